@@ -1,0 +1,24 @@
+// String tables: texts looked up by key. Tables are files in the Apple ".strings" text form
+//   /* comment */  "key" = "value";
+// under resources/strings/<language>/*.strings; every file of the language is loaded and
+// merged. The language is $LINTEL_LANG, default "zh-Hans". A missing key returns the key.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace lintel::platform {
+
+std::string localizedString(const std::string& key);
+
+// The table's language ("zh-Hans", "en").
+std::string currentLanguage();
+// Switches language and reloads (tests, and the settings of a later screen).
+void setLanguage(const std::string& language);
+
+// Parses one table; nullopt with `error` (line number and reason) when it is malformed.
+std::optional<std::map<std::string, std::string>> parseStringsTable(const std::string& text,
+                                                                     std::string* error = nullptr);
+
+}  // namespace lintel::platform
