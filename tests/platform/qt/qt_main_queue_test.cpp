@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QGuiApplication>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/qt/pictures.h"
+#include "platform/qt/qt_main_queue.h"
+
+using namespace lintel::platform;
+using namespace std::chrono_literals;
+
+namespace {
+bool spinUntil(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
+}
+}  // namespace
+
+TEST(QtMainQueue, PostsFromThreadsRunOnTheGuiThreadInOrderPerThread) {
+  QtMainQueue queue;
+  std::vector<int> seen;
+  std::atomic<int> offMain{0};
+  std::thread t([&] {
+    for (int i = 0; i < 100; ++i)
+      queue.post([&, i] {
+        if (!queue.isMainThread()) ++offMain;
+        seen.push_back(i);
+      });
+  });
+  t.join();
+  ASSERT_TRUE(spinUntil([&] { return seen.size() == 100; }));
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[i], i);
+  EXPECT_EQ(offMain.load(), 0);
+}
+
+TEST(QtMainQueue, DelayedPostsRunInDeadlineOrderAndCancelHolds) {
+  QtMainQueue queue;
+  std::vector<int> seen;
+  queue.postAfter(40ms, [&] { seen.push_back(2); });
+  TaskId cancelled = queue.postAfter(20ms, [&] { seen.push_back(99); });
+  queue.postAfter(10ms, [&] { seen.push_back(1); });
+  EXPECT_TRUE(queue.cancel(cancelled));
+  ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
+  EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+  EXPECT_FALSE(queue.cancel(cancelled));
+}
+
+TEST(Pictures, MissingNameGivesAPlaceholderOfTheAskedSize) {
+  QPixmap pm = imageNamed("no-such-picture", QSize(30, 20));
+  EXPECT_EQ(pm.size(), QSize(30, 20));
+  EXPECT_FALSE(hasImageNamed("no-such-picture"));
+}
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
