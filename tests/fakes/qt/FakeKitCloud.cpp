@@ -83,6 +83,7 @@ void FakeKitCloud::onPendingConnection() {
     auto* socket = qobject_cast<QSslSocket*>(server_.nextPendingConnection());
     if (!socket) continue;
     socket->setParent(this);
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket, &QIODevice::readyRead, this, [this, socket] { onHttpData(socket); });
     connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
     if (socket->bytesAvailable() > 0) onHttpData(socket);
