@@ -90,3 +90,29 @@ TEST(KitModels, RingsDeviceInfoAndOutOfRangeNumbers) {
   EXPECT_TRUE(info->sn().isNull());
   EXPECT_TRUE(info->wifi_config().isNull());
 }
+
+TEST(KitModels, FieldsOfEveryJsonTypeNeverBreakTheMapping) {
+  // Each field of every model gets each kind of JSON value in turn: the mapping takes what
+  // fits its property and leaves the rest at the initial value.
+  const QJsonValue kinds[] = {QJsonValue(), QJsonValue(true), QJsonValue(-7), QJsonValue(1e300), QJsonValue("x9"),
+                              QJsonArray{1, "a", QJsonObject{}}, QJsonObject{{"a", 1}}};
+  const char* keys[] = {"method", "code", "added_bdy", "onlines", "bdylist", "from", "battery_level", "alarms",
+                        "rings", "fid", "pvid", "time", "ringtime", "name", "role", "offset"};
+  for (const char* key : keys) {
+    for (const QJsonValue& kind : kinds) {
+      const QJsonObject message{{QLatin1String(key), kind}};
+      YKBindReturnModel::fromJson(message);
+      YKDeviceList::fromJson(message);
+      YKDeviceInfo::fromJson(message);
+      AlarmList::fromJson(message);
+      DoorBellList::fromJson(message);
+      auto alarm = Alarms::fromJson(message);
+      if (QLatin1String(key) == QLatin1String("fid") && !kind.isArray()) {
+        EXPECT_FALSE(alarm->fid().has_value());
+      }
+      if (QLatin1String(key) == QLatin1String("time") && kind.isDouble() && kind.toDouble() > 1e200) {
+        EXPECT_EQ(alarm->time(), INT64_MAX);
+      }
+    }
+  }
+}

@@ -3,8 +3,11 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslSocket>
 
 #include "platform/user_defaults.h"
+#include "viewer/WebSocket/OstraCloudConfig.h"
 #include "viewer/WebSocket/Tools.h"
 #include "viewer/WebSocket/WebSocketClient.h"
 
@@ -98,4 +101,30 @@ TEST(Tools, StoredLoginValuesReadAsTextOrNumber) {
   EXPECT_EQ(Tools::readStunport(), 3479);
   defaults.removeObjectForKey(lintel::viewer::kOstraStunportKey);
   EXPECT_EQ(Tools::readStunport(), 0);
+}
+
+TEST(OstraCloudConfig, DistributionServerFromDefaultsWithBuiltInFallback) {
+  auto& defaults = UserDefaults::standardUserDefaults();
+  defaults.removeObjectForKey(lintel::viewer::kDistributionHostKey);
+  defaults.removeObjectForKey(lintel::viewer::kDistributionPortKey);
+  EXPECT_EQ(lintel::viewer::distributionServer(), QStringLiteral("%1:8443").arg(lintel::viewer::kDefaultDistributionHost));
+  defaults.setObject(Value("127.0.0.1"), lintel::viewer::kDistributionHostKey);
+  defaults.setObject(Value(40123), lintel::viewer::kDistributionPortKey);
+  EXPECT_EQ(lintel::viewer::distributionServer(), "127.0.0.1:40123");
+  defaults.setObject(Value(70000), lintel::viewer::kDistributionPortKey);
+  EXPECT_EQ(lintel::viewer::distributionServer(), "127.0.0.1:8443");
+  defaults.removeObjectForKey(lintel::viewer::kDistributionHostKey);
+  defaults.removeObjectForKey(lintel::viewer::kDistributionPortKey);
+}
+
+TEST(OstraCloudConfig, ConfiguredAuthorityIsTheOnlyOneTrusted) {
+  auto& defaults = UserDefaults::standardUserDefaults();
+  defaults.setObject(Value(LINTEL_KIT_CLOUD_CERTS "/test_ca.pem"), lintel::viewer::kCloudCAFileKey);
+  const QSslConfiguration config = lintel::viewer::kitSslConfiguration();
+  ASSERT_EQ(config.caCertificates().size(), 1);
+  EXPECT_EQ(config.caCertificates()[0].subjectInfo(QSslCertificate::CommonName).value(0), "Lintel test kit cloud CA");
+  EXPECT_EQ(config.peerVerifyMode(), QSslSocket::VerifyPeer);
+  defaults.setObject(Value("/nonexistent.pem"), lintel::viewer::kCloudCAFileKey);
+  EXPECT_TRUE(lintel::viewer::kitSslConfiguration().caCertificates().isEmpty());
+  defaults.removeObjectForKey(lintel::viewer::kCloudCAFileKey);
 }

@@ -1,5 +1,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <thread>
 
@@ -126,6 +127,25 @@ TEST_F(WebSocketClientTest, DispatchSendsCallPathToCallAndPostsTheRest) {
   EXPECT_FALSE(posted_[2].has_value());
   ASSERT_TRUE(posted_[4].has_value());
   EXPECT_EQ(posted_[4]->value("nomethod").toInt(), 1);
+}
+
+TEST_F(WebSocketClientTest, TruncatedAndGarbledMessagesArePostedWithoutObject) {
+  FakeKitCloud cloud;
+  loginDirect(cloud);
+  posted_.clear();
+  const QByteArray whole =
+      R"({"method":"login","code":4000,"srvflx":"1.2.3.4:5","stunip":"s","stunport":3478,"uid":"U2"})";
+  int sent = 0;
+  for (qsizetype cut = 1; cut < whole.size(); cut += 7, ++sent) cloud.pushText(QString::fromUtf8(whole.left(cut)));
+  QByteArray noise(64, 0);
+  for (int i = 0; i < 20; ++i, ++sent) {
+    for (auto& b : noise) b = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    cloud.pushText(QString::fromLatin1(noise));
+  }
+  ASSERT_TRUE(waitFor([&] { return static_cast<int>(posted_.size()) == sent; }));
+  for (const auto& p : posted_) EXPECT_FALSE(p.has_value());
+  EXPECT_EQ(Tools::readUid(), "U1001");  // nothing of the broken replies was stored
+  EXPECT_TRUE(client().isLogin());
 }
 
 TEST_F(WebSocketClientTest, SendsFromOtherThreadsArriveWholeAndInOrder) {
