@@ -74,6 +74,7 @@ void finishLookup(QNetworkReply* reply) {
 void startLookup(const QUrl& url) {
   QNetworkRequest request(url);
   request.setSslConfiguration(lintel::viewer::kitSslConfiguration());
+  request.setTransferTimeout(60000);  // a lookup that hangs ends as a failed one
   QNetworkReply* reply = network().get(request);
   QObject::connect(reply, &QNetworkReply::sslErrors, reply, [](const QList<QSslError>& errors) {
     for (const auto& e : errors) LINTEL_LOGE(kTag, "distribution TLS: %s", qPrintable(e.errorString()));
