@@ -79,6 +79,13 @@ void adjustTwoByte(Places& a, int p, int delta) {
   put(a, p + 1, static_cast<std::uint8_t>(low));
 }
 
+// Behind the decoded durations the array still holds raw bytes (the raw form is often longer,
+// and durations beyond the raw count were never converted). Read as durations they would give
+// the repeat analysis and the layout match values that are not there: they are cleared.
+void clearTail(Places& w, int from) {
+  if (from < kPlaces) std::fill(w.begin() + from, w.end(), 0);
+}
+
 // Scheme A (flag bit 7 set): marks shorten by 7, spaces lengthen by 3.
 void decodeSchemeA(Places& w) {
   const Places raw = w;
@@ -91,6 +98,7 @@ void decodeSchemeA(Places& w) {
     wp += writePacked(w, wp, c);
     if (ord >= count - 1) break;
   }
+  clearTail(w, wp);
   // The first duration: +2, or +3 on the low byte of a two-byte form.
   if (w[5] < 0x80) {
     w[5] = w[5] <= 125 ? static_cast<std::uint8_t>(w[5] + 2) : 127;
@@ -175,6 +183,7 @@ bool decodeSchemeB(Places& w) {
     wp += writePacked(w, wp, c);
     if (ord >= count - 1) break;
   }
+  clearTail(w, wp);
   if (w[5] < 0x80) {
     w[5] = w[5] >= 4 ? static_cast<std::uint8_t>(w[5] - 3) : 1;
   } else {
