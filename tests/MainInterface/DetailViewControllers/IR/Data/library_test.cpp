@@ -80,12 +80,15 @@ class IRLibrary : public ::testing::Test {
   void SetUp() override {
     ::setenv("LINTEL_HOME", home_.path().c_str(), 1);
     ::unsetenv("LINTEL_RESOURCES");
+    threshold_ = pf::logThreshold();
+    pf::setLogThreshold(pf::LogLevel::Info);  // the tests read the loader's lines
     pf::setLogSink([this](pf::LogLevel, const std::string& tag, const std::string& text) {
       if (tag == "irlib") lines_.push_back(text);
     });
   }
   void TearDown() override {
     pf::setLogSink(nullptr);
+    pf::setLogThreshold(threshold_);
     ::unsetenv("LINTEL_HOME");
     ::unsetenv("LINTEL_RESOURCES");
   }
@@ -122,6 +125,7 @@ class IRLibrary : public ::testing::Test {
 
   TempDir home_, resources_;
   std::vector<std::string> lines_;
+  pf::LogLevel threshold_ = pf::LogLevel::Info;
 };
 
 TEST_F(IRLibrary, FirstLaunchUnpacksTheBuiltSampleAndServesIt) {
