@@ -72,8 +72,12 @@ void adjustTwoByte(Places& a, int p, int delta) {
     high = std::min(high + 1, 0x7F);
     if (high == 0x7F && at(a, p) == 0xFF) low = 255;  // saturate instead of leaving the form
   } else if (low < 0) {
-    low += 256;
-    high = (high - 1) & 0x7F;
+    if (high == 0) {
+      low = 0;  // nothing to borrow from: stays 0 rather than wrapping to the longest value
+    } else {
+      low += 256;
+      high -= 1;
+    }
   }
   put(a, p, static_cast<std::uint8_t>(0x80 | high));
   put(a, p + 1, static_cast<std::uint8_t>(low));
@@ -90,12 +94,13 @@ void clearTail(Places& w, int from) {
 void decodeSchemeA(Places& w) {
   const Places raw = w;
   const int count = raw[2];
-  int rp = kFirstDuration, wp = kFirstDuration;
+  int rp = kFirstDuration, wp = kFirstDuration, converted = 0;
   for (int ord = 0; rp < kPlaces; ++ord) {
     Duration d = readPacked(raw, rp);
     rp += d.size;
     std::uint32_t c = (ord % 2 == 0) ? (d.value > 7 ? d.value - 7 : 2) : d.value + 3;
     wp += writePacked(w, wp, c);
+    ++converted;
     if (ord >= count - 1) break;
   }
   clearTail(w, wp);
@@ -106,6 +111,7 @@ void decodeSchemeA(Places& w) {
     adjustTwoByte(w, 5, 3);
   }
   // The second duration: -1 on the low byte of a two-byte form; 0 and 1 become 2.
+  if (converted < 2) return;
   int p2 = w[5] >= 0x80 ? 7 : 6;
   if (w[static_cast<std::size_t>(p2)] >= 0x80) {
     adjustTwoByte(w, p2, -1);
@@ -154,7 +160,7 @@ void mergeGlitches(Places& w) {
 bool decodeSchemeB(Places& w) {
   const Places raw = w;
   const int count = raw[2];
-  int rp = kFirstDuration, wp = kFirstDuration;
+  int rp = kFirstDuration, wp = kFirstDuration, converted = 0;
   std::uint32_t mark = 0;
   for (int ord = 0; rp < kPlaces; ++ord) {
     std::uint8_t b0 = raw[static_cast<std::size_t>(rp)];
@@ -181,6 +187,7 @@ bool decodeSchemeB(Places& w) {
       c = t < 3 ? 1 : static_cast<std::uint32_t>(t - 2);
     }
     wp += writePacked(w, wp, c);
+    ++converted;
     if (ord >= count - 1) break;
   }
   clearTail(w, wp);
@@ -189,6 +196,7 @@ bool decodeSchemeB(Places& w) {
   } else {
     adjustTwoByte(w, 5, -5);
   }
+  if (converted < 2) return true;
   int p2 = w[5] >= 0x80 ? 7 : 6;
   if (w[static_cast<std::size_t>(p2)] >= 0x80) {
     adjustTwoByte(w, p2, 4);

@@ -230,6 +230,12 @@ TEST(IRDataConvert, FirstFrameShorterThanFiveDurationsIsInvalid) {
   Converted c = convert(schemeA({20, 250, 20, 3000, 20, 250, 20, 3000}));
   EXPECT_EQ(c.result, 0);
   EXPECT_TRUE(allZero(c.record));
+  // Also when a layout matched: one frame without a gap takes its first long space (ordinal 3)
+  // for the gap, so the first frame counts 4.
+  Converted matched = convert(schemeA(bits(11, 20, 250, 450) + Durations{20}));
+  EXPECT_EQ(matched.trace.templateRow, 1);
+  EXPECT_EQ(matched.result, 0);
+  EXPECT_TRUE(allZero(matched.record));
 }
 
 TEST(IRDataConvert, SpaceGrowingIntoTwoBytesLeavesTheLaterDurationsWhole) {
