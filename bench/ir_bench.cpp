@@ -1,10 +1,15 @@
-// Conversions per second of a learned infrared record.
+// Conversions per second of a learned infrared record; the loader's launch with the sample
+// code library (whose list sizes differ from a real library's, so every launch unpacks it).
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <array>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "MainInterface/DetailViewControllers/IR/Data/IRDataConvert.h"
+#include "MainInterface/DetailViewControllers/IR/Data/IRGetDataInfo.h"
 
 namespace {
 
@@ -47,5 +52,22 @@ void BM_ConvertLearnedRecord(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ConvertLearnedRecord);
+
+void BM_LibraryLaunchWithSample(benchmark::State& state) {
+  std::string home = (std::filesystem::temp_directory_path() / "lintel-bench-XXXXXX").string();
+  if (!::mkdtemp(home.data())) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  ::setenv("LINTEL_HOME", home.c_str(), 1);
+  for (auto _ : state) {
+    IRGetDataInfo loader;
+    benchmark::DoNotOptimize(&loader);
+  }
+  ::unsetenv("LINTEL_HOME");
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+}
+BENCHMARK(BM_LibraryLaunchWithSample)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "MainInterface/DetailViewControllers/IR/Data/IRGetDataInfo.h"
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "MainInterface/DetailViewControllers/IR/Data/MyDES.h"
 #include "platform/folders.h"
@@ -18,6 +21,33 @@ std::string baseName(const std::string& fileName) { return fileName.substr(0, fi
 
 std::string documentsPath(const std::string& fileName) {
   return (fs::path(pf::documentsDirectory()) / fileName).string();
+}
+
+// Writes a copy whole under a temporary name and renames it into place, so that a reader never
+// sees half a file. Unlike the stores, the copies are not flushed to the disk one by one: they
+// can always be made again from the bundle, and a copy lost in a crash fails the next launch's
+// check, which unpacks the library again. That keeps an unpacking at a few milliseconds.
+bool writeCopy(const std::string& path, const std::string& text) {
+  std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      LINTEL_LOGE(kTag, "cannot write %s", tmp.c_str());
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, path, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    LINTEL_LOGE(kTag, "cannot rename %s over %s", tmp.c_str(), path.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -101,7 +131,7 @@ void IRGetDataInfo::createFileInLocal() {
         text = std::move(*plain);
       }
     }
-    if (pf::writeFileAtomically(target, text)) ++written;
+    if (writeCopy(target, text)) ++written;
   }
   LINTEL_LOGI(kTag, "unpacked %d infrared library files", written);
 }
