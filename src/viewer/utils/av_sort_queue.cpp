@@ -1,0 +1,166 @@
+#include "viewer/utils/av_sort_queue.h"
+
+#include <stdlib.h>
+
+#include "viewer/utils/log.h"
+
+namespace {
+
+int read_locked(av_sortqueue_t* q, avpacket_t** packet) {
+  av_sortqueue_node_t* node = q->first;
+  q->first = node->next;
+  if (!q->first) q->last = nullptr;
+  --q->ndata;
+  *packet = node->packet;
+  node->packet = nullptr;
+  node->next = q->spare;
+  q->spare = node;
+  ++q->nfree;
+  return 0;
+}
+
+av_sortqueue_node_t* take_node(av_sortqueue_t* q, avpacket_t* packet) {
+  av_sortqueue_node_t* node = q->spare;
+  q->spare = node->next;
+  --q->nfree;
+  ++q->ndata;
+  node->packet = packet;
+  node->next = nullptr;
+  return node;
+}
+
+void append(av_sortqueue_t* q, avpacket_t* packet) {
+  av_sortqueue_node_t* node = take_node(q, packet);
+  if (q->last)
+    q->last->next = node;
+  else
+    q->first = node;
+  q->last = node;
+}
+
+int write_locked(av_sortqueue_t* q, avpacket_t* packet) {
+  if (q->nfree <= 0 || q->bstop) return -1;
+  // The wrap test looks at the number as received (16 bits), so that every wrap is found,
+  // not only the first one.
+  int64_t received = packet->seq & 0xFFFF;
+  packet->seq += q->base;
+  if (!q->first) {
+    append(q, packet);
+    return 0;
+  }
+  int64_t highest = q->last->packet->seq;
+  if (received < 1000 && (packet->seq - highest > 10000 || highest - packet->seq > 10000)) {
+    ELOG_E("sequence huge change  %d, %d \n", static_cast<int>(highest), static_cast<int>(packet->seq));
+    q->base += 65536;
+    packet->seq += 65536;
+  }
+  if (packet->seq > highest) {
+    if (packet->seq - highest > 1000) {
+      ELOG_E("found too late packet seq: %d, %d\n", static_cast<int>(packet->seq), static_cast<int>(highest));
+      return -1;
+    }
+    append(q, packet);
+    return 0;
+  }
+  if (packet->seq == highest) {
+    ELOG_E("found repeat packet: %d\n", static_cast<int>(packet->seq));
+    return -1;
+  }
+  av_sortqueue_node_t* prev = nullptr;
+  av_sortqueue_node_t* at = q->first;
+  for (; at; prev = at, at = at->next) {
+    if (at->packet->seq == packet->seq) {
+      ELOG_E("found repeat packet: %d\n", static_cast<int>(packet->seq));
+      return -1;
+    }
+    if (at->packet->seq > packet->seq) break;
+  }
+  // `at` exists: the last queued number is higher than this one.
+  av_sortqueue_node_t* node = take_node(q, packet);
+  node->next = at;
+  if (prev)
+    prev->next = node;
+  else
+    q->first = node;
+  return 0;
+}
+
+}  // namespace
+
+int av_sortqueue_create(av_sortqueue_t** out, int count) {
+  if (!ENGINE_ASSERT(out != NULL && count > 0)) return -1;
+  *out = nullptr;
+  av_sortqueue_t* q = static_cast<av_sortqueue_t*>(calloc(1, sizeof(av_sortqueue_t)));
+  if (!q) {
+    ELOG_E("queue_create malloc queue failed\n");
+    return -3001;
+  }
+  q->nodes = static_cast<av_sortqueue_node_t*>(calloc(static_cast<size_t>(count), sizeof(av_sortqueue_node_t)));
+  if (!q->nodes) {
+    ELOG_E("queue_create malloc memory failed\n");
+    free(q);
+    return -3001;
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    q->nodes[i].next = q->spare;
+    q->spare = &q->nodes[i];
+  }
+  q->nfree = count;
+  pthread_mutex_init(&q->mutex, nullptr);
+  pthread_cond_init(&q->cond, nullptr);
+  *out = q;
+  return 0;
+}
+
+int av_sortqueue_write(av_sortqueue_t* q, avpacket_t* packet) {
+  if (!ENGINE_ASSERT(q!=NULL) || !ENGINE_ASSERT(packet != NULL)) return -1;
+  pthread_mutex_lock(&q->mutex);
+  int r = write_locked(q, packet);
+  if (r == 0) pthread_cond_signal(&q->cond);
+  pthread_mutex_unlock(&q->mutex);
+  return r;
+}
+
+int av_sortqueue_read(av_sortqueue_t* q, avpacket_t** packet) {
+  if (!ENGINE_ASSERT(q!=NULL) || !ENGINE_ASSERT(packet != NULL)) return -1;
+  pthread_mutex_lock(&q->mutex);
+  ENGINE_ASSERT(q->bstop == 0);
+  while (q->ndata == 0 && !q->bstop) pthread_cond_wait(&q->cond, &q->mutex);
+  int r = q->bstop ? -1 : read_locked(q, packet);
+  pthread_mutex_unlock(&q->mutex);
+  return r;
+}
+
+int av_sortqueue_try_read(av_sortqueue_t* q, avpacket_t** packet) {
+  if (!ENGINE_ASSERT(q!=NULL) || !ENGINE_ASSERT(packet != NULL)) return -1;
+  pthread_mutex_lock(&q->mutex);
+  int r = q->ndata == 0 ? -1 : read_locked(q, packet);
+  pthread_mutex_unlock(&q->mutex);
+  return r;
+}
+
+int av_sortqueue_size(av_sortqueue_t* q) {
+  if (!q) return 0;
+  pthread_mutex_lock(&q->mutex);
+  int n = q->ndata;
+  pthread_mutex_unlock(&q->mutex);
+  return n;
+}
+
+void av_sortqueue_stop(av_sortqueue_t* q) {
+  if (!q) return;
+  pthread_mutex_lock(&q->mutex);
+  q->bstop = 1;
+  pthread_cond_broadcast(&q->cond);
+  pthread_mutex_unlock(&q->mutex);
+}
+
+void av_sortqueue_destroy(av_sortqueue_t* q) {
+  if (!q) return;
+  av_sortqueue_stop(q);
+  ENGINE_ASSERT(q->ndata==0);
+  pthread_mutex_destroy(&q->mutex);
+  pthread_cond_destroy(&q->cond);
+  free(q->nodes);
+  free(q);
+}

@@ -1,0 +1,151 @@
+#include "viewer/utils/avqueue.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "viewer/utils/log.h"
+
+namespace {
+
+enum class Counted { Audio, Video, None };
+
+int write_packet(avqueue_t* q, avpacket_t* packet, Counted counted) {
+  pthread_mutex_lock(&q->mutex);
+  bool over = (counted == Counted::Audio && q->naudio >= q->audio_limit) ||
+              (counted == Counted::Video && q->nvideo >= q->video_limit);
+  if (over || q->nfree <= 0 || q->bstop) {
+    pthread_mutex_unlock(&q->mutex);
+    return -1;
+  }
+  avqueue_node_t* node = q->spare;
+  q->spare = node->next;
+  --q->nfree;
+  node->packet = packet;
+  node->next = nullptr;
+  if (q->last)
+    q->last->next = node;
+  else
+    q->first = node;
+  q->last = node;
+  ++q->ndata;
+  // Counted by kind, as the read uncounts them.
+  if (packet->kind == AVPACKET_KIND_AUDIO) ++q->naudio;
+  if (packet->kind == AVPACKET_KIND_VIDEO) ++q->nvideo;
+  pthread_cond_signal(&q->cond);
+  pthread_mutex_unlock(&q->mutex);
+  return 0;
+}
+
+int read_locked(avqueue_t* q, avpacket_t** packet) {
+  avqueue_node_t* node = q->first;
+  q->first = node->next;
+  if (!q->first) q->last = nullptr;
+  --q->ndata;
+  *packet = node->packet;
+  if ((*packet)->kind == AVPACKET_KIND_AUDIO && q->naudio > 0) --q->naudio;
+  if ((*packet)->kind == AVPACKET_KIND_VIDEO && q->nvideo > 0) --q->nvideo;
+  node->packet = nullptr;
+  node->next = q->spare;
+  q->spare = node;
+  ++q->nfree;
+  return 0;
+}
+
+}  // namespace
+
+int avqueue_create(avqueue_t** out, int audio_limit, int video_limit, int control_reserve) {
+  if (!ENGINE_ASSERT(out != NULL && audio_limit >= 0 && video_limit >= 0 && control_reserve >= 0)) return -1;
+  *out = nullptr;
+  int count = audio_limit + video_limit + control_reserve;
+  if (!ENGINE_ASSERT(count > 0)) return -1;
+  avqueue_t* q = static_cast<avqueue_t*>(calloc(1, sizeof(avqueue_t)));
+  if (!q) {
+    ELOG_E("queue_create malloc queue failed\n");
+    return -3001;
+  }
+  q->nodes = static_cast<avqueue_node_t*>(calloc(static_cast<size_t>(count), sizeof(avqueue_node_t)));
+  if (!q->nodes) {
+    ELOG_E("queue_create malloc memory failed\n");
+    free(q);
+    return -3001;
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    q->nodes[i].next = q->spare;
+    q->spare = &q->nodes[i];
+  }
+  q->nfree = count;
+  q->audio_limit = audio_limit;
+  q->video_limit = video_limit;
+  pthread_mutex_init(&q->mutex, nullptr);
+  pthread_cond_init(&q->cond, nullptr);
+  *out = q;
+  return 0;
+}
+
+int avqueue_write_audio(avqueue_t* q, avpacket_t* packet) {
+  if (!ENGINE_ASSERT(q!=NULL) || !ENGINE_ASSERT(packet != NULL)) return -1;
+  return write_packet(q, packet, Counted::Audio);
+}
+
+int avqueue_write_video(avqueue_t* q, avpacket_t* packet) {
+  if (!ENGINE_ASSERT(q!=NULL) || !ENGINE_ASSERT(packet != NULL)) return -1;
+  return write_packet(q, packet, Counted::Video);
+}
+
+int avqueue_write_rtcp(avqueue_t* q, avpacket_t* packet) {
+  if (!ENGINE_ASSERT(q!=NULL) || !ENGINE_ASSERT(packet != NULL)) return -1;
+  return write_packet(q, packet, Counted::None);
+}
+
+int avqueue_read(avqueue_t* q, avpacket_t** packet) {
+  if (!ENGINE_ASSERT(q!=NULL) || !ENGINE_ASSERT(packet != NULL)) return -1;
+  pthread_mutex_lock(&q->mutex);
+  ENGINE_ASSERT(q->bstop == 0);
+  while (q->ndata == 0 && !q->bstop) pthread_cond_wait(&q->cond, &q->mutex);
+  int r = q->bstop ? -1 : read_locked(q, packet);
+  pthread_mutex_unlock(&q->mutex);
+  return r;
+}
+
+int avqueue_try_read(avqueue_t* q, avpacket_t** packet) {
+  if (!ENGINE_ASSERT(q!=NULL) || !ENGINE_ASSERT(packet != NULL)) return -1;
+  pthread_mutex_lock(&q->mutex);
+  int r = q->ndata == 0 ? -1 : read_locked(q, packet);
+  pthread_mutex_unlock(&q->mutex);
+  return r;
+}
+
+int avqueue_audio_count(avqueue_t* q) {
+  if (!q) return 0;
+  pthread_mutex_lock(&q->mutex);
+  int n = q->naudio;
+  pthread_mutex_unlock(&q->mutex);
+  return n;
+}
+
+int avqueue_video_count(avqueue_t* q) {
+  if (!q) return 0;
+  pthread_mutex_lock(&q->mutex);
+  int n = q->nvideo;
+  pthread_mutex_unlock(&q->mutex);
+  return n;
+}
+
+void avqueue_stop(avqueue_t* q) {
+  if (!q) return;
+  pthread_mutex_lock(&q->mutex);
+  q->bstop = 1;
+  pthread_cond_broadcast(&q->cond);
+  pthread_mutex_unlock(&q->mutex);
+}
+
+void avqueue_destroy(avqueue_t* q) {
+  if (!q) return;
+  avqueue_stop(q);
+  if (q->ndata > 0) ELOG_W("the still has data in the queue");
+  usleep(10 * 1000);
+  pthread_mutex_destroy(&q->mutex);
+  pthread_cond_destroy(&q->cond);
+  free(q->nodes);
+  free(q);
+}
