@@ -411,7 +411,8 @@ int async_socket_ioqueue_on_thread(void) {
 }
 
 int async_socket_ioqueue_init(void) {
-  ENGINE_ASSERT(g_ioqueue == NULL);
+  // A second queue would leave the first one's thread running unreachable: refuse it.
+  if (!ENGINE_ASSERT(g_ioqueue == NULL)) return -1;
   async_socket_ioqueue_t* q = new (std::nothrow) async_socket_ioqueue_t;
   if (!q) {
     ELOG_I("[async_socket_ioqueue_init] malloc ioqueue failed\n");
