@@ -119,6 +119,13 @@ bool grow(timer_heap_t* ht) {
   return true;
 }
 
+bool scheduled(timer_heap_t* ht, timer_entry_t* entry) {
+  int slot = entry->slot_id;
+  if (slot <= 0 || slot >= ht->capacity) return false;
+  int index = ht->timer_ids[slot];
+  return index >= 0 && index < ht->count && ht->heap[index] == entry;
+}
+
 // The unlocked removal step behind timer_heap_cancel.
 int cancel(timer_heap_t* ht, timer_entry_t* entry, int flag) {
   (void)flag;
@@ -308,7 +315,8 @@ int timer_heap_schedule(timer_heap_t* heap, timer_entry_t* entry, const time_val
     return -1;
   }
   // Scheduling an entry that is in the heap would corrupt it: refuse.
-  if (!ENGINE_ASSERT(entry->slot_id < 0) || (ht->count + 2 >= ht->capacity && !grow(ht))) {
+  if (!ENGINE_ASSERT_AS(!scheduled(ht, entry), "entry is not scheduled") ||
+      (ht->count + 2 >= ht->capacity && !grow(ht))) {
     pthread_mutex_unlock(&ht->mutex);
     return -1;
   }

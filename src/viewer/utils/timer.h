@@ -54,7 +54,8 @@ int timer_heap_create(int capacity, const timer_clock_t* clock, int start_thread
 void timer_heap_destroy(timer_heap_t* heap);
 
 void timer_entry_init(timer_entry_t* entry, int id, void* user_data, timer_heap_callback cb);
-// Due at now + delay. 0, or -1 when the heap is stopping. `heap` NULL: the global heap.
+// Due at now + delay. 0, or -1 when the heap is stopping (or the entry is already in the
+// heap: refused with a FATL line). `heap` NULL: the global heap.
 int timer_heap_schedule(timer_heap_t* heap, timer_entry_t* entry, const time_val_t* delay);
 // 1 when the entry was scheduled and has been removed, 0 when it was not scheduled (it may
 // be running right now). Either way `id` is stored in the entry's id. A cancelled entry's

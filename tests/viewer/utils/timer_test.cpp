@@ -194,6 +194,21 @@ TEST_F(ManualHeap, CancelBeforeAndAfterRunning) {
   EXPECT_EQ(a->id, 5);
 }
 
+TEST_F(ManualHeap, AnEntryAlreadyScheduledIsNotScheduledTwice) {
+  EngineLogCapture log;
+  timer_entry_t* a = entry(1);
+  ASSERT_EQ(timer_heap_schedule(heap_, a, Ms(10)), 0);
+  EXPECT_EQ(timer_heap_schedule(heap_, a, Ms(20)), -1);
+  EXPECT_TRUE(log.contains("]: assert entry is not scheduled failed"));
+  EXPECT_EQ(timer_heap_count(heap_), 1);
+  // A zero-filled entry counts as idle.
+  timer_entry_t zeroed = {};
+  zeroed.cb = &Recorder::cb;
+  zeroed.user_data = reinterpret_cast<void*>(2);
+  EXPECT_EQ(timer_heap_schedule(heap_, &zeroed, Ms(10)), 0);
+  EXPECT_EQ(runFor(20), 2);
+}
+
 TEST_F(ManualHeap, CancelOfAnEntryWhoseSlotIsNotItsOwnIsRefused) {
   EngineLogCapture log;
   timer_entry_t* a = entry(1);
