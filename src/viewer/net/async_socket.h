@@ -94,7 +94,8 @@ int async_socket_getsockname(async_socket_t* sock, struct sockaddr_in* out);
 // Removes the socket from the I/O queue and makes it blocking again, leaving it open.
 void async_socket_detach(async_socket_t* sock);
 // Stops and closes the socket; waits until no callback of it runs. Safe from any thread,
-// callbacks included.
+// callbacks included; an owner that closes its socket from inside one of its callbacks frees
+// the record only after that callback has returned.
 void async_socket_fini(async_socket_t* sock);
 
 // Atomic views of the shared flags.
