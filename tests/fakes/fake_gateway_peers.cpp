@@ -37,14 +37,17 @@ std::size_t FakeLanGateway::onBytes(int connection, const std::uint8_t* data, st
     if (total < 6) return len;  // not a frame: drop what there is
     if (len - used < total) break;
     const std::size_t head = total >= 7 && at[6] == 0xFE ? 7 : 6;
-    ReceivedFrame frame{Clock::now(), connection, 0, Bytes(at, at + total), Bytes(at + head, at + total)};
     std::vector<ScriptedReply> answers;
     {
       std::lock_guard lock(mutex_);
       for (const auto& s : script_)
-        if (!frame.payload.empty() && frame.payload[0] == s.command) answers.push_back(s);
+        if (total > head && at[head] == s.command) answers.push_back(s);
     }
-    record(std::move(frame));
+    if (isRecording()) {
+      record(ReceivedFrame{Clock::now(), connection, 0, Bytes(at, at + total), Bytes(at + head, at + total)});
+    } else {
+      count();
+    }
     for (auto& a : answers) send(std::move(a.reply), a.delay);
     used += total;
   }

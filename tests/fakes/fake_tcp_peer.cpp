@@ -173,6 +173,20 @@ bool FakeTcpPeer::waitForConnections(int count, Millis timeout) const {
   return waitFor([&] { return connections() >= count; }, timeout);
 }
 
+bool FakeTcpPeer::isRecording() const {
+  std::lock_guard lock(mutex_);
+  return recording_;
+}
+
+void FakeTcpPeer::count() {
+  {
+    std::lock_guard lock(mutex_);
+    ++frameCount_;
+    ++generation_;
+  }
+  changed_.notify_all();
+}
+
 void FakeTcpPeer::record(ReceivedFrame frame) {
   {
     std::lock_guard lock(mutex_);

@@ -72,6 +72,9 @@ class FakeTcpPeer {
   // count of bytes used.
   virtual std::size_t onBytes(int connection, const std::uint8_t* data, std::size_t len) = 0;
   void record(ReceivedFrame frame);
+  // Whether frames are kept; when not, subclasses need not build them and only count().
+  bool isRecording() const;
+  void count();
   // Subclasses call this first in their destructor, so that the thread no longer calls them.
   void stop();
   mutable std::mutex mutex_;
