@@ -175,6 +175,34 @@ TEST_F(GatewayLinkTest, LongestPayloadFillsTheRecordAndLongerIsRefused) {
   EXPECT_EQ(link->WriteToPipeWithMSG(frame.data(), frame.size(), kPipeCommand), 0);
 }
 
+TEST_F(GatewayLinkTest, DirectFrameGoesStraightToTheSocket) {
+  lanLink();
+  const Bytes message{0xFA, 0x00, 0x02, 0x00, 0x00};
+  link->sendSrpc2WithMSG(message.data(), message.size());
+  ASSERT_TRUE(gateway.waitForFrames(1));
+  EXPECT_EQ(gateway.frames()[0].bytes, (Bytes{0x0B, 0x00, 0xCD, 0xAB, 0x23, 0x01, 0xFA, 0x00, 0x02, 0x00, 0x00}));
+}
+
+// Relay bytes cut anywhere are joined before they are read as frames.
+TEST_F(GatewayLinkTest, RelayBytesCutAnywhereAreJoined) {
+  makeLink();
+  const Bytes record{7, 3, 0x34, 0x12, 0x01};
+  Bytes stream = relayFrame(11, record);
+  const Bytes status = relayFrame(10, std::string("OK View Mode"));
+  stream.insert(stream.end(), status.begin(), status.end());
+  for (std::size_t cut = 1; cut < stream.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const auto before = replies.snapshot().size();
+    EXPECT_TRUE(link->remoteDataProc(stream.data(), cut));
+    EXPECT_TRUE(link->remoteDataProc(stream.data() + cut, stream.size() - cut));
+    ASSERT_EQ(replies.snapshot().size(), before + 1);
+    EXPECT_EQ(replies.snapshot().back(), record);
+    EXPECT_EQ(link->loginStatus(), 10);
+  }
+  const Bytes nonsense{0x04, 0x00, 0x0A, 0x00};
+  EXPECT_FALSE(link->remoteDataProc(nonsense.data(), nonsense.size()));
+}
+
 TEST_F(GatewayLinkTest, CloudFramesCarryTheLongestPayload) {
   cloudLink();
   EXPECT_EQ(queue(*link, Bytes(243, 0x33), kPipeCommand), 0);
@@ -363,9 +391,8 @@ TEST_F(GatewayLinkTest, RelayFrameSplitAcrossTwoWritesArrivesWhole) {
   const Bytes record{7, 3, 0x34, 0x12, 0x01};
   const Bytes frame = relayFrame(11, record);
   relay.send(Bytes(frame.begin(), frame.begin() + 4));
-  ASSERT_TRUE(relay.waitForFrames(1));  // the login reply: the link is reading
-  relay.send(Bytes(frame.begin() + 4, frame.end()));
-  relay.sendReply(Bytes{9, 1, 0x05});
+  relay.send(Bytes(frame.begin() + 4, frame.end()), 20ms);
+  relay.send(relayFrame(11, Bytes{9, 1, 0x05}), 30ms);
   ASSERT_TRUE(eventually([&] { return replies.snapshot().size() == 2; }));
   EXPECT_EQ(replies.snapshot()[0], record);
   EXPECT_EQ(link->linkState(), kLinkUp);
