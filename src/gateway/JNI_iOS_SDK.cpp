@@ -492,8 +492,8 @@ int JNI_iOS_SDK::Reconnect() {
   if (reconnectCount_.fetch_add(1) >= kMaxReconnectFailures) {
     ReleaseResource();
     std::this_thread::sleep_for(config_.giveUpPause);
+    reconnectCount_.store(0);  // a fresh budget by the time the delegate hears of the loss
     sendDisconnectionMessage();
-    reconnectCount_.store(0);
     return 1;
   }
   LINTEL_LOGI(kTag, "Reconnect");
