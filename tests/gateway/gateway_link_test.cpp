@@ -68,6 +68,9 @@ long long msBetween(const ReceivedFrame& a, const ReceivedFrame& b) {
 class GatewayLinkTest : public testing::Test {
  protected:
   void SetUp() override {
+    // The reconnect's log lines are part of what these tests watch.
+    savedThreshold = lintel::platform::logThreshold();
+    lintel::platform::setLogThreshold(lintel::platform::LogLevel::Info);
     lintel::platform::setLogSink([this](lintel::platform::LogLevel, const std::string&, const std::string& text) {
       std::lock_guard lock(logMutex);
       logLines.push_back(text);
@@ -89,6 +92,7 @@ class GatewayLinkTest : public testing::Test {
   void TearDown() override {
     link.reset();
     lintel::platform::setLogSink(nullptr);
+    lintel::platform::setLogThreshold(savedThreshold);
   }
   JNI_iOS_SDK& makeLink() {
     link = std::make_unique<JNI_iOS_SDK>(config, loop);
@@ -130,6 +134,7 @@ class GatewayLinkTest : public testing::Test {
   std::unique_ptr<JNI_iOS_SDK> link;
   std::mutex logMutex;
   std::vector<std::string> logLines;
+  lintel::platform::LogLevel savedThreshold{};
 };
 
 const Bytes kDeviceCommand{0x82, 0x03, 0x02, 0x34, 0x12};
