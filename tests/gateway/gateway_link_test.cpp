@@ -447,6 +447,20 @@ TEST_F(GatewayLinkTest, ElevenFailedReconnectsGiveUpOnce) {
   EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), -1);
 }
 
+TEST_F(GatewayLinkTest, FailedSocketWriteLeadsToAReconnect) {
+  config.lanTimeout = 200ms;
+  lanLink();
+  gateway.setStalled(true);
+  const Bytes big(248, 0x55);
+  // Fill the socket buffers until a write times out on the stalled peer.
+  ASSERT_TRUE(eventually([&] {
+    queue(*link, big, kPipeCommand);
+    return logged("socket write failed");
+  }));
+  ASSERT_TRUE(gateway.waitForConnections(2));
+  EXPECT_TRUE(eventually([&] { return logCount("Reconnect OK") == 1; }));
+}
+
 TEST_F(GatewayLinkTest, RelayThatClosesIsReconnectedWithANewLogin) {
   cloudLink();
   relay.closeConnection();
