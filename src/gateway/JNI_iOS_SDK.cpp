@@ -60,8 +60,6 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 
 JNI_iOS_SDK::Config defaultConfig() {
   JNI_iOS_SDK::Config config;
-  config.cloudHost = "relay.gateway.invalid";
-  config.alternateCloudHost = "relay-e.gateway.invalid";
   auto& defaults = lintel::platform::UserDefaults::standardUserDefaults();
   if (auto host = defaults.stringForKey("gatewayRelayHost"); !host.empty()) config.cloudHost = host;
   if (auto host = defaults.stringForKey("gatewayRelayAlternateHost"); !host.empty()) config.alternateCloudHost = host;

@@ -41,10 +41,11 @@ class JNI_iOS_SDK {
   using ReplyDispatcher = std::function<std::size_t(JNI_iOS_SDK&, const std::uint8_t*, std::size_t)>;
 
   struct Config {
-    std::string cloudHost = "relay.zigbee-gateway.net";
+    // The relay host names are configuration (see defaultJNI_iOS_SDK); these never resolve.
+    std::string cloudHost = "relay.gateway.invalid";
     int cloudPort = 8090;
     // Accounts whose name begins with "e" use this relay from then on.
-    std::string alternateCloudHost = "relay-e.zigbee-gateway.net";
+    std::string alternateCloudHost = "relay-e.gateway.invalid";
     int alternateCloudPort = 8090;
     // The IPv6 attempt always uses this port (8090).
     int ipv6CloudPort = 8090;
@@ -104,16 +105,19 @@ class JNI_iOS_SDK {
   void sendDisconnectionMessage();
   // Called where the link is found not up; has no effect.
   void lostConnect() {}
-  // Bytes from the cloud relay. Relay frames cut by the end of the bytes wait for the rest.
+  // Bytes from the cloud relay (the reading side only: the reader thread, or the connecting
+  // thread during the login). Relay frames cut by the end of the bytes wait for the rest.
   // False when the stream holds a frame of nonsense length (the connection must be dropped).
   bool remoteDataProc(const std::uint8_t* data, std::size_t byteRead);
 
   // --- sending ---------------------------------------------------------------------------
-  // THE entry point of command operations: refuses (-1) when the link is not up (state 6),
-  // else frames `payload` (n bytes: command byte, length byte, fields) for the current link
-  // and writes one record of `pipeType` (PipeType) into the send pipe. Returns 1 when the
-  // record is queued, 0 when it is not (payload over 248 bytes on LAN or 242 on the cloud link,
-  // pipe full or gone). Never blocks on the network; allocates nothing.
+  // The one way for a command operation to send: refuses (-1) when the link is not up
+  // (state 6), else frames `payload` (n bytes: command byte, length byte, fields) for the
+  // current link and writes one record of `pipeType` (PipeType) into the send pipe.
+  // Returns 1 when the record is queued, 0 when it is not (payload over 248 bytes on LAN or
+  // 242 on the cloud link, pipe full or gone). A command maps 1 to its own result (41 or its
+  // command byte) and passes -1 and 0 on, so that nothing unsent is reported as sent.
+  // Any thread; never blocks on the network; allocates nothing.
   int queueCommand(const std::uint8_t* payload, std::size_t n, std::uint8_t pipeType);
   // Frames and queues without looking at the link state: 1 queued, 0 not (no link, too long,
   // pipe failure). Resets the heartbeat's idle count either way.
