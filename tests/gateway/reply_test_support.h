@@ -69,3 +69,54 @@ inline RecordingSink parsed(const Bytes& bytes, std::size_t* consumed = nullptr)
 }
 
 }  // namespace lintel::gateway::testing
+
+namespace lintel::gateway::testing {
+
+// One valid record for each operation that a record can cause (all but iOSSDK_LostConnect),
+// in declaration order.
+inline std::vector<std::pair<JNIOperatingDelegate::Operation, Bytes>> oneRecordPerOperation() {
+  using Op = JNIOperatingDelegate::Operation;
+  Bytes taskDetail(46, 0);
+  auto task = [&](std::uint8_t subCode) {
+    Bytes d = taskDetail;
+    d[0] = subCode;
+    return record(36, d + lengthText("t"));
+  };
+  return {
+      {Op::GatewayInfo, record(21, textBytes("1.0.0") + Bytes{1, 2, 3, 4} + Bytes(45, 0))},
+      {Op::ZigBeeInfo, record(5, Bytes{0x81} + Bytes(15, 1))},
+      {Op::NormalResponseType, record(41, Bytes{4, 0x09})},
+      {Op::GetUserString, record(40, Bytes{2, 0, 0, 0, 0, 0, 0, 0} + lengthText("hi"))},
+      {Op::GetASence, record(14, Bytes{1, 0} + lengthText("s"))},
+      {Op::GetSenceMembers, record(32, Bytes{1, 0, 1} + Bytes(11, 1))},
+      {Op::GetAGroup, record(11, Bytes{1, 0} + lengthText("g"))},
+      {Op::RenameGroup, record(0xAF, Bytes{1, 0} + lengthText("g"))},
+      {Op::GetGroupMembersForGroup, record(16, Bytes{1, 0, 1, 1, 0, 1})},
+      {Op::GetANewDevice, record(1, Bytes{1, 0, 1, 0x04, 0x01, 0x02, 0x01, 1, 0, 1} + Bytes(8, 0))},
+      {Op::GetDeviceState, record(7, Bytes{1, 0, 1, 1, 0})},
+      {Op::GetDeviceLevel, record(8, Bytes{1, 0, 1, 1, 0})},
+      {Op::GetDeviceHue, record(9, Bytes{1, 0, 1, 1, 0})},
+      {Op::GetDeviceSat, record(10, Bytes{1, 0, 1, 1, 0})},
+      {Op::GetDeviceColorTemperature, record(39, Bytes{1, 0, 1, 0x70, 0x17})},
+      {Op::GetDeviceReceiveRSSI, record(22, Bytes{1, 0, 1, 0, 0, 0xC4, 0xF6})},
+      {Op::GetBindRecordID, record(49, Bytes{1, 1, 0, 1, 0, 1, 0, 5})},
+      {Op::GetDeviceInformation, record(41, Bytes{0x93, 1, 1, 0, 1, 9})},
+      {Op::GetIRDataWithInfo, record(41, Bytes{0xA7, 0xAA, 0, 0, 1, 0, 1, 1, 0} + lengthText("ir"))},
+      {Op::GetIRstudyData, record(38, Bytes{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 64, 0} + Bytes(64, 1))},
+      {Op::GetATimerInfo, record(17, Bytes(12, 1))},
+      {Op::GetTheSensorUpdatedDataByUid, record(0x70, Bytes{1, 0, 1, 2, 4, 1, 0, 0, 0x29, 0x10, 0x09})},
+      {Op::GetNewTask, record(34, Bytes{1, 1, 0} + lengthText("t"))},
+      {Op::GetTimerTasksDetails, task(1)},
+      {Op::GetDeviceTaskDetails, task(3)},
+      {Op::GetSceneTaskDetails, task(2)},
+      {Op::AddDefense, record(0xAC, Bytes{3, 1, 0, 1, 1, 0, 0} + lengthText("a"))},
+      {Op::DeleteDefense, record(0xAC, Bytes{4, 1, 1, 0})},
+      {Op::MakeDefense, record(0xAC, Bytes{5, 1, 1, 1})},
+      {Op::GetBriefInfoOfDefense, record(0xAC, Bytes{6, 1, 1, 0, 0} + lengthText("a"))},
+      {Op::GetDefenseDetailInfoForDefense, record(0xAC, Bytes{7, 1, 1} + lengthText("a") + Bytes{0})},
+      {Op::ChangeDefenseName, record(0xAC, Bytes{8, 1, 1} + lengthText("a"))},
+      {Op::GetEffectiveDefense, record(0xAC, Bytes{9, 1, 1} + lengthText("a"))},
+  };
+}
+
+}  // namespace lintel::gateway::testing
