@@ -2,8 +2,8 @@
 // keeps in its lists and the screens change in place. Objects handed between threads are
 // shared through std::shared_ptr; the reader thread lets go of one before the main queue sees it.
 //
-// Texts from the wire are `Text`: a name whose bytes are not valid UTF-8 is no text
-// (std::nullopt), as is a text property nobody has set.
+// Texts from the wire are lintel::gateway::Text: a name whose bytes are not valid UTF-8 is no
+// text (std::nullopt), as is a text property nobody has set.
 #pragma once
 
 #include <array>
@@ -14,8 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/value.h"
+
+namespace lintel::gateway {
+// A text from the wire: none when its bytes were not valid UTF-8 (or nothing set it).
 using Text = std::optional<std::string>;
-using ByteData = std::vector<std::uint8_t>;
+}  // namespace lintel::gateway
 
 // One property: a getter under its own name, a setter under the given name, a private field.
 #define LINTEL_MODEL_PROPERTY(Type, name, Setter, initial) \
@@ -58,7 +62,7 @@ class DeviceInfo {
     sensorLinkedTaskArray_ = std::move(tasks);
   }
 
-  LINTEL_MODEL_PROPERTY(Text, deviceName, setDeviceName, std::nullopt)
+  LINTEL_MODEL_PROPERTY(lintel::gateway::Text, deviceName, setDeviceName, std::nullopt)
   LINTEL_MODEL_PROPERTY(std::uint8_t, deviceStatus, setDeviceStatus, 0)
   LINTEL_MODEL_PROPERTY(std::uint8_t, deviceState, setDeviceState, 0)
   LINTEL_MODEL_PROPERTY(std::uint8_t, deviceLevel, setDeviceLevel, 0)
@@ -68,10 +72,10 @@ class DeviceInfo {
   LINTEL_MODEL_PROPERTY(std::uint16_t, shortAdr, setShortAdr, 0)
   LINTEL_MODEL_PROPERTY(std::uint8_t, endPoint, setEndPoint, 0)
   // The gateway serial bytes of the reply; none when it carried none.
-  LINTEL_MODEL_PROPERTY(std::optional<ByteData>, deviceSNID, setDeviceSNID, std::nullopt)
+  LINTEL_MODEL_PROPERTY(std::optional<lintel::platform::Data>, deviceSNID, setDeviceSNID, std::nullopt)
   LINTEL_MODEL_PROPERTY(std::uint16_t, deviceId, setDeviceId, 0)
   LINTEL_MODEL_PROPERTY(std::uint16_t, ProfileId, setProfileId, 0)
-  LINTEL_MODEL_PROPERTY(Text, type, setType, std::string("Unknown Device"))
+  LINTEL_MODEL_PROPERTY(lintel::gateway::Text, type, setType, std::string("Unknown Device"))
   LINTEL_MODEL_PROPERTY(std::uint32_t, Sensordata, setSensordata, 0)
   LINTEL_MODEL_PROPERTY(bool, isLastReport_1, setIsLastReport_1, false)
   LINTEL_MODEL_PROPERTY(bool, permitSensorLinkAlert, setPermitSensorLinkAlert, true)
@@ -115,8 +119,8 @@ class GroupInfo {
   void setGroupTimerArray(std::vector<std::shared_ptr<TimerInfo>> timers) { groupTimerArray_ = std::move(timers); }
 
   LINTEL_MODEL_PROPERTY(std::uint16_t, groupID, setGroupID, 0)
-  LINTEL_MODEL_PROPERTY(Text, groupName, setGroupName, std::nullopt)
-  LINTEL_MODEL_PROPERTY(Text, groupIconPath, setGroupIconPath, std::nullopt)
+  LINTEL_MODEL_PROPERTY(lintel::gateway::Text, groupName, setGroupName, std::nullopt)
+  LINTEL_MODEL_PROPERTY(lintel::gateway::Text, groupIconPath, setGroupIconPath, std::nullopt)
 
  private:
   std::vector<std::shared_ptr<DeviceInfo>> deviceArray_;
@@ -161,7 +165,7 @@ class SenceInfo {
   }
 
   LINTEL_MODEL_PROPERTY(std::uint16_t, senceID, setSenceID, 0)
-  LINTEL_MODEL_PROPERTY(Text, senceName, setSenceName, std::nullopt)
+  LINTEL_MODEL_PROPERTY(lintel::gateway::Text, senceName, setSenceName, std::nullopt)
   LINTEL_MODEL_PROPERTY(std::uint8_t, deviceNum, setDeviceNum, 0)
   LINTEL_MODEL_PROPERTY(bool, taskenable, setTaskenable, false)
 
@@ -195,13 +199,13 @@ class TimerInfo {
 // A task summary from the task list: type 1 time-triggered, 2 scene-triggered, 3 device condition.
 class TaskInfo {
   LINTEL_MODEL_PROPERTY(std::uint16_t, taskID, setTaskID, 0)
-  LINTEL_MODEL_PROPERTY(Text, taskName, setTaskName, std::nullopt)
+  LINTEL_MODEL_PROPERTY(lintel::gateway::Text, taskName, setTaskName, std::nullopt)
   LINTEL_MODEL_PROPERTY(std::uint8_t, taskType, setTaskType, 0)
 };
 
 // A time-triggered task.
 class TaskTimerAction {
-  LINTEL_MODEL_PROPERTY(Text, taskName, setTaskName, std::nullopt)
+  LINTEL_MODEL_PROPERTY(lintel::gateway::Text, taskName, setTaskName, std::nullopt)
   LINTEL_MODEL_PROPERTY(std::uint8_t, workMode, setWorkMode, 0)
   LINTEL_MODEL_PROPERTY(std::uint8_t, hour, setHour, 0)
   LINTEL_MODEL_PROPERTY(std::uint8_t, minute, setMinute, 0)
@@ -216,7 +220,7 @@ class TaskDeviceAction {
   TaskDeviceAction() = default;
   // Sets the nine fields and enables the task.
   TaskDeviceAction(std::uint32_t uid, std::uint16_t deviceID, std::uint8_t condition1, std::uint32_t data1,
-                   std::uint8_t condition2, std::uint32_t data2, std::uint16_t executeSceneID, Text taskName,
+                   std::uint8_t condition2, std::uint32_t data2, std::uint16_t executeSceneID, lintel::gateway::Text taskName,
                    bool isAlarm)
       : uID_(uid), deviceID_(deviceID), condition1_(condition1), data1_(data1), condition2_(condition2),
         data2_(data2), executeSceneID_(executeSceneID), taskName_(std::move(taskName)), isAlarm_(isAlarm),
@@ -229,7 +233,7 @@ class TaskDeviceAction {
   LINTEL_MODEL_PROPERTY(std::uint8_t, condition2, setCondition2, 0)
   LINTEL_MODEL_PROPERTY(std::uint32_t, data2, setData2, 0)
   LINTEL_MODEL_PROPERTY(std::uint16_t, executeSceneID, setExecuteSceneID, 0)
-  LINTEL_MODEL_PROPERTY(Text, taskName, setTaskName, std::nullopt)
+  LINTEL_MODEL_PROPERTY(lintel::gateway::Text, taskName, setTaskName, std::nullopt)
   LINTEL_MODEL_PROPERTY(bool, isAlarm, setIsAlarm, false)
   LINTEL_MODEL_PROPERTY(bool, taskenable, setTaskenable, false)
 };
@@ -238,11 +242,11 @@ class TaskDeviceAction {
 class TaskSceneLinkInfo {
  public:
   TaskSceneLinkInfo() = default;
-  TaskSceneLinkInfo(Text taskName, std::uint16_t conditionSceneID, std::uint16_t executeSceneID, bool taskEnable)
+  TaskSceneLinkInfo(lintel::gateway::Text taskName, std::uint16_t conditionSceneID, std::uint16_t executeSceneID, bool taskEnable)
       : taskName_(std::move(taskName)), conditionSceneID_(conditionSceneID), execteSceneID_(executeSceneID),
         taskenable_(taskEnable) {}
 
-  LINTEL_MODEL_PROPERTY(Text, taskName, setTaskName, std::nullopt)
+  LINTEL_MODEL_PROPERTY(lintel::gateway::Text, taskName, setTaskName, std::nullopt)
   LINTEL_MODEL_PROPERTY(std::uint16_t, conditionSceneID, setConditionSceneID, 0)
   LINTEL_MODEL_PROPERTY(std::uint16_t, execteSceneID, setExecteSceneID, 0)
   LINTEL_MODEL_PROPERTY(bool, taskenable, setTaskenable, false)
@@ -252,28 +256,28 @@ class TaskSceneLinkInfo {
 class IRDataInfo {
  public:
   IRDataInfo() = default;
-  IRDataInfo(std::uint32_t deviceUID, std::uint16_t IRDataID, Text IRName)
+  IRDataInfo(std::uint32_t deviceUID, std::uint16_t IRDataID, lintel::gateway::Text IRName)
       : IRDataID_(IRDataID), IRDataName_(std::move(IRName)), deviceUID_(deviceUID) {}
 
   LINTEL_MODEL_PROPERTY(std::uint16_t, IRDataID, setIRDataID, 0)
-  LINTEL_MODEL_PROPERTY(Text, IRDataName, setIRDataName, std::nullopt)
+  LINTEL_MODEL_PROPERTY(lintel::gateway::Text, IRDataName, setIRDataName, std::nullopt)
   LINTEL_MODEL_PROPERTY(std::uint32_t, deviceUID, setDeviceUID, 0)
 };
 
 // The ZigBee network.
 class ZigBeeInfo {
   LINTEL_MODEL_PROPERTY(std::uint16_t, zigbeePanID, setZigbeePanID, 0)
-  LINTEL_MODEL_PROPERTY(std::optional<ByteData>, zigbeeExpan, setZigbeeExpan, std::nullopt)
+  LINTEL_MODEL_PROPERTY(std::optional<lintel::platform::Data>, zigbeeExpan, setZigbeeExpan, std::nullopt)
   LINTEL_MODEL_PROPERTY(std::uint8_t, zigbeeChannel, setZigbeeChannel, 0)
-  LINTEL_MODEL_PROPERTY(Text, zigbeeVersion, setZigbeeVersion, std::nullopt)
+  LINTEL_MODEL_PROPERTY(lintel::gateway::Text, zigbeeVersion, setZigbeeVersion, std::nullopt)
 };
 
 // The gateway. `gatewaySnid` is its serial as eight lowercase hex digits, highest byte first.
 class GatewayInfo {
-  LINTEL_MODEL_PROPERTY(Text, gatewayVersion, setGatewayVersion, std::nullopt)
-  LINTEL_MODEL_PROPERTY(Text, gatewaySnid, setGatewaySnid, std::nullopt)
-  LINTEL_MODEL_PROPERTY(Text, userName, setUserName, std::nullopt)
-  LINTEL_MODEL_PROPERTY(Text, passWord, setPassWord, std::nullopt)
+  LINTEL_MODEL_PROPERTY(lintel::gateway::Text, gatewayVersion, setGatewayVersion, std::nullopt)
+  LINTEL_MODEL_PROPERTY(lintel::gateway::Text, gatewaySnid, setGatewaySnid, std::nullopt)
+  LINTEL_MODEL_PROPERTY(lintel::gateway::Text, userName, setUserName, std::nullopt)
+  LINTEL_MODEL_PROPERTY(lintel::gateway::Text, passWord, setPassWord, std::nullopt)
   LINTEL_MODEL_PROPERTY(std::uint8_t, deviceSum, setDeviceSum, 0)
   LINTEL_MODEL_PROPERTY(std::uint8_t, groupSum, setGroupSum, 0)
   LINTEL_MODEL_PROPERTY(std::uint8_t, sceneSum, setSceneSum, 0)

@@ -93,7 +93,7 @@ class JNIOperatingDelegate {
     (void)type, (void)data;
   }
   // 4. A user string.
-  virtual void iOSSDK_GetUserString(const Text& text) { (void)text; }
+  virtual void iOSSDK_GetUserString(const lintel::gateway::Text& text) { (void)text; }
   // 5. A scene.
   virtual void iOSSDK_GetASence(std::shared_ptr<SenceInfo> sence) { (void)sence; }
   // 6. The members of a scene: their count, the scene id, one SenceData per member.
@@ -104,7 +104,7 @@ class JNIOperatingDelegate {
   // 7. A group.
   virtual void iOSSDK_GetAGroup(std::shared_ptr<GroupInfo> group) { (void)group; }
   // 8. A group was renamed.
-  virtual void iOSSDK_RenameGroup(std::uint16_t groupID, const Text& name) { (void)groupID, (void)name; }
+  virtual void iOSSDK_RenameGroup(std::uint16_t groupID, const lintel::gateway::Text& name) { (void)groupID, (void)name; }
   // 9. The member uids of a group.
   virtual void iOSSDK_GetGroupMembersForGroup(std::uint16_t groupID, const std::vector<std::uint32_t>& byDeviceUIDs,
                                               std::int32_t count) {
@@ -138,7 +138,7 @@ class JNIOperatingDelegate {
   // 19. An infrared code stored in the gateway.
   virtual void iOSSDK_GetIRDataWithInfo(std::shared_ptr<IRDataInfo> info) { (void)info; }
   // 20. A piece of a learned infrared code.
-  virtual void iOSSDK_GetIRstudyData(std::int32_t totalLength, std::int32_t IRCurLen, const ByteData& IRData) {
+  virtual void iOSSDK_GetIRstudyData(std::int32_t totalLength, std::int32_t IRCurLen, const lintel::platform::Data& IRData) {
     (void)totalLength, (void)IRCurLen, (void)IRData;
   }
   // 21. A gateway timer.
@@ -158,7 +158,7 @@ class JNIOperatingDelegate {
   virtual void iOSSDK_LostConnect() {}
   // 28-34. Defence areas.
   virtual void iOSSDK_AddDefense(std::uint8_t area, bool success, bool effective, const std::vector<std::uint8_t>& taskIDs,
-                                 const Text& name) {
+                                 const lintel::gateway::Text& name) {
     (void)area, (void)success, (void)effective, (void)taskIDs, (void)name;
   }
   virtual void iOSSDK_DeleteDefense(std::uint8_t area, std::uint8_t taskCount, const std::vector<std::uint8_t>& taskIDs,
@@ -168,19 +168,19 @@ class JNIOperatingDelegate {
   virtual void iOSSDK_MakeDefense(std::uint8_t area, bool effective, bool success) {
     (void)area, (void)effective, (void)success;
   }
-  virtual void iOSSDK_GetBriefInfoOfDefense(std::uint8_t area, bool effective, const Text& name) {
+  virtual void iOSSDK_GetBriefInfoOfDefense(std::uint8_t area, bool effective, const lintel::gateway::Text& name) {
     (void)area, (void)effective, (void)name;
   }
   // `tasks`: one {"taskid": id, "enable": bool} per task of the area.
-  virtual void iOSSDK_GetDefenseDetailInfoForDefense(std::uint8_t area, bool effective, const Text& name,
+  virtual void iOSSDK_GetDefenseDetailInfoForDefense(std::uint8_t area, bool effective, const lintel::gateway::Text& name,
                                                      const lintel::platform::Array& tasks) {
     (void)area, (void)effective, (void)name, (void)tasks;
   }
-  virtual void iOSSDK_ChangeDefenseName(std::uint8_t area, const Text& newName, bool success) {
+  virtual void iOSSDK_ChangeDefenseName(std::uint8_t area, const lintel::gateway::Text& newName, bool success) {
     (void)area, (void)newName, (void)success;
   }
   // 34. The effective defence area. Reader thread.
-  virtual void iOSSDK_GetEffectiveDefense(std::uint8_t area, bool effective, const Text& name) {
+  virtual void iOSSDK_GetEffectiveDefense(std::uint8_t area, bool effective, const lintel::gateway::Text& name) {
     (void)area, (void)effective, (void)name;
   }
 };

@@ -193,7 +193,7 @@ class RecordParser {
     d->setProfileId(profileId);
     d->setDeviceId(deviceId);
     d->setUId(uid);
-    if (serial) d->setDeviceSNID(ByteData(serial, serial + serialLength));
+    if (serial) d->setDeviceSNID(platform::Data(serial, serial + serialLength));
     d->setDeviceName(std::move(deviceName));
     d->setType(std::move(type));
     d->setDeviceStatus(status);
@@ -224,7 +224,7 @@ class RecordParser {
     if (!fits() || !wants(Operation::ZigBeeInfo)) return;
     auto info = std::make_shared<ZigBeeInfo>();
     info->setZigbeePanID(panId);
-    info->setZigbeeExpan(ByteData(expan, expan + 8));
+    info->setZigbeeExpan(platform::Data(expan, expan + 8));
     info->setZigbeeChannel(channel);
     info->setZigbeeVersion(std::to_string(version));
     sink_.deliver(ZigBeeInfoReply{std::move(info)});
@@ -404,7 +404,7 @@ class RecordParser {
     const std::size_t count = piece == 0 ? 64 : 48;
     const std::uint8_t* data = f_.bytes(14, count);
     if (!fits() || !wants(Operation::GetIRstudyData)) return;
-    sink_.deliver(IRStudyReply{total, static_cast<std::int32_t>(count), ByteData(data, data + count)});
+    sink_.deliver(IRStudyReply{total, static_cast<std::int32_t>(count), platform::Data(data, data + count)});
   }
 
   void colorTemperature() {

@@ -108,7 +108,7 @@ struct IRDataReply {
 struct IRStudyReply {
   std::int32_t totalLength = 0;
   std::int32_t pieceLength = 0;
-  ByteData data;
+  platform::Data data;
   static Operation operation() { return Operation::GetIRstudyData; }
 };
 struct TimerReply {

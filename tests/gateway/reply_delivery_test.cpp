@@ -118,7 +118,7 @@ class RecordingDelegate : public JNIOperatingDelegate {
     add(Op::GetDeviceInformation);
   }
   void iOSSDK_GetIRDataWithInfo(std::shared_ptr<IRDataInfo>) override { add(Op::GetIRDataWithInfo); }
-  void iOSSDK_GetIRstudyData(std::int32_t, std::int32_t, const ByteData&) override { add(Op::GetIRstudyData); }
+  void iOSSDK_GetIRstudyData(std::int32_t, std::int32_t, const lintel::platform::Data&) override { add(Op::GetIRstudyData); }
   void iOSSDK_GetATimerInfo(std::shared_ptr<TimerInfo>) override { add(Op::GetATimerInfo); }
   void iOSSDK_GetTheSensorUpdatedDataByUid(std::uint32_t, const lintel::platform::Dictionary&, std::uint16_t,
                                            std::uint16_t) override {
