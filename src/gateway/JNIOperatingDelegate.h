@@ -154,7 +154,8 @@ class JNIOperatingDelegate {
   virtual void iOSSDK_GetTimerTasksDetails(std::shared_ptr<TaskTimerAction> task) { (void)task; }
   virtual void iOSSDK_GetDeviceTaskDetails(std::shared_ptr<TaskDeviceAction> task) { (void)task; }
   virtual void iOSSDK_GetSceneTaskDetails(std::shared_ptr<TaskSceneLinkInfo> task) { (void)task; }
-  // 27. The link was lost and the reconnect attempts gave up.
+  // 27. The link was lost and the reconnect attempts gave up. Nothing is built for it: the
+  // link sends it to any delegate, whether implements() names it or not.
   virtual void iOSSDK_LostConnect() {}
   // 28-34. Defence areas.
   virtual void iOSSDK_AddDefense(std::uint8_t area, bool success, bool effective, const std::vector<std::uint8_t>& taskIDs,
