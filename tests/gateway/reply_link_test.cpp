@@ -16,8 +16,15 @@ using namespace lintel::gateway::testing;
 using lintel::platform::ManualLoop;
 using namespace std::chrono_literals;
 
+namespace {
+struct QuietLog {
+  QuietLog() { lintel::platform::setLogSink([](lintel::platform::LogLevel, const std::string&, const std::string&) {}); }
+  ~QuietLog() { lintel::platform::setLogSink(nullptr); }
+};
+}  // namespace
+
 TEST(ReplyLink, RecordsInRandomPiecesArriveAsTheSameCallbacksInOrder) {
-  lintel::platform::setLogSink([](lintel::platform::LogLevel, const std::string&, const std::string&) {});
+  QuietLog quiet;
   ManualLoop loop;
   lintel::fakes::FakeLanGateway gateway;
   JNI_iOS_SDK::Config config;
@@ -61,6 +68,4 @@ TEST(ReplyLink, RecordsInRandomPiecesArriveAsTheSameCallbacksInOrder) {
   EXPECT_EQ(gotMain, mainOps);
 
   link->ReleaseResource();
-  link.reset();
-  lintel::platform::setLogSink(nullptr);
 }
