@@ -242,7 +242,63 @@ int async_socket_connect(async_socket_t* sock, const struct sockaddr* addr, sock
 
 int async_socket_relaypeer_connect(async_socket_t* sock, const struct sockaddr* addr, socklen_t len,
                                    const time_val_t* timeout) {
-  return start_connect(sock, addr, len, timeout);
+  if (!ENGINE_ASSERT(sock != NULL && addr != NULL)) return -1;
+  if (sock->fd <= 0) return ASYNC_SOCKET_ERR_CONNECT;
+  if (sock->sock_type == ASYNC_SOCK_DGRAM) return connect(sock->fd, addr, len);
+  // Bounded wait on this thread: a non-blocking connect polled for at most the time-out,
+  // instead of the system's own connect time-out of minutes.
+  int64_t wait_ms = (int64_t)kDefaultConnectTimeoutSec * 1000;
+  if (timeout) wait_ms = timeout->sec * 1000 + timeout->msec;
+  if (wait_ms < 0) wait_ms = 0;
+  set_blocking(sock->fd, false);
+  store(&sock->connecting, 1);
+  int status = 0;
+  if (connect(sock->fd, addr, len) != 0) {
+    if (errno != EINPROGRESS && errno != EINTR) {
+      ELOG_SYSERR("connect failed\n");
+      status = ASYNC_SOCKET_ERR_CONNECT;
+    } else {
+      struct timespec start;
+      clock_gettime(CLOCK_MONOTONIC, &start);
+      status = ASYNC_SOCKET_ERR_TIMEOUT;
+      for (;;) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        int64_t spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (spent >= wait_ms || load(&sock->stopped)) break;
+        int64_t left = wait_ms - spent;
+        struct pollfd pfd = {sock->fd, POLLOUT, 0};
+        int r = poll(&pfd, 1, (int)(left < 100 ? left : 100));  // 100 ms steps: see a stop
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+          ELOG_SYSERR("poll failed");
+          status = ASYNC_SOCKET_ERR_CONNECT;
+          break;
+        }
+        if (r == 0) continue;
+        int err = 0;
+        socklen_t err_len = sizeof err;
+        if (getsockopt(sock->fd, SOL_SOCKET, SO_ERROR, &err, &err_len) != 0) err = errno;
+        if (err != 0) {
+          errno = err;
+          ELOG_SYSERR("connect failed\n");
+          status = ASYNC_SOCKET_ERR_CONNECT;
+        } else {
+          status = 0;
+        }
+        break;
+      }
+      if (status == ASYNC_SOCKET_ERR_TIMEOUT) ELOG_E("connect timeout");
+    }
+  }
+  set_blocking(sock->fd, true);
+  store(&sock->connecting, 0);
+  if (status != 0) return status;
+  sock->event_type = ASYNC_EVENT_DATA;
+  async_socket_ioqueue_add(sock->ioqueue, sock);
+  if (sock->cb.connect_cb) sock->cb.connect_cb(sock, 0);
+  ELOG_D("connect success");
+  return 0;
 }
 
 int async_socket_send(async_socket_t* sock, const void* buf, int len) {

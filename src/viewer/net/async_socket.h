@@ -80,7 +80,9 @@ int async_socket_bind(async_socket_t* sock, const struct sockaddr* addr, socklen
 // means 15 s. Completion is the socket's first read readiness (data, end or error): the
 // peer is expected to speak first. UDP: fixes the default peer, returns connect's result.
 int async_socket_connect(async_socket_t* sock, const struct sockaddr* addr, socklen_t len, const time_val_t* timeout);
-// On a relay-peer socket: waits for the result; on success connect_cb runs on this thread.
+// On a relay-peer socket: waits for the result on this thread, at most `timeout` (NULL: 15 s);
+// on success registers the socket, runs connect_cb(0) on this thread and returns 0; otherwise
+// returns -3003 (failed) or -3004 (timed out) and calls nothing.
 int async_socket_relaypeer_connect(async_socket_t* sock, const struct sockaddr* addr, socklen_t len,
                                    const time_val_t* timeout);
 // Sends everything, waiting for writability in 100 ms steps; returns the bytes sent (fewer
