@@ -86,7 +86,10 @@ void on_read_data(async_socket_t* sock) {
     int r;
     if (peer->rtp_size == 0) {
       r = read_some(sock, peer->header, RTP_INTERLEAVED_HEADER_SIZE, &peer->header_got, true, &first);
-      if (r == READ_AGAIN) return;
+      if (r == READ_AGAIN) {
+        if (peer->header_got > 0) ELOG_D("relay peer frame header %d of 4 bytes", peer->header_got);
+        return;
+      }
       if (r != READ_DONE) return read_failed(peer, r, "async_socket_recv header failed\n");
       peer->header_got = 0;
       int size = be16(peer->header + 2);
@@ -138,7 +141,10 @@ void on_read_opening(async_socket_t* sock) {
   }
   bool first = true;
   int r = read_some(sock, peer->header, RTP_INTERLEAVED_HEADER_SIZE, &peer->header_got, true, &first);
-  if (r == READ_AGAIN) return;
+  if (r == READ_AGAIN) {
+    if (peer->header_got > 0) ELOG_D("relay peer frame header %d of 4 bytes", peer->header_got);
+    return;
+  }
   if (r != READ_DONE) return read_failed(peer, r, "async_socket_recv header failed\n");
   // The media reader takes these 4 bytes as the first frame's header.
   peer->header_got = RTP_INTERLEAVED_HEADER_SIZE;

@@ -167,7 +167,10 @@ void on_read_data(async_socket_t* sock) {
     int r;
     if (peer->rtp_size == 0) {
       r = read_some(sock, peer->header, RTP_INTERLEAVED_HEADER_SIZE, &peer->header_got, false, &first);
-      if (r == READ_AGAIN) return;
+      if (r == READ_AGAIN) {
+        if (peer->header_got > 0) ELOG_D("turn peer frame header %d of 4 bytes", peer->header_got);
+        return;
+      }
       if (r != READ_DONE) {
         if (r == READ_ERROR) ELOG_E("async_socket_recv header failed\n");
         if (r == READ_CLOSED) ELOG_W("turn peer disconnect");

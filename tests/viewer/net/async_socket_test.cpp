@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -366,6 +367,46 @@ TEST_F(AsyncSocket, RelayPeerConnectBlocksAndCallsBackOnTheCaller) {
   ASSERT_TRUE(waitUntil([&] { return o.received() == "relay"; }));
   async_socket_fini(&o.sock);
   close(conn);
+  close(server);
+}
+
+// The relay socket's connect waits on the caller's thread, but no longer than its time-out:
+// a listener whose accept queue is full drops the handshake, so only the time-out ends it.
+TEST_F(AsyncSocket, RelayPeerConnectIsBoundedAndFailuresCallNothing) {
+  EngineLogCapture log;
+  int server = tcp_server(false);
+  listen(server, 0);
+  sockaddr_in to = loopback(port_of(server));
+  std::vector<int> fillers;
+  for (int i = 0; i < 3; ++i) {
+    int f = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    connect(f, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    fillers.push_back(f);
+  }
+  Owner o;
+  auto cb = Owner::callbacks();
+  ASSERT_EQ(async_socket_relaypeer_init(&o.sock, AF_INET, ASYNC_SOCK_STREAM, &cb, &o), 0);
+  time_val_t timeout = {0, 300};
+  auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(async_socket_relaypeer_connect(&o.sock, reinterpret_cast<sockaddr*>(&to), sizeof to, &timeout),
+            ASYNC_SOCKET_ERR_TIMEOUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  EXPECT_TRUE(log.contains("]: connect timeout\n"));
+  EXPECT_EQ(fcntl(o.sock.fd, F_GETFL) & O_NONBLOCK, 0);  // blocking again
+  async_socket_fini(&o.sock);
+
+  // Nobody listening: refused at once.
+  Owner refused;
+  ASSERT_EQ(async_socket_relaypeer_init(&refused.sock, AF_INET, ASYNC_SOCK_STREAM, &cb, &refused), 0);
+  int closed = tcp_server(false);
+  sockaddr_in nobody = loopback(port_of(closed));
+  EXPECT_EQ(async_socket_relaypeer_connect(&refused.sock, reinterpret_cast<sockaddr*>(&nobody), sizeof nobody,
+                                           nullptr),
+            ASYNC_SOCKET_ERR_CONNECT);
+  async_socket_fini(&refused.sock);
+  EXPECT_EQ(o.connects.load() + refused.connects.load(), 0);
+  for (int f : fillers) close(f);
+  close(closed);
   close(server);
 }
 
