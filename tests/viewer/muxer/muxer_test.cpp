@@ -33,6 +33,7 @@ struct Transport {
   std::mutex mutex;
   std::condition_variable cv;
   std::vector<Bytes> frames;
+  std::vector<int> offsets;
   bool gate_closed = false;
   int refuse_at = -1;
   int writes = 0;
@@ -46,6 +47,7 @@ struct Transport {
       t->cv.wait(lock, [&] { return !t->gate_closed; });
       t->inside = false;
       t->frames.emplace_back(p->buf, p->buf + p->len + RTP_INTERLEAVED_HEADER_SIZE);
+      t->offsets.push_back(p->offset);  // the UDP transport sends len bytes from here
       bool refuse = t->writes++ == t->refuse_at;
       t->cv.notify_all();
       if (refuse) {
@@ -161,6 +163,7 @@ TEST_F(Muxer, KeepAlivesEveryOneAndAHalfSecondsWhileMuted) {
     ssrcs.insert((uint32_t)k[12] << 24 | (uint32_t)k[13] << 16 | (uint32_t)k[14] << 8 | k[15]);
   }
   EXPECT_EQ(ssrcs.size(), 3u);
+  for (int offset : transport_.offsets) EXPECT_EQ(offset, RTP_INTERLEAVED_HEADER_SIZE);
 
   // Unmuted, the next tick sends nothing.
   rtp_muxer_audio_resume(muxer_);
