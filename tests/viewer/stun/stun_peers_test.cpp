@@ -2,12 +2,8 @@
 // requests, and coturn's client reads the binding responses we build.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -16,80 +12,17 @@
 #include <vector>
 
 #include "support/engine_log.h"
-#include "support/temp_dir.h"
+#include "support/stun_server.h"
 #include "support/virtual_clock.h"
 #include "viewer/net/async_socket.h"
 #include "viewer/stun/stun.h"
 
-extern char** environ;
-
-using lintel::testing::TempDir;
+using lintel::testing::have_program;
+using lintel::testing::loopback;
+using lintel::testing::StunServer;
 using lintel::testing::waitUntil;
 
 namespace {
-
-bool have_program(const char* name) {
-  std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-sockaddr_in loopback(uint16_t port = 0) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
-
-// A UDP port on 127.0.0.1 that the kernel has just handed out and that is free again.
-uint16_t free_udp_port() {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a = loopback();
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
-// coturn as a plain STUN server on 127.0.0.1, with its state in a temporary folder.
-class StunServer {
- public:
-  StunServer() : port_(free_udp_port()) {
-    std::string port = std::to_string(port_);
-    std::vector<std::string> args = {"turnserver", "-n", "--stun-only", "--listening-ip", "127.0.0.1",
-                                     "--listening-port", port, "--no-tcp", "--no-tls", "--no-dtls", "--no-cli",
-                                     "--no-rfc5780", "--relay-threads", "1", "--userdb", dir_.file("turndb"),
-                                     "--pidfile", dir_.file("turnserver.pid"), "--log-file", dir_.file("turn.log"),
-                                     "--simple-log", "--no-stdout-log"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "turnserver", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~StunServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 300; ++i) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-      usleep(10 * 1000);
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  bool running() const { return pid_ > 0; }
-  uint16_t port() const { return port_; }
-
- private:
-  TempDir dir_;
-  uint16_t port_;
-  pid_t pid_ = -1;
-};
 
 // The engine's runtime for one test: timer heap (virtual time) and I/O queue.
 class EngineRuntime : public ::testing::Test {
