@@ -445,6 +445,53 @@ TEST_F(P2PTransport, ResponseFromUnknownPortSelectsPeerReflexiveCandidate) {
   EXPECT_TRUE(hooks_.errors.empty());
 }
 
+// The controlled side answers a request only once its own check has succeeded: a request
+// that arrives during the check is kept and answered (three times) when the check's response
+// comes; later requests are answered at once. It nominates nothing and selects once.
+TEST_F(P2PTransport, ControlledSideAnswersOnceItsCheckHasSucceeded) {
+  EngineLogCapture log;
+  FakePeer viewer(&clock_);
+  stun_t* stun = create(ICE_ROLE_CONTROLLED, &hooks_);
+  ASSERT_NE(stun, nullptr);
+  sockaddr_in us = transportAddress(stun);
+  ASSERT_EQ(punch_hole(stun, "127.0.0.1", viewer.port(), "127.0.0.1", viewer.port()), 0);
+  ASSERT_TRUE(viewer.waitCount(2));
+  ASSERT_TRUE(log.waitFor("p2p add candidate"));
+  auto checks = viewer.received();
+  EXPECT_FALSE(checks[0].msg.hasUseCandidate);
+  EXPECT_FALSE(checks[1].msg.hasUseCandidate);
+
+  viewer.sendBindingRequest(us, 0x41);
+  ASSERT_TRUE(log.waitFor("this cand is in progress"));
+  EXPECT_EQ(viewer.count(), 2u) << "not answered while the check runs";
+  EXPECT_EQ(hooks_.size(hooks_.oks), 0u);
+
+  // Our checks share the viewer's address; the response to either one completes it.
+  viewer.sendSuccess(checks[1].msg.tranId, us);
+  ASSERT_TRUE(viewer.waitCount(5));
+  ASSERT_TRUE(waitUntil([&] { return hooks_.size(hooks_.oks) == 1; }));
+  auto got = viewer.received();
+  for (int i = 2; i < 5; ++i) {
+    EXPECT_EQ(got[i].msg.msgType, 0x0101);
+    EXPECT_EQ(got[i].msg.tranId[0], 0x41);
+  }
+  {
+    std::lock_guard<std::mutex> lock(hooks_.mutex);
+    EXPECT_TRUE(hooks_.oks[0].text_null);
+    EXPECT_EQ(hooks_.oks[0].ip, "");
+    EXPECT_EQ(hooks_.oks[0].selected_port, 0);
+  }
+
+  viewer.sendBindingRequest(us, 0x42);
+  ASSERT_TRUE(viewer.waitCount(6));
+  EXPECT_EQ(viewer.received()[5].msg.tranId[0], 0x42);
+  clock_.advance(kTimeoutAt);  // no check is left to retransmit
+  destroy(stun);
+  EXPECT_EQ(viewer.count(), 6u);
+  EXPECT_EQ(hooks_.oks.size(), 1u) << "selection happens once";
+  EXPECT_TRUE(hooks_.errors.empty());
+}
+
 // Requests that arrive before punching are kept (ten of them) and answered in arrival order
 // right after the two candidates' checks; the eleventh is dropped.
 TEST_F(P2PTransport, EarlyRequestsAreAnsweredAfterTheChecksAndTheEleventhIsDropped) {
