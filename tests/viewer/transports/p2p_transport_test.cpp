@@ -13,6 +13,7 @@
 #include <cstring>
 #include <list>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -559,6 +560,67 @@ TEST_F(P2PTransport, DatagramsAreSortedByTheirFirstByte) {
   ASSERT_TRUE(log.waitFor("received early stun request message"));
   destroy(stun);
   EXPECT_EQ(hooks_.media.size(), media);
+}
+
+// Garbage, responses with made-up ids and requests from more addresses than the candidate
+// table holds: the transport stays sound and still completes the real check.
+TEST_F(P2PTransport, RandomDatagramsAndExtraAddressesChangeNothing) {
+  EngineLogCapture log;
+  FakePeer viewer(&clock_);
+  std::list<FakePeer> strangers;
+  for (int i = 0; i < 4; ++i) strangers.emplace_back(&clock_);
+  stun_t* stun = create(ICE_ROLE_CONTROLLING, &hooks_);
+  ASSERT_NE(stun, nullptr);
+  sockaddr_in us = transportAddress(stun);
+  ASSERT_EQ(punch_hole(stun, "127.0.0.1", viewer.port(), "127.0.0.1", viewer.port()), 0);
+  ASSERT_TRUE(viewer.waitCount(2));
+
+  std::mt19937 rng(1234);
+  FakePeer& noisy = strangers.front();
+  for (int i = 0; i < 300; ++i) {
+    std::vector<uint8_t> bytes(rng() % 120);
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+    if (!bytes.empty()) bytes[0] &= 0x3F;
+    if (bytes.size() >= 20 && i % 2 == 0) {  // a STUN header with random ids and lengths
+      bytes[0] = 0x01;
+      bytes[1] = 0x01;
+      bytes[4] = 0x21, bytes[5] = 0x12, bytes[6] = 0xA4, bytes[7] = 0x42;
+    }
+    noisy.sendBytes(bytes, us);
+  }
+  // The flood may outrun the event records (those events are dropped). Once a request of the
+  // viewer's is answered, everything before it has been dealt with.
+  size_t before = viewer.count();
+  ASSERT_TRUE(waitUntil([&] {
+    viewer.sendBindingRequest(us, 0x20);
+    return waitUntil([&] { return viewer.count() > before; }, std::chrono::milliseconds(100));
+  }));
+  EXPECT_EQ(noisy.count(), 0u);
+  for (FakePeer& s : strangers) s.sendBindingRequest(us, 0x30);
+  // Each is answered; the first three also become peer-reflexive candidates with a check of
+  // their own, and the fourth does not fit in the table.
+  ASSERT_TRUE(log.waitFor("candidate table full"));
+  std::vector<size_t> counts;
+  for (FakePeer& s : strangers) {
+    ASSERT_TRUE(s.waitCount(1));
+    counts.push_back(s.count());
+  }
+  ASSERT_TRUE(waitUntil([&] {
+    size_t total = 0;
+    for (FakePeer& s : strangers) total += s.count();
+    return total == 7;
+  }));
+  counts.clear();
+  for (FakePeer& s : strangers) counts.push_back(s.count());
+  std::sort(counts.begin(), counts.end());
+  EXPECT_EQ(counts, (std::vector<size_t>{1, 2, 2, 2}));
+  EXPECT_EQ(hooks_.size(hooks_.oks), 0u);
+
+  viewer.sendSuccess(viewer.received()[1].msg.tranId, us);
+  ASSERT_TRUE(waitUntil([&] { return hooks_.size(hooks_.oks) == 1; }));
+  EXPECT_EQ(hooks_.oks[0].selected_port, viewer.port());
+  destroy(stun);
+  EXPECT_TRUE(hooks_.errors.empty());
 }
 
 TEST_F(P2PTransport, WriteBeforeSelectionFailsTheSendButTakesThePacket) {
