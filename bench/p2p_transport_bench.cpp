@@ -17,6 +17,7 @@ namespace {
 void quiet(int, const char*, size_t, void*) {}
 
 struct Side {
+  pin_t sink_pin{};  // first: the transport's output
   stun_t* stun = nullptr;
   std::atomic<int> ok{0};
   std::atomic<int> received{0};
@@ -42,13 +43,13 @@ avpacket_t* make_packet(int payload) {
   return p;
 }
 
-int sink(void* user, avpacket_t* packet) {
-  auto* side = static_cast<Side*>(user);
+int sink(pin_t* pin, avpacket_t* packet) {
+  auto* side = reinterpret_cast<Side*>(pin);
   int len = packet->len;
   ref_pool_free(packet);
   if (side->echo_to) {
     avpacket_t* back = make_packet(len - 12);
-    if (back) transport_client_send(side->echo_to->stun, back);
+    if (back) transport_client_send(stun_pin(side->echo_to->stun), back);
   }
   side->received.fetch_add(1);
   return 0;
@@ -75,7 +76,8 @@ bool connect_pair(Side& a, Side& b) {
     s->stun->on_p2p_ok = [](stun_t* st, const char*, int, const char*, int) {
       static_cast<Side*>(st->user_data)->ok = 1;
     };
-    stun_set_output(s->stun, sink, s);
+    s->sink_pin.write = sink;
+    stun_set_output(stun_pin(s->stun), &s->sink_pin);
   }
   int pa = stun_local_port(a.stun), pb = stun_local_port(b.stun);
   punch_hole(a.stun, "127.0.0.1", pb, "127.0.0.1", pb);
@@ -107,7 +109,7 @@ void BM_P2PSendBatch(benchmark::State& state) {
     for (int i = 0; i < batch; ++i) {
       avpacket_t* p = nullptr;
       wait_for([&] { return (p = make_packet(payload)) != nullptr; });
-      transport_client_send(a.stun, p);
+      transport_client_send(stun_pin(a.stun), p);
     }
     if (!wait_for([&] { return b.received.load() >= target; })) {
       state.SkipWithError("packets lost on loopback");
@@ -131,7 +133,7 @@ void BM_P2PRoundTrip(benchmark::State& state) {
   }
   for (auto _ : state) {
     int target = a.received.load() + 1;
-    transport_client_send(a.stun, make_packet(160));
+    transport_client_send(stun_pin(a.stun), make_packet(160));
     if (!wait_for([&] { return a.received.load() >= target; })) {
       state.SkipWithError("packet lost on loopback");
       break;

@@ -14,9 +14,10 @@ namespace {
 // Delay before the next transmission, by the number of transmissions made so far.
 const int kRetransmitDelayMs[STUN_P2P_MAX_TRANSMISSIONS] = {500, 600, 700, 800, 900, 1000, 2000};
 
-uint8_t load_state(const stun_t* stun) { return __atomic_load_n(&stun->state, __ATOMIC_ACQUIRE); }
-void store_state(stun_t* stun, uint8_t v) { __atomic_store_n(&stun->state, v, __ATOMIC_RELEASE); }
-bool is_stopped(const stun_t* stun) { return load_state(stun) != 0; }
+bool is_stopped(const stun_t* stun) { return pin_is_stopped(&stun->base); }
+void set_stopped(stun_t* stun, bool stopped) {
+  pin_set_state(&stun->base, stopped ? PIN_STATE_STOPPED : PIN_STATE_RUNNING);
+}
 stun_candidate_t* load_selected(const stun_t* stun) { return __atomic_load_n(&stun->selected, __ATOMIC_ACQUIRE); }
 
 bool same_address(const struct sockaddr_in* a, const struct sockaddr_in* b) {
@@ -48,8 +49,8 @@ time_val_t delay_ms(int ms) {
 
 // Reports a failure once: the first report (or stop) marks the transport stopped.
 void report_error(stun_t* stun, int code) {
-  uint8_t was = __atomic_exchange_n(&stun->state, static_cast<uint8_t>(1), __ATOMIC_ACQ_REL);
-  if (was != 0) return;
+  uint8_t was = __atomic_exchange_n(&stun->base.state, static_cast<uint8_t>(PIN_STATE_STOPPED), __ATOMIC_ACQ_REL);
+  if (was != PIN_STATE_RUNNING) return;
   int reported = code - static_cast<int>(stun->role);
   ELOG_E("p2p transport failed: %d", reported);
   if (stun->on_p2p_error) stun->on_p2p_error(stun, reported);
@@ -512,16 +513,18 @@ void* event_thread(void* arg) {
 // ---- the socket reader (I/O thread) ----
 
 void deliver_media(stun_t* stun, avpacket_t* packet) {
-  stun_media_sink_t sink = __atomic_load_n(&stun->output, __ATOMIC_ACQUIRE);
-  if (is_stopped(stun) || !sink) {
+  pin_t* output = __atomic_load_n(&stun->base.output_pin, __ATOMIC_ACQUIRE);
+  if (is_stopped(stun) || !output || !output->write) {
     ref_pool_free(packet);
     return;
   }
-  if (sink(stun->output_sink, packet) != 0) {
+  if (output->write(output, packet) != 0) {
     ELOG_W("write packet failed\n");
     ref_pool_free(packet);
   }
 }
+
+void destroy_pin(pin_t* pin) { stun_destroy(stun_from_pin(pin)); }
 
 void on_readable(async_socket_t* sock) {
   stun_t* stun = static_cast<stun_t*>(sock->user_data);
@@ -662,6 +665,12 @@ int stun_create(stun_t** out, ice_role_e role) {
     return P2P_ERR_THREAD - adjust;
   }
   stun->thread_started = 1;
+  stun->base.type = PIN_TYPE_NONE;
+  stun->base.write = transport_client_send;
+  stun->base.set_output = stun_set_output;
+  stun->base.start = stun_start;
+  stun->base.stop = stun_stop;
+  stun->base.destroy = destroy_pin;
   ELOG_I("use udp as default");
   *out = stun;
   return 0;
@@ -728,8 +737,9 @@ int punch_hole(stun_t* stun, const char* host_ip, int host_port, const char* srv
   return 0;
 }
 
-int transport_client_send(stun_t* stun, avpacket_t* packet) {
-  if (!ENGINE_ASSERT(stun != NULL && packet != NULL)) return 0;
+int transport_client_send(pin_t* pin, avpacket_t* packet) {
+  if (!ENGINE_ASSERT(pin != NULL && packet != NULL)) return 0;
+  stun_t* stun = stun_from_pin(pin);
   stun_candidate_t* selected = load_selected(stun);
   int len = packet->len;
   int sent = -1;
@@ -742,17 +752,17 @@ int transport_client_send(stun_t* stun, avpacket_t* packet) {
   return 0;
 }
 
-int stun_set_output(stun_t* stun, stun_media_sink_t sink, void* sink_user) {
-  if (!ENGINE_ASSERT(stun != NULL)) return -1;
-  stun->output_sink = sink_user;
-  __atomic_store_n(&stun->output, sink, __ATOMIC_RELEASE);
+int stun_set_output(pin_t* pin, pin_t* next) {
+  if (!ENGINE_ASSERT(pin != NULL)) return -1;
+  __atomic_store_n(&pin->output_pin, next, __ATOMIC_RELEASE);
   return 0;
 }
 
-int stun_start(stun_t* stun) {
-  if (!ENGINE_ASSERT(stun != NULL)) return -1;
+int stun_start(pin_t* pin) {
+  if (!ENGINE_ASSERT(pin != NULL)) return -1;
+  stun_t* stun = stun_from_pin(pin);
   __atomic_store_n(&stun->alive, 0, __ATOMIC_RELEASE);
-  store_state(stun, 0);
+  set_stopped(stun, false);
   timer_heap_cancel(nullptr, &stun->checkalive, 0);
   timer_heap_wait_callback(nullptr, &stun->checkalive);
   timer_heap_cancel(nullptr, &stun->checkalive, 0);
@@ -761,15 +771,16 @@ int stun_start(stun_t* stun) {
   return timer_heap_schedule(nullptr, &stun->checkalive, &first);
 }
 
-void stun_stop(stun_t* stun) {
-  if (!ENGINE_ASSERT(stun != NULL)) return;
-  store_state(stun, 1);
+void stun_stop(pin_t* pin) {
+  if (!ENGINE_ASSERT(pin != NULL)) return;
+  stun_t* stun = stun_from_pin(pin);
+  set_stopped(stun, true);
   timer_heap_cancel(nullptr, &stun->checkalive, 0);
 }
 
 void stun_destroy(stun_t* stun) {
   if (!stun) return;
-  store_state(stun, 1);
+  set_stopped(stun, true);
   // A check-alive run that has begun is waited for; it cannot re-arm a stopped transport.
   timer_heap_cancel(nullptr, &stun->checkalive, 0);
   timer_heap_wait_callback(nullptr, &stun->checkalive);

@@ -4,7 +4,11 @@
 //   stun_create -> hooks -> stun_gather_srvflx (on_srvflx_gathered: our host and server-
 //   reflexive addresses go to the viewer through signalling) -> punch_hole with the viewer's
 //   two addresses (connectivity checks; on_p2p_ok with the first one that answers) ->
-//   stun_set_output + stun_start (media flows) -> stun_stop -> stun_destroy.
+//   set_output (the RTP demuxer) + start (media flows) -> stop -> stun_destroy.
+//
+// `stun_t` is a pin (type 0, viewer/rtp/pin.h): the RTP muxer writes outgoing packets into it
+// and it writes each received RTP packet (at offset 0) into its output pin, the demuxer. Its
+// state flag doubles as the stopped-or-failed flag.
 //
 // Threads: the socket reader runs on the engine's I/O thread (media goes to the output there,
 // STUN messages are handed over as events); all STUN work, candidates, transactions,
@@ -22,6 +26,7 @@
 #include <stdint.h>
 
 #include "viewer/net/async_socket.h"
+#include "viewer/rtp/pin.h"
 #include "viewer/stun/stun.h"
 #include "viewer/utils/avpacket.h"
 #include "viewer/utils/queue.h"
@@ -132,10 +137,6 @@ typedef struct stun_early_msg_t {
   struct sockaddr_in from;
 } stun_early_msg_t;
 
-// Where received media goes: the next stage's write (the RTP demuxer). 0 means it took the
-// packet; otherwise the transport releases it.
-typedef int (*stun_media_sink_t)(void* sink, avpacket_t* packet);
-
 typedef void (*stun_on_srvflx_gathered_t)(stun_t* stun, const char* host_ip, int host_port, const char* srvflx_ip,
                                           int srvflx_port);
 typedef void (*stun_on_p2p_ok_t)(stun_t* stun, const char* text, int port, const char* selected_ip,
@@ -143,10 +144,7 @@ typedef void (*stun_on_p2p_ok_t)(stun_t* stun, const char* text, int port, const
 typedef void (*stun_on_p2p_error_t)(stun_t* stun, int code);
 
 struct stun_t {
-  uint8_t state;  // 0 running, 1 stopped or failed (atomic)
-  int32_t type;   // 0: transports have no pin type
-  stun_media_sink_t output;
-  void* output_sink;
+  pin_t base;  // first: the transport is handled as a pin; base.output_pin is the demuxer
 
   ice_role_e role;
   ref_pool_t pool;
@@ -195,16 +193,23 @@ int stun_gather_srvflx(stun_t* stun, const char* server_ip, int port);
 // not parse is skipped (logged). Returns 0.
 int punch_hole(stun_t* stun, const char* host_ip, int host_port, const char* srvflx_ip, int srvflx_port);
 
-// Pin operations.
+// Pin operations (also in the pin's table); `pin` is the transport's base.
 // Sends the RTP that follows the packet's 4-byte interleaved header (`len` bytes) to the
 // selected candidate; always takes the packet and returns 0.
-int transport_client_send(stun_t* stun, avpacket_t* packet);
-int stun_set_output(stun_t* stun, stun_media_sink_t sink, void* sink_user);
+int transport_client_send(pin_t* pin, avpacket_t* packet);
+// The pin that receives incoming RTP (the demuxer). Returns 0.
+int stun_set_output(pin_t* pin, pin_t* next);
 // Running again, and the check-alive task armed 30 s ahead.
-int stun_start(stun_t* stun);
+int stun_start(pin_t* pin);
 // Stopped; no hook is called.
-void stun_stop(stun_t* stun);
+void stun_stop(pin_t* pin);
+// Stops and frees the transport (also the pin's destroy); waits for its threads and timers,
+// and until every packet of its pool has come back.
 void stun_destroy(stun_t* stun);
+
+// The transport behind its pin, and the pin of a transport.
+static inline stun_t* stun_from_pin(pin_t* pin) { return reinterpret_cast<stun_t*>(pin); }
+static inline pin_t* stun_pin(stun_t* stun) { return &stun->base; }
 
 // Views for the owner and for tests.
 int stun_is_stopped(const stun_t* stun);

@@ -20,6 +20,9 @@
 #include "support/engine_log.h"
 #include "support/stun_server.h"
 #include "support/virtual_clock.h"
+#include "viewer/demuxer/rtp_demuxer.h"
+#include "viewer/muxer/rtp_muxer.h"
+#include "viewer/rtp/rtp.h"
 
 using lintel::testing::EngineLogCapture;
 using lintel::testing::have_program;
@@ -135,8 +138,15 @@ struct Hooks {
     int64_t at_ms;
   };
   struct Media {
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes;  // from the packet's offset
     sockaddr_in from;
+    int pin_type;  // the recording pin's type: 0 raw from the transport, 8 video, 4 audio
+    int64_t seq;
+  };
+  // A pin that records what is written into it.
+  struct RecordingPin {
+    pin_t base;
+    Hooks* owner;
   };
 
   lintel::testing::VirtualClock* clock = nullptr;
@@ -145,6 +155,14 @@ struct Hooks {
   std::vector<Ok> oks;
   std::vector<Error> errors;
   std::vector<Media> media;
+  RecordingPin raw{{}, this}, video{{}, this}, audio{{}, this};
+
+  Hooks() {
+    for (RecordingPin* p : {&raw, &video, &audio}) p->base.write = &Hooks::record;
+    video.base.type = PIN_TYPE_VIDEO_PLAY_STREAM;
+    audio.base.type = PIN_TYPE_AUDIO_PLAY_STREAM;
+  }
+  Hooks(const Hooks&) = delete;
 
   void attach(stun_t* stun) {
     stun->user_data = this;
@@ -163,15 +181,15 @@ struct Hooks {
       std::lock_guard<std::mutex> lock(self->mutex);
       self->errors.push_back({code, self->clock->nowMs()});
     };
-    stun_set_output(stun, &Hooks::sink, this);
+    stun_set_output(stun_pin(stun), &raw.base);
   }
-  static int sink(void* user, avpacket_t* packet) {
-    auto* self = static_cast<Hooks*>(user);
+  static int record(pin_t* pin, avpacket_t* packet) {
+    Hooks* self = reinterpret_cast<RecordingPin*>(pin)->owner;
     {
       std::lock_guard<std::mutex> lock(self->mutex);
       self->media.push_back({std::vector<uint8_t>(packet->buf + packet->offset,
                                                   packet->buf + packet->offset + packet->len),
-                             packet->from});
+                             packet->from, pin->type, packet->seq});
     }
     ref_pool_free(packet);
     return 0;
@@ -190,12 +208,17 @@ class P2PTransport : public ::testing::Test {
     auto c = clock_.clock();
     ASSERT_EQ(timer_heap_init_with_clock(&c), 0);
     ASSERT_EQ(async_socket_ioqueue_init(), 0);
-    ASSERT_EQ(ref_pool_create(&pool_, static_cast<int>(AVPACKET_SIZE(1500)), 16), 0);
+    ASSERT_EQ(ref_pool_create(&pool_, static_cast<int>(AVPACKET_SIZE(1500)), 64), 0);
     hooks_.clock = &clock_;
   }
   void TearDown() override {
-    // Transports go first: their threads report into the hooks.
+    // Muxers send into transports, transports into demuxers and hooks.
+    for (pin_t* m : muxers_) {
+      m->stop(m);
+      m->destroy(m);
+    }
     for (stun_t* s : transports_) stun_destroy(s);
+    for (pin_t* d : demuxers_) d->destroy(d);
     ref_pool_destroy(&pool_);
     async_socket_ioqueue_fini();
     timer_heap_fini();
@@ -272,7 +295,9 @@ class P2PTransport : public ::testing::Test {
   ref_pool_t pool_{};
   Hooks hooks_;
   std::list<Hooks> extra_hooks_;
+  std::vector<pin_t*> muxers_;
   std::vector<stun_t*> transports_;
+  std::vector<pin_t*> demuxers_;
 };
 
 // Sends binding requests to coturn until it answers (it needs a moment to start).
@@ -345,7 +370,7 @@ TEST_F(P2PTransport, SilentStunServerTimesOutAfterSevenTransmissions) {
     EXPECT_EQ(hooks.errors[0].code, c.code);
     EXPECT_EQ(hooks.errors[0].at_ms - start, kTimeoutAt);
     EXPECT_TRUE(stun_is_stopped(stun));
-    stun_stop(stun);
+    stun_stop(stun_pin(stun));
     destroy(stun);
     EXPECT_EQ(hooks.errors.size(), 1u);
     EXPECT_EQ(server.count(), 7u);
@@ -628,7 +653,7 @@ TEST_F(P2PTransport, WriteBeforeSelectionFailsTheSendButTakesThePacket) {
   stun_t* stun = create(ICE_ROLE_CONTROLLING, &hooks_);
   ASSERT_NE(stun, nullptr);
   int free_before = ref_pool_free_count(&pool_);
-  EXPECT_EQ(transport_client_send(stun, rtpPacket(1, "x")), 0);
+  EXPECT_EQ(transport_client_send(stun_pin(stun), rtpPacket(1, "x")), 0);
   EXPECT_EQ(ref_pool_free_count(&pool_), free_before);
   EXPECT_TRUE(log.contains("sendto failed"));
 }
@@ -649,7 +674,7 @@ TEST_F(P2PTransport, CheckAliveEndsASilentCall) {
     ASSERT_NE(stun, nullptr);
     log.clear();
     int64_t start = clock_.nowMs();
-    ASSERT_EQ(stun_start(stun), 0);
+    ASSERT_EQ(stun_start(stun_pin(stun)), 0);
     if (c.traffic) {
       clock_.advance(10000);
       viewer.sendBytes(rtpBytes(1, "a"), transportAddress(stun));
@@ -664,15 +689,15 @@ TEST_F(P2PTransport, CheckAliveEndsASilentCall) {
     ASSERT_TRUE(waitUntil([&] { return hooks.size(hooks.errors) == 1; }));
     EXPECT_EQ(hooks.errors[0].code, -3208);
     EXPECT_EQ(hooks.errors[0].at_ms - start, c.error_at);
-    stun_stop(stun);
+    stun_stop(stun_pin(stun));
     destroy(stun);
     EXPECT_EQ(hooks.errors.size(), 1u);
   }
 }
 
 // Two transports, controlling and controlled, learn their addresses from coturn, punch
-// through to each other over loopback and carry RTP both ways; after selection, media from
-// a third socket is dropped.
+// through to each other over loopback and carry a call's RTP both ways, from muxer to
+// demuxer; after selection, media from a third socket is dropped.
 TEST_F(P2PTransport, TwoTransportsPunchThroughAndCarryRtpBothWays) {
   if (!have_program("turnserver")) GTEST_SKIP() << "coturn's turnserver is not installed";
   EngineLogCapture log;
@@ -708,30 +733,87 @@ TEST_F(P2PTransport, TwoTransportsPunchThroughAndCarryRtpBothWays) {
   ASSERT_EQ(stun_selected_address(b, &sel_b), 0);
   EXPECT_EQ(ntohs(sel_b.sin_port), ga.host_port);
 
-  ASSERT_EQ(stun_start(a), 0);
-  ASSERT_EQ(stun_start(b), 0);
-  const int kPackets = 20;
-  for (int i = 0; i < kPackets; ++i) {
-    ASSERT_EQ(transport_client_send(a, rtpPacket(static_cast<uint16_t>(i), "from a " + std::to_string(i))), 0);
-    ASSERT_EQ(transport_client_send(b, rtpPacket(static_cast<uint16_t>(i), "from b " + std::to_string(i))), 0);
+  // The call's media graph on each side: muxer -> transport ... transport -> demuxer -> play
+  // streams (recording pins here).
+  pin_t* muxer[2];
+  for (int i = 0; i < 2; ++i) {
+    stun_t* s = i == 0 ? a : b;
+    Hooks& h = i == 0 ? hooks_ : hooks_b;
+    pin_t* demuxer = nullptr;
+    ASSERT_EQ(rtp_demuxer_create(&demuxer, PAYLOAD_TYPE_GSM, PAYLOAD_TYPE_H264), 0);
+    demuxers_.push_back(demuxer);
+    demuxer->set_output(demuxer, &h.video.base);
+    demuxer->set_output(demuxer, &h.audio.base);
+    stun_pin(s)->set_output(stun_pin(s), demuxer);
+    ASSERT_EQ(rtp_muxer_create(&muxer[i], PAYLOAD_TYPE_GSM, PAYLOAD_TYPE_H264, 0), 0);
+    muxers_.push_back(muxer[i]);
+    muxer[i]->set_output(muxer[i], stun_pin(s));
+    ASSERT_EQ(stun_pin(s)->start(stun_pin(s)), 0);
+    ASSERT_EQ(muxer[i]->start(muxer[i]), 0);
   }
-  ASSERT_TRUE(waitUntil([&] { return hooks_.size(hooks_.media) == kPackets && hooks_b.size(hooks_b.media) == kPackets; }));
+  rtp_session_t video[2], audio[2];
+  for (int i = 0; i < 2; ++i) {
+    Osrtp_session_init(&video[i], PAYLOAD_TYPE_H264, 0x1000 + i);
+    Osrtp_session_init(&audio[i], PAYLOAD_TYPE_GSM, 0x2000 + i);
+  }
+  auto send = [&](int side, bool is_video, const std::string& payload) {
+    auto* p = static_cast<avpacket_t*>(ref_pool_alloc(&pool_, 1));
+    ASSERT_NE(p, nullptr);
+    memcpy(p->buf + RTP_PAYLOAD_OFFSET, payload.data(), payload.size());
+    ASSERT_EQ(rtp_packet_finish(is_video ? &video[side] : &audio[side], p,
+                                is_video ? AVPACKET_KIND_VIDEO : AVPACKET_KIND_AUDIO,
+                                is_video ? PAYLOAD_TYPE_H264 : PAYLOAD_TYPE_GSM, 0, static_cast<int>(payload.size())),
+              0);
+    ASSERT_EQ(muxer[side]->write(muxer[side], p), 0);
+  };
+  const int kPackets = 6;  // of each kind, each way
+  for (int i = 0; i < kPackets; ++i) {
+    for (int side = 0; side < 2; ++side) {
+      std::string from = side == 0 ? "a" : "b";
+      send(side, true, "video " + from + std::to_string(i));
+      send(side, false, "audio " + from + std::to_string(i));
+    }
+  }
+  ASSERT_TRUE(waitUntil([&] {
+    return hooks_.size(hooks_.media) == 2 * kPackets && hooks_b.size(hooks_b.media) == 2 * kPackets;
+  }));
 
   // A stranger's media reaches neither side; the far end's next packet still does.
   FakePeer stranger(&clock_);
   stranger.sendBytes(rtpBytes(99, "stranger"), transportAddress(a));
-  ASSERT_EQ(transport_client_send(b, rtpPacket(100, "after")), 0);
-  ASSERT_TRUE(waitUntil([&] { return hooks_.size(hooks_.media) >= kPackets + 1; }));
-  stun_stop(a);
-  stun_stop(b);
+  send(1, true, "after");
+  ASSERT_TRUE(waitUntil([&] { return hooks_.size(hooks_.media) >= 2 * kPackets + 1; }));
+  for (pin_t* m : muxers_) {
+    m->stop(m);
+    m->destroy(m);
+  }
+  muxers_.clear();
   destroy(a);
   destroy(b);
-  ASSERT_EQ(hooks_.media.size(), static_cast<size_t>(kPackets + 1)) << "the stranger's packet was dropped";
-  for (int i = 0; i < kPackets; ++i) {
-    EXPECT_EQ(hooks_.media[i].bytes, rtpBytes(static_cast<uint16_t>(i), "from b " + std::to_string(i)));
-    EXPECT_EQ(hooks_b.media[i].bytes, rtpBytes(static_cast<uint16_t>(i), "from a " + std::to_string(i)));
+  ASSERT_EQ(hooks_.media.size(), static_cast<size_t>(2 * kPackets + 1)) << "the stranger's packet was dropped";
+  for (int side = 0; side < 2; ++side) {
+    Hooks& h = side == 0 ? hooks_b : hooks_;  // what the other side received
+    std::string from = side == 0 ? "a" : "b";
+    std::vector<std::string> videos, audios;
+    std::vector<int64_t> video_seqs;
+    for (const auto& m : h.media) {
+      std::string text(m.bytes.begin(), m.bytes.end());
+      if (m.pin_type == PIN_TYPE_VIDEO_PLAY_STREAM) {
+        videos.push_back(text);
+        video_seqs.push_back(m.seq);
+      } else if (m.pin_type == PIN_TYPE_AUDIO_PLAY_STREAM) {
+        audios.push_back(text);
+      }
+    }
+    for (int i = 0; i < kPackets; ++i) {
+      ASSERT_GT(videos.size(), static_cast<size_t>(i));
+      ASSERT_GT(audios.size(), static_cast<size_t>(i));
+      EXPECT_EQ(videos[i], "video " + from + std::to_string(i));
+      EXPECT_EQ(audios[i], "audio " + from + std::to_string(i));
+      EXPECT_EQ(video_seqs[i], i + 1) << "RTP sequence numbers start at 1";
+    }
   }
-  EXPECT_EQ(hooks_.media.back().bytes, rtpBytes(100, "after"));
+  EXPECT_EQ(hooks_.media.back().bytes, std::vector<uint8_t>({'a', 'f', 't', 'e', 'r'}));
   EXPECT_TRUE(hooks_.errors.empty());
   EXPECT_TRUE(hooks_b.errors.empty());
 }
