@@ -95,7 +95,11 @@ JNI_iOS_SDK::JNI_iOS_SDK(Config config) : JNI_iOS_SDK(std::move(config), nullptr
 JNI_iOS_SDK::JNI_iOS_SDK(Config config, MainQueue& mainQueue) : JNI_iOS_SDK(std::move(config), &mainQueue) {}
 
 JNI_iOS_SDK::JNI_iOS_SDK(Config config, MainQueue* mainQueue)
-    : config_(std::move(config)), mainQueue_(mainQueue), cloudHost_(config_.cloudHost), cloudPort_(config_.cloudPort) {
+    : config_(std::move(config)),
+      mainQueue_(mainQueue),
+      box_(std::make_unique<JNI_ZqBox>(*this, config_.discovery)),
+      cloudHost_(config_.cloudHost),
+      cloudPort_(config_.cloudPort) {
   if (!config_.replyDispatcher) config_.replyDispatcher = dispatchReplyRecords;
 }
 
@@ -683,14 +687,14 @@ int JNI_iOS_SDK::writeRecord(const PipeRecord& record) {
   return 1;
 }
 
-void JNI_iOS_SDK::sendSrpc2WithMSG(const std::uint8_t* msg, std::size_t andLength) {
+bool JNI_iOS_SDK::sendSrpc2WithMSG(const std::uint8_t* msg, std::size_t andLength) {
   const auto frame = buildDirectFrame(unpackSnid(snid_.load()), msg, andLength);
   if (frame.empty()) {
     LINTEL_LOGW(kTag, "direct message of %zu bytes refused", andLength);
-    return;
+    return false;
   }
   std::lock_guard lock(sendMutex_);
-  sendToSocket(frame.data(), frame.size());
+  return sendToSocket(frame.data(), frame.size());
 }
 
 void JNI_iOS_SDK::sleepUnlessReleased(Millis total) {

@@ -18,19 +18,34 @@
 // write one record into the pipe; see queueCommand().
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gateway/JNIOperatingDelegate.h"
+#include "gateway/JNI_ZqBox.h"
 #include "gateway/gateway_frames.h"
+#include "gateway/gateway_payload.h"
 #include "platform/queues.h"
+#include "platform/value.h"
+
+namespace lintel::gateway {
+// A text handed to a command: UTF-8 bytes, or none (an absent name).
+using Text = std::optional<std::string>;
+// The 8 bytes of a device's IEEE address, in the order the gateway reports them.
+using IEEEAddress = std::array<std::uint8_t, 8>;
+}  // namespace lintel::gateway
 
 struct JNI_iOS_SDKTestAccess;
 
@@ -61,6 +76,14 @@ class JNI_iOS_SDK {
     Millis discoveryStopPause{2000};
     // The reply parser; tests may put a recorder in its place.
     ReplyDispatcher replyDispatcher;
+    // Lock passwords travel XORed with this mask, except to the lock model named below
+    // (30 hexadecimal digits), which takes them as they are.
+    std::array<std::uint8_t, 6> lockPasswordMask{0x35, 0x7A, 0x1C, 0x6E, 0x52, 0x0B};
+    std::string unmaskedLockModel = "000000000000000000000000000000";
+    // How long a firmware data message waits for the gateway's answer.
+    Millis flashReplyTimeout{3000};
+    // Finding gateways on the home network.
+    lintel::gateway::DiscoveryConfig discovery;
   };
 
   // The process's link: the default relay hosts (or the user defaults keys "gatewayRelayHost"
@@ -125,8 +148,8 @@ class JNI_iOS_SDK {
   // Writes one record holding `msg` (a frame of at most 255 bytes) into the pipe: 1 or 0.
   int WriteToPipeWithMSG(const std::uint8_t* msg, std::size_t length, std::uint8_t type);
   // Writes a direct frame (length, SNID, message) straight to the socket under the send mutex
-  // (firmware messages, LAN link).
-  void sendSrpc2WithMSG(const std::uint8_t* msg, std::size_t andLength);
+  // (firmware messages, LAN link). False when it could not be written whole.
+  bool sendSrpc2WithMSG(const std::uint8_t* msg, std::size_t andLength);
   // Creates the send pipe and starts the writer thread: 0, or -1 when either fails.
   int createPipe();
 
@@ -136,7 +159,9 @@ class JNI_iOS_SDK {
   // The parser calls this for every scene reply of code 13: releases the writer's scene wait.
   void sceneReplyArrived() { semScene_.fetch_add(1); }
   int bFlashRET() const { return flashRet_.load(); }
-  void setBFlashRET(int value) { flashRet_.store(value); }
+  // The reply parser sets it from the gateway's firmware status; a value of 0 or more ends the
+  // wait of updateGatewayByData.
+  void setBFlashRET(int value);
   int bFindedBOX() const { return findedBox_.load(); }
   void setBFindedBOX(int value) { findedBox_.store(value); }
   int bInFindbox() const { return inFindbox_.load(); }
@@ -158,10 +183,158 @@ class JNI_iOS_SDK {
   // Link threads that have not ended yet (0, 1 or 2).
   int runningThreads() const { return runningThreads_.load(); }
 
+  // ===========================================================================================
+  // Gateway discovery (JNI_ZqBox) and the LAN connect that uses it.
+  // ===========================================================================================
+  JNI_ZqBox& jni_box() { return *box_; }
+  // Searches the home network and connects when exactly one gateway answers: 1 connected,
+  // -1 none found or the connect failed, -3 connect time-out, or the number found when it is
+  // above 1 (the caller picks a row of getGatewayIPsByNumber and calls connectLANZllByIp).
+  int connectLanZLL();
+  // The addresses and serials the last search found, in table order; none when `number` is
+  // above 15 or above that search's count.
+  std::optional<std::vector<std::string>> getGatewayIPsByNumber(std::uint32_t number) const;
+  std::optional<std::vector<std::string>> getBoxSnidsByNmuber(std::uint32_t number) const;
+
+  // ===========================================================================================
+  // Command operations. Each tests the link, builds one payload (command byte, length byte,
+  // little-endian fields, zero where no field is set), hands it to queueCommand and returns at
+  // once; the gateway's answer comes later as a reply to the delegate. Results: -1 when the
+  // link is not up or the payload would not fit one frame of the current link (nothing is
+  // sent), 0 when the send pipe refused the record, else the operation's own value (41 or its
+  // command byte, or 1 for those that pass the send result on). Operations without a result
+  // return nothing. Names are sent as UTF-8 bytes with a one-byte byte count. Any thread.
+  // ===========================================================================================
+  using Text = lintel::gateway::Text;
+  using IEEEAddress = lintel::gateway::IEEEAddress;
+  using Bytes = std::span<const std::uint8_t>;
+
+  // --- devices ---
+  void getAllTheDevicesInCurrentGateway();
+  int setDeviceStateByShortAddr(std::uint16_t shortAddr, std::uint8_t endPoint, std::uint8_t state);
+  int getDeviceStateByShortAddr(std::uint16_t shortAddr, std::uint8_t endPoint);
+  int setDeviceLevelByDeviceUID(std::uint32_t uid, std::uint8_t value);
+  int setDeviceLevelByDeviceUID(std::uint32_t uid, std::uint8_t value, std::uint16_t delayTime);
+  int getDeviceLevelByDeviceUID(std::uint32_t uid);
+  int setDeviceHueSatByUid(std::uint32_t uid, std::uint8_t hue, std::uint8_t sat);
+  int setDeviceHueSatByUid(std::uint32_t uid, std::uint8_t hue, std::uint8_t sat, std::uint16_t delayTime);
+  int getDeviceHueByUID(std::uint32_t uid);
+  int getDeviceSatByUID(std::uint32_t uid);
+  int setDeviceColorTemperatureByDeviceUID(std::uint32_t uid, std::uint16_t value);
+  int setDeviceColorTemperatureByDeviceUID(std::uint32_t uid, std::uint16_t value, std::uint16_t delayTime);
+  int getDeviceColorTemperatureByDeviceUID(std::uint32_t uid);
+  int ChangeDeviceNameByShortAddr(std::uint16_t shortAddr, std::uint8_t endPoint, const Text& newName);
+  int deleteDeviceByIEEE(const IEEEAddress& IEEE, std::uint16_t nwdAddr, std::uint8_t endPoint);
+  int getDeviceInformation(std::uint32_t uid, std::uint8_t type);
+  int permitDeviceJoinTheGateway();
+
+  // --- groups (control goes with the 200 ms pause of group control) ---
+  void getAllTheGroupsInCurrentGateway();
+  void getGroupMemberByGroupID(std::uint16_t groupID);
+  int addANewGroupByName(const Text& name);
+  int addDevicetoGroupByGrouopName(const Text& groupName, std::uint32_t andDeviceUID);
+  int deleteDeviceFromGroupByGroupName(const Text& groupName, std::uint32_t andDeviceUID);
+  int deleteAGroupByGroupName(const Text& groupName);
+  int renameGroup(std::uint16_t groupID, const Text& name);
+  int setGroupStateByGroupID(std::uint16_t groupID, std::uint8_t state);
+  int setGroupLevelByGroupID(std::uint16_t groupID, std::uint8_t level);
+  int setGroupLevelByGroupID(std::uint16_t groupID, std::uint8_t level, std::uint16_t delayTime);
+  int setGroupHueByGroupID(std::uint16_t groupID, std::uint8_t hue);
+  int setGroupHueByGroupID(std::uint16_t groupID, std::uint8_t hue, std::uint16_t delayTime);
+  int setGroupSatByGroupID(std::uint16_t groupID, std::uint8_t sat);
+  int setGroupSatByGroupID(std::uint16_t groupID, std::uint8_t sat, std::uint16_t delayTime);
+  int setGroupHueSatByGroupID(std::uint16_t groupID, std::uint8_t hue, std::uint8_t sat);
+  int setGroupHueSatByGroupID(std::uint16_t groupID, std::uint8_t hue, std::uint8_t sat, std::uint16_t delayTime);
+  int setGroupColorTemperatureByGroupID(std::uint16_t groupID, std::uint16_t value);
+  int setGroupColorTemperatureByGroupID(std::uint16_t groupID, std::uint16_t value, std::uint16_t delayTime);
+
+  // --- scenes (creation waits for the gateway's scene reply before the next record) ---
+  // The operations that take a scene name return 0 without sending when it is absent
+  // (deleteASceneIRInformationWithSceneName also when it is empty).
+  void getAllTheSencesInCurrentGateway();
+  int addANewSceneByName(const Text& name);
+  int sendCMDToSenceBySenceID(std::uint16_t senceID);
+  int getSenceMembersBySenceID(std::uint16_t senceID, const Text& sceneName);
+  int getSenceMembersBySenceIDSceneName(std::uint16_t senceID, const Text& sceneName) {
+    return getSenceMembersBySenceID(senceID, sceneName);
+  }
+  int deleteSenceMemberFromSenceBySceneName(const Text& sceneName, std::uint32_t ByDeviceUID);
+  int deleteASceneIRInformationWithSceneName(const Text& sceneName, std::uint32_t deviceUid, std::uint16_t inforedID);
+  int deleteSceneBySceneName(const Text& sceneName);
+  int changeSceneNameBySenceID(std::uint16_t senceID, const Text& withNewName);
+
+  // --- timers and tasks ---
+  void getTimers();
+  void getAllTheTasks();
+  int deleteATaskByTaskName(const Text& taskName);
+  void getATaskInfoByTaskName(const Text& taskName);
+
+  // --- raw cluster frames ---
+  int setDeviceAutoColorByDeviceUID(std::uint32_t uid, std::uint8_t command, std::uint8_t colorLoop,
+                                    std::uint8_t direction, std::uint16_t times, std::uint16_t srartHue);
+  int getBindRecord();
+
+  // --- infrared ---
+  int getAllIRDataName();
+
+  // --- door lock ---
+  // `password` goes as it is; the variant with `snid` masks it (encrypt) unless the serial is
+  // the unmasked lock model, and refuses (-1) a password shorter than six bytes.
+  int setDoorLockState(std::uint32_t uid, std::uint8_t state, Bytes password);
+  int setDoorLockState(std::uint32_t uid, std::uint8_t state, Bytes password, const std::string& snid);
+  int getDoorLockStateWithUid(std::uint32_t uid, std::uint8_t state);
+  int setDoorLockTimeWithUid(std::uint32_t uid, std::uint32_t time);
+  int getDoorLockTimeWithUid(std::uint32_t uid);
+  int setControlableStateWithUid(std::uint32_t uid, bool controlable);
+  int getControlableStateWithUid(std::uint32_t uid);
+  // The first six bytes XORed with the link's password mask; none for fewer than six bytes.
+  std::optional<std::vector<std::uint8_t>> encrypt(Bytes data) const;
+
+  // --- defence areas (result 172) ---
+  int accessToMatchDescriptionTheGateway30Seconds();
+  int modifyIAS_CIE_Address_ToGateway();
+  // `tasks`: `taskCount` dictionaries with "taskid" (number) and "enable" (truth value).
+  int addDefenseAreaNamed(const Text& name, bool effective, std::uint8_t taskCount, const lintel::platform::Array& tasks);
+  // `taskIDs`: `taskCount` numbers.
+  int deleteDefenseArea(std::uint8_t area, std::uint8_t taskCount, const lintel::platform::Array& taskIDs);
+  int makeDefense(std::uint8_t area, bool effective);
+  int getTheBriefInformationAboutDefenseArea();
+  int getTheDetailInformationAboutDefenseArea(std::uint8_t area);
+  int changeDefenseName(const Text& name, std::uint8_t defenseArea);
+  int getEffectiveDefense();
+
+  // --- system ---
+  void getGateWayInfo();
+  void getZigBeeInfo();
+  void setZigBeeChannel(std::uint8_t channel);
+  // Mode 0, 1 or 2; any other mode sends the mode byte 0.
+  void resetGatewayWityMode(std::uint8_t mode);
+  int getDeviceRSSIByUID(std::uint32_t uid);
+  // At most 60 UTF-8 bytes; a longer text is refused (-1).
+  int setUserString(const Text& text);
+  int getUserString();
+  int getConnectType() const { return connectType(); }
+
+  // --- firmware update (direct frames on the LAN link, outside the send pipe) ---
+  // Sends the image checksum, which starts the update: 0, or -1 when the link is not an up
+  // LAN link or the write failed.
+  int updateStartWithCRC(std::uint32_t crc);
+  // Sends one piece of the image at `fileAddr` and waits for the gateway's answer, at most
+  // Config::flashReplyTimeout: the answer's status (0 or more), or -1 when the link is not an
+  // up LAN link, the write failed or no answer came in time.
+  int updateGatewayByData(const std::uint8_t* data, std::uint16_t length, std::uint32_t fileAddr);
+
  private:
   friend struct JNI_iOS_SDKTestAccess;
 
   JNI_iOS_SDK(Config config, lintel::platform::MainQueue* mainQueue);
+  // The command path: the link test, the frame limit of the current link, queueCommand, and
+  // the operation's result in place of 1.
+  int sendCommand(const lintel::gateway::Payload& payload, std::uint8_t pipeType, int result);
+  // True (after lostConnect) when the link is not up.
+  bool linkIsDown();
+  // A firmware message as a direct frame, on an up LAN link only.
+  bool sendFirmwareMessage(const std::uint8_t* msg, std::size_t n);
   int cloudConnect(int family, const std::string& userName, const std::string& passWord);
   // 0 connected, -1 failed, -3 timed out, -4 no socket; `error` holds the system's error.
   int openTcp(int family, const std::string& host, int port, Millis timeout, bool duringReconnect, int& fdOut,
@@ -191,6 +364,9 @@ class JNI_iOS_SDK {
   std::atomic<int> reconnectCount_{0};
   std::atomic<int> semScene_{0};
   std::atomic<int> flashRet_{-1};
+  std::mutex flashMutex_;
+  std::condition_variable flashChanged_;
+  std::unique_ptr<JNI_ZqBox> box_;
   std::atomic<int> findedBox_{0};
   std::atomic<int> inFindbox_{0};
   std::atomic<std::uint8_t> language_{0};
