@@ -48,6 +48,14 @@ using IEEEAddress = std::array<std::uint8_t, 8>;
 }  // namespace lintel::gateway
 
 struct JNI_iOS_SDKTestAccess;
+class DeviceInfo;
+class SenceData;
+class SenceInfo;
+class TimerInfo;
+class TaskTimerAction;
+class TaskDeviceAction;
+class TaskSceneLinkInfo;
+class IRDataInfo;
 
 class JNI_iOS_SDK {
  public:
@@ -263,19 +271,40 @@ class JNI_iOS_SDK {
   int deleteSceneBySceneName(const Text& sceneName);
   int changeSceneNameBySenceID(std::uint16_t senceID, const Text& withNewName);
 
+  int addDeviceToSceneBySceneName(const Text& sceneName, const SenceData& info);
+
   // --- timers and tasks ---
   void getTimers();
+  int addATimerByTimerInfo(const TimerInfo& info);
+  int deleteATimerByTimerInfo(const TimerInfo& info);
   void getAllTheTasks();
+  int addTimerTaskByTaskTimerAction(const TaskTimerAction& action);
+  int addSceneLinkTask(const TaskSceneLinkInfo& info);
+  int addDeviceTaskByTaskDeviceAction(const TaskDeviceAction& action);
+  // A device-condition task that raises an alarm and runs no scene, under the given name.
+  int addDeviceAlarmTaskByTaskName(const Text& taskName, const TaskDeviceAction& taskDeviceAction);
   int deleteATaskByTaskName(const Text& taskName);
   void getATaskInfoByTaskName(const Text& taskName);
 
-  // --- raw cluster frames ---
+  // --- bindings and raw cluster frames ---
+  int bindDevicesWithSourceDevice(const DeviceInfo& source, const DeviceInfo& targetDevice);
+  int unbindDeviceWithSourceDevice(const DeviceInfo& source, const DeviceInfo& targetDevice);
+  // Programs a scene switch: the switch's `command` button runs `scene`.
+  int modifyScene(const SenceInfo& scene, const DeviceInfo& toSceneSwith, std::uint8_t command);
   int setDeviceAutoColorByDeviceUID(std::uint32_t uid, std::uint8_t command, std::uint8_t colorLoop,
                                     std::uint8_t direction, std::uint16_t times, std::uint16_t srartHue);
   int getBindRecord();
 
-  // --- infrared ---
+  // --- infrared (the transponder is `info`; codes stored in the gateway are IRDataInfo) ---
+  int IRStudyWithInfo(const DeviceInfo& info);
+  // Sends the first `dataLen` bytes of `andData`: in one payload up to 64 bytes, in two up to
+  // 112. A length of 0 sends nothing (and says 167: a custom key without a code); a longer
+  // code, or one longer than `andData`, is refused (-1).
+  int IRTransmitWithInfo(const DeviceInfo& info, Bytes andData, std::uint16_t dataLen);
+  int saveIRDataToGatewayByIRDataInfo(const IRDataInfo& info, Bytes data);
   int getAllIRDataName();
+  int sendIRDataByName(const Text& name, const DeviceInfo& andInfo);
+  int removeIRDataByIRDataInfo(const IRDataInfo& info);
 
   // --- door lock ---
   // `password` goes as it is; the variant with `snid` masks it (encrypt) unless the serial is
@@ -292,6 +321,7 @@ class JNI_iOS_SDK {
 
   // --- defence areas (result 172) ---
   int accessToMatchDescriptionTheGateway30Seconds();
+  int bindDeviceToGateway(const DeviceInfo& device);
   int modifyIAS_CIE_Address_ToGateway();
   // `tasks`: `taskCount` dictionaries with "taskid" (number) and "enable" (truth value).
   int addDefenseAreaNamed(const Text& name, bool effective, std::uint8_t taskCount, const lintel::platform::Array& tasks);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "fakes/fake_gateway_peers.h"
+#include "gateway/GatewayModels.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "link_test_access.h"
 #include "platform/manual_loop.h"
@@ -201,6 +202,105 @@ std::vector<Case> commandCases() {
   };
 }
 
+// The operations that take model objects.
+struct Models {
+  DeviceInfo device;
+  DeviceInfo target;
+  SenceData member;
+  SenceInfo scene;
+  TimerInfo deviceTimer{1, 2, kUid, 0x7F, 6, 30, 0, 1, 0};
+  TimerInfo groupTimer{1, 1, 0x0003, 0x01, 7, 0, 0, 0, 0};
+  TimerInfo everyDeviceTimer{1, 0x0F, kUid, 0x01, 7, 0, 0, 0, 0};
+  TaskTimerAction timerTask;
+  TaskSceneLinkInfo sceneTask{std::string("L"), 0x0101, 0x0202, true};
+  TaskDeviceAction deviceTask{kUid, 0x0402, 1, 0x01020304, 2, 0x0A0B0C0D, 0x0207, std::string("D"), false};
+  IRDataInfo code{kUid, 0x0506, std::string("tv")};
+
+  Models() {
+    device.setUId(kUid);
+    device.setIEEE({1, 2, 3, 4, 5, 6, 7, 8});
+    device.setClusterId(0x0500);
+    target.setUId(0x00025678);
+    target.setIEEE({0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18});
+    member.setSenceDataByUID(kUid, 0x0102, 1, 0x80, 3, 0x40, 0x0305, 9);
+    scene.setSenceID(0x0207);
+    timerTask.setTaskName(std::string("T"));
+    timerTask.setWorkMode(0x1F);
+    timerTask.setHour(7);
+    timerTask.setMinute(15);
+    timerTask.setSecond(30);
+    timerTask.setTaskenable(true);
+    timerTask.setExecuteSceneID(0x0207);
+  }
+};
+
+const Bytes kIeee{1, 2, 3, 4, 5, 6, 7, 8};
+const Bytes kDeviceCondition{0x34, 0x12, 0x02, 0x04, 0x0B, 0x01, 0x04, 0x03, 0x02, 0x01, 0x02, 0x0D, 0x0C, 0x0B, 0x0A};
+
+std::vector<Case> modelCommandCases() {
+  using L = JNI_iOS_SDK;
+  auto m = std::make_shared<Models>();
+  return {
+      {"addDeviceToSceneBySceneName", [m](L& l) { return l.addDeviceToSceneBySceneName("A", m->member); },
+       {cat({{0x91, 0x16}, kDev, {0x02, 0x01, 0x01, 0x80, 0x03, 0x40, 0x01, 0x41, 0x05, 0x09}})}, 0x91, 145},
+      {"addATimer, one device", [m](L& l) { return l.addATimerByTimerInfo(m->deviceTimer); },
+       {cat({{0x9A, 0x13}, kDev, {0x7F, 0x06, 0x1E, 0x00, 0x01, 0x01, 0x00}})}, 2, 154},
+      {"addATimer, group", [m](L& l) { return l.addATimerByTimerInfo(m->groupTimer); },
+       {cat({{0x9A, 0x13, 0x01, 0x03, 0x00}, zeros(6), {0xFF, 0, 0, 0x01, 0x07, 0, 0, 0x01, 0, 0}})}, 2, 154},
+      {"addATimer, every device", [m](L& l) { return l.addATimerByTimerInfo(m->everyDeviceTimer); },
+       {cat({{0x9A, 0x13, 0x0F, 0xFF, 0xFF}, zeros(6), {0x0B, 0, 0, 0x01, 0x07, 0, 0, 0x01, 0, 0}})}, 2, 154},
+      {"deleteATimer, group: endpoint 0xFF", [m](L& l) { return l.deleteATimerByTimerInfo(m->groupTimer); },
+       {cat({{0x9B, 0x13, 0x01, 0x03, 0x00}, zeros(6), {0xFF, 0, 0, 0x01, 0x07, 0, 0, 0x01, 0, 0}})}, 2, 1},
+      {"deleteATimer, one device", [m](L& l) { return l.deleteATimerByTimerInfo(m->deviceTimer); },
+       {cat({{0x9B, 0x13}, kDev, {0x7F, 0x06, 0x1E, 0x00, 0x01, 0x01, 0x00}})}, 2, 1},
+      {"addTimerTask", [m](L& l) { return l.addTimerTaskByTaskTimerAction(m->timerTask); },
+       {cat({{0xA3, 0x31, 0x02, 0x01, 0x1F, 0x07, 0x0F, 0x1E}, zeros(15), {0x02, 0x07, 0x02}, zeros(17), {0x00, 0x01},
+             zeros(4), {0x01, 'T'}})},
+       2, 163},
+      {"addSceneLinkTask", [m](L& l) { return l.addSceneLinkTask(m->sceneTask); },
+       {cat({{0xA3, 0x31, 0x02, 0x02, 0x01, 0x01}, zeros(17), {0x02, 0x02, 0x02}, zeros(17), {0x00, 0x01}, zeros(4),
+             {0x01, 'L'}})},
+       2, 163},
+      {"addDeviceTask", [m](L& l) { return l.addDeviceTaskByTaskDeviceAction(m->deviceTask); },
+       {cat({{0xA3, 0x31, 0x02, 0x03}, kDeviceCondition, zeros(4), {0x02, 0x07, 0x02}, zeros(17), {0x00, 0x01}, zeros(4),
+             {0x01, 'D'}})},
+       2, 163},
+      {"addDeviceAlarmTask: no scene, alarm flag", [m](L& l) { return l.addDeviceAlarmTaskByTaskName("W", m->deviceTask); },
+       {cat({{0xA3, 0x31, 0x02, 0x03}, kDeviceCondition, zeros(4), {0x02, 0x00, 0x00}, zeros(17), {0x01, 0x01}, zeros(4),
+             {0x01, 'W'}})},
+       2, 163},
+      {"bindDevices: 31 bytes saying 22", [m](L& l) { return l.bindDevicesWithSourceDevice(m->device, m->target); },
+       {cat({{0x89, 0x16, 0x34, 0x12, 0x0B}, kIeee, {0x02, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x00, 0x06},
+             zeros(7)})},
+       2, 41},
+      {"unbindDevice", [m](L& l) { return l.unbindDeviceWithSourceDevice(m->device, m->target); },
+       {cat({{0x96, 0x16, 0x34, 0x12, 0x0B}, kIeee, {0x02, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x00, 0x06},
+             zeros(7)})},
+       2, 41},
+      {"modifyScene", [m](L& l) { return l.modifyScene(m->scene, m->device, 4); },
+       {{0x8D, 0x0E, 0x02, 0x34, 0x12, 0x0B, 0x05, 0x00, 0x01, 0x00, 0x10, 0x04, 0x04, 0xF0, 0xF0, 0x07}}, 2, 141},
+      {"IRStudy", [m](L& l) { return l.IRStudyWithInfo(m->device); },
+       {cat({{0xA7, 0x09}, kUid3, {0x02, 0x03, 0x00, 0x30, 0x10, 0x40}})}, 2, 167},
+      {"IRTransmit, short code", [m](L& l) { return l.IRTransmitWithInfo(m->device, Bytes{0xAA, 0xBB, 0xCC, 0xDD}, 3); },
+       {cat({{0xA7, 0x09}, kUid3, {0x03, 0x03, 0x00, 0xAA, 0xBB, 0xCC}})}, 2, 167},
+      {"saveIRData", [m](L& l) { return l.saveIRDataToGatewayByIRDataInfo(m->code, Bytes{0xAA, 0xBB}); },
+       {cat({{0xA7, 0x0E}, kUid3, {0x04, 0x06, 0x00, 0x02, 0xAA, 0xBB, 0x02, 't', 'v', 0x06, 0x05}})}, 2, 167},
+      {"sendIRDataByName", [m](L& l) { return l.sendIRDataByName("tv", m->device); },
+       {cat({{0xA7, 0x09}, kUid3, {0x06, 0x03, 0x00, 0x02, 't', 'v'}})}, 2, 41},
+      {"removeIRData: 10 bytes saying 7", [m](L& l) { return l.removeIRDataByIRDataInfo(m->code); },
+       {cat({{0xA7, 0x07}, kUid3, {0x07, 0x03, 0x00, 0x06, 0x05}})}, 2, 167},
+      {"bindDeviceToGateway", [m](L& l) { return l.bindDeviceToGateway(m->device); },
+       {cat({{0xAC, 0x0F, 0x02, 0, 0, 0, 0x01, 0x00, 0x05}, kIeee})}, 2, 172},
+  };
+}
+
+std::vector<Case> allCases() {
+  auto cases = commandCases();
+  auto more = modelCommandCases();
+  cases.insert(cases.end(), more.begin(), more.end());
+  return cases;
+}
+
 // A link marked up with a send pipe and no threads: the test reads the records.
 class CommandTest : public testing::Test {
  protected:
@@ -233,7 +333,7 @@ class CommandTest : public testing::Test {
 };
 
 TEST_F(CommandTest, EveryCommandBuildsItsPayload) {
-  for (const auto& c : commandCases()) {
+  for (const auto& c : allCases()) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.call(*link), c.result);
     const auto got = records();
@@ -274,7 +374,7 @@ TEST_F(CommandTest, LengthBytesThatAreNotNMinusTwo) {
 TEST_F(CommandTest, LinkNotUpRefusesEveryCommandAndSendsNothing) {
   for (int state : {kLinkIdle, kLinkLost, kLinkWriteFailed}) {
     Access::setLinkState(*link, state);
-    for (const auto& c : commandCases()) {
+    for (const auto& c : allCases()) {
       SCOPED_TRACE(std::string(c.name) + " in state " + std::to_string(state));
       EXPECT_EQ(c.call(*link), c.result == kNone ? kNone : -1);
       EXPECT_TRUE(pipeEmpty());
@@ -387,6 +487,51 @@ TEST_F(CommandTest, LockPasswordMask) {
   EXPECT_EQ(records().at(0).first, cat({{0x82, 0x11}, kDev, {0x01, 0x03, 1, 2, 3}}));
 }
 
+TEST_F(CommandTest, InfraredCodeLengths) {
+  DeviceInfo transponder;
+  transponder.setUId(kUid);
+  Bytes code(200);
+  for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<std::uint8_t>(i + 1);
+  // 64 bytes: one payload of 72 bytes saying 70.
+  EXPECT_EQ(link->IRTransmitWithInfo(transponder, code, 64), 167);
+  auto got = records();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].first.size(), 72u);
+  EXPECT_EQ(got[0].first[1], 70);
+  EXPECT_EQ(Bytes(got[0].first.begin() + 8, got[0].first.end()), Bytes(code.begin(), code.begin() + 64));
+  // No code: nothing is sent, and callers take it as done.
+  EXPECT_EQ(link->IRTransmitWithInfo(transponder, code, 0), 167);
+  // Too long for the two parts, or longer than the data given: refused.
+  EXPECT_EQ(link->IRTransmitWithInfo(transponder, code, 113), -1);
+  EXPECT_EQ(link->IRTransmitWithInfo(transponder, Bytes(10, 1), 11), -1);
+  EXPECT_TRUE(pipeEmpty());
+}
+
+TEST_F(CommandTest, InfraredSaveMustFitItsLengthField) {
+  const IRDataInfo named(kUid, 1, std::string(60, 'n'));
+  EXPECT_EQ(link->saveIRDataToGatewayByIRDataInfo(named, Bytes(200, 1)), -1);  // 262 in one byte
+  const IRDataInfo unnamed(kUid, 1, std::nullopt);
+  EXPECT_EQ(link->saveIRDataToGatewayByIRDataInfo(unnamed, Bytes(237, 1)), -1);  // 249 bytes: over one frame
+  EXPECT_TRUE(pipeEmpty());
+  EXPECT_EQ(link->saveIRDataToGatewayByIRDataInfo(unnamed, Bytes(236, 1)), 167);
+  const auto got = records();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].first.size(), 248u);
+  EXPECT_EQ(got[0].first[1], 246);
+  EXPECT_EQ(got[0].first[6], 238);  // E + N + 2
+}
+
+TEST_F(CommandTest, TaskNamesCountUtf8Bytes) {
+  TaskSceneLinkInfo task(std::string("\xE5\xAE\xB6\xE5\xAE\xB6"), 1, 2, false);  // two characters, six bytes
+  EXPECT_EQ(link->addSceneLinkTask(task), 163);
+  const auto got = records();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].first.size(), 56u);
+  EXPECT_EQ(got[0].first[1], 54);
+  EXPECT_EQ(got[0].first[49], 6);
+  EXPECT_EQ(got[0].first[44], 0);  // not enabled
+}
+
 // --- at the fake LAN gateway -----------------------------------------------------------------
 
 class CommandsAtGatewayTest : public testing::Test {
@@ -446,6 +591,21 @@ TEST_F(CommandsAtGatewayTest, RepresentativeCommandsArriveAsSent) {
                             cat({{0x82, 0x14}, kDev, {0x01, 0x06}, kPassword}),
                             {0xA7, 0x04, 0x00, 0x00, 0x00, 0x05},
                         }));
+}
+
+TEST_F(CommandsAtGatewayTest, LongInfraredCodeGoesInTwoParts) {
+  DeviceInfo transponder;
+  transponder.setUId(kUid);
+  Bytes code(112);
+  for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<std::uint8_t>(0x80 + i);
+  EXPECT_EQ(link->IRTransmitWithInfo(transponder, code, 112), 167);
+  ASSERT_TRUE(gateway.waitForFrames(2));
+  const auto p = payloads();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0], cat({{0xA7, 0x47}, kUid3, {0x03, 0x70, 0x00}, Bytes(code.begin(), code.begin() + 64), {0x00}}));
+  EXPECT_EQ(p[0].size(), 73u);
+  EXPECT_EQ(p[1], cat({{0xA7, 0x47}, kUid3, {0x03, 0x70, 0x01}, Bytes(code.begin() + 64, code.end()), {0x00}}));
+  EXPECT_EQ(p[1].size(), 57u);
 }
 
 TEST_F(CommandsAtGatewayTest, CommandsFromManyThreadsAllArrive) {
