@@ -10,6 +10,7 @@
 #include "gateway/GatewayModels.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "link_test_access.h"
+#include "platform/log.h"
 #include "platform/manual_loop.h"
 
 using namespace lintel::gateway;
@@ -678,6 +679,31 @@ TEST_F(CommandsAtGatewayTest, FirmwareMessagesNeedAnUpLanLink) {
   EXPECT_EQ(cloud->updateStartWithCRC(1), -1);
   EXPECT_EQ(cloud->updateGatewayByData(piece.data(), 4, 0), -1);
   EXPECT_EQ(gateway.frameCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The firmware answer read by the link's own reply parser.
+TEST(FirmwareWithReplyParser, PieceIsAnsweredThroughTheParser) {
+  lintel::platform::setLogSink([](lintel::platform::LogLevel, const std::string&, const std::string&) {});
+  ManualLoop loop;
+  lintel::fakes::FakeLanGateway gateway;
+  JNI_iOS_SDK::Config config;
+  config.lanPort = gateway.port();
+  config.heartbeatIdleWaits = 1000000;
+  config.flashReplyTimeout = std::chrono::milliseconds(2000);
+  auto link = std::make_unique<JNI_iOS_SDK>(config, loop);
+  ASSERT_EQ(link->connectLANZllByIp("127.0.0.1", "0123abcd"), 1);
+  // The status record counts 7 bytes whatever its length byte says.
+  gateway.replyTo(0xFA, Bytes{0xFA, 0x01, 0x00, 0, 0, 0, 0});
+  const Bytes piece(256, 0x42);
+  EXPECT_EQ(link->updateGatewayByData(piece.data(), 256, 0), 1);
+  EXPECT_EQ(link->updateGatewayByData(piece.data(), 256, 0x100), 1);
+  EXPECT_EQ(gateway.frameCount(), 2u);
+  link.reset();
+  lintel::platform::setLogSink(nullptr);
 }
 
 }  // namespace
