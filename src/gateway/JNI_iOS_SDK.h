@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "gateway/GatewayModels.h"
 #include "gateway/JNIOperatingDelegate.h"
 #include "gateway/JNI_ZqBox.h"
 #include "gateway/gateway_frames.h"
@@ -40,22 +41,7 @@
 #include "platform/queues.h"
 #include "platform/value.h"
 
-namespace lintel::gateway {
-// A text handed to a command: UTF-8 bytes, or none (an absent name).
-using Text = std::optional<std::string>;
-// The 8 bytes of a device's IEEE address, in the order the gateway reports them.
-using IEEEAddress = std::array<std::uint8_t, 8>;
-}  // namespace lintel::gateway
-
 struct JNI_iOS_SDKTestAccess;
-class DeviceInfo;
-class SenceData;
-class SenceInfo;
-class TimerInfo;
-class TaskTimerAction;
-class TaskDeviceAction;
-class TaskSceneLinkInfo;
-class IRDataInfo;
 
 class JNI_iOS_SDK {
  public:
@@ -213,8 +199,9 @@ class JNI_iOS_SDK {
   // command byte, or 1 for those that pass the send result on). Operations without a result
   // return nothing. Names are sent as UTF-8 bytes with a one-byte byte count. Any thread.
   // ===========================================================================================
+  // Names: UTF-8 bytes, or none (an absent name).
   using Text = lintel::gateway::Text;
-  using IEEEAddress = lintel::gateway::IEEEAddress;
+  using IEEEAddress = DeviceInfo::IEEEAddress;
   using Bytes = std::span<const std::uint8_t>;
 
   // --- devices ---

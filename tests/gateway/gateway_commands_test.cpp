@@ -66,7 +66,7 @@ Array defenceTasks() {
 
 std::vector<Case> commandCases() {
   using L = JNI_iOS_SDK;
-  const IEEEAddress ieee{1, 2, 3, 4, 5, 6, 7, 8};
+  const DeviceInfo::IEEEAddress ieee{1, 2, 3, 4, 5, 6, 7, 8};
   return {
       // devices
       {"getAllTheDevicesInCurrentGateway", none([](L& l) { l.getAllTheDevicesInCurrentGateway(); }), {{0x81, 0x00}}, 2, kNone},
