@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 
 #include <future>
+#include <random>
 
 #include "fakes/fake_gateway_peers.h"
 #include "fakes/fake_udp_responder.h"
@@ -282,6 +283,52 @@ TEST(DiscoveryHelpers, SnidFromSsdpLine) {
   box.setSnidByUdp("12g4");
   const std::uint32_t v = 0x12 * 256 + 16 * 16 + 4;
   EXPECT_EQ(link.snid(), (Snid{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), 0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// Random answers: lines cut anywhere, "SN:" and SSDP fragments, control bytes and NULs, and
+// datagrams longer than the search reads. Nothing may crash or read past its buffer, and the
+// tables never hold more than their rows.
+std::string randomAnswer(std::mt19937& rng) {
+  static const char* const kPieces[] = {"SN:", "\r\n", "\n", "\r", "uuid:", "::upnp", "-", "ZqEF", "HTTP/1.1 200 OK",
+                                        "0123abcd", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"};
+  std::string text;
+  const std::size_t target = rng() % 400;
+  while (text.size() < target) {
+    if (rng() % 3 == 0) {
+      text += static_cast<char>(rng() % 256);
+    } else {
+      text += kPieces[rng() % std::size(kPieces)];
+    }
+  }
+  return text;
+}
+
+TEST_F(DiscoveryTest, RandomAnswersAreReadSafely) {
+  std::mt19937 rng(11);
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(answerFrom("127.0.0.1", randomAnswer(rng)));
+  config.discovery.searchPasses = 8;
+  config.discovery.ssdpPasses = 8;
+  config.discovery.answerWait = 50ms;
+  auto& l = makeLink();
+  const int found = l.jni_box().findZqBoxByUDP();
+  EXPECT_GE(found, 0);
+  EXPECT_LE(found, 1);  // one sender address
+  EXPECT_GE(l.jni_box().findZqBoxByUpnp(), -1);
+}
+
+TEST(DiscoveryHelpers, RandomSsdpLinesAreReadSafely) {
+  ManualLoop loop;
+  JNI_iOS_SDK link(JNI_iOS_SDK::Config{}, loop);
+  std::mt19937 rng(3);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string line = randomAnswer(rng);
+    link.jni_box().setSnidByUpnp(line);
+    htoi(line);
+  }
 }
 
 }  // namespace
