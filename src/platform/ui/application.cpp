@@ -9,6 +9,7 @@ Application& Application::sharedApplication() {
   return *app;
 }
 
+Window* Application::keyWindow() const { return keyWindow_.data(); }
 void Application::setKeyWindow(Window* w) { keyWindow_ = w; }
 
 void Application::setStatusBarStyle(StatusBarStyle style, bool animated) {

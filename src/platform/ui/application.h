@@ -33,7 +33,7 @@ class Application : public QObject {
   static Application& sharedApplication();
 
   // The main window; the latest Window made key and visible.
-  Window* keyWindow() const { return keyWindow_; }
+  Window* keyWindow() const;
   void setKeyWindow(Window* w);
 
   StatusBarStyle statusBarStyle() const { return statusBarStyle_; }

@@ -179,35 +179,33 @@ void CollectionView::layoutVisible() {
   if (!ds) return;
   layingOut_ = true;
   int top = verticalScrollBar()->value(), bottom = top + viewport()->height();
-  std::map<IndexPath, QPointer<CollectionViewCell>> now;
+  std::vector<IndexPath> wanted;
   for (int s = 0; s < numberOfSections(); ++s)
-    for (int i = 0; i < int(frames_[s].size()); ++i) {
-      QRect f = frames_[s][i];
-      if (f.bottom() < top || f.top() >= bottom) continue;
-      IndexPath ip = IndexPath::forItem(i, s);
-      auto it = visible_.find(ip);
-      CollectionViewCell* cell = nullptr;
-      if (it != visible_.end() && it->second) {
-        cell = it->second;
-        visible_.erase(it);
-      } else {
-        cell = ds->collectionViewCellForItemAtIndexPath(this, ip);
-        if (!cell) continue;
-        cell->collection_ = this;
-        cell->setParent(content_);
-        cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
-      }
-      cell->setGeometry(f);
-      cell->show();
-      now[ip] = cell;
+    for (int i = 0; i < int(frames_[s].size()); ++i)
+      if (frames_[s][i].bottom() >= top && frames_[s][i].top() < bottom) wanted.push_back(IndexPath::forItem(i, s));
+  // Items that left the screen give their cells back first, so the new ones can reuse them.
+  for (auto it = visible_.begin(); it != visible_.end();) {
+    if (!std::binary_search(wanted.begin(), wanted.end(), it->first)) {
+      recycle(it->second);
+      it = visible_.erase(it);
+    } else {
+      ++it;
     }
-  for (auto& [ip, c] : visible_) {
-    bool reused = false;
-    for (auto& [ip2, c2] : now)
-      if (c2 == c) reused = true;
-    if (!reused) recycle(c);
   }
-  visible_ = std::move(now);
+  for (const IndexPath& ip : wanted) {
+    auto it = visible_.find(ip);
+    CollectionViewCell* cell = it != visible_.end() ? it->second.data() : nullptr;
+    if (!cell) {
+      cell = ds->collectionViewCellForItemAtIndexPath(this, ip);
+      if (!cell) continue;
+      cell->collection_ = this;
+      cell->setParent(content_);
+      cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
+      visible_[ip] = cell;
+    }
+    cell->setGeometry(frames_[ip.section][ip.item()]);
+    cell->show();
+  }
   layingOut_ = false;
 }
 

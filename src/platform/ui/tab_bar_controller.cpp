@@ -149,9 +149,10 @@ void TabBarController::setViewControllers(std::vector<ViewController*> vcs) {
     adoptController(v, this);
     v->setParentViewController(this);
     vcs_.emplace_back(v);
-    if (auto* nav = qobject_cast<NavigationController*>(v))
-      connect(nav, &NavigationController::didShowViewController, this, [this] { updateTabBarVisibility(); },
-              Qt::UniqueConnection);
+    if (auto* nav = qobject_cast<NavigationController*>(v)) {
+      QObject::disconnect(nav, nullptr, this, nullptr);
+      connect(nav, &NavigationController::didShowViewController, this, [this] { updateTabBarVisibility(); });
+    }
   }
   selected_ = vcs_.empty() ? -1 : 0;
   if (bar_) bar_->refresh();

@@ -164,7 +164,7 @@ void TableViewCell::paintEvent(QPaintEvent*) {
   }
   if (separator_ && table_) {
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(QRectF(separatorInset_, height() - 0.5, width() - separatorInset_, 0.5), table_->separatorColor());
+    p.fillRect(QRect(separatorInset_, height() - 1, width() - separatorInset_, 1), table_->separatorColor());
   }
 }
 
@@ -460,42 +460,42 @@ void TableView::layoutVisible() {
   int top = verticalScrollBar()->value();
   int bottom = top + viewport()->height();
   int w = viewport()->width();
-  std::map<IndexPath, QPointer<TableViewCell>> now;
+  std::vector<IndexPath> wanted;
   for (int s = 0; s < int(sections_.size()); ++s) {
     auto& L = sections_[s];
-    for (int r = 0; r < int(L.rowY.size()); ++r) {
-      int y = L.rowY[r], h = L.rowH[r];
-      if (y + h <= top || y >= bottom || h <= 0) continue;
-      IndexPath ip{s, r};
-      auto it = visible_.find(ip);
-      TableViewCell* cell = nullptr;
-      if (it != visible_.end() && it->second) {
-        cell = it->second;
-        visible_.erase(it);
-      } else {
-        cell = ds->tableViewCellForRowAtIndexPath(this, ip);
-        if (!cell) continue;
-        cell->table_ = this;
-        cell->setParent(content_);
-        bool lastInSection = r + 1 == int(L.rowY.size());
-        cell->separator_ = separators_;
-        cell->separatorInset_ = (lastInSection && style_ == TableViewStyle::Grouped) ? 0 : 15;
-        cell->setGeometry(0, y, w, h);
-        cell->setSelected(selected_ && *selected_ == ip, false);
-        if (auto* dl = delegate_.get()) dl->tableViewWillDisplayCell(this, cell, ip);
-      }
-      cell->setGeometry(0, y, w, h);
-      cell->show();
-      now[ip] = cell;
+    for (int r = 0; r < int(L.rowY.size()); ++r)
+      if (L.rowY[r] + L.rowH[r] > top && L.rowY[r] < bottom && L.rowH[r] > 0) wanted.push_back({s, r});
+  }
+  // Rows that left the screen give their cells back first, so the new rows can reuse them.
+  for (auto it = visible_.begin(); it != visible_.end();) {
+    if (!std::binary_search(wanted.begin(), wanted.end(), it->first)) {
+      recycle(it->second);
+      it = visible_.erase(it);
+    } else {
+      ++it;
     }
   }
-  for (auto& [ip, c] : visible_) {
-    bool reused = false;
-    for (auto& [ip2, c2] : now)
-      if (c2 == c) reused = true;
-    if (!reused) recycle(c);
+  for (const IndexPath& ip : wanted) {
+    auto& L = sections_[ip.section];
+    int y = L.rowY[ip.row], h = L.rowH[ip.row];
+    auto it = visible_.find(ip);
+    TableViewCell* cell = it != visible_.end() ? it->second.data() : nullptr;
+    if (!cell) {
+      cell = ds->tableViewCellForRowAtIndexPath(this, ip);
+      if (!cell) continue;
+      cell->table_ = this;
+      cell->setParent(content_);
+      bool lastInSection = ip.row + 1 == int(L.rowY.size());
+      cell->separator_ = separators_;
+      cell->separatorInset_ = (lastInSection && style_ == TableViewStyle::Grouped) ? 0 : 15;
+      cell->setGeometry(0, y, w, h);
+      cell->setSelected(selected_ && *selected_ == ip, false);
+      visible_[ip] = cell;
+      if (auto* dl = delegate_.get()) dl->tableViewWillDisplayCell(this, cell, ip);
+    }
+    cell->setGeometry(0, y, w, h);
+    cell->show();
   }
-  visible_ = std::move(now);
   layingOut_ = false;
 }
 

@@ -297,7 +297,7 @@ class TableView : public QScrollArea {
   QPointer<QWidget> headerView_, footerView_;
   double rowHeight_ = 44, headerHeight_ = 28, footerHeight_ = 28;
   bool separators_ = true;
-  QColor separatorColor_ = QColor(0xC8, 0xC7, 0xCC);
+  QColor separatorColor_ = QColor(0xDE, 0xDE, 0xE2);
   bool allowsSelection_ = true;
   int contentHeight_ = 0;
   bool layingOut_ = false;
