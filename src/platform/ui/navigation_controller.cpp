@@ -68,6 +68,12 @@ void NavigationBar::setBackgroundImage(const QPixmap& image, QMargins caps) {
   update();
 }
 
+void NavigationBar::addSubview(QWidget* v, const QRect& barFrame) {
+  v->setParent(this);
+  v->setGeometry(fromBarRect(barFrame));
+  v->show();
+}
+
 QWidget* NavigationBar::titleWidget() const { return titleView_ ? titleView_.data() : title_; }
 
 QWidget* NavigationBar::buttonFor(BarButtonItem* item) {
@@ -199,7 +205,7 @@ void NavigationBar::paintEvent(QPaintEvent*) {
   } else {
     p.fillRect(rect(), barTint_);
   }
-  p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), QColor(0, 0, 0, 60));
+  p.fillRect(QRect(0, height() - 1, width(), 1), QColor(0, 0, 0, 40));
 }
 
 // ---- NavigationController

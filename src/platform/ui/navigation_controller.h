@@ -2,7 +2,7 @@
 //
 // - push / pop / popToRoot / popTo / setViewControllers, animated (the new screen slides in
 //   from the right over 0.3 s) or not; appearance callbacks run on both screens.
-// - The bar (NavigationBar) shows the top screen's navigationItem(): the title or title
+// - The bar (NavigationBar, dark with white texts unless told otherwise) shows the top screen's navigationItem(): the title or title
 //   view, left and right bar button items, and a back button ("backButton") when the stack
 //   holds more than one screen, titled by the screen below's backButtonTitle() or the
 //   "goback" text. The bar is 64 high: a 20-point band behind the status bar, then the 44
@@ -39,6 +39,8 @@ class NavigationBar : public QWidget {
   // Maps a rectangle given in the bar's own coordinates (y 0 at the bar's top edge, so the
   // band is at y -20) to this widget.
   QRect fromBarRect(const QRect& r) const { return r.translated(0, kBandHeight); }
+  // Adds a screen's own view to the bar at `barFrame` (bar coordinates, see fromBarRect).
+  void addSubview(QWidget* v, const QRect& barFrame);
 
   void setBarTintColor(QColor c);
   QColor barTintColor() const { return barTint_; }
@@ -66,9 +68,9 @@ class NavigationBar : public QWidget {
   QWidget* buttonFor(BarButtonItem* item);
 
   NavigationController* owner_;
-  QColor barTint_ = QColor(0xF7, 0xF7, 0xF7);
-  QColor tint_ = QColor(0x00, 0x7A, 0xFF);
-  QColor titleColor_ = Qt::black;
+  QColor barTint_ = QColor(0x22, 0x30, 0x3C);
+  QColor tint_ = Qt::white;
+  QColor titleColor_ = Qt::white;
   QFont titleFont_;
   QPixmap background_;
   QMargins caps_;
