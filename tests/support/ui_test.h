@@ -11,11 +11,21 @@
 #include <QDir>
 #include <QTest>
 #include <QWidget>
+#include <ostream>
 #include <string>
 
 #include "platform/manual_loop.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+
+// Readable geometry in test failures.
+inline void PrintTo(const QRect& r, std::ostream* os) {
+  *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
+}
+inline void PrintTo(const QSize& s, std::ostream* os) { *os << "QSize(" << s.width() << ", " << s.height() << ")"; }
+inline void PrintTo(const QPoint& p, std::ostream* os) { *os << "QPoint(" << p.x() << ", " << p.y() << ")"; }
+inline void PrintTo(const QPointF& p, std::ostream* os) { *os << "QPointF(" << p.x() << ", " << p.y() << ")"; }
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace lintel::testing {
 

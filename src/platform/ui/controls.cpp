@@ -88,29 +88,40 @@ void Label::setNumberOfLines(int n) {
 
 QFont Label::fittedFont() const {
   QFont f = font();
-  if (!adjusts_ || lines_ != 1 || text().isEmpty()) return f;
+  if (!adjusts_ || text().isEmpty()) return f;
   int size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
-  int width = contentsRect().width();
+  QRect box = contentsRect();
   while (size > 6) {
     f.setPixelSize(size);
-    if (QFontMetrics(f).horizontalAdvance(text()) <= width) break;
+    QFontMetrics fm(f);
+    bool fits = lines_ == 1
+                    ? fm.horizontalAdvance(text()) <= box.width()
+                    : fm.boundingRect(QRect(0, 0, box.width(), 1 << 20), Qt::TextWordWrap, text()).height() <= box.height();
+    if (fits) break;
     --size;
   }
   return f;
 }
 
 void Label::paintEvent(QPaintEvent* e) {
-  if (!adjusts_ || lines_ != 1) {
+  if (!adjusts_) {
     QLabel::paintEvent(e);
     return;
   }
   QPainter p(this);
   if (autoFillBackground()) p.fillRect(rect(), palette().color(QPalette::Window));
+  QStyleOption opt;
+  opt.initFrom(this);
+  style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);  // style sheet backgrounds
   QFont f = fittedFont();
   p.setFont(f);
   p.setPen(textColor());
-  QString t = QFontMetrics(f).elidedText(text(), Qt::ElideRight, contentsRect().width());
-  p.drawText(contentsRect(), int(alignment()), t);
+  if (lines_ == 1) {
+    QString t = QFontMetrics(f).elidedText(text(), Qt::ElideRight, contentsRect().width());
+    p.drawText(contentsRect(), int(alignment()), t);
+  } else {
+    p.drawText(contentsRect(), int(alignment()) | Qt::TextWordWrap, text());
+  }
 }
 
 // ---- ImageView

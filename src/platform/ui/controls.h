@@ -1,8 +1,8 @@
 // Basic views and controls of the screen kit, the pieces screens are built from:
 // - View: a plain view with a background colour, corner radius, border and optional
 //   touch swallowing (the phone platform's "layer" look).
-// - Label: a QLabel that can shrink its font to fit its width on one line, and can be
-//   given any number of lines (0 = wrap).
+// - Label: a QLabel with a text colour, any number of lines (0 = wrap), and a font that can
+//   shrink to fit its width (one line) or its box (wrapped lines).
 // - ImageView: a picture drawn with a content mode (scale to fill, aspect fit, centre).
 // - Button: a push button with a title, a title colour, a picture and a background picture
 //   per control state, edge insets for picture and title, overridable rectangles, a tag,

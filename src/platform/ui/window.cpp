@@ -124,12 +124,23 @@ void Window::addSubview(QWidget* view) {
   restack();
 }
 
+void Window::addSubviewAboveStatusBar(QWidget* view) {
+  view->setParent(this);
+  topOverlays_.erase(std::remove_if(topOverlays_.begin(), topOverlays_.end(), [view](auto& p) { return !p || p == view; }),
+                     topOverlays_.end());
+  topOverlays_.push_back(view);
+  view->show();
+  restack();
+}
+
 void Window::restack() {
   for (auto& p : presented_)
     if (p && p->isViewLoaded()) p->view()->raise();
   for (auto& o : overlays_)
     if (o && o->parentWidget() == this) o->raise();
   statusBar_->raise();
+  for (auto& o : topOverlays_)
+    if (o && o->parentWidget() == this) o->raise();
 }
 
 void Window::childEvent(QChildEvent* e) {

@@ -37,6 +37,8 @@ class Window : public QWidget {
   InterfaceOrientation interfaceOrientation() const { return orientation_; }
   // Puts `view` above the screens (and above earlier such views), below the status bar.
   void addSubview(QWidget* view);
+  // Puts `view` above the status bar too (tips shown over the status bar).
+  void addSubviewAboveStatusBar(QWidget* view);
   QWidget* statusBar() const { return statusBar_; }
 
   // Used by ViewController's presentation.
@@ -56,6 +58,7 @@ class Window : public QWidget {
   QPointer<ViewController> root_;
   std::vector<QPointer<ViewController>> presented_;
   std::vector<QPointer<QWidget>> overlays_;
+  std::vector<QPointer<QWidget>> topOverlays_;
   QWidget* statusBar_ = nullptr;
   InterfaceOrientation orientation_ = OrientationPortrait;
 };
