@@ -26,11 +26,13 @@ BackgroundView::BackgroundView(const QRect& frame, QWidget* parent) : Background
 
 void BackgroundView::setFrame(const QRect& frame) {
   setGeometry(frame);
-  bgImageView_->setGeometry(QRect(QPoint(0, 0), frame.size()));
-  effectView_->setGeometry(QRect(QPoint(0, 0), frame.size()));
+  layoutLayers(frame.size());
 }
 
-void BackgroundView::resizeEvent(QResizeEvent*) {
-  bgImageView_->setGeometry(rect());
-  effectView_->setGeometry(rect());
+void BackgroundView::resizeEvent(QResizeEvent*) { layoutLayers(size()); }
+
+void BackgroundView::layoutLayers(QSize size) {
+  // The picture reaches past the edges by the blur's radius, so the blur has no pale rim.
+  bgImageView_->setGeometry(QRect(QPoint(0, 0), size).adjusted(-kBleed, -kBleed, kBleed, kBleed));
+  effectView_->setGeometry(QRect(QPoint(0, 0), size));
 }

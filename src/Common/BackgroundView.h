@@ -1,4 +1,5 @@
-// A welcome background: the picture "bg_welcome" filling the view under a dark blur.
+// A welcome background: the picture "bg_welcome" filling the view (a little past its edges,
+// for the blur) under a dark blur.
 #pragma once
 
 #include "platform/ui/controls.h"
@@ -16,6 +17,8 @@ class BackgroundView : public lintel::platform::View {
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  static constexpr int kBleed = 30;
+  void layoutLayers(QSize size);
   lintel::platform::ImageView* bgImageView_ = nullptr;
   lintel::platform::View* effectView_ = nullptr;
 };

@@ -40,6 +40,7 @@ void ZqSettingAlertView::addButtonForTheAlertViewWithTitle(const QString& title,
   b->setTag(count_);
   b->setGeometry(0, 40 * count_, screenSize().width() / 2, 40);
   b->setContentHorizontalAlignment(Button::AlignLeft);
+  b->setContentEdgeInsets({0, 20, 0, 0});  // keeps the picture clear of the left edge
   b->setTitle(title);
   b->setTitleColor(Qt::black);
   b->setTitleColor(Qt::black, StateHighlighted);

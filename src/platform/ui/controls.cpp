@@ -249,33 +249,42 @@ QRectF Button::backgroundRectForBounds(const QRectF& bounds) const { return boun
 QRectF Button::contentRectForBounds(const QRectF& bounds) const { return insetRect(bounds, contentInsets_); }
 
 namespace {
+
 struct ContentLayout {
   QRectF image, title;
 };
-}  // namespace
 
-static ContentLayout layoutContent(const QRectF& content, QSizeF imageSize, QSizeF titleSize, int hAlign,
-                                   bool imageScales) {
+// How far an inset moves a part along the line, for the alignment.
+double shiftFor(const EdgeInsets& e, int hAlign) {
+  if (hAlign == Button::AlignLeft) return e.left;
+  if (hAlign == Button::AlignRight) return -e.right;
+  return (e.left - e.right) / 2;
+}
+
+// The picture and the title side by side in `content`, as a group placed by the alignment;
+// each part then moves by its insets and is centred in the height its insets leave.
+ContentLayout layoutContent(const QRectF& content, QSizeF imageSize, QSizeF titleSize, int hAlign, bool imageScales,
+                            const EdgeInsets& imageInsets, const EdgeInsets& titleInsets) {
   ContentLayout l;
-  if (imageScales && !imageSize.isEmpty() && titleSize.isEmpty()) {
-    QSizeF s = imageSize.scaled(content.size(), Qt::KeepAspectRatio);
-    l.image = QRectF(content.center().x() - s.width() / 2, content.center().y() - s.height() / 2, s.width(), s.height());
-    return l;
-  }
+  QRectF imageArea = insetRect(content, imageInsets);
+  QRectF titleArea = insetRect(content, titleInsets);
   if (imageScales && !imageSize.isEmpty()) {
-    double h = std::min(imageSize.height(), content.height());
-    imageSize = QSizeF(imageSize.width() * h / imageSize.height(), h);
+    QSizeF fit = titleSize.isEmpty() ? imageArea.size() : QSizeF(imageArea.width(), imageArea.height());
+    imageSize = imageSize.scaled(fit, Qt::KeepAspectRatio);
   }
   titleSize.setWidth(std::min(titleSize.width(), std::max(0.0, content.width() - imageSize.width())));
   double total = imageSize.width() + titleSize.width();
   double x = content.left();
   if (hAlign == Button::AlignCenter || hAlign == Button::AlignFill) x = content.center().x() - total / 2;
   if (hAlign == Button::AlignRight) x = content.right() - total;
-  l.image = QRectF(x, content.center().y() - imageSize.height() / 2, imageSize.width(), imageSize.height());
-  l.title = QRectF(x + imageSize.width(), content.center().y() - titleSize.height() / 2, titleSize.width(),
-                   titleSize.height());
+  l.image = QRectF(x + shiftFor(imageInsets, hAlign), imageArea.center().y() - imageSize.height() / 2,
+                   imageSize.width(), imageSize.height());
+  l.title = QRectF(x + imageSize.width() + shiftFor(titleInsets, hAlign), titleArea.top(), titleSize.width(),
+                   titleArea.height());
   return l;
 }
+
+}  // namespace
 
 QRectF Button::titleRectForContentRect(const QRectF& content) const {
   QString t = currentTitle();
@@ -283,8 +292,9 @@ QRectF Button::titleRectForContentRect(const QRectF& content) const {
   QPixmap img = forState(images_, QPixmap());
   QFontMetricsF fm(font());
   auto l = layoutContent(content, img.isNull() ? QSizeF() : img.deviceIndependentSize(),
-                         QSizeF(fm.horizontalAdvance(t) + 1, fm.height()), hAlign_, imageScales_);
-  return insetRect(l.title, titleInsets_);
+                         QSizeF(fm.horizontalAdvance(t) + 1, fm.height()), hAlign_, imageScales_, imageInsets_,
+                         titleInsets_);
+  return l.title;
 }
 
 QRectF Button::imageRectForContentRect(const QRectF& content) const {
@@ -294,8 +304,8 @@ QRectF Button::imageRectForContentRect(const QRectF& content) const {
   QFontMetricsF fm(font());
   auto l = layoutContent(content, img.deviceIndependentSize(),
                          t.isEmpty() ? QSizeF() : QSizeF(fm.horizontalAdvance(t) + 1, fm.height()), hAlign_,
-                         imageScales_);
-  return insetRect(l.image, imageInsets_);
+                         imageScales_, imageInsets_, titleInsets_);
+  return l.image;
 }
 
 QSize Button::sizeHint() const {
