@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/qt/pictures.h"
+#include "platform/ui/animation.h"
 
 namespace lintel::platform {
 
@@ -379,6 +380,54 @@ void Button::mouseReleaseEvent(QMouseEvent* e) {
   QPointer<Button> self(this);
   QAbstractButton::mouseReleaseEvent(e);
   if (self && in && e->button() == Qt::LeftButton) emit touchUpInside();
+}
+
+// ---- Switch
+
+Switch::Switch(QWidget* parent) : QAbstractButton(parent) {
+  setCheckable(true);
+  resize(51, 31);
+}
+
+void Switch::setOn(bool on, bool animated) {
+  if (on == isChecked()) return;
+  setChecked(on);
+  moveKnob(animated);
+}
+
+void Switch::nextCheckState() {
+  QAbstractButton::nextCheckState();
+  moveKnob(true);
+}
+
+void Switch::moveKnob(bool animated) {
+  double to = isChecked() ? 1.0 : 0.0;
+  QPointer<Switch> self(this);
+  animate(animated ? 0.2 : 0.0, {animateValue(knob_, to, [self](double v) {
+            if (!self) return;
+            self->knob_ = v;
+            self->update();
+          }, this)});
+}
+
+void Switch::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  double r = track.height() / 2;
+  QColor off(0xE5, 0xE5, 0xEA);
+  QColor fill = QColor::fromRgbF(float(off.redF() + (onTint_.redF() - off.redF()) * knob_),
+                                 float(off.greenF() + (onTint_.greenF() - off.greenF()) * knob_),
+                                 float(off.blueF() + (onTint_.blueF() - off.blueF()) * knob_));
+  p.setPen(Qt::NoPen);
+  p.setBrush(isEnabled() ? fill : fill.lighter(115));
+  p.drawRoundedRect(track, r, r);
+  double d = track.height() - 4;
+  double x = track.left() + 2 + (track.width() - 4 - d) * knob_;
+  p.setBrush(QColor(0, 0, 0, 40));
+  p.drawEllipse(QRectF(x, track.top() + 2.5, d, d));
+  p.setBrush(Qt::white);
+  p.drawEllipse(QRectF(x, track.top() + 2, d, d));
 }
 
 // ---- ActivityIndicatorView

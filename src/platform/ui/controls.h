@@ -7,6 +7,7 @@
 // - Button: a push button with a title, a title colour, a picture and a background picture
 //   per control state, edge insets for picture and title, overridable rectangles, a tag,
 //   and the touch events the phone platform reports (down, up inside, drag exit/enter).
+// - Switch: the on/off switch (51 x 31), green when on; a tap flips it and emits toggled().
 // - ActivityIndicatorView: the spinning indicator (white large, white, grey), driven by the
 //   main queue's clock.
 // Every one takes a Qt object name so tests find them with findChild.
@@ -211,6 +212,28 @@ class Button : public QAbstractButton {
   bool adjustsImage_ = true, imageScales_ = false, titleShrinks_ = false, selected_ = false;
   bool inside_ = false;
   int tag_ = 0;
+};
+
+class Switch : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit Switch(QWidget* parent = nullptr);
+  bool isOn() const { return isChecked(); }
+  void setOn(bool on, bool animated = false);
+  void setOnTintColor(QColor c) {
+    onTint_ = c;
+    update();
+  }
+  QSize sizeHint() const override { return {51, 31}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void nextCheckState() override;
+
+ private:
+  void moveKnob(bool animated);
+  double knob_ = 0;  // 0 off .. 1 on
+  QColor onTint_ = QColor(0x4C, 0xD9, 0x64);
 };
 
 class ActivityIndicatorView : public QWidget {
