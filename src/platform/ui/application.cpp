@@ -39,7 +39,7 @@ int Application::mainScreenLongerSide() const {
 
 void Application::resetForTests() {
   keyWindow_ = nullptr;
-  statusBarStyle_ = StatusBarStyleDefault;
+  statusBarStyle_ = StatusBarStyleLightContent;
   appearanceUpdates_ = 0;
   badge_ = 0;
 }

@@ -60,7 +60,7 @@ class Application : public QObject {
 
  private:
   QPointer<Window> keyWindow_;
-  StatusBarStyle statusBarStyle_ = StatusBarStyleDefault;
+  StatusBarStyle statusBarStyle_ = StatusBarStyleLightContent;  // over the dark navigation bar
   int appearanceUpdates_ = 0;
   int badge_ = 0;
 };

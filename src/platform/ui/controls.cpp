@@ -382,6 +382,50 @@ void Button::mouseReleaseEvent(QMouseEvent* e) {
   if (self && in && e->button() == Qt::LeftButton) emit touchUpInside();
 }
 
+// ---- BadgeView
+
+BadgeView::BadgeView(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  hide();
+}
+
+void BadgeView::setBadgeValue(const QString& value) {
+  value_ = value;
+  QPointF c = center(this);
+  resize(sizeHint());
+  if (c != QPointF(0, 0)) setCenter(this, c);
+  setVisible(!value.isEmpty());
+  update();
+}
+
+QSize BadgeView::sizeHint() const {
+  QFont f = font();
+  f.setPixelSize(12);
+  int w = QFontMetrics(f).horizontalAdvance(value_) + 10;
+  return QSize(std::max(18, w), 18);
+}
+
+void BadgeView::paintBadge(QPainter& p, const QRectF& rect, const QString& value, QColor color) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(color);
+  double r = rect.height() / 2;
+  p.drawRoundedRect(rect, r, r);
+  QFont f = p.font();
+  f.setPixelSize(int(rect.height() * 0.65));
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(rect, Qt::AlignCenter, value);
+  p.restore();
+}
+
+void BadgeView::paintEvent(QPaintEvent*) {
+  if (value_.isEmpty()) return;
+  QPainter p(this);
+  paintBadge(p, QRectF(rect()), value_, color_);
+}
+
 // ---- Switch
 
 Switch::Switch(QWidget* parent) : QAbstractButton(parent) {

@@ -7,6 +7,7 @@
 // - Button: a push button with a title, a title colour, a picture and a background picture
 //   per control state, edge insets for picture and title, overridable rectangles, a tag,
 //   and the touch events the phone platform reports (down, up inside, drag exit/enter).
+// - BadgeView: a red pill with a count or short text (hidden when empty).
 // - Switch: the on/off switch (51 x 31), green when on; a tap flips it and emits toggled().
 // - ActivityIndicatorView: the spinning indicator (white large, white, grey), driven by the
 //   main queue's clock.
@@ -212,6 +213,29 @@ class Button : public QAbstractButton {
   bool adjustsImage_ = true, imageScales_ = false, titleShrinks_ = false, selected_ = false;
   bool inside_ = false;
   int tag_ = 0;
+};
+
+class BadgeView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BadgeView(QWidget* parent = nullptr);
+  // Empty hides the badge; the badge is as wide as its text needs (at least round).
+  void setBadgeValue(const QString& value);
+  QString badgeValue() const { return value_; }
+  void setBadgeColor(QColor c) {
+    color_ = c;
+    update();
+  }
+  QSize sizeHint() const override;
+  // Paints a badge in `rect` (the tab bar draws its own with this).
+  static void paintBadge(QPainter& p, const QRectF& rect, const QString& value, QColor color);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString value_;
+  QColor color_ = QColor(0xFF, 0x3B, 0x30);
 };
 
 class Switch : public QAbstractButton {

@@ -52,16 +52,9 @@ class TabButton : public QAbstractButton {
     QString badge = item->badgeValue();
     if (!badge.isEmpty()) {
       QFont bf = font();
-      bf.setPixelSize(11);
-      QFontMetricsF fm(bf);
-      double w = std::max(18.0, fm.horizontalAdvance(badge) + 10);
-      QRectF b(icon.right() - 7, 1, w, 18);
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(0xFF, 0x3B, 0x30));
-      p.drawRoundedRect(b, 9, 9);
-      p.setFont(bf);
-      p.setPen(Qt::white);
-      p.drawText(b, Qt::AlignCenter, badge);
+      bf.setPixelSize(12);
+      double w = std::max(18.0, QFontMetricsF(bf).horizontalAdvance(badge) + 10);
+      BadgeView::paintBadge(p, QRectF(icon.right() - 7, 1, w, 18), badge, QColor(0xFF, 0x3B, 0x30));
     }
   }
 

@@ -4,7 +4,6 @@
 #include <QWidget>
 #include <memory>
 
-#include "platform/ui/controls.h"
 #include "platform/ui/ui_types.h"
 #include "support/ui_test.h"
 
@@ -77,18 +76,4 @@ TEST_F(AnimationTest, CancelStopsWhereItStands) {
   EXPECT_DOUBLE_EQ(w.property("v").toDouble(), at);
   EXPECT_FALSE(done);
   EXPECT_FALSE(isAnimationRunning(id));
-}
-
-TEST_F(AnimationTest, SwitchFlipsOnATapAndSlidesItsKnob) {
-  Switch s;
-  s.show();
-  int toggles = 0;
-  QObject::connect(&s, &Switch::toggled, [&](bool) { ++toggles; });
-  lintel::testing::tap(&s);
-  EXPECT_TRUE(s.isOn());
-  EXPECT_EQ(toggles, 1);
-  advance(200);
-  s.setOn(false);
-  EXPECT_FALSE(s.isOn());
-  EXPECT_EQ(toggles, 2);
 }

@@ -84,6 +84,11 @@ TEST_F(TableTest, SectionsHeadersFootersAndHeights) {
   ASSERT_NE(t->headerViewForSection(1), nullptr);
   EXPECT_EQ(t->cellForRowAtIndexPath({0, 1})->textLabel()->text(), "卧室灯");
   screenshot(window.get(), "table_grouped");
+  // Turned, the rows take the new width.
+  window->resize(667, 375);
+  EXPECT_EQ(t->cellForRowAtIndexPath({0, 0})->width(), t->viewport()->width());
+  EXPECT_EQ(t->viewport()->width(), 667);
+  screenshot(window.get(), "table_grouped_landscape");
 }
 
 TEST_F(TableTest, CellsAreReusedWhileScrolling) {
