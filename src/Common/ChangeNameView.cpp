@@ -232,6 +232,7 @@ void ChangeNameView::hide() {
   backdrop_ = nullptr;
   if (!backdrop) return;
   backdrop->removeEventFilter(this);
+  setEnabled(false);  // no second confirm while it fades
   animate(0.4, {animateAlpha(backdrop, 0)}, [backdrop] {
     if (!backdrop) return;
     backdrop->hide();

@@ -300,7 +300,10 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
   QPointer<ViewController> f(from), t(to);
   if (!isViewLoaded()) {
     for (auto& r : removed)
-      if (r) releaseController(r, this);
+      if (r) {
+        if (r->parentViewController() == this) r->setParentViewController(nullptr);
+        releaseController(r, this);
+      }
     return;
   }
   bar_->refresh();
@@ -417,9 +420,12 @@ void NavigationController::setViewControllers(std::vector<ViewController*> vcs, 
   barItems_ = int(stack_.size());
   ViewController* to = topViewController();
   if (wasIn) {
-    bar_ ? bar_->refresh() : void();
+    if (bar_) bar_->refresh();
     for (auto& r : removed)
-      if (r) releaseController(r, this);
+      if (r) {
+        if (r->parentViewController() == this) r->setParentViewController(nullptr);
+        releaseController(r, this);
+      }
     return;
   }
   transition(from, to, true, animated, removed);

@@ -338,8 +338,14 @@ QWidget* TableView::makeTitleView(const QString& title, bool header, int section
 void TableView::computeLayout() {
   // Drop the views of the last layout that the table made itself.
   for (auto& s : sections_) {
-    if (s.header && s.headerOwned) s.header->deleteLater();
-    if (s.footer && s.footerOwned) s.footer->deleteLater();
+    if (s.header && s.headerOwned) {
+      s.header->hide();
+      s.header->deleteLater();
+    }
+    if (s.footer && s.footerOwned) {
+      s.footer->hide();
+      s.footer->deleteLater();
+    }
     if (s.header && !s.headerOwned) s.header->hide();
     if (s.footer && !s.footerOwned) s.footer->hide();
   }
