@@ -180,6 +180,20 @@ void TableViewCell::mousePressEvent(QMouseEvent* e) {
 void TableViewCell::mouseMoveEvent(QMouseEvent* e) {
   if (!tracking_) return;
   QPoint d = e->position().toPoint() - pressPos_;
+  if (dragging_) {
+    if (table_) table_->dragTo(e->globalPosition().toPoint());
+    return;
+  }
+  if (!swiped_ && std::abs(d.y()) > 10 && std::abs(d.y()) > std::abs(d.x())) {
+    // A vertical drag moves the table, not the row.
+    dragging_ = true;
+    setHighlighted(false, false);
+    if (table_) {
+      table_->beginDrag(mapToGlobal(pressPos_));
+      table_->dragTo(e->globalPosition().toPoint());
+    }
+    return;
+  }
   if (!swiped_ && std::abs(d.x()) > 20 && std::abs(d.x()) > std::abs(d.y())) {
     swiped_ = true;
     setHighlighted(false, false);
@@ -196,6 +210,11 @@ void TableViewCell::mouseReleaseEvent(QMouseEvent* e) {
   if (!tracking_) return;
   tracking_ = false;
   setHighlighted(false, false);
+  if (dragging_) {
+    dragging_ = false;
+    if (table_) table_->endDrag();
+    return;
+  }
   if (!swiped_ && rect().contains(e->position().toPoint()) && table_) table_->cellTapped(this);
 }
 
@@ -253,6 +272,7 @@ TableView::TableView(TableViewStyle style, QWidget* parent) : QScrollArea(parent
   setWidgetResizable(false);
   content_ = new QWidget;
   content_->setObjectName("tableContent");
+  content_->installEventFilter(this);
   setWidget(content_);
   if (style == TableViewStyle::Grouped) {
     headerHeight_ = 38;
@@ -351,8 +371,14 @@ void TableView::computeLayout() {
   }
   sections_.clear();
   int y = 0;
+  if (refreshHeader_ && refreshHeader_->isRefreshing()) {
+    refreshHeader_->setParent(content_);
+    refreshHeader_->setGeometry(0, 0, viewport()->width(), RefreshControl::kHeight);
+    refreshHeader_->show();
+    y += RefreshControl::kHeight;
+  }
   if (headerView_) {
-    headerView_->setGeometry(0, 0, viewport()->width(), headerView_->height());
+    headerView_->setGeometry(0, y, viewport()->width(), headerView_->height());
     y += headerView_->height();
   }
   auto* ds = dataSource_.get();
@@ -402,6 +428,13 @@ void TableView::computeLayout() {
   if (footerView_) {
     footerView_->setGeometry(0, y, viewport()->width(), footerView_->height());
     y += footerView_->height();
+  }
+  if (refreshFooter_ && refreshFooter_->isRefreshing()) {
+    refreshFooter_->setParent(content_);
+    refreshFooter_->setGeometry(0, std::max(y, viewport()->height() - RefreshControl::kHeight), viewport()->width(),
+                                RefreshControl::kHeight);
+    refreshFooter_->show();
+    y = refreshFooter_->geometry().bottom() + 1;
   }
   contentHeight_ = y;
   int w = viewport()->width();
@@ -652,6 +685,115 @@ void TableView::cellSwiped(TableViewCell* cell) {
   if (title.isEmpty()) title = QString::fromStdString(localizedString("delete"));
   swipedCell_ = cell;
   cell->showDeleteButton(title);
+}
+
+RefreshControl* TableView::addHeaderRefresh(std::function<void()> action) {
+  if (!refreshHeader_) refreshHeader_ = new RefreshControl(RefreshControl::Header, this);
+  refreshHeader_->setAction(std::move(action));
+  return refreshHeader_;
+}
+
+RefreshControl* TableView::addFooterRefresh(std::function<void()> action) {
+  if (!refreshFooter_) refreshFooter_ = new RefreshControl(RefreshControl::Footer, this);
+  refreshFooter_->setAction(std::move(action));
+  return refreshFooter_;
+}
+
+void TableView::refreshControlChanged(RefreshControl* control) {
+  if (!control->isRefreshing()) control->hide();
+  reloadData();
+  QScrollBar* bar = verticalScrollBar();
+  content_->move(0, -bar->value());
+  if (control->isRefreshing()) bar->setValue(control->position() == RefreshControl::Header ? 0 : bar->maximum());
+}
+
+void TableView::beginDrag(QPoint globalPos) {
+  dragging_ = true;
+  dragStart_ = globalPos;
+  dragStartScroll_ = verticalScrollBar()->value();
+  headerPull_ = footerPull_ = 0;
+}
+
+void TableView::dragTo(QPoint globalPos) {
+  if (!dragging_) return;
+  QScrollBar* bar = verticalScrollBar();
+  int desired = dragStartScroll_ - (globalPos.y() - dragStart_.y());
+  int w = viewport()->width(), vh = viewport()->height();
+  auto* header = refreshHeader_.data();
+  auto* footer = refreshFooter_.data();
+  headerPull_ = footerPull_ = 0;
+  if (desired < 0 && header && !header->isRefreshing()) {
+    // Past the top: the content follows at half the finger's pace and the header shows.
+    headerPull_ = -desired * 0.5;
+    bar->setValue(0);
+    content_->move(0, int(headerPull_));
+    header->setParent(viewport());
+    header->setGeometry(0, int(headerPull_) - RefreshControl::kHeight, w, RefreshControl::kHeight);
+    header->show();
+    header->pulled(headerPull_);
+  } else if (desired > bar->maximum() && footer && !footer->isRefreshing()) {
+    footerPull_ = (desired - bar->maximum()) * 0.5;
+    bar->setValue(bar->maximum());
+    content_->move(0, -bar->maximum() - int(footerPull_));
+    footer->setParent(viewport());
+    footer->setGeometry(0, vh - int(footerPull_), w, RefreshControl::kHeight);
+    footer->show();
+    footer->pulled(footerPull_);
+  } else {
+    bar->setValue(std::clamp(desired, 0, bar->maximum()));
+    content_->move(0, -bar->value());
+    if (header && !header->isRefreshing()) {
+      header->hide();
+      header->pulled(0);
+    }
+    if (footer && !footer->isRefreshing()) {
+      footer->hide();
+      footer->pulled(0);
+    }
+  }
+  if (auto* dl = delegate_.get()) dl->scrollViewDidScroll(this);
+}
+
+void TableView::endDrag() {
+  if (!dragging_) return;
+  dragging_ = false;
+  bool pulledHeader = headerPull_ > 0, pulledFooter = footerPull_ > 0;
+  headerPull_ = footerPull_ = 0;
+  content_->move(0, -verticalScrollBar()->value());
+  if (pulledHeader && refreshHeader_) {
+    refreshHeader_->released();
+    if (!refreshHeader_->isRefreshing()) refreshHeader_->hide();
+  }
+  if (pulledFooter && refreshFooter_) {
+    refreshFooter_->released();
+    if (!refreshFooter_->isRefreshing()) refreshFooter_->hide();
+  }
+}
+
+bool TableView::eventFilter(QObject* watched, QEvent* event) {
+  // Drags that start between rows (headers, footers, empty space) move the table too.
+  if (watched == content_) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* e = static_cast<QMouseEvent*>(event);
+      contentPressed_ = e->button() == Qt::LeftButton;
+      contentPressPos_ = e->globalPosition().toPoint();
+      return contentPressed_;
+    }
+    if (event->type() == QEvent::MouseMove && contentPressed_) {
+      auto* e = static_cast<QMouseEvent*>(event);
+      QPoint g = e->globalPosition().toPoint();
+      if (!dragging_ && std::abs(g.y() - contentPressPos_.y()) > 10) beginDrag(contentPressPos_);
+      if (dragging_) dragTo(g);
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && contentPressed_) {
+      contentPressed_ = false;
+      if (dragging_) endDrag();
+      else if (swipedCell_) hideDeleteButton();
+      return true;
+    }
+  }
+  return QScrollArea::eventFilter(watched, event);
 }
 
 void TableView::commitDelete(TableViewCell* cell) {

@@ -15,6 +15,8 @@
 // - Swipe-to-delete: when the data source commitsEditingStyle() and allows the row, a swipe
 //   to the left shows a red delete button ("deleteButton") on the row; its tap sends
 //   tableViewCommitEditingStyle(Delete). A tap elsewhere hides it.
+// - A vertical drag with the mouse scrolls the table like a finger; with a refresh header or
+//   footer (refresh_control.h), pulling past the top or the end refreshes.
 // - insert/delete/reload of rows and sections reload the whole table (no row animation).
 #pragma once
 
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/refresh_control.h"
 #include "platform/ui/ui_types.h"
 
 namespace lintel::platform {
@@ -100,7 +103,7 @@ class TableViewCell : public QWidget {
   QPointer<TableView> table_;
   QPointer<Button> deleteButton_;
   QPoint pressPos_;
-  bool tracking_ = false, swiped_ = false;
+  bool tracking_ = false, swiped_ = false, dragging_ = false;
 };
 
 enum class TableViewStyle { Plain, Grouped };
@@ -266,9 +269,22 @@ class TableView : public QScrollArea {
   void cellTapped(TableViewCell* cell);
   void cellSwiped(TableViewCell* cell);
 
+  // Pull-to-refresh above the first row and below the last (kept by the table).
+  RefreshControl* addHeaderRefresh(std::function<void()> action);
+  RefreshControl* addFooterRefresh(std::function<void()> action);
+  RefreshControl* refreshHeader() const { return refreshHeader_; }
+  RefreshControl* refreshFooter() const { return refreshFooter_; }
+  void refreshControlChanged(RefreshControl* control);
+
+  // A drag of the content with the mouse (global positions).
+  void beginDrag(QPoint globalPos);
+  void dragTo(QPoint globalPos);
+  void endDrag();
+
  protected:
   void resizeEvent(QResizeEvent*) override;
   void scrollContentsBy(int dx, int dy) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class TableViewCell;
@@ -301,6 +317,13 @@ class TableView : public QScrollArea {
   bool allowsSelection_ = true;
   int contentHeight_ = 0;
   bool layingOut_ = false;
+  QPointer<RefreshControl> refreshHeader_, refreshFooter_;
+  bool dragging_ = false;
+  QPoint dragStart_;
+  int dragStartScroll_ = 0;
+  double headerPull_ = 0, footerPull_ = 0;
+  bool contentPressed_ = false;
+  QPoint contentPressPos_;
 };
 
 }  // namespace lintel::platform

@@ -1,5 +1,6 @@
 // Table views (sections, heights, reuse, selection, swipe-to-delete) and collection views.
 #include <QScrollBar>
+#include <QWindow>
 
 #include "platform/ui/collection_view.h"
 #include "platform/ui/navigation_controller.h"
@@ -203,4 +204,67 @@ TEST_F(TableTest, CollectionLaysOutAGridAndSelects) {
   tap(cv.cellForItemAtIndexPath(IndexPath::forItem(4, 0)));
   EXPECT_EQ(grid.picked, (std::vector<IndexPath>{IndexPath::forItem(4, 0)}));
   screenshot(&cv, "collection_grid");
+}
+
+namespace {
+// Presses the row at `ip` and moves the mouse by `dy` points, in steps, in the window's
+// frame (the row moves away under the mouse as the table scrolls); releases when asked.
+void dragRow(TableView* t, IndexPath ip, int dy, bool release = true) {
+  TableViewCell* cell = t->cellForRowAtIndexPath(ip);
+  ASSERT_NE(cell, nullptr);
+  QWindow* w = cell->window()->windowHandle();
+  ASSERT_NE(w, nullptr);
+  QPoint from = cell->mapTo(cell->window(), QPoint(100, cell->height() / 2));
+  QTest::mousePress(w, Qt::LeftButton, {}, from);
+  for (int i = 1; i <= 6; ++i) QTest::mouseMove(w, from + QPoint(0, dy * i / 6));
+  if (release) QTest::mouseRelease(w, Qt::LeftButton, {}, from + QPoint(0, dy));
+}
+}  // namespace
+
+TEST_F(TableTest, DraggingScrollsLikeAFinger) {
+  rooms->rows[0].clear();
+  for (int i = 0; i < 60; ++i) rooms->rows[0].push_back(QString("设备 %1").arg(i));
+  rooms->table->reloadData();
+  dragRow(rooms->table, {0, 8}, -300);
+  EXPECT_EQ(rooms->table->contentOffset().y(), 300);
+  EXPECT_TRUE(rooms->selected.empty());  // a drag is not a tap
+}
+
+TEST_F(TableTest, PullingPastTheTopRefreshesUntilEnded) {
+  TableView* t = rooms->table;
+  int refreshes = 0;
+  RefreshControl* header = t->addHeaderRefresh([&] { ++refreshes; });
+  header->setTexts("下拉刷新设备", "松开立即刷新", "正在刷新...");
+  int firstRow = t->rectForRowAtIndexPath({0, 0}).top();
+
+  dragRow(t, {0, 0}, 80);  // pulled 40: not far enough
+  EXPECT_EQ(refreshes, 0);
+  EXPECT_EQ(header->state(), RefreshControl::Idle);
+  EXPECT_FALSE(header->isVisible());
+
+  dragRow(t, {0, 0}, 150, false);  // pulled 75
+  EXPECT_EQ(header->state(), RefreshControl::WillRefresh);
+  EXPECT_EQ(header->text(), "松开立即刷新");
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, QPoint(100, 300));
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_TRUE(header->isRefreshing());
+  EXPECT_EQ(header->text(), "正在刷新...");
+  EXPECT_EQ(t->rectForRowAtIndexPath({0, 0}).top(), firstRow + RefreshControl::kHeight);
+  screenshot(window.get(), "table_refreshing");
+  header->endRefreshing();
+  EXPECT_EQ(t->rectForRowAtIndexPath({0, 0}).top(), firstRow);
+  EXPECT_FALSE(header->isVisible());
+}
+
+TEST_F(TableTest, PullingUpPastTheEndLoadsMore) {
+  TableView* t = rooms->table;
+  int more = 0;
+  RefreshControl* footer = t->addFooterRefresh([&] { ++more; });
+  dragRow(t, {0, 2}, -150);
+  EXPECT_EQ(more, 1);
+  EXPECT_TRUE(footer->isRefreshing());
+  footer->endRefreshing();
+  EXPECT_EQ(footer->state(), RefreshControl::Idle);
+  footer->beginRefreshing();  // a screen may start it in code
+  EXPECT_EQ(more, 2);
 }
