@@ -32,13 +32,28 @@ void CollectionViewCell::resizeEvent(QResizeEvent*) {
 void CollectionViewCell::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   pressed_ = true;
+  dragging_ = false;
+  pressPos_ = e->position().toPoint();
   setHighlighted(true);
   e->accept();
+}
+void CollectionViewCell::mouseMoveEvent(QMouseEvent* e) {
+  if (!pressed_ || !collection_) return;
+  if (!dragging_ && std::abs(e->position().toPoint().y() - pressPos_.y()) > 10) {
+    dragging_ = true;
+    setHighlighted(false);
+    collection_->beginDrag(mapToGlobal(pressPos_));
+  }
+  if (dragging_) collection_->dragTo(e->globalPosition().toPoint());
 }
 void CollectionViewCell::mouseReleaseEvent(QMouseEvent* e) {
   if (!pressed_) return;
   pressed_ = false;
   setHighlighted(false);
+  if (dragging_) {
+    dragging_ = false;
+    return;
+  }
   if (rect().contains(e->position().toPoint()) && collection_) collection_->cellTapped(this);
 }
 
@@ -256,6 +271,16 @@ void CollectionView::scrollToItemAtIndexPath(IndexPath ip) {
   QRect f = frameForItemAtIndexPath(ip);
   if (f.isNull()) return;
   ensureVisible(f.center().x(), f.center().y(), 0, f.height() / 2);
+}
+
+void CollectionView::beginDrag(QPoint globalPos) {
+  dragStart_ = globalPos;
+  dragStartScroll_ = verticalScrollBar()->value();
+}
+
+void CollectionView::dragTo(QPoint globalPos) {
+  QScrollBar* bar = verticalScrollBar();
+  bar->setValue(std::clamp(dragStartScroll_ - (globalPos.y() - dragStart_.y()), 0, bar->maximum()));
 }
 
 void CollectionView::cellTapped(CollectionViewCell* cell) {

@@ -5,7 +5,7 @@
 // Cell classes are registered by reuse identifier with a factory;
 // dequeueReusableCellWithReuseIdentifier() returns a recycled cell (after
 // prepareForReuse()) or a new one from the factory. Cells out of sight are recycled. A tap
-// on a cell selects it and tells the delegate.
+// on a cell selects it and tells the delegate; a vertical drag scrolls the grid.
 #pragma once
 
 #include <QColor>
@@ -45,7 +45,9 @@ class CollectionViewCell : public QWidget {
   friend class CollectionView;
   QString reuseIdentifier_;
   QWidget* content_ = nullptr;
-  bool selected_ = false, highlighted_ = false, pressed_ = false;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  bool selected_ = false, highlighted_ = false, pressed_ = false, dragging_ = false;
+  QPoint pressPos_;
   QPointer<CollectionView> collection_;
 };
 
@@ -124,6 +126,9 @@ class CollectionView : public QScrollArea {
   void scrollToItemAtIndexPath(IndexPath ip);
 
   void cellTapped(CollectionViewCell* cell);
+  // A drag of the content with the mouse (global positions).
+  void beginDrag(QPoint globalPos);
+  void dragTo(QPoint globalPos);
 
  protected:
   void resizeEvent(QResizeEvent*) override;
@@ -146,6 +151,8 @@ class CollectionView : public QScrollArea {
   int contentHeight_ = 0;
   bool allowsSelection_ = true;
   bool layingOut_ = false;
+  QPoint dragStart_;
+  int dragStartScroll_ = 0;
 };
 
 }  // namespace lintel::platform

@@ -204,6 +204,16 @@ TEST_F(TableTest, CollectionLaysOutAGridAndSelects) {
   tap(cv.cellForItemAtIndexPath(IndexPath::forItem(4, 0)));
   EXPECT_EQ(grid.picked, (std::vector<IndexPath>{IndexPath::forItem(4, 0)}));
   screenshot(&cv, "collection_grid");
+
+  // Many keys scroll; a drag moves the grid and is not a tap.
+  grid.count = 60;
+  cv.reloadData();
+  QPoint from = cv.cellForItemAtIndexPath(IndexPath::forItem(12, 0))->mapTo(&cv, QPoint(50, 40));
+  QTest::mousePress(cv.windowHandle(), Qt::LeftButton, {}, from);
+  for (int i = 1; i <= 5; ++i) QTest::mouseMove(cv.windowHandle(), from - QPoint(0, 40 * i));
+  QTest::mouseRelease(cv.windowHandle(), Qt::LeftButton, {}, from - QPoint(0, 200));
+  EXPECT_EQ(cv.verticalScrollBar()->value(), 200);
+  EXPECT_EQ(grid.picked.size(), 1u);
 }
 
 namespace {
