@@ -1,5 +1,6 @@
 // The application object of the screen kit: the key window (the phone-shaped main window),
-// the status bar's style and orientation, the size of the "main screen" (the key window's
+// the status bar's style (light text at start, over the kit's dark navigation bar) and
+// orientation, the size of the "main screen" (the key window's
 // size in its current orientation), and the notification names the kit posts through the
 // platform notification centre:
 // - kWillChangeStatusBarOrientationNotification, before a rotation, with the new orientation

@@ -1,6 +1,7 @@
 #include "platform/ui/collection_view.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include "platform/log.h"
@@ -29,6 +30,20 @@ void CollectionViewCell::resizeEvent(QResizeEvent*) {
   content_->setGeometry(rect());
   layoutSubviews();
 }
+void CollectionViewCell::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  if (background_.alpha()) {
+    p.setBrush(background_);
+    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+  }
+  if (highlighted_) {
+    p.setBrush(QColor(0, 0, 0, 30));
+    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+  }
+}
+
 void CollectionViewCell::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   pressed_ = true;

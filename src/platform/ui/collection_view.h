@@ -29,6 +29,15 @@ class CollectionViewCell : public QWidget {
   QString reuseIdentifier() const { return reuseIdentifier_; }
   // A cell's own views go here; it fills the cell.
   QWidget* contentView() const { return content_; }
+  // The cell's ground, drawn with rounded corners; a pressed cell darkens a little.
+  void setBackgroundColor(QColor c) {
+    background_ = c;
+    update();
+  }
+  void setCornerRadius(double r) {
+    radius_ = r;
+    update();
+  }
   bool isSelected() const { return selected_; }
   virtual void setSelected(bool on);
   bool isHighlighted() const { return highlighted_; }
@@ -38,11 +47,14 @@ class CollectionViewCell : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override;
+  void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
   friend class CollectionView;
+  QColor background_ = Qt::transparent;
+  double radius_ = 0;
   QString reuseIdentifier_;
   QWidget* content_ = nullptr;
   void mouseMoveEvent(QMouseEvent* e) override;

@@ -157,8 +157,8 @@ class Tile : public CollectionViewCell {
     label->setAlignment(Qt::AlignCenter);
     label->setFontSize(13);
     label->setTextColor(QColor(0x33, 0x33, 0x33));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("Tile { background: #F4F6F9; border-radius: 8px; }");
+    setBackgroundColor(QColor(0xF0, 0xF3, 0xF7));
+    setCornerRadius(8);
   }
   void layoutSubviews() override { label->setGeometry(contentView()->rect()); }
   Label* label;
