@@ -2,22 +2,19 @@
 // opens the phone-shaped window with the root screen.
 #include <QApplication>
 #include <QTimer>
-#include <QWidget>
 #include <cstdlib>
 
 #include "platform/log.h"
 #include "platform/qt/qt_main_queue.h"
+#include "platform/ui/window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("lintel");
   lintel::platform::QtMainQueue mainQueue;
 
-  QWidget window;
-  window.setObjectName("window");
-  window.setWindowTitle("Lintel");
-  window.resize(375, 667);
-  window.show();
+  lintel::platform::Window window;
+  window.makeKeyAndVisible();
 
   // $LINTEL_QUIT_AFTER_MS ends the run once the event loop has turned (start-up checks).
   if (const char* q = std::getenv("LINTEL_QUIT_AFTER_MS")) {

@@ -1,0 +1,131 @@
+#include "Common/MessageTips.h"
+
+#include <QFontMetrics>
+#include <QPointer>
+
+#include "platform/log.h"
+#include "platform/queues.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+
+using namespace lintel::platform;
+
+namespace {
+
+QFont tipFont() {
+  QFont f;
+  f.setPixelSize(14);
+  return f;
+}
+
+void removeLater(QPointer<QWidget> v, int ms) {
+  mainQueue().postAfter(Millis(ms), [v] {
+    if (!v) return;
+    v->hide();
+    v->setParent(nullptr);
+    v->deleteLater();
+  });
+}
+
+}  // namespace
+
+MessageTipView::MessageTipView(QSize screen, QWidget* parent) : View(parent) {
+  setObjectName("messageTipView");
+  resize(screen);
+  setBackgroundColor(QColor(0, 0, 0, 51));
+  tipView_ = new View(this);
+  tipView_->setObjectName("tipView");
+  tipView_->setBackgroundColor(QColor(0, 0, 0, 128));
+  tipView_->setCornerRadius(5);
+  tipView_->setUserInteractionEnabled(false);
+  tipLabel_ = new Label(tipView_);
+  tipLabel_->setObjectName("tipLabel");
+  tipLabel_->setTextColor(Qt::white);
+  tipLabel_->setAlignment(Qt::AlignCenter);
+  tipLabel_->setFont(tipFont());
+  tipLabel_->setNumberOfLines(0);
+  connect(this, &View::tapped, this, [this] { hideSelfView(); });
+}
+
+QSize MessageTipView::boundingRectWithSize(QSize size, const QString& message, const QFont& font) {
+  QRect r = QFontMetrics(font).boundingRect(QRect(0, 0, size.width(), 1 << 20), Qt::TextWordWrap, message);
+  return QSize(std::min(r.width(), size.width()), r.height());
+}
+
+QSize MessageTipView::measure(const QString& message) const {
+  QSize s = boundingRectWithSize(QSize(160, 1 << 20), message, tipFont());
+  return QSize(s.width(), std::max(s.height(), 40));
+}
+
+void MessageTipView::setMessage(const QString& message) {
+  message_ = message;
+  QSize s = measure(message);
+  int w = s.width(), h = s.height();
+  tipView_->setGeometry((width() - w - 20) / 2, (height() - h) / 2 + 20, w + 20, h + 20);
+  tipLabel_->setGeometry(10, 10, w, h);
+  tipLabel_->setText(message);
+}
+
+void MessageTipView::hideSelfView() {
+  hide();
+  setParent(nullptr);
+  deleteLater();
+}
+
+LoadMessageView::LoadMessageView(QSize screen, QWidget* parent) : MessageTipView(screen, parent) {
+  setObjectName("loadMessageView");
+  activityIndicator_ = new ActivityIndicatorView(ActivityIndicatorView::WhiteLarge, tipView_);
+  activityIndicator_->setObjectName("activityIndicator");
+  activityIndicator_->startAnimating();
+}
+
+void LoadMessageView::setMessage(const QString& message) {
+  message_ = message;
+  QSize s = measure(message);
+  int w = s.width(), h = s.height();
+  tipView_->setGeometry((width() - w - 20) / 2, (height() - h - 60) / 2, w + 20, h + 60);
+  // The 40-point frame, drawn at 0.7 of its size around its centre.
+  QRect frame((w - 20) / 2, 10, 40, 40);
+  activityIndicator_->resize(28, 28);
+  setCenter(activityIndicator_, QPointF(frame.center().x() + 0.5, frame.center().y() + 0.5));
+  tipLabel_->setGeometry(10, 50, w, h);
+  tipLabel_->setText(message);
+}
+
+MessageTipView* presentMessageTips(ViewController* vc, const QString& message) {
+  auto* tip = new MessageTipView(Application::sharedApplication().mainScreenSize(), vc->view());
+  tip->setMessage(message);
+  tip->show();
+  tip->raise();
+  removeLater(tip, 3000);
+  return tip;
+}
+
+MessageTipView* presentMessageTips(const QString& message) {
+  Window* w = Application::sharedApplication().keyWindow();
+  if (!w) {
+    LINTEL_LOGW("tips", "no window for \"%s\"", message.toUtf8().constData());
+    return nullptr;
+  }
+  auto* tip = new MessageTipView(Application::sharedApplication().mainScreenSize());
+  tip->setMessage(message);
+  w->addSubview(tip);
+  removeLater(tip, 2000);
+  return tip;
+}
+
+LoadMessageView* presentLoadViewTips(ViewController* vc, const QString& message) {
+  auto* tip = new LoadMessageView(Application::sharedApplication().mainScreenSize(), vc->view());
+  tip->setMessage(message);
+  tip->show();
+  tip->raise();
+  return tip;
+}
+
+void dismissTips(ViewController* vc) {
+  for (QObject* child : vc->view()->children())
+    if (auto* load = qobject_cast<LoadMessageView*>(child)) {
+      load->hideSelfView();
+      return;
+    }
+}

@@ -1,0 +1,51 @@
+// Message tips: a text in a dark box over a screen, and a box with a spinner and a text.
+// - MessageTipView covers the screen (black at alpha 0.2) with a box (black at alpha 0.5,
+//   radius 5) around the text (white, 14, wrapped at 160 points, at least 40 high); it sits
+//   20 points below the middle. presentMessageTips(vc, text) shows one over a screen for
+//   3 s; presentMessageTips(text) over the key window for 2 s.
+// - LoadMessageView adds a spinner above the text; presentLoadViewTips(vc, text) shows one
+//   until dismissTips(vc), which removes the first one found on the screen.
+// A tap anywhere on either removes it at once.
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/view_controller.h"
+
+class MessageTipView : public lintel::platform::View {
+  Q_OBJECT
+ public:
+  // Covers a screen of `screen` size.
+  explicit MessageTipView(QSize screen, QWidget* parent = nullptr);
+  virtual void setMessage(const QString& message);
+  QString message() const { return message_; }
+  QWidget* tipView() const { return tipView_; }
+  lintel::platform::Label* tipLabel() const { return tipLabel_; }
+  // The size `message` needs in `font` within `size` (width bounds, height unbounded).
+  static QSize boundingRectWithSize(QSize size, const QString& message, const QFont& font);
+  void hideSelfView();
+
+ protected:
+  QSize measure(const QString& message) const;
+  QString message_;
+  lintel::platform::View* tipView_ = nullptr;
+  lintel::platform::Label* tipLabel_ = nullptr;
+};
+
+class LoadMessageView : public MessageTipView {
+  Q_OBJECT
+ public:
+  explicit LoadMessageView(QSize screen, QWidget* parent = nullptr);
+  void setMessage(const QString& message) override;
+  lintel::platform::ActivityIndicatorView* activityIndicator() const { return activityIndicator_; }
+
+ private:
+  lintel::platform::ActivityIndicatorView* activityIndicator_ = nullptr;
+};
+
+MessageTipView* presentMessageTips(lintel::platform::ViewController* vc, const QString& message);
+MessageTipView* presentMessageTips(const QString& message);
+LoadMessageView* presentLoadViewTips(lintel::platform::ViewController* vc, const QString& message);
+void dismissTips(lintel::platform::ViewController* vc);

@@ -1,0 +1,32 @@
+// The toast: a short text that rises from the bottom edge of the main window, holds and
+// fades. Half the shorter screen side wide and 40 high; it starts centred 20 points below
+// the bottom edge and rises to three quarters of the height while fading in (0.3 s), holds
+// (2.5 s), fades out (0.2 s) and leaves the window: 3.0 s in all. Toasts do not queue; a
+// second one overlaps the first.
+//
+// The application delegate's toast operations forward here: alertWithDefaultColorMSG() may
+// be called from any thread (it posts to the main queue); alertWithMSG() draws one.
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QString>
+
+#include "platform/ui/controls.h"
+
+namespace Toast {
+
+struct Placement {
+  QPointF startCenter;
+  QPointF endCenter;
+};
+
+// White text on black, from any thread.
+void alertWithDefaultColorMSG(const QString& message);
+// On the main thread: shows the toast and returns its label (gone after 3.0 s).
+lintel::platform::Label* alertWithMSG(const QString& message, const QColor& titleColor, const QColor& labelBackColor);
+// Places `label` for the orientation (1 and 2 portrait) on the main screen; returns where
+// it starts and ends.
+Placement resetAlertLabelWithOrientation(int orientation, lintel::platform::Label* label);
+
+}  // namespace Toast

@@ -1,0 +1,103 @@
+#include "Common/ZqActivityIndicatorview.h"
+
+#include <QMouseEvent>
+
+#include "platform/log.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+
+using namespace lintel::platform;
+
+namespace {
+
+// The backdrop: any touch on it stops its indicator.
+class IndicatorBackdrop : public View {
+ public:
+  explicit IndicatorBackdrop(std::function<void()> onTouch) : onTouch_(std::move(onTouch)) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    e->accept();
+    if (onTouch_) onTouch_();
+  }
+
+ private:
+  std::function<void()> onTouch_;
+};
+
+}  // namespace
+
+std::unique_ptr<ZqActivityIndicatorview> ZqActivityIndicatorview::activityIndicatorview() {
+  return std::unique_ptr<ZqActivityIndicatorview>(new ZqActivityIndicatorview);
+}
+
+ZqActivityIndicatorview::~ZqActivityIndicatorview() {
+  stopAnimating();
+  if (messageLabel_) delete messageLabel_.data();
+}
+
+void ZqActivityIndicatorview::setMessage(const QString& message) {
+  if (!messageLabel_) {
+    messageLabel_ = new Label;
+    messageLabel_->setObjectName("messageLabel");
+  }
+  isShowMessage_ = !message.isEmpty();
+  if (isShowMessage_) messageLabel_->setText(message);
+  showMessage();
+}
+
+void ZqActivityIndicatorview::showMessage() {
+  if (messageLabel_) messageLabel_->setVisible(isShowMessage_ && messageLabel_->parentWidget());
+}
+
+void ZqActivityIndicatorview::startAnimating() {
+  Window* window = Application::sharedApplication().keyWindow();
+  if (!window) {
+    LINTEL_LOGW("indicator", "no window to show the activity indicator in");
+    return;
+  }
+  if (!backdrop_) {
+    QPointer<ZqActivityIndicatorview> self(this);
+    auto* backdrop = new IndicatorBackdrop([self] {
+      if (self) self->stopAnimating();
+    });
+    backdrop->setObjectName("activityBackdrop");
+    backdrop->setBackgroundColor(QColor(0, 0, 0, 102));
+    // It covers the window as it stands (the phone's screen, turned with it).
+    backdrop->resize(window->size());
+    backdrop_ = backdrop;
+    indicatorView_ = new ActivityIndicatorView(ActivityIndicatorView::White, backdrop);
+    indicatorView_->setObjectName("indicatorView");
+    setCenter(indicatorView_, QPointF(backdrop->width() / 2.0, backdrop->height() / 2.0));
+    if (!messageLabel_) {
+      messageLabel_ = new Label;
+      messageLabel_->setObjectName("messageLabel");
+    }
+    messageLabel_->setParent(backdrop);
+    messageLabel_->resize(100, 100);
+    setCenter(messageLabel_, QPointF(center(indicatorView_).x(), indicatorView_->geometry().bottom() + 1 + 50));
+    messageLabel_->setNumberOfLines(0);
+    messageLabel_->setAlignment(Qt::AlignCenter);
+    messageLabel_->setFontSize(12);
+    messageLabel_->setTextColor(Qt::white);
+    messageLabel_->setVisible(isShowMessage_);
+  }
+  window->addSubview(backdrop_);
+  setCenter(backdrop_, QPointF(window->width() / 2.0, window->height() / 2.0));
+  indicatorView_->startAnimating();
+}
+
+void ZqActivityIndicatorview::stopAnimating() {
+  if (indicatorView_) indicatorView_->stopAnimating();
+  if (!backdrop_) return;
+  // The message label outlives the backdrop: a later start shows the same message.
+  if (messageLabel_) {
+    messageLabel_->hide();
+    messageLabel_->setParent(nullptr);
+  }
+  QPointer<View> b = backdrop_;
+  backdrop_ = nullptr;
+  b->hide();
+  b->setParent(nullptr);
+  b->deleteLater();
+}

@@ -1,0 +1,131 @@
+#include "Common/ZqSettingAlertView.h"
+
+#include <QEvent>
+#include <cmath>
+
+#include "platform/log.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+
+using namespace lintel::platform;
+
+namespace {
+const QColor kItemGrey(211, 210, 211);
+const QColor kItemPressed(78, 159, 250);
+const QColor kLightGrey(170, 170, 170);
+}  // namespace
+
+ZqSettingAlertView* ZqSettingAlertView::alertView() { return new ZqSettingAlertView; }
+
+ZqSettingAlertView::ZqSettingAlertView() {
+  setObjectName("settingAlertView");
+  setBackgroundColor(kItemGrey);
+}
+
+QSize ZqSettingAlertView::screenSize() const {
+  auto& app = Application::sharedApplication();
+  return isPortrait_ ? QSize(app.mainScreenShorterSide(), app.mainScreenLongerSide())
+                     : QSize(app.mainScreenLongerSide(), app.mainScreenShorterSide());
+}
+
+Button* ZqSettingAlertView::buttonAt(int index) const {
+  for (auto* b : findChildren<Button*>(Qt::FindDirectChildrenOnly))
+    if (b->tag() == index) return b;
+  return nullptr;
+}
+
+void ZqSettingAlertView::addButtonForTheAlertViewWithTitle(const QString& title, const QPixmap& image) {
+  auto* b = new Button(this);
+  b->setObjectName(QString("settingItem%1").arg(count_));
+  b->setTag(count_);
+  b->setGeometry(0, 40 * count_, screenSize().width() / 2, 40);
+  b->setContentHorizontalAlignment(Button::AlignLeft);
+  b->setContentEdgeInsets({0, 20, 0, 0});  // keeps the picture clear of the left edge
+  b->setTitle(title);
+  b->setTitleColor(Qt::black);
+  b->setTitleColor(Qt::black, StateHighlighted);
+  b->setFontSize(14);
+  b->setTitleEdgeInsets({5, -10, 5, 5});
+  b->setImage(image);
+  b->setImageEdgeInsets({5, -10, 5, 5});
+  b->setImageScalesToFit(true);
+  b->setBackgroundColor(kItemGrey);
+  b->setAdjustsImageWhenHighlighted(false);
+  connect(b, &Button::touchUpInside, this, [this, b] { buttonClick(b); });
+  connect(b, &Button::touchDown, this, [this, b] { changeColor(b); });
+  connect(b, &Button::touchDragExit, this, [this, b] { changeToOriginColor(b); });
+  ++count_;
+  height_ = 40.0 * count_;
+}
+
+void ZqSettingAlertView::changeColor(Button* b) { b->setBackgroundColor(kItemPressed); }
+void ZqSettingAlertView::changeToOriginColor(Button* b) { b->setBackgroundColor(kLightGrey); }
+
+void ZqSettingAlertView::buttonClick(Button* b) {
+  auto* d = delegate_.get();
+  if (!d) return;  // nobody to tell: the menu stays
+  QPointer<ZqSettingAlertView> self(this);
+  d->settingAlertView(this, b->tag());
+  if (self) hide();
+}
+
+void ZqSettingAlertView::showInViewController(ZqDefaultViewController* vc) {
+  Window* window = Application::sharedApplication().keyWindow();
+  if (!window || !vc) {
+    LINTEL_LOGW("menu", "no window to show the menu in");
+    return;
+  }
+  theViewController_ = vc;
+  isPortrait_ = lintel::platform::isPortrait(vc->interfaceOrientation());
+  auto* backing = new View;
+  backing->setObjectName("settingBacking");
+  backing->setBackgroundColor(QColor(0, 0, 0, 102));
+  modelView_ = backing;
+  setParent(backing);
+  QPointer<ZqSettingAlertView> self(this);
+  // A tap on the backing beside the menu closes it; taps on the menu stay with the menu.
+  connect(backing, &View::tapped, this, [self](QPoint pos) {
+    if (self && !self->geometry().contains(pos)) self->hide();
+  });
+  window->addSubview(backing);
+  window->installEventFilter(this);
+  layoutInWindow();
+  QWidget::show();
+  raise();
+}
+
+void ZqSettingAlertView::layoutInWindow() {
+  View* backing = modelView_;
+  if (!backing || !backing->parentWidget()) return;
+  QWidget* window = backing->parentWidget();
+  QSize screen = screenSize();
+  backing->resize(screen);
+  double W = screen.width();
+  resize(int(std::lround(W * (scale_ == 0 ? 0.8 : scale_))), int(std::lround(height_)));
+  if (scale_ != 0)
+    for (auto* b : findChildren<Button*>(Qt::FindDirectChildrenOnly))
+      b->setGeometry(b->x(), b->y(), int(std::lround(W * scale_)), b->height());
+  setCenter(this, QPointF(backing->width() / 2.0, backing->height() / 2.0));
+  setCenter(backing, QPointF(window->width() / 2.0, window->height() / 2.0));
+  update();
+}
+
+bool ZqSettingAlertView::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Resize && modelView_ && watched == modelView_->parentWidget()) {
+    isPortrait_ = lintel::platform::isPortrait(Application::sharedApplication().statusBarOrientation());
+    layoutInWindow();
+  }
+  return false;
+}
+
+void ZqSettingAlertView::hide() {
+  QWidget::hide();
+  if (QWidget* w = modelView_ ? modelView_->parentWidget() : nullptr) w->removeEventFilter(this);
+  if (modelView_) {
+    QPointer<View> backing = modelView_;
+    modelView_ = nullptr;
+    backing->hide();
+    backing->setParent(nullptr);
+    backing->deleteLater();  // the menu goes with it
+  }
+}

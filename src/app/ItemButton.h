@@ -1,0 +1,28 @@
+// A key of the infrared grids and the icon chooser: picture in the top 80 %, title in the
+// bottom 20 %, rounded corners; the highlighted picture is a grey copy.
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+
+#include "platform/ui/controls.h"
+
+class ItemButton : public lintel::platform::Button {
+  Q_OBJECT
+ public:
+  using Button::Button;
+  ItemButton* setWithFrame(const QRect& frame);
+  void resetTitle(const QString& title);
+  void resetBackImage(const QPixmap& image);
+  void setTitle(const QString& title, const QColor& titleColor, const QString& backgroundImageName,
+                lintel::platform::ControlState state);
+  using Button::setTitle;
+  // A grey copy of the picture (8-bit grey, no alpha), or a null picture when it is smaller
+  // than a point.
+  static QPixmap getGrayImage(const QPixmap& image);
+
+  QRectF imageRectForContentRect(const QRectF& content) const override;
+  QRectF titleRectForContentRect(const QRectF& content) const override;
+  QRectF backgroundRectForBounds(const QRectF& bounds) const override { return bounds; }
+  QRectF contentRectForBounds(const QRectF& bounds) const override { return bounds; }
+};

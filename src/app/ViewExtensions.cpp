@@ -1,0 +1,69 @@
+#include "app/ViewExtensions.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+#include "platform/qt/pictures.h"
+
+double startingFontSizeForHeight(double h) {
+  double s = h > 8 ? h - 4 : h > 4 ? 4 : h;
+  return std::max(1.0, s);
+}
+
+double fittedFontSize(const QFont& font, const QString& text, double start, double width) {
+  QFont f = font;
+  for (int size = int(std::floor(start)); size > 1; --size) {
+    f.setPixelSize(size);
+    if (QFontMetricsF(f).horizontalAdvance(text) <= width) return size;
+  }
+  return 1;
+}
+
+void autoFitFontSizeToFitTheButtonWithscale(lintel::platform::Button* button, double scale) {
+  double start = startingFontSizeForHeight(button->height());
+  double size = fittedFontSize(button->font(), button->currentTitle(), start, button->width());
+  QFont f = button->font();
+  f.setPixelSize(std::max(1, int(std::lround(size * scale))));
+  button->setFont(f);
+}
+
+void autoSetFontSizeToFitTheLabelWithScale(QLabel* label, double scale) {
+  double start = startingFontSizeForHeight(label->height());
+  double size = fittedFontSize(label->font(), label->text(), start, label->width());
+  QFont f = label->font();
+  f.setPixelSize(std::max(1, int(std::lround(size * scale))));
+  label->setFont(f);
+}
+
+QPixmap imageWithName(const QString& name) {
+  if (lintel::platform::hasImageNamed(name + "_os7")) return lintel::platform::imageNamed(name + "_os7");
+  return lintel::platform::imageNamed(name);
+}
+
+QMargins stretchCaps(const QPixmap& image) {
+  QSize s = image.deviceIndependentSize().toSize();
+  int left = s.width() / 2, top = s.height() / 2;
+  return QMargins(left, top, std::max(0, s.width() - left - 1), std::max(0, s.height() - top - 1));
+}
+
+StretchableImage resizedImageWithName(const QString& name) {
+  QPixmap p = imageWithName(name);
+  return {p, stretchCaps(p)};
+}
+
+QPixmap imageWithColor(const QColor& color) {
+  QPixmap p(100, 100);
+  p.fill(color);
+  return p;
+}
+
+QPixmap scaleToSize(const QPixmap& image, QSize size) {
+  if (size.isEmpty()) return {};
+  QPixmap out(size);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawPixmap(QRect(QPoint(0, 0), size), image);
+  return out;
+}

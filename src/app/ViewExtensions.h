@@ -1,0 +1,35 @@
+// Small helpers the screens share for buttons, labels and pictures:
+// - fitting a button's title or a label's text to its height and width, then scaling it;
+// - pictures by name with their "_os7" variant first, stretchable pictures (caps of half
+//   the width and half the height), plain colour pictures and resized pictures.
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QMargins>
+#include <QPixmap>
+#include <QString>
+
+#include "platform/ui/controls.h"
+
+// The size measuring starts from for a text `height` high: height - 4 above 8, 4 above 4,
+// else the height itself (at least 1).
+double startingFontSizeForHeight(double height);
+// The size at which `text` fits `width` on one line, from `start` down to 1.
+double fittedFontSize(const QFont& font, const QString& text, double start, double width);
+
+void autoFitFontSizeToFitTheButtonWithscale(lintel::platform::Button* button, double scale);
+void autoSetFontSizeToFitTheLabelWithScale(QLabel* label, double scale);
+
+// The picture "<name>_os7" when there is one, else "<name>".
+QPixmap imageWithName(const QString& name);
+// Caps that stretch a picture from its middle row and column.
+QMargins stretchCaps(const QPixmap& image);
+struct StretchableImage {
+  QPixmap image;
+  QMargins caps;
+};
+StretchableImage resizedImageWithName(const QString& name);
+// A 100 x 100 picture filled with the colour.
+QPixmap imageWithColor(const QColor& color);
+QPixmap scaleToSize(const QPixmap& image, QSize size);

@@ -1,0 +1,87 @@
+#include "app/ZqDefaultViewController.h"
+
+#include "app/ViewExtensions.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/navigation_controller.h"
+
+using namespace lintel::platform;
+
+ZqDefaultViewController::ZqDefaultViewController(QObject* parent) : ViewController(parent) {}
+
+ZqDefaultViewController::~ZqDefaultViewController() {
+  // The band lives on the shared bar; it leaves with its screen.
+  if (statusBarView_) statusBarView_->deleteLater();
+}
+
+void ZqDefaultViewController::setCurrentOrientation(qint64 o) {
+  currentOrientation_ = o;
+  emit currentOrientationChanged(o);
+}
+
+QRect ZqDefaultViewController::statusBandFrame(int orientation) {
+  auto& app = Application::sharedApplication();
+  int w = isPortrait(orientation) ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+  return QRect(0, -20, w, 20);
+}
+
+void ZqDefaultViewController::viewDidLoad() {
+  ViewController::viewDidLoad();
+  setNavigationView();
+}
+
+void ZqDefaultViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  setNavigationFrame();
+}
+
+void ZqDefaultViewController::setNavigationView() {
+  NavigationController* nav = navigationController();
+  if (nav && !statusBarView_) {
+    auto* band = new View;
+    band->setObjectName("statusBarView");
+    band->setUserInteractionEnabled(false);
+    nav->navigationBar()->addSubview(band, statusBandFrame(interfaceOrientation()));
+    statusBarView_ = band;
+  }
+  Application::sharedApplication().setNeedsStatusBarAppearanceUpdate();
+  if (nav) {
+    QFont f = nav->navigationBar()->font();
+    f.setPixelSize(20);
+    f.setBold(false);
+    nav->navigationBar()->setTitleTextAttributes(Qt::white, f);
+  }
+}
+
+void ZqDefaultViewController::setNavigationFrame() {
+  NavigationController* nav = navigationController();
+  if (!nav || !statusBarView_) return;
+  statusBarView_->setGeometry(nav->navigationBar()->fromBarRect(statusBandFrame(interfaceOrientation())));
+  statusBarView_->raise();
+}
+
+void ZqDefaultViewController::setStatusBarColor(const QColor& color) {
+  if (auto* band = qobject_cast<View*>(statusBarView_.data())) band->setBackgroundColor(color);
+  auto& app = Application::sharedApplication();
+  app.setStatusBarStyle(color == QColor(Qt::white) ? StatusBarStyleDefault : StatusBarStyleLightContent, true);
+  app.setNeedsStatusBarAppearanceUpdate();
+}
+
+void ZqDefaultViewController::setNavigationBarBackgroundImage(const QPixmap& image) {
+  NavigationController* nav = navigationController();
+  if (!nav) return;
+  nav->navigationBar()->setBackgroundImage(image, stretchCaps(image));
+}
+
+void ZqDefaultViewController::willRotateToInterfaceOrientation(InterfaceOrientation to, double duration) {
+  resetViewBoundsToAdaptToNewOrientationWithOrientation(to, duration);
+}
+
+void ZqDefaultViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(InterfaceOrientation o,
+                                                                                    double duration) {
+  NavigationController* nav = navigationController();
+  if (!nav || !statusBarView_) return;
+  QRect to = nav->navigationBar()->fromBarRect(statusBandFrame(o));
+  animate(duration, {animateGeometry(statusBarView_, to)});
+}

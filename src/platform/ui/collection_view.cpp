@@ -1,0 +1,310 @@
+#include "platform/ui/collection_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "platform/log.h"
+
+namespace lintel::platform {
+
+CollectionViewCell::CollectionViewCell(QWidget* parent) : QWidget(parent) {
+  setObjectName("collectionViewCell");
+  content_ = new QWidget(this);
+  content_->setObjectName("contentView");
+}
+
+void CollectionViewCell::setSelected(bool on) {
+  selected_ = on;
+  update();
+}
+void CollectionViewCell::setHighlighted(bool on) {
+  highlighted_ = on;
+  update();
+}
+void CollectionViewCell::prepareForReuse() {
+  setSelected(false);
+  setHighlighted(false);
+}
+void CollectionViewCell::resizeEvent(QResizeEvent*) {
+  content_->setGeometry(rect());
+  layoutSubviews();
+}
+void CollectionViewCell::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  if (background_.alpha()) {
+    p.setBrush(background_);
+    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+  }
+  if (highlighted_) {
+    p.setBrush(QColor(0, 0, 0, 30));
+    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+  }
+}
+
+void CollectionViewCell::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  pressed_ = true;
+  dragging_ = false;
+  pressPos_ = e->position().toPoint();
+  setHighlighted(true);
+  e->accept();
+}
+void CollectionViewCell::mouseMoveEvent(QMouseEvent* e) {
+  if (!pressed_ || !collection_) return;
+  if (!dragging_ && std::abs(e->position().toPoint().y() - pressPos_.y()) > 10) {
+    dragging_ = true;
+    setHighlighted(false);
+    collection_->beginDrag(mapToGlobal(pressPos_));
+  }
+  if (dragging_) collection_->dragTo(e->globalPosition().toPoint());
+}
+void CollectionViewCell::mouseReleaseEvent(QMouseEvent* e) {
+  if (!pressed_) return;
+  pressed_ = false;
+  setHighlighted(false);
+  if (dragging_) {
+    dragging_ = false;
+    return;
+  }
+  if (rect().contains(e->position().toPoint()) && collection_) collection_->cellTapped(this);
+}
+
+CollectionView::CollectionView(QWidget* parent) : QScrollArea(parent) {
+  setObjectName("collectionView");
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  verticalScrollBar()->setStyleSheet(
+      "QScrollBar:vertical { width: 4px; background: transparent; margin: 0; }"
+      "QScrollBar::handle:vertical { background: rgba(0,0,0,90); border-radius: 2px; min-height: 24px; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
+  setWidgetResizable(false);
+  content_ = new QWidget;
+  content_->setObjectName("collectionContent");
+  setWidget(content_);
+  setBackgroundColor(Qt::white);
+}
+
+CollectionView::~CollectionView() = default;
+
+void CollectionView::setBackgroundColor(QColor c) {
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, c);
+  viewport()->setAutoFillBackground(true);
+  viewport()->setPalette(pal);
+  content_->setAutoFillBackground(true);
+  content_->setPalette(pal);
+}
+
+void CollectionView::registerCellClass(const QString& identifier, std::function<CollectionViewCell*()> factory) {
+  factories_[identifier] = std::move(factory);
+}
+
+CollectionViewCell* CollectionView::dequeueReusableCellWithReuseIdentifier(const QString& identifier, IndexPath) {
+  auto& pool = pool_[identifier];
+  while (!pool.empty()) {
+    QPointer<CollectionViewCell> c = pool.back();
+    pool.pop_back();
+    if (c) {
+      c->prepareForReuse();
+      return c;
+    }
+  }
+  auto it = factories_.find(identifier);
+  if (it == factories_.end()) {
+    LINTEL_LOGE("ui", "no cell class registered for \"%s\"", identifier.toUtf8().constData());
+    return nullptr;
+  }
+  CollectionViewCell* c = it->second();
+  if (c) c->reuseIdentifier_ = identifier;
+  return c;
+}
+
+int CollectionView::numberOfItemsInSection(int section) const {
+  return section >= 0 && section < numberOfSections() ? int(frames_[section].size()) : 0;
+}
+
+QRect CollectionView::frameForItemAtIndexPath(IndexPath ip) const {
+  if (ip.item() < 0 || ip.item() >= numberOfItemsInSection(ip.section)) return {};
+  return frames_[ip.section][ip.item()];
+}
+
+void CollectionView::computeLayout() {
+  frames_.clear();
+  auto* ds = dataSource_.get();
+  auto* dl = delegate_.get();
+  int W = viewport()->width();
+  int y = 0;
+  int nSections = ds ? std::max(0, ds->numberOfSectionsInCollectionView(this)) : 0;
+  const EdgeInsets& in = layout_.sectionInset;
+  for (int s = 0; s < nSections; ++s) {
+    int n = std::max(0, ds->collectionViewNumberOfItemsInSection(this, s));
+    std::vector<QSize> sizes;
+    for (int i = 0; i < n; ++i) {
+      QSize sz = dl ? dl->collectionViewSizeForItemAtIndexPath(this, IndexPath::forItem(i, s)) : QSize();
+      sizes.push_back(sz.isValid() ? sz : layout_.itemSize);
+    }
+    std::vector<QRect> frames(n);
+    y += int(in.top);
+    double left = in.left, avail = W - in.left - in.right;
+    int i = 0;
+    bool firstLine = true;
+    while (i < n) {
+      // Fill a line greedily, then spread the spare width between its items.
+      int j = i;
+      double used = 0;
+      while (j < n) {
+        double add = sizes[j].width() + (j > i ? layout_.minimumInteritemSpacing : 0);
+        if (j > i && used + add > avail) break;
+        used += add;
+        ++j;
+      }
+      if (!firstLine) y += layout_.minimumLineSpacing;
+      firstLine = false;
+      int lineH = 0;
+      double widths = 0;
+      for (int k = i; k < j; ++k) {
+        lineH = std::max(lineH, sizes[k].height());
+        widths += sizes[k].width();
+      }
+      bool full = j < n;
+      double gap = (j - i > 1 && full) ? (avail - widths) / (j - i - 1) : layout_.minimumInteritemSpacing;
+      double x = left;
+      for (int k = i; k < j; ++k) {
+        frames[k] = QRect(int(std::lround(x)), y + (lineH - sizes[k].height()) / 2, sizes[k].width(), sizes[k].height());
+        x += sizes[k].width() + gap;
+      }
+      y += lineH;
+      i = j;
+    }
+    y += int(in.bottom);
+    frames_.push_back(std::move(frames));
+  }
+  contentHeight_ = y;
+  content_->resize(W, std::max(y, viewport()->height()));
+}
+
+void CollectionView::recycle(CollectionViewCell* cell) {
+  if (!cell) return;
+  cell->hide();
+  if (!cell->reuseIdentifier().isEmpty()) pool_[cell->reuseIdentifier()].emplace_back(cell);
+}
+
+void CollectionView::reloadData() {
+  if (layingOut_) return;
+  for (auto& [ip, c] : visible_) recycle(c);
+  visible_.clear();
+  computeLayout();
+  selected_.erase(std::remove_if(selected_.begin(), selected_.end(),
+                                 [this](const IndexPath& ip) { return ip.item() >= numberOfItemsInSection(ip.section); }),
+                  selected_.end());
+  layoutVisible();
+}
+
+void CollectionView::layoutVisible() {
+  auto* ds = dataSource_.get();
+  if (!ds) return;
+  layingOut_ = true;
+  int top = verticalScrollBar()->value(), bottom = top + viewport()->height();
+  std::vector<IndexPath> wanted;
+  for (int s = 0; s < numberOfSections(); ++s)
+    for (int i = 0; i < int(frames_[s].size()); ++i)
+      if (frames_[s][i].bottom() >= top && frames_[s][i].top() < bottom) wanted.push_back(IndexPath::forItem(i, s));
+  // Items that left the screen give their cells back first, so the new ones can reuse them.
+  for (auto it = visible_.begin(); it != visible_.end();) {
+    if (!std::binary_search(wanted.begin(), wanted.end(), it->first)) {
+      recycle(it->second);
+      it = visible_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const IndexPath& ip : wanted) {
+    auto it = visible_.find(ip);
+    CollectionViewCell* cell = it != visible_.end() ? it->second.data() : nullptr;
+    if (!cell) {
+      cell = ds->collectionViewCellForItemAtIndexPath(this, ip);
+      if (!cell) continue;
+      cell->collection_ = this;
+      cell->setParent(content_);
+      cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
+      visible_[ip] = cell;
+    }
+    cell->setGeometry(frames_[ip.section][ip.item()]);
+    cell->show();
+  }
+  layingOut_ = false;
+}
+
+void CollectionView::resizeEvent(QResizeEvent* e) {
+  QScrollArea::resizeEvent(e);
+  if (content_->width() != viewport()->width()) computeLayout();
+  layoutVisible();
+}
+
+void CollectionView::scrollContentsBy(int dx, int dy) {
+  QScrollArea::scrollContentsBy(dx, dy);
+  layoutVisible();
+}
+
+CollectionViewCell* CollectionView::cellForItemAtIndexPath(IndexPath ip) const {
+  auto it = visible_.find(ip);
+  return it == visible_.end() ? nullptr : it->second.data();
+}
+
+std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell* cell) const {
+  for (auto& [ip, c] : visible_)
+    if (c == cell) return ip;
+  return std::nullopt;
+}
+
+std::vector<CollectionViewCell*> CollectionView::visibleCells() const {
+  std::vector<CollectionViewCell*> out;
+  for (auto& [ip, c] : visible_)
+    if (c) out.push_back(c);
+  return out;
+}
+
+std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const { return selected_; }
+
+void CollectionView::selectItemAtIndexPath(IndexPath ip) {
+  for (auto& s : selected_)
+    if (auto* c = cellForItemAtIndexPath(s)) c->setSelected(false);
+  selected_ = {ip};
+  if (auto* c = cellForItemAtIndexPath(ip)) c->setSelected(true);
+}
+
+void CollectionView::deselectItemAtIndexPath(IndexPath ip) {
+  selected_.erase(std::remove(selected_.begin(), selected_.end(), ip), selected_.end());
+  if (auto* c = cellForItemAtIndexPath(ip)) c->setSelected(false);
+}
+
+void CollectionView::scrollToItemAtIndexPath(IndexPath ip) {
+  QRect f = frameForItemAtIndexPath(ip);
+  if (f.isNull()) return;
+  ensureVisible(f.center().x(), f.center().y(), 0, f.height() / 2);
+}
+
+void CollectionView::beginDrag(QPoint globalPos) {
+  dragStart_ = globalPos;
+  dragStartScroll_ = verticalScrollBar()->value();
+}
+
+void CollectionView::dragTo(QPoint globalPos) {
+  QScrollBar* bar = verticalScrollBar();
+  bar->setValue(std::clamp(dragStartScroll_ - (globalPos.y() - dragStart_.y()), 0, bar->maximum()));
+}
+
+void CollectionView::cellTapped(CollectionViewCell* cell) {
+  auto ip = indexPathForCell(cell);
+  if (!ip || !allowsSelection_) return;
+  auto* dl = delegate_.get();
+  if (dl && !dl->collectionViewShouldSelectItemAtIndexPath(this, *ip)) return;
+  selectItemAtIndexPath(*ip);
+  if (dl) dl->collectionViewDidSelectItemAtIndexPath(this, *ip);
+}
+
+}  // namespace lintel::platform

@@ -1,0 +1,542 @@
+#include "platform/ui/controls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOption>
+#include <cmath>
+#include <memory>
+
+#include "platform/qt/pictures.h"
+#include "platform/ui/animation.h"
+
+namespace lintel::platform {
+
+// ---- View
+
+View::View(QWidget* parent) : QWidget(parent) {}
+
+void View::setBackgroundColor(QColor c) {
+  background_ = c;
+  update();
+}
+void View::setCornerRadius(double r) {
+  radius_ = r;
+  update();
+}
+void View::setBorder(double width, QColor color) {
+  borderWidth_ = width;
+  borderColor_ = color;
+  update();
+}
+void View::setUserInteractionEnabled(bool on) { setAttribute(Qt::WA_TransparentForMouseEvents, !on); }
+
+void View::paintEvent(QPaintEvent*) {
+  if (background_.alpha() == 0 && (borderWidth_ <= 0 || borderColor_.alpha() == 0)) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QRectF r = QRectF(rect()).adjusted(borderWidth_ / 2, borderWidth_ / 2, -borderWidth_ / 2, -borderWidth_ / 2);
+  p.setPen(borderWidth_ > 0 && borderColor_.alpha() ? QPen(borderColor_, borderWidth_) : Qt::NoPen);
+  p.setBrush(background_);
+  if (radius_ > 0)
+    p.drawRoundedRect(r, radius_, radius_);
+  else
+    p.drawRect(r);
+}
+
+void View::mousePressEvent(QMouseEvent* e) {
+  pressed_ = true;
+  e->accept();
+}
+void View::mouseReleaseEvent(QMouseEvent* e) {
+  e->accept();
+  if (!pressed_) return;
+  pressed_ = false;
+  if (rect().contains(e->position().toPoint())) emit tapped(e->position().toPoint());
+}
+
+// ---- Label
+
+Label::Label(QWidget* parent) : QLabel(parent) {}
+Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+void Label::setTextColor(QColor c) {
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, c);
+  p.setColor(QPalette::Text, c);
+  setPalette(p);
+}
+QColor Label::textColor() const { return palette().color(QPalette::WindowText); }
+
+void Label::setBackgroundColor(QColor c) {
+  setAutoFillBackground(c.alpha() != 0);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, c);
+  setPalette(p);
+}
+
+void Label::setFontSize(double points, bool bold) {
+  QFont f = font();
+  f.setPixelSize(int(std::lround(points)));
+  f.setBold(bold);
+  setFont(f);
+}
+
+void Label::setNumberOfLines(int n) {
+  lines_ = n;
+  setWordWrap(n != 1);
+}
+
+QFont Label::fittedFont() const {
+  QFont f = font();
+  if (!adjusts_ || text().isEmpty()) return f;
+  int size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+  QRect box = contentsRect();
+  while (size > 6) {
+    f.setPixelSize(size);
+    QFontMetrics fm(f);
+    bool fits = lines_ == 1
+                    ? fm.horizontalAdvance(text()) <= box.width()
+                    : fm.boundingRect(QRect(0, 0, box.width(), 1 << 20), Qt::TextWordWrap, text()).height() <= box.height();
+    if (fits) break;
+    --size;
+  }
+  return f;
+}
+
+void Label::paintEvent(QPaintEvent* e) {
+  if (!adjusts_) {
+    QLabel::paintEvent(e);
+    return;
+  }
+  QPainter p(this);
+  if (autoFillBackground()) p.fillRect(rect(), palette().color(QPalette::Window));
+  QStyleOption opt;
+  opt.initFrom(this);
+  style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);  // style sheet backgrounds
+  QFont f = fittedFont();
+  p.setFont(f);
+  p.setPen(textColor());
+  if (lines_ == 1) {
+    QString t = QFontMetrics(f).elidedText(text(), Qt::ElideRight, contentsRect().width());
+    p.drawText(contentsRect(), int(alignment()), t);
+  } else {
+    p.drawText(contentsRect(), int(alignment()) | Qt::TextWordWrap, text());
+  }
+}
+
+// ---- ImageView
+
+ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
+
+void ImageView::setImageNamed(const QString& name) {
+  name_ = name;
+  QSize s = size().isEmpty() ? QSize() : size();
+  setImage(imageNamed(name, s));
+}
+
+void ImageView::paintEvent(QPaintEvent*) {
+  if (image_.isNull()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  QSizeF img = image_.deviceIndependentSize();
+  QRectF r = rect();
+  QRectF target = r;
+  if (mode_ == ScaleAspectFit || mode_ == ScaleAspectFill) {
+    QSizeF s = img.scaled(r.size(), mode_ == ScaleAspectFit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+    target = QRectF(r.center().x() - s.width() / 2, r.center().y() - s.height() / 2, s.width(), s.height());
+  } else if (mode_ == Center) {
+    target = QRectF(r.center().x() - img.width() / 2, r.center().y() - img.height() / 2, img.width(), img.height());
+  }
+  p.drawPixmap(target, image_, QRectF(image_.rect()));
+}
+
+// ---- Button
+
+Button::Button(QWidget* parent) : QAbstractButton(parent) {
+  setFontSize(15);
+  colors_[StateNormal] = QColor(0x00, 0x7A, 0xFF);
+  colors_[StateDisabled] = QColor(0xB0, 0xB0, 0xB5);
+}
+
+template <class T>
+T Button::forState(const std::map<int, T>& m, const T& fallback) const {
+  int s = state();
+  auto it = m.find(s);
+  if (it != m.end()) return it->second;
+  if (s & StateSelected) {
+    it = m.find(StateSelected);
+    if (it != m.end()) return it->second;
+  }
+  if (s & StateHighlighted) {
+    it = m.find(StateHighlighted);
+    if (it != m.end()) return it->second;
+  }
+  it = m.find(StateNormal);
+  return it != m.end() ? it->second : fallback;
+}
+
+int Button::state() const {
+  int s = StateNormal;
+  if (!isEnabled()) s |= StateDisabled;
+  if (isDown()) s |= StateHighlighted;
+  if (selected_) s |= StateSelected;
+  return s;
+}
+
+void Button::setTitle(const QString& t, ControlState s) {
+  titles_[s] = t;
+  if (s == StateNormal) setText(t);
+  updateGeometry();
+  update();
+}
+QString Button::title(ControlState s) const {
+  auto it = titles_.find(s);
+  return it == titles_.end() ? QString() : it->second;
+}
+QString Button::currentTitle() const { return forState(titles_, QString()); }
+void Button::setTitleColor(QColor c, ControlState s) {
+  colors_[s] = c;
+  update();
+}
+QColor Button::titleColor(ControlState s) const {
+  auto it = colors_.find(s);
+  return it == colors_.end() ? QColor() : it->second;
+}
+void Button::setImage(const QPixmap& p, ControlState s) {
+  images_[s] = p;
+  updateGeometry();
+  update();
+}
+QPixmap Button::image(ControlState s) const {
+  auto it = images_.find(s);
+  return it == images_.end() ? QPixmap() : it->second;
+}
+void Button::setBackgroundImage(const QPixmap& p, ControlState s) {
+  backgrounds_[s] = p;
+  update();
+}
+QPixmap Button::backgroundImage(ControlState s) const {
+  auto it = backgrounds_.find(s);
+  return it == backgrounds_.end() ? QPixmap() : it->second;
+}
+void Button::setBackgroundColor(QColor c) {
+  background_ = c;
+  update();
+}
+void Button::setFontSize(double points, bool bold) {
+  QFont f = font();
+  f.setPixelSize(int(std::lround(points)));
+  f.setBold(bold);
+  setFont(f);
+  updateGeometry();
+}
+
+QFont Button::titleFont() const {
+  QFont f = font();
+  if (!titleShrinks_) return f;
+  QString t = currentTitle();
+  QRectF tr = titleRectForContentRect(contentRectForBounds(rect()));
+  int size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+  while (size > 6) {
+    f.setPixelSize(size);
+    if (QFontMetrics(f).horizontalAdvance(t) <= tr.width()) break;
+    --size;
+  }
+  return f;
+}
+
+QRectF Button::backgroundRectForBounds(const QRectF& bounds) const { return bounds; }
+QRectF Button::contentRectForBounds(const QRectF& bounds) const { return insetRect(bounds, contentInsets_); }
+
+namespace {
+
+struct ContentLayout {
+  QRectF image, title;
+};
+
+// How far an inset moves a part along the line, for the alignment.
+double shiftFor(const EdgeInsets& e, int hAlign) {
+  if (hAlign == Button::AlignLeft) return e.left;
+  if (hAlign == Button::AlignRight) return -e.right;
+  return (e.left - e.right) / 2;
+}
+
+// The picture and the title side by side in `content`, as a group placed by the alignment;
+// each part then moves by its insets and is centred in the height its insets leave.
+ContentLayout layoutContent(const QRectF& content, QSizeF imageSize, QSizeF titleSize, int hAlign, bool imageScales,
+                            const EdgeInsets& imageInsets, const EdgeInsets& titleInsets) {
+  ContentLayout l;
+  QRectF imageArea = insetRect(content, imageInsets);
+  QRectF titleArea = insetRect(content, titleInsets);
+  if (imageScales && !imageSize.isEmpty()) {
+    QSizeF fit = titleSize.isEmpty() ? imageArea.size() : QSizeF(imageArea.width(), imageArea.height());
+    imageSize = imageSize.scaled(fit, Qt::KeepAspectRatio);
+  }
+  titleSize.setWidth(std::min(titleSize.width(), std::max(0.0, content.width() - imageSize.width())));
+  double total = imageSize.width() + titleSize.width();
+  double x = content.left();
+  if (hAlign == Button::AlignCenter || hAlign == Button::AlignFill) x = content.center().x() - total / 2;
+  if (hAlign == Button::AlignRight) x = content.right() - total;
+  l.image = QRectF(x + shiftFor(imageInsets, hAlign), imageArea.center().y() - imageSize.height() / 2,
+                   imageSize.width(), imageSize.height());
+  l.title = QRectF(x + imageSize.width() + shiftFor(titleInsets, hAlign), titleArea.top(), titleSize.width(),
+                   titleArea.height());
+  return l;
+}
+
+}  // namespace
+
+QRectF Button::titleRectForContentRect(const QRectF& content) const {
+  QString t = currentTitle();
+  if (t.isEmpty()) return {};
+  QPixmap img = forState(images_, QPixmap());
+  QFontMetricsF fm(font());
+  auto l = layoutContent(content, img.isNull() ? QSizeF() : img.deviceIndependentSize(),
+                         QSizeF(fm.horizontalAdvance(t) + 1, fm.height()), hAlign_, imageScales_, imageInsets_,
+                         titleInsets_);
+  return l.title;
+}
+
+QRectF Button::imageRectForContentRect(const QRectF& content) const {
+  QPixmap img = forState(images_, QPixmap());
+  if (img.isNull()) return {};
+  QString t = currentTitle();
+  QFontMetricsF fm(font());
+  auto l = layoutContent(content, img.deviceIndependentSize(),
+                         t.isEmpty() ? QSizeF() : QSizeF(fm.horizontalAdvance(t) + 1, fm.height()), hAlign_,
+                         imageScales_, imageInsets_, titleInsets_);
+  return l.image;
+}
+
+QSize Button::sizeHint() const {
+  QFontMetrics fm(font());
+  QPixmap img = forState(images_, QPixmap());
+  int w = fm.horizontalAdvance(currentTitle()) + (img.isNull() ? 0 : int(img.deviceIndependentSize().width())) + 16;
+  int h = std::max(fm.height(), img.isNull() ? 0 : int(img.deviceIndependentSize().height())) + 12;
+  return {w, h};
+}
+
+void Button::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  QRectF bounds = rect();
+  QRectF bg = backgroundRectForBounds(bounds);
+  if (background_.alpha() || (borderWidth_ > 0 && borderColor_.alpha())) {
+    QRectF r = bg.adjusted(borderWidth_ / 2, borderWidth_ / 2, -borderWidth_ / 2, -borderWidth_ / 2);
+    p.setPen(borderWidth_ > 0 && borderColor_.alpha() ? QPen(borderColor_, borderWidth_) : Qt::NoPen);
+    p.setBrush(background_);
+    p.drawRoundedRect(r, radius_, radius_);
+  }
+  QPixmap back = forState(backgrounds_, QPixmap());
+  if (!back.isNull()) p.drawPixmap(bg, back, QRectF(back.rect()));
+  QRectF content = contentRectForBounds(bounds);
+  QPixmap img = forState(images_, QPixmap());
+  bool dim = isDown() && adjustsImage_ && images_.find(StateHighlighted) == images_.end();
+  if (!img.isNull()) {
+    QRectF ir = imageRectForContentRect(content);
+    p.setOpacity(dim ? 0.55 : (isEnabled() ? 1.0 : 0.5));
+    p.drawPixmap(ir, img, QRectF(img.rect()));
+    p.setOpacity(1.0);
+  }
+  QString t = currentTitle();
+  if (!t.isEmpty()) {
+    QRectF tr = titleRectForContentRect(content);
+    QColor c = forState(colors_, QColor(Qt::black));
+    if (isDown() && colors_.find(StateHighlighted) == colors_.end()) c.setAlphaF(0.4f);
+    QFont f = titleFont();
+    p.setFont(f);
+    p.setPen(c);
+    QString shown = QFontMetrics(f).elidedText(t, Qt::ElideRight, int(std::ceil(tr.width())) + 1);
+    int align = Qt::AlignVCenter | (hAlign_ == AlignLeft ? Qt::AlignLeft : hAlign_ == AlignRight ? Qt::AlignRight : Qt::AlignHCenter);
+    p.drawText(tr.adjusted(-1, 0, 1, 0), align, shown);
+  }
+}
+
+void Button::mousePressEvent(QMouseEvent* e) {
+  QAbstractButton::mousePressEvent(e);
+  if (e->button() == Qt::LeftButton) {
+    inside_ = true;
+    emit touchDown();
+  }
+}
+
+void Button::mouseMoveEvent(QMouseEvent* e) {
+  QAbstractButton::mouseMoveEvent(e);
+  if (!(e->buttons() & Qt::LeftButton)) return;
+  bool in = rect().contains(e->position().toPoint());
+  if (in != inside_) {
+    inside_ = in;
+    if (in)
+      emit touchDragEnter();
+    else
+      emit touchDragExit();
+  }
+}
+
+void Button::mouseReleaseEvent(QMouseEvent* e) {
+  bool in = rect().contains(e->position().toPoint()) && isDown();
+  QPointer<Button> self(this);
+  QAbstractButton::mouseReleaseEvent(e);
+  if (self && in && e->button() == Qt::LeftButton) emit touchUpInside();
+}
+
+// ---- BadgeView
+
+BadgeView::BadgeView(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  hide();
+}
+
+void BadgeView::setBadgeValue(const QString& value) {
+  value_ = value;
+  QPointF c = center(this);
+  resize(sizeHint());
+  if (c != QPointF(0, 0)) setCenter(this, c);
+  setVisible(!value.isEmpty());
+  update();
+}
+
+QSize BadgeView::sizeHint() const {
+  QFont f = font();
+  f.setPixelSize(12);
+  int w = QFontMetrics(f).horizontalAdvance(value_) + 10;
+  return QSize(std::max(18, w), 18);
+}
+
+void BadgeView::paintBadge(QPainter& p, const QRectF& rect, const QString& value, QColor color) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(color);
+  double r = rect.height() / 2;
+  p.drawRoundedRect(rect, r, r);
+  QFont f = p.font();
+  f.setPixelSize(int(rect.height() * 0.65));
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(rect, Qt::AlignCenter, value);
+  p.restore();
+}
+
+void BadgeView::paintEvent(QPaintEvent*) {
+  if (value_.isEmpty()) return;
+  QPainter p(this);
+  paintBadge(p, QRectF(rect()), value_, color_);
+}
+
+// ---- Switch
+
+Switch::Switch(QWidget* parent) : QAbstractButton(parent) {
+  setCheckable(true);
+  resize(51, 31);
+}
+
+void Switch::setOn(bool on, bool animated) {
+  if (on == isChecked()) return;
+  setChecked(on);
+  moveKnob(animated);
+}
+
+void Switch::nextCheckState() {
+  QAbstractButton::nextCheckState();
+  moveKnob(true);
+}
+
+void Switch::moveKnob(bool animated) {
+  double to = isChecked() ? 1.0 : 0.0;
+  QPointer<Switch> self(this);
+  animate(animated ? 0.2 : 0.0, {animateValue(knob_, to, [self](double v) {
+            if (!self) return;
+            self->knob_ = v;
+            self->update();
+          }, this)});
+}
+
+void Switch::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  double r = track.height() / 2;
+  QColor off(0xE5, 0xE5, 0xEA);
+  QColor fill = QColor::fromRgbF(float(off.redF() + (onTint_.redF() - off.redF()) * knob_),
+                                 float(off.greenF() + (onTint_.greenF() - off.greenF()) * knob_),
+                                 float(off.blueF() + (onTint_.blueF() - off.blueF()) * knob_));
+  p.setPen(Qt::NoPen);
+  p.setBrush(isEnabled() ? fill : fill.lighter(115));
+  p.drawRoundedRect(track, r, r);
+  double d = track.height() - 4;
+  double x = track.left() + 2 + (track.width() - 4 - d) * knob_;
+  p.setBrush(QColor(0, 0, 0, 40));
+  p.drawEllipse(QRectF(x, track.top() + 2.5, d, d));
+  p.setBrush(Qt::white);
+  p.drawEllipse(QRectF(x, track.top() + 2, d, d));
+}
+
+// ---- ActivityIndicatorView
+
+ActivityIndicatorView::ActivityIndicatorView(Style style, QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setStyle(style);
+  hide();
+}
+
+ActivityIndicatorView::~ActivityIndicatorView() = default;
+
+void ActivityIndicatorView::setStyle(Style s) {
+  style_ = s;
+  color_ = s == Gray ? QColor(0x8E, 0x8E, 0x93) : QColor(Qt::white);
+  int side = s == WhiteLarge ? 37 : 20;
+  setBoundsSize(this, QSize(side, side));
+  update();
+}
+
+void ActivityIndicatorView::setHidesWhenStopped(bool on) {
+  hidesWhenStopped_ = on;
+  if (!animating_) setVisible(!on);
+}
+
+void ActivityIndicatorView::startAnimating() {
+  if (animating_) return;
+  animating_ = true;
+  show();
+  step();
+}
+
+void ActivityIndicatorView::stopAnimating() {
+  animating_ = false;
+  if (hidesWhenStopped_) hide();
+}
+
+void ActivityIndicatorView::step() {
+  if (!animating_) return;
+  // The next turn of the ticks; a destroyed indicator ignores its pending tick.
+  QPointer<ActivityIndicatorView> self(this);
+  tick_ = mainQueue().postAfter(Millis(80), [self] {
+    if (!self || !self->animating_) return;
+    self->phase_ = (self->phase_ + 1) % 12;
+    self->update();
+    self->step();
+  });
+}
+
+void ActivityIndicatorView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  double side = std::min(width(), height());
+  p.translate(width() / 2.0, height() / 2.0);
+  double outer = side / 2, inner = side * 0.22, thick = std::max(2.0, side * 0.09);
+  for (int i = 0; i < 12; ++i) {
+    QColor c = color_;
+    int age = (phase_ - i + 12) % 12;
+    c.setAlphaF(float(1.0 - age * 0.07));
+    p.setPen(QPen(c, thick, Qt::SolidLine, Qt::RoundCap));
+    p.save();
+    p.rotate(i * 30.0);
+    p.drawLine(QPointF(0, -inner - thick / 2), QPointF(0, -outer + thick / 2));
+    p.restore();
+  }
+}
+
+}  // namespace lintel::platform

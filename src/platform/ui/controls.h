@@ -1,0 +1,293 @@
+// Basic views and controls of the screen kit, the pieces screens are built from:
+// - View: a plain view with a background colour, corner radius, border and optional
+//   touch swallowing (the phone platform's "layer" look).
+// - Label: a QLabel with a text colour, any number of lines (0 = wrap), and a font that can
+//   shrink to fit its width (one line) or its box (wrapped lines).
+// - ImageView: a picture drawn with a content mode (scale to fill, aspect fit, centre).
+// - Button: a push button with a title, a title colour, a picture and a background picture
+//   per control state, edge insets for picture and title, overridable rectangles, a tag,
+//   and the touch events the phone platform reports (down, up inside, drag exit/enter).
+// - BadgeView: a red pill with a count or short text (hidden when empty).
+// - Switch: the on/off switch (51 x 31), green when on; a tap flips it and emits toggled().
+// - ActivityIndicatorView: the spinning indicator (white large, white, grey), driven by the
+//   main queue's clock.
+// Every one takes a Qt object name so tests find them with findChild.
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+#include <map>
+
+#include "platform/queues.h"
+#include "platform/ui/ui_types.h"
+
+namespace lintel::platform {
+
+class View : public QWidget {
+  Q_OBJECT
+ public:
+  explicit View(QWidget* parent = nullptr);
+  void setBackgroundColor(QColor c);
+  QColor backgroundColor() const { return background_; }
+  void setCornerRadius(double r);
+  double cornerRadius() const { return radius_; }
+  void setBorder(double width, QColor color);
+  // A view that takes touches keeps them from the views beneath (default); one that does not
+  // lets them through to its parent.
+  void setUserInteractionEnabled(bool on);
+
+ signals:
+  // A press and release without leaving the view (the backdrops' tap recognisers).
+  void tapped(QPoint pos);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  QColor background_ = Qt::transparent;
+  double radius_ = 0;
+  double borderWidth_ = 0;
+  QColor borderColor_ = Qt::transparent;
+  bool pressed_ = false;
+};
+
+class Label : public QLabel {
+  Q_OBJECT
+ public:
+  explicit Label(QWidget* parent = nullptr);
+  explicit Label(const QString& text, QWidget* parent = nullptr);
+  void setTextColor(QColor c);
+  QColor textColor() const;
+  void setBackgroundColor(QColor c);
+  void setFontSize(double points, bool bold = false);
+  // 1 = one line (default), 0 = as many as needed.
+  void setNumberOfLines(int n);
+  int numberOfLines() const { return lines_; }
+  void setAdjustsFontSizeToFitWidth(bool on) {
+    adjusts_ = on;
+    update();
+  }
+  bool adjustsFontSizeToFitWidth() const { return adjusts_; }
+  // The font the label would draw with at its current width (shrunk when adjusting).
+  QFont fittedFont() const;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  int lines_ = 1;
+  bool adjusts_ = false;
+};
+
+class ImageView : public QWidget {
+  Q_OBJECT
+ public:
+  enum ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center };
+  explicit ImageView(QWidget* parent = nullptr);
+  void setImage(const QPixmap& p) {
+    image_ = p;
+    update();
+  }
+  const QPixmap& image() const { return image_; }
+  // Loads by name through imageNamed (drawn at this view's size when it is an SVG).
+  void setImageNamed(const QString& name);
+  void setContentMode(ContentMode m) {
+    mode_ = m;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QPixmap image_;
+  QString name_;
+  ContentMode mode_ = ScaleToFill;
+};
+
+enum ControlState { StateNormal = 0, StateHighlighted = 1, StateDisabled = 2, StateSelected = 4 };
+
+class Button : public QAbstractButton {
+  Q_OBJECT
+ public:
+  enum HorizontalAlignment { AlignCenter, AlignLeft, AlignRight, AlignFill };
+  explicit Button(QWidget* parent = nullptr);
+
+  void setTitle(const QString& t, ControlState s = StateNormal);
+  QString title(ControlState s = StateNormal) const;
+  QString currentTitle() const;
+  void setTitleColor(QColor c, ControlState s = StateNormal);
+  QColor titleColor(ControlState s = StateNormal) const;
+  void setImage(const QPixmap& p, ControlState s = StateNormal);
+  QPixmap image(ControlState s = StateNormal) const;
+  void setBackgroundImage(const QPixmap& p, ControlState s = StateNormal);
+  QPixmap backgroundImage(ControlState s = StateNormal) const;
+  void setBackgroundColor(QColor c);
+  QColor backgroundColor() const { return background_; }
+  void setCornerRadius(double r) {
+    radius_ = r;
+    update();
+  }
+  void setBorder(double width, QColor color) {
+    borderWidth_ = width;
+    borderColor_ = color;
+    update();
+  }
+  void setFontSize(double points, bool bold = false);
+
+  void setTitleEdgeInsets(EdgeInsets e) {
+    titleInsets_ = e;
+    update();
+  }
+  EdgeInsets titleEdgeInsets() const { return titleInsets_; }
+  void setImageEdgeInsets(EdgeInsets e) {
+    imageInsets_ = e;
+    update();
+  }
+  EdgeInsets imageEdgeInsets() const { return imageInsets_; }
+  void setContentEdgeInsets(EdgeInsets e) {
+    contentInsets_ = e;
+    update();
+  }
+  void setContentHorizontalAlignment(HorizontalAlignment a) {
+    hAlign_ = a;
+    update();
+  }
+  // Pictures drawn dimmed while pressed (default on).
+  void setAdjustsImageWhenHighlighted(bool on) { adjustsImage_ = on; }
+  void setImageScalesToFit(bool on) {
+    imageScales_ = on;
+    update();
+  }
+  void setTitleAdjustsFontSizeToFitWidth(bool on) {
+    titleShrinks_ = on;
+    update();
+  }
+  void setSelected(bool on) {
+    selected_ = on;
+    update();
+  }
+  bool isSelected() const { return selected_; }
+  void setTag(int t) { tag_ = t; }
+  int tag() const { return tag_; }
+
+  int state() const;
+  // The rectangles the button is drawn in, overridable as on the phone platform.
+  virtual QRectF backgroundRectForBounds(const QRectF& bounds) const;
+  virtual QRectF contentRectForBounds(const QRectF& bounds) const;
+  virtual QRectF titleRectForContentRect(const QRectF& content) const;
+  virtual QRectF imageRectForContentRect(const QRectF& content) const;
+  // The title's font after shrinking to fit (when asked).
+  QFont titleFont() const;
+  QSize sizeHint() const override;
+
+ signals:
+  void touchDown();
+  void touchUpInside();
+  void touchDragExit();
+  void touchDragEnter();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  template <class T>
+  T forState(const std::map<int, T>& m, const T& fallback) const;
+  std::map<int, QString> titles_;
+  std::map<int, QColor> colors_;
+  std::map<int, QPixmap> images_;
+  std::map<int, QPixmap> backgrounds_;
+  QColor background_ = Qt::transparent;
+  double radius_ = 0, borderWidth_ = 0;
+  QColor borderColor_ = Qt::transparent;
+  EdgeInsets titleInsets_, imageInsets_, contentInsets_;
+  HorizontalAlignment hAlign_ = AlignCenter;
+  bool adjustsImage_ = true, imageScales_ = false, titleShrinks_ = false, selected_ = false;
+  bool inside_ = false;
+  int tag_ = 0;
+};
+
+class BadgeView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BadgeView(QWidget* parent = nullptr);
+  // Empty hides the badge; the badge is as wide as its text needs (at least round).
+  void setBadgeValue(const QString& value);
+  QString badgeValue() const { return value_; }
+  void setBadgeColor(QColor c) {
+    color_ = c;
+    update();
+  }
+  QSize sizeHint() const override;
+  // Paints a badge in `rect` (the tab bar draws its own with this).
+  static void paintBadge(QPainter& p, const QRectF& rect, const QString& value, QColor color);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString value_;
+  QColor color_ = QColor(0xFF, 0x3B, 0x30);
+};
+
+class Switch : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit Switch(QWidget* parent = nullptr);
+  bool isOn() const { return isChecked(); }
+  void setOn(bool on, bool animated = false);
+  void setOnTintColor(QColor c) {
+    onTint_ = c;
+    update();
+  }
+  QSize sizeHint() const override { return {51, 31}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void nextCheckState() override;
+
+ private:
+  void moveKnob(bool animated);
+  double knob_ = 0;  // 0 off .. 1 on
+  QColor onTint_ = QColor(0x4C, 0xD9, 0x64);
+};
+
+class ActivityIndicatorView : public QWidget {
+  Q_OBJECT
+ public:
+  enum Style { WhiteLarge, White, Gray };
+  explicit ActivityIndicatorView(Style style = White, QWidget* parent = nullptr);
+  ~ActivityIndicatorView() override;
+  void setStyle(Style s);
+  void setColor(QColor c) {
+    color_ = c;
+    update();
+  }
+  void startAnimating();
+  void stopAnimating();
+  bool isAnimating() const { return animating_; }
+  void setHidesWhenStopped(bool on);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void step();
+  Style style_;
+  QColor color_;
+  bool animating_ = false;
+  bool hidesWhenStopped_ = true;
+  int phase_ = 0;
+  TaskId tick_ = 0;
+  MainQueue* tickQueue_ = nullptr;
+};
+
+}  // namespace lintel::platform

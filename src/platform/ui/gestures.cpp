@@ -1,0 +1,91 @@
+#include "platform/ui/gestures.h"
+
+#include <QAbstractButton>
+#include <QMouseEvent>
+
+#include "platform/queues.h"
+
+namespace lintel::platform {
+namespace {
+constexpr int kSlop = 10;
+bool far(QPoint a, QPoint b) { return (a - b).manhattanLength() > kSlop; }
+}  // namespace
+
+LongPressGestureRecognizer::LongPressGestureRecognizer(QWidget* view, Action action)
+    : QObject(view), view_(view), action_(std::move(action)) {
+  view->installEventFilter(this);
+}
+
+void LongPressGestureRecognizer::fire(std::uint64_t generation) {
+  if (generation != generation_ || !pressing_ || began_ || !view_) return;
+  began_ = true;
+  // The view's own touch is cancelled: a button forgets its press.
+  if (auto* b = qobject_cast<QAbstractButton*>(view_.data())) b->setDown(false);
+  if (action_) action_(this, GestureState::Began);
+}
+
+bool LongPressGestureRecognizer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != view_) return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() != Qt::LeftButton) break;
+      pressing_ = true;
+      began_ = false;
+      start_ = location_ = e->position().toPoint();
+      std::uint64_t gen = ++generation_;
+      QPointer<LongPressGestureRecognizer> self(this);
+      mainQueue().postAfter(Millis(std::int64_t(minimum_ * 1000)), [self, gen] {
+        if (self) self->fire(gen);
+      });
+      break;
+    }
+    case QEvent::MouseMove: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      location_ = e->position().toPoint();
+      if (pressing_ && !began_ && far(location_, start_)) {
+        pressing_ = false;
+        ++generation_;
+      }
+      break;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() != Qt::LeftButton) break;
+      bool began = began_;
+      pressing_ = began_ = false;
+      ++generation_;
+      if (began) {
+        location_ = e->position().toPoint();
+        if (action_) action_(this, GestureState::Ended);
+        return true;  // the view does not see the end of a cancelled touch
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return false;
+}
+
+TapGestureRecognizer::TapGestureRecognizer(QWidget* view, std::function<void(QPoint)> action)
+    : QObject(view), view_(view), action_(std::move(action)) {
+  view->installEventFilter(this);
+}
+
+bool TapGestureRecognizer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != view_) return false;
+  if (event->type() == QEvent::MouseButtonPress) {
+    auto* e = static_cast<QMouseEvent*>(event);
+    pressing_ = e->button() == Qt::LeftButton;
+    start_ = e->position().toPoint();
+  } else if (event->type() == QEvent::MouseButtonRelease && pressing_) {
+    auto* e = static_cast<QMouseEvent*>(event);
+    pressing_ = false;
+    QPoint p = e->position().toPoint();
+    if (!far(p, start_) && view_->rect().contains(p) && action_) action_(p);
+  }
+  return false;
+}
+
+}  // namespace lintel::platform

@@ -1,0 +1,60 @@
+// Touch gestures the phone platform recognises on any view:
+// - LongPressGestureRecognizer: a press held still (within 10 points) for the minimum
+//   duration (0.5 s unless set) begins the gesture, its release ends it; the duration runs
+//   on the main queue's clock. Once it has begun, the view's own press is cancelled, so a
+//   button under it does not also report a tap.
+// - TapGestureRecognizer: a press and release within 10 points on the view.
+// The recogniser belongs to its view (its QObject parent) and goes with it.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+namespace lintel::platform {
+
+enum class GestureState { Began, Ended, Cancelled };
+
+class LongPressGestureRecognizer : public QObject {
+  Q_OBJECT
+ public:
+  using Action = std::function<void(LongPressGestureRecognizer*, GestureState)>;
+  LongPressGestureRecognizer(QWidget* view, Action action);
+  void setMinimumPressDuration(double seconds) { minimum_ = seconds; }
+  double minimumPressDuration() const { return minimum_; }
+  QWidget* view() const { return view_; }
+  // Where the press is, in the view's coordinates.
+  QPoint locationInView() const { return location_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void fire(std::uint64_t generation);
+  QPointer<QWidget> view_;
+  Action action_;
+  double minimum_ = 0.5;
+  std::uint64_t generation_ = 0;
+  bool pressing_ = false, began_ = false;
+  QPoint start_, location_;
+};
+
+class TapGestureRecognizer : public QObject {
+  Q_OBJECT
+ public:
+  TapGestureRecognizer(QWidget* view, std::function<void(QPoint)> action);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QPointer<QWidget> view_;
+  std::function<void(QPoint)> action_;
+  bool pressing_ = false;
+  QPoint start_;
+};
+
+}  // namespace lintel::platform

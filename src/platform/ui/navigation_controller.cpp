@@ -1,0 +1,459 @@
+#include "platform/ui/navigation_controller.h"
+
+#include <qdrawutil.h>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+
+#include "platform/log.h"
+#include "platform/queues.h"
+#include "platform/strings.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/controls.h"
+
+namespace lintel::platform {
+namespace {
+
+QPixmap chevron(QColor color) {
+  const qreal dpr = 2.0;
+  QPixmap pm(QSize(13, 22) * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(color, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  QPainterPath path;
+  path.moveTo(10.5, 2.5);
+  path.lineTo(2.5, 11);
+  path.lineTo(10.5, 19.5);
+  p.drawPath(path);
+  return pm;
+}
+
+}  // namespace
+
+// ---- NavigationBar
+
+NavigationBar::NavigationBar(NavigationController* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+  setObjectName("navigationBar");
+  titleFont_ = font();
+  titleFont_.setPixelSize(17);
+  titleFont_.setBold(true);
+  title_ = new Label(this);
+  title_->setObjectName("navigationTitle");
+  title_->setAlignment(Qt::AlignCenter);
+  title_->setFont(titleFont_);
+  title_->setTextColor(titleColor_);
+  title_->setAdjustsFontSizeToFitWidth(true);
+}
+
+void NavigationBar::setBarTintColor(QColor c) {
+  barTint_ = c;
+  update();
+}
+void NavigationBar::setTintColor(QColor c) {
+  tint_ = c;
+  refresh();
+}
+void NavigationBar::setTitleTextAttributes(QColor color, QFont font) {
+  titleColor_ = color;
+  titleFont_ = font;
+  title_->setFont(font);
+  title_->setTextColor(color);
+  layoutItems();
+}
+void NavigationBar::setBackgroundImage(const QPixmap& image, QMargins caps) {
+  background_ = image;
+  caps_ = caps;
+  update();
+}
+
+void NavigationBar::addSubview(QWidget* v, const QRect& barFrame) {
+  v->setParent(this);
+  v->setGeometry(fromBarRect(barFrame));
+  v->show();
+}
+
+QWidget* NavigationBar::titleWidget() const { return titleView_ ? titleView_.data() : title_; }
+
+QWidget* NavigationBar::buttonFor(BarButtonItem* item) {
+  if (QWidget* v = item->customView()) {
+    v->setParent(this);
+    if (v->size().isEmpty()) v->resize(v->sizeHint());
+    v->show();
+    return v;
+  }
+  auto* b = new Button(this);
+  if (!item->objectName().isEmpty()) b->setObjectName(item->objectName());
+  if (!item->image().isNull()) b->setImage(item->image());
+  if (!item->title().isEmpty()) b->setTitle(item->title());
+  b->setTitleColor(tint_);
+  b->setFontSize(16);
+  b->setEnabled(item->isEnabled());
+  QPointer<BarButtonItem> it(item);
+  connect(b, &Button::clicked, this, [it] {
+    if (it) it->trigger();
+  });
+  QSize s = b->sizeHint();
+  b->resize(std::max(s.width(), 36), 36);
+  b->show();
+  generated_.emplace_back(b);
+  return b;
+}
+
+void NavigationBar::refresh() {
+  for (auto& g : generated_)
+    if (g) {
+      g->hide();
+      g->setParent(nullptr);
+      g->deleteLater();
+    }
+  generated_.clear();
+  if (backButton_) {
+    backButton_->hide();
+    backButton_->setParent(nullptr);
+    backButton_->deleteLater();
+  }
+  // Custom views of items no longer shown stay with their items, hidden.
+  for (auto& w : left_)
+    if (w) w->hide();
+  for (auto& w : right_)
+    if (w) w->hide();
+  left_.clear();
+  right_.clear();
+  if (titleView_) titleView_->hide();
+  titleView_ = nullptr;
+
+  ViewController* top = owner_->topViewController();
+  if (!top) {
+    title_->clear();
+    return;
+  }
+  NavigationItem* item = top->navigationItem();
+  disconnect(itemConnection_);
+  itemConnection_ = connect(item, &NavigationItem::changed, this, &NavigationBar::refresh);
+  auto stack = owner_->viewControllers();
+  auto lefts = item->leftBarButtonItems();
+  if (stack.size() > 1 && !item->hidesBackButton() && lefts.empty()) {
+    ViewController* below = stack[stack.size() - 2];
+    QString t = below->navigationItem()->backButtonTitle();
+    if (t.isEmpty()) t = QString::fromStdString(localizedString("goback"));
+    auto* b = new Button(this);
+    b->setObjectName("backButton");
+    b->setImage(chevron(tint_));
+    b->setTitle(t);
+    b->setTitleColor(tint_);
+    b->setFontSize(16);
+    b->setTitleEdgeInsets({0, 6, 0, -6});
+    b->setContentHorizontalAlignment(Button::AlignLeft);
+    b->resize(b->sizeHint().width() + 8, 36);
+    // The bar dims its back button while it is pressed.
+    connect(b, &Button::touchDown, b, [b] { setAlpha(b, 0.4); });
+    connect(b, &Button::clicked, this, [this] { owner_->backTapped(); });
+    b->show();
+    backButton_ = b;
+  }
+  for (auto* l : lefts) left_.emplace_back(buttonFor(l));
+  for (auto* r : item->rightBarButtonItems()) right_.emplace_back(buttonFor(r));
+  if (QWidget* tv = item->titleView()) {
+    tv->setParent(this);
+    if (tv->size().isEmpty()) tv->resize(tv->sizeHint());
+    tv->show();
+    titleView_ = tv;
+    title_->hide();
+  } else {
+    title_->setText(item->title());
+    title_->show();
+  }
+  layoutItems();
+}
+
+void NavigationBar::layoutItems() {
+  QRect bar = barRect();
+  int x = 8;
+  if (backButton_) {
+    backButton_->move(x, bar.top() + (bar.height() - backButton_->height()) / 2);
+    x += backButton_->width() + 4;
+  }
+  for (auto& w : left_) {
+    if (!w) continue;
+    w->move(x, bar.top() + (bar.height() - w->height()) / 2);
+    x += w->width() + 4;
+  }
+  int r = width() - 8;
+  for (auto& w : right_) {
+    if (!w) continue;
+    r -= w->width();
+    w->move(r, bar.top() + (bar.height() - w->height()) / 2);
+    r -= 4;
+  }
+  int side = std::max(x, width() - r);
+  if (titleView_) {
+    setCenter(titleView_, QPointF(width() / 2.0, bar.center().y() + 0.5));
+  } else {
+    int w = std::max(40, width() - 2 * side - 8);
+    title_->setGeometry((width() - w) / 2, bar.top(), w, bar.height());
+  }
+}
+
+void NavigationBar::resizeEvent(QResizeEvent*) { layoutItems(); }
+
+void NavigationBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (!background_.isNull()) {
+    qDrawBorderPixmap(&p, rect(), caps_, background_);
+  } else {
+    p.fillRect(rect(), barTint_);
+  }
+  p.fillRect(QRect(0, height() - 1, width(), 1), QColor(0, 0, 0, 40));
+}
+
+// ---- NavigationController
+
+NavigationController::NavigationController(ViewController* root, QObject* parent) : ViewController(parent) {
+  if (root) {
+    adoptController(root, this);
+    root->setParentViewController(this);
+    stack_.emplace_back(root);
+    barItems_ = 1;
+  }
+}
+
+std::vector<ViewController*> NavigationController::viewControllers() const {
+  std::vector<ViewController*> out;
+  for (auto& v : stack_)
+    if (v) out.push_back(v);
+  return out;
+}
+
+ViewController* NavigationController::topViewController() const {
+  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
+    if (*it) return *it;
+  return nullptr;
+}
+
+ViewController* NavigationController::visibleViewController() const {
+  ViewController* top = topViewController();
+  if (top && top->presentedViewController()) return top->presentedViewController();
+  return top;
+}
+
+NavigationBar* NavigationController::navigationBar() {
+  view();
+  return bar_;
+}
+
+void NavigationController::loadView() {
+  auto* v = new View;
+  v->setBackgroundColor(Qt::white);
+  bar_ = new NavigationBar(this, v);
+  content_ = new QWidget(v);
+  content_->setObjectName("navigationContent");
+  setView(v);
+  if (ViewController* top = topViewController()) {
+    QWidget* tv = top->view();
+    tv->setParent(content_);
+    tv->show();
+  }
+  bar_->refresh();
+  bar_->raise();
+}
+
+QRect NavigationController::contentRect() const {
+  if (!content_) return {};
+  return QRect(QPoint(0, 0), content_->size());
+}
+
+void NavigationController::viewDidLayoutSubviews() {
+  QWidget* v = view();
+  int barH = NavigationBar::kBandHeight + NavigationBar::kBarHeight;
+  bar_->setGeometry(0, 0, v->width(), barH);
+  bar_->setVisible(!barHidden_);
+  int top = barHidden_ ? 0 : barH;
+  content_->setGeometry(0, top, v->width(), std::max(0, v->height() - top));
+  if (transition_) finishTransitionNow();
+  if (ViewController* t = topViewController())
+    if (t->isViewLoaded()) t->view()->setGeometry(contentRect());
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
+  (void)animated;
+  barHidden_ = hidden;
+  if (isViewLoaded()) viewDidLayoutSubviews();
+}
+
+std::vector<ViewController*> NavigationController::visibleChildViewControllers() const {
+  ViewController* t = topViewController();
+  return t ? std::vector<ViewController*>{t} : std::vector<ViewController*>{};
+}
+
+void NavigationController::finishTransitionNow() {
+  if (finishNow_) {
+    auto f = std::move(finishNow_);
+    finishNow_ = nullptr;
+    f();
+  }
+}
+
+void NavigationController::transition(ViewController* from, ViewController* to, bool push, bool animated,
+                                      std::vector<QPointer<ViewController>> removed) {
+  QPointer<ViewController> f(from), t(to);
+  if (!isViewLoaded()) {
+    for (auto& r : removed)
+      if (r) {
+        if (r->parentViewController() == this) r->setParentViewController(nullptr);
+        releaseController(r, this);
+      }
+    return;
+  }
+  bar_->refresh();
+  QRect cr = contentRect();
+  bool onScreen = isVisible() || appearance_ == Appearing;
+  if (t) {
+    QWidget* tv = t->view();
+    tv->setParent(content_);
+    tv->setGeometry(animated ? cr.translated(push ? cr.width() : -cr.width() * 3 / 10, 0) : cr);
+    tv->show();
+    if (push) tv->raise();
+  }
+  if (f && f->isViewLoaded() && !push) f->view()->raise();
+  if (onScreen) {
+    if (f && f != t) f->beginAppearanceTransition(false, animated);
+    if (t) t->beginAppearanceTransition(true, animated);
+  }
+  std::uint64_t id = ++transition_;
+  AnimationId anim = 0;
+  auto done = [this, f, t, cr, onScreen, removed, id] {
+    if (transition_ != id) return;
+    transition_ = 0;
+    finishNow_ = nullptr;
+    if (f && f != t && f->isViewLoaded()) {
+      f->view()->hide();
+      f->view()->setGeometry(cr);
+    }
+    if (t && t->isViewLoaded()) t->view()->setGeometry(cr);
+    if (onScreen) {
+      if (f && f != t) f->endAppearanceTransition();
+      if (t) t->endAppearanceTransition();
+    }
+    for (auto& r : removed)
+      if (r) {
+        if (r->parentViewController() == this) r->setParentViewController(nullptr);
+        releaseController(r, this);
+      }
+    if (t) emit didShowViewController(t);
+  };
+  if (!animated) {
+    done();
+    return;
+  }
+  std::vector<AnimationTrack> tracks;
+  if (t) tracks.push_back(animateGeometry(t->view(), cr));
+  if (f && f != t && f->isViewLoaded())
+    tracks.push_back(animateGeometry(f->view(), cr.translated(push ? -cr.width() * 3 / 10 : cr.width(), 0)));
+  anim = animate(0.3, std::move(tracks), done, this, QEasingCurve(QEasingCurve::OutCubic));
+  finishNow_ = [anim] { cancelAnimation(anim, true); };
+}
+
+void NavigationController::pushViewController(ViewController* vc, bool animated) {
+  if (!vc) return;
+  for (auto& s : stack_)
+    if (s == vc) {
+      LINTEL_LOGW("ui", "a screen cannot be pushed twice");
+      return;
+    }
+  finishTransitionNow();
+  ViewController* from = topViewController();
+  adoptController(vc, this);
+  vc->setParentViewController(this);
+  stack_.emplace_back(vc);
+  ++barItems_;
+  transition(from, vc, true, animated, {});
+}
+
+ViewController* NavigationController::popViewControllerAnimated(bool animated) {
+  if (viewControllers().size() <= 1) return nullptr;
+  finishTransitionNow();
+  QPointer<ViewController> gone = stack_.back();
+  stack_.pop_back();
+  // The bar's own check: the stack is now shorter than the bar's items, so the item goes.
+  if (navigationBarShouldPopItem()) --barItems_;
+  transition(gone, topViewController(), false, animated, {gone});
+  return gone;
+}
+
+std::vector<ViewController*> NavigationController::popToViewController(ViewController* vc, bool animated) {
+  std::vector<ViewController*> out;
+  auto it = std::find(stack_.begin(), stack_.end(), vc);
+  if (it == stack_.end() || it + 1 == stack_.end()) return out;
+  finishTransitionNow();
+  QPointer<ViewController> from = stack_.back();
+  std::vector<QPointer<ViewController>> removed(it + 1, stack_.end());
+  stack_.erase(it + 1, stack_.end());
+  barItems_ = int(stack_.size());
+  for (auto& r : removed)
+    if (r) out.push_back(r);
+  transition(from, vc, false, animated, removed);
+  return out;
+}
+
+std::vector<ViewController*> NavigationController::popToRootViewControllerAnimated(bool animated) {
+  if (stack_.empty()) return {};
+  return popToViewController(stack_.front(), animated);
+}
+
+void NavigationController::setViewControllers(std::vector<ViewController*> vcs, bool animated) {
+  finishTransitionNow();
+  QPointer<ViewController> from = topViewController();
+  std::vector<QPointer<ViewController>> removed;
+  for (auto& s : stack_)
+    if (s && std::find(vcs.begin(), vcs.end(), s.data()) == vcs.end()) removed.push_back(s);
+  bool wasIn = false;
+  stack_.clear();
+  for (auto* v : vcs) {
+    if (!v) continue;
+    if (v == vcs.back() && from == v) wasIn = true;
+    adoptController(v, this);
+    v->setParentViewController(this);
+    stack_.emplace_back(v);
+  }
+  barItems_ = int(stack_.size());
+  ViewController* to = topViewController();
+  if (wasIn) {
+    if (bar_) bar_->refresh();
+    for (auto& r : removed)
+      if (r) {
+        if (r->parentViewController() == this) r->setParentViewController(nullptr);
+        releaseController(r, this);
+      }
+    return;
+  }
+  transition(from, to, true, animated, removed);
+}
+
+bool NavigationController::navigationBarShouldPopItem() {
+  // A pop started in code has already happened: let the bar take its item.
+  if (int(viewControllers().size()) < barItems_) return true;
+  ViewController* top = topViewController();
+  if (!top) return true;
+  if (top->navigationShouldPopOnBackButton()) {
+    QPointer<NavigationController> self(this);
+    mainQueue().post([self] {
+      if (self) self->popViewControllerAnimated(true);
+    });
+    return false;
+  }
+  // The screen stays: bring back what the bar began to dim.
+  std::vector<AnimationTrack> tracks;
+  for (QWidget* w : bar_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (alpha(w) < 1.0) tracks.push_back(animateAlpha(w, 1.0));
+  if (!tracks.empty()) animate(0.25, std::move(tracks));
+  return false;
+}
+
+void NavigationController::backTapped() {
+  if (transition_) return;
+  navigationBarShouldPopItem();
+}
+
+}  // namespace lintel::platform

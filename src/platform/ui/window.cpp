@@ -1,0 +1,297 @@
+#include "platform/ui/window.h"
+
+#include <QChildEvent>
+#include <QDateTime>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "platform/log.h"
+#include "platform/notification_center.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/application.h"
+#include "platform/ui/view_controller.h"
+
+namespace lintel::platform {
+namespace {
+
+// The phone's status bar: time in the middle, a battery on the right, in the colour of the
+// application's status-bar style. It takes no touches.
+class StatusBarView : public QWidget {
+ public:
+  explicit StatusBarView(QWidget* parent) : QWidget(parent) {
+    setObjectName("statusBar");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&Application::sharedApplication(), &Application::statusBarStyleChanged, this,
+            [this] { update(); });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor c = Application::sharedApplication().statusBarStyle() == StatusBarStyleLightContent ? QColor(Qt::white)
+                                                                                             : QColor(Qt::black);
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(c);
+    p.drawText(rect(), Qt::AlignCenter, QDateTime::currentDateTime().toString("HH:mm"));
+    QFont l = f;
+    l.setBold(false);
+    p.setFont(l);
+    p.drawText(QRect(6, 0, 80, height()), Qt::AlignVCenter | Qt::AlignLeft, "Lintel");
+    QRectF body(width() - 32, 6, 22, 9);
+    p.setPen(QPen(c, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(body, 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRect(QRectF(body.right() + 1, 8.5, 1.5, 4));
+    p.drawRoundedRect(body.adjusted(1.5, 1.5, -5, -1.5), 1, 1);
+  }
+};
+
+}  // namespace
+
+Window::Window(QWidget* parent) : QWidget(parent) {
+  setObjectName("window");
+  setWindowTitle("Lintel");
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+  resize(375, 667);
+  statusBar_ = new StatusBarView(this);
+  statusBar_->setGeometry(0, 0, width(), kStatusBarHeight);
+  orientation_ = height() >= width() ? OrientationPortrait : OrientationLandscapeRight;
+  if (!Application::sharedApplication().keyWindow()) Application::sharedApplication().setKeyWindow(this);
+}
+
+Window::~Window() {
+  if (root_ && root_->parent() == this) delete root_.data();
+}
+
+void Window::setRootViewController(ViewController* vc) {
+  if (vc == root_) return;
+  QPointer<ViewController> old = root_;
+  bool visible = isVisible();
+  if (old) {
+    if (visible) old->beginAppearanceTransition(false, false);
+    if (old->isViewLoaded()) old->view()->hide();
+    if (visible) old->endAppearanceTransition();
+  }
+  root_ = vc;
+  if (vc) {
+    adoptController(vc, this);
+    QWidget* v = vc->view();
+    v->setParent(this);
+    v->setGeometry(rect());
+    v->show();
+    restack();
+    if (visible) {
+      vc->beginAppearanceTransition(true, false);
+      vc->endAppearanceTransition();
+    }
+  }
+  if (old) releaseController(old, this);
+}
+
+ViewController* Window::topViewController() const {
+  for (auto it = presented_.rbegin(); it != presented_.rend(); ++it)
+    if (*it) return *it;
+  return root_;
+}
+
+std::vector<ViewController*> Window::presentedViewControllers() const {
+  std::vector<ViewController*> out;
+  for (auto& p : presented_)
+    if (p) out.push_back(p);
+  return out;
+}
+
+void Window::makeKeyAndVisible() {
+  Application::sharedApplication().setKeyWindow(this);
+  show();
+}
+
+void Window::addSubview(QWidget* view) {
+  view->setParent(this);
+  overlays_.erase(std::remove_if(overlays_.begin(), overlays_.end(), [view](auto& p) { return !p || p == view; }),
+                  overlays_.end());
+  overlays_.push_back(view);
+  view->show();
+  restack();
+}
+
+void Window::addSubviewAboveStatusBar(QWidget* view) {
+  view->setParent(this);
+  topOverlays_.erase(std::remove_if(topOverlays_.begin(), topOverlays_.end(), [view](auto& p) { return !p || p == view; }),
+                     topOverlays_.end());
+  topOverlays_.push_back(view);
+  view->show();
+  restack();
+}
+
+void Window::restack() {
+  for (auto& p : presented_)
+    if (p && p->isViewLoaded()) p->view()->raise();
+  for (auto& o : overlays_)
+    if (o && o->parentWidget() == this) o->raise();
+  statusBar_->raise();
+  for (auto& o : topOverlays_)
+    if (o && o->parentWidget() == this) o->raise();
+}
+
+void Window::childEvent(QChildEvent* e) {
+  QWidget::childEvent(e);
+  if (e->type() == QEvent::ChildRemoved) {
+    overlays_.erase(
+        std::remove_if(overlays_.begin(), overlays_.end(), [this](auto& p) { return !p || p->parentWidget() != this; }),
+        overlays_.end());
+  }
+}
+
+void Window::layoutScreens() {
+  statusBar_->setGeometry(0, 0, width(), kStatusBarHeight);
+  if (root_ && root_->isViewLoaded()) root_->view()->setGeometry(rect());
+  for (auto& p : presented_)
+    if (p && p->isViewLoaded()) p->view()->setGeometry(rect());
+}
+
+void Window::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  InterfaceOrientation now = height() >= width() ? OrientationPortrait : OrientationLandscapeRight;
+  if (now == orientation_) {
+    layoutScreens();
+    return;
+  }
+  InterfaceOrientation old = orientation_;
+  double duration = Application::sharedApplication().statusBarOrientationAnimationDuration();
+  LINTEL_LOGD("ui", "window rotates from %d to %d", int(old), int(now));
+  NotificationCenter::defaultCenter().post(kWillChangeStatusBarOrientationNotification,
+                                           {{kStatusBarOrientationUserInfoKey, int(now)}});
+  std::vector<QPointer<ViewController>> screens;
+  if (root_) screens.push_back(root_);
+  for (auto& p : presented_) screens.push_back(p);
+  for (auto& s : screens)
+    if (s) s->handleRotation(now, duration);
+  orientation_ = now;
+  layoutScreens();
+  for (auto& s : screens)
+    if (s) s->handleRotationEnd(old);
+}
+
+void Window::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  layoutScreens();
+  if (root_) {
+    root_->beginAppearanceTransition(true, false);
+    root_->endAppearanceTransition();
+  }
+  for (auto& p : presented_)
+    if (p) {
+      p->beginAppearanceTransition(true, false);
+      p->endAppearanceTransition();
+    }
+}
+
+void Window::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  if (e->spontaneous()) return;
+  std::vector<QPointer<ViewController>> screens;
+  if (root_) screens.push_back(root_);
+  for (auto& p : presented_) screens.push_back(p);
+  for (auto& s : screens)
+    if (s) {
+      s->beginAppearanceTransition(false, false);
+      s->endAppearanceTransition();
+    }
+}
+
+void Window::present(ViewController* presenting, ViewController* vc, bool animated,
+                     std::function<void()> completion) {
+  if (!vc || !presenting) return;
+  if (presenting->presented_) {
+    LINTEL_LOGW("ui", "a screen is already presented over this one; the new one is not shown");
+    return;
+  }
+  adoptController(vc, presenting);
+  QPointer<ViewController> below = topViewController();
+  vc->presenting_ = presenting;
+  presenting->presented_ = vc;
+  presented_.push_back(vc);
+  QWidget* v = vc->view();
+  v->setParent(this);
+  v->setGeometry(animated ? rect().translated(0, height()) : rect());
+  v->show();
+  restack();
+  bool visible = isVisible();
+  if (visible) {
+    vc->beginAppearanceTransition(true, animated);
+    if (below) below->beginAppearanceTransition(false, animated);
+  }
+  QPointer<ViewController> shown(vc);
+  auto done = [shown, below, visible, completion] {
+    if (visible) {
+      if (shown) shown->endAppearanceTransition();
+      if (below) below->endAppearanceTransition();
+    }
+    if (completion) completion();
+  };
+  if (animated)
+    animate(0.3, {animateGeometry(v, rect())}, done, nullptr, QEasingCurve(QEasingCurve::OutCubic));
+  else
+    done();
+}
+
+void Window::dismiss(ViewController* presented, bool animated, std::function<void()> completion) {
+  auto it = std::find(presented_.begin(), presented_.end(), presented);
+  if (it == presented_.end()) {
+    if (completion) completion();
+    return;
+  }
+  // Screens presented above this one leave with it, at once.
+  while (presented_.back() != presented) {
+    QPointer<ViewController> top = presented_.back();
+    presented_.pop_back();
+    if (!top) continue;
+    if (top->isViewLoaded()) top->view()->hide();
+    if (top->presenting_) {
+      top->presenting_->presented_ = nullptr;
+      releaseController(top, top->presenting_);
+    }
+  }
+  presented_.pop_back();
+  QPointer<ViewController> gone(presented);
+  QPointer<ViewController> presenting = presented->presenting_;
+  QPointer<ViewController> below = topViewController();
+  bool visible = isVisible();
+  if (visible) {
+    presented->beginAppearanceTransition(false, animated);
+    if (below) below->beginAppearanceTransition(true, animated);
+  }
+  auto done = [this, gone, presenting, below, visible, completion] {
+    if (gone && gone->isViewLoaded()) gone->view()->hide();
+    if (visible) {
+      if (gone) gone->endAppearanceTransition();
+      if (below) below->endAppearanceTransition();
+    }
+    if (gone) {
+      gone->presenting_ = nullptr;
+      if (presenting) {
+        presenting->presented_ = nullptr;
+        releaseController(gone, presenting);
+      }
+    }
+    if (completion) completion();
+  };
+  QWidget* v = presented->view();
+  if (animated)
+    animate(0.3, {animateGeometry(v, rect().translated(0, height()))}, done, nullptr,
+            QEasingCurve(QEasingCurve::InCubic));
+  else
+    done();
+}
+
+}  // namespace lintel::platform

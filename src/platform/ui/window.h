@@ -1,0 +1,66 @@
+// The phone-shaped main window: 375 x 667 at start, resizable. It is portrait while it is
+// taller than wide; a resize across that line is a rotation (see view_controller.h), posted
+// first as kWillChangeStatusBarOrientationNotification.
+//
+// The window shows its root view controller's view, the screens presented over it (one
+// above the other), the views added with addSubview() (toasts, HUDs, pop-ups, alerts) above
+// the screens, and a 20-point status bar on top that draws the time and a battery in the
+// application's status-bar style.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "platform/ui/ui_types.h"
+#include "platform/ui/view_controller.h"
+
+namespace lintel::platform {
+
+
+class Window : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kStatusBarHeight = 20;
+  explicit Window(QWidget* parent = nullptr);
+  ~Window() override;
+
+  // Takes the controller (adopted when it has no QObject parent).
+  void setRootViewController(ViewController* vc);
+  ViewController* rootViewController() const { return root_; }
+  // The top-most presented screen, or the root.
+  ViewController* topViewController() const;
+  std::vector<ViewController*> presentedViewControllers() const;
+
+  void makeKeyAndVisible();
+  InterfaceOrientation interfaceOrientation() const { return orientation_; }
+  // Puts `view` above the screens (and above earlier such views), below the status bar.
+  void addSubview(QWidget* view);
+  // Puts `view` above the status bar too (tips shown over the status bar).
+  void addSubviewAboveStatusBar(QWidget* view);
+  QWidget* statusBar() const { return statusBar_; }
+
+  // Used by ViewController's presentation.
+  void present(ViewController* presenting, ViewController* vc, bool animated, std::function<void()> completion);
+  void dismiss(ViewController* presented, bool animated, std::function<void()> completion);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void childEvent(QChildEvent* e) override;
+
+ private:
+  void restack();
+  void layoutScreens();
+
+  QPointer<ViewController> root_;
+  std::vector<QPointer<ViewController>> presented_;
+  std::vector<QPointer<QWidget>> overlays_;
+  std::vector<QPointer<QWidget>> topOverlays_;
+  QWidget* statusBar_ = nullptr;
+  InterfaceOrientation orientation_ = OrientationPortrait;
+};
+
+}  // namespace lintel::platform

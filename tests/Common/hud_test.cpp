@@ -1,0 +1,125 @@
+#define LINTEL_UI_TEST_MAIN
+#include "Common/LYHudView.h"
+
+#include "views_fixture.h"
+
+using namespace lintel::platform;
+using lintel::testing::screenshot;
+
+class HudTest : public ViewsTest {
+ protected:
+  LYHudView* hud = LYHudView::defaultHudView();
+};
+
+TEST_F(HudTest, LoadingPutsPanelAndShadeOverTheWindow) {
+  hud->showHUDWithText("请稍候...", LYHudView::Loading, true, Qt::black);
+  EXPECT_TRUE(hud->isShowing());
+  ASSERT_NE(hud->shade(), nullptr);
+  EXPECT_EQ(hud->shade()->parentWidget(), window.get());
+  EXPECT_EQ(hud->shade()->geometry(), QRect(0, 0, 320, 568));
+  EXPECT_EQ(hud->shade()->backgroundColor(), QColor(0, 0, 0, 178));
+  EXPECT_EQ(hud->panel()->geometry(), QRect(110, 234, 100, 100));
+  EXPECT_EQ(hud->label()->size(), QSize(100, 40));
+  EXPECT_NEAR(center(hud->label()).y(), 50 + 100 / 3.5, 0.5);
+  EXPECT_NEAR(center(hud->spinner()).y(), 50 - 100 / 6.0, 0.5);
+  EXPECT_EQ(hud->backdrop()->size(), QSize(100, 100));
+  EXPECT_TRUE(hud->spinner()->isAnimating());
+  advance(150);
+  EXPECT_DOUBLE_EQ(alpha(hud->backdrop()), 1.0);
+  EXPECT_DOUBLE_EQ(alpha(hud->label()), 1.0);
+  screenshot(window.get(), "hud_loading");
+
+  // A second loading keeps the first text and the spinner.
+  hud->showHUDWithText("正在获取组成员", LYHudView::Loading, true, Qt::black);
+  advance(150);
+  EXPECT_EQ(hud->label()->text(), "请稍候...");
+  EXPECT_TRUE(hud->spinner()->isAnimating());
+
+  hud->showHUDWithText("", LYHudView::Dismiss, true, Qt::transparent);
+  EXPECT_FALSE(hud->isShowing());
+  advance(150);
+  EXPECT_EQ(hud->shade()->parentWidget(), nullptr);
+  EXPECT_EQ(hud->panel(), nullptr);
+  EXPECT_FALSE(hud->spinner()->isAnimating());
+  EXPECT_EQ(countInWindow("hudShade"), 0);
+}
+
+TEST_F(HudTest, DismissWithNothingShownLeavesNoShade) {
+  hud->showHUDWithText("", LYHudView::Dismiss, true, Qt::transparent);
+  advance(200);
+  EXPECT_EQ(countInWindow("hudShade"), 0);
+  EXPECT_FALSE(hud->isShowing());
+}
+
+TEST_F(HudTest, LabelFontTurnsTo15AtTheWidthRule) {
+  struct Case {
+    QString text;
+    int length;
+    int fontSize;
+  };
+  for (const Case& c : {Case{"一二三四五", 5, 16}, Case{"一二三四五六", 6, 15}, Case{"abcdefghijk", 6, 15},
+                        Case{"abcdefghij", 5, 16}, Case{"设备abc", 4, 16}}) {
+    SCOPED_TRACE(c.text.toStdString());
+    hud->resetForTests();
+    EXPECT_EQ(LYHudView::textLength(c.text), c.length);
+    hud->showHUDWithText(c.text, LYHudView::Loading, true, Qt::black);
+    EXPECT_EQ(hud->label()->font().pixelSize(), c.fontSize);
+  }
+}
+
+TEST_F(HudTest, SuccessComesStaysGoesAndHoldsTheShadeUntilDismiss) {
+  hud->showHUDWithText("保存成功", LYHudView::PhotoYes, true, Qt::black);
+  EXPECT_EQ(hud->pictureView()->size(), QSize(70, 70));  // go size first
+  advance(150);
+  EXPECT_EQ(hud->pictureView()->size(), QSize(35, 35));
+  EXPECT_DOUBLE_EQ(alpha(hud->pictureView()), 1.0);
+  EXPECT_FALSE(hud->pictureView()->image().isNull());
+  advance(500);
+  screenshot(window.get(), "hud_success");
+  advance(500 + 150);
+  EXPECT_DOUBLE_EQ(alpha(hud->backdrop()), 0.0);
+  EXPECT_DOUBLE_EQ(alpha(hud->pictureView()), 0.0);
+  EXPECT_TRUE(hud->isShowing());
+  EXPECT_EQ(hud->shade()->parentWidget(), window.get());
+  hud->showHUDWithText("", LYHudView::Dismiss, true, Qt::transparent);
+  advance(150);
+  EXPECT_EQ(countInWindow("hudShade"), 0);
+
+  hud->showHUDWithText("保存失败", LYHudView::PhotoNo, true, Qt::black);
+  advance(400);
+  screenshot(window.get(), "hud_failure");
+}
+
+TEST_F(HudTest, LoadingTurnsIntoSuccess) {
+  hud->showHUDWithText("请稍候...", LYHudView::Loading, true, Qt::black);
+  advance(150);
+  hud->showHUDWithText("完成", LYHudView::PhotoYes, true, Qt::black);
+  EXPECT_FALSE(hud->spinner()->isAnimating());
+  advance(150);
+  EXPECT_EQ(hud->label()->text(), "完成");
+  EXPECT_DOUBLE_EQ(alpha(hud->pictureView()), 1.0);
+}
+
+TEST_F(HudTest, AShowDuringADismissOutlivesIt) {
+  hud->showHUDWithText("请稍候...", LYHudView::Loading, true, Qt::black);
+  advance(150);
+  hud->showHUDWithText("", LYHudView::Dismiss, true, Qt::transparent);
+  advance(50);
+  hud->showHUDWithText("正在重连", LYHudView::Loading, true, Qt::black);
+  advance(1000);
+  EXPECT_TRUE(hud->isShowing());
+  ASSERT_NE(hud->panel(), nullptr);
+  EXPECT_EQ(hud->shade()->parentWidget(), window.get());
+  EXPECT_EQ(hud->label()->text(), "正在重连");
+  EXPECT_DOUBLE_EQ(alpha(hud->backdrop()), 1.0);
+}
+
+TEST_F(HudTest, ShadeFollowsARotation) {
+  hud->showHUDWithText("请稍候...", LYHudView::Loading, true, Qt::black);
+  advance(150);
+  window->resize(568, 320);
+  EXPECT_EQ(hud->currentInterfaceOrientation(), 3);
+  advance(300);
+  EXPECT_EQ(hud->shade()->geometry(), QRect(0, 0, 568, 320));
+  EXPECT_EQ(center(hud->panel()), QPointF(284, 160));
+}

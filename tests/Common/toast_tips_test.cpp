@@ -1,0 +1,184 @@
+// Toast, message tips, the status-bar tips window and the activity indicator.
+#include <QPointer>
+#include <thread>
+
+#include "Common/MessageTips.h"
+#include "Common/MyStatusBarTipsWindow.h"
+#include "Common/Toast.h"
+#include "Common/ZqActivityIndicatorview.h"
+#include "platform/qt/pictures.h"
+#include "views_fixture.h"
+
+using namespace lintel::platform;
+using lintel::testing::screenshot;
+using lintel::testing::tap;
+
+class TipsTest : public ViewsTest {};
+
+TEST_F(TipsTest, ToastRisesHoldsAndLeavesAfterThreeSeconds) {
+  QPointer<Label> toast = Toast::alertWithMSG("连接失败", Qt::white, Qt::black);
+  ASSERT_TRUE(toast);
+  EXPECT_EQ(toast->size(), QSize(160, 40));
+  EXPECT_EQ(center(toast), QPointF(160, 588));
+  EXPECT_DOUBLE_EQ(alpha(toast), 0.0);
+  advance(300);
+  EXPECT_EQ(center(toast), QPointF(160, 426));
+  EXPECT_DOUBLE_EQ(alpha(toast), 0.9);
+  advance(1000);
+  screenshot(window.get(), "toast");
+  advance(1699);
+  ASSERT_TRUE(toast);
+  EXPECT_EQ(toast->parentWidget(), window.get());
+  advance(1);
+  EXPECT_TRUE(toast.isNull());
+}
+
+TEST_F(TipsTest, ToastsOverlapOnTheirOwnTimersAndComeFromAnyThread) {
+  QPointer<Label> first = Toast::alertWithMSG("一", Qt::white, Qt::black);
+  advance(1000);
+  std::thread([] { Toast::alertWithDefaultColorMSG("密码错误"); }).join();
+  settle();
+  QPointer<Label> second;
+  for (auto* l : window->findChildren<Label*>("toastLabel"))
+    if (l != first) second = l;
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->text(), "密码错误");
+  advance(2000);
+  EXPECT_TRUE(first.isNull());
+  EXPECT_FALSE(second.isNull());
+  advance(1000);
+  EXPECT_TRUE(second.isNull());
+}
+
+TEST_F(TipsTest, ToastInLandscapeUsesTheLongerSideAcross) {
+  window->resize(568, 320);
+  QPointer<Label> toast = Toast::alertWithMSG("横屏", Qt::white, Qt::black);
+  EXPECT_EQ(toast->size(), QSize(160, 40));
+  EXPECT_EQ(center(toast), QPointF(284, 340));
+  advance(300);
+  EXPECT_EQ(center(toast), QPointF(284, 240));
+}
+
+TEST_F(TipsTest, MessageTipBoxFitsItsText) {
+  auto* tip = presentMessageTips(screen, "已保存");
+  QSize need = MessageTipView::boundingRectWithSize(QSize(160, 10000), "已保存", tip->tipLabel()->font());
+  EXPECT_EQ(tip->tipView()->height(), 60);  // one line still gets 40 + 20
+  EXPECT_EQ(tip->tipView()->width(), need.width() + 20);
+  EXPECT_EQ(tip->tipView()->x(), (320 - need.width() - 20) / 2);
+  EXPECT_EQ(tip->tipView()->y(), (568 - 40) / 2 + 20);
+
+  QString longText = "网关连接已断开，请检查网络设置后重新登录，或者稍后再试一次";
+  auto* wrapped = presentMessageTips(screen, longText);
+  EXPECT_LE(wrapped->tipLabel()->width(), 160);
+  EXPECT_GT(wrapped->tipLabel()->height(), 40);
+  screenshot(window.get(), "message_tip");
+}
+
+TEST_F(TipsTest, MessageTipsLeaveAfterTheirTimeOrATap) {
+  QPointer<MessageTipView> onScreen = presentMessageTips(screen, "三秒");
+  QPointer<MessageTipView> onWindow = presentMessageTips("两秒");
+  EXPECT_EQ(onScreen->parentWidget(), screen->view());
+  EXPECT_EQ(onWindow->parentWidget(), window.get());
+  advance(2000);
+  EXPECT_TRUE(onWindow.isNull());
+  EXPECT_FALSE(onScreen.isNull());
+  advance(1000);
+  EXPECT_TRUE(onScreen.isNull());
+
+  QPointer<MessageTipView> tapped = presentMessageTips(screen, "点一下");
+  tap(tapped);
+  settle();
+  EXPECT_TRUE(tapped.isNull());
+}
+
+TEST_F(TipsTest, DismissTipsRemovesOneLoadingTip) {
+  QPointer<LoadMessageView> a = presentLoadViewTips(screen, "正在加载");
+  QPointer<LoadMessageView> b = presentLoadViewTips(screen, "正在加载");
+  EXPECT_TRUE(a->activityIndicator()->isAnimating());
+  EXPECT_EQ(a->tipView()->height(), 40 + 60);
+  screenshot(window.get(), "load_tip");
+  dismissTips(screen);
+  settle();
+  EXPECT_NE(a.isNull(), b.isNull());
+  dismissTips(screen);
+  settle();
+  EXPECT_TRUE(a.isNull() && b.isNull());
+  advance(10000);  // loading tips have no timer
+}
+
+namespace {
+struct TapCounter : StatusBarTapDelegate {
+  int taps = 0;
+  void tapWithWindow(MyStatusBarTipsWindow*) override { ++taps; }
+};
+}  // namespace
+
+TEST_F(TipsTest, StatusBarTipSlidesInAndHidesAfterItsDelay) {
+  auto* tips = MyStatusBarTipsWindow::shareTipsWindow();
+  tips->showTipsWithImage(imageNamed("HUD_NO", QSize(40, 40)), "客厅门磁报警", 3);
+  EXPECT_EQ(tips->geometry(), QRect(0, 0, 320, 20));
+  EXPECT_EQ(center(tips->label()).y(), -10);
+  EXPECT_EQ(tips->label()->text(), "  客厅门磁报警");
+  advance(200);
+  EXPECT_EQ(center(tips->label()).y(), 10);
+  EXPECT_EQ(center(tips->imageView()), QPointF(10, 10));
+  EXPECT_TRUE(tips->isVisible());
+  screenshot(window.get(), "status_bar_tip");
+  advance(2000);
+  // A second notice within the 3 s replaces the text and starts the 3 s again.
+  tips->showTipsWithImage(imageNamed("HUD_NO", QSize(40, 40)), "卧室烟感报警", 3);
+  advance(1500);
+  EXPECT_TRUE(tips->isShown());
+  EXPECT_EQ(tips->tipsMessage(), "卧室烟感报警");
+  advance(1500);
+  advance(200);
+  EXPECT_FALSE(tips->isShown());
+  EXPECT_FALSE(tips->isVisible());
+}
+
+TEST_F(TipsTest, StatusBarTipTellsItsTapDelegate) {
+  auto* tips = MyStatusBarTipsWindow::shareTipsWindow();
+  TapCounter counter;
+  tips->showTips("有新消息", &counter);
+  advance(200);
+  tap(tips);
+  EXPECT_EQ(counter.taps, 1);
+  tips->hideTips();
+  EXPECT_EQ(tips->statusBarTapDelegate(), nullptr);
+  advance(200);
+  EXPECT_FALSE(tips->isVisible());
+  // A show during the hide's slide keeps the window.
+  tips->showTips("一");
+  tips->hideTips();
+  advance(100);
+  tips->showTips("二");
+  advance(200);
+  EXPECT_TRUE(tips->isVisible());
+}
+
+TEST_F(TipsTest, ActivityIndicatorCoversTheWindowAndStopsOnATouch) {
+  auto indicator = ZqActivityIndicatorview::activityIndicatorview();
+  indicator->setMessage("正在登录...");
+  indicator->startAnimating();
+  ASSERT_NE(indicator->backdrop(), nullptr);
+  EXPECT_EQ(indicator->backdrop()->geometry(), window->rect());
+  EXPECT_EQ(center(indicator->indicatorView()), QPointF(160, 284));
+  EXPECT_TRUE(indicator->messageLabel()->isVisible());
+  EXPECT_EQ(indicator->messageLabel()->size(), QSize(100, 100));
+  screenshot(window.get(), "activity_indicator");
+  // A second start reuses the backdrop.
+  indicator->startAnimating();
+  EXPECT_EQ(countInWindow("activityBackdrop"), 1);
+  tap(indicator->backdrop());
+  settle();
+  EXPECT_EQ(countInWindow("activityBackdrop"), 0);
+  EXPECT_EQ(indicator->backdrop(), nullptr);
+  // The message stays for the next start; an empty one hides it.
+  indicator->startAnimating();
+  EXPECT_EQ(indicator->messageLabel()->text(), "正在登录...");
+  indicator->setMessage("");
+  EXPECT_FALSE(indicator->messageLabel()->isVisible());
+  indicator->stopAnimating();
+  settle();
+  EXPECT_EQ(countInWindow("activityBackdrop"), 0);
+}

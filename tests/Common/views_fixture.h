@@ -1,0 +1,52 @@
+// A 320 x 568 phone window, key, with a base screen inside a navigation controller: the
+// stage of the shared-view tests.
+#pragma once
+
+#include <memory>
+
+#include "Common/LYHudView.h"
+#include "Common/MyStatusBarTipsWindow.h"
+#include "app/ZqDefaultViewController.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
+#include "support/ui_test.h"
+
+class Screen : public ZqDefaultViewController {
+ public:
+  void viewDidLoad() override {
+    ZqDefaultViewController::viewDidLoad();
+    setTitle("设备");
+    setStatusBarColor(Qt::black);
+    auto* label = new lintel::platform::Label("客厅 · 3 个设备在线", view());
+    label->setGeometry(20, 20, 280, 30);
+    label->setTextColor(QColor(0x55, 0x55, 0x5A));
+  }
+};
+
+class ViewsTest : public lintel::testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    LYHudView::defaultHudView()->resetForTests();
+    MyStatusBarTipsWindow::resetForTests();
+    window = std::make_unique<lintel::platform::Window>();
+    window->resize(320, 568);
+    screen = new Screen;
+    nav = new lintel::platform::NavigationController(screen);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    LYHudView::defaultHudView()->resetForTests();
+    MyStatusBarTipsWindow::resetForTests();
+    window.reset();
+    UiTest::TearDown();
+  }
+  // Widgets of `name` that are direct children of the window.
+  int countInWindow(const char* name) {
+    return int(window->findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly).size());
+  }
+  std::unique_ptr<lintel::platform::Window> window;
+  Screen* screen = nullptr;
+  lintel::platform::NavigationController* nav = nullptr;
+};

@@ -1,0 +1,152 @@
+#define LINTEL_UI_TEST_MAIN
+#include <QImage>
+#include <QPainter>
+#include <memory>
+
+#include "app/ItemButton.h"
+#include "app/NaviTitleButton.h"
+#include "app/ViewExtensions.h"
+#include "app/ZqDefaultViewController.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
+#include "support/ui_test.h"
+
+using namespace lintel::platform;
+using lintel::testing::screenshot;
+using lintel::testing::UiTest;
+
+namespace {
+
+class Screen : public ZqDefaultViewController {
+ public:
+  std::vector<std::pair<int, int>> rotations;  // orientation, ms
+  void resetViewBoundsToAdaptToNewOrientationWithOrientation(InterfaceOrientation o, double d) override {
+    ZqDefaultViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(o, d);
+    setCurrentOrientation(o);
+    rotations.emplace_back(int(o), int(d * 1000));
+  }
+};
+
+class AppBaseTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    window = std::make_unique<Window>();
+    window->resize(320, 568);
+    screen = new Screen;
+    screen->setTitle("场景");
+    nav = new NavigationController(screen);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+  }
+  std::unique_ptr<Window> window;
+  Screen* screen = nullptr;
+  NavigationController* nav = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AppBaseTest, BandSitsAboveTheBarAndTurnsWithTheScreen) {
+  QWidget* band = screen->statusBarView();
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(band->parentWidget(), nav->navigationBar());
+  EXPECT_EQ(band->geometry(), nav->navigationBar()->fromBarRect(QRect(0, -20, 320, 20)));
+  EXPECT_EQ(nav->navigationBar()->titleColor(), QColor(Qt::white));
+  EXPECT_EQ(nav->navigationBar()->titleFont().pixelSize(), 20);
+  EXPECT_EQ(screen->supportedInterfaceOrientations(), 26);
+
+  window->resize(568, 320);
+  EXPECT_EQ(screen->rotations, (std::vector<std::pair<int, int>>{{3, 300}}));
+  EXPECT_EQ(screen->currentOrientation(), 3);
+  advance(300);
+  EXPECT_EQ(band->width(), 568);
+}
+
+TEST_F(AppBaseTest, StatusBarColourPicksTheTextStyle) {
+  auto& app = Application::sharedApplication();
+  int updates = app.statusBarAppearanceUpdates();
+  screen->setStatusBarColor(Qt::white);
+  EXPECT_EQ(app.statusBarStyle(), StatusBarStyleDefault);
+  screen->setStatusBarColor(Qt::black);
+  EXPECT_EQ(app.statusBarStyle(), StatusBarStyleLightContent);
+  screen->setStatusBarColor(QColor(0x33, 0x66, 0x99));
+  EXPECT_EQ(app.statusBarStyle(), StatusBarStyleLightContent);
+  EXPECT_EQ(app.statusBarAppearanceUpdates(), updates + 3);
+  screenshot(window.get(), "base_screen");
+}
+
+TEST_F(AppBaseTest, BackgroundPictureStretchesFromItsMiddle) {
+  QPixmap p(40, 10);
+  p.fill(Qt::darkBlue);
+  screen->setNavigationBarBackgroundImage(p);
+  EXPECT_FALSE(nav->navigationBar()->backgroundImage().isNull());
+  EXPECT_EQ(stretchCaps(p), QMargins(20, 5, 19, 4));
+}
+
+TEST(FontFit, StartingSizeByHeight) {
+  const std::pair<double, double> cases[] = {{30, 26}, {9, 5}, {8, 4}, {6, 4}, {5, 4}, {4, 4}, {3, 3}, {0, 1}};
+  for (auto [h, s] : cases) EXPECT_DOUBLE_EQ(startingFontSizeForHeight(h), s) << "height " << h;
+}
+
+TEST(FontFit, ShrinksUntilTheTextFitsThenScales) {
+  Button b;
+  b.resize(60, 30);
+  b.setTitle("返回上一级菜单");
+  autoFitFontSizeToFitTheButtonWithscale(&b, 0.6);
+  QFont f = b.font();
+  double fitted = fittedFontSize(f, "返回上一级菜单", 26, 60);
+  EXPECT_LT(fitted, 26);
+  EXPECT_LE(QFontMetricsF([&] {
+              QFont g = f;
+              g.setPixelSize(int(fitted));
+              return g;
+            }()).horizontalAdvance("返回上一级菜单"),
+            60);
+  EXPECT_EQ(f.pixelSize(), int(std::lround(fitted * 0.6)));
+
+  QLabel l("开");
+  l.resize(100, 30);
+  autoSetFontSizeToFitTheLabelWithScale(&l, 1.0);
+  EXPECT_EQ(l.font().pixelSize(), 26);
+}
+
+TEST(Buttons, TitleButtonPlacesPartsFromItsInsets) {
+  NaviTitleButton b;
+  b.resize(120, 44);
+  b.setImageEdgeInsets({90, 12, 16, 16});
+  b.setTitleEdgeInsets({0, 0, 88, 44});
+  EXPECT_EQ(b.imageRectForContentRect(b.rect()), QRectF(90, 12, 16, 16));
+  EXPECT_EQ(b.titleRectForContentRect(b.rect()), QRectF(0, 0, 88, 44));
+}
+
+TEST(Buttons, ItemButtonSplitsPictureAndTitle) {
+  ItemButton b;
+  b.setWithFrame(QRect(0, 0, 80, 100));
+  EXPECT_EQ(b.imageRectForContentRect(b.rect()), QRectF(0, 0, 80, 80));
+  EXPECT_EQ(b.titleRectForContentRect(b.rect()), QRectF(0, 80, 80, 20));
+  b.resetTitle("电源");
+  EXPECT_EQ(b.title(StateHighlighted), "电源");
+  EXPECT_EQ(b.titleColor(StateHighlighted), QColor(0xD3, 0xD3, 0xD3));
+  QPixmap red(10, 10);
+  red.fill(Qt::red);
+  b.resetBackImage(red);
+  QImage grey = b.image(StateHighlighted).toImage();
+  EXPECT_EQ(grey.size(), QSize(10, 10));
+  EXPECT_TRUE(grey.allGray());
+}
+
+TEST(Buttons, GrayImageOfLessThanAPointIsNone) {
+  QPixmap thin(1, 10);
+  thin.setDevicePixelRatio(2.0);  // half a point wide
+  EXPECT_TRUE(ItemButton::getGrayImage(thin).isNull());
+  EXPECT_TRUE(ItemButton::getGrayImage(QPixmap()).isNull());
+}
+
+TEST(Pictures, ColourAndScaledPictures) {
+  QPixmap c = imageWithColor(Qt::green);
+  EXPECT_EQ(c.size(), QSize(100, 100));
+  EXPECT_EQ(c.toImage().pixelColor(50, 50), QColor(Qt::green));
+  EXPECT_EQ(scaleToSize(c, QSize(20, 30)).size(), QSize(20, 30));
+  EXPECT_FALSE(imageWithName("HUD_YES").isNull());
+}

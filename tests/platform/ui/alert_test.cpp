@@ -1,0 +1,106 @@
+// Alert views and action sheets: indexes, delegates, dismissal.
+#include <QLineEdit>
+#include <QPointer>
+
+#include "platform/ui/alert_view.h"
+#include "platform/ui/window.h"
+#include "support/ui_test.h"
+
+using namespace lintel::platform;
+using lintel::testing::screenshot;
+using lintel::testing::tap;
+using lintel::testing::UiTest;
+
+namespace {
+
+struct Recorder : AlertViewDelegate, ActionSheetDelegate {
+  std::vector<std::string> calls;
+  void alertViewClickedButtonAtIndex(AlertView*, int i) override { calls.push_back("clicked" + std::to_string(i)); }
+  void alertViewWillDismissWithButtonIndex(AlertView*, int i) override { calls.push_back("will" + std::to_string(i)); }
+  void alertViewDidDismissWithButtonIndex(AlertView*, int i) override { calls.push_back("did" + std::to_string(i)); }
+  void actionSheetClickedButtonAtIndex(ActionSheet*, int i) override { calls.push_back("sheet" + std::to_string(i)); }
+  void actionSheetDidDismissWithButtonIndex(ActionSheet*, int i) override {
+    calls.push_back("sheetDid" + std::to_string(i));
+  }
+};
+
+class AlertTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    window = std::make_unique<Window>();
+    window->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    window.reset();
+    UiTest::TearDown();
+  }
+  std::unique_ptr<Window> window;
+  Recorder rec;
+};
+
+}  // namespace
+
+TEST_F(AlertTest, ButtonsCarryIndexesAndTellTheDelegate) {
+  QPointer<AlertView> alert = new AlertView("提示", "确定要删除这个设备吗？", &rec, "取消", {"确定"});
+  EXPECT_EQ(alert->cancelButtonIndex(), 0);
+  EXPECT_EQ(alert->firstOtherButtonIndex(), 1);
+  alert->show();
+  advance(200);
+  EXPECT_EQ(alert->parentWidget(), window.get());
+  EXPECT_EQ(alert->geometry(), window->rect());
+  screenshot(window.get(), "alert_two_buttons");
+  tap(alert->findChild<QWidget*>("alertButton1"));
+  advance(200);
+  settle();
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"clicked1", "will1", "did1"}));
+  EXPECT_TRUE(alert.isNull());
+}
+
+TEST_F(AlertTest, TapOutsideDismissesOnlyWhenAsked) {
+  auto* alert = new AlertView("", "名称不能为空", &rec, "确定");
+  alert->show();
+  advance(200);
+  tap(alert, QPoint(5, 5));
+  advance(200);
+  EXPECT_TRUE(rec.calls.empty());
+  alert->setDismissOnTapOutside(true);
+  tap(alert, QPoint(5, 5));
+  advance(200);
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"will0", "did0"}));
+}
+
+TEST_F(AlertTest, TextInputStylesGiveFields) {
+  auto* alert = new AlertView("管理员密码", "", &rec, "取消", {"确定", "其他"});
+  alert->setAlertViewStyle(AlertView::SecureTextInput);
+  ASSERT_NE(alert->textFieldAtIndex(0), nullptr);
+  EXPECT_EQ(alert->textFieldAtIndex(0)->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(alert->textFieldAtIndex(1), nullptr);
+  alert->show();
+  advance(200);
+  screenshot(window.get(), "alert_text_input_three_buttons");
+  alert->dismissWithClickedButtonIndex(2, false);
+  settle();
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"will2", "did2"}));
+}
+
+TEST_F(AlertTest, ActionSheetOrdersDestructiveOthersCancel) {
+  auto* sheet = new ActionSheet("选择操作", &rec, "取消", "删除", {"重命名", "更换图标"});
+  EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+  EXPECT_EQ(sheet->buttonTitleAtIndex(1), "重命名");
+  EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+  sheet->showInView();
+  advance(300);
+  screenshot(window.get(), "action_sheet");
+  tap(sheet->findChild<QWidget*>("actionSheetButton2"));
+  advance(300);
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"sheet2", "sheetDid2"}));
+
+  auto* again = new ActionSheet("", &rec, "取消", "", {"拍照"});
+  again->showInView();
+  advance(300);
+  rec.calls.clear();
+  tap(again, QPoint(10, 10));  // outside the buttons
+  advance(300);
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"sheet1", "sheetDid1"}));
+}

@@ -1,0 +1,253 @@
+// View controller life cycle, window rotation, navigation, presentation and tab bars.
+#include <QPointer>
+#include <string>
+#include <vector>
+
+#include "platform/notification_center.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/window.h"
+#include "support/ui_test.h"
+
+using namespace lintel::platform;
+using lintel::testing::screenshot;
+using lintel::testing::tap;
+using lintel::testing::UiTest;
+using Log = std::vector<std::string>;
+
+namespace {
+
+class Probe : public ViewController {
+ public:
+  Probe(Log* log, std::string name) : log_(log), name_(std::move(name)) { setTitle(QString::fromStdString(name_)); }
+  void viewDidLoad() override { note("load"); }
+  void viewWillAppear(bool) override { note("willAppear"); }
+  void viewDidAppear(bool) override { note("didAppear"); }
+  void viewWillDisappear(bool) override { note("willDisappear"); }
+  void viewDidDisappear(bool) override { note("didDisappear"); }
+  void willRotateToInterfaceOrientation(InterfaceOrientation to, double d) override {
+    note("willRotate:" + std::to_string(int(to)) + ":" + std::to_string(int(d * 1000)));
+  }
+  void didRotateFromInterfaceOrientation(InterfaceOrientation from) override {
+    note("didRotate:" + std::to_string(int(from)));
+  }
+  bool navigationShouldPopOnBackButton() override {
+    note("shouldPop");
+    return allowPop;
+  }
+  bool allowPop = true;
+
+ private:
+  void note(const std::string& what) { log_->push_back(name_ + ":" + what); }
+  Log* log_;
+  std::string name_;
+};
+
+class ControllersTest : public UiTest {
+ protected:
+  Log log;
+};
+
+}  // namespace
+
+TEST_F(ControllersTest, ViewLoadsOnceAndRootAppearsWithTheWindow) {
+  Window w;
+  auto* a = new Probe(&log, "A");
+  w.setRootViewController(a);
+  QWidget* v = a->view();
+  EXPECT_EQ(a->view(), v);
+  w.show();
+  EXPECT_EQ(log, (Log{"A:load", "A:willAppear", "A:didAppear"}));
+  EXPECT_EQ(v->geometry(), QRect(0, 0, 375, 667));
+  EXPECT_TRUE(a->isVisible());
+}
+
+TEST_F(ControllersTest, ResizeAcrossPortraitLineIsARotation) {
+  Window w;
+  auto* a = new Probe(&log, "A");
+  w.setRootViewController(a);
+  w.show();
+  log.clear();
+  std::vector<int> announced;
+  ScopedObserver obs(kWillChangeStatusBarOrientationNotification, [&](const Notification& n) {
+                       announced.push_back(std::any_cast<int>(n.userInfo.at(kStatusBarOrientationUserInfoKey)));
+                     });
+  w.resize(400, 700);  // still portrait
+  EXPECT_TRUE(log.empty());
+  w.resize(667, 375);
+  EXPECT_EQ(log, (Log{"A:willRotate:3:300", "A:didRotate:1"}));
+  EXPECT_EQ(w.interfaceOrientation(), OrientationLandscapeRight);
+  EXPECT_EQ(a->view()->size(), QSize(667, 375));
+  EXPECT_EQ(Application::sharedApplication().mainScreenShorterSide(), 375);
+  w.resize(375, 667);
+  EXPECT_EQ(announced, (std::vector<int>{3, 1}));
+  EXPECT_EQ(a->interfaceOrientation(), OrientationPortrait);
+}
+
+TEST_F(ControllersTest, PushSlidesInAndBackButtonPops) {
+  Window w;
+  auto* a = new Probe(&log, "A");
+  auto* nav = new NavigationController(a);
+  w.setRootViewController(nav);
+  w.show();
+  log.clear();
+  QPointer<Probe> b = new Probe(&log, "B");
+  nav->pushViewController(b, true);
+  EXPECT_EQ(b->navigationController(), nav);
+  EXPECT_GT(b->view()->x(), 0);
+  advance(300);
+  EXPECT_EQ(b->view()->geometry(), QRect(0, 0, 375, 667 - 64));
+  EXPECT_FALSE(a->view()->isVisible());
+  EXPECT_EQ(log, (Log{"B:load", "A:willDisappear", "B:willAppear", "A:didDisappear", "B:didAppear"}));
+  screenshot(&w, "navigation_pushed");
+
+  auto* back = nav->navigationBar()->findChild<QWidget*>("backButton");
+  ASSERT_NE(back, nullptr);
+  log.clear();
+  tap(back);
+  settle();  // the pop runs on the next turn of the main queue
+  advance(300);
+  EXPECT_EQ(nav->topViewController(), a);
+  EXPECT_EQ(log, (Log{"B:shouldPop", "B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"}));
+  EXPECT_TRUE(b.isNull());  // adopted, so deleted once gone
+  EXPECT_EQ(nav->navigationBar()->findChild<QWidget*>("backButton"), nullptr);
+}
+
+TEST_F(ControllersTest, VetoedBackTapKeepsTheScreenAndRestoresTheButton) {
+  Window w;
+  auto* nav = new NavigationController(new Probe(&log, "A"));
+  w.setRootViewController(nav);
+  w.show();
+  auto* b = new Probe(&log, "B");
+  b->allowPop = false;
+  nav->pushViewController(b, false);
+  auto* back = nav->navigationBar()->findChild<QWidget*>("backButton");
+  ASSERT_NE(back, nullptr);
+  QTest::mousePress(back, Qt::LeftButton, {}, back->rect().center());
+  EXPECT_LT(alpha(back), 1.0);  // dimmed while pressed
+  QTest::mouseRelease(back, Qt::LeftButton, {}, back->rect().center());
+  settle();
+  advance(125);
+  EXPECT_LT(alpha(back), 1.0);
+  advance(125);
+  EXPECT_DOUBLE_EQ(alpha(back), 1.0);
+  advance(1000);
+  EXPECT_EQ(nav->topViewController(), b);
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
+TEST_F(ControllersTest, PopInCodePassesTheBarCheckAndPopsOnce) {
+  Window w;
+  auto* nav = new NavigationController(new Probe(&log, "A"));
+  w.setRootViewController(nav);
+  w.show();
+  nav->pushViewController(new Probe(&log, "B"), false);
+  nav->pushViewController(new Probe(&log, "C"), false);
+  EXPECT_EQ(nav->navigationBarItemCount(), 3);
+  nav->popViewControllerAnimated(false);
+  settle();
+  advance(1000);
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+  EXPECT_EQ(nav->navigationBarItemCount(), 2);
+  nav->popToRootViewControllerAnimated(false);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr);  // the root stays
+}
+
+TEST_F(ControllersTest, NavigationItemShowsTitleAndBarButtons) {
+  Window w;
+  auto* a = new Probe(&log, "A");
+  auto* nav = new NavigationController(a);
+  w.setRootViewController(nav);
+  w.show();
+  int taps = 0;
+  auto* item = new BarButtonItem("编辑", [&] { ++taps; });
+  item->setObjectName("rightBtn");
+  a->navigationItem()->setRightBarButtonItem(item);
+  a->navigationItem()->setTitle("设备");
+  auto* title = nav->navigationBar()->findChild<QLabel*>("navigationTitle");
+  EXPECT_EQ(title->text(), "设备");
+  tap(nav->navigationBar()->findChild<QWidget*>("rightBtn"));
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(nav->navigationBar()->geometry(), QRect(0, 0, 375, 64));
+  nav->setNavigationBarHidden(true);
+  EXPECT_EQ(a->view()->geometry(), QRect(0, 0, 375, 667));
+}
+
+TEST_F(ControllersTest, PresentAndDismissRunCompletionsAndAppearance) {
+  Window w;
+  auto* a = new Probe(&log, "A");
+  w.setRootViewController(a);
+  w.show();
+  log.clear();
+  QPointer<Probe> b = new Probe(&log, "B");
+  int presented = 0, dismissed = 0;
+  a->presentViewController(b, true, [&] { ++presented; });
+  EXPECT_EQ(a->presentedViewController(), b);
+  EXPECT_EQ(b->presentingViewController(), a);
+  advance(150);
+  EXPECT_GT(b->view()->y(), 0);
+  EXPECT_EQ(presented, 0);
+  advance(150);
+  EXPECT_EQ(presented, 1);
+  EXPECT_EQ(b->view()->geometry(), w.rect());
+  EXPECT_EQ(w.topViewController(), b);
+  EXPECT_EQ(log, (Log{"B:load", "B:willAppear", "A:willDisappear", "B:didAppear", "A:didDisappear"}));
+  log.clear();
+  b->dismissViewControllerAnimated(true, [&] { ++dismissed; });
+  advance(300);
+  settle();
+  EXPECT_EQ(dismissed, 1);
+  EXPECT_EQ(log, (Log{"B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"}));
+  EXPECT_EQ(a->presentedViewController(), nullptr);
+  EXPECT_TRUE(b.isNull());
+}
+
+namespace {
+class RefuseThird : public QObject, public TabBarControllerDelegate {
+ public:
+  bool tabBarControllerShouldSelectViewController(TabBarController* t, ViewController* vc) override {
+    return t->viewControllers().at(2) != vc;
+  }
+  void tabBarControllerDidSelectViewController(TabBarController*, ViewController*) override { ++selections; }
+  int selections = 0;
+};
+}  // namespace
+
+TEST_F(ControllersTest, TabBarSelectsBadgesAndHidesUnderPushedScreens) {
+  Window w;
+  auto* tabs = new TabBarController;
+  auto* a = new Probe(&log, "A");
+  auto* nav = new NavigationController(a);
+  nav->tabBarItem()->setTitle("设备");
+  auto* b = new Probe(&log, "B");
+  auto* c = new Probe(&log, "C");
+  tabs->setViewControllers({nav, b, c});
+  w.setRootViewController(tabs);
+  RefuseThird delegate;
+  tabs->setDelegate(&delegate);
+  w.show();
+  EXPECT_EQ(tabs->selectedIndex(), 0);
+  EXPECT_TRUE(a->isVisible());
+  b->tabBarItem()->setBadgeValue("3");
+  log.clear();
+  tap(tabs->tabBar()->findChild<QWidget*>("tabBarItem1"));
+  EXPECT_EQ(tabs->selectedIndex(), 1);
+  EXPECT_EQ(log, (Log{"A:willDisappear", "B:load", "B:willAppear", "A:didDisappear", "B:didAppear"}));
+  tap(tabs->tabBar()->findChild<QWidget*>("tabBarItem2"));
+  EXPECT_EQ(tabs->selectedIndex(), 1);
+  EXPECT_EQ(delegate.selections, 1);
+  screenshot(&w, "tab_bar_badge");
+
+  tabs->setSelectedIndex(0);
+  auto* detail = new Probe(&log, "Detail");
+  detail->setHidesBottomBarWhenPushed(true);
+  nav->pushViewController(detail, false);
+  EXPECT_TRUE(tabs->isTabBarHidden());
+  EXPECT_EQ(detail->view()->height(), 667 - 64);
+  nav->popViewControllerAnimated(false);
+  EXPECT_FALSE(tabs->isTabBarHidden());
+  EXPECT_EQ(a->view()->height(), 667 - 64 - 49);
+}

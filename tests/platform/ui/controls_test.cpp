@@ -1,0 +1,99 @@
+// Controls and gestures: button touch events, switch, long press in virtual time, badge.
+#include <QPointer>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/gestures.h"
+#include "support/ui_test.h"
+
+using namespace lintel::platform;
+using lintel::testing::tap;
+using lintel::testing::UiTest;
+
+class ControlsTest : public UiTest {};
+
+TEST_F(ControlsTest, ButtonReportsDownDragExitAndUpInside) {
+  Button b;
+  b.resize(100, 40);
+  b.show();
+  std::vector<std::string> events;
+  QObject::connect(&b, &Button::touchDown, [&] { events.push_back("down"); });
+  QObject::connect(&b, &Button::touchDragExit, [&] { events.push_back("exit"); });
+  QObject::connect(&b, &Button::touchDragEnter, [&] { events.push_back("enter"); });
+  QObject::connect(&b, &Button::touchUpInside, [&] { events.push_back("up"); });
+  QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(50, 20));
+  EXPECT_EQ(b.state() & StateHighlighted, StateHighlighted);
+  QTest::mouseMove(&b, QPoint(50, 90));
+  QTest::mouseMove(&b, QPoint(50, 20));
+  QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(50, 20));
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "exit", "enter", "up"}));
+  b.setTitle("开", StateNormal);
+  b.setTitle("关", StateSelected);
+  b.setSelected(true);
+  EXPECT_EQ(b.currentTitle(), "关");
+}
+
+TEST_F(ControlsTest, SwitchFlipsOnATapAndSlidesItsKnob) {
+  Switch s;
+  s.show();
+  int toggles = 0;
+  QObject::connect(&s, &Switch::toggled, [&](bool) { ++toggles; });
+  tap(&s);
+  EXPECT_TRUE(s.isOn());
+  EXPECT_EQ(toggles, 1);
+  advance(200);
+  s.setOn(false);
+  EXPECT_FALSE(s.isOn());
+  EXPECT_EQ(toggles, 2);
+}
+
+TEST_F(ControlsTest, LongPressBeginsAfterItsDurationAndCancelsTheTap) {
+  Button b;
+  b.resize(80, 80);
+  b.show();
+  int taps = 0;
+  std::vector<GestureState> states;
+  QObject::connect(&b, &Button::clicked, [&] { ++taps; });
+  auto* lp = new LongPressGestureRecognizer(&b, [&](LongPressGestureRecognizer*, GestureState s) { states.push_back(s); });
+  lp->setMinimumPressDuration(0.8);
+  QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(40, 40));
+  advance(799);
+  EXPECT_TRUE(states.empty());
+  advance(1);
+  EXPECT_EQ(states, std::vector<GestureState>{GestureState::Began});
+  QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(40, 40));
+  EXPECT_EQ(states, (std::vector<GestureState>{GestureState::Began, GestureState::Ended}));
+  EXPECT_EQ(taps, 0);
+
+  // A short press is a tap; a press that wanders off is neither.
+  states.clear();
+  tap(&b);
+  advance(1000);
+  EXPECT_EQ(taps, 1);
+  QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(40, 40));
+  QTest::mouseMove(&b, QPoint(70, 40));
+  advance(1000);
+  QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(70, 40));
+  EXPECT_TRUE(states.empty());
+}
+
+TEST_F(ControlsTest, BadgeHidesWhenEmptyAndGrowsWithItsText) {
+  QWidget parent;
+  auto* badge = new BadgeView(&parent);
+  badge->setBadgeValue("3");
+  EXPECT_FALSE(badge->isHidden());
+  EXPECT_EQ(badge->size(), QSize(18, 18));
+  badge->setBadgeValue("128");
+  EXPECT_GT(badge->width(), 18);
+  badge->setBadgeValue("");
+  EXPECT_TRUE(badge->isHidden());
+}
+
+TEST_F(ControlsTest, LabelShrinksToFitItsWidth) {
+  Label l("网关固件升级成功");
+  l.resize(60, 20);
+  l.setFontSize(17);
+  l.setAdjustsFontSizeToFitWidth(true);
+  QFont f = l.fittedFont();
+  EXPECT_LT(f.pixelSize(), 17);
+  EXPECT_LE(QFontMetrics(f).horizontalAdvance(l.text()), 60);
+}

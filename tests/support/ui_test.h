@@ -1,0 +1,95 @@
+// Support for screen tests: a fixture that runs the main queue on a ManualLoop (virtual
+// time) with the kit reset, and helpers to press widgets like a person and to keep
+// screenshots in the build tree (LINTEL_SCREENSHOT_DIR) for a look.
+// Define LINTEL_UI_TEST_MAIN in one file of a test program to get a main() that starts a
+// QApplication on the offscreen platform.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QWidget>
+#include <ostream>
+#include <string>
+
+#include "platform/manual_loop.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/application.h"
+
+// Readable geometry in test failures.
+inline void PrintTo(const QRect& r, std::ostream* os) {
+  *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
+}
+inline void PrintTo(const QSize& s, std::ostream* os) { *os << "QSize(" << s.width() << ", " << s.height() << ")"; }
+inline void PrintTo(const QPoint& p, std::ostream* os) { *os << "QPoint(" << p.x() << ", " << p.y() << ")"; }
+inline void PrintTo(const QPointF& p, std::ostream* os) { *os << "QPointF(" << p.x() << ", " << p.y() << ")"; }
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace lintel::testing {
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loop.install();
+    platform::resetAnimations();
+    platform::setAnimationSpeed(1.0);
+    platform::Application::sharedApplication().resetForTests();
+  }
+  void TearDown() override {
+    platform::resetAnimations();
+    // Deferred deletions of the test's widgets happen now, while the loop still lives.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::Application::sharedApplication().resetForTests();
+  }
+  // Runs what is due now, deferred deletions included.
+  void settle() {
+    loop.runUntilIdle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  void advance(int ms) {
+    loop.advance(platform::Millis(ms));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  platform::ManualLoop loop;
+};
+
+// A tap in the middle of `w` (or at `pos` in its coordinates).
+inline void tap(QWidget* w, QPoint pos = QPoint()) {
+  ASSERT_NE(w, nullptr);
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, pos.isNull() ? w->rect().center() : pos);
+}
+
+// A swipe across `w` from `from` to `to` (its coordinates), in a few moves.
+inline void swipe(QWidget* w, QPoint from, QPoint to) {
+  QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+  for (int i = 1; i <= 4; ++i) QTest::mouseMove(w, from + (to - from) * i / 4);
+  QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+// Saves a picture of `w` as <LINTEL_SCREENSHOT_DIR>/<name>.png; returns the path.
+inline QString screenshot(QWidget* w, const QString& name) {
+#ifdef LINTEL_SCREENSHOT_DIR
+  QDir().mkpath(LINTEL_SCREENSHOT_DIR);
+  QString path = QString(LINTEL_SCREENSHOT_DIR) + "/" + name + ".png";
+  w->grab().save(path);
+  return path;
+#else
+  (void)w;
+  (void)name;
+  return {};
+#endif
+}
+
+}  // namespace lintel::testing
+
+#ifdef LINTEL_UI_TEST_MAIN
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
+#endif
