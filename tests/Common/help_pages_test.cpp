@@ -1,0 +1,212 @@
+#define LINTEL_UI_TEST_MAIN
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <memory>
+
+#include "Common/HelpHtmlViewController.h"
+#include "Common/HelpInfoViewController.h"
+#include "Common/InstructionsViewController.h"
+#include "Common/StringMetrics.h"
+#include "app/ZqDefaultViewController.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
+#include "support/ui_test.h"
+
+using namespace lintel::platform;
+using lintel::testing::tap;
+
+namespace {
+
+class Home : public ZqDefaultViewController {};
+
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+
+// A 375 x 667 window with a screen in a navigation controller.
+class HelpPagesTest : public lintel::testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    window = std::make_unique<Window>();
+    window->resize(375, 667);
+    home = new Home;
+    nav = new NavigationController(home);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    settle();
+  }
+  void TearDown() override {
+    window.reset();
+    UiTest::TearDown();
+  }
+  Button* barButton(ViewController* vc, bool left) {
+    BarButtonItem* item = left ? vc->navigationItem()->leftBarButtonItem() : vc->navigationItem()->rightBarButtonItem();
+    return item ? qobject_cast<Button*>(item->customView()) : nullptr;
+  }
+
+  std::unique_ptr<Window> window;
+  Home* home = nullptr;
+  NavigationController* nav = nullptr;
+};
+
+}  // namespace
+
+TEST_F(HelpPagesTest, PushedHelpTextHasGobackAtTheLeftThatPops) {
+  auto* help = new HelpInfoViewController;
+  help->setIsPresented(false);
+  nav->pushViewController(help, true);
+  advance(400);
+  ASSERT_EQ(nav->topViewController(), help);
+  EXPECT_EQ(help->navigationItem()->title(), "使用帮助");
+  EXPECT_EQ(help->navigationItem()->rightBarButtonItem(), nullptr);
+  Button* back = barButton(help, true);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->objectName(), "gobackBtn");
+  EXPECT_EQ(back->currentTitle(), text("goback"));
+  EXPECT_EQ(back->size(), QSize(60, 30));
+  EXPECT_LE(back->font().pixelSize(), 18);  // 0.7 of the size that fits 30 points high
+  lintel::testing::screenshot(window.get(), "help_text");
+  tap(back);
+  advance(400);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(HelpPagesTest, PresentedHelpTextHasSureAtTheRightThatDismisses) {
+  auto* help = new HelpInfoViewController;
+  help->setIsPresented(true);
+  home->presentViewController(new NavigationController(help), true);
+  advance(600);
+  ASSERT_NE(home->presentedViewController(), nullptr);
+  lintel::testing::screenshot(window.get(), "help_text_presented");
+  EXPECT_EQ(help->navigationItem()->leftBarButtonItem(), nullptr);
+  Button* sure = barButton(help, false);
+  ASSERT_NE(sure, nullptr);
+  EXPECT_EQ(sure->objectName(), "sureBtn");
+  EXPECT_EQ(sure->currentTitle(), text("sure"));
+  tap(sure);
+  advance(600);
+  EXPECT_EQ(home->presentedViewController(), nullptr);
+}
+
+TEST_F(HelpPagesTest, HelpTextShowsTheTwelveTextsInTheirStyles) {
+  auto* help = new HelpInfoViewController;
+  nav->pushViewController(help, false);
+  settle();
+  QTextBrowser* view = help->textView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->isReadOnly());
+  EXPECT_EQ(view->verticalScrollBar()->value(), 0) << "opens at the first title";
+  EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+  auto* band = qobject_cast<View*>(help->statusBarView());
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(band->backgroundColor(), QColor(Qt::black));
+
+  // Every run of the document, in order, with its size and colour.
+  struct Run {
+    QString text;
+    int size;
+    QColor color;
+  };
+  std::vector<Run> runs;
+  for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      QTextFragment f = it.fragment();
+      QTextCharFormat format = f.charFormat();
+      if (!runs.empty() && runs.back().size == format.font().pixelSize() &&
+          runs.back().color == format.foreground().color()) {
+        runs.back().text += f.text();
+      } else {
+        runs.push_back({f.text(), format.font().pixelSize(), format.foreground().color()});
+      }
+    }
+  }
+  QString all;
+  for (const Run& r : runs) all += r.text;
+  QString expected;
+  for (const auto& t : HelpInfoViewController::helpTexts()) expected += text(t.key);
+  EXPECT_EQ(all.remove(QChar::ParagraphSeparator).remove('\n'), expected.remove('\n'));
+
+  ASSERT_GE(runs.size(), 4u);
+  EXPECT_TRUE(text("title1_S").startsWith(runs[0].text.left(4)));
+  EXPECT_EQ(runs[0].size, 20);
+  EXPECT_EQ(runs[1].size, 14);
+  EXPECT_EQ(runs[2].size, 18);
+  EXPECT_EQ(runs[3].color, QColor(Qt::red));
+  EXPECT_EQ(runs[3].size, 14);
+  EXPECT_FALSE(text("content5_S").startsWith("content5_S")) << "the help texts are in the table";
+}
+
+TEST_F(HelpPagesTest, HelpTextFollowsTheRotation) {
+  auto* help = new HelpInfoViewController;
+  nav->pushViewController(help, false);
+  settle();
+  EXPECT_TRUE(help->isGoingToPortrait());
+  EXPECT_EQ(help->textView()->geometry(), QRect(0, 0, 375, 667 - 64));
+  window->resize(667, 375);
+  advance(1000);
+  EXPECT_FALSE(help->isGoingToPortrait());
+  EXPECT_EQ(help->textView()->geometry(), QRect(0, 0, 667, 375 - 64));
+  window->resize(375, 667);
+  advance(1000);
+  EXPECT_EQ(help->textView()->geometry(), QRect(0, 0, 375, 667 - 64));
+}
+
+TEST_F(HelpPagesTest, HelpWebPageShowsOurHelpPage) {
+  auto* page = new HelpHtmlViewController;
+  nav->pushViewController(page, false);
+  settle();
+  EXPECT_EQ(page->title(), "使用帮助");
+  QTextBrowser* web = page->webView();
+  ASSERT_NE(web, nullptr);
+  EXPECT_EQ(web->objectName(), "webView");
+  EXPECT_EQ(web->geometry(), QRect(0, 0, 375, 667));
+  EXPECT_TRUE(web->toPlainText().contains("登录网关"));
+  lintel::testing::screenshot(window.get(), "help_page");
+  Button* back = barButton(page, true);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->currentTitle(), text("goback"));
+  EXPECT_EQ(back->size(), QSize(50, 30));
+  tap(back);
+  advance(400);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(HelpPagesTest, InstructionsPictureFillsTheScreenAndATapCloses) {
+  ASSERT_TRUE(hasImageNamed("icon_instructions.jpg"));
+  auto* page = new InstructionsViewController;
+  home->presentViewController(page, true);
+  advance(600);
+  ASSERT_EQ(home->presentedViewController(), page);
+  ImageView* picture = page->imageView();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->size(), page->view()->size());
+  EXPECT_FALSE(picture->image().isNull());
+  lintel::testing::screenshot(window.get(), "instructions");
+  tap(picture);
+  advance(600);
+  EXPECT_EQ(home->presentedViewController(), nullptr);
+}
+
+TEST_F(HelpPagesTest, TextMeasures) {
+  QFont font;
+  font.setPixelSize(14);
+  EXPECT_EQ(NSStringZqLY::widthWithFont("", font, 20), 1.0);
+  double one = NSStringZqLY::widthWithFont("客厅", font, 20);
+  EXPECT_GT(one, 14.0);
+  EXPECT_LE(NSStringZqLY::widthWithFont(QString(200, QChar(0x4E2D)), font, 400), 375.0);  // wraps at the screen
+  double line = NSStringZqLY::heightWithFont("客厅", font, 300, NSStringZqLY::LineBreakMode::ByWordWrapping);
+  double wrapped = NSStringZqLY::heightWithFont(QString(60, QChar(0x4E2D)), font, 300,
+                                                NSStringZqLY::LineBreakMode::ByCharWrapping);
+  double kept = NSStringZqLY::heightWithFont(QString(60, QChar(0x4E2D)), font, 300,
+                                             NSStringZqLY::LineBreakMode::ByTruncatingTail);
+  EXPECT_GT(wrapped, 2 * line);
+  EXPECT_EQ(kept, line);
+  EXPECT_EQ(NSStringZqLY::fontSizeWithSize("ok", QSizeF(200, 30), font.family()), 26.0);
+  EXPECT_LT(NSStringZqLY::fontSizeWithSize("一段很长很长的文字放不下", QSizeF(60, 30), font.family()), 26.0);
+  EXPECT_EQ(NSStringZqLY::fontSizeWithSize("ok", QSizeF(200, 3), font.family()), 3.0);
+}
