@@ -57,11 +57,13 @@ class HelpPagesTest : public lintel::testing::UiTest {
 }  // namespace
 
 TEST_F(HelpPagesTest, PushedHelpTextHasGobackAtTheLeftThatPops) {
+  nav->navigationBar()->setBackgroundImage(imageNamed("dark_brown_btn"));
   auto* help = new HelpInfoViewController;
   help->setIsPresented(false);
   nav->pushViewController(help, true);
   advance(400);
   ASSERT_EQ(nav->topViewController(), help);
+  EXPECT_TRUE(nav->navigationBar()->backgroundImage().isNull()) << "the page takes the bar's picture away";
   EXPECT_EQ(help->navigationItem()->title(), "使用帮助");
   EXPECT_EQ(help->navigationItem()->rightBarButtonItem(), nullptr);
   Button* back = barButton(help, true);
