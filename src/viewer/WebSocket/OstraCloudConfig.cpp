@@ -1,10 +1,6 @@
 #include "viewer/WebSocket/OstraCloudConfig.h"
 
-#include <QFile>
-#include <QSslCertificate>
-#include <QSslSocket>
-
-#include "platform/log.h"
+#include "platform/qt/ssl_trust.h"
 #include "platform/user_defaults.h"
 
 namespace lintel::viewer {
@@ -21,15 +17,7 @@ QString distributionServer() {
 }
 
 QSslConfiguration kitSslConfiguration() {
-  QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-  config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-  const std::string caFile = UserDefaults::standardUserDefaults().stringForKey(kCloudCAFileKey);
-  if (caFile.empty()) return config;
-  QList<QSslCertificate> authorities = QSslCertificate::fromPath(QString::fromStdString(caFile), QSsl::Pem);
-  if (authorities.isEmpty())
-    LINTEL_LOGE("ostra", "no certificate authority in %s: the kit cloud will not be trusted", caFile.c_str());
-  config.setCaCertificates(authorities);
-  return config;
+  return platform::sslConfigurationTrusting(kCloudCAFileKey, "ostra", "kit cloud");
 }
 
 }  // namespace lintel::viewer

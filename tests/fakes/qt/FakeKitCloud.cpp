@@ -2,26 +2,18 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslSocket>
 #include <QTimer>
 #include <QUrlQuery>
 
+#include "fakes/qt/FakeTls.h"
+
 namespace lintel::testing {
 namespace {
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) qFatal("fake kit cloud: cannot read %s", qPrintable(path));
-  return f.readAll();
-}
 
 QString md5(const QString& text) {
   return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
@@ -52,17 +44,11 @@ const char* reasonPhrase(int status) {
 
 }  // namespace
 
-QString FakeKitCloud::caCertificatePath() { return QStringLiteral(LINTEL_KIT_CLOUD_CERTS "/test_ca.pem"); }
+QString FakeKitCloud::caCertificatePath() { return testCaCertificatePath(); }
 
 FakeKitCloud::FakeKitCloud(Options options)
     : webSockets_(QStringLiteral("fake kit cloud"), QWebSocketServer::NonSecureMode) {
-  const QString prefix = QStringLiteral(LINTEL_KIT_CLOUD_CERTS "/") +
-                         (options.untrustedCertificate ? QStringLiteral("rogue") : QStringLiteral("test"));
-  QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-  config.setLocalCertificate(QSslCertificate(readFile(prefix + "_server.pem"), QSsl::Pem));
-  config.setPrivateKey(QSslKey(readFile(prefix + "_server.key"), QSsl::Ec, QSsl::Pem));
-  config.setPeerVerifyMode(QSslSocket::VerifyNone);
-  server_.setSslConfiguration(config);
+  server_.setSslConfiguration(fakeServerSslConfiguration(options.untrustedCertificate));
   connect(&server_, &QTcpServer::pendingConnectionAvailable, this, &FakeKitCloud::onPendingConnection);
   if (!server_.listen(QHostAddress::LocalHost, 0)) qFatal("fake kit cloud: cannot listen");
   port_ = server_.serverPort();

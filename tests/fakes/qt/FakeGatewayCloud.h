@@ -1,0 +1,117 @@
+// A fake of the gateway maker's cloud for tests: HTTPS on 127.0.0.1 with a port the kernel
+// picks and the test certificate authority of FakeTls.h (a client that trusts only
+// caCertificatePath() verifies it). It takes multipart/form-data POSTs and answers JSON as
+// "text/html", as the real cloud does:
+//
+// - "/c2/datahistory.php": the records added with addRecords() for the form's uid and type
+//   whose time lies between its start and end, column-wise ("Time" as decimal text, "Value"
+//   as numbers, "ErrorMsg", and "Operation" and "UserID" when a record carries a user), or a
+//   reply the test sets (errors, other statuses and content types, malformed bodies, silence);
+// - "/c2/nudger.php": a reply the test sets, by default {"item":[]}.
+//
+// Every request is kept with its headers, raw body and parsed form fields. Everything runs on
+// the thread of the test's event loop.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QSslServer>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class QSslSocket;
+
+namespace lintel::testing {
+
+class FakeGatewayCloud : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    // Present a certificate of another authority (which the client must refuse).
+    bool untrustedCertificate = false;
+  };
+
+  struct Record {
+    Record(std::int64_t time, std::int64_t value, std::optional<QString> userID = std::nullopt,
+           std::int64_t operation = 0)
+        : time(time), value(value), userID(std::move(userID)), operation(operation) {}
+    std::int64_t time;  // seconds since 1970
+    std::int64_t value;
+    std::optional<QString> userID;  // lock records
+    std::int64_t operation;
+  };
+
+  struct Reply {
+    int status = 200;
+    QByteArray contentType = "text/html; charset=UTF-8";
+    QByteArray body;
+    bool silent = false;  // read the request and never answer
+  };
+
+  struct Request {
+    QByteArray method;
+    QString path;
+    QHash<QByteArray, QByteArray> headers;  // names in lower case
+    QByteArray body;
+    // The form's parts in order (name, value); empty when the body is no well-formed
+    // multipart/form-data.
+    QList<QPair<QString, QString>> fields;
+    bool multipartWellFormed = false;
+
+    QString field(const QString& name) const;
+    QStringList fieldNames() const;
+  };
+
+  explicit FakeGatewayCloud(Options options);
+  FakeGatewayCloud() : FakeGatewayCloud(Options{}) {}
+  ~FakeGatewayCloud() override;
+
+  static QString caCertificatePath();
+
+  QString host() const { return QStringLiteral("127.0.0.1"); }
+  quint16 port() const { return port_; }
+
+  // ---- History
+  void addRecords(std::uint32_t uid, int type, const QList<Record>& records);
+  void clearRecords() { records_.clear(); }
+  // Answers every history request with this instead (nothing: back to the records).
+  void setHistoryReply(std::optional<Reply> reply) { historyReply_ = std::move(reply); }
+  // The column-wise answer of these records.
+  static QByteArray historyBody(const QList<Record>& records);
+
+  // ---- Push registration
+  void setNudgerReply(const Reply& reply) { nudgerReply_ = reply; }
+
+  const QList<Request>& requests() const { return requests_; }
+  QList<Request> requestsTo(const QString& path) const;
+  int connections() const { return connections_; }
+
+ signals:
+  void requestReceived(const QString& path);
+
+ private:
+  void onPendingConnection();
+  void onData(QSslSocket* socket);
+  void answer(QSslSocket* socket, Request request);
+  Reply historyAnswer(const Request& request) const;
+
+  QSslServer server_;
+  quint16 port_ = 0;
+  QHash<QSslSocket*, QByteArray> buffers_;
+  QList<QPointer<QSslSocket>> sockets_;
+  int connections_ = 0;
+
+  QMap<QPair<std::uint32_t, int>, QList<Record>> records_;
+  std::optional<Reply> historyReply_;
+  Reply nudgerReply_;
+  QList<Request> requests_;
+};
+
+}  // namespace lintel::testing
