@@ -1,7 +1,9 @@
 #include "MainInterface/DetailViewControllers/Sensor/ZqHistoryRecord.h"
 
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include "platform/log.h"
 
@@ -53,12 +55,30 @@ QJsonArray column(const QJsonObject& dict, const char* name) {
 
 QRDate::QRDate(const QDateTime& date) {
   const QDateTime local = date.toLocalTime();
+  if (!local.isValid() || local.date().year() < 1) return;
   year_ = static_cast<std::uint64_t>(local.date().year());
   month_ = static_cast<std::uint64_t>(local.date().month());
   day_ = static_cast<std::uint64_t>(local.date().day());
   hour_ = static_cast<std::uint64_t>(local.time().hour());
   minute_ = static_cast<std::uint64_t>(local.time().minute());
   second_ = static_cast<std::uint64_t>(local.time().second());
+}
+
+QRDate QRDate::fromSecondsSince1970(std::int64_t seconds) {
+  // localtime_r reads the zone once, where QDateTime's local time looks at the zone file
+  // again for every conversion.
+  QRDate date;
+  date.allSecond_ = seconds;
+  std::tm tm{};
+  const auto t = static_cast<std::time_t>(seconds);
+  if (static_cast<std::int64_t>(t) != seconds || !localtime_r(&t, &tm) || tm.tm_year < 1 - 1900) return date;
+  date.year_ = static_cast<std::uint64_t>(std::int64_t(tm.tm_year) + 1900);
+  date.month_ = static_cast<std::uint64_t>(tm.tm_mon + 1);
+  date.day_ = static_cast<std::uint64_t>(tm.tm_mday);
+  date.hour_ = static_cast<std::uint64_t>(tm.tm_hour);
+  date.minute_ = static_cast<std::uint64_t>(tm.tm_min);
+  date.second_ = static_cast<std::uint64_t>(std::min(tm.tm_sec, 59));
+  return date;
 }
 
 QString QRDate::description() const {
@@ -100,11 +120,7 @@ std::optional<ZqHistoryRecord> ZqHistoryRecord::initWithTime(const QJsonValue& t
     if (!o) return std::nullopt;
     op = *o;
   }
-  // QDateTime covers far more than any 64-bit second count the cloud could mean; a value
-  // outside its range gives an invalid date whose fields read as 0.
-  QRDate date(QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC));
-  date.setAllSecond(*seconds);
-  return ZqHistoryRecord(date, *number, errorMsg, std::move(user), op);
+  return ZqHistoryRecord(QRDate::fromSecondsSince1970(*seconds), *number, errorMsg, std::move(user), op);
 }
 
 std::vector<ZqHistoryRecord> ZqHistoryRecord::recordFromDictionary(const QJsonObject& dict) {

@@ -21,6 +21,10 @@ class QRDate {
   QRDate() = default;
   // The local calendar fields of `date`; allSecond() is left for the caller to set.
   explicit QRDate(const QDateTime& date);
+  // The local calendar fields of an instant `seconds` after 1970-01-01 00:00 UTC, and
+  // allSecond() = `seconds`. (Fast: many thousands of records make one answer.) An instant
+  // before year 1 or beyond the calendar's reach gives fields of 0.
+  static QRDate fromSecondsSince1970(std::int64_t seconds);
 
   std::uint64_t year() const { return year_; }
   std::uint64_t month() const { return month_; }

@@ -52,6 +52,14 @@ TEST(HistoryRecords, DateFieldsAreLocalAndTheTextIsZeroPadded) {
   EXPECT_EQ(d.allSecond(), 1704067199);
   EXPECT_EQ(d.description(), "2024-01-01 07:59:59");
   EXPECT_EQ(record->description(), "time:2024-01-01 07:59:59 value:7 errorMsg:ok userID:(null) operation:0");
+  // The same fields as the calendar of QDateTime gives.
+  const QRDate fromQt(QDateTime::fromSecsSinceEpoch(1704067199, Qt::UTC));
+  EXPECT_EQ(fromQt.description(), d.description());
+  // Before year 1 there are no fields to give; the seconds stay.
+  const auto ancient = ZqHistoryRecord::initWithTime(QJsonValue(-62200000000.0), QJsonValue(1), QString());
+  ASSERT_TRUE(ancient);
+  EXPECT_EQ(ancient->date().description(), "0000-00-00 00:00:00");
+  EXPECT_EQ(ancient->date().allSecond(), -62200000000);
   const ZqHistoryRecord lock(d, 3, "%1", QStringLiteral("12"), 4);
   EXPECT_EQ(lock.description(), "time:2024-01-01 07:59:59 value:3 errorMsg:%1 userID:12 operation:4");
 }
