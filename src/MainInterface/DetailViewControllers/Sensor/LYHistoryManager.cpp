@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 
 #include "platform/log.h"
+#include "platform/queues.h"
 
 using lintel::sensor::FormFields;
 using lintel::sensor::GatewayCloudClient;
@@ -75,6 +76,13 @@ void LYHistoryManager::query(std::uint32_t uid, int type, const QString& user, c
   if (user.isEmpty() || pass.isEmpty()) {
     LINTEL_LOGW("history", "%s history of %u: no account, nothing asked", typeName(type), uid);
     if (block) block(std::nullopt, type, std::nullopt, std::nullopt);
+    return;
+  }
+  if (!lintel::platform::mainQueue().isMainThread()) {
+    // The request manager lives on the main thread; a query from elsewhere goes there.
+    lintel::platform::mainQueue().post([=, this, block = std::move(block)]() mutable {
+      query(uid, type, user, pass, startDate, endDate, limit, std::move(block));
+    });
     return;
   }
   LINTEL_LOGI("history", "asking %s history of %u from %s to %s", typeName(type), uid,

@@ -1,5 +1,6 @@
 // The client of the gateway maker's cloud history: the records of one device, of one history
-// type, between two instants. One object for the process; main thread only.
+// type, between two instants. One object for the process; its requests go out from the main
+// thread (a query made elsewhere is handed to the main queue).
 //
 // A query POSTs the form fields userNo, userPass, type, uid, start and end (and limit) to
 // "/c2/datahistory.php" and reads the answer as JSON. The completion runs exactly once: at

@@ -1,7 +1,8 @@
 // The history client against the fake gateway cloud over TLS.
-#include <QHttpMultiPart>
+#include <QThread>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <thread>
 
 #include "MainInterface/DetailViewControllers/Sensor/LYHistoryManager.h"
 #include "history_fixture.h"
@@ -249,4 +250,25 @@ TEST_F(HistoryManagerTest, OverlappingQueriesEachCarryTheirType) {
   EXPECT_EQ((*t.records)[0].value(), 11u);
   EXPECT_EQ(h.type, 2);
   EXPECT_EQ(h.records->size(), 2u);
+}
+
+TEST_F(HistoryManagerTest, QueryFromAnotherThreadIsAnsweredOnTheMainThread) {
+  FakeGatewayCloud cloud;
+  cloud.addRecords(3, 4, {{10, 37}});
+  useCloud(cloud);
+  Answer a;
+  bool onMainThread = false;
+  std::thread([&] {
+    LYHistoryManager::defaultHistoryManager().getHistoryForDevice(
+        3, 4, "a", "b", at(0), at(100000),
+        [&](const std::optional<GatewayCloudError>& error, int type,
+            const std::optional<std::vector<ZqHistoryRecord>>& records, const std::optional<QJsonValue>& answer) {
+          onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+          catchInto(a)(error, type, records, answer);
+        });
+  }).join();
+  ASSERT_TRUE(waitFor([&] { return a.called; }));
+  EXPECT_TRUE(onMainThread);
+  ASSERT_TRUE(a.records);
+  EXPECT_EQ(a.records->size(), 1u);
 }
