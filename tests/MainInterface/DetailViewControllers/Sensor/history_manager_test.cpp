@@ -272,3 +272,26 @@ TEST_F(HistoryManagerTest, QueryFromAnotherThreadIsAnsweredOnTheMainThread) {
   ASSERT_TRUE(a.records);
   EXPECT_EQ(a.records->size(), 1u);
 }
+
+TEST_F(HistoryManagerTest, FormPostsReachThePushEndpointToo) {
+  FakeGatewayCloud cloud;
+  useCloud(cloud);
+  std::optional<QByteArray> body;
+  GatewayCloudClient::shared().postForm("/c2/nudger.php", {{"userNo", "alice"}, {"userPass", "p\"w 密"}},
+                                        [&](const std::optional<GatewayCloudError>& error, const QByteArray& b) {
+                                          EXPECT_FALSE(error);
+                                          body = b;
+                                        });
+  ASSERT_TRUE(waitFor([&] { return body.has_value(); }));
+  EXPECT_EQ(*body, R"({"item":[]})");
+  const auto requests = cloud.requestsTo("/c2/nudger.php");
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_EQ(requests[0].fieldNames(), (QStringList{"userNo", "userPass"}));
+  EXPECT_EQ(requests[0].field("userPass"), QString::fromUtf8("p\"w 密"));
+
+  cloud.setNudgerReply({200, "text/html", R"({"item":[{"uid":"5"}]})", false});
+  body.reset();
+  GatewayCloudClient::shared().postForm("/c2/nudger.php", {}, [&](const auto&, const QByteArray& b) { body = b; });
+  ASSERT_TRUE(waitFor([&] { return body.has_value(); }));
+  EXPECT_EQ(*body, R"({"item":[{"uid":"5"}]})");
+}
