@@ -86,8 +86,16 @@ inline QString screenshot(QWidget* w, const QString& name) {
 }  // namespace lintel::testing
 
 #ifdef LINTEL_UI_TEST_MAIN
+#include <cstdlib>
+
+#include "support/temp_dir.h"
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Each test process gets its own application home, never the user's.
+  lintel::testing::TempDir home;
+  ::setenv("LINTEL_HOME", home.path().c_str(), 1);
+  if (!std::getenv("LINTEL_LANG")) ::setenv("LINTEL_LANG", "zh-Hans", 1);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
