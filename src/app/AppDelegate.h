@@ -15,12 +15,16 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/local_notifications.h"
 #include "platform/push_service.h"
 #include "platform/queues.h"
 #include "platform/ui/application_lifecycle.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
 #include "platform/value.h"
 
 class DeviceInfo;
@@ -29,8 +33,6 @@ class IRStudySuccessDelegate;
 namespace lintel::platform {
 class NavigationController;
 class UserDefaults;
-class ViewController;
-class Window;
 }  // namespace lintel::platform
 
 // What the application delegate uses of the hub. The hub registers itself at creation with
@@ -63,6 +65,17 @@ class AppDelegateLoginScreen {
   virtual void connectRemoteGatewayByName(const QString& name, const QString& passwd) = 0;
 };
 
+// An exception that carries a user-info dictionary into the crash record ("CreashStockInfo").
+class AppException : public std::runtime_error {
+ public:
+  AppException(const std::string& reason, lintel::platform::Dictionary userInfo = {})
+      : std::runtime_error(reason), userInfo_(std::move(userInfo)) {}
+  const lintel::platform::Dictionary& userInfo() const { return userInfo_; }
+
+ private:
+  lintel::platform::Dictionary userInfo_;
+};
+
 class AppDelegate : public lintel::platform::ApplicationDelegate, public lintel::platform::PushRegisterDelegate {
  public:
   // The push client's application key, channel, and the viewer kit's application key.
@@ -77,9 +90,6 @@ class AppDelegate : public lintel::platform::ApplicationDelegate, public lintel:
   static constexpr char kCrashStackInfoKey[] = "CreashStockInfo";
   // The mute switch (a boolean): on, notices vibrate instead of sounding.
   static constexpr char kMuteSwitchKey[] = "muteSwitchOn";
-  // The viewer kit's distribution endpoint (host:port), overridable by this key.
-  static constexpr char kViewerKitEndpointKey[] = "viewerKitDistributionEndpoint";
-  static constexpr char kDefaultViewerKitEndpoint[] = "dist.viewer.invalid:8443";
 
   // Neighbours a test may replace; empty members mean the process's own.
   struct Services {
@@ -172,8 +182,21 @@ class AppDelegate : public lintel::platform::ApplicationDelegate, public lintel:
   void pushDidReceiveNotificationResponse(const lintel::platform::Dictionary& userInfo, bool triggeredByPush,
                                           std::function<void()> completionHandler) override;
 
-  // The crash handlers: std::set_terminate and fatal signals (see AppDelegateCrash.cpp).
+  // The mute switch setting (user-defaults key "muteSwitchOn").
+  static bool isMuteSwitchOn();
+  // The body of a notice record for the notice text, type and device id, with the lock
+  // user's nickname or number (lock texts "[name]- event" become "[name]user-- event").
+  static QString noticeRecordBody(const QString& text, unsigned type, std::uint16_t deviceId, const QString& nickName,
+                                  const QString& userStr);
+
+  // The crash handlers (AppDelegateCrash.cpp): a std::set_terminate handler that stores the
+  // crash record in the standard user defaults, and fatal-signal handlers that write a small
+  // crash file beside them with async-signal-safe calls only.
   static void installUncaughtExceptionHandler();
+  // Moves a crash file left by a fatal signal into the crash record of `defaults`.
+  static void adoptSignalCrashFile(lintel::platform::UserDefaults& defaults);
+  // The crash file's path.
+  static std::string signalCrashFilePath();
 
  private:
   lintel::platform::PushService& push() const;

@@ -1,28 +1,22 @@
-// The lintel executable: starts Qt, binds the platform's main queue to the event loop and
-// opens the phone-shaped window with the root screen.
-#include <QApplication>
-#include <QTimer>
-#include <cstdlib>
+// The lintel executable: hands control to the application's main loop with the application
+// delegate, which opens the phone-shaped window with the login screen in its place.
+#include <memory>
 
-#include "platform/log.h"
-#include "platform/qt/qt_main_queue.h"
-#include "platform/ui/window.h"
+#include "app/AppDelegate.h"
+#include "platform/local_notifications.h"
+#include "platform/qt/dbus_notifications.h"
+#include "platform/ui/application_lifecycle.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("lintel");
-  lintel::platform::QtMainQueue mainQueue;
-
-  lintel::platform::Window window;
-  window.makeKeyAndVisible();
-
-  // $LINTEL_QUIT_AFTER_MS ends the run once the event loop has turned (start-up checks).
-  if (const char* q = std::getenv("LINTEL_QUIT_AFTER_MS")) {
-    int ms = std::atoi(q);
-    mainQueue.postAfter(lintel::platform::Millis(ms), [] { QApplication::quit(); });
-  }
-  LINTEL_LOGI("app", "started");
-  int rc = QApplication::exec();
-  LINTEL_LOGI("app", "quit with %d", rc);
-  return rc;
+  return lintel::platform::applicationMain(argc, argv, [] {
+    using namespace lintel::platform;
+    // Local notifications go to the desktop's notification service where a session bus
+    // offers one; the notice list inside the application works either way.
+    if (DBusNotificationCenter::serviceAvailable()) {
+      auto center = std::make_shared<DBusNotificationCenter>();
+      center->setFireHook([](const LocalNotification& n) { ApplicationLifecycle::shared().deliverLocalNotification(n); });
+      setLocalNotificationCenter(center);
+    }
+    return std::make_shared<AppDelegate>();
+  });
 }

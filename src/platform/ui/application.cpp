@@ -37,6 +37,13 @@ int Application::mainScreenLongerSide() const {
   return std::max(s.width(), s.height());
 }
 
+void Application::setApplicationIconBadgeNumber(int n) {
+  badge_ = n < 0 ? 0 : n;
+  if (QWidget* w = keyWindow()) {
+    w->setWindowTitle(badge_ > 0 ? QStringLiteral("Lintel (%1)").arg(badge_) : QStringLiteral("Lintel"));
+  }
+}
+
 void Application::resetForTests() {
   keyWindow_ = nullptr;
   statusBarStyle_ = StatusBarStyleLightContent;

@@ -50,8 +50,10 @@ class Application : public QObject {
   int mainScreenShorterSide() const;
   int mainScreenLongerSide() const;
 
+  // The application icon's badge: on a desktop, the count in the key window's title
+  // ("Lintel (3)"; the plain title at 0).
   int applicationIconBadgeNumber() const { return badge_; }
-  void setApplicationIconBadgeNumber(int n) { badge_ = n; }
+  void setApplicationIconBadgeNumber(int n);
 
   // Forgets the key window and resets the status bar (tests).
   void resetForTests();

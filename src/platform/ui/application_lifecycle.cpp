@@ -1,0 +1,139 @@
+#include "platform/ui/application_lifecycle.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWindowStateChangeEvent>
+#include <cstdlib>
+
+#include "platform/log.h"
+#include "platform/push_service.h"
+#include "platform/queues.h"
+#include "platform/qt/qt_main_queue.h"
+
+namespace lintel::platform {
+
+ApplicationLifecycle& ApplicationLifecycle::shared() {
+  static ApplicationLifecycle* lifecycle = new ApplicationLifecycle;  // lives for the process
+  return *lifecycle;
+}
+
+bool ApplicationLifecycle::launch(const Dictionary& launchOptions) {
+  launched_ = true;
+  terminated_ = false;
+  state_ = ApplicationState::Active;
+  return delegate_ ? delegate_->didFinishLaunchingWithOptions(launchOptions) : true;
+}
+
+void ApplicationLifecycle::watchWindow(QWidget* window) {
+  if (window_) window_->removeEventFilter(this);
+  window_ = window;
+  if (window) window->installEventFilter(this);
+}
+
+bool ApplicationLifecycle::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_) {
+    switch (event->type()) {
+      case QEvent::Hide:
+        enterBackground();
+        break;
+      case QEvent::Show:
+        if (!window_->isMinimized()) enterForeground();
+        break;
+      case QEvent::WindowStateChange:
+        if (window_->isMinimized()) {
+          enterBackground();
+        } else if (window_->isVisible()) {
+          enterForeground();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void ApplicationLifecycle::resignActive() {
+  if (state_ != ApplicationState::Active) return;
+  state_ = ApplicationState::Inactive;
+  if (delegate_) delegate_->applicationWillResignActive();
+}
+
+void ApplicationLifecycle::becomeActive() {
+  if (state_ != ApplicationState::Inactive) return;
+  state_ = ApplicationState::Active;
+  if (delegate_) delegate_->applicationDidBecomeActive();
+}
+
+void ApplicationLifecycle::enterBackground() {
+  if (!launched_ || terminated_ || state_ == ApplicationState::Background) return;
+  resignActive();
+  state_ = ApplicationState::Background;
+  if (delegate_) delegate_->applicationDidEnterBackground();
+}
+
+void ApplicationLifecycle::enterForeground() {
+  if (!launched_ || terminated_ || state_ != ApplicationState::Background) return;
+  state_ = ApplicationState::Inactive;
+  if (delegate_) delegate_->applicationWillEnterForeground();
+  becomeActive();
+}
+
+void ApplicationLifecycle::terminate() {
+  if (terminated_) return;
+  terminated_ = true;
+  if (delegate_) delegate_->applicationWillTerminate();
+}
+
+void ApplicationLifecycle::deliverRemoteNotification(const Dictionary& userInfo) {
+  if (delegate_) delegate_->didReceiveRemoteNotification(userInfo);
+}
+
+void ApplicationLifecycle::deliverRemoteNotificationWithFetch(
+    const Dictionary& userInfo, std::function<void(BackgroundFetchResult)> completionHandler) {
+  if (delegate_) {
+    delegate_->didReceiveRemoteNotificationFetchCompletionHandler(userInfo, std::move(completionHandler));
+  } else if (completionHandler) {
+    completionHandler(BackgroundFetchResult::NoData);
+  }
+}
+
+void ApplicationLifecycle::deliverLocalNotification(const LocalNotification& notification) {
+  if (delegate_) delegate_->didReceiveLocalNotification(notification);
+}
+
+void ApplicationLifecycle::resetForTests() {
+  watchWindow(nullptr);
+  delegate_ = nullptr;
+  state_ = ApplicationState::Inactive;
+  terminated_ = false;
+  launched_ = false;
+}
+
+int applicationMain(int argc, char** argv, const std::function<std::shared_ptr<ApplicationDelegate>()>& makeDelegate) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("lintel");
+  QtMainQueue mainQueue;
+  auto& lifecycle = ApplicationLifecycle::shared();
+  std::shared_ptr<ApplicationDelegate> delegate = makeDelegate ? makeDelegate() : nullptr;
+  lifecycle.setDelegate(delegate.get());
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, [&lifecycle] { lifecycle.terminate(); });
+
+  if (!lifecycle.launch({})) LINTEL_LOGW("app", "the delegate did not finish launching");
+  // $LINTEL_QUIT_AFTER_MS ends the run once the event loop has turned (start-up checks).
+  if (const char* q = std::getenv("LINTEL_QUIT_AFTER_MS")) {
+    mainQueue.postAfter(Millis(std::atoi(q)), [] { QApplication::quit(); });
+  }
+  LINTEL_LOGI("app", "started");
+  int rc = QApplication::exec();
+  lifecycle.terminate();
+  drainGlobalQueues();  // background work of the termination finishes before the objects go
+  lifecycle.setDelegate(nullptr);
+  delegate.reset();
+  setLocalNotificationCenter(nullptr);
+  setPushService(nullptr);
+  LINTEL_LOGI("app", "quit with %d", rc);
+  return rc;
+}
+
+}  // namespace lintel::platform
