@@ -300,7 +300,7 @@ void AppDelegate::reconnectGateway() {
           LYHudView* hud = LYHudView::defaultHudView();
           if (hud->isShowing()) hud->showHUDWithText(QString(), LYHudView::Dismiss, true, Qt::transparent);
           LINTEL_LOGI(kTag, "reconnect result %d", result);
-          alertWithDefaultColorMSG(text(result < 1 ? "connectFailed" : "connectSuccess"));
+          alertWithDefaultColorMSG(text(reconnectResultKey(result)));
         });
       });
     });

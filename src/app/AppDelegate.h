@@ -133,6 +133,8 @@ class AppDelegate : public lintel::platform::ApplicationDelegate, public lintel:
   static int getCurrentLanguage();
   void gatewayInfoCallBack() { isStillConnect_ = true; }
   void reconnectGateway();
+  // The text key a reconnect toasts for a connect result: below 1 is a failure.
+  static const char* reconnectResultKey(int result) { return result < 1 ? "connectFailed" : "connectSuccess"; }
   void recheckGateway();
   // Routes a push payload ("From", "vendor") to the saved account it names.
   void routeRemotePayload(const lintel::platform::Dictionary& payload);

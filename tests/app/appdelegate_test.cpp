@@ -1,0 +1,654 @@
+// The application delegate: launch order, push routing, foreground and background, the
+// reconnect through the fake relay, the crash record, and the alarm notices with their
+// list, sounds, tip and pop-up. Virtual time on a ManualLoop; the link's own threads talk to
+// a fake cloud relay on loopback.
+#define LINTEL_UI_TEST_MAIN
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "Common/LYHudView.h"
+#include "Common/MyStatusBarTipsWindow.h"
+#include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockHistoryViewController.h"
+#include "MainInterface/DetailViewControllers/Sensor/LocalNotificationAlertView.h"
+#include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
+#include "app/AppDelegate.h"
+#include "fakes/fake_gateway_peers.h"
+#include "fakes/fake_push_service.h"
+#include "gateway/JNI_iOS_SDK.h"
+#include "platform/folders.h"
+#include "platform/log.h"
+#include "platform/strings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/system_sound.h"
+#include "platform/user_defaults.h"
+#include "support/temp_dir.h"
+#include "support/ui_test.h"
+
+using namespace lintel::platform;
+using lintel::fakes::CallLog;
+
+namespace {
+
+const std::string kWarn = "\xE2\x9A\xA0\xEF\xB8\x8F";
+
+class FakeHub : public AppDelegateHub {
+ public:
+  explicit FakeHub(CallLog log) : log_(std::move(log)) {}
+  void start() override { log_->push_back("hub.start"); }
+  QString userName() const override { return name; }
+  std::vector<std::shared_ptr<DeviceInfo>> allTheDevicesArray() const override { return devices; }
+  bool isNowInHistoryViewController() const override { return inHistory; }
+  NavigationController* navigationController() const override { return nav; }
+  bool isSilentMode() const override { return silent; }
+  QString userNickName() const override { return nick; }
+  QString userStr() const override { return user; }
+
+  QString name = "alice", nick, user;
+  std::vector<std::shared_ptr<DeviceInfo>> devices;
+  bool inHistory = false, silent = false;
+  NavigationController* nav = nullptr;
+
+ private:
+  CallLog log_;
+};
+
+class FakeLogin : public AppDelegateLoginScreen {
+ public:
+  explicit FakeLogin(CallLog log) : log_(std::move(log)) {}
+  ViewController* loginViewController() override {
+    log_->push_back("login.screen");
+    auto* vc = new ViewController;
+    vc->setObjectName("fakeLogin");
+    return vc;
+  }
+  void connectRemoteGatewayByName(const QString& name, const QString& passwd) override {
+    log_->push_back("login.connect " + name.toStdString() + " " + passwd.toStdString());
+  }
+
+ private:
+  CallLog log_;
+};
+
+std::shared_ptr<DeviceInfo> device(std::uint32_t uid, std::uint16_t deviceId) {
+  auto d = std::make_shared<DeviceInfo>();
+  d->setUId(uid);
+  d->setDeviceId(deviceId);
+  return d;
+}
+
+Value account(const std::string& name, const std::string& pass) {
+  return Value(Dictionary{{"usernamekey", Value(name)}, {"userpasskey", Value(pass)}});
+}
+
+class AppDelegateTest : public lintel::testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ApplicationLifecycle::shared().resetForTests();
+    YKDiviradModel::sharedIndtanced().resetForTests();
+    ZqNudgerModel::sharedInstanced().resetForTests();
+    LocalNotificationAlertView::resetForTests();
+    MyStatusBarTipsWindow::resetForTests();
+    store = std::make_unique<UserDefaults>(home.path() + "/prefs.plist");
+    setLogSink([this](LogLevel, const std::string& tag, const std::string& text) {
+      std::lock_guard lock(logMutex);
+      logLines.push_back(tag + ": " + text);
+      if (text.rfind("Cracshh", 0) == 0) calls->push_back("log " + text);
+    });
+    config.cloudHost = "127.0.0.1";
+    config.cloudPort = relay.port();
+    config.alternateCloudHost = "127.0.0.1";
+    config.alternateCloudPort = relay.port();
+    config.ipv6CloudPort = relay.port();
+    config.cloudTimeout = Millis(2000);
+    config.heartbeatIdleWaits = 1000000;
+    link = std::make_unique<JNI_iOS_SDK>(config, loop);
+  }
+  void TearDown() override {
+    delegate.reset();
+    link.reset();
+    drainGlobalQueues();
+    setLogSink(nullptr);
+    LocalNotificationAlertView::resetForTests();
+    MyStatusBarTipsWindow::resetForTests();
+    ApplicationLifecycle::shared().resetForTests();
+    UiTest::TearDown();
+  }
+
+  AppDelegate& launch(UserDefaults* defaults = nullptr) {
+    AppDelegate::Services services;
+    services.pushService = push;
+    services.notificationCenter = notices;
+    services.gatewayLink = link.get();
+    services.userDefaults = defaults ? defaults : store.get();
+    delegate = std::make_unique<AppDelegate>(services);
+    delegate->setHub(&hub);
+    delegate->setLoginScreen(&login);
+    ApplicationLifecycle::shared().setDelegate(delegate.get());
+    EXPECT_TRUE(ApplicationLifecycle::shared().launch());
+    return *delegate;
+  }
+  bool logged(const std::string& part) {
+    std::lock_guard lock(logMutex);
+    return std::any_of(logLines.begin(), logLines.end(), [&](const std::string& l) { return l.find(part) != l.npos; });
+  }
+  bool toastShows(const char* key) {
+    QString text = QString::fromStdString(localizedString(key));
+    for (Label* label : delegate->window()->findChildren<Label*>())
+      if (label->text() == text && label->isVisible()) return true;
+    return false;
+  }
+  // Raises a notice and runs the main queue until its record is in the list.
+  const Value& raise(const QString& text, unsigned type, std::shared_ptr<DeviceInfo> d) {
+    std::size_t before = delegate->localNotificationArray().size();
+    delegate->addLocalNotification(text, type, d);
+    settle();
+    EXPECT_EQ(delegate->localNotificationArray().size(), before + 1);
+    return delegate->localNotificationArray().back();
+  }
+
+  lintel::testing::TempDir home;
+  std::unique_ptr<UserDefaults> store;
+  CallLog calls = std::make_shared<std::vector<std::string>>();
+  std::shared_ptr<lintel::fakes::RecordingPushService> push =
+      std::make_shared<lintel::fakes::RecordingPushService>(calls);
+  std::shared_ptr<lintel::fakes::RecordingNotificationCenter> notices =
+      std::make_shared<lintel::fakes::RecordingNotificationCenter>(calls);
+  FakeHub hub{calls};
+  FakeLogin login{calls};
+  lintel::fakes::FakeCloudRelay relay;
+  JNI_iOS_SDK::Config config;
+  std::unique_ptr<JNI_iOS_SDK> link;
+  std::unique_ptr<AppDelegate> delegate;
+  std::mutex logMutex;
+  std::vector<std::string> logLines;
+};
+
+// --- launch -------------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, LaunchRunsInOrderAndConnectsNothing) {
+  store->setObject(Value("boom"), AppDelegate::kCrashReasonKey);
+  store->setObject(Value(Array{Value("frame 0"), Value("frame 1")}), AppDelegate::kCrashStackKey);
+  store->setObject(Value(Array{account("bob", "pw")}), AppDelegate::kSavedAccountsKey);
+  store->setObject(Value(Array{Value(Dictionary{{"localNotiBody", Value("old")}})}), AppDelegate::kNoticesKey);
+  link->setLanguageType(7);
+
+  AppDelegate& d = launch();
+
+  EXPECT_EQ(*calls, (std::vector<std::string>{
+                        "log Cracshh ------    boom  ",
+                        "log Cracshh ------    \nframe 0\nframe 1 ",
+                        "push.register 7 delegate",
+                        "push.setup b7a4f09e2c3d81a5f6e0b9c2 Publish channel production",
+                        "login.screen",
+                        "notices.cancelAll",
+                    }));
+  // The crash record stays for the next launch.
+  EXPECT_EQ(store->stringForKey(AppDelegate::kCrashReasonKey), "boom");
+  EXPECT_TRUE(d.shouldUpdateGateway());
+  EXPECT_FALSE(d.isNowMainInterface());
+  EXPECT_FALSE(d.isStillConnect());
+  EXPECT_EQ(d.reconnectCount(), 0u);
+  EXPECT_EQ(d.currentLoginMode(), 0u);
+  ASSERT_NE(d.window(), nullptr);
+  EXPECT_TRUE(d.window()->isVisible());
+  EXPECT_EQ(d.window()->rootViewController()->objectName(), "fakeLogin");
+  ASSERT_EQ(d.userNameAndPassArray().size(), 1u);
+  ASSERT_EQ(d.localNotificationArray().size(), 1u);
+  EXPECT_EQ(d.localNotificationArray()[0]["localNotiBody"].toString(), "old");
+  EXPECT_EQ(Application::sharedApplication().applicationIconBadgeNumber(), 0);
+  EXPECT_TRUE(LocalNotificationAlertView::instanceLocalNotificationAlertView()->isNowHidden());
+  EXPECT_EQ(link->languageType(), AppDelegate::getCurrentLanguage());
+  EXPECT_EQ(AppDelegate::defaultDelegate(), &d);
+  // The viewer model turns to the foreground a second later.
+  EXPECT_FALSE(YKDiviradModel::sharedIndtanced().isForeground());
+  advance(1000);
+  EXPECT_TRUE(YKDiviradModel::sharedIndtanced().isForeground());
+  EXPECT_EQ(relay.connections(), 0);
+}
+
+TEST_F(AppDelegateTest, WithoutALoginScreenTheRootIsAStandIn) {
+  AppDelegate::Services services;
+  services.pushService = push;
+  services.notificationCenter = notices;
+  services.gatewayLink = link.get();
+  services.userDefaults = store.get();
+  delegate = std::make_unique<AppDelegate>(services);
+  ApplicationLifecycle::shared().setDelegate(delegate.get());
+  ApplicationLifecycle::shared().launch();
+  settle();
+  EXPECT_EQ(delegate->window()->rootViewController()->view()->objectName(), "loginStandIn");
+}
+
+// --- push routing ---------------------------------------------------------------------------------
+
+struct RouteCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> accounts;
+  Dictionary payload;
+  std::string expectedLogin;  // "" when nothing is routed
+};
+
+TEST_F(AppDelegateTest, PushRoutingFindsTheSavedAccount) {
+  const std::vector<RouteCase> cases = {
+      {"viewer push cuts at __", {{"bob", "pw"}}, {{"From", Value("bob__x")}, {"vendor", Value("Ostra")}}, "bob pw"},
+      {"lock push uses From whole", {{"bob", "pw"}}, {{"From", Value("bob__x")}, {"vendor", Value("Torvim")}}, ""},
+      {"lock push, whole name saved", {{"bob", "pw"}, {"bob__x", "pw2"}},
+       {{"From", Value("bob__x")}, {"vendor", Value("Torvim")}}, "bob__x pw2"},
+      {"viewer push without __", {{"bob", "pw"}}, {{"From", Value("bob")}, {"vendor", Value("Ostra")}}, "bob pw"},
+      {"unknown name", {{"bob", "pw"}}, {{"From", Value("carol")}, {"vendor", Value("Ostra")}}, ""},
+      {"no From", {{"bob", "pw"}}, {{"vendor", Value("Ostra")}}, ""},
+      {"empty From", {{"bob", "pw"}}, {{"From", Value("")}, {"vendor", Value("Torvim")}}, ""},
+      {"other vendor, whole name", {{"bob", "pw"}}, {{"From", Value("bob")}}, "bob pw"},
+      {"two of a name: the first", {{"bob", "first"}, {"bob", "second"}},
+       {{"From", Value("bob")}, {"vendor", Value("Torvim")}}, "bob first"},
+  };
+  launch();
+  for (const RouteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Array accounts;
+    for (const auto& [n, p] : c.accounts) accounts.push_back(account(n, p));
+    store->setObject(Value(accounts), AppDelegate::kSavedAccountsKey);
+    calls->clear();
+    delegate->routeRemotePayload(c.payload);
+    advance(999);
+    EXPECT_TRUE(calls->empty());  // a second later, not before
+    advance(1);
+    if (c.expectedLogin.empty()) {
+      EXPECT_TRUE(calls->empty());
+    } else {
+      EXPECT_EQ(*calls, (std::vector<std::string>{"hub.start", "login.connect " + c.expectedLogin}));
+    }
+  }
+}
+
+TEST_F(AppDelegateTest, RoutedLockPushReachesThePushModel) {
+  store->setObject(Value(Array{account("bob", "pw")}), AppDelegate::kSavedAccountsKey);
+  launch();
+  auto lock = device(0x1A0001, 10);
+  std::vector<std::string> opened;
+  ZqNudgerModel::sharedInstanced().setDoorLocksHook([lock] { return std::vector<std::shared_ptr<DeviceInfo>>{lock}; });
+  ZqNudgerModel::sharedInstanced().setOpenLockScreensHook(
+      [&opened](const std::shared_ptr<DeviceInfo>& d) { opened.push_back(std::to_string(d->uId())); });
+  bool done = false;
+  push->injectResponse({{"From", Value("bob")}, {"vendor", Value("Torvim")}, {"uuid", Value("1703937")}}, true,
+                       [&done] { done = true; });
+  EXPECT_TRUE(done);
+  EXPECT_EQ(push->handled.size(), 1u);  // a remote push is handed to the push client
+  advance(1000);
+  EXPECT_TRUE(opened.empty());
+  advance(500);
+  EXPECT_EQ(opened, std::vector<std::string>{"1703937"});
+  EXPECT_FALSE(ZqNudgerModel::sharedInstanced().isLockPushPending());
+}
+
+TEST_F(AppDelegateTest, FetchPushRoutesOnlyInTheBackground) {
+  store->setObject(Value(Array{account("bob", "pw")}), AppDelegate::kSavedAccountsKey);
+  launch();
+  const Dictionary payload{{"From", Value("bob")}, {"vendor", Value("Torvim")}};
+  for (bool foreground : {true, false}) {
+    SCOPED_TRACE(foreground);
+    YKDiviradModel::sharedIndtanced().setIsForeground(foreground);
+    calls->clear();
+    std::optional<BackgroundFetchResult> result;
+    ApplicationLifecycle::shared().deliverRemoteNotificationWithFetch(
+        payload, [&result](BackgroundFetchResult r) { result = r; });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, BackgroundFetchResult::NewData);
+    advance(1000);
+    if (foreground) {
+      EXPECT_EQ(*calls, std::vector<std::string>{"push.handle"});
+    } else {
+      EXPECT_EQ(*calls, (std::vector<std::string>{"push.handle", "hub.start", "login.connect bob pw"}));
+    }
+  }
+  // Without a completion handler the payload only goes to the push client.
+  calls->clear();
+  ApplicationLifecycle::shared().deliverRemoteNotification(payload);
+  advance(1000);
+  EXPECT_EQ(*calls, std::vector<std::string>{"push.handle"});
+}
+
+// --- foreground, background, reconnect ------------------------------------------------------------
+
+TEST_F(AppDelegateTest, ForegroundOnTheMainScreensStartsTheHubAndReconnectsThroughTheRelay) {
+  AppDelegate& d = launch();
+  raise("old notice", 0, device(1, 0x0402));
+  d.setIsNowMainInterface(true);
+  d.setCurrentLoginMode(1);
+  d.setCurrentName("alice");
+  d.setCurrentPass("secret");
+  calls->clear();
+
+  d.window()->hide();  // minimised or hidden: the background
+  EXPECT_EQ(ApplicationLifecycle::shared().applicationState(), ApplicationState::Background);
+  EXPECT_EQ(*calls, std::vector<std::string>{"push.badge 0"});
+  EXPECT_FALSE(YKDiviradModel::sharedIndtanced().isForeground());
+  d.window()->show();
+  EXPECT_EQ(ApplicationLifecycle::shared().applicationState(), ApplicationState::Active);
+  EXPECT_TRUE(d.localNotificationArray().empty());
+  EXPECT_TRUE(store->arrayForKey(AppDelegate::kNoticesKey).empty());
+  EXPECT_EQ(std::count(calls->begin(), calls->end(), "hub.start"), 1);
+
+  drainGlobalQueues();  // the release
+  settle();
+  advance(100);  // the HUD, then the connect
+  EXPECT_TRUE(LYHudView::defaultHudView()->isShowing());
+  ASSERT_TRUE(loop.runUntil([&] { return logged("reconnect result"); }, Millis(10000)));
+  EXPECT_TRUE(logged("reconnect result 1"));
+  ASSERT_FALSE(relay.logins().empty());
+  EXPECT_NE(relay.logins().back().find("alice"), std::string::npos);
+  settle();
+  EXPECT_TRUE(toastShows("connectSuccess"));
+  advance(1000);
+  EXPECT_TRUE(YKDiviradModel::sharedIndtanced().isForeground());
+}
+
+TEST_F(AppDelegateTest, FailedReconnectToastsConnectFailed) {
+  AppDelegate& d = launch();
+  d.setIsNowMainInterface(true);
+  d.setCurrentLoginMode(1);
+  d.setCurrentName("alice");
+  d.setCurrentPass("secret");
+  relay.stopListening();
+  d.reconnectGateway();
+  drainGlobalQueues();
+  settle();
+  advance(100);
+  ASSERT_TRUE(loop.runUntil([&] { return logged("reconnect result"); }, Millis(10000)));
+  EXPECT_FALSE(logged("reconnect result 1"));
+  settle();
+  EXPECT_FALSE(LYHudView::defaultHudView()->isShowing());
+  EXPECT_TRUE(toastShows("connectFailed"));
+  // Nothing retries, no flag changes.
+  EXPECT_TRUE(d.isNowMainInterface());
+  EXPECT_EQ(d.currentLoginMode(), 1u);
+}
+
+TEST_F(AppDelegateTest, ConnectResultsBelowOneAreFailures) {
+  const std::vector<std::pair<int, std::string>> cases = {
+      {1, "connectSuccess"}, {2, "connectSuccess"}, {0, "connectFailed"},
+      {-1, "connectFailed"}, {-2, "connectFailed"}, {-3, "connectFailed"}};
+  for (const auto& [result, key] : cases) EXPECT_EQ(AppDelegate::reconnectResultKey(result), key) << result;
+}
+
+TEST_F(AppDelegateTest, ForegroundOnTheLoginScreenLeavesTheLinkAlone) {
+  AppDelegate& d = launch();
+  raise("n", 0, device(1, 0x0402));
+  calls->clear();
+  ApplicationLifecycle::shared().enterBackground();
+  ApplicationLifecycle::shared().enterForeground();
+  EXPECT_TRUE(d.localNotificationArray().empty());
+  EXPECT_EQ(std::count(calls->begin(), calls->end(), "hub.start"), 0);
+  drainGlobalQueues();
+  advance(2000);
+  EXPECT_EQ(relay.connections(), 0);
+  EXPECT_FALSE(LYHudView::defaultHudView()->isShowing());
+}
+
+TEST_F(AppDelegateTest, WatchdogReconnectsAfterThreeMisses) {
+  AppDelegate& d = launch();
+  d.recheckGateway();  // not on the main screens: nothing
+  EXPECT_EQ(d.reconnectCount(), 0u);
+  d.setIsNowMainInterface(true);
+  d.setCurrentLoginMode(1);
+  d.setCurrentName("alice");
+  d.setCurrentPass("secret");
+  d.recheckGateway();
+  EXPECT_EQ(d.reconnectCount(), 1u);
+  advance(1000);
+  advance(1000);
+  EXPECT_EQ(d.reconnectCount(), 3u);
+  advance(1000);  // "lostConnect", then the reconnect
+  EXPECT_TRUE(toastShows("lostConnect"));
+  drainGlobalQueues();
+  settle();
+  advance(100);
+  ASSERT_TRUE(loop.runUntil([&] { return logged("reconnect result"); }, Millis(10000)));
+  d.gatewayInfoCallBack();
+  EXPECT_TRUE(d.isStillConnect());
+}
+
+// --- crash record -----------------------------------------------------------------------------------
+
+class AppDelegateCrashTest : public AppDelegateTest {
+ protected:
+  void SetUp() override {
+    AppDelegateTest::SetUp();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    UserDefaults clean(preferencesFile());
+    for (const char* key : {AppDelegate::kCrashReasonKey, AppDelegate::kCrashStackKey, AppDelegate::kCrashStackInfoKey})
+      clean.removeObjectForKey(key);
+    std::filesystem::remove(AppDelegate::signalCrashFilePath());
+  }
+};
+
+TEST_F(AppDelegateCrashTest, UncaughtExceptionIsLoggedAtTheNextLaunch) {
+  EXPECT_EXIT(
+      {
+        AppDelegate::installUncaughtExceptionHandler();
+        std::thread([] { throw AppException("door stuck", {{"where", Value("front")}}); }).join();
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+  {
+    UserDefaults after(preferencesFile());
+    EXPECT_EQ(after.stringForKey(AppDelegate::kCrashReasonKey), "door stuck");
+    EXPECT_EQ(after.dictionaryForKey(AppDelegate::kCrashStackInfoKey)["where"].toString(), "front");
+  }
+  // A crash without user-info replaces the record and removes "CreashStockInfo".
+  EXPECT_EXIT(
+      {
+        AppDelegate::installUncaughtExceptionHandler();
+        std::thread([] { throw std::runtime_error("boom"); }).join();
+      },
+      ::testing::KilledBySignal(SIGABRT), "");
+  UserDefaults after(preferencesFile());
+  launch(&after);
+  EXPECT_EQ(after.stringForKey(AppDelegate::kCrashReasonKey), "boom");
+  EXPECT_FALSE(after.arrayForKey(AppDelegate::kCrashStackKey).empty());
+  EXPECT_TRUE(after.objectForKey(AppDelegate::kCrashStackInfoKey).isNull());
+  EXPECT_TRUE(logged("Cracshh ------    boom  "));
+  EXPECT_FALSE(logged("Cracshh -    -----"));
+}
+
+TEST_F(AppDelegateCrashTest, FatalSignalLeavesAFileTheNextLaunchAdopts) {
+  EXPECT_EXIT(
+      {
+        AppDelegate::installUncaughtExceptionHandler();
+        std::raise(SIGSEGV);
+      },
+      ::testing::KilledBySignal(SIGSEGV), "");
+  ASSERT_TRUE(std::filesystem::exists(AppDelegate::signalCrashFilePath()));
+  UserDefaults after(preferencesFile());
+  launch(&after);
+  EXPECT_EQ(after.stringForKey(AppDelegate::kCrashReasonKey), "signal 11");
+  EXPECT_FALSE(after.arrayForKey(AppDelegate::kCrashStackKey).empty());
+  EXPECT_FALSE(std::filesystem::exists(AppDelegate::signalCrashFilePath()));
+  EXPECT_TRUE(logged("Cracshh ------    signal 11  "));
+}
+
+// --- alarm notices ------------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, NoticeBodies) {
+  struct Case {
+    const char* text;
+    unsigned type;
+    std::uint16_t deviceId;
+    const char* nick;
+    const char* user;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"[Front]- Fingerprint", 4, 10, "Li", "0003", "[Front]Li-- Fingerprint"},
+      {"[Front]- Fingerprint", 4, 10, "", "0003", "[Front]0003-- Fingerprint"},
+      {"[Fr-ont]- Card - spare", 4, 10, "Li", "", "[Fr-ont]Li-- Card - spare"},  // cut once, after the name
+      {"[Front] battery low", 2, 10, "Li", "", "[Front] battery low"},            // no "]-": kept whole
+      {"[Front]- Forced", 5, 10, "Li", "", kWarn + "[Front]- Forced"},             // alarms are not cut
+      {"Kitchen- smoke", 0, 0x0402, "Li", "", "Kitchen- smoke"},                   // not a lock
+      {"X", 5, 0x0402, "", "", kWarn + "X"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AppDelegate::noticeRecordBody(c.text, c.type, c.deviceId, c.nick, c.user).toStdString(), c.body)
+        << c.text << " type " << c.type;
+  }
+}
+
+TEST_F(AppDelegateTest, LockNoticeTakesTheHubsLockUser) {
+  launch();
+  hub.nick = "Li";
+  EXPECT_EQ(raise("[Front]- Fingerprint", 4, device(0x10002, 10))["localNotiBody"].toString(), "[Front]Li-- Fingerprint");
+  hub.nick = "";
+  hub.user = "0003";
+  EXPECT_EQ(raise("[Front]- Fingerprint", 4, device(0x10002, 10))["localNotiBody"].toString(),
+            "[Front]0003-- Fingerprint");
+}
+
+TEST_F(AppDelegateTest, AlarmNoticeSchedulesOnceWithTheSignLast) {
+  launch();
+  auto before = std::chrono::system_clock::now();
+  const Value& record = raise("X", 5, device(0x10002, 0x0402));
+  ASSERT_EQ(notices->scheduled.size(), 1u);
+  const LocalNotification& n = notices->scheduled[0];
+  EXPECT_EQ(n.alertBody, "X" + kWarn);
+  EXPECT_EQ(n.soundName, "sub.caf");
+  EXPECT_EQ(n.repeatIntervalSeconds, 0);  // an alarm notice does not repeat daily
+  EXPECT_EQ(n.alertTitle, localizedString("protectInfo"));
+  EXPECT_EQ(n.alertAction, localizedString("openApp"));
+  EXPECT_GE(n.fireDate - before, std::chrono::milliseconds(100));
+  EXPECT_EQ(n.userInfo.at("user").toString(), "Torvim");
+  EXPECT_EQ(n.userInfo.at("deviceuId").toString(), "65538");
+
+  EXPECT_EQ(record["localNotiBody"].toString(), kWarn + "X");
+  EXPECT_TRUE(record["localNotiType"].isInteger());
+  EXPECT_EQ(record["localNotiType"].toInteger(), 5);
+  EXPECT_EQ(record["localNotiUserInfo"]["deviceuId"].toString(), "65538");
+  // The fire date in whole local seconds.
+  QDateTime fire = QDateTime::fromMSecsSinceEpoch(
+      std::chrono::duration_cast<std::chrono::milliseconds>(n.fireDate.time_since_epoch()).count());
+  EXPECT_EQ(record["localNotiTime"].toString(), fire.toString("yyyy-MM-dd HH:mm:ss").toStdString());
+  // The tip shows the notification's text.
+  EXPECT_EQ(MyStatusBarTipsWindow::shareTipsWindow()->tipsMessage().toStdString(), "X" + kWarn);
+}
+
+TEST_F(AppDelegateTest, NoticeSoundsAndVibration) {
+  launch();
+  EXPECT_TRUE(delegate->playSoundWithSoundName("noti", "caf"));
+  EXPECT_TRUE(delegate->playSoundWithSoundName("alarming", "caf"));
+  EXPECT_FALSE(delegate->playSoundWithSoundName("nothing", "caf"));
+  int plays = systemSoundPlayCount();
+  raise("a", 0, device(1, 0x0402));
+  EXPECT_EQ(systemSoundPlayCount(), plays + 1);
+  EXPECT_FALSE(logged("sound: vibrate"));
+  hub.silent = true;
+  raise("b", 5, device(1, 0x0402));
+  EXPECT_EQ(systemSoundPlayCount(), plays + 2);
+  EXPECT_TRUE(logged("sound: vibrate"));
+  EXPECT_EQ(notices->scheduled.back().soundName, "sub.caf");  // the notification still names its sound
+}
+
+TEST_F(AppDelegateTest, NoticeFromAnotherThreadRunsOnTheMainQueue) {
+  launch();
+  std::thread([this] { delegate->addLocalNotification("far", 1, device(7, 0x0402)); }).join();
+  EXPECT_TRUE(delegate->localNotificationArray().empty());
+  ASSERT_TRUE(loop.runUntil([&] { return !delegate->localNotificationArray().empty(); }));
+  EXPECT_EQ(delegate->localNotificationArray()[0]["localNotiBody"].toString(), "far");
+}
+
+TEST_F(AppDelegateTest, NoticeListSurvivesARestart) {
+  launch();
+  raise("first", 0, device(1, 0x0402));
+  raise("second", 5, device(2, 0x0402));
+  ApplicationLifecycle::shared().terminate();
+  drainGlobalQueues();
+  delegate.reset();
+
+  UserDefaults reread(home.path() + "/prefs.plist");
+  launch(&reread);
+  ASSERT_EQ(delegate->localNotificationArray().size(), 2u);
+  EXPECT_EQ(delegate->localNotificationArray()[0]["localNotiBody"].toString(), "first");
+  EXPECT_EQ(delegate->localNotificationArray()[1]["localNotiBody"].toString(), kWarn + "second");
+  EXPECT_EQ(delegate->localNotificationArray()[1]["localNotiType"].toInteger(), 5);
+}
+
+TEST_F(AppDelegateTest, PopUpReloadsOnlyWhileShownAndItsCloseEmptiesTheList) {
+  launch();
+  LocalNotificationAlertView* popUp = LocalNotificationAlertView::instanceLocalNotificationAlertView();
+  raise("one", 0, device(1, 0x0402));
+  EXPECT_TRUE(popUp->rows().empty());  // hidden: not reloaded
+  popUp->show();
+  EXPECT_EQ(popUp->rows().size(), 1u);
+  raise("two", 5, device(1, 0x0402));
+  ASSERT_EQ(popUp->rows().size(), 2u);
+  EXPECT_TRUE(popUp->rows()[0]->text().startsWith(QString::fromStdString(kWarn + "two")));  // newest first
+  EXPECT_EQ(popUp->rows()[0]->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(popUp->rows()[1]->palette().color(QPalette::WindowText), QColor(Qt::black));
+  lintel::testing::screenshot(delegate->window(), "notice_popup");
+
+  Application::sharedApplication().setApplicationIconBadgeNumber(3);
+  EXPECT_EQ(delegate->window()->windowTitle(), "Lintel (3)");
+  lintel::testing::tap(popUp->closeButton());
+  EXPECT_TRUE(delegate->localNotificationArray().empty());
+  EXPECT_TRUE(store->arrayForKey(AppDelegate::kNoticesKey).empty());
+  EXPECT_EQ(Application::sharedApplication().applicationIconBadgeNumber(), 0);
+  EXPECT_EQ(delegate->window()->windowTitle(), "Lintel");
+  EXPECT_TRUE(popUp->isNowHidden());
+  advance(400);
+  EXPECT_FALSE(popUp->isVisible());
+}
+
+TEST_F(AppDelegateTest, NoticeTipShowsForThreeSeconds) {
+  launch();
+  raise("[Front]- Fingerprint", 4, device(0x10002, 10));
+  advance(250);
+  MyStatusBarTipsWindow* tip = MyStatusBarTipsWindow::shareTipsWindow();
+  EXPECT_TRUE(tip->isShown());
+  QString path = lintel::testing::screenshot(delegate->window(), "notice_tip");
+  EXPECT_FALSE(path.isEmpty());
+  advance(2000);
+  raise("second", 0, device(1, 0x0402));  // a second notice restarts the 3 s
+  advance(2000);
+  EXPECT_TRUE(tip->isShown());
+  EXPECT_EQ(tip->tipsMessage(), "second");
+  advance(1500);
+  EXPECT_FALSE(tip->isShown());
+}
+
+// --- opening a notice ----------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, OpeningANoticeWhileInactivePushesTheLockHistory) {
+  launch();
+  NavigationController nav(new ViewController);
+  hub.nav = &nav;
+  auto lock = device(0x10002, 10);
+  hub.devices = {device(5, 0x0402), lock};
+  LocalNotification n;
+  n.userInfo = {{"user", Value("Torvim")}, {"deviceuId", Value("65538")}};
+
+  ApplicationLifecycle::shared().deliverLocalNotification(n);  // active: nothing here
+  EXPECT_EQ(nav.viewControllers().size(), 1u);
+
+  ApplicationLifecycle::shared().setApplicationStateForTests(ApplicationState::Inactive);
+  hub.inHistory = true;
+  ApplicationLifecycle::shared().deliverLocalNotification(n);  // a history screen shows: nothing
+  EXPECT_EQ(nav.viewControllers().size(), 1u);
+
+  hub.inHistory = false;
+  ApplicationLifecycle::shared().deliverLocalNotification(n);
+  settle();
+  ASSERT_EQ(nav.viewControllers().size(), 2u);
+  auto* history = qobject_cast<LockHistoryViewController*>(nav.viewControllers().back());
+  ASSERT_NE(history, nullptr);
+  EXPECT_EQ(history->currentDeviceInfo(), lock);
+  EXPECT_EQ(history->historyType(), 8u);
+  EXPECT_EQ(history->page(), 1);
+}
+
+}  // namespace
