@@ -98,6 +98,8 @@ class AppDelegateTest : public lintel::testing::UiTest {
     LocalNotificationAlertView::resetForTests();
     MyStatusBarTipsWindow::resetForTests();
     store = std::make_unique<UserDefaults>(home.path() + "/prefs.plist");
+    savedThreshold = logThreshold();
+    setLogThreshold(LogLevel::Info);  // the log lines are part of what these tests watch
     setLogSink([this](LogLevel, const std::string& tag, const std::string& text) {
       std::lock_guard lock(logMutex);
       logLines.push_back(tag + ": " + text);
@@ -117,6 +119,7 @@ class AppDelegateTest : public lintel::testing::UiTest {
     link.reset();
     drainGlobalQueues();
     setLogSink(nullptr);
+    setLogThreshold(savedThreshold);
     LocalNotificationAlertView::resetForTests();
     MyStatusBarTipsWindow::resetForTests();
     ApplicationLifecycle::shared().resetForTests();
@@ -170,6 +173,7 @@ class AppDelegateTest : public lintel::testing::UiTest {
   std::unique_ptr<AppDelegate> delegate;
   std::mutex logMutex;
   std::vector<std::string> logLines;
+  LogLevel savedThreshold{};
 };
 
 // --- launch -------------------------------------------------------------------------------------
