@@ -32,6 +32,8 @@ class DBusNotificationCenter : public QObject, public LocalNotificationCenter {
   void setFireHook(FireHook hook) { fireHook_ = std::move(hook); }
   // Notifications scheduled and not yet fired (or repeating).
   std::size_t pendingCount() const { return pending_.size(); }
+  // Notifications the service has shown (and not been asked to close).
+  std::size_t shownCount() const { return shownIds_.size(); }
 
  private:
   void fire(std::uint64_t key);
