@@ -98,6 +98,8 @@ class AppDelegateTest : public lintel::testing::UiTest {
     LocalNotificationAlertView::resetForTests();
     MyStatusBarTipsWindow::resetForTests();
     store = std::make_unique<UserDefaults>(home.path() + "/prefs.plist");
+    // The viewer kit's lookups go to a closed loopback port.
+    UserDefaults::standardUserDefaults().setObject(Value("127.0.0.1:1"), "viewerKitDistributionEndpoint");
     savedThreshold = logThreshold();
     setLogThreshold(LogLevel::Info);  // the log lines are part of what these tests watch
     setLogSink([this](LogLevel, const std::string& tag, const std::string& text) {
@@ -292,6 +294,13 @@ TEST_F(AppDelegateTest, RoutedLockPushReachesThePushModel) {
   advance(500);
   EXPECT_EQ(opened, std::vector<std::string>{"1703937"});
   EXPECT_FALSE(ZqNudgerModel::sharedInstanced().isLockPushPending());
+
+  // A door-viewer push goes on to the viewer model.
+  push->injectResponse({{"From", Value("bob__DBCall")}, {"vendor", Value("Ostra")}}, false, {});
+  EXPECT_EQ(push->handled.size(), 1u);  // not triggered by a push: not handed over
+  advance(1000);
+  EXPECT_EQ(YKDiviradModel::sharedIndtanced().lastPushPayload().at("From").toString(), "bob__DBCall");
+  EXPECT_EQ(YKDiviradModel::sharedIndtanced().userName(), "bob");
 }
 
 TEST_F(AppDelegateTest, FetchPushRoutesOnlyInTheBackground) {

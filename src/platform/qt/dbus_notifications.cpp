@@ -5,11 +5,13 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFileInfo>
 #include <QStringList>
 #include <QVariantMap>
 #include <algorithm>
 #include <chrono>
 
+#include "platform/folders.h"
 #include "platform/log.h"
 
 namespace lintel::platform {
@@ -63,7 +65,13 @@ void DBusNotificationCenter::fire(std::uint64_t key) {
   QStringList actions;
   if (!n.alertAction.empty()) actions << "default" << QString::fromStdString(n.alertAction);
   QVariantMap hints;
-  if (!n.soundName.empty()) hints.insert("sound-name", QString::fromStdString(n.soundName));
+  if (!n.soundName.empty()) {
+    hints.insert("sound-name", QString::fromStdString(n.soundName));
+    // Our sounds are WAV files of the same name among the resources.
+    QString stem = QFileInfo(QString::fromStdString(n.soundName)).completeBaseName();
+    QString file = QString::fromStdString(resourcePath("sounds/" + stem.toStdString() + ".wav"));
+    if (QFileInfo::exists(file)) hints.insert("sound-file", file);
+  }
   hints.insert("urgency", QVariant::fromValue<uchar>(1));
   call << QString("lintel") << 0u << QString() << QString::fromStdString(n.alertTitle)
        << QString::fromStdString(n.alertBody) << actions << hints << -1;

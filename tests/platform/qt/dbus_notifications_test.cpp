@@ -112,6 +112,7 @@ TEST_F(DBusNotificationsTest, SendsWhenDueAndClosesOnCancel) {
   EXPECT_EQ(fake.notified[0].body, "Door opened");
   EXPECT_EQ(fake.notified[0].actions, (QStringList{"default", "Open"}));
   EXPECT_EQ(fake.notified[0].hints.value("sound-name").toString(), "sub.caf");
+  EXPECT_TRUE(fake.notified[0].hints.value("sound-file").toString().endsWith("sounds/sub.wav"));
   EXPECT_EQ(center.pendingCount(), 0u);
 
   // Once the replies (the ids) are back, a cancel closes those on screen.
