@@ -98,7 +98,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Dictionary& launchOptions)
   push().registerForRemoteNotificationConfig(PushService::TypeAlert | PushService::TypeBadge | PushService::TypeSound,
                                              this);
   push().setupWithOption(launchOptions, kPushAppKey, kPushChannel, true, std::string());
-  installUncaughtExceptionHandler();
+  installUncaughtExceptionHandler(&defaults());
 
   localNotificationsArray_.clear();
   localNotificationsArray_.reserve(5);

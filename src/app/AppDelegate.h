@@ -192,13 +192,14 @@ class AppDelegate : public lintel::platform::ApplicationDelegate, public lintel:
                                   const QString& userStr);
 
   // The crash handlers (AppDelegateCrash.cpp): a std::set_terminate handler that stores the
-  // crash record in the standard user defaults, and fatal-signal handlers that write a small
-  // crash file beside them with async-signal-safe calls only.
-  static void installUncaughtExceptionHandler();
+  // crash record in `defaults` (the standard user defaults when null; the store must live
+  // for the process), and fatal-signal handlers that write a small crash file beside that
+  // store's file with async-signal-safe calls only.
+  static void installUncaughtExceptionHandler(lintel::platform::UserDefaults* defaults = nullptr);
   // Moves a crash file left by a fatal signal into the crash record of `defaults`.
   static void adoptSignalCrashFile(lintel::platform::UserDefaults& defaults);
-  // The crash file's path.
-  static std::string signalCrashFilePath();
+  // The crash file beside the file of `defaults`.
+  static std::string signalCrashFilePath(const lintel::platform::UserDefaults& defaults);
 
  private:
   lintel::platform::PushService& push() const;

@@ -1,6 +1,6 @@
 // The crash record. An exception that reaches std::terminate stores its reason, the stack as
-// text lines and its user-info (none removes the key) in the standard user defaults, which
-// write their file at once. A fatal signal cannot do that safely: its handler writes the
+// text lines and its user-info (none removes the key) in the application's user defaults,
+// which write their file at once. A fatal signal cannot do that safely: its handler writes the
 // signal number and the raw stack to a crash file with async-signal-safe calls only, and the
 // next launch moves that file into the same keys before it logs them.
 #include <execinfo.h>
@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/AppDelegate.h"
-#include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/user_defaults.h"
 
@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kMaxFrames = 64;
 char crashFilePath[4096];
+UserDefaults* crashStore = nullptr;
 const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 Array currentStack() {
@@ -87,7 +88,7 @@ void onFatalSignal(int sig) {
   for (const Value& line : stack) trace += "\n" + line.toString();
   LINTEL_LOGE("app", "Crash:%s", reason.c_str());
   LINTEL_LOGE("app", "Stack Trace: %s", trace.c_str());
-  UserDefaults& defaults = UserDefaults::standardUserDefaults();
+  UserDefaults& defaults = crashStore ? *crashStore : UserDefaults::standardUserDefaults();
   defaults.setObject(Value(reason), AppDelegate::kCrashReasonKey);
   if (!stack.empty()) defaults.setObject(Value(stack), AppDelegate::kCrashStackKey);
   // No user-info removes the key (a null value removes it).
@@ -99,10 +100,13 @@ void onFatalSignal(int sig) {
 
 }  // namespace
 
-std::string AppDelegate::signalCrashFilePath() { return homeDirectory() + "/Library/crash.txt"; }
+std::string AppDelegate::signalCrashFilePath(const UserDefaults& defaults) {
+  return (std::filesystem::path(defaults.path()).parent_path() / "crash.txt").string();
+}
 
-void AppDelegate::installUncaughtExceptionHandler() {
-  std::string path = signalCrashFilePath();
+void AppDelegate::installUncaughtExceptionHandler(UserDefaults* defaults) {
+  crashStore = defaults;
+  std::string path = signalCrashFilePath(defaults ? *defaults : UserDefaults::standardUserDefaults());
   std::strncpy(crashFilePath, path.c_str(), sizeof crashFilePath - 1);
   // backtrace() loads its unwinder on first use, which a signal handler must not do.
   void* frames[2];
@@ -118,7 +122,7 @@ void AppDelegate::installUncaughtExceptionHandler() {
 }
 
 void AppDelegate::adoptSignalCrashFile(UserDefaults& defaults) {
-  std::string path = signalCrashFilePath();
+  std::string path = signalCrashFilePath(defaults);
   std::ifstream in(path);
   if (!in) return;
   std::string first;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 #include "Common/LYHudView.h"
 #include "Common/MyStatusBarTipsWindow.h"
@@ -339,6 +340,7 @@ TEST_F(AppDelegateTest, ForegroundOnTheMainScreensStartsTheHubAndReconnectsThrou
   d.setCurrentLoginMode(1);
   d.setCurrentName("alice");
   d.setCurrentPass("secret");
+  relay.setStatusDelay(Millis(300));  // the login answer takes a while: the HUD is seen loading
   calls->clear();
 
   d.window()->hide();  // minimised or hidden: the background
@@ -432,59 +434,82 @@ TEST_F(AppDelegateTest, WatchdogReconnectsAfterThreeMisses) {
 
 // --- crash record -----------------------------------------------------------------------------------
 
+// The death tests run in a fresh process of this program (with a home of its own), so the
+// store they write lives in a folder named by the test process's id, which the dying process
+// inherits through the environment.
 class AppDelegateCrashTest : public AppDelegateTest {
  protected:
   void SetUp() override {
     AppDelegateTest::SetUp();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    UserDefaults clean(preferencesFile());
-    for (const char* key : {AppDelegate::kCrashReasonKey, AppDelegate::kCrashStackKey, AppDelegate::kCrashStackInfoKey})
-      clean.removeObjectForKey(key);
-    std::filesystem::remove(AppDelegate::signalCrashFilePath());
+    ::setenv("LINTEL_CRASH_TEST_PID", std::to_string(::getpid()).c_str(), 0);  // kept when inherited
+    inTestProcess = std::to_string(::getpid()) == std::getenv("LINTEL_CRASH_TEST_PID");
+    if (inTestProcess) std::filesystem::remove_all(crashFolder());
+    std::filesystem::create_directories(crashFolder());
   }
+  void TearDown() override {
+    AppDelegateTest::TearDown();
+    if (inTestProcess) std::filesystem::remove_all(crashFolder());
+  }
+  static std::filesystem::path crashFolder() {
+    return std::filesystem::temp_directory_path() /
+           ("lintel-crash-test-" + std::string(std::getenv("LINTEL_CRASH_TEST_PID")));
+  }
+  static std::string crashStorePath() { return (crashFolder() / "prefs.plist").string(); }
+  // In the dying process: the crash handlers over the test's store.
+  static void installOverTestStore() {
+    static UserDefaults target(crashStorePath());
+    AppDelegate::installUncaughtExceptionHandler(&target);
+  }
+  bool inTestProcess = true;
 };
 
 TEST_F(AppDelegateCrashTest, UncaughtExceptionIsLoggedAtTheNextLaunch) {
   EXPECT_EXIT(
       {
-        AppDelegate::installUncaughtExceptionHandler();
+        installOverTestStore();
         std::thread([] { throw AppException("door stuck", {{"where", Value("front")}}); }).join();
       },
       ::testing::KilledBySignal(SIGABRT), "");
   {
-    UserDefaults after(preferencesFile());
+    UserDefaults after(crashStorePath());
     EXPECT_EQ(after.stringForKey(AppDelegate::kCrashReasonKey), "door stuck");
     EXPECT_EQ(after.dictionaryForKey(AppDelegate::kCrashStackInfoKey)["where"].toString(), "front");
   }
   // A crash without user-info replaces the record and removes "CreashStockInfo".
   EXPECT_EXIT(
       {
-        AppDelegate::installUncaughtExceptionHandler();
+        installOverTestStore();
         std::thread([] { throw std::runtime_error("boom"); }).join();
       },
       ::testing::KilledBySignal(SIGABRT), "");
-  UserDefaults after(preferencesFile());
+  UserDefaults after(crashStorePath());
   launch(&after);
   EXPECT_EQ(after.stringForKey(AppDelegate::kCrashReasonKey), "boom");
   EXPECT_FALSE(after.arrayForKey(AppDelegate::kCrashStackKey).empty());
   EXPECT_TRUE(after.objectForKey(AppDelegate::kCrashStackInfoKey).isNull());
   EXPECT_TRUE(logged("Cracshh ------    boom  "));
   EXPECT_FALSE(logged("Cracshh -    -----"));
+  // The record stays and is logged again at the launch after.
+  logLines.clear();
+  delegate.reset();
+  launch(&after);
+  EXPECT_TRUE(logged("Cracshh ------    boom  "));
 }
 
 TEST_F(AppDelegateCrashTest, FatalSignalLeavesAFileTheNextLaunchAdopts) {
   EXPECT_EXIT(
       {
-        AppDelegate::installUncaughtExceptionHandler();
+        installOverTestStore();
         std::raise(SIGSEGV);
       },
       ::testing::KilledBySignal(SIGSEGV), "");
-  ASSERT_TRUE(std::filesystem::exists(AppDelegate::signalCrashFilePath()));
-  UserDefaults after(preferencesFile());
+  UserDefaults after(crashStorePath());
+  ASSERT_TRUE(std::filesystem::exists(AppDelegate::signalCrashFilePath(after)));
   launch(&after);
   EXPECT_EQ(after.stringForKey(AppDelegate::kCrashReasonKey), "signal 11");
   EXPECT_FALSE(after.arrayForKey(AppDelegate::kCrashStackKey).empty());
-  EXPECT_FALSE(std::filesystem::exists(AppDelegate::signalCrashFilePath()));
+  EXPECT_FALSE(std::filesystem::exists(AppDelegate::signalCrashFilePath(after)));
   EXPECT_TRUE(logged("Cracshh ------    signal 11  "));
 }
 

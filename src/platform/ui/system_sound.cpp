@@ -1,5 +1,6 @@
 #include "platform/ui/system_sound.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSoundEffect>
 #include <QUrl>
@@ -44,6 +45,15 @@ void playSystemSound(std::uint32_t id) {
   if (it == sounds().end()) return;
   ++plays;
   if (!it->second.effect) {
+    // The players go with the application object, not after it in static destruction
+    // (where the audio back end has already gone and freeing them corrupts the heap).
+    static bool cleanupAdded = false;
+    if (!cleanupAdded) {
+      cleanupAdded = true;
+      qAddPostRoutine([] {
+        for (auto& [soundId, sound] : sounds()) sound.effect.reset();
+      });
+    }
     it->second.effect = std::make_unique<QSoundEffect>();
     it->second.effect->setSource(QUrl::fromLocalFile(it->second.path));
   }

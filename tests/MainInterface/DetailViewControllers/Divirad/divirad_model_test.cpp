@@ -81,8 +81,4 @@ TEST_F(DiviradModelTest, ForegroundFlagAndViewerPushes) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+#include "support/qt_test_main.h"
