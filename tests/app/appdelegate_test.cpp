@@ -119,8 +119,8 @@ class AppDelegateTest : public lintel::testing::UiTest {
   }
   void TearDown() override {
     delegate.reset();
+    drainGlobalQueues();  // a reconnect still running uses the link
     link.reset();
-    drainGlobalQueues();
     setLogSink(nullptr);
     setLogThreshold(savedThreshold);
     LocalNotificationAlertView::resetForTests();
