@@ -1,0 +1,280 @@
+// The hub: the main tab controller shown after a login, and the one object through which the
+// rest of the application sees the connected gateway.
+//
+// - Five tabs: groups, scenes, devices, door viewer, about (DetailTabBarViewController.cpp).
+// - The only delegate of the gateway link: it keeps the shared lists (HubModel) current from
+//   the gateway's reports (DetailTabBarViewController_devices.cpp for device reports,
+//   DetailTabBarViewController_reports.cpp for the others) and loads them after every login
+//   (DetailTabBarViewController_load.cpp).
+// - Passes changes on to the open screen through seven weak delegates, the application
+//   delegate's infrared-learning delegate and the notification "permitJoinGatewayNotification";
+//   device, scene and group reports reload the visible tab once, 1.5 s after the last report.
+// - Keeps the connected gateway's account values, the user mode (0 normal, 1 manager) and a
+//   handful of flags.
+//
+// Everything runs on the main thread; defaultDetailTabBarViewController() may be called from
+// any thread, reloadTheDetailsTableView() too (it does its work on the main queue).
+//
+// Tab screens are recognised by class name and sent their reload operations through Qt's
+// meta-object system (a screen answers an operation when it declares it Q_INVOKABLE or as a
+// slot), so the hub does not link the screens of other subsystems: GroupViewController
+// (reloadGroupManagerType, reloadGroupTableView), SceneViewController (reloadSceneManagerType,
+// reloadSceneTableView), DeviceViewController (reloadDeviceTableView), YKDiviradViewController
+// (reloadDeviceTableView).
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "MainInterface/HubDelegates.h"
+#include "MainInterface/HubModel.h"
+#include "gateway/JNIOperatingDelegate.h"
+#include "platform/queues.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/ui_types.h"
+#include "platform/value.h"
+
+class JNI_iOS_SDK;
+class IRStudySuccessDelegate;
+
+// What the hub uses of its neighbours: the application delegate, the door-viewer model, the
+// push model, the sensor and lock report decoding, and the tab screens that come with their
+// own subsystems. The application fills these in at start-up; an empty member is skipped.
+struct HubNeighbours {
+  // --- the application delegate ---
+  std::function<void(const QString&)> alertWithDefaultColorMSG;
+  std::function<void(const QString& text, unsigned type, const std::shared_ptr<DeviceInfo>& device)>
+      addLocalNotification;
+  std::function<QString()> currentSNID;
+  // The saved accounts, changed in place (none: the hub keeps a list of its own).
+  std::function<lintel::platform::Array*()> userNameAndPassArray;
+  std::function<void()> gatewayInfoCallBack;
+  std::function<bool()> shouldUpdateGateway;
+  std::function<void(bool)> setShouldUpdateGateway;
+  std::function<std::uint64_t()> currentLoginMode;
+  std::function<std::shared_ptr<IRStudySuccessDelegate>()> IRStudyDelegate;
+  // --- door viewer and push ---
+  std::function<void()> ykDiviradExit;
+  std::function<void(const std::shared_ptr<DeviceInfo>&)> searchPushDeviceWithDevice;
+  // --- the sensor and lock report decoding, after the hub has stored the report ---
+  std::function<void(const std::shared_ptr<DeviceInfo>& device, const lintel::platform::Dictionary& data,
+                     std::uint16_t clusterID, std::uint16_t attribID)>
+      sensorReportHandler;
+  // --- tab screens made elsewhere (none: an empty placeholder screen) ---
+  std::function<lintel::platform::ViewController*()> makeDeviceTab;
+  std::function<lintel::platform::ViewController*()> makeAboutTab;
+};
+
+class DetailTabBarViewController : public lintel::platform::TabBarController, public JNIOperatingDelegate {
+  Q_OBJECT
+  Q_PROPERTY(qint64 theCurrentLoginMode READ theCurrentLoginMode WRITE setTheCurrentLoginMode NOTIFY
+                 theCurrentLoginModeChanged)
+
+ public:
+  static constexpr char kPermitJoinGatewayNotification[] = "permitJoinGatewayNotification";
+  static constexpr char kSavedAccountsKey[] = "usernameandpassworduserdefaults";
+  // Coalescing delay of tab reloads and timer notices.
+  static constexpr lintel::platform::Millis kReloadDelay{1500};
+
+  // The one hub of the process, on the process's gateway link; made on first use.
+  static DetailTabBarViewController* defaultDetailTabBarViewController();
+
+  // A hub on `link` (tests make their own).
+  explicit DetailTabBarViewController(JNI_iOS_SDK& link, QObject* parent = nullptr);
+  ~DetailTabBarViewController() override;
+
+  HubNeighbours& neighbours() { return neighbours_; }
+  void setNeighbours(HubNeighbours n) { neighbours_ = std::move(n); }
+  JNI_iOS_SDK& gatewayLink() const { return link_; }
+
+  // --- tabs and navigation (DetailTabBarViewController.cpp) --------------------------------
+  // Installs the five tabs and styles the tab bar; returns the hub.
+  DetailTabBarViewController* initTabBarWithViewControllers();
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  bool shouldAutorotate() const override;
+  int supportedInterfaceOrientations() const override;
+  // Asks the selected tab to reload (on the main queue).
+  void reloadTheDetailsTableView();
+  // Empties the lists of the connected gateway (the infrared codes and badges too).
+  void clearData();
+  // The device's type name from the string table.
+  QString deviceType(const DeviceInfo& device) const;
+  lintel::platform::NavigationItem* naviItem() const { return naviItem_; }
+  lintel::platform::Button* exitButton() const { return exitButton_; }
+
+  // --- initial load (DetailTabBarViewController_load.cpp) -----------------------------------
+  // Makes the hub the link's delegate.
+  void start();
+  // Drops the delegate role and releases the link in the background.
+  void stop();
+  void getUsefulInformationFromCurrentConnectedGateway();
+  void resetDetailTabBarViewControllerData();
+
+  // --- shared lists ----------------------------------------------------------------------------
+  HubModel& model() { return model_; }
+  const HubModel& model() const { return model_; }
+  HubModel::Devices& allTheDevicesArray() { return model_.allTheDevicesArray(); }
+  std::array<HubModel::Devices, kDeviceCategoryCount>& typedDeviceArray() { return model_.typedDeviceArray(); }
+  std::vector<std::shared_ptr<GroupInfo>>& allTheGroupsArray() { return model_.allTheGroupsArray(); }
+  std::vector<std::shared_ptr<SenceInfo>>& allTheSencesArray() { return model_.allTheSencesArray(); }
+  std::vector<std::shared_ptr<TaskInfo>>& alltheTasksArray() { return model_.alltheTasksArray(); }
+  std::vector<std::shared_ptr<IRDataInfo>>& allTheIRDataArray() { return model_.allTheIRDataArray(); }
+  std::map<std::string, std::string>& deviceBadgeNumDictinary() { return model_.deviceBadgeNumDictinary(); }
+  std::vector<std::shared_ptr<DeviceExtrInfo>>& deviceExtraInfoArray() { return model_.deviceExtraInfoArray(); }
+  // The device tile views that the home tiles register.
+  std::vector<QPointer<QWidget>>& deviceModelViewArray() { return deviceModelViewArray_; }
+  // Adds 1 to the device's badge count.
+  void setBadgeNumberWithDeviceInfo(const DeviceInfo& device);
+
+  // --- account values --------------------------------------------------------------------------
+  QString userName() const { return userName_; }
+  void setUserName(const QString& v) { userName_ = v; }
+  QString passWord() const { return passWord_; }
+  void setPassWord(const QString& v) { passWord_ = v; }
+  QString gtVersion() const { return gtVersion_; }
+  void setGtVersion(const QString& v) { gtVersion_ = v; }
+  QString gtSnid() const { return gtSnid_; }
+  void setGtSnid(const QString& v) { gtSnid_ = v; }
+  // The manager password stored in the gateway; null until the gateway has told it.
+  QString useString() const { return useString_; }
+  void setUseString(const QString& v) { useString_ = v; }
+  QString userStr() const { return userStr_; }
+  void setUserStr(const QString& v) { userStr_ = v; }
+  QString userNickName() const { return userNickName_; }
+  void setUserNickName(const QString& v) { userNickName_ = v; }
+  bool remindThePasswd() const { return remindThePasswd_; }
+  void setRemindThePasswd(bool v) { remindThePasswd_ = v; }
+
+  // --- user mode and flags ---------------------------------------------------------------------
+  qint64 theCurrentLoginMode() const { return theCurrentLoginMode_; }
+  void setTheCurrentLoginMode(qint64 mode);
+  bool isPermittingJoinGateway() const { return isPermittingJoinGateway_; }
+  void setIsPermittingJoinGateway(bool v) { isPermittingJoinGateway_ = v; }
+  bool isUpdatingGateway() const { return isUpdatingGateway_; }
+  void setIsUpdatingGateway(bool v) { isUpdatingGateway_ = v; }
+  bool isNowInHistoryViewController() const { return isNowInHistoryViewController_; }
+  void setIsNowInHistoryViewController(bool v) { isNowInHistoryViewController_ = v; }
+  bool isSilentMode() const { return isSilentMode_; }
+  void setIsSilentMode(bool v) { isSilentMode_ = v; }
+  // The mute-switch detector's answer.
+  void isMuted(bool muted) { isSilentMode_ = muted; }
+  std::uint64_t groupMemberCallBackCount() const { return groupMemberCallBackCount_; }
+  void setGroupMemberCallBackCount(std::uint64_t v) { groupMemberCallBackCount_ = v; }
+  std::uint64_t taskDetailCallBackCount() const { return taskDetailCallBackCount_; }
+  void setTaskDetailCallBackCount(std::uint64_t v) { taskDetailCallBackCount_ = v; }
+
+  // --- main sensors and the working values of the sensor-report handling ------------------------
+  std::shared_ptr<DeviceInfo> thePM2_5() const { return thePM2_5_; }
+  void setThePM2_5(std::shared_ptr<DeviceInfo> d) { thePM2_5_ = std::move(d); }
+  std::shared_ptr<DeviceInfo> theTem_Hum() const { return theTem_Hum_; }
+  void setTheTem_Hum(std::shared_ptr<DeviceInfo> d) { theTem_Hum_ = std::move(d); }
+  std::shared_ptr<DeviceInfo> theMagnetic() const { return theMagnetic_; }
+  void setTheMagnetic(std::shared_ptr<DeviceInfo> d) { theMagnetic_ = std::move(d); }
+  double temperatureValue = 0;
+  double humidityValue = 0;
+  double pm2_5Value = 0;
+  std::uint8_t magneticValue = 0;
+
+  // --- the seven weak delegates ----------------------------------------------------------------
+  SensorDataComeDelegate* sensorDelegate() const { return sensorDelegate_.get(); }
+  void setSensorDelegate(SensorDataComeDelegate* d) { sensorDelegate_.set(d); }
+  DeviceStateChangedDelegate* stateChangedDelegate() const { return stateChangedDelegate_.get(); }
+  void setStateChangedDelegate(DeviceStateChangedDelegate* d) { stateChangedDelegate_.set(d); }
+  GatewayIRDataDelegate* gatewayIRDataDelegate() const { return gatewayIRDataDelegate_.get(); }
+  void setGatewayIRDataDelegate(GatewayIRDataDelegate* d) { gatewayIRDataDelegate_.set(d); }
+  GotTimerInfoDelegate* gotTimerInfoDelegate() const { return gotTimerInfoDelegate_.get(); }
+  void setGotTimerInfoDelegate(GotTimerInfoDelegate* d) { gotTimerInfoDelegate_.set(d); }
+  DoorLockInfoDelegate* doorLockInfoDelegate() const { return doorLockInfoDelegate_.get(); }
+  void setDoorLockInfoDelegate(DoorLockInfoDelegate* d) { doorLockInfoDelegate_.set(d); }
+  DoorLockRefreshDelegate* doorLockRefreshDelegate() const { return doorLockRefreshDelegate_.get(); }
+  void setDoorLockRefreshDelegate(DoorLockRefreshDelegate* d) { doorLockRefreshDelegate_.set(d); }
+  DeviceBadgeNumberDelegate* deviceBadgeNumberDelegate() const { return deviceBadgeNumberDelegate_.get(); }
+  void setDeviceBadgeNumberDelegate(DeviceBadgeNumberDelegate* d) { deviceBadgeNumberDelegate_.set(d); }
+
+  // --- the gateway link's delegate -------------------------------------------------------------
+  bool implements(Operation op) const override;
+  void iOSSDK_GatewayInfo(std::shared_ptr<GatewayInfo> info) override;
+  void iOSSDK_GetANewDevice(std::shared_ptr<DeviceInfo> device) override;
+  void iOSSDK_GetASence(std::shared_ptr<SenceInfo> sence) override;
+  void iOSSDK_Get(std::int32_t count, std::uint16_t SenceMembersForSenceBySenceID,
+                  const std::vector<std::shared_ptr<SenceData>>& andDevices) override;
+  void iOSSDK_GetAGroup(std::shared_ptr<GroupInfo> group) override;
+  void iOSSDK_GetGroupMembersForGroup(std::uint16_t groupID, const std::vector<std::uint32_t>& byDeviceUIDs,
+                                      std::int32_t count) override;
+  void iOSSDK_GetDeviceState(std::uint8_t state, std::uint32_t byDeviceUid) override;
+  void iOSSDK_GetDeviceLevel(std::uint8_t level, std::uint32_t byDeviceUid) override;
+  void iOSSDK_GetDeviceHue(std::uint8_t hue, std::uint32_t byDeviceUid) override;
+  void iOSSDK_GetDeviceSat(std::uint8_t sat, std::uint32_t byDeviceUid) override;
+  void iOSSDK_GetATimerInfo(std::shared_ptr<TimerInfo> timer) override;
+  void iOSSDK_GetUserString(const lintel::gateway::Text& text) override;
+  void iOSSDK_GetNewTask(std::shared_ptr<TaskInfo> task) override;
+  void iOSSDK_GetTimerTasksDetails(std::shared_ptr<TaskTimerAction> task) override;
+  void iOSSDK_GetDeviceTaskDetails(std::shared_ptr<TaskDeviceAction> task) override;
+  void iOSSDK_GetIRstudyData(std::int32_t totalLength, std::int32_t IRCurLen,
+                             const lintel::platform::Data& IRData) override;
+  void iOSSDK_GetIRDataWithInfo(std::shared_ptr<IRDataInfo> info) override;
+  void iOSSDK_GetTheSensorUpdatedDataByUid(std::uint32_t uid, const lintel::platform::Dictionary& andTheSensorData,
+                                           std::uint16_t clusterID, std::uint16_t attribID) override;
+
+ signals:
+  void theCurrentLoginModeChanged(qint64 newMode, qint64 oldMode);
+
+ private:
+  // Reload `method` of the selected tab 1.5 s from now when it is a `className`, cancelling
+  // a reload of the same screen that is still pending.
+  void scheduleCoalescedReload(const char* className, const char* method);
+  // `method` of the selected tab at once (on the main queue) when it is a `className`.
+  void reloadSelectedTabNow(const char* className, const char* method);
+  void raiseLowEnergyNotice(const std::shared_ptr<DeviceInfo>& device);
+  void buildExitButton();
+  void exitButtonTapped();
+  void updateExitButton();
+  void runInitialLoad();
+  void requestTaskDetails();
+  void sendTaskDetail(std::shared_ptr<std::vector<lintel::gateway::Text>> names, std::size_t index);
+  lintel::platform::Array& savedAccounts();
+
+  JNI_iOS_SDK& link_;
+  HubNeighbours neighbours_;
+  HubModel model_;
+  std::vector<QPointer<QWidget>> deviceModelViewArray_;
+  lintel::platform::Array ownSavedAccounts_;
+  // The link holds the hub as a weak delegate that expires with this token.
+  std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+  std::shared_ptr<JNIOperatingDelegate> asDelegate_;
+
+  QString userName_, passWord_, gtVersion_, gtSnid_, useString_, userStr_, userNickName_;
+  bool remindThePasswd_ = true;
+  qint64 theCurrentLoginMode_ = 0;
+  bool isPermittingJoinGateway_ = false;
+  bool isUpdatingGateway_ = false;
+  bool isNowInHistoryViewController_ = false;
+  bool isSilentMode_ = false;
+  std::uint64_t groupMemberCallBackCount_ = 0;
+  std::uint64_t taskDetailCallBackCount_ = 0;
+  std::shared_ptr<DeviceInfo> thePM2_5_, theTem_Hum_, theMagnetic_;
+
+  lintel::platform::WeakDelegate<SensorDataComeDelegate> sensorDelegate_;
+  lintel::platform::WeakDelegate<DeviceStateChangedDelegate> stateChangedDelegate_;
+  lintel::platform::WeakDelegate<GatewayIRDataDelegate> gatewayIRDataDelegate_;
+  lintel::platform::WeakDelegate<GotTimerInfoDelegate> gotTimerInfoDelegate_;
+  lintel::platform::WeakDelegate<DoorLockInfoDelegate> doorLockInfoDelegate_;
+  lintel::platform::WeakDelegate<DoorLockRefreshDelegate> doorLockRefreshDelegate_;
+  lintel::platform::WeakDelegate<DeviceBadgeNumberDelegate> deviceBadgeNumberDelegate_;
+
+  QPointer<lintel::platform::NavigationItem> naviItem_;
+  QPointer<lintel::platform::Button> exitButton_;
+  bool tabsInstalled_ = false;
+  // Pending coalesced reloads, by screen and operation.
+  std::map<std::pair<const QObject*, std::string>, lintel::platform::TaskId> pendingReloads_;
+};

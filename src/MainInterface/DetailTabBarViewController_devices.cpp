@@ -1,0 +1,93 @@
+// The hub's handling of device reports: new and known devices, state, level, hue and
+// saturation, and the sensor and lock reports. All on the main thread.
+#include <QPointer>
+
+#include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/HubInternal.h"
+#include "platform/notification_center.h"
+
+using namespace lintel::hub;
+
+namespace {
+constexpr char kDeviceTab[] = "DeviceViewController";
+constexpr char kReloadDevices[] = "reloadDeviceTableView";
+}  // namespace
+
+void DetailTabBarViewController::raiseLowEnergyNotice(const std::shared_ptr<DeviceInfo>& device) {
+  if (!neighbours_.addLocalNotification) return;
+  const QString text = QStringLiteral("[%1] %2").arg(qtext(device->deviceName()), localized("sensorLowEnergy"));
+  neighbours_.addLocalNotification(text, 2, device);
+}
+
+void DetailTabBarViewController::iOSSDK_GetANewDevice(std::shared_ptr<DeviceInfo> device) {
+  if (!device) return;
+  auto update = model_.addOrUpdateDevice(
+      std::move(device), [this](const DeviceInfo& d) { return deviceType(d).toStdString(); });
+  const auto& d = update.device;
+  if (!update.isNew) {
+    if (update.lowEnergy) raiseLowEnergyNotice(d);
+    if (!update.zoneTypeChanged) return;
+  } else {
+    if (d->deviceId() == 0x000A && neighbours_.searchPushDeviceWithDevice) neighbours_.searchPushDeviceWithDevice(d);
+    if (isPermittingJoinGateway_) {
+      lintel::platform::NotificationCenter::defaultCenter().post(kPermitJoinGatewayNotification, {}, d);
+    }
+  }
+  scheduleCoalescedReload(kDeviceTab, kReloadDevices);
+}
+
+void DetailTabBarViewController::iOSSDK_GetDeviceState(std::uint8_t state, std::uint32_t uid) {
+  auto d = model_.deviceByUid(uid);
+  if (!d) return;
+  if (d->deviceState() != state || d->deviceStatus() == 0) {
+    d->setDeviceState(state);
+    d->setDeviceStatus(1);
+    if (state & 0x80) raiseLowEnergyNotice(d);
+    reloadSelectedTabNow(kDeviceTab, kReloadDevices);
+  }
+  if (auto* delegate = stateChangedDelegate()) delegate->deviceOnOffStateChanged(d);
+}
+
+void DetailTabBarViewController::iOSSDK_GetDeviceLevel(std::uint8_t level, std::uint32_t uid) {
+  auto d = model_.deviceByUid(uid);
+  if (!d) return;
+  d->setDeviceLevel(level);
+  if (d->deviceStatus() == 0) {
+    d->setDeviceStatus(1);
+    reloadSelectedTabNow(kDeviceTab, kReloadDevices);
+  }
+  if (auto* delegate = stateChangedDelegate()) delegate->deviceLevelChanged(d);
+}
+
+void DetailTabBarViewController::iOSSDK_GetDeviceHue(std::uint8_t hue, std::uint32_t uid) {
+  auto d = model_.deviceByUid(uid);
+  if (!d) return;
+  d->setHuesat(static_cast<std::uint16_t>(hue << 8 | (d->huesat() & 0x00FF)));
+  if (auto* delegate = stateChangedDelegate()) delegate->deviceHueChanged(d);
+}
+
+void DetailTabBarViewController::iOSSDK_GetDeviceSat(std::uint8_t sat, std::uint32_t uid) {
+  auto d = model_.deviceByUid(uid);
+  if (!d) return;
+  d->setHuesat(static_cast<std::uint16_t>((d->huesat() & 0xFF00) | sat));
+  if (auto* delegate = stateChangedDelegate()) delegate->deviceSatChanged(d);
+}
+
+// The hub's part of a sensor or lock report: the attribute is stored in the device and the
+// sensor screen told; decoding the value into alarms, lock records and badges is the sensor
+// report handling's (HubNeighbours::sensorReportHandler).
+void DetailTabBarViewController::iOSSDK_GetTheSensorUpdatedDataByUid(std::uint32_t uid,
+                                                                     const lintel::platform::Dictionary& data,
+                                                                     std::uint16_t clusterID, std::uint16_t attribID) {
+  auto d = model_.deviceByUid(uid);
+  if (!d) return;
+  d->setClusterId(clusterID);
+  d->setAttribID(attribID);
+  if (auto it = data.find("number"); it != data.end()) {
+    const auto value = static_cast<std::uint32_t>(it->second.toInteger());
+    d->setSensordata(value);
+  }
+  d->setDeviceStatus(1);
+  if (neighbours_.sensorReportHandler) neighbours_.sensorReportHandler(d, data, clusterID, attribID);
+  if (auto* delegate = sensorDelegate()) delegate->sensorDataComeWithSensor(d);
+}

@@ -1,0 +1,152 @@
+// The stage of the hub tests: a hub on a gateway link of its own, the main queue on a
+// ManualLoop (virtual time), neighbours that record what the hub asks of them, and builders
+// of the gateway's reply records.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MainInterface/DetailTabBarViewController.h"
+#include "app/ZqDefaultViewController.h"
+#include "gateway/JNI_iOS_SDK.h"
+#include "platform/log.h"
+#include "platform/queues.h"
+#include "support/ui_test.h"
+
+namespace hubtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+inline Bytes record(std::uint8_t code, const Bytes& data) {
+  Bytes r{code, static_cast<std::uint8_t>(data.size())};
+  return r + data;
+}
+inline Bytes lengthText(const std::string& s) {
+  Bytes b{static_cast<std::uint8_t>(s.size())};
+  b.insert(b.end(), s.begin(), s.end());
+  return b;
+}
+inline Bytes fixedText(const std::string& s, std::size_t n) {
+  Bytes b(s.begin(), s.end());
+  b.resize(n, 0);
+  return b;
+}
+inline std::uint8_t lo(std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
+inline std::uint8_t hi(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
+
+// A device record: short address, endpoint, home-automation profile, device id, state, name,
+// status 1, IEEE address, no serial, zone type.
+inline Bytes deviceRecord(std::uint16_t shortAddr, std::uint8_t ep, std::uint16_t deviceId, const std::string& name,
+                          std::uint8_t state = 0, std::uint16_t zoneType = 0) {
+  Bytes d{lo(shortAddr), hi(shortAddr), ep, 0x04, 0x01, lo(deviceId), hi(deviceId), state};
+  d = d + lengthText(name) + Bytes{1} + Bytes(8, 0x11) + Bytes{0} + Bytes{lo(zoneType), hi(zoneType), 0, 0, 0, 0, 0, 0};
+  return record(1, d);
+}
+inline Bytes groupRecord(std::uint16_t id, const std::string& name) { return record(11, Bytes{lo(id), hi(id)} + lengthText(name)); }
+inline Bytes sceneRecord(std::uint16_t id, const std::string& name) { return record(14, Bytes{lo(id), hi(id)} + lengthText(name)); }
+inline Bytes gatewayInfoRecord(const std::string& version, const std::string& user, const std::string& pass) {
+  return record(21, fixedText(version, 5) + Bytes{0x0d, 0x0c, 0x0b, 0x0a} + fixedText(user, 20) + fixedText(pass, 20) +
+                        Bytes(5, 0));
+}
+inline Bytes irDataRecord(std::uint32_t uid, std::uint16_t id, const std::string& name) {
+  return record(41, Bytes{0xA7, 0xAA, 0, 0, lo(uid & 0xFFFF), hi(uid & 0xFFFF), static_cast<std::uint8_t>(uid >> 16), lo(id),
+                          hi(id)} + lengthText(name));
+}
+// A device timer (address mode 2).
+inline Bytes timerRecord(std::uint8_t id, std::uint32_t uid) {
+  return record(17, Bytes{id, 2, lo(uid & 0xFFFF), hi(uid & 0xFFFF), static_cast<std::uint8_t>(uid >> 16), 0x7F, 7, 30, 0, 1,
+                          1, 0});
+}
+inline Bytes taskRecord(std::uint16_t id, const std::string& name, std::uint8_t type = 1) {
+  return record(34, Bytes{type, lo(id), hi(id)} + lengthText(name));
+}
+// The details of a time-triggered task that runs `scene`.
+inline Bytes timerTaskDetailRecord(const std::string& name, std::uint16_t scene) {
+  Bytes d(46, 0);
+  d[0] = 1;
+  d[2] = 8;
+  d[21] = lo(scene);
+  d[22] = hi(scene);
+  return record(36, d + lengthText(name));
+}
+
+// What the hub asked of its neighbours.
+struct NeighbourLog {
+  std::vector<QString> toasts;
+  struct Notice {
+    QString text;
+    unsigned type;
+    std::uint32_t uid;
+  };
+  std::vector<Notice> notices;
+  int viewerExits = 0;
+  int gatewayInfoCallBacks = 0;
+  bool shouldUpdateGateway = true;
+  lintel::platform::Array accounts;
+};
+
+inline HubNeighbours recordingNeighbours(NeighbourLog& log) {
+  HubNeighbours n;
+  n.alertWithDefaultColorMSG = [&log](const QString& m) { log.toasts.push_back(m); };
+  n.addLocalNotification = [&log](const QString& t, unsigned type, const std::shared_ptr<DeviceInfo>& d) {
+    log.notices.push_back({t, type, d ? d->uId() : 0});
+  };
+  n.ykDiviradExit = [&log] { ++log.viewerExits; };
+  n.gatewayInfoCallBack = [&log] { ++log.gatewayInfoCallBacks; };
+  n.shouldUpdateGateway = [&log] { return log.shouldUpdateGateway; };
+  n.setShouldUpdateGateway = [&log](bool v) { log.shouldUpdateGateway = v; };
+  n.userNameAndPassArray = [&log] { return &log.accounts; };
+  return n;
+}
+
+class HubTest : public lintel::testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    lintel::platform::setLogSink([](lintel::platform::LogLevel, const std::string&, const std::string&) {});
+    JNI_iOS_SDK::Config config;
+    config.heartbeatIdleWaits = 1000000;
+    config.cloudHost = "127.0.0.1";
+    config.cloudPort = 1;  // tests that connect set the fake's port
+    config.cloudTimeout = std::chrono::milliseconds(3000);
+    configure(config);
+    link = std::make_unique<JNI_iOS_SDK>(config, loop);
+    hub = new DetailTabBarViewController(*link);
+    hub->setNeighbours(recordingNeighbours(log));
+  }
+  void TearDown() override {
+    link->ReleaseResource();
+    lintel::platform::drainGlobalQueues();
+    delete hub;
+    link.reset();
+    lintel::platform::setLogSink(nullptr);
+    UiTest::TearDown();
+  }
+  virtual void configure(JNI_iOS_SDK::Config&) {}
+
+  std::shared_ptr<DeviceInfo> device(std::uint16_t shortAddr, std::uint8_t ep, std::uint16_t deviceId,
+                                     const std::string& name = "d", std::uint8_t state = 0, std::uint16_t zone = 0) {
+    auto d = std::make_shared<DeviceInfo>();
+    d->setShortAdr(shortAddr);
+    d->setEndPoint(ep);
+    d->setUId(deviceUid(shortAddr, ep));
+    d->setDeviceId(deviceId);
+    d->setDeviceName(name);
+    d->setDeviceState(state);
+    d->setDeviceStatus(1);
+    d->setZoneType(zone);
+    return d;
+  }
+
+  NeighbourLog log;
+  std::unique_ptr<JNI_iOS_SDK> link;
+  DetailTabBarViewController* hub = nullptr;
+};
+
+}  // namespace hubtest
