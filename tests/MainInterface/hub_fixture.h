@@ -13,6 +13,7 @@
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
 #include "platform/queues.h"
+#include "platform/user_defaults.h"
 #include "support/ui_test.h"
 
 namespace hubtest {
@@ -110,6 +111,7 @@ class HubTest : public lintel::testing::UiTest {
   void SetUp() override {
     UiTest::SetUp();
     lintel::platform::setLogSink([](lintel::platform::LogLevel, const std::string&, const std::string&) {});
+    lintel::platform::UserDefaults::standardUserDefaults().setObject({}, DetailTabBarViewController::kSavedAccountsKey);
     JNI_iOS_SDK::Config config;
     config.heartbeatIdleWaits = 1000000;
     config.cloudHost = "127.0.0.1";

@@ -242,7 +242,6 @@ TEST_F(HubTest, GatewayInformationKeepsTheSavedAccountAndTheAccountValues) {
   EXPECT_EQ(hub->passWord(), "pc");
   EXPECT_EQ(hub->gtVersion(), "1.5.0");
   EXPECT_EQ(hub->gtSnid(), "none");
-  lintel::platform::UserDefaults::standardUserDefaults().setObject({}, DetailTabBarViewController::kSavedAccountsKey);
 }
 
 TEST_F(HubTest, ClearDataEmptiesTheListsTheInfraredCodesAndTheBadgesAndLogsTheViewerOut) {
