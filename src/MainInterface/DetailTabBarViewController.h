@@ -82,6 +82,8 @@ class DetailTabBarViewController : public lintel::platform::TabBarController, pu
  public:
   static constexpr char kPermitJoinGatewayNotification[] = "permitJoinGatewayNotification";
   static constexpr char kSavedAccountsKey[] = "usernameandpassworduserdefaults";
+  // Where the platform keeps the mute switch (a boolean): on, notices vibrate.
+  static constexpr char kMuteSwitchKey[] = "muteSwitchOn";
   // Coalescing delay of tab reloads and timer notices.
   static constexpr lintel::platform::Millis kReloadDelay{1500};
 

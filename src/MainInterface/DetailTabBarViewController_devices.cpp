@@ -5,6 +5,7 @@
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/HubInternal.h"
 #include "platform/notification_center.h"
+#include "platform/user_defaults.h"
 
 using namespace lintel::hub;
 
@@ -79,6 +80,8 @@ void DetailTabBarViewController::iOSSDK_GetDeviceSat(std::uint8_t sat, std::uint
 void DetailTabBarViewController::iOSSDK_GetTheSensorUpdatedDataByUid(std::uint32_t uid,
                                                                      const lintel::platform::Dictionary& data,
                                                                      std::uint16_t clusterID, std::uint16_t attribID) {
+  // The mute switch decides whether the notices of this report sound or vibrate.
+  isMuted(lintel::platform::UserDefaults::standardUserDefaults().boolForKey(kMuteSwitchKey));
   auto d = model_.deviceByUid(uid);
   if (!d) return;
   d->setClusterId(clusterID);

@@ -99,7 +99,9 @@ void DetailTabBarViewController::iOSSDK_GetGroupMembersForGroup(std::uint16_t gr
 
 void DetailTabBarViewController::iOSSDK_GetATimerInfo(std::shared_ptr<TimerInfo> timer) {
   model_.storeTimer(timer);
-  // Each report has its notice, to whichever timer list is open when it is due.
+  // With a timer list open, each report has its notice 1.5 s later, to whichever timer list
+  // is open then.
+  if (!gotTimerInfoDelegate()) return;
   QPointer<DetailTabBarViewController> self(this);
   mainQueue().postAfter(kReloadDelay, [self] {
     if (!self) return;

@@ -190,6 +190,12 @@ TEST_F(HubTest, TimerNoticesGoToTheTimerListOpenWhenTheyAreDue) {
   advance(1);
   EXPECT_EQ(heard, (std::vector<std::string>{"second", "second"}));
   EXPECT_EQ(d->timerArray().size(), 2u);
+  // A report while no timer list is open has no notice, even for a list opened later.
+  hub->setGotTimerInfoDelegate(nullptr);
+  hub->iOSSDK_GetATimerInfo(std::make_shared<TimerInfo>(0, 2, d->uId(), 0, 8, 0, 0, 1, 0));
+  hub->setGotTimerInfoDelegate(&second);
+  advance(2000);
+  EXPECT_EQ(heard.size(), 2u);
 }
 
 TEST_F(HubTest, GroupMemberReportsCountOnlyKnownGroups) {

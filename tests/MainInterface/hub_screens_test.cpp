@@ -63,7 +63,11 @@ TEST_F(HubTest, SensorReportsAndDeviceTaskDetailsReachTheSensorScreen) {
   std::vector<std::uint16_t> handled;
   hub->neighbours().sensorReportHandler = [&](const std::shared_ptr<DeviceInfo>&, const lintel::platform::Dictionary&,
                                               std::uint16_t cluster, std::uint16_t) { handled.push_back(cluster); };
+  auto& defaults = lintel::platform::UserDefaults::standardUserDefaults();
+  defaults.setBool(true, DetailTabBarViewController::kMuteSwitchKey);
   hub->iOSSDK_GetTheSensorUpdatedDataByUid(d->uId(), {{"number", 0x21}}, 0x0500, 0x0002);
+  EXPECT_TRUE(hub->isSilentMode());
+  defaults.setObject({}, DetailTabBarViewController::kMuteSwitchKey);
   hub->iOSSDK_GetTheSensorUpdatedDataByUid(0xBEEF, {{"number", 1}}, 0x0500, 0x0002);  // unknown: dropped
   EXPECT_EQ(d->Sensordata(), 0x21u);
   EXPECT_EQ(d->clusterId(), 0x0500);
