@@ -291,6 +291,12 @@ TEST_F(TabbedHubTest, TheExitButtonFollowsTheModeAndLeavesManagerMode) {
   EXPECT_EQ(log.toasts[0], QStringLiteral("您已退出管理员模式"));
   settle();
   EXPECT_EQ(deviceTab->reloads.size(), 1u);  // the selected tab reloads
+
+  // In normal mode the button (hidden) would log out: the lists go.
+  hub->iOSSDK_GetANewDevice(device(0x10, 1, 0x0101));
+  hub->exitButton()->click();
+  EXPECT_TRUE(hub->allTheDevicesArray().empty());
+  EXPECT_EQ(log.viewerExits, 1);
 }
 
 TEST_F(TabbedHubTest, ReloadingTheAboutTabDoesNothing) {
