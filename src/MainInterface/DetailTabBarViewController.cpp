@@ -11,6 +11,7 @@
 #include "MainInterface/DetailViewControllers/Automation/GroupViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/SceneViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradViewController.h"
+#include "MainInterface/HubAppBridge.h"
 #include "MainInterface/HubInternal.h"
 #include "app/ViewExtensions.h"
 #include "app/ZqDefaultViewController.h"
@@ -69,6 +70,7 @@ DetailTabBarViewController* DetailTabBarViewController::defaultDetailTabBarViewC
     auto make = [] {
       // Lives for the process; parented so that no container adopts (and deletes) it.
       hub = new DetailTabBarViewController(JNI_iOS_SDK::defaultJNI_iOS_SDK(), QCoreApplication::instance());
+      connectHubToApplication(hub);
     };
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {

@@ -48,7 +48,8 @@ class IRStudySuccessDelegate;
 
 // What the hub uses of its neighbours: the application delegate, the door-viewer model, the
 // push model, the sensor and lock report decoding, and the tab screens that come with their
-// own subsystems. The application fills these in at start-up; an empty member is skipped.
+// own subsystems. connectHubToApplication (HubAppBridge.h) fills them in for the process's
+// hub; tests give their own. An empty member is skipped.
 struct HubNeighbours {
   // --- the application delegate ---
   std::function<void(const QString&)> alertWithDefaultColorMSG;

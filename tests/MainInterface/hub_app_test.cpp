@@ -1,0 +1,47 @@
+// The hub with the application delegate: notices, the saved accounts, the liveness mark and
+// the firmware offer flag go through the delegate; the delegate reads the hub back.
+#include <gtest/gtest.h>
+
+#include "MainInterface/HubAppBridge.h"
+#include "app/AppDelegate.h"
+#include "fakes/fake_push_service.h"
+#include "hub_fixture.h"
+#include "platform/user_defaults.h"
+#include "support/temp_dir.h"
+
+using namespace hubtest;
+
+TEST_F(HubTest, TheHubWorksThroughTheApplicationDelegate) {
+  lintel::testing::TempDir home;
+  lintel::platform::UserDefaults store(home.path() + "/prefs.plist");
+  AppDelegate::Services services;
+  services.pushService = std::make_shared<lintel::fakes::RecordingPushService>();
+  services.notificationCenter = std::make_shared<lintel::fakes::RecordingNotificationCenter>();
+  services.gatewayLink = link.get();
+  services.userDefaults = &store;
+  auto app = std::make_unique<AppDelegate>(services);
+  ASSERT_EQ(AppDelegate::defaultDelegate(), app.get());
+  connectHubToApplication(hub);
+  ASSERT_NE(app->hub(), nullptr);
+
+  auto d = device(0x10, 1, 0x0009, "插座");
+  hub->iOSSDK_GetANewDevice(d);
+  EXPECT_EQ(app->hub()->allTheDevicesArray().size(), 1u);
+  hub->iOSSDK_GetDeviceState(0x81, d->uId());
+  settle();
+  ASSERT_EQ(app->localNotificationArray().size(), 1u);
+
+  auto info = std::make_shared<GatewayInfo>();
+  info->setGatewayVersion("2.1.0");
+  info->setUserName("alice");
+  info->setPassWord("pw");
+  info->setGatewaySnid("");
+  app->setCurrentSNID("0a0b0c0d");
+  hub->iOSSDK_GatewayInfo(info);
+  ASSERT_EQ(app->userNameAndPassArray().size(), 1u);
+  EXPECT_EQ(app->userNameAndPassArray()[0]["gatewaysnid"].toString(), "0a0b0c0d");
+  EXPECT_TRUE(app->isStillConnect());
+  EXPECT_FALSE(app->shouldUpdateGateway());
+  EXPECT_EQ(app->hub()->userName(), "alice");
+  app->setHub(nullptr);
+}
