@@ -71,6 +71,12 @@ void add_videostream(AVFormatContext* oc, int width, int height) {
 }
 
 void add_audiostream(AVFormatContext* oc) {
+  // A container that cannot carry AAC (the "mpeg" fallback) gets no audio stream rather than
+  // a header that fails.
+  if (avformat_query_codec(oc->oformat, AV_CODEC_ID_AAC, FF_COMPLIANCE_NORMAL) != 1) {
+    ELOG_I("no audio stream: %s does not carry AAC\n", oc->oformat->name);
+    return;
+  }
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
   if (codec == nullptr) {
     ELOG_I("Could not find encoder for '%d'\n", (int)AV_CODEC_ID_AAC);

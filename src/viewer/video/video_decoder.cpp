@@ -47,6 +47,19 @@ static int take_pictures(video_decoder_t* dec) {
   return got;
 }
 
+// Whether the Annex B buffer holds a slice (types 1 to 5). The decoder takes parameter sets
+// and SEI on their own but reports "no frame" for them; that is not a failure.
+static bool has_slice(const uint8_t* data, int len) {
+  for (int i = 0; i + 3 < len; ++i) {
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+      int type = data[i + 3] & 0x1F;
+      if (type >= 1 && type <= 5) return true;
+      i += 2;
+    }
+  }
+  return false;
+}
+
 int video_decoder_decode(video_decoder_t* dec, const uint8_t* data, int len, int* got_picture) {
   *got_picture = 0;
   if (dec->ctx == nullptr || data == nullptr || len <= 0) return -1;
@@ -60,6 +73,7 @@ int video_decoder_decode(video_decoder_t* dec, const uint8_t* data, int len, int
   }
   dec->packet->data = nullptr;
   dec->packet->size = 0;
+  if (rc == AVERROR_INVALIDDATA && !has_slice(data, len)) rc = 0;
   if (rc < 0) {
     ELOG_E("video_decoder_decode decode_video2 failed\n");
     return -1;

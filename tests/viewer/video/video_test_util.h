@@ -166,3 +166,21 @@ inline nlohmann::json probe(const std::string& path, const std::string& extra = 
 }
 
 }  // namespace lintel::testing
+
+namespace lintel::testing {
+
+// One clip per test program: 640 x 480, 30 pictures, a key picture every 10.
+inline const std::vector<uint8_t>& sharedClip() {
+  static TempDir dir;
+  static const std::vector<uint8_t> clip = makeClip(dir, 640, 480, 30, 10);
+  return clip;
+}
+
+// Annex B bytes of one unit.
+inline std::vector<uint8_t> withStartCode(const std::vector<uint8_t>& unit) {
+  std::vector<uint8_t> out = {0, 0, 0, 1};
+  out.insert(out.end(), unit.begin(), unit.end());
+  return out;
+}
+
+}  // namespace lintel::testing
