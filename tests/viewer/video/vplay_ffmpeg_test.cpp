@@ -17,6 +17,12 @@
 #include "viewer/video/live_record.h"
 #include "viewer/video/vplay_device.h"
 #include "viewer/video/vplay_stream.h"
+#if __has_include("viewer/demuxer/rtp_demuxer.h")
+#include "viewer/demuxer/rtp_demuxer.h"
+#define HAVE_DEMUXER 1
+#else
+#define HAVE_DEMUXER 0
+#endif
 
 using namespace lintel::testing;
 
@@ -32,11 +38,15 @@ int countingDisplay(display_t* d, void*) {
   return 0;
 }
 
-// The RTP receiving end the demuxer plays in a call: header off, sequence number and marker
-// kept, payload handed to the play stream.
+// The receiving end of a call: datagrams into the RTP demuxer, which hands the H.264 payloads
+// to the play stream (without the demuxer in the build, the same steps are done here).
 class RtpReceiver {
  public:
   explicit RtpReceiver(pin_t* stream) : stream_(stream) {
+#if HAVE_DEMUXER
+    rtp_demuxer_create(&demuxer_, 3, 98);
+    demuxer_->set_output(demuxer_, stream);
+#endif
     ref_pool_create(&pool_, AVPACKET_SIZE(1500), 400);
     fd_ = socket(AF_INET, SOCK_DGRAM, 0);
     int size = 4 << 20;
@@ -54,6 +64,10 @@ class RtpReceiver {
     stop_ = true;
     thread_.join();
     close(fd_);
+#if HAVE_DEMUXER
+    demuxer_->stop(demuxer_);
+    demuxer_->destroy(demuxer_);
+#endif
     ref_pool_destroy(&pool_);
   }
   int port() const { return port_; }
@@ -77,20 +91,27 @@ class RtpReceiver {
         continue;
       }
       ++received_;
+      {
+        std::lock_guard<std::mutex> g(mutex_);
+        nal_types_.insert(p->buf[header] & 0x1F);
+      }
+#if HAVE_DEMUXER
+      p->offset = 0;
+      p->len = (int32_t)n;
+      if (demuxer_->write(demuxer_, p) != 0) ref_pool_free(p);  // refused only when stopped
+      continue;
+#endif
       p->kind = AVPACKET_KIND_VIDEO;
       p->seq = (uint16_t)(p->buf[2] << 8 | p->buf[3]);
       p->marker = p->buf[1] >> 7;
       p->offset = header;
       p->len = (int32_t)(n - header);
-      {
-        std::lock_guard<std::mutex> g(mutex_);
-        nal_types_.insert(p->buf[header] & 0x1F);
-      }
       if (stream_->write(stream_, p) != 0) ref_pool_free(p);
     }
   }
 
   pin_t* stream_;
+  pin_t* demuxer_ = nullptr;
   ref_pool_t pool_{};
   int fd_ = -1;
   int port_ = 0;
