@@ -55,6 +55,10 @@ void* run(void* arg) {
     return nullptr;
   }
 
+  // Everything before the first marker is dropped (the stream joins at an access unit's
+  // end), and nothing is decoded before a key picture or parameter set. The last sequence
+  // number runs on from picture to picture, so a packet lost between two pictures is seen
+  // like one lost inside a picture; numbers compare in 16-bit serial arithmetic.
   bool wait_for_marker = true;
   bool need_key = true;
   bool have_last = false;

@@ -88,6 +88,25 @@ TEST_F(VplayStreamTest, ALostPacketCostsThePicturesUpToTheNextKeyPicture) {
   EXPECT_EQ(sink_.pictures, 20);
 }
 
+TEST_F(VplayStreamTest, AWholePictureLostBetweenTwoOthersIsSeenToo) {
+  EngineLogCapture log;
+  stream_->start(stream_);
+  uint16_t seq = 1;
+  ASSERT_TRUE(send(kSync, seq++, true));
+  for (const auto& p : payloads_) {
+    if (p.picture == 3) {
+      ++seq;
+      continue;
+    }
+    ASSERT_TRUE(send(p.bytes, seq++, p.marker));
+  }
+  // Pictures 0 to 2, then nothing that refers to the lost one: 10 to 29.
+  ASSERT_TRUE(waitPictures(23)) << sink_.pictures;
+  stream_->stop(stream_);
+  EXPECT_EQ(sink_.pictures, 23);
+  EXPECT_EQ(log.count("detect lost packet"), 1);
+}
+
 TEST_F(VplayStreamTest, ALatePacketIsDroppedWithoutCountingALoss) {
   EngineLogCapture log;
   stream_->start(stream_);
