@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <string>
 
 extern "C" {
@@ -31,6 +32,9 @@ struct vplay_device_t {
   int snapshot_height = 0;
   char snapshot_path[VPLAY_SNAPSHOT_PATH_MAX + 1] = {0};
 };
+
+// Handled through pointers to its pin_t head.
+static_assert(std::is_standard_layout_v<vplay_device_t>);
 
 vplay_device_t* device_of(pin_t* pin) { return reinterpret_cast<vplay_device_t*>(pin); }
 

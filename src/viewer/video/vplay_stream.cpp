@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 #include "viewer/utils/av_sort_queue.h"
 #include "viewer/utils/log.h"
@@ -36,6 +37,9 @@ struct vplay_stream_t {
   uint8_t started = 0;  // guarded by gate_mutex
   std::atomic<bool> stopped{false};
 };
+
+// Handled through pointers to its pin_t head.
+static_assert(std::is_standard_layout_v<vplay_stream_t>);
 
 vplay_stream_t* stream_of(pin_t* pin) { return reinterpret_cast<vplay_stream_t*>(pin); }
 

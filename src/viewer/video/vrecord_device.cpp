@@ -13,6 +13,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <string>
 
 #include "viewer/utils/log.h"
@@ -62,6 +63,9 @@ struct vrecord_stream_t {
   pin_t base;  // first
   pin_t* output;
 };
+
+// Handled through pointers to its pin_t head.
+static_assert(std::is_standard_layout_v<vrecord_device_t>);
 
 vrecord_device_t* device_of(pin_t* pin) { return reinterpret_cast<vrecord_device_t*>(pin); }
 
