@@ -128,7 +128,7 @@ class PacketSource {
     if (p == nullptr) return nullptr;
     p->kind = AVPACKET_KIND_VIDEO;
     p->offset = 12;
-    memcpy(p->buf + 12, payload.data(), payload.size());
+    if (!payload.empty()) memcpy(p->buf + 12, payload.data(), payload.size());
     p->len = (int32_t)payload.size();
     p->seq = seq;
     p->marker = marker ? 1 : 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "support/engine_log.h"
 #include "video_test_util.h"
@@ -160,6 +161,29 @@ TEST_F(VplayStreamTest, TheRecordingGetsTheStoredBlockThenEveryRebuiltBuffer) {
   }
   EXPECT_EQ(packets[2].value("size", ""), std::to_string(first));
   EXPECT_EQ(packets[2].value("flags", "").substr(0, 1), "K");
+}
+
+// Random payloads, markers and sequence numbers from the network: the stream rebuilds and
+// decodes what it can and stays inside its buffers (AddressSanitizer watches the asan build).
+TEST_F(VplayStreamTest, FuzzRandomPayloads) {
+  EngineLogCapture log;  // keeps the many failure lines out of the output
+  stream_->start(stream_);
+  std::mt19937 rng(8);
+  uint16_t seq = (uint16_t)rng();
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<uint8_t> payload(rng() % 1400);
+    for (auto& b : payload) b = (uint8_t)rng();
+    if (!payload.empty() && rng() % 2) payload[0] = (uint8_t)((payload[0] & 0xE0) | (rng() % 3 == 0 ? 24 : 28));
+    if (!payload.empty() && rng() % 4 == 0) payload[0] = (uint8_t)(0x60 | (5 + rng() % 4));  // IDR, SEI, SPS, PPS
+    seq = (uint16_t)(seq + (rng() % 10 == 0 ? rng() % 5 : 1));
+    send(payload, seq, rng() % 3 == 0);
+  }
+  // Then a clean stream: pictures still come out (a random parameter set may have left the
+  // decoder holding a few pictures back for reordering).
+  ASSERT_TRUE(send(kSync, ++seq, true));
+  int before = sink_.pictures;
+  for (const auto& p : payloads_) ASSERT_TRUE(send(p.bytes, ++seq, p.marker));
+  ASSERT_TRUE(waitPictures(before + 10)) << sink_.pictures - before;
 }
 
 TEST_F(VplayStreamTest, StopWithoutStartEndsTheWaitingThread) {
