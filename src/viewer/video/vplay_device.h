@@ -7,7 +7,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "viewer/video/vpin.h"
+#include "viewer/rtp/pin.h"
 #include "viewer/video/vplay_display.h"
 
 #define VPLAY_SNAPSHOT_PATH_MAX 1024

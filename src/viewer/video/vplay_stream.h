@@ -4,7 +4,7 @@
 // own. While a recording is open, every rebuilt unit is also written to it as it is.
 #pragma once
 
-#include "viewer/video/vpin.h"
+#include "viewer/rtp/pin.h"
 
 enum {
   VPLAY_QUEUE_NODES = 150,

@@ -18,6 +18,7 @@
 
 #include "viewer/utils/log.h"
 #include "viewer/utils/ref_pool.h"
+#include "viewer/rtp/rtp.h"
 #include "viewer/video/h264_rtp.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // packets on to their output (the RTP muxer).
 #pragma once
 
-#include "viewer/video/vpin.h"
+#include "viewer/rtp/pin.h"
 
 enum {
   VRECORD_MAX_STREAMS = 16,

@@ -18,7 +18,7 @@
 #include "support/temp_dir.h"
 #include "viewer/utils/ref_pool.h"
 #include "viewer/video/h264_rtp.h"
-#include "viewer/video/vpin.h"
+#include "viewer/rtp/pin.h"
 
 extern "C" {
 #include <libavutil/frame.h>

@@ -17,12 +17,7 @@
 #include "viewer/video/live_record.h"
 #include "viewer/video/vplay_device.h"
 #include "viewer/video/vplay_stream.h"
-#if __has_include("viewer/demuxer/rtp_demuxer.h")
 #include "viewer/demuxer/rtp_demuxer.h"
-#define HAVE_DEMUXER 1
-#else
-#define HAVE_DEMUXER 0
-#endif
 
 using namespace lintel::testing;
 
@@ -39,14 +34,12 @@ int countingDisplay(display_t* d, void*) {
 }
 
 // The receiving end of a call: datagrams into the RTP demuxer, which hands the H.264 payloads
-// to the play stream (without the demuxer in the build, the same steps are done here).
+// to the play stream.
 class RtpReceiver {
  public:
   explicit RtpReceiver(pin_t* stream) : stream_(stream) {
-#if HAVE_DEMUXER
     rtp_demuxer_create(&demuxer_, 3, 98);
     demuxer_->set_output(demuxer_, stream);
-#endif
     ref_pool_create(&pool_, AVPACKET_SIZE(1500), 400);
     fd_ = socket(AF_INET, SOCK_DGRAM, 0);
     int size = 4 << 20;
@@ -64,10 +57,8 @@ class RtpReceiver {
     stop_ = true;
     thread_.join();
     close(fd_);
-#if HAVE_DEMUXER
     demuxer_->stop(demuxer_);
     demuxer_->destroy(demuxer_);
-#endif
     ref_pool_destroy(&pool_);
   }
   int port() const { return port_; }
@@ -85,28 +76,19 @@ class RtpReceiver {
       avpacket_t* p = static_cast<avpacket_t*>(ref_pool_alloc(&pool_, 1));
       if (p == nullptr) continue;
       ssize_t n = recv(fd_, p->buf, 1500, 0);
-      int header = n >= 12 ? 12 + 4 * (p->buf[0] & 0x0F) : 0;
-      if (n < 13 || (p->buf[0] >> 6) != 2 || (p->buf[0] & 0x30) || header >= n) {  // no padding or extension from ffmpeg
+      if (n <= 0) {
         ref_pool_free(p);
         continue;
       }
       ++received_;
-      {
+      // Which RTP payload kinds ffmpeg sent (its packets have no CSRC list or extension).
+      if (n > 12) {
         std::lock_guard<std::mutex> g(mutex_);
-        nal_types_.insert(p->buf[header] & 0x1F);
+        nal_types_.insert(p->buf[12] & 0x1F);
       }
-#if HAVE_DEMUXER
       p->offset = 0;
       p->len = (int32_t)n;
       if (demuxer_->write(demuxer_, p) != 0) ref_pool_free(p);  // refused only when stopped
-      continue;
-#endif
-      p->kind = AVPACKET_KIND_VIDEO;
-      p->seq = (uint16_t)(p->buf[2] << 8 | p->buf[3]);
-      p->marker = p->buf[1] >> 7;
-      p->offset = header;
-      p->len = (int32_t)(n - header);
-      if (stream_->write(stream_, p) != 0) ref_pool_free(p);
     }
   }
 
