@@ -1,0 +1,240 @@
+#include "MainInterface/RCodeScannerViewController.h"
+
+#include <QCamera>
+#include <QCameraDevice>
+#include <QFileDialog>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include "MainInterface/QRCodeReader.h"
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/application.h"
+
+namespace ui = lintel::platform;
+
+namespace {
+
+constexpr char kTag[] = "scanner";
+// The scan line moves every 20 ms; camera frames are read at most every 150 ms.
+constexpr ui::Millis kLineTick{20};
+constexpr ui::Millis kDecodeInterval{150};
+
+QString text(const char* key) { return QString::fromStdString(ui::localizedString(key)); }
+
+RCodeScannerViewController::PictureChooser& chooser() {
+  static RCodeScannerViewController::PictureChooser c;
+  return c;
+}
+bool& cameraAllowed() {
+  static bool allowed = true;
+  return allowed;
+}
+
+}  // namespace
+
+void RCodeScannerViewController::setPictureChooser(PictureChooser c) { chooser() = std::move(c); }
+void RCodeScannerViewController::setCameraAllowed(bool allowed) { cameraAllowed() = allowed; }
+
+RCodeScannerViewController::RCodeScannerViewController(QObject* parent) : ViewController(parent) {}
+
+RCodeScannerViewController::~RCodeScannerViewController() {
+  *alive_ = false;
+  stopTimer();
+  stopCapture();
+}
+
+void RCodeScannerViewController::viewDidLoad() {
+  QWidget* root = view();
+  root->setAutoFillBackground(true);
+  QPalette palette = root->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  root->setPalette(palette);
+  const int W = ui::Application::sharedApplication().mainScreenShorterSide();
+
+  preview_ = new ui::ImageView(root);
+  preview_->setObjectName("preview");
+  preview_->setContentMode(ui::ImageView::ScaleAspectFill);
+  preview_->setGeometry(W / 2 - 140, 110, 280, 280);
+
+  messageLabel_ = new ui::Label(text("setRCodeInRect"), root);
+  messageLabel_->setObjectName("messageLabel");
+  messageLabel_->setTextColor(QColor(0, 160, 0));
+  messageLabel_->setAlignment(Qt::AlignCenter);
+  messageLabel_->setNumberOfLines(0);
+  messageLabel_->setGeometry(15, 40, W - 30, 50);
+
+  frame_ = new ui::ImageView(root);
+  frame_->setObjectName("frameImage");
+  frame_->setGeometry((W - 300) / 2, 100, 300, 300);
+  frame_->setImageNamed("pick_bg");
+  frame_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  line_ = new ui::ImageView(frame_);
+  line_->setObjectName("line");
+  line_->setGeometry(40, 10, 220, 2);
+  line_->setImageNamed("line");
+
+  QPointer<RCodeScannerViewController> self(this);
+  cancelBtn_ = new ui::Button(root);
+  cancelBtn_->setObjectName("cancelBtn");
+  cancelBtn_->setBackgroundImage(ui::imageNamed("bg_button_normal"));
+  cancelBtn_->setTitle(text("cancel"));
+  cancelBtn_->setTitleColor(QColor(0x33, 0x33, 0x33));  // over the light button picture
+  cancelBtn_->setBorder(1, QColor(0xC8, 0xC8, 0xC8));
+  cancelBtn_->setCornerRadius(5);
+  cancelBtn_->setGeometry((W - 120) / 2, 420, 120, 50);
+  connect(cancelBtn_, &QAbstractButton::clicked, this, [self] {
+    if (self) self->dismissBarScannerViewController();
+  });
+
+  pictureBtn_ = new ui::Button(root);
+  pictureBtn_->setObjectName("pictureBtn");
+  pictureBtn_->setBackgroundImage(ui::imageNamed("bg_button_normal"));
+  pictureBtn_->setTitle(text("choosePicture"));
+  pictureBtn_->setTitleColor(QColor(0x33, 0x33, 0x33));
+  pictureBtn_->setBorder(1, QColor(0xC8, 0xC8, 0xC8));
+  pictureBtn_->setCornerRadius(5);
+  pictureBtn_->setGeometry((W - 200) / 2, 490, 200, 50);
+  pictureBtn_->hide();
+  connect(pictureBtn_, &QAbstractButton::clicked, this, [self] {
+    if (self) self->chooseDecodePicture();
+  });
+
+  num_ = 0;
+  upOrdown_ = false;
+  scheduleTick();
+}
+
+void RCodeScannerViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  if (!camera_ && !finished_ && !setupCamera()) showNoCamera();
+}
+
+void RCodeScannerViewController::viewDidAppear(bool animated) {
+  ViewController::viewDidAppear(animated);
+  QPalette palette = view()->palette();
+  palette.setColor(QPalette::Window, QColor(0, 255, 0, 26));
+  view()->setPalette(palette);
+}
+
+void RCodeScannerViewController::scheduleTick() {
+  timerQueue_ = &ui::mainQueue();
+  std::weak_ptr<bool> alive = alive_;
+  timer_ = timerQueue_->postAfter(kLineTick, [this, alive] {
+    if (alive.expired()) return;
+    timer_ = 0;
+    animation1();
+    if (!finished_) scheduleTick();
+  });
+}
+
+void RCodeScannerViewController::stopTimer() {
+  if (timer_ && timerQueue_) timerQueue_->cancel(timer_);
+  timer_ = 0;
+}
+
+void RCodeScannerViewController::animation1() {
+  if (!upOrdown_) {
+    ++num_;
+    if (num_ >= kLineSteps) upOrdown_ = true;
+  } else {
+    --num_;
+    if (num_ <= 0) upOrdown_ = false;
+  }
+  if (line_) line_->move(40, 10 + 2 * num_);
+}
+
+bool RCodeScannerViewController::setupCamera() {
+  if (!cameraAllowed()) return false;
+  const QCameraDevice device = QMediaDevices::defaultVideoInput();
+  if (device.isNull()) {
+    LINTEL_LOGI(kTag, "no camera");
+    return false;
+  }
+  session_ = std::make_unique<QMediaCaptureSession>();
+  camera_ = std::make_unique<QCamera>(device);
+  sink_ = std::make_unique<QVideoSink>();
+  session_->setCamera(camera_.get());
+  session_->setVideoSink(sink_.get());
+  QPointer<RCodeScannerViewController> self(this);
+  connect(sink_.get(), &QVideoSink::videoFrameChanged, this, [self](const QVideoFrame& frame) {
+    if (self && !self->finished_) self->processFrame(frame.toImage());
+  });
+  connect(camera_.get(), &QCamera::errorOccurred, this, [self](QCamera::Error, const QString& message) {
+    if (!self) return;
+    LINTEL_LOGW(kTag, "camera failed: %s", message.toUtf8().constData());
+    self->stopCapture();
+    self->showNoCamera();
+  });
+  camera_->start();
+  return true;
+}
+
+void RCodeScannerViewController::stopCapture() {
+  if (camera_) camera_->stop();
+  if (sink_) sink_->disconnect(this);
+  if (camera_) camera_->disconnect(this);
+  // Deleted later: this may run inside one of their signals.
+  if (sink_) sink_.release()->deleteLater();
+  if (camera_) camera_.release()->deleteLater();
+  if (session_) session_.release()->deleteLater();
+}
+
+void RCodeScannerViewController::showNoCamera() {
+  if (!messageLabel_) return;
+  messageLabel_->setText(text("noCamera"));
+  if (pictureBtn_) pictureBtn_->show();
+}
+
+void RCodeScannerViewController::processFrame(const QImage& image) {
+  if (finished_ || image.isNull()) return;
+  if (preview_) preview_->setImage(QPixmap::fromImage(image));
+  const auto now = ui::mainQueue().now();
+  if (lastDecode_ != ui::TimePoint{} && now - lastDecode_ < kDecodeInterval) return;
+  lastDecode_ = now;
+  if (auto found = QRCodeReader::decodeImage(image)) finishWithText(QString::fromStdString(*found));
+}
+
+void RCodeScannerViewController::chooseDecodePicture() {
+  QString path;
+  if (chooser()) {
+    path = chooser()(view());
+  } else {
+    path = QFileDialog::getOpenFileName(view(), text("choosePicture"), QString(),
+                                        "Images (*.png *.jpg *.jpeg *.bmp *.gif *.pbm *.pgm *.ppm)");
+  }
+  if (path.isEmpty()) return;
+  readPictureFile(path);
+}
+
+void RCodeScannerViewController::readPictureFile(const QString& path) {
+  if (finished_) return;
+  auto found = QRCodeReader::decodeFile(path);
+  finishWithText(found ? std::optional<QString>(QString::fromStdString(*found)) : std::nullopt);
+}
+
+void RCodeScannerViewController::finishWithText(const std::optional<QString>& text) {
+  if (finished_) return;
+  finished_ = true;
+  stopCapture();
+  if (auto* d = delegate_.get()) d->iOS7GetRCodeResult(text);
+  QPointer<RCodeScannerViewController> self(this);
+  dismissViewControllerAnimated(true, [self] {
+    if (!self) return;
+    self->stopTimer();
+    self->delegate_.set(nullptr);
+  });
+}
+
+void RCodeScannerViewController::dismissBarScannerViewController() {
+  if (finished_) return;
+  finished_ = true;
+  stopCapture();
+  stopTimer();
+  delegate_.set(nullptr);
+  dismissViewControllerAnimated(true);
+}

@@ -1,0 +1,104 @@
+// The QR scanner screen, presented over the login screen for each tap of its QR button.
+//
+// It shows "setRCodeInRect" in green, the frame picture "pick_bg" (300 x 300) with a scan line
+// sweeping inside it, the camera's picture within the frame, and a "cancel" button. Camera
+// frames come through Qt Multimedia and are read with zbar (QRCodeReader.h); the first code
+// found ends the scan: the camera stops, the delegate hears the text and the scanner leaves.
+//
+// Without a camera (none present, or it fails) the screen says so ("noCamera") and offers a
+// button ("pictureBtn", "choosePicture") that reads a picture file instead, the same way; a
+// picture without a code reports no text. The cancel button ends the scan without a result.
+// The scanner keeps portrait and does not rotate.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/queues.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/ui_types.h"
+#include "platform/ui/view_controller.h"
+
+class QCamera;
+class QMediaCaptureSession;
+class QVideoSink;
+class QVideoFrame;
+
+// Hears the scanned text (nullopt when a read found none), on the main thread.
+class IOS7AndLaterRCodeDelegate {
+ public:
+  virtual ~IOS7AndLaterRCodeDelegate() = default;
+  virtual void iOS7GetRCodeResult(const std::optional<QString>& text) = 0;
+};
+
+class RCodeScannerViewController : public lintel::platform::ViewController {
+  Q_OBJECT
+ public:
+  // Picks a picture file to read (empty: none picked). The default opens a file dialog.
+  using PictureChooser = std::function<QString(QWidget* parent)>;
+  static void setPictureChooser(PictureChooser chooser);
+  // Whether the scanner tries a camera at all (tests turn it off); on by default.
+  static void setCameraAllowed(bool allowed);
+
+  static constexpr int kLineSteps = 140;
+
+  explicit RCodeScannerViewController(QObject* parent = nullptr);
+  ~RCodeScannerViewController() override;
+
+  IOS7AndLaterRCodeDelegate* delegate() const { return delegate_.get(); }
+  void setDelegate(IOS7AndLaterRCodeDelegate* d) { delegate_.set(d); }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  bool shouldAutorotate() const override { return false; }
+  int supportedInterfaceOrientations() const override { return lintel::platform::OrientationMaskPortrait; }
+
+  // Builds and starts the camera; false when there is none (the picture-file offer shows).
+  bool setupCamera();
+  bool hasCamera() const { return camera_ != nullptr; }
+  // One step of the scan line.
+  void animation1();
+  // A picture from the camera (or a test): read it; the first code ends the scan.
+  void processFrame(const QImage& image);
+  // The cancel button.
+  void dismissBarScannerViewController();
+  // The picture button: choose a file and read it.
+  void chooseDecodePicture();
+  // Reads a picture file and ends the scan with its text (or none).
+  void readPictureFile(const QString& path);
+
+  lintel::platform::ImageView* line() const { return line_; }
+  int num() const { return num_; }
+  bool upOrdown() const { return upOrdown_; }
+  lintel::platform::Label* messageLabel() const { return messageLabel_; }
+  lintel::platform::Button* pictureButton() const { return pictureBtn_; }
+  lintel::platform::Button* cancelButton() const { return cancelBtn_; }
+
+ private:
+  void finishWithText(const std::optional<QString>& text);
+  void stopCapture();
+  void stopTimer();
+  void scheduleTick();
+  void showNoCamera();
+  void layoutFrame();
+
+  lintel::platform::WeakDelegate<IOS7AndLaterRCodeDelegate> delegate_;
+  QPointer<lintel::platform::ImageView> frame_, line_, preview_;
+  QPointer<lintel::platform::Label> messageLabel_;
+  QPointer<lintel::platform::Button> cancelBtn_, pictureBtn_;
+  int num_ = 0;
+  bool upOrdown_ = false;
+  bool finished_ = false;
+  lintel::platform::TaskId timer_ = 0;
+  lintel::platform::MainQueue* timerQueue_ = nullptr;
+  lintel::platform::TimePoint lastDecode_{};
+  std::unique_ptr<QMediaCaptureSession> session_;
+  std::unique_ptr<QCamera> camera_;
+  std::unique_ptr<QVideoSink> sink_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

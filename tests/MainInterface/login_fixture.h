@@ -1,0 +1,139 @@
+// The stage of the login screen tests: a 375 x 667 key window whose root is a login screen on
+// a gateway link of its own, pointed at a fake cloud relay on loopback; the screen's
+// neighbours are recorders, the saved accounts a list of the test's own.
+#pragma once
+
+#include <QLineEdit>
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/Toast.h"
+#include "MainInterface/ViewController.h"
+#include "fakes/fake_gateway_peers.h"
+#include "gateway/JNI_iOS_SDK.h"
+#include "platform/log.h"
+#include "platform/strings.h"
+#include "platform/ui/window.h"
+#include "platform/user_defaults.h"
+#include "support/ui_test.h"
+
+class RecordingLoginDelegate : public GatewayLoginDelegate {
+ public:
+  void gatewayLoginSucceed(bool ok) override { outcomes.push_back(ok); }
+  std::vector<bool> outcomes;
+};
+
+class LoginTest : public lintel::testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    lintel::platform::UserDefaults::standardUserDefaults().removeObjectForKey("usernameandpassworduserdefaults");
+    JNI_iOS_SDK::Config config;
+    config.cloudHost = "127.0.0.1";
+    config.alternateCloudHost = "127.0.0.1";
+    config.cloudPort = relay.port();
+    config.alternateCloudPort = relay.port();
+    config.ipv6CloudPort = relay.port();
+    config.cloudTimeout = lintel::platform::Millis(300);
+    link = std::make_unique<JNI_iOS_SDK>(config);
+
+    auto& n = ViewController::neighbours();
+    n = LoginNeighbours{};
+    n.userNameAndPassArray = [this] { return &saved; };
+    n.setCurrentLoginMode = [this](std::uint64_t m) { loginMode = int(m); };
+    n.setCurrentCredentials = [this](const QString& ip, const QString& snid, const QString& name, const QString& pass) {
+      credentials = {ip, snid, name, pass};
+    };
+    n.isNowMainInterface = [this] { return isNowMainInterface; };
+    n.setIsNowMainInterface = [this](bool v) { isNowMainInterface = v; };
+    n.setIsStillConnect = [this](bool v) { isStillConnect = v; };
+    n.initTabBarWithViewControllers = [this] {
+      hub = new lintel::platform::ViewController;
+      hub->setObjectName("hub");
+      return hub.data();
+    };
+    n.startHub = [this] { ++hubStarts; };
+    n.setHubUserName = [this](const QString& name) { hubUserName = name; };
+    n.setHubSelectedIndex = [this](int i) { hubTab = i; };
+    n.resetDetailTabBarViewControllerData = [this] { ++hubReloads; };
+    n.remindThePasswd = [this] { return remember; };
+    n.setRemindThePasswd = [this](bool v) { remember = v; };
+    n.ykDiviradLoginWithUserName = [this](const QString& name) { viewerLogins.push_back(name); };
+    n.removeLockPush = [this](const QString& name, const QString& pass) { removedPushes.push_back({name, pass}); };
+  }
+
+  // Shows the login screen (after the test has filled the saved list).
+  void open() {
+    window = std::make_unique<lintel::platform::Window>();
+    window->resize(375, 667);
+    screen = new ViewController(link.get());
+    screen->setDeleagte(&loginDelegate);
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    settle();
+  }
+
+  void TearDown() override {
+    window.reset();
+    settle();
+    ViewController::neighbours() = LoginNeighbours{};
+    link->ReleaseResource();
+    UiTest::TearDown();
+  }
+
+  static lintel::platform::Array accounts(std::initializer_list<std::pair<const char*, const char*>> pairs) {
+    lintel::platform::Array list;
+    for (auto& [n, p] : pairs)
+      list.push_back(lintel::platform::Value(lintel::platform::Dictionary{{"usernamekey", n}, {"userpasskey", p}}));
+    return list;
+  }
+  static std::vector<std::string> names(const lintel::platform::Array& list) {
+    std::vector<std::string> out;
+    for (auto& v : list) out.push_back(v["usernamekey"].string());
+    return out;
+  }
+  lintel::platform::Array storedAccounts() const {
+    return lintel::platform::UserDefaults::standardUserDefaults().arrayForKey("usernameandpassworduserdefaults");
+  }
+
+  void type(QRTextView* field, const QString& text) {
+    field->textField()->clear();
+    QTest::keyClicks(field->textField(), text);
+  }
+  // Taps the login button and waits (in real time) until the result has been handled.
+  void loginAs(const QString& name, const QString& pass) {
+    type(screen->accountTextView(), name);
+    type(screen->passwdTextField(), pass);
+    lintel::testing::tap(screen->loginBtn());
+    ASSERT_TRUE(loop.runUntil([&] { return !screen->isLoginInProgress(); }, lintel::platform::Millis(10000)));
+    advance(1100);  // the presentation and the indicator's second
+  }
+  // The texts of the toasts on the window now.
+  QStringList toasts() const {
+    QStringList out;
+    for (auto* l : window->findChildren<QLabel*>("toastLabel")) out << l->text();
+    return out;
+  }
+  static QString text(const char* key) { return QString::fromStdString(lintel::platform::localizedString(key)); }
+
+  lintel::fakes::FakeCloudRelay relay;
+  std::unique_ptr<JNI_iOS_SDK> link;
+  std::unique_ptr<lintel::platform::Window> window;
+  QPointer<ViewController> screen;
+  RecordingLoginDelegate loginDelegate;
+  lintel::platform::Array saved;
+  bool remember = true;
+  int loginMode = -1;
+  QStringList credentials;
+  bool isNowMainInterface = false;
+  bool isStillConnect = false;
+  QPointer<lintel::platform::ViewController> hub;
+  int hubStarts = 0;
+  QString hubUserName;
+  int hubTab = -1;
+  int hubReloads = 0;
+  std::vector<QString> viewerLogins;
+  std::vector<std::pair<QString, QString>> removedPushes;
+};

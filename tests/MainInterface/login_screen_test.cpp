@@ -1,0 +1,352 @@
+// The login screen driven like a user, against a fake cloud relay.
+#define LINTEL_UI_TEST_MAIN
+#include <QTemporaryDir>
+
+#include "MainInterface/RCodeScannerViewController.h"
+#include "login_fixture.h"
+#include "platform/ui/alert_view.h"
+#include "platform/ui/navigation_controller.h"
+#include "qr_pictures.h"
+
+using lintel::testing::screenshot;
+using lintel::testing::swipe;
+using lintel::testing::tap;
+namespace ui = lintel::platform;
+
+TEST_F(LoginTest, EmptyFieldsAreRefusedAndNothingElseHappens) {
+  open();
+  for (auto [name, pass] : std::vector<std::pair<QString, QString>>{{"", ""}, {"alice", ""}, {"", "secret"}}) {
+    type(screen->accountTextView(), name);
+    type(screen->passwdTextField(), pass);
+    tap(screen->loginBtn());
+    settle();
+    EXPECT_FALSE(screen->isLoginInProgress());
+  }
+  EXPECT_EQ(toasts(), QStringList(3, text("namePassIllegal")));
+  EXPECT_EQ(hubStarts, 0);
+  EXPECT_TRUE(viewerLogins.empty());
+  EXPECT_EQ(relay.connections(), 0);
+  EXPECT_TRUE(loginDelegate.outcomes.empty());
+  EXPECT_TRUE(window->findChildren<QWidget*>("activityBackdrop").isEmpty() ||
+              !window->findChild<QWidget*>("activityBackdrop")->isVisible());
+}
+
+TEST_F(LoginTest, AGoodLoginPresentsTheHubOnTheDeviceTab) {
+  open();
+  EXPECT_EQ(hubTab, 0);
+  loginAs("alice", "secret");
+  EXPECT_EQ(relay.logins().size(), 1u);
+  EXPECT_EQ(hubStarts, 1);
+  EXPECT_EQ(viewerLogins, std::vector<QString>{"alice"});
+  EXPECT_EQ(loginDelegate.outcomes, std::vector<bool>{true});
+  EXPECT_EQ(hubUserName, "alice");
+  EXPECT_EQ(loginMode, 1);
+  EXPECT_EQ(credentials, (QStringList{QString(), QString(), "alice", "secret"}));
+  EXPECT_TRUE(credentials[0].isNull());
+  EXPECT_EQ(hubTab, 2);
+  ASSERT_TRUE(hub);
+  EXPECT_EQ(window->topViewController(), screen->theMainNavicationController());
+  EXPECT_EQ(screen->theMainNavicationController()->topViewController(), hub.data());
+  EXPECT_TRUE(isNowMainInterface);
+  EXPECT_TRUE(isStillConnect);
+  EXPECT_EQ(hubReloads, 1);
+  EXPECT_EQ(names(saved), std::vector<std::string>{"alice"});
+  EXPECT_EQ(names(storedAccounts()), std::vector<std::string>{"alice"});
+  EXPECT_TRUE(toasts().isEmpty());
+
+  // A second login while the hub shows (an account switch) only reloads the hub.
+  screen->connectRemoteGatewayByName("bob", "pw");
+  ASSERT_TRUE(loop.runUntil([&] { return loginDelegate.outcomes.size() == 2; }, ui::Millis(10000)));
+  settle();
+  EXPECT_EQ(hubReloads, 2);
+  EXPECT_EQ(window->presentedViewControllers().size(), 1u);
+}
+
+TEST_F(LoginTest, AWrongPasswordIsToldAndTheLinkReleased) {
+  relay.setStatusText("Pass Error");
+  saved = accounts({{"A", "a"}});
+  open();
+  loginAs("alice", "wrong");
+  EXPECT_EQ(toasts(), QStringList{text("connectFailedNameOrPassErr")});
+  EXPECT_EQ(loginDelegate.outcomes, std::vector<bool>{false});
+  EXPECT_TRUE(relay.waitFor([&] { return !relay.connected(); }));
+  EXPECT_EQ(link->runningThreads(), 0);
+  EXPECT_EQ(window->topViewController(), screen.data());
+  EXPECT_EQ(names(saved), std::vector<std::string>{"A"});
+  EXPECT_EQ(loginMode, -1);
+  EXPECT_TRUE(credentials.isEmpty());
+  // The button takes touches again.
+  EXPECT_FALSE(screen->loginBtn()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(LoginTest, ARelayThatNeverAnswersTimesOut) {
+  // The link's last attempt is the IPv6 one: a relay on ::1 that takes the connection and
+  // never says a word.
+  lintel::fakes::FakeCloudRelay relay6(lintel::fakes::FakeTcpPeer::Family::IPv6);
+  if (!relay6.listening()) GTEST_SKIP() << "no IPv6 loopback";
+  relay6.setSilent(true);
+  JNI_iOS_SDK::Config config;
+  config.cloudHost = config.alternateCloudHost = "::1";
+  config.cloudPort = config.alternateCloudPort = config.ipv6CloudPort = relay6.port();
+  config.cloudTimeout = ui::Millis(300);
+  link = std::make_unique<JNI_iOS_SDK>(config);
+  open();
+  loginAs("alice", "secret");
+  EXPECT_EQ(toasts(), QStringList{text("connectOutoffTime")});
+  EXPECT_EQ(loginDelegate.outcomes, std::vector<bool>{false});
+  EXPECT_EQ(window->topViewController(), screen.data());
+}
+
+TEST_F(LoginTest, ARefusedConnectionSaysTheConnectFailed) {
+  relay.stopListening();
+  open();
+  loginAs("alice", "secret");
+  EXPECT_EQ(toasts(), QStringList{text("connectFailed")});
+}
+
+TEST_F(LoginTest, LoginsReorderTheSavedAccounts) {
+  struct Case {
+    const char* name;
+    const char* pass;
+    std::vector<std::string> after;
+  };
+  for (const Case& c : std::vector<Case>{{"C", "c", {"C", "B", "A"}}, {"A", "a", {"A", "B", "C"}}, {"D", "d", {"D", "A", "B", "C"}}}) {
+    saved = accounts({{"A", "a"}, {"B", "b"}, {"C", "c"}});
+    open();
+    loginAs(c.name, c.pass);
+    EXPECT_EQ(names(saved), c.after) << c.name;
+    EXPECT_EQ(names(storedAccounts()), c.after) << c.name;
+    window.reset();
+    settle();
+  }
+}
+
+TEST_F(LoginTest, ANewPasswordForASavedNameIsNotStored) {
+  saved = accounts({{"A", "a"}, {"B", "b"}});
+  open();
+  loginAs("B", "newpass");
+  EXPECT_EQ(names(saved), (std::vector<std::string>{"B", "A"}));
+  EXPECT_EQ(saved[0]["userpasskey"].string(), "b");
+  EXPECT_EQ(storedAccounts()[0]["userpasskey"].string(), "b");
+}
+
+TEST_F(LoginTest, WithRememberOffNothingIsStored) {
+  saved = accounts({{"A", "a"}, {"B", "b"}});
+  open();
+  EXPECT_TRUE(remember);  // on whenever the screen is built
+  tap(screen->showPasswdBtn());
+  EXPECT_FALSE(remember);
+  loginAs("B", "b");
+  loginAs("Z", "z");
+  EXPECT_EQ(names(saved), (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(storedAccounts().empty());
+  EXPECT_EQ(loginDelegate.outcomes, (std::vector<bool>{true, true}));
+}
+
+TEST_F(LoginTest, TheListFillsTheFieldsAndTheFirstAccountStartsThem) {
+  saved = accounts({{"A", "a"}, {"B", "b"}, {"C", "c"}});
+  open();
+  EXPECT_EQ(screen->accountTextView()->text(), "A");
+  EXPECT_EQ(screen->passwdTextField()->text(), "a");
+  EXPECT_EQ(screen->passwdTextField()->textField()->echoMode(), QLineEdit::Password);
+  ui::TableView* list = screen->tableView();
+  EXPECT_TRUE(list->isHidden());
+  tap(screen->accountListBtn());
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_EQ(list->geometry(), QRect(75, 290, 225, 3 * 44 + 40));
+  EXPECT_EQ(list->geometry().topLeft(), screen->accountTextView()->geometry().bottomLeft() + QPoint(0, 1));
+  screenshot(window.get(), "login_list");
+  tap(list->cellForRowAtIndexPath({0, 2}));
+  advance(200);
+  EXPECT_EQ(screen->accountTextView()->text(), "C");
+  EXPECT_EQ(screen->passwdTextField()->text(), "c");
+  EXPECT_TRUE(list->isHidden());
+}
+
+TEST_F(LoginTest, DeletingTheOnlyRecordClearsTheFieldsAndSwitchesItsPushOff) {
+  saved = accounts({{"A", "a"}});
+  open();
+  tap(screen->accountListBtn());
+  ui::TableView* list = screen->tableView();
+  ui::TableViewCell* cell = list->cellForRowAtIndexPath({0, 0});
+  ASSERT_TRUE(cell);
+  swipe(cell, QPoint(200, 22), QPoint(40, 22));
+  auto* del = list->findChild<ui::Button*>("deleteButton");
+  ASSERT_TRUE(del);
+  tap(del);
+  settle();
+  EXPECT_TRUE(saved.empty());
+  EXPECT_TRUE(storedAccounts().empty());
+  EXPECT_EQ(screen->accountTextView()->text(), "");
+  EXPECT_EQ(screen->passwdTextField()->text(), "");
+  EXPECT_EQ(list->height(), 40);
+  EXPECT_EQ(removedPushes, (std::vector<std::pair<QString, QString>>{{"A", "a"}}));
+}
+
+TEST_F(LoginTest, ALongListStopsAtFourTenthsOfTheScreen) {
+  for (int i = 0; i < 12; ++i) saved.push_back(accounts({{"n", "p"}})[0]);
+  open();
+  tap(screen->accountListBtn());
+  EXPECT_EQ(screen->tableView()->height(), int(0.4 * 667));
+  window->resize(667, 375);
+  settle();
+  // In landscape it ends on the screen.
+  EXPECT_LE(screen->tableView()->geometry().bottom(), 375);
+}
+
+TEST_F(LoginTest, PortraitAndLandscapeKeepEveryControlOnScreen) {
+  saved = accounts({{"13800138000", "secret"}});
+  open();
+  EXPECT_EQ(screen->accountTextView()->geometry(), QRect(75, 250, 225, 40));
+  EXPECT_EQ(screen->accountListBtn()->geometry(), QRect(300, 250, 40, 40));
+  const double passY = 250 + 667.0 / 48 + 40, loginY = passY + 667.0 / 48 + 40, qrY = loginY + 667.0 / 24 + 40;
+  EXPECT_EQ(screen->passwdTextField()->geometry(), QRectF(75, passY, 225, 40).toRect());
+  EXPECT_EQ(screen->showPasswdBtn()->geometry(), QRectF(300, passY, 40, 40).toRect());
+  EXPECT_EQ(screen->loginBtn()->geometry(), QRectF(75, loginY, 225, 40).toRect());
+  EXPECT_EQ(screen->scanBarBtn()->geometry(), QRectF(375.0 * 11 / 32, qrY, 375.0 * 11 / 120, 375.0 * 11 / 120).toRect());
+  EXPECT_EQ(screen->findGatewayBtn()->geometry(),
+            QRectF(375 - 375.0 * 11 / 32 - 375.0 * 5 / 48, qrY, 375.0 * 5 / 48, 37.5).toRect());
+  // The row's inner layout: button at (h/4, h/4), field beside it.
+  EXPECT_EQ(screen->accountTextView()->imageButton()->geometry(), QRect(10, 10, 20, 20));
+  EXPECT_EQ(screen->accountTextView()->textField()->geometry(), QRect(40, 10, 175, 20));
+  screenshot(window.get(), "login_portrait");
+
+  window->resize(667, 375);
+  advance(400);
+  EXPECT_FALSE(screen->isGoingToPortrait());
+  const QRect screenRect(0, 0, 667, 375);
+  for (QWidget* w : std::vector<QWidget*>{screen->accountTextView(), screen->passwdTextField(), screen->loginBtn(),
+                                          screen->accountListBtn(), screen->showPasswdBtn(), screen->scanBarBtn(),
+                                          screen->findGatewayBtn()}) {
+    EXPECT_TRUE(screenRect.contains(w->geometry())) << w->objectName().toStdString();
+    EXPECT_TRUE(w->isVisible());
+  }
+  EXPECT_EQ(screen->welcomeIamgeView()->geometry(), screenRect);
+  EXPECT_LT(screen->passwdTextField()->geometry().bottom(), screen->loginBtn()->geometry().top());
+  screenshot(window.get(), "login_landscape");
+  window->resize(375, 667);
+  advance(400);
+  EXPECT_EQ(screen->accountTextView()->geometry(), QRect(75, 250, 225, 40));
+}
+
+TEST_F(LoginTest, TheLoginButtonTakesOneTapAtATime) {
+  relay.setStatusDelay(ui::Millis(200));
+  open();
+  type(screen->accountTextView(), "alice");
+  type(screen->passwdTextField(), "secret");
+  tap(screen->loginBtn());
+  EXPECT_TRUE(screen->isLoginInProgress());
+  screen->buttonClicked(ViewController::kTagLogin);
+  ASSERT_TRUE(loop.runUntil([&] { return !screen->isLoginInProgress(); }, ui::Millis(10000)));
+  EXPECT_EQ(hubStarts, 1);
+  EXPECT_EQ(relay.connections(), 1);
+}
+
+// --- QR codes -------------------------------------------------------------------------------------
+
+class QRLoginTest : public LoginTest {
+ protected:
+  void SetUp() override {
+    LoginTest::SetUp();
+    RCodeScannerViewController::setCameraAllowed(false);
+  }
+  void TearDown() override {
+    RCodeScannerViewController::setPictureChooser({});
+    RCodeScannerViewController::setCameraAllowed(true);
+    LoginTest::TearDown();
+  }
+  // Opens the scanner and reads a picture of `bytes` through the picture button.
+  void scanPictureOf(const std::string& bytes) {
+    const QString path = lintel::testing::qrPictureFile(bytes, dir.filePath("code.png"));
+    RCodeScannerViewController::setPictureChooser([path](QWidget*) { return path; });
+    tap(screen->scanBarBtn());
+    advance(400);
+    auto* scanner = qobject_cast<RCodeScannerViewController*>(window->topViewController());
+    ASSERT_TRUE(scanner);
+    ASSERT_TRUE(scanner->pictureButton()->isVisible());
+    EXPECT_EQ(scanner->messageLabel()->text(), text("noCamera"));
+    tap(scanner->pictureButton());
+    advance(400);
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(QRLoginTest, APictureOfALoginCodeFillsTheFieldsAndSavesTheAccount) {
+  saved = accounts({{"A", "a"}});
+  open();
+  scanPictureOf("GTalicepasspassX");
+  EXPECT_EQ(window->topViewController(), screen.data());
+  EXPECT_EQ(screen->accountTextView()->text(), "alice");
+  EXPECT_EQ(screen->passwdTextField()->text(), "passX");
+  EXPECT_EQ(names(saved), (std::vector<std::string>{"A", "alice"}));
+  EXPECT_EQ(storedAccounts()[1]["userpasskey"].string(), "passX");
+  EXPECT_EQ(toasts(), QStringList{text("scanSuccess")});
+  EXPECT_EQ(relay.connections(), 0);  // a scan never logs in
+}
+
+TEST_F(QRLoginTest, AnEmptyPairIsSavedAndThenRefusedByTheLoginButton) {
+  open();
+  scanPictureOf("GTpass");
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0]["usernamekey"].string(), "");
+  EXPECT_EQ(saved[0]["userpasskey"].string(), "");
+  tap(screen->loginBtn());
+  settle();
+  EXPECT_TRUE(toasts().contains(text("namePassIllegal")));
+  EXPECT_EQ(hubStarts, 0);
+}
+
+TEST_F(QRLoginTest, TextsThatAreNoLoginCodeChangeNothing) {
+  for (const std::string bytes : {"gtalicepassx", "GTalice", "passGTbob"}) {
+    saved = accounts({{"A", "a"}});
+    open();
+    scanPictureOf(bytes);
+    EXPECT_EQ(toasts(), QStringList{text("scanBad")}) << bytes;
+    EXPECT_EQ(screen->accountTextView()->text(), "A");
+    EXPECT_EQ(names(saved), std::vector<std::string>{"A"});
+    window.reset();
+    settle();
+  }
+}
+
+TEST_F(QRLoginTest, CameraFramesEndTheScanAtTheFirstCode) {
+  open();
+  tap(screen->scanBarBtn());
+  advance(400);
+  auto* scanner = qobject_cast<RCodeScannerViewController*>(window->topViewController());
+  ASSERT_TRUE(scanner);
+  // The scan line sweeps 2 points a tick inside the frame, down and back.
+  const int ticks = scanner->num();
+  ASSERT_GT(ticks, 0);
+  EXPECT_EQ(scanner->line()->y(), 10 + 2 * ticks);
+  advance(20 * (140 - ticks));
+  EXPECT_EQ(scanner->num(), 140);
+  EXPECT_EQ(scanner->line()->y(), 290);
+  advance(20 * 10);
+  EXPECT_EQ(scanner->num(), 130);
+  QImage blank(640, 480, QImage::Format_RGB32);
+  blank.fill(Qt::gray);
+  scanner->processFrame(blank);
+  EXPECT_EQ(window->topViewController(), scanner);
+  advance(200);
+  scanner->processFrame(lintel::testing::qrPicture("GTbobpassb0b"));
+  advance(400);
+  EXPECT_EQ(window->topViewController(), screen.data());
+  EXPECT_EQ(screen->accountTextView()->text(), "bob");
+  EXPECT_EQ(screen->passwdTextField()->text(), "b0b");
+}
+
+TEST_F(QRLoginTest, CancelLeavesEverythingAsItWas) {
+  saved = accounts({{"A", "a"}});
+  open();
+  tap(screen->scanBarBtn());
+  advance(400);
+  auto* scanner = qobject_cast<RCodeScannerViewController*>(window->topViewController());
+  ASSERT_TRUE(scanner);
+  screenshot(window.get(), "scanner_no_camera");
+  tap(scanner->cancelButton());
+  advance(400);
+  EXPECT_EQ(window->topViewController(), screen.data());
+  EXPECT_EQ(screen->accountTextView()->text(), "A");
+  EXPECT_TRUE(toasts().isEmpty());
+}
