@@ -165,6 +165,7 @@ TEST(QRCodeReaderTest, PictureFilesReadLikeZbarimgReadsThem) {
 }
 
 int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
