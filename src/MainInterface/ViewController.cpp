@@ -83,7 +83,10 @@ ViewController* ViewController::defaultViewController() {
 }
 
 ViewController::ViewController(JNI_iOS_SDK* link, QObject* parent)
-    : ZqDefaultViewController(parent), link_(link ? link : &JNI_iOS_SDK::defaultJNI_iOS_SDK()) {}
+    : ZqDefaultViewController(parent), link_(link ? link : &JNI_iOS_SDK::defaultJNI_iOS_SDK()) {
+  // Without the application delegate's list the screen keeps its own, read from where it is stored.
+  ownAccounts_ = ui::UserDefaults::standardUserDefaults().arrayForKey(SavedAccounts::kUserDefaultsKey);
+}
 
 ViewController::~ViewController() { *alive_ = false; }
 

@@ -16,7 +16,8 @@
 //
 // The screen reaches the hub, the application delegate, the door-viewer model and the push
 // model through LoginNeighbours, filled in by the application at start-up; an empty member is
-// skipped (the saved accounts and the remember flag are then kept by the screen itself).
+// skipped (the saved accounts, read from user defaults, and the remember flag are then kept by
+// the screen itself).
 // Everything runs on the main thread; only the relay connect runs on a background queue.
 #pragma once
 
@@ -28,6 +29,7 @@
 #include <optional>
 
 #include "MainInterface/RCodeScannerViewController.h"
+#include "app/AppDelegate.h"
 #include "app/ZqDefaultViewController.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/navigation_controller.h"
@@ -98,6 +100,7 @@ struct LoginNeighbours {
 };
 
 class ViewController : public ZqDefaultViewController,
+                       public AppDelegateLoginScreen,
                        public lintel::platform::TableViewDataSource,
                        public lintel::platform::TableViewDelegate,
                        public IOS7AndLaterRCodeDelegate {
@@ -122,11 +125,17 @@ class ViewController : public ZqDefaultViewController,
   ~ViewController() override;
 
   static LoginNeighbours& neighbours();
+  // Fills the neighbours from the process's application delegate, door-viewer model and push
+  // model, and registers the one login screen with the application delegate (LoginWiring.cpp).
+  static void connectToApplication(AppDelegate& delegate);
+
+  // --- what the application delegate uses ------------------------------------------------
+  lintel::platform::ViewController* loginViewController() override { return this; }
 
   // --- logins -----------------------------------------------------------------------------
   // Starts a remote login through the cloud relay and returns at once; the outcome is shown
   // (toast, or the hub) and told to the delegate.
-  void connectRemoteGatewayByName(const QString& name, const QString& andPasswd);
+  void connectRemoteGatewayByName(const QString& name, const QString& andPasswd) override;
   void presentToTheMainViewController();
   // The screen presented over the window's root, or the root itself when none is.
   static lintel::platform::ViewController* getPresentedViewController();

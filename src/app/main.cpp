@@ -2,6 +2,7 @@
 // delegate, which opens the phone-shaped window with the login screen in its place.
 #include <memory>
 
+#include "MainInterface/ViewController.h"
 #include "app/AppDelegate.h"
 #include "platform/local_notifications.h"
 #include "platform/qt/dbus_notifications.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
       center->setFireHook([](const LocalNotification& n) { ApplicationLifecycle::shared().deliverLocalNotification(n); });
       setLocalNotificationCenter(center);
     }
-    return std::make_shared<AppDelegate>();
+    auto delegate = std::make_shared<AppDelegate>();
+    ::ViewController::connectToApplication(*delegate);
+    return delegate;
   });
 }

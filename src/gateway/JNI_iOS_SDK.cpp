@@ -63,6 +63,13 @@ JNI_iOS_SDK::Config defaultConfig() {
   auto& defaults = lintel::platform::UserDefaults::standardUserDefaults();
   if (auto host = defaults.stringForKey("gatewayRelayHost"); !host.empty()) config.cloudHost = host;
   if (auto host = defaults.stringForKey("gatewayRelayAlternateHost"); !host.empty()) config.alternateCloudHost = host;
+  // Ports outside 1..65535 (or absent) keep the built-in ones.
+  auto port = [&](const char* key, int& slot) {
+    const std::int64_t value = defaults.integerForKey(key);
+    if (value > 0 && value <= 65535) slot = static_cast<int>(value);
+  };
+  port("gatewayRelayPort", config.cloudPort);
+  port("gatewayRelayAlternatePort", config.alternateCloudPort);
   return config;
 }
 

@@ -80,8 +80,9 @@ class JNI_iOS_SDK {
     lintel::gateway::DiscoveryConfig discovery;
   };
 
-  // The process's link: the default relay hosts (or the user defaults keys "gatewayRelayHost"
-  // and "gatewayRelayAlternateHost") and the process's main queue.
+  // The process's link: the default relay hosts and ports (or the user defaults keys
+  // "gatewayRelayHost", "gatewayRelayAlternateHost", "gatewayRelayPort" and
+  // "gatewayRelayAlternatePort") and the process's main queue.
   static JNI_iOS_SDK& defaultJNI_iOS_SDK();
   // Creates the process's link with the given relay host and port, if it does not exist yet.
   static JNI_iOS_SDK& presetServerHost(const std::string& host, int port);

@@ -350,3 +350,26 @@ TEST_F(QRLoginTest, CancelLeavesEverythingAsItWas) {
   EXPECT_EQ(screen->accountTextView()->text(), "A");
   EXPECT_TRUE(toasts().isEmpty());
 }
+
+// The screen as the application makes it: the process's link, configured by user defaults,
+// and no neighbours (the saved accounts read from and written to user defaults).
+TEST_F(LoginTest, TheProcessLoginScreenReachesTheRelayNamedInUserDefaults) {
+  ViewController::neighbours() = LoginNeighbours{};
+  auto& defaults = ui::UserDefaults::standardUserDefaults();
+  defaults.setObject(ui::Value("127.0.0.1"), "gatewayRelayHost");
+  defaults.setInteger(relay.port(), "gatewayRelayPort");
+  defaults.setObject(ui::Value(accounts({{"saved", "pw"}})), "usernameandpassworduserdefaults");
+  window = std::make_unique<ui::Window>();
+  window->resize(375, 667);
+  screen = ViewController::defaultViewController();
+  EXPECT_EQ(ViewController::defaultViewController(), screen.data());
+  window->setRootViewController(screen);
+  window->makeKeyAndVisible();
+  settle();
+  EXPECT_EQ(screen->accountTextView()->text(), "saved");
+  loginAs("alice", "secret");
+  ASSERT_EQ(relay.logins().size(), 1u);
+  EXPECT_EQ(window->topViewController(), screen->theMainNavicationController());
+  EXPECT_EQ(names(storedAccounts()), (std::vector<std::string>{"alice", "saved"}));
+  JNI_iOS_SDK::defaultJNI_iOS_SDK().ReleaseResource();
+}
