@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 
 #include "MainInterface/RCodeScannerViewController.h"
+#include "app/AppDelegate.h"
+#include "platform/ui/application_lifecycle.h"
 #include "login_fixture.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/navigation_controller.h"
@@ -372,4 +374,45 @@ TEST_F(LoginTest, TheProcessLoginScreenReachesTheRelayNamedInUserDefaults) {
   EXPECT_EQ(window->topViewController(), screen->theMainNavicationController());
   EXPECT_EQ(names(storedAccounts()), (std::vector<std::string>{"alice", "saved"}));
   JNI_iOS_SDK::defaultJNI_iOS_SDK().ReleaseResource();
+}
+
+// The application as main() builds it: the delegate launches with the one login screen as the
+// window's root, fills it from the saved accounts it restored, and learns how the gateway was
+// reached after a login.
+TEST_F(LoginTest, TheApplicationDelegateLaunchesWithTheLoginScreenAsRoot) {
+  auto& defaults = ui::UserDefaults::standardUserDefaults();
+  defaults.setObject(ui::Value("127.0.0.1"), "gatewayRelayHost");
+  defaults.setInteger(relay.port(), "gatewayRelayPort");
+  defaults.setObject(ui::Value("127.0.0.1:1"), "viewerKitDistributionEndpoint");
+  defaults.setObject(ui::Value(accounts({{"saved", "pw"}})), "usernameandpassworduserdefaults");
+  ViewController::neighbours() = LoginNeighbours{};
+  auto delegate = std::make_unique<AppDelegate>();
+  ViewController::connectToApplication(*delegate);
+  ui::ApplicationLifecycle::shared().setDelegate(delegate.get());
+  ASSERT_TRUE(ui::ApplicationLifecycle::shared().launch());
+  settle();
+  screen = ViewController::defaultViewController();
+  ASSERT_EQ(delegate->window()->rootViewController(), screen.data());
+  EXPECT_EQ(screen->accountTextView()->text(), "saved");
+  EXPECT_EQ(screen->passwdTextField()->text(), "pw");
+
+  type(screen->accountTextView(), "alice");
+  type(screen->passwdTextField(), "secret");
+  tap(screen->loginBtn());
+  ASSERT_TRUE(loop.runUntil([&] { return !screen->isLoginInProgress(); }, ui::Millis(10000)));
+  advance(1100);
+  EXPECT_EQ(delegate->window()->topViewController(), screen->theMainNavicationController());
+  EXPECT_EQ(delegate->currentLoginMode(), 1u);
+  EXPECT_EQ(delegate->currentName(), "alice");
+  EXPECT_EQ(delegate->currentPass(), "secret");
+  EXPECT_TRUE(delegate->currentIP().isNull());
+  EXPECT_TRUE(delegate->isNowMainInterface());
+  EXPECT_EQ(names(delegate->userNameAndPassArray()), (std::vector<std::string>{"alice", "saved"}));
+  EXPECT_EQ(names(storedAccounts()), (std::vector<std::string>{"alice", "saved"}));
+
+  JNI_iOS_SDK::defaultJNI_iOS_SDK().ReleaseResource();
+  ui::drainGlobalQueues();
+  ui::ApplicationLifecycle::shared().setDelegate(nullptr);
+  delegate.reset();
+  ui::ApplicationLifecycle::shared().resetForTests();
 }
