@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 
 #include "MainInterface/RCodeScannerViewController.h"
+#include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/ManagerPasswordViews.h"
 #include "app/AppDelegate.h"
 #include "platform/ui/application_lifecycle.h"
 #include "login_fixture.h"
@@ -409,6 +411,30 @@ TEST_F(LoginTest, TheApplicationDelegateLaunchesWithTheLoginScreenAsRoot) {
   EXPECT_TRUE(delegate->isNowMainInterface());
   EXPECT_EQ(names(delegate->userNameAndPassArray()), (std::vector<std::string>{"alice", "saved"}));
   EXPECT_EQ(names(storedAccounts()), (std::vector<std::string>{"alice", "saved"}));
+  // The hub in the main navigation controller, on its device tab, as the link's delegate.
+  auto* hub = DetailTabBarViewController::defaultDetailTabBarViewController();
+  EXPECT_EQ(screen->theMainNavicationController()->viewControllers().front(), hub);
+  EXPECT_EQ(hub->selectedIndex(), 2);
+  EXPECT_EQ(hub->userName(), "alice");
+
+  // The manager password through the hub: a gateway whose user string is empty refuses any.
+  relay.replyTo(0xAB, lintel::fakes::Bytes{40, 9, 2, 0, 0, 0, 0, 0, 0, 0, 0});
+  auto* prompt = InputManagerPasswdView::instanceInputManagerPasswdView();
+  prompt->showInViewController(screen, 2);
+  settle();
+  prompt->textField()->insert("x");
+  tap(prompt->findChild<ui::Button*>("sureBtn"));
+  QStringList shown;
+  for (int i = 0; i < 60 && !shown.contains(text("passWrong")); ++i) {
+    loop.runUntil([] { return false; }, ui::Millis(20));
+    advance(100);
+    shown.clear();
+    for (auto* l : delegate->window()->findChildren<QLabel*>("toastLabel")) shown << l->text();
+  }
+  EXPECT_TRUE(shown.contains(text("passWrong")));
+  EXPECT_EQ(hub->useString(), "");
+  EXPECT_FALSE(hub->useString().isNull());
+  EXPECT_EQ(hub->theCurrentLoginMode(), 0);
 
   JNI_iOS_SDK::defaultJNI_iOS_SDK().ReleaseResource();
   ui::drainGlobalQueues();
