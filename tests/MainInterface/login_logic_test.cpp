@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <random>
 
 #include "MainInterface/LoginCode.h"
 #include "MainInterface/QRCodeReader.h"
@@ -144,6 +145,20 @@ TEST(QRCodeReaderTest, NoCodeOrBytesThatAreNotUtf8GiveNoText) {
   EXPECT_FALSE(QRCodeReader::decodeGrey(nullptr, 10, 10, 10));
   std::vector<std::uint8_t> tiny(4, 0);
   EXPECT_FALSE(QRCodeReader::decodeGrey(tiny.data(), 2, 2, 1));  // rows shorter than the width
+}
+
+TEST(QRCodeReaderTest, NoisePicturesAndTornCodesGiveNoTextAndStayInsideTheirPixels) {
+  std::mt19937 random(7);
+  for (int i = 0; i < 40; ++i) {
+    const int w = 1 + int(random() % 300), h = 1 + int(random() % 300), stride = w + int(random() % 5);
+    std::vector<std::uint8_t> pixels(std::size_t(stride) * std::size_t(h));
+    for (auto& p : pixels) p = std::uint8_t(random() & 1 ? 255 : 0);
+    EXPECT_FALSE(QRCodeReader::decodeGrey(pixels.data(), w, h, stride));
+  }
+  // A code with its lower half torn off.
+  QImage torn = lintel::testing::qrPicture("GTalicepassX");
+  QPainter(&torn).fillRect(0, torn.height() / 2, torn.width(), torn.height(), Qt::white);
+  EXPECT_FALSE(QRCodeReader::decodeImage(torn));
 }
 
 TEST(QRCodeReaderTest, PictureFilesReadLikeZbarimgReadsThem) {
