@@ -79,6 +79,7 @@ class LoginTest : public lintel::testing::UiTest {
     window.reset();
     settle();
     ViewController::neighbours() = LoginNeighbours{};
+    lintel::platform::drainGlobalQueues();  // background work that uses the link ends first
     link->ReleaseResource();
     UiTest::TearDown();
   }

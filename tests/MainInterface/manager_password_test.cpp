@@ -80,6 +80,7 @@ class ManagerPasswordTest : public lintel::testing::UiTest {
     window.reset();
     settle();
     ManagerPasswordNeighbours::shared() = ManagerPasswordNeighbours{};
+    lintel::platform::drainGlobalQueues();  // background work that uses the link ends first
     link->ReleaseResource();
     UiTest::TearDown();
   }
