@@ -1,5 +1,6 @@
 #include "MainInterface/ViewController.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -78,7 +79,8 @@ LoginNeighbours& ViewController::neighbours() {
 
 ViewController* ViewController::defaultViewController() {
   auto& screen = defaultScreen();
-  if (!screen) screen = new ViewController;
+  // Lives for the process: parented to the application, so that no window adopts (and deletes) it.
+  if (!screen) screen = new ViewController(nullptr, QCoreApplication::instance());
   return screen;
 }
 

@@ -117,7 +117,7 @@ class ViewController : public ZqDefaultViewController,
   static constexpr int kListHeaderHeight = 40;
   static constexpr int kListRowHeight = 44;
 
-  // The one login screen (made on first use; the window owns it once it is the root).
+  // The one login screen (made on first use, a child of the application object).
   static ViewController* defaultViewController();
 
   // A login screen on `link` (the process's link when null); tests make their own.
