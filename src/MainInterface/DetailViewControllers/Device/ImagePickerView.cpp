@@ -1,0 +1,140 @@
+#include "MainInterface/DetailViewControllers/Device/ImagePickerView.h"
+
+#include <QMouseEvent>
+#include <cmath>
+
+#include "platform/qt/pictures.h"
+#include "platform/queues.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+
+using namespace lintel::platform;
+
+namespace {
+QRect rounded(const lintel::device::RectD& r) {
+  return QRect(int(std::lround(r.x)), int(std::lround(r.y)), int(std::lround(r.width)), int(std::lround(r.height)));
+}
+}  // namespace
+
+ImagePickerView::ImagePickerView(ZqDefaultViewController* viewController) : theViewController_(viewController) {
+  setObjectName("imagePickerView");
+  if (theViewController_) {
+    orientationConnection_ = connect(theViewController_, &ZqDefaultViewController::currentOrientationChanged, this,
+                                     [this](qint64 o) { iOS8OrLaterOrientationChanged(o); });
+  }
+  Application& app = Application::sharedApplication();
+  Window* window = app.keyWindow();
+  const bool tablet = app.mainScreenShorterSide() >= 768;
+  layout_ = lintel::device::paletteLayout(app.mainScreenSize().width(), tablet);
+
+  backView_ = new View(window);
+  backView_->setObjectName("imagePickerBackView");
+  backView_->setBackgroundColor(QColor(0, 0, 0, 128));
+  backView_->setGeometry(window ? window->rect() : QRect(QPoint(), app.mainScreenSize()));
+  backView_->installEventFilter(this);
+  if (window) window->addSubview(backView_);
+  backView_->show();
+
+  setParent(window);
+  resize(int(std::lround(layout_.width)), int(std::lround(layout_.height)));
+  setCenter(this, QPointF(backView_->geometry().center()) + QPointF(0.5, 0.5));
+  if (window) window->addSubview(this);
+  setBackgroundColor(QColor::fromRgbF(0.8203125f, 0.9375f, 0.953125f, 1.0f));
+  setBorder(0.5, Qt::white);
+  setCornerRadius(5);
+  for (int k = 1; k <= 6; ++k) {
+    auto* b = new Button(this);
+    b->setObjectName(QString("swatch%1").arg(k));
+    b->setTag(k);
+    const QRect frame = rounded(layout_.swatches[k - 1]);
+    b->setGeometry(frame);
+    b->setBackgroundImage(imageNamed(QString::fromStdString(lintel::device::swatchName(k)), frame.size()));
+    connect(b, &Button::touchUpInside, this, [this, b] { click(b); });
+    b->show();
+  }
+  show();
+  raise();
+}
+
+ImagePickerView::~ImagePickerView() {
+  if (backView_) backView_->deleteLater();
+}
+
+Button* ImagePickerView::swatch(int tag) const {
+  for (Button* b : findChildren<Button*>()) {
+    if (b->tag() == tag) return b;
+  }
+  return nullptr;
+}
+
+void ImagePickerView::click(Button* swatch) {
+  SelectPhotoDelegate* d = selectPhotoDelegate_.get();
+  if (!d || !d->implementsSelectedPhoto() || closing_) return;
+  d->selectedPhoto(QString::fromStdString(lintel::device::swatchName(swatch->tag())));
+  tap();
+}
+
+void ImagePickerView::tap() {
+  if (closing_) return;
+  closing_ = true;
+  disconnect(orientationConnection_);
+  if (backView_) backView_->removeEventFilter(this);
+  QPointer<ImagePickerView> self(this);
+  animate(0.4, {animateAlpha(backView_, 0), animateAlpha(this, 0)}, [self] {
+    if (!self) return;
+    self->hide();
+    if (self->backView_) self->backView_->deleteLater();
+    self->deleteLater();
+  });
+}
+
+QSize ImagePickerView::screenSize(long long orientation) const {
+  Application& app = Application::sharedApplication();
+  const int s = app.mainScreenShorterSide(), l = app.mainScreenLongerSide();
+  return isPortrait(int(orientation)) ? QSize(s, l) : QSize(l, s);
+}
+
+void ImagePickerView::iOS8OrLaterOrientationChanged(long long orientation) {
+  if (closing_) return;
+  if (!theViewController_ || theViewController_->interfaceOrientation() != orientation) {
+    // The screen has not turned yet: look again shortly.
+    QPointer<ImagePickerView> self(this);
+    mainQueue().postAfter(Millis(200), [self, orientation] {
+      if (self) self->iOS8OrLaterOrientationChanged(orientation);
+    });
+    return;
+  }
+  const QSize size = screenSize(orientation);
+  const QRect backTo(QPoint(0, 0), size);
+  QRect paletteTo(QPoint(), this->size());
+  paletteTo.moveCenter(backTo.center());
+  animate(Application::sharedApplication().statusBarOrientationAnimationDuration(),
+          {animateGeometry(backView_, backTo), animateGeometry(this, paletteTo)}, {}, this);
+}
+
+bool ImagePickerView::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == backView_ && !closing_) {
+    // A tap, a long press or a pan on the backdrop: each closes the palette.
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+        pressed_ = true;
+        pressPos_ = static_cast<QMouseEvent*>(e)->position().toPoint();
+        return true;
+      case QEvent::MouseMove:
+        if (pressed_ && (static_cast<QMouseEvent*>(e)->position().toPoint() - pressPos_).manhattanLength() > 10) {
+          pressed_ = false;
+          tap();
+        }
+        return true;
+      case QEvent::MouseButtonRelease:
+        if (pressed_) {
+          pressed_ = false;
+          tap();
+        }
+        return true;
+      default: break;
+    }
+  }
+  return View::eventFilter(watched, e);
+}

@@ -1,0 +1,88 @@
+// A control that shows a colour picture and reports the colour of the pixel under the finger
+// and how far across the control the finger is. Type 0 shows the pigment picture (hue and
+// saturation), type 1 the warm-to-cold bar (colour temperature; only the fraction is used).
+//
+// Signals: touchDown() when a touch begins inside the picture, valueChanged() on every
+// accepted move (only while a picture is shown), touchUpInside() when the touch ends inside.
+// The picture's size in pixels is its size in points: a touch at (x, y) of the control reads
+// the pixel at (x * scale_x, y * scale_y) of the picture.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+#include "MainInterface/DetailViewControllers/Device/RGBTransHSV.h"
+#include "platform/ui/controls.h"
+
+class LYImageColorPicker : public QWidget {
+  Q_OBJECT
+ public:
+  LYImageColorPicker(const QRect& frame, unsigned type, QWidget* parent = nullptr);
+
+  void resetSelfFrame(const QRect& frame);
+  // The colour read at the last accepted touch (none when a pixel read failed).
+  std::optional<QColor> selectedColor() const { return lastColor_; }
+  // The last touch's horizontal position as a fraction of the control's width, 0 to 1.
+  double persentOfTouchPointInView() const { return touchPointPersentInView_; }
+
+  // Shows the named picture as the colour source; a name that names no picture leaves the
+  // control without one.
+  void resetBackImageWithImage(const QString& name);
+  void setBackImageWithImage(const QString& name);
+  void resetPickerImageWithImage(const QString& name);
+  void setPickerImageWithImage(const QString& name);
+  // Removes the picture and paints the picture's area in the colour.
+  void setBackgroundColor(const QColor& color);
+
+  // The colour of one pixel (halves rounded away from zero, held inside the picture), read
+  // from the picture's premultiplied ARGB bytes; none for an empty picture.
+  static std::optional<QColor> getPixelColorAtLocation(QPointF point, const QImage& image);
+
+  unsigned currentType() const { return currentType_; }
+  const QImage& theCurrentImage() const { return theCurrentImage_; }
+  lintel::platform::ImageView* imageView() const { return imageView_; }
+  lintel::platform::ImageView* colorSelectView() const { return colorSelectView_; }
+  QRect touchAvaliableRect() const { return touchAvaliableRect_; }
+  double scaleX() const { return scale_x_; }
+  double scaleY() const { return scale_y_; }
+  bool isMoving() const { return isMoving_; }
+  bool justEndMoving() const { return justEndMoving_; }
+  QPointF selectedPoint() const { return selectedPoint_; }
+
+ signals:
+  void touchDown();
+  void valueChanged();
+  void touchUpInside();
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void childEvent(QChildEvent* e) override;
+
+ private:
+  void moveTo(QPointF p);
+  void deriveScales();
+  void placeMarker();
+
+  unsigned currentType_ = 0;
+  QImage theCurrentImage_;
+  QColor background_ = Qt::transparent;
+  lintel::platform::ImageView* imageView_ = nullptr;
+  lintel::platform::ImageView* colorSelectView_ = nullptr;
+  QRect touchAvaliableRect_;
+  double scale_x_ = 1, scale_y_ = 1;
+  double touchPointPersentInView_ = 0;
+  bool isMoving_ = false, justEndMoving_ = false, tracking_ = false;
+  QPointF selectedPoint_;
+  std::optional<QColor> lastColor_;
+};
+
+// The colour's components as the colour conversions take them (none stays none).
+std::optional<ColorComponents> colorComponents(const std::optional<QColor>& color);
