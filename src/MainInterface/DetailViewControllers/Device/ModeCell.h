@@ -1,0 +1,33 @@
+// One table row of home tiles: as many 128 x 120 tiles as the screen's width holds, spaced
+// evenly (DeviceControlRules: tileRowLayout). Every fill makes new tiles; a device tile is
+// registered in the hub's deviceModelViewArray, where the device tab finds it for badges.
+#pragma once
+
+#include <QPointer>
+#include <vector>
+
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "platform/ui/table_view.h"
+
+class ModeCell : public lintel::platform::TableViewCell {
+  Q_OBJECT
+ public:
+  explicit ModeCell(const QString& reuseIdentifier = QString());
+
+  // Rebuilds the row's tiles and fills those its part of `list` needs. Without a list the
+  // row is left as it is; an empty list hides every tile.
+  void fillCellWithInfosArray(const std::vector<TileItem>* list, lintel::platform::IndexPath indexPath, unsigned type,
+                              bool isPortrait, ZqDefaultViewController* viewController);
+  // Recreates the row's empty tiles for the screen's width in that orientation.
+  void resetItemByPortrait(bool isPortrait);
+
+  int maxItemNum() const { return maxItemNum_; }
+  const std::vector<QPointer<ModeItemView>>& itemArray() const { return itemArray_; }
+  // The row's frames in points, before rounding to whole pixels.
+  const lintel::device::TileRowLayout& layoutInPoints() const { return layout_; }
+
+ private:
+  int maxItemNum_ = 0;
+  std::vector<QPointer<ModeItemView>> itemArray_;
+  lintel::device::TileRowLayout layout_;
+};

@@ -1,0 +1,117 @@
+// One home tile (128 x 120): a scene (kind 0), a group (kind 1) or a device (kind 2) with its
+// name and picture, and for devices an online dot and an event badge. A tap runs the scene,
+// switches or opens the group, toggles the device or opens its screen, by device type and
+// the hub's user mode (TileAction in DeviceControlRules). A tile is filled once and dropped
+// at its row's next fill: the gateway's reports reach it through the tabs' reloads.
+//
+// Screens of other parts of the application that a tap opens are reached through
+// ModeItemView::destinations(), which the application fills in at start-up (an empty entry
+// opens nothing). The device control screen is this folder's own.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "MainInterface/DetailViewControllers/Device/DeviceControlRules.h"
+#include "app/ZqDefaultViewController.h"
+#include "gateway/GatewayModels.h"
+#include "platform/ui/controls.h"
+
+class JNI_iOS_SDK;
+
+// One item of a tile list; only the member of the list's kind is set.
+struct TileItem {
+  std::shared_ptr<SenceInfo> scene;
+  std::shared_ptr<GroupInfo> group;
+  std::shared_ptr<DeviceInfo> device;
+};
+std::vector<TileItem> tileItems(const std::vector<std::shared_ptr<SenceInfo>>& scenes);
+std::vector<TileItem> tileItems(const std::vector<std::shared_ptr<GroupInfo>>& groups);
+std::vector<TileItem> tileItems(const std::vector<std::shared_ptr<DeviceInfo>>& devices);
+
+class ModeItemView : public QWidget {
+  Q_OBJECT
+ public:
+  // The screens of other subsystems a tap opens; each is given the owning screen.
+  struct Destinations {
+    std::function<void(ZqDefaultViewController*, std::shared_ptr<SenceInfo>)> sceneEditor;
+    std::function<void(ZqDefaultViewController*, std::shared_ptr<GroupInfo>)> groupControl;
+    std::function<void(ZqDefaultViewController*, std::shared_ptr<GroupInfo>)> groupEditor;
+    std::function<void(ZqDefaultViewController*, std::shared_ptr<DeviceInfo>)> sceneSwitchBinding;
+    std::function<void(ZqDefaultViewController*, std::shared_ptr<DeviceInfo>)> doorLock;
+    std::function<void(ZqDefaultViewController*, std::shared_ptr<DeviceInfo>)> sensor;
+    std::function<void(ZqDefaultViewController*, std::shared_ptr<DeviceInfo>)> infraredDevice;
+    std::function<void(ZqDefaultViewController*, std::shared_ptr<DeviceInfo>)> customRemote;
+  };
+  static Destinations& destinations();
+  // The link the tiles' commands go to (the process's link unless a test gives another).
+  static void setGatewayLink(JNI_iOS_SDK* link);
+
+  static ModeItemView* instanceModeItemView();
+
+  void fillItemViewWithInfo(const TileItem& item, unsigned type, ZqDefaultViewController* viewController, int tag);
+  void setViewFunction();
+  void setTheDeviceStatus();
+
+  // Touch actions of the covering button.
+  void buttonTouchDown();
+  void touchUpInside();
+  void touchFailed();
+  void btnLong();
+  // The colour-set button of colour lights.
+  void changeImage();
+  void enterToSetColor();
+  // Switches the device: the model takes the state, the command goes to the gateway.
+  void deviceOnOffClick(std::uint8_t state);
+  void removeTheItemSelf();
+  // The tile's custom picture file, or empty for kinds without one.
+  QString getTheItemIconPath() const;
+
+  std::shared_ptr<DeviceInfo> theDeviceInfo() const { return theDeviceInfo_; }
+  std::shared_ptr<GroupInfo> theGroupInfo() const { return theGroupInfo_.lock(); }
+  std::shared_ptr<SenceInfo> theSenseInfo() const { return theSenseInfo_.lock(); }
+  unsigned currentContentType() const { return currentContentType_; }
+  QString imageString() const { return imageString_; }
+  int theCurrentTag() const { return theCurrentTag_; }
+  lintel::platform::BadgeView* badgeView();
+  lintel::platform::ImageView* imageView() const { return imageView_; }
+  lintel::platform::Label* titleLabel() const { return titleLabel_; }
+  lintel::platform::Button* butt() const { return butt_; }
+  lintel::platform::View* deviceStatusView() const { return deviceStatusView_; }
+  lintel::platform::Button* ColorSetButton() const { return colorSetButton_; }
+  // The name of the picture shown now (a resource name, or the custom file's path).
+  QString shownPicture() const { return shownPicture_; }
+
+ protected:
+  ModeItemView();
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  void showResourcePicture(const QString& name);
+  bool showCustomPicture();
+  void restoreBackgroundAfter(int ms);
+  void tapScene(long long mode);
+  void tapGroup(long long mode);
+  void tapDevice(long long mode);
+  void openControlScreen();
+
+  lintel::platform::ImageView* imageView_ = nullptr;
+  lintel::platform::Label* titleLabel_ = nullptr;
+  lintel::platform::Button* butt_ = nullptr;
+  lintel::platform::View* deviceStatusView_ = nullptr;
+  QPointer<lintel::platform::Button> colorSetButton_;
+  QPointer<lintel::platform::BadgeView> badgeView_;
+  unsigned currentContentType_ = 0;
+  std::weak_ptr<SenceInfo> theSenseInfo_;
+  std::weak_ptr<GroupInfo> theGroupInfo_;
+  std::shared_ptr<DeviceInfo> theDeviceInfo_;
+  QString imageString_;
+  QString shownPicture_;
+  QPointer<ZqDefaultViewController> theViewController_;
+  int theCurrentTag_ = 0;
+  QColor background_ = Qt::transparent;
+  std::uint64_t restoreGeneration_ = 0;
+};

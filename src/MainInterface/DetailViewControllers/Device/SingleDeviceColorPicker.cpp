@@ -1,0 +1,499 @@
+#include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
+
+#include <map>
+
+#include "Common/LYHudView.h"
+#include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/SetDeviceTimerViewController.h"
+#include "app/ViewExtensions.h"
+#include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+
+using namespace lintel::platform;
+using lintel::device::Section;
+
+namespace {
+
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+
+const QColor kBlue(0x00, 0x7A, 0xFF);
+const QColor kHeaderGrey = QColor::fromRgbF(0.953125f, 0.953125f, 0.953125f);
+const QColor kCellGround = QColor::fromRgbF(0.91796875f, 0.91796875f, 0.94140625f);
+const QColor kScreenGround = QColor::fromRgbF(0.2109375f, 0.234375f, 0.30078125f);
+
+QString deviceName(const DeviceInfo& d) { return QString::fromStdString(d.deviceName().value_or("")); }
+
+const char* sectionId(Section s) {
+  switch (s) {
+    case Section::OnOff: return "onOff";
+    case Section::Curtain: return "curtain";
+    case Section::Level: return "level";
+    case Section::ColourTemperature: return "temperature";
+    case Section::Colour: return "color";
+    case Section::Delay: return "delay";
+  }
+  return "";
+}
+
+// Per screen, the header and footer views it gives the table (the table keeps but does not
+// delete views its delegate gives).
+struct SectionViews {
+  std::map<int, QPointer<View>> headers, footers;
+};
+std::map<const SingleDeviceColorPicker*, SectionViews>& sectionViews() {
+  static std::map<const SingleDeviceColorPicker*, SectionViews> views;
+  return views;
+}
+
+Label* blueLabel(const QString& name) {
+  auto* l = new Label;
+  l->setObjectName(name);
+  l->setTextColor(kBlue);
+  l->setFontSize(16);
+  return l;
+}
+
+Button* titledButton(const QString& name) {
+  auto* b = new Button;
+  b->setObjectName(name);
+  b->setBackgroundImage(imageNamed("bg_button_normal", QSize(100, 30)));
+  // Dark titles: the shared button picture is light.
+  b->setTitleColor(QColor(0x33, 0x33, 0x33));
+  b->setFontSize(14);
+  return b;
+}
+
+}  // namespace
+
+SingleDeviceColorPicker::SingleDeviceColorPicker(QObject* parent) : ZqDefaultViewController(parent) {}
+
+SingleDeviceColorPicker::~SingleDeviceColorPicker() {
+  auto it = sectionViews().find(this);
+  if (it != sectionViews().end()) {
+    for (auto& [k, v] : it->second.headers)
+      if (v) v->deleteLater();
+    for (auto& [k, v] : it->second.footers)
+      if (v) v->deleteLater();
+    sectionViews().erase(it);
+  }
+  // Controls not parented to a live view at the time go with the screen.
+  for (QWidget* w : std::initializer_list<QWidget*>{onOffLabel_, stateLabel_, levelLabel_, temperatureLabel_, colorLabel_,
+                                                    delayLabel_, onOffSwitch_, curtainSegment_, levelSlider_,
+                                                    temperaturePicker_, colorPicker_, delaySlider_, addTimerBtn_,
+                                                    changePhotoBtn_}) {
+    if (w && !w->parent()) delete w;
+  }
+}
+
+JNI_iOS_SDK& SingleDeviceColorPicker::link() const { return link_ ? *link_ : JNI_iOS_SDK::defaultJNI_iOS_SDK(); }
+
+int SingleDeviceColorPicker::screenWidth() const {
+  Application& app = Application::sharedApplication();
+  return isGoingToPortrait_ ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+}
+
+void SingleDeviceColorPicker::setTheOperationType() {
+  operationType_ = currentDeviceInfo_ ? lintel::device::controlKind(currentDeviceInfo_->deviceId()) : 0;
+  sections_ = lintel::device::sectionsFor(static_cast<lintel::device::ControlKind>(operationType_));
+}
+
+void SingleDeviceColorPicker::viewDidLoad() {
+  ZqDefaultViewController::viewDidLoad();
+  tableView_ = new TableView(TableViewStyle::Grouped, view());
+  tableView_->setObjectName("tableView");
+  tableView_->setDataSource(this);
+  tableView_->setDelegate(this);
+  tableView_->setSeparatorStyleNone(true);
+  tableView_->setSeparatorColor(Qt::transparent);
+  tableView_->setAllowsSelection(false);
+  tableView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tableView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tableView_->setBackgroundColor(kScreenGround);
+  view()->setAutoFillBackground(true);
+  QPalette pal = view()->palette();
+  pal.setColor(QPalette::Window, kScreenGround);
+  view()->setPalette(pal);
+  layoutTable();
+}
+
+void SingleDeviceColorPicker::layoutTable() {
+  if (tableView_) tableView_->setGeometry(view()->rect());
+}
+
+void SingleDeviceColorPicker::viewWillAppear(bool animated) {
+  ZqDefaultViewController::viewWillAppear(animated);
+  isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
+  if (currentDeviceInfo_) setTitle(deviceName(*currentDeviceInfo_));
+  setTheOperationType();
+  layoutTable();
+  tableView_->reloadData();
+  DetailTabBarViewController::defaultDetailTabBarViewController()->setStateChangedDelegate(this);
+  makeBackButton();
+}
+
+void SingleDeviceColorPicker::viewWillDisappear(bool animated) {
+  ZqDefaultViewController::viewWillDisappear(animated);
+  auto* hub = DetailTabBarViewController::defaultDetailTabBarViewController();
+  if (hub->stateChangedDelegate() == this) hub->setStateChangedDelegate(nullptr);
+}
+
+void SingleDeviceColorPicker::makeBackButton() {
+  auto* back = new Button;
+  back->setObjectName("comeBackButton");
+  back->resize(50, 30);
+  back->setImage(imageNamed("icon_back_normal"));
+  back->setImage(imageNamed("icon_back_pressed"), StateHighlighted);
+  back->setTitle(text("goback"));
+  back->setTitleColor(Qt::white);
+  back->setBorder(0.5, Qt::transparent);
+  back->setCornerRadius(5);
+  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
+  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
+  navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
+}
+
+void SingleDeviceColorPicker::comeBack() {
+  if (NavigationController* nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void SingleDeviceColorPicker::resetViewBoundsToAdaptToNewOrientationWithOrientation(InterfaceOrientation o,
+                                                                                     double duration) {
+  ZqDefaultViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(o, duration);
+  isGoingToPortrait_ = isPortrait(o);
+  setCurrentOrientation(o);
+  setDuration(duration);
+  layoutTable();
+  if (tableView_) tableView_->reloadData();
+}
+
+// --- table --------------------------------------------------------------------------------------
+
+int SingleDeviceColorPicker::numberOfSectionsInTableView(TableView*) { return int(sections_.size()); }
+
+int SingleDeviceColorPicker::tableViewNumberOfRowsInSection(TableView*, int) { return 1; }
+
+double SingleDeviceColorPicker::tableViewHeightForRowAtIndexPath(TableView*, IndexPath ip) {
+  return ip.section < int(sections_.size()) ? lintel::device::rowHeight(sections_[ip.section]) : 50;
+}
+
+double SingleDeviceColorPicker::tableViewHeightForHeaderInSection(TableView*, int) { return 34; }
+
+double SingleDeviceColorPicker::tableViewHeightForFooterInSection(TableView*, int) { return 10; }
+
+QWidget* SingleDeviceColorPicker::tableViewViewForFooterInSection(TableView*, int section) {
+  QPointer<View>& v = sectionViews()[this].footers[section];
+  if (!v) {
+    v = new View;
+    v->setBackgroundColor(Qt::transparent);
+  }
+  return v;
+}
+
+QString SingleDeviceColorPicker::stateText(const char* kindKey, const QString& stateWord) const {
+  return QString("%1[%2]:%3").arg(text(kindKey), currentDeviceInfo_ ? deviceName(*currentDeviceInfo_) : QString(),
+                                  stateWord);
+}
+
+void SingleDeviceColorPicker::addTimerButtonTo(QWidget* header, int w) {
+  if (!addTimerBtn_) {
+    addTimerBtn_ = titledButton("addTimerBtn");
+    connect(addTimerBtn_, &Button::touchUpInside, this, [this] { addTimerBtnClick(); });
+  }
+  const qint64 mode = DetailTabBarViewController::defaultDetailTabBarViewController()->theCurrentLoginMode();
+  addTimerBtn_->setTitle(mode == 0 ? text("checkTime") : mode == 1 ? text("setTime") : QString());
+  addTimerBtn_->setParent(header);
+  addTimerBtn_->setGeometry(w - 120, 2, 100, 30);
+  addTimerBtn_->show();
+}
+
+QWidget* SingleDeviceColorPicker::tableViewViewForHeaderInSection(TableView*, int section) {
+  if (section >= int(sections_.size())) return nullptr;
+  return makeHeader(sections_[section]);
+}
+
+QWidget* SingleDeviceColorPicker::makeHeader(Section section) {
+  QPointer<View>& holder = sectionViews()[this].headers[int(section)];
+  if (!holder) {
+    holder = new View;
+    holder->setObjectName(QString(sectionId(section)) + "Header");
+    holder->setBackgroundColor(kHeaderGrey);
+  }
+  const int w = screenWidth();
+  holder->resize(w, 34);
+  auto place = [&](QWidget* widget, QRect frame) {
+    widget->setParent(holder);
+    widget->setGeometry(frame);
+    widget->show();
+  };
+  switch (section) {
+    case Section::OnOff:
+    case Section::Curtain:
+      if (!onOffLabel_) onOffLabel_ = blueLabel("onOffLabel");
+      onOffLabel_->setText(text(section == Section::OnOff ? "switchs" : "curtain"));
+      place(onOffLabel_, section == Section::OnOff ? QRect(5, 2, w / 2, 30) : QRect(5, 2, w - 10, 30));
+      addTimerButtonTo(holder, w);
+      break;
+    case Section::Level:
+      if (!levelLabel_) levelLabel_ = blueLabel("levelLabel");
+      levelLabel_->setText(text("brightness"));
+      place(levelLabel_, QRect(5, 2, w - 10, 30));
+      break;
+    case Section::ColourTemperature:
+      if (!temperatureLabel_) temperatureLabel_ = blueLabel("temperatureLabel");
+      temperatureLabel_->setText(text("colortemp"));
+      place(temperatureLabel_, QRect(5, 2, w - 10, 30));
+      break;
+    case Section::Colour:
+      if (!colorLabel_) colorLabel_ = blueLabel("colorLabel");
+      colorLabel_->setText(text("color"));
+      place(colorLabel_, QRect(5, 2, w / 2, 30));
+      if (!changePhotoBtn_) {
+        changePhotoBtn_ = titledButton("changePhotoBtn");
+        connect(changePhotoBtn_, &Button::touchUpInside, this, [this] { changePhotoBtnClick(); });
+      }
+      changePhotoBtn_->setTitle(text("resetPic"));
+      place(changePhotoBtn_, QRect(w - 120, 2, 100, 30));
+      break;
+    case Section::Delay:
+      if (!delayLabel_) delayLabel_ = blueLabel("delayLabel");
+      delayLabel_->setText(QString("%1:%2s").arg(text("delay")).arg(delayTime_, 0, 'f', 2));
+      place(delayLabel_, QRect(5, 2, w - 10, 30));
+      break;
+  }
+  return holder;
+}
+
+TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
+  const Section section = sections_.at(ip.section);
+  const QString id = sectionId(section);
+  TableViewCell* cell = tv->dequeueReusableCellWithIdentifier(id);
+  if (!cell) {
+    cell = new TableViewCell(TableViewCell::StyleDefault, id);
+    cell->setObjectName(id + "Cell");
+  }
+  cell->setSelectionStyle(TableViewCell::SelectionNone);
+  cell->setBackgroundColor(kCellGround);
+  // The cell's earlier views go (our controls are taken back first, below).
+  const int w = screenWidth();
+  auto place = [&](QWidget* widget, QRect frame) {
+    widget->setParent(cell->contentView());
+    widget->setGeometry(frame);
+    widget->show();
+  };
+  std::shared_ptr<DeviceInfo> d = currentDeviceInfo_;
+  switch (section) {
+    case Section::OnOff: {
+      if (!stateLabel_) stateLabel_ = blueLabel("stateLabel");
+      if (!onOffSwitch_) {
+        onOffSwitch_ = new Switch;
+        onOffSwitch_->setObjectName("onOffSwitch");
+        connect(onOffSwitch_, &Switch::toggled, this, [this] { onOffSwitchValueChanged(); });
+      }
+      const bool on = d && d->deviceState() != 0;
+      {
+        const QSignalBlocker quiet(onOffSwitch_);
+        onOffSwitch_->setOn(on);
+      }
+      stateLabel_->setText(stateText("device", text(on ? "open" : "close")));
+      place(stateLabel_, QRect(5, 10, w / 2, 35));
+      place(onOffSwitch_, QRect(w - 60, 10, 55, 34));
+      break;
+    }
+    case Section::Curtain: {
+      if (!stateLabel_) stateLabel_ = blueLabel("stateLabel");
+      stateLabel_->setAdjustsFontSizeToFitWidth(true);
+      if (!curtainSegment_) {
+        curtainSegment_ = new SegmentedControl("curtainSegment", {text("open"), text("close"), text("stop")});
+        curtainSegment_->setBackgroundImages("bg_button_normal", "bg_button_unpressed");
+        curtainSegment_->setSelectedSegmentIndex(2);
+        stateLabel_->setText(stateText("curtain", text("stop")));
+        connect(curtainSegment_, &SegmentedControl::valueChanged, this, [this](int i) { curtainSegmentValueChanged(i); });
+      }
+      const int g = std::min(w - 120, 210);
+      place(stateLabel_, QRect(5, 10, 110, 35));
+      place(curtainSegment_, QRect(w - g - 10, 10, g, 40));
+      break;
+    }
+    case Section::Level:
+      if (!levelSlider_) {
+        levelSlider_ = new LYUnitSlider(QRect(10, 10, w - 20, 40));
+        levelSlider_->setObjectName("levelSlider");
+        levelSlider_->setKeyColor(Qt::magenta);
+        connect(levelSlider_, &LYUnitSlider::touchUpInside, this, [this] { levelSliderValueChanged(); });
+      }
+      place(levelSlider_, levelSlider_->geometry());
+      levelSlider_->resetSelfFrame(QRect(10, 10, w - 20, 40));
+      break;
+    case Section::ColourTemperature:
+      if (!temperaturePicker_) {
+        temperaturePicker_ = new LYImageColorPicker(QRect(10, 10, w - 20, 80), 1);
+        temperaturePicker_->setObjectName("temperaturePicker");
+        connect(temperaturePicker_, &LYImageColorPicker::touchDown, this, [this] { temperaturePickerEndMove(); });
+        connect(temperaturePicker_, &LYImageColorPicker::touchUpInside, this, [this] { temperaturePickerEndMove(); });
+      }
+      place(temperaturePicker_, temperaturePicker_->geometry());
+      temperaturePicker_->resetSelfFrame(QRect(10, 10, w - 20, 80));
+      break;
+    case Section::Colour:
+      if (!colorPicker_) {
+        colorPicker_ = new LYImageColorPicker(QRect(10, 10, w - 20, 300), 0);
+        colorPicker_->setObjectName("colorPicker");
+        connect(colorPicker_, &LYImageColorPicker::touchDown, this, [this] { colorPickerEndMove(); });
+        connect(colorPicker_, &LYImageColorPicker::touchUpInside, this, [this] { colorPickerEndMove(); });
+      }
+      place(colorPicker_, colorPicker_->geometry());
+      colorPicker_->resetSelfFrame(QRect(10, 10, w - 20, 300));
+      break;
+    case Section::Delay:
+      if (!delaySlider_) {
+        delaySlider_ = new QSlider(Qt::Horizontal);
+        delaySlider_->setObjectName("delaySlider");
+        delaySlider_->setRange(0, 6000);  // hundredths of a second: 0 to 60 s
+        connect(delaySlider_, &QSlider::valueChanged, this, [this](int v) { delaySliderValueChanged(v); });
+        connect(delaySlider_, &QSlider::sliderReleased, this, [this] { delaySliderEnded(); });
+      }
+      place(delaySlider_, QRect(10, 10, w - 20, 40));
+      break;
+  }
+  return cell;
+}
+
+// --- actions --------------------------------------------------------------------------------
+
+void SingleDeviceColorPicker::onOffSwitchValueChanged() {
+  if (!currentDeviceInfo_ || !onOffSwitch_) return;
+  const std::uint8_t state = onOffSwitch_->isOn() ? 1 : 0;
+  currentDeviceInfo_->setDeviceState(state);
+  if (stateLabel_) stateLabel_->setText(stateText("device", text(state ? "open" : "close")));
+  const std::uint16_t shortAdr = currentDeviceInfo_->shortAdr();
+  const std::uint8_t endPoint = currentDeviceInfo_->endPoint();
+  JNI_iOS_SDK* link = &this->link();
+  commands_.async([link, shortAdr, endPoint, state] { link->setDeviceStateByShortAddr(shortAdr, endPoint, state); });
+}
+
+void SingleDeviceColorPicker::curtainSegmentValueChanged(int index) {
+  if (!currentDeviceInfo_) return;
+  // The model holds 2 whichever way the curtain was sent; the gateway reports where it is.
+  currentDeviceInfo_->setDeviceState(2);
+  const char* words[] = {"open", "close", "stop"};
+  const QString word = index >= 0 && index <= 2 ? text(words[index]) : QString();
+  if (stateLabel_) stateLabel_->setText(stateText("curtain", word));
+  const std::uint8_t value = lintel::device::curtainCommand(index);
+  const std::uint16_t shortAdr = currentDeviceInfo_->shortAdr();
+  const std::uint8_t endPoint = currentDeviceInfo_->endPoint();
+  JNI_iOS_SDK* link = &this->link();
+  commands_.async([link, shortAdr, endPoint, value] { link->setDeviceStateByShortAddr(shortAdr, endPoint, value); });
+}
+
+void SingleDeviceColorPicker::levelSliderValueChanged() {
+  if (!currentDeviceInfo_ || !levelSlider_) return;
+  const std::uint32_t uid = currentDeviceInfo_->uId();
+  const std::uint8_t level = lintel::device::levelByte(levelSlider_->value());
+  const std::uint16_t transition = lintel::device::transitionTenths(delayTime_);
+  JNI_iOS_SDK* link = &this->link();
+  commands_.async([link, uid, level, transition] { link->setDeviceLevelByDeviceUID(uid, level, transition); });
+}
+
+void SingleDeviceColorPicker::temperaturePickerEndMove() {
+  if (!currentDeviceInfo_ || !temperaturePicker_) return;
+  if (levelSlider_ && temperaturePicker_->selectedColor()) levelSlider_->setKeyColor(*temperaturePicker_->selectedColor());
+  const std::uint32_t uid = currentDeviceInfo_->uId();
+  const std::uint16_t kelvin = lintel::device::colourTemperatureForFraction(temperaturePicker_->persentOfTouchPointInView());
+  const std::uint16_t transition = lintel::device::transitionTenths(delayTime_);
+  JNI_iOS_SDK* link = &this->link();
+  commands_.async(
+      [link, uid, kelvin, transition] { link->setDeviceColorTemperatureByDeviceUID(uid, kelvin, transition); });
+}
+
+void SingleDeviceColorPicker::colorPickerEndMove() {
+  if (!currentDeviceInfo_ || !colorPicker_) return;
+  const std::optional<QColor> picked = colorPicker_->selectedColor();
+  if (levelSlider_ && picked) levelSlider_->setKeyColor(*picked);
+  const lintel::device::HueSatBytes hs =
+      lintel::device::hueSatBytes(RGBTransHSV::colorToHsv(colorComponents(picked)));
+  const std::uint32_t uid = currentDeviceInfo_->uId();
+  const std::uint16_t transition = lintel::device::transitionTenths(delayTime_);
+  JNI_iOS_SDK* link = &this->link();
+  commands_.async([link, uid, hs, transition] { link->setDeviceHueSatByUid(uid, hs.hue, hs.saturation, transition); });
+}
+
+void SingleDeviceColorPicker::delaySliderValueChanged(int hundredths) {
+  delayTime_ = hundredths / 100.0;
+  if (delayLabel_) {
+    delayLabel_->setText(QString("%1:%2s").arg(text("delay")).arg(delayTime_, 0, 'f', 2));
+    delayLabel_->setTextColor(Qt::red);
+  }
+}
+
+void SingleDeviceColorPicker::delaySliderEnded() {
+  QPointer<Label> label = delayLabel_;
+  mainQueue().postAfter(Millis(200), [label] {
+    if (label) label->setTextColor(kBlue);
+  });
+}
+
+void SingleDeviceColorPicker::addTimerBtnClick() {
+  if (!currentDeviceInfo_) return;
+  currentDeviceInfo_->timerArray().clear();
+  LYHudView::defaultHudView()->showHUDWithText(text("pleWait"), LYHudView::Loading, true, Qt::black);
+  JNI_iOS_SDK* link = &this->link();
+  QPointer<SingleDeviceColorPicker> self(this);
+  std::weak_ptr<DeviceInfo> device = currentDeviceInfo_;
+  // The gateway's timers arrive through the hub, which files them under their devices; the
+  // list opens after a fixed wait whatever came.
+  dispatchGlobalAfter(Millis(1500), QueuePriority::Default, [link, self, device] {
+    link->getTimers();
+    mainQueue().postAfter(Millis(2500), [self, device] {
+      LYHudView::defaultHudView()->showHUDWithText(QString(), LYHudView::Dismiss, true, Qt::transparent);
+      if (!self || !self->navigationController()) return;
+      self->navigationController()->pushViewController(new SetDeviceTimerViewController(0, device, {}), true);
+    });
+  });
+}
+
+void SingleDeviceColorPicker::changePhotoBtnClick() {
+  auto* palette = new ImagePickerView(this);
+  palette->setSelectPhotoDelegate(this);
+}
+
+void SingleDeviceColorPicker::selectedPhoto(const QString& imageName) {
+  if (colorPicker_) colorPicker_->resetBackImageWithImage(imageName);
+}
+
+// --- reports --------------------------------------------------------------------------------
+
+void SingleDeviceColorPicker::deviceOnOffStateChanged(const std::shared_ptr<DeviceInfo>& device) {
+  if (!device || !currentDeviceInfo_ || device->uId() != currentDeviceInfo_->uId()) return;
+  const std::uint8_t state = device->deviceState();
+  if (device->deviceId() == 0x0202) {
+    const int segment = lintel::device::curtainSegmentForReport(state);
+    const char* words[] = {"open", "close", "stop"};
+    if (segment >= 0 && curtainSegment_) curtainSegment_->setSelectedSegmentIndex(segment);
+    if (stateLabel_) stateLabel_->setText(stateText("curtain", segment >= 0 ? text(words[segment]) : QString()));
+    return;
+  }
+  if (stateLabel_) stateLabel_->setText(stateText("device", text(state == 1 ? "open" : "close")));
+  if (onOffSwitch_) {
+    const QSignalBlocker quiet(onOffSwitch_);
+    onOffSwitch_->setOn(state == 1, true);
+  }
+}
+
+void SingleDeviceColorPicker::deviceLevelChanged(const std::shared_ptr<DeviceInfo>& device) {
+  if (!device || !currentDeviceInfo_ || device->uId() != currentDeviceInfo_->uId()) return;
+  if (levelSlider_) levelSlider_->setValue(device->deviceLevel() / 256.0);
+  deviceColorChanged(device);
+}
+
+void SingleDeviceColorPicker::deviceHueChanged(const std::shared_ptr<DeviceInfo>& device) { deviceColorChanged(device); }
+
+void SingleDeviceColorPicker::deviceSatChanged(const std::shared_ptr<DeviceInfo>& device) { deviceColorChanged(device); }
+
+void SingleDeviceColorPicker::deviceColorChanged(const std::shared_ptr<DeviceInfo>& device) {
+  if (!device || !currentDeviceInfo_ || device->uId() != currentDeviceInfo_->uId() || !levelSlider_) return;
+  const lintel::device::ReportedColour c = lintel::device::reportedColour(device->huesat(), device->deviceLevel());
+  levelSlider_->setKeyColor(QColor::fromHsvF(float(c.hue), float(c.saturation), float(c.brightness), 1.0f));
+}

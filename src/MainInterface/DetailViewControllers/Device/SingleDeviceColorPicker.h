@@ -1,0 +1,130 @@
+// The control screen of one ZigBee device endpoint: on/off switch or curtain control, level
+// slider, colour-temperature and colour pickers, a transition-time (delay) slider, the
+// device's timers and the swatch palette. The device id alone decides which sections show
+// (DeviceControlRules: controlKind, sectionsFor).
+//
+// - A control sends its command at once. Commands of one screen go through one serial queue
+//   (DeviceCommandQueue), so they reach the gateway in the order the user made them; the
+//   values they carry are read on the main thread when the user acts, and the model
+//   (currentDeviceInfo) is written on the main thread.
+// - While visible the screen is the hub's state-change delegate and shows the on/off state,
+//   curtain state, level and colour the gateway reports for its device.
+// - The delay slider (0 to 60 s) only sets the transition of the level, colour-temperature
+//   and colour commands that follow, in tenths of a second.
+#pragma once
+
+#include <QPointer>
+#include <QSlider>
+#include <memory>
+
+#include "MainInterface/DetailViewControllers/Device/DeviceCommandQueue.h"
+#include "MainInterface/DetailViewControllers/Device/DeviceControlRules.h"
+#include "MainInterface/DetailViewControllers/Device/ImagePickerView.h"
+#include "MainInterface/DetailViewControllers/Device/LYImageColorPicker.h"
+#include "MainInterface/DetailViewControllers/Device/LYUnitSlider.h"
+#include "MainInterface/DetailViewControllers/Device/SegmentedControl.h"
+#include "MainInterface/HubDelegates.h"
+#include "app/ZqDefaultViewController.h"
+#include "gateway/GatewayModels.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/table_view.h"
+
+class JNI_iOS_SDK;
+
+class SingleDeviceColorPicker : public ZqDefaultViewController,
+                                public lintel::platform::TableViewDataSource,
+                                public lintel::platform::TableViewDelegate,
+                                public SelectPhotoDelegate,
+                                public DeviceStateChangedDelegate {
+  Q_OBJECT
+ public:
+  explicit SingleDeviceColorPicker(QObject* parent = nullptr);
+  ~SingleDeviceColorPicker() override;
+
+  void setCurrentDeviceInfo(std::shared_ptr<DeviceInfo> device) { currentDeviceInfo_ = std::move(device); }
+  const std::shared_ptr<DeviceInfo>& currentDeviceInfo() const { return currentDeviceInfo_; }
+  // The link the commands go to (the process's link unless a test gives another).
+  void setGatewayLink(JNI_iOS_SDK* link) { link_ = link; }
+  std::uint8_t operationType() const { return operationType_; }
+  double delayTime() const { return delayTime_; }
+  void setTheOperationType();
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void resetViewBoundsToAdaptToNewOrientationWithOrientation(lintel::platform::InterfaceOrientation o,
+                                                             double duration) override;
+
+  // DeviceStateChangedDelegate
+  void deviceOnOffStateChanged(const std::shared_ptr<DeviceInfo>& device) override;
+  void deviceLevelChanged(const std::shared_ptr<DeviceInfo>& device) override;
+  void deviceHueChanged(const std::shared_ptr<DeviceInfo>& device) override;
+  void deviceSatChanged(const std::shared_ptr<DeviceInfo>& device) override;
+  void deviceColorChanged(const std::shared_ptr<DeviceInfo>& device);
+  // SelectPhotoDelegate
+  void selectedPhoto(const QString& imageName) override;
+
+  // Actions of the controls.
+  void onOffSwitchValueChanged();
+  void curtainSegmentValueChanged(int index);
+  void levelSliderValueChanged();
+  void temperaturePickerEndMove();
+  void colorPickerEndMove();
+  void delaySliderValueChanged(int hundredths);
+  void delaySliderEnded();
+  void addTimerBtnClick();
+  void changePhotoBtnClick();
+  void comeBack();
+
+  // Table
+  int numberOfSectionsInTableView(lintel::platform::TableView* tv) override;
+  int tableViewNumberOfRowsInSection(lintel::platform::TableView* tv, int section) override;
+  lintel::platform::TableViewCell* tableViewCellForRowAtIndexPath(lintel::platform::TableView* tv,
+                                                                  lintel::platform::IndexPath ip) override;
+  double tableViewHeightForRowAtIndexPath(lintel::platform::TableView* tv, lintel::platform::IndexPath ip) override;
+  double tableViewHeightForHeaderInSection(lintel::platform::TableView* tv, int section) override;
+  double tableViewHeightForFooterInSection(lintel::platform::TableView* tv, int section) override;
+  QWidget* tableViewViewForHeaderInSection(lintel::platform::TableView* tv, int section) override;
+  QWidget* tableViewViewForFooterInSection(lintel::platform::TableView* tv, int section) override;
+
+  // The controls (made when the table first shows their section).
+  lintel::platform::TableView* tableView() const { return tableView_; }
+  lintel::platform::Label* stateLabel() const { return stateLabel_; }
+  lintel::platform::Switch* onOffSwitch() const { return onOffSwitch_; }
+  SegmentedControl* curtainSegment() const { return curtainSegment_; }
+  LYUnitSlider* levelSlider() const { return levelSlider_; }
+  LYImageColorPicker* temperaturePicker() const { return temperaturePicker_; }
+  LYImageColorPicker* colorPicker() const { return colorPicker_; }
+  QSlider* delaySlider() const { return delaySlider_; }
+  lintel::platform::Label* delayLabel() const { return delayLabel_; }
+  lintel::platform::Button* addTimerBtn() const { return addTimerBtn_; }
+  lintel::platform::Button* changePhotoBtn() const { return changePhotoBtn_; }
+  // Commands queued and not yet sent.
+  std::size_t pendingCommands() const { return commands_.pending(); }
+
+ private:
+  int screenWidth() const;
+  QString stateText(const char* kindKey, const QString& stateWord) const;
+  QWidget* makeHeader(lintel::device::Section section);
+  void addTimerButtonTo(QWidget* header, int w);
+  void layoutTable();
+  void makeBackButton();
+  JNI_iOS_SDK& link() const;
+
+  std::shared_ptr<DeviceInfo> currentDeviceInfo_;
+  JNI_iOS_SDK* link_ = nullptr;
+  std::uint8_t operationType_ = 0;
+  double delayTime_ = 0;
+  bool isGoingToPortrait_ = true;
+  std::vector<lintel::device::Section> sections_;
+  lintel::device::DeviceCommandQueue commands_;
+
+  QPointer<lintel::platform::TableView> tableView_;
+  QPointer<lintel::platform::Label> onOffLabel_, stateLabel_, levelLabel_, temperatureLabel_, colorLabel_, delayLabel_;
+  QPointer<lintel::platform::Switch> onOffSwitch_;
+  QPointer<SegmentedControl> curtainSegment_;
+  QPointer<LYUnitSlider> levelSlider_;
+  QPointer<LYImageColorPicker> temperaturePicker_, colorPicker_;
+  QPointer<QSlider> delaySlider_;
+  QPointer<lintel::platform::Button> addTimerBtn_, changePhotoBtn_;
+};

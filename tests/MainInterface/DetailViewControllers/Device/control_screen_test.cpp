@@ -1,0 +1,250 @@
+// The per-device control screen against the fake gateway: which sections a device gets, the
+// commands its controls send (in the user's order), and the reports it shows.
+#include <QSignalBlocker>
+
+#include "MainInterface/DetailViewControllers/Automation/SetDeviceTimerViewController.h"
+#include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
+#include "device_fixture.h"
+#include "device_gateway_stage.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+
+using namespace lintel::platform;
+using device_test::Bytes;
+using device_test::GatewayStage;
+using device_test::makeDevice;
+using lintel::testing::screenshot;
+using lintel::testing::tap;
+
+namespace {
+
+int u16(const Bytes& p, std::size_t i) { return p.at(i) | p.at(i + 1) << 8; }
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+
+class ControlScreenTest : public DeviceUiTest {
+ protected:
+  void SetUp() override {
+    DeviceUiTest::SetUp();
+    ASSERT_TRUE(stage.connected());
+    hub = GatewayStage::freshHub();
+  }
+  void TearDown() override {
+    drainGlobalQueues();
+    DeviceUiTest::TearDown();
+  }
+  // Opens the screen for a device the hub lists.
+  SingleDeviceColorPicker* open(std::shared_ptr<DeviceInfo> device) {
+    hub->allTheDevicesArray().push_back(device);
+    auto* s = new SingleDeviceColorPicker;
+    s->setCurrentDeviceInfo(device);
+    nav->pushViewController(s, false);
+    settle();
+    stage.mark();
+    return s;
+  }
+  // Lets a control's commands go out and returns the gateway payloads since the mark.
+  std::vector<Bytes> sent(std::size_t count) {
+    EXPECT_TRUE(stage.waitForCommands(count)) << "only " << stage.commandsSinceMark().size();
+    return stage.commandsSinceMark();
+  }
+  GatewayStage& stage = GatewayStage::shared();
+  DetailTabBarViewController* hub = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ControlScreenTest, SectionsFollowTheDeviceId) {
+  struct Case {
+    std::uint16_t id;
+    int sections;
+    int thirdRowHeight;
+  } cases[] = {{0x0004, 1, 0}, {0x0202, 1, 0}, {0x0101, 3, 50}, {0x0220, 4, 90}, {0x0105, 5, 90}, {0x0103, 0, 0}};
+  for (const Case& c : cases) {
+    auto* s = open(makeDevice(c.id, 0x1000 + c.id, 1, "灯"));
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(s->tableView()->numberOfSections(), c.sections);
+    if (c.sections > 0) {
+      EXPECT_EQ(s->tableView()->rectForHeaderInSection(0).height(), 34);
+    }
+    if (c.sections > 2) {
+      EXPECT_EQ(s->tableView()->rectForRowAtIndexPath({2, 0}).height(), c.thirdRowHeight);
+    }
+    if (c.sections == 5) {
+      EXPECT_EQ(s->tableView()->rectForRowAtIndexPath({3, 0}).height(), 310);
+    }
+    EXPECT_EQ(s->title(), "灯");
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
+TEST_F(ControlScreenTest, TheSwitchSendsTheStateAndWritesTheModel) {
+  auto light = makeDevice(0x0102, 0x1234, 0x0B, "客厅灯", 0);
+  auto* s = open(light);
+  ASSERT_NE(s->onOffSwitch(), nullptr);
+  EXPECT_FALSE(s->onOffSwitch()->isOn());
+  EXPECT_EQ(s->stateLabel()->text(), text("device") + "[客厅灯]:" + text("close"));
+  tap(s->onOffSwitch());
+  EXPECT_EQ(light->deviceState(), 1);
+  EXPECT_EQ(s->stateLabel()->text(), text("device") + "[客厅灯]:" + text("open"));
+  const auto cmds = sent(1);
+  EXPECT_EQ(cmds[0], (Bytes{0x82, 0x0D, 0x02, 0x34, 0x12, 0, 0, 0, 0, 0, 0, 0x0B, 0, 0, 0x01}));
+}
+
+TEST_F(ControlScreenTest, CurtainSegmentsSendTheirCommandValuesAndReportsSelectByTheirOwnMapping) {
+  auto curtain = makeDevice(0x0202, 0x2222, 1, "窗帘");
+  auto* s = open(curtain);
+  SegmentedControl* seg = s->curtainSegment();
+  ASSERT_NE(seg, nullptr);
+  EXPECT_EQ(seg->selectedSegmentIndex(), 2);
+  EXPECT_EQ(s->stateLabel()->text(), text("curtain") + "[窗帘]:" + text("stop"));
+  tap(seg->segment(0));  // open
+  EXPECT_EQ(curtain->deviceState(), 2);
+  tap(seg->segment(1));  // close
+  tap(seg->segment(2));  // stop
+  const auto cmds = sent(3);
+  ASSERT_EQ(cmds.size(), 3u);
+  EXPECT_EQ(cmds[0][14], 1);
+  EXPECT_EQ(cmds[1][14], 0);
+  EXPECT_EQ(cmds[2][14], 2);
+
+  // Reports: 0 is open, 1 is close; an unknown state leaves the segment and ends the text.
+  stage.reportValue(7, 0x2222, 1, 0);
+  ASSERT_TRUE(loop.runUntil([&] { return seg->selectedSegmentIndex() == 0; }, std::chrono::milliseconds(5000)));
+  EXPECT_EQ(s->stateLabel()->text(), text("curtain") + "[窗帘]:" + text("open"));
+  stage.reportValue(7, 0x2222, 1, 1);
+  ASSERT_TRUE(loop.runUntil([&] { return seg->selectedSegmentIndex() == 1; }, std::chrono::milliseconds(5000)));
+  stage.reportValue(7, 0x2222, 1, 9);
+  ASSERT_TRUE(loop.runUntil([&] { return s->stateLabel()->text().endsWith(":"); }, std::chrono::milliseconds(5000)));
+  EXPECT_EQ(seg->selectedSegmentIndex(), 1);
+}
+
+TEST_F(ControlScreenTest, DimmingCommandsCarryTheDelayInTenthsAndCommandsKeepTheUsersOrder) {
+  auto light = makeDevice(0x0105, 0x0301, 2, "彩灯", 1);
+  auto* s = open(light);
+  // The delay section is the last: its row is made once the table shows it.
+  s->tableView()->scrollToRowAtIndexPath({4, 0}, ScrollPosition::Bottom, false);
+  settle();
+  QSlider* delay = s->delaySlider();
+  ASSERT_NE(delay, nullptr);
+  delay->setValue(150);  // 1.5 s
+  EXPECT_DOUBLE_EQ(s->delayTime(), 1.5);
+  EXPECT_EQ(s->delayLabel()->text(), text("delay") + ":1.50s");
+  EXPECT_EQ(s->delayLabel()->textColor(), QColor(Qt::red));
+  s->delaySliderEnded();
+  advance(200);
+  EXPECT_NE(s->delayLabel()->textColor(), QColor(Qt::red));
+  s->tableView()->setContentOffset(QPoint(0, 0));
+  settle();
+
+  // Level at a half, then the switch, a colour temperature at the middle, pure red, all
+  // quickly: they arrive in that order.
+  LYUnitSlider* level = s->levelSlider();
+  QTest::mousePress(level, Qt::LeftButton, Qt::NoModifier, QPoint(level->width() / 4, 20));
+  QTest::mouseRelease(level, Qt::LeftButton, Qt::NoModifier, QPoint(level->width() / 2, 20));
+  tap(s->onOffSwitch());
+  LYImageColorPicker* warm = s->temperaturePicker();
+  QTest::mouseRelease(warm, Qt::LeftButton, Qt::NoModifier, QPoint(warm->width() / 2, 40));  // no press: nothing
+  QTest::mousePress(warm, Qt::LeftButton, Qt::NoModifier, QPoint(warm->width() / 2, 40));
+  QTest::mouseRelease(warm, Qt::LeftButton, Qt::NoModifier, QPoint(warm->width() / 2, 40));
+  LYImageColorPicker* colour = s->colorPicker();
+  QTest::mouseClick(colour, Qt::LeftButton, Qt::NoModifier, QPoint(1, 0));
+  delay->setValue(6000);  // 60 s for the last one
+  QTest::mouseClick(colour, Qt::LeftButton, Qt::NoModifier, QPoint(colour->width() / 2, colour->height() - 1));
+
+  const auto cmds = sent(8);
+  ASSERT_EQ(cmds.size(), 8u);
+  std::vector<int> order;
+  for (const Bytes& c : cmds) order.push_back(c[0]);
+  EXPECT_EQ(order, (std::vector<int>{0x83, 0x82, 0xA8, 0xA8, 0x84, 0x84, 0x84, 0x84}));
+  EXPECT_EQ(cmds[0][14], 127);  // level 0.5
+  EXPECT_EQ(u16(cmds[0], 15), 15);
+  EXPECT_EQ(cmds[1].size(), 15u);  // on/off carries no delay
+  EXPECT_EQ(cmds[1][14], 0);
+  // A picker sends on touch down (what the touch before left: here nothing yet, the far
+  // left of the bar) and again when the finger lifts (the new place).
+  EXPECT_EQ(u16(cmds[2], 14), 2700);
+  EXPECT_EQ(u16(cmds[3], 14), 4599);  // the middle of the bar
+  EXPECT_EQ(u16(cmds[3], 16), 15);
+  EXPECT_EQ(cmds[5][14], 0);  // red: hue 0, saturation 255
+  EXPECT_EQ(cmds[5][15], 255);
+  EXPECT_EQ(cmds[6][14], 0);  // the next touch down still sends the red of the last one
+  EXPECT_EQ(cmds[6][15], 255);
+  // The bottom row of the chart is white: a colour without hue sends hue 0, saturation 0.
+  EXPECT_EQ(cmds[7][14], 0);
+  EXPECT_EQ(cmds[7][15], 0);
+  EXPECT_EQ(u16(cmds[7], 16), 600);
+  // The picked colour becomes the level slider's key colour.
+  EXPECT_EQ(level->keyColor(), *colour->selectedColor());
+}
+
+TEST_F(ControlScreenTest, ReportedLevelAndColourMoveTheSliderForThisDeviceOnly) {
+  auto light = makeDevice(0x0102, 0x0401, 1, "灯带", 1);
+  auto* s = open(light);
+  hub->allTheDevicesArray().push_back(makeDevice(0x0102, 0x0402, 1, "别的灯", 1));
+  stage.reportValue(9, 0x0401, 1, 0x80);   // hue
+  stage.reportValue(10, 0x0401, 1, 0xFF);  // saturation
+  stage.reportValue(8, 0x0401, 1, 128);    // level
+  ASSERT_TRUE(loop.runUntil([&] { return s->levelSlider()->value() == 0.5; }, std::chrono::milliseconds(5000)));
+  const QColor key = s->levelSlider()->keyColor().toHsv();
+  EXPECT_NEAR(key.hsvHueF(), 0.5, 1e-3);
+  EXPECT_NEAR(key.hsvSaturationF(), 255 / 256.0, 1e-3);
+  EXPECT_NEAR(key.valueF(), 0.5, 1e-3);
+  // Another device's reports change nothing here.
+  stage.reportValue(8, 0x0402, 1, 255);
+  stage.reportValue(7, 0x0402, 1, 0);
+  ASSERT_TRUE(loop.runUntil([&] { return hub->model().deviceByUid(deviceUid(0x0402, 1))->deviceLevel() == 255; },
+                            std::chrono::milliseconds(5000)));
+  loop.runUntilIdle();
+  EXPECT_EQ(s->levelSlider()->value(), 0.5);
+  EXPECT_TRUE(s->onOffSwitch()->isOn());
+  // Once the screen is covered it no longer follows reports.
+  nav->popViewControllerAnimated(false);
+  settle();
+  EXPECT_EQ(hub->stateChangedDelegate(), nullptr);
+}
+
+TEST_F(ControlScreenTest, TheTimerButtonAsksForTimersAndOpensTheListAfterItsWaits) {
+  auto plug = makeDevice(0x0009, 0x0501, 1, "插座", 1);
+  plug->timerArray().push_back(std::make_shared<TimerInfo>());
+  hub->setTheCurrentLoginMode(1);
+  auto* s = open(plug);
+  ASSERT_NE(s->addTimerBtn(), nullptr);
+  EXPECT_EQ(s->addTimerBtn()->title(), text("setTime"));
+  tap(s->addTimerBtn());
+  EXPECT_TRUE(plug->timerArray().empty());
+  EXPECT_TRUE(LYHudView::defaultHudView()->isShowing());
+  advance(1500);
+  ASSERT_TRUE(stage.waitForCommands(1));
+  drainGlobalQueues();
+  advance(2500);
+  settle();
+  EXPECT_NE(dynamic_cast<SetDeviceTimerViewController*>(nav->topViewController()), nullptr);
+  hub->setTheCurrentLoginMode(0);
+}
+
+TEST_F(ControlScreenTest, ASwatchBecomesTheColourPickersChart) {
+  auto* s = open(makeDevice(0x0210, 0x0601, 1, "彩色灯泡", 1));
+  const QImage before = s->colorPicker()->theCurrentImage();
+  tap(s->changePhotoBtn());
+  auto* palette = window->findChild<ImagePickerView*>();
+  ASSERT_NE(palette, nullptr);
+  tap(palette->swatch(2));
+  EXPECT_NE(s->colorPicker()->theCurrentImage(), before);
+  EXPECT_EQ(s->colorPicker()->theCurrentImage(), imageNamed("img_pigment02").toImage());
+  advance(400);
+}
+
+TEST_F(ControlScreenTest, Screenshots) {
+  auto* s = open(makeDevice(0x0105, 0x0701, 1, "卧室彩灯", 1));
+  s->levelSlider()->setValue(0.6);
+  QTest::mouseClick(s->colorPicker(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 60));
+  settle();
+  screenshot(window.get(), "control_colour_light");
+  s->tableView()->setContentOffset(QPoint(0, 260));
+  settle();
+  screenshot(window.get(), "control_colour_light_scrolled");
+  nav->popViewControllerAnimated(false);
+  open(makeDevice(0x0202, 0x0702, 1, "阳台窗帘"));
+  screenshot(window.get(), "control_curtain");
+}
