@@ -104,10 +104,9 @@ BadgeView* ModeItemView::badgeView() {
     badgeView_->setObjectName("badgeView");
     badgeView_->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
-  // At the picture's top right corner, shifted by (15, 15) toward the inside.
-  const QSize s = badgeView_->sizeHint();
-  badgeView_->setGeometry(imageView_->geometry().right() + 1 - s.width() / 2 - 15 + 15,
-                          imageView_->geometry().top() - s.height() / 2 + 15 - 10, s.width(), s.height());
+  // At the tile's top left corner, moved in by (15, 15), clear of the online dot.
+  const QSize size = badgeView_->sizeHint();
+  badgeView_->setGeometry(15 + 7 - size.width() / 2, 15 + 7 - size.height() / 2, size.width(), size.height());
   badgeView_->raise();
   return badgeView_;
 }
