@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "MainInterface/DetailViewControllers/Device/DeviceControlRules.h"
+#include "Common/Helpers/DeviceControlRules.h"
 #include "app/ZqDefaultViewController.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui_types.h"

@@ -16,7 +16,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "MainInterface/DetailViewControllers/Device/RGBTransHSV.h"
+#include "Common/Helpers/RGBTransHSV.h"
 #include "platform/ui/controls.h"
 
 class LYImageColorPicker : public QWidget {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "MainInterface/DetailViewControllers/Device/DeviceControlRules.h"
+#include "Common/Helpers/DeviceControlRules.h"
 #include "app/ZqDefaultViewController.h"
 #include "gateway/GatewayModels.h"
 #include "platform/ui/controls.h"

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "MainInterface/DetailViewControllers/Device/DeviceCommandQueue.h"
-#include "MainInterface/DetailViewControllers/Device/DeviceControlRules.h"
+#include "Common/Helpers/DeviceControlRules.h"
 #include "MainInterface/DetailViewControllers/Device/ImagePickerView.h"
 #include "MainInterface/DetailViewControllers/Device/LYImageColorPicker.h"
 #include "MainInterface/DetailViewControllers/Device/LYUnitSlider.h"

@@ -2,7 +2,7 @@
 #define LINTEL_UI_TEST_MAIN
 #include <QSignalSpy>
 
-#include "MainInterface/DetailViewControllers/Device/DeviceControlRules.h"
+#include "Common/Helpers/DeviceControlRules.h"
 #include "MainInterface/DetailViewControllers/Device/LYImageColorPicker.h"
 #include "MainInterface/DetailViewControllers/Device/LYUnitSlider.h"
 #include "device_fixture.h"

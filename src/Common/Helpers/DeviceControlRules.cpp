@@ -1,4 +1,4 @@
-#include "MainInterface/DetailViewControllers/Device/DeviceControlRules.h"
+#include "Common/Helpers/DeviceControlRules.h"
 
 #include <algorithm>
 #include <cmath>

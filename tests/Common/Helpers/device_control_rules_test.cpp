@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "MainInterface/DetailViewControllers/Device/DeviceControlRules.h"
-#include "MainInterface/DetailViewControllers/Device/RGBTransHSV.h"
+#include "Common/Helpers/DeviceControlRules.h"
+#include "Common/Helpers/RGBTransHSV.h"
 
 using namespace lintel::device;
 

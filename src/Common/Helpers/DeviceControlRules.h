@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "MainInterface/DetailViewControllers/Device/RGBTransHSV.h"
+#include "Common/Helpers/RGBTransHSV.h"
 
 namespace lintel::device {
 

@@ -1,4 +1,4 @@
-#include "MainInterface/DetailViewControllers/Device/RGBTransHSV.h"
+#include "Common/Helpers/RGBTransHSV.h"
 
 #include <algorithm>
 #include <cmath>
