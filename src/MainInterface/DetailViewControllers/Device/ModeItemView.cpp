@@ -1,6 +1,7 @@
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 
 #include <QFileInfo>
+#include <atomic>
 #include <QPainter>
 #include <QPainterPath>
 

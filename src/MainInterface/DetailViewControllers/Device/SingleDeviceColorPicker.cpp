@@ -123,6 +123,8 @@ void SingleDeviceColorPicker::layoutTable() {
   if (tableView_) tableView_->setGeometry(view()->rect());
 }
 
+void SingleDeviceColorPicker::viewDidLayoutSubviews() { layoutTable(); }
+
 void SingleDeviceColorPicker::viewWillAppear(bool animated) {
   ZqDefaultViewController::viewWillAppear(animated);
   isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;

@@ -84,6 +84,7 @@ TEST_F(ControlScreenTest, TheSwitchSendsTheStateAndWritesTheModel) {
   ASSERT_NE(s->onOffSwitch(), nullptr);
   EXPECT_FALSE(s->onOffSwitch()->isOn());
   EXPECT_EQ(s->stateLabel()->text(), text("device") + "[客厅灯]:" + text("close"));
+  EXPECT_EQ(s->addTimerBtn()->title(), text("checkTime"));
   tap(s->onOffSwitch());
   EXPECT_EQ(light->deviceState(), 1);
   EXPECT_EQ(s->stateLabel()->text(), text("device") + "[客厅灯]:" + text("open"));
@@ -233,6 +234,20 @@ TEST_F(ControlScreenTest, ASwatchBecomesTheColourPickersChart) {
   EXPECT_NE(s->colorPicker()->theCurrentImage(), before);
   EXPECT_EQ(s->colorPicker()->theCurrentImage(), imageNamed("img_pigment02").toImage());
   advance(400);
+}
+
+TEST_F(ControlScreenTest, ARotationLaysTheSectionsOutForTheNewWidth) {
+  auto* s = open(makeDevice(0x0110, 0x0801, 1, "色温灯", 1));
+  EXPECT_EQ(s->onOffSwitch()->geometry(), QRect(320 - 60, 10, 55, 34));
+  EXPECT_EQ(s->levelSlider()->geometry(), QRect(10, 10, 300, 40));
+  window->resize(568, 320);
+  settle();
+  advance(500);
+  EXPECT_EQ(s->onOffSwitch()->geometry(), QRect(568 - 60, 10, 55, 34));
+  EXPECT_EQ(s->levelSlider()->geometry(), QRect(10, 10, 548, 40));
+  EXPECT_EQ(s->temperaturePicker()->geometry(), QRect(10, 10, 548, 80));
+  EXPECT_EQ(s->tableView()->width(), 568);
+  screenshot(window.get(), "control_landscape");
 }
 
 TEST_F(ControlScreenTest, Screenshots) {
