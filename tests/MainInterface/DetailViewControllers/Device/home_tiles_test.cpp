@@ -1,4 +1,9 @@
 // Home tiles: rows by screen width, filling, pictures, badges and taps by kind, type and mode.
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "MainInterface/DetailViewControllers/Device/DeviceCommandQueue.h"
 #include "MainInterface/DetailViewControllers/Device/ModeCell.h"
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
 #include "device_fixture.h"
@@ -294,4 +299,36 @@ TEST_F(TilesTest, GalleryScreenshot) {
   }
   settle();
   screenshot(window.get(), "tiles_gallery");
+}
+
+TEST_F(TilesTest, APressPaintsTheTileAndTheGroundComesBackAfterTheTouch) {
+  fillRow(tileItems(std::vector<std::shared_ptr<DeviceInfo>>{makeDevice(0x0107, 0x0B01, 1, "人体")}), 0, 2);
+  auto ground = [&] { return tile(0)->grab().toImage().pixelColor(3, 3); };
+  QTest::mousePress(tile(0)->butt(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  EXPECT_GT(ground().red(), 200);
+  EXPECT_LT(ground().blue(), 100);  // yellow under the nearly clear button
+  QTest::mouseRelease(tile(0)->butt(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  advance(299);
+  EXPECT_LT(ground().blue(), 100);
+  advance(1);
+  EXPECT_GT(ground().blue(), 200);
+}
+
+TEST(DeviceCommandQueue, BlocksRunInTheOrderTheyWereQueuedOffTheCallingThread) {
+  lintel::device::DeviceCommandQueue queue;
+  std::mutex mutex;
+  std::vector<int> ran;
+  std::set<std::thread::id> threads;
+  for (int i = 0; i < 500; ++i) {
+    queue.async([&, i] {
+      std::lock_guard<std::mutex> lock(mutex);
+      ran.push_back(i);
+      threads.insert(std::this_thread::get_id());
+    });
+  }
+  drainGlobalQueues();
+  EXPECT_EQ(queue.pending(), 0u);
+  ASSERT_EQ(ran.size(), 500u);
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(ran[i], i);
+  EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
 }
