@@ -194,7 +194,8 @@ TEST_F(ControlScreenTest, ReportedLevelAndColourMoveTheSliderForThisDeviceOnly) 
   // Another device's reports change nothing here.
   stage.reportValue(8, 0x0402, 1, 255);
   stage.reportValue(7, 0x0402, 1, 0);
-  ASSERT_TRUE(loop.runUntil([&] { return hub->model().deviceByUid(deviceUid(0x0402, 1))->deviceLevel() == 255; },
+  auto other = hub->model().deviceByUid(deviceUid(0x0402, 1));
+  ASSERT_TRUE(loop.runUntil([&] { return other->deviceLevel() == 255 && other->deviceState() == 0; },
                             std::chrono::milliseconds(5000)));
   loop.runUntilIdle();
   EXPECT_EQ(s->levelSlider()->value(), 0.5);

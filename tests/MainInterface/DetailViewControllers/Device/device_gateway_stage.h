@@ -12,6 +12,8 @@
 #include "MainInterface/DetailTabBarViewController.h"
 #include "fakes/fake_gateway_peers.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/manual_loop.h"
+#include "platform/queues.h"
 
 namespace device_test {
 
@@ -27,7 +29,23 @@ class GatewayStage {
   bool connected() const { return connected_; }
 
   // Marks the frames received so far; commandsSinceMark() gives the gateway payloads after it.
-  void mark() { mark_ = relay_->frameCount(); }
+  // Commands still on their way from an earlier test arrive first: the link writes its pipe
+  // in order, so once a marker command (the manager-password query, 0xAB, which no test
+  // sends otherwise) has arrived, everything queued before it has too.
+  void mark() {
+    lintel::platform::drainGlobalQueues();
+    const std::size_t before = relay_->frameCount();
+    JNI_iOS_SDK::defaultJNI_iOS_SDK().getUserString();
+    relay_->waitFor(
+        [&] {
+          const auto frames = relay_->frames();
+          for (std::size_t i = before; i < frames.size(); ++i)
+            if (frames[i].type == 12 && !frames[i].payload.empty() && frames[i].payload[0] == 0xAB) return true;
+          return false;
+        },
+        std::chrono::milliseconds(5000));
+    mark_ = relay_->frameCount();
+  }
   std::vector<Bytes> commandsSinceMark() const {
     std::vector<Bytes> out;
     const auto frames = relay_->frames();
@@ -67,7 +85,21 @@ class GatewayStage {
   GatewayStage() : relay_(new lintel::fakes::FakeCloudRelay) {
     JNI_iOS_SDK& link = JNI_iOS_SDK::presetServerHost("127.0.0.1", relay_->port());
     connected_ = link.connectRemoteZllByUserName("alice", "secret") == 1;
+    ::testing::AddGlobalTestEnvironment(new Ending);
   }
+  // After the last test the link is released while a main queue is still there, so that
+  // nothing it delivers arrives once the tests' queues are gone.
+  struct Ending : ::testing::Environment {
+    void TearDown() override {
+      lintel::platform::ManualLoop loop;
+      loop.install();
+      JNI_iOS_SDK& link = JNI_iOS_SDK::defaultJNI_iOS_SDK();
+      link.setDelegate({});
+      link.ReleaseResource();
+      lintel::platform::drainGlobalQueues();
+      loop.runUntilIdle();
+    }
+  };
   lintel::fakes::FakeCloudRelay* relay_;
   bool connected_ = false;
   std::size_t mark_ = 0;
