@@ -113,6 +113,7 @@ void NavigationBar::refresh() {
     backButton_->hide();
     backButton_->setParent(nullptr);
     backButton_->deleteLater();
+    backButton_ = nullptr;  // gone from the bar now, not only once the deletion has run
   }
   // Custom views of items no longer shown stay with their items, hidden.
   for (auto& w : left_)

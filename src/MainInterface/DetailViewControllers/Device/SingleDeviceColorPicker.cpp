@@ -154,6 +154,8 @@ void SingleDeviceColorPicker::makeBackButton() {
   back->setCornerRadius(5);
   autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
+  // The screen's own back button takes the place of the bar's.
+  navigationItem()->setHidesBackButton(true);
   navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
 }
 

@@ -264,3 +264,14 @@ TEST_F(ControlScreenTest, Screenshots) {
   open(makeDevice(0x0202, 0x0702, 1, "阳台窗帘"));
   screenshot(window.get(), "control_curtain");
 }
+
+TEST_F(ControlScreenTest, TheScreensBackButtonTakesThePlaceOfTheBarsAndPops) {
+  open(makeDevice(0x0101, 0x0F01, 1, "灯"));
+  auto* back = window->findChild<Button*>("comeBackButton");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->geometry().topLeft(), QPoint(8, 20 + 7));
+  EXPECT_EQ(window->findChild<QWidget*>("backButton"), nullptr);
+  tap(back);
+  advance(400);
+  EXPECT_EQ(nav->topViewController(), screen);
+}
