@@ -1,7 +1,5 @@
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
 
-#include <map>
-
 #include "Common/LYHudView.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/SetDeviceTimerViewController.h"
@@ -38,16 +36,6 @@ const char* sectionId(Section s) {
   return "";
 }
 
-// Per screen, the header and footer views it gives the table (the table keeps but does not
-// delete views its delegate gives).
-struct SectionViews {
-  std::map<int, QPointer<View>> headers, footers;
-};
-std::map<const SingleDeviceColorPicker*, SectionViews>& sectionViews() {
-  static std::map<const SingleDeviceColorPicker*, SectionViews> views;
-  return views;
-}
-
 Label* blueLabel(const QString& name) {
   auto* l = new Label;
   l->setObjectName(name);
@@ -71,14 +59,11 @@ Button* titledButton(const QString& name) {
 SingleDeviceColorPicker::SingleDeviceColorPicker(QObject* parent) : ZqDefaultViewController(parent) {}
 
 SingleDeviceColorPicker::~SingleDeviceColorPicker() {
-  auto it = sectionViews().find(this);
-  if (it != sectionViews().end()) {
-    for (auto& [k, v] : it->second.headers)
-      if (v) v->deleteLater();
-    for (auto& [k, v] : it->second.footers)
-      if (v) v->deleteLater();
-    sectionViews().erase(it);
-  }
+  // The table keeps but does not delete the header and footer views it was given.
+  for (auto& [k, v] : headers_)
+    if (v) v->deleteLater();
+  for (auto& [k, v] : footers_)
+    if (v) v->deleteLater();
   // Controls not parented to a live view at the time go with the screen.
   for (QWidget* w : std::initializer_list<QWidget*>{onOffLabel_, stateLabel_, levelLabel_, temperatureLabel_, colorLabel_,
                                                     delayLabel_, onOffSwitch_, curtainSegment_, levelSlider_,
@@ -188,7 +173,7 @@ double SingleDeviceColorPicker::tableViewHeightForHeaderInSection(TableView*, in
 double SingleDeviceColorPicker::tableViewHeightForFooterInSection(TableView*, int) { return 10; }
 
 QWidget* SingleDeviceColorPicker::tableViewViewForFooterInSection(TableView*, int section) {
-  QPointer<View>& v = sectionViews()[this].footers[section];
+  QPointer<View>& v = footers_[section];
   if (!v) {
     v = new View;
     v->setBackgroundColor(Qt::transparent);
@@ -219,7 +204,7 @@ QWidget* SingleDeviceColorPicker::tableViewViewForHeaderInSection(TableView*, in
 }
 
 QWidget* SingleDeviceColorPicker::makeHeader(Section section) {
-  QPointer<View>& holder = sectionViews()[this].headers[int(section)];
+  QPointer<View>& holder = headers_[int(section)];
   if (!holder) {
     holder = new View;
     holder->setObjectName(QString(sectionId(section)) + "Header");

@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QSlider>
+#include <map>
 #include <memory>
 
 #include "MainInterface/DetailViewControllers/Device/DeviceCommandQueue.h"
@@ -128,4 +129,6 @@ class SingleDeviceColorPicker : public ZqDefaultViewController,
   QPointer<LYImageColorPicker> temperaturePicker_, colorPicker_;
   QPointer<QSlider> delaySlider_;
   QPointer<lintel::platform::Button> addTimerBtn_, changePhotoBtn_;
+  // The views the screen gives the table for its section headers and footers.
+  std::map<int, QPointer<lintel::platform::View>> headers_, footers_;
 };
