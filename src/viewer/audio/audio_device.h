@@ -83,8 +83,8 @@ void audio_input_dispose(audio_input_t* queue);
 // ---- output queue ---------------------------------------------------------------------
 
 typedef struct audio_output_t audio_output_t;
-// Called on the queue's thread when the buffer enqueued with `index` has been played (or
-// dropped by a stop).
+// Called on the queue's thread when the buffer enqueued with `index` has been played, or on
+// the stopping thread for the buffers a stop drops.
 typedef void (*audio_output_callback_t)(void* user, int index);
 
 int audio_output_new(audio_output_t** out, int sample_rate, int channels, int buffer_bytes, int nbuffers,
