@@ -15,6 +15,7 @@
 #include "platform/user_defaults.h"
 #include "qr_pictures.h"
 #include "support/temp_dir.h"
+#include "support/outside_services.h"
 
 using lintel::platform::Array;
 using lintel::platform::Dictionary;
@@ -181,6 +182,9 @@ TEST(QRCodeReaderTest, PictureFilesReadLikeZbarimgReadsThem) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  lintel::testing::TempDir home;  // never the user's own home
+  ::setenv("LINTEL_HOME", home.path().c_str(), 1);
+  lintel::testing::isolateOutsideServices();
   QGuiApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -10,10 +10,12 @@
 
 #include "platform/qt/qt_main_queue.h"
 #include "support/temp_dir.h"
+#include "support/outside_services.h"
 
 int main(int argc, char** argv) {
   lintel::testing::TempDir home;
   ::setenv("LINTEL_HOME", home.path().c_str(), 1);
+  lintel::testing::isolateOutsideServices();
   QCoreApplication app(argc, argv);
   lintel::platform::QtMainQueue mainQueue;
   ::testing::InitGoogleTest(&argc, argv);

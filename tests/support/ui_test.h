@@ -89,6 +89,7 @@ inline QString screenshot(QWidget* w, const QString& name) {
 #include <cstdlib>
 
 #include "support/temp_dir.h"
+#include "support/outside_services.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
   lintel::testing::TempDir home;
   ::setenv("LINTEL_HOME", home.path().c_str(), 1);
   if (!std::getenv("LINTEL_LANG")) ::setenv("LINTEL_LANG", "zh-Hans", 1);
+  lintel::testing::isolateOutsideServices();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

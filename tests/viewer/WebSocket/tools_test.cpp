@@ -107,6 +107,8 @@ TEST(OstraCloudConfig, DistributionServerFromDefaultsWithBuiltInFallback) {
   auto& defaults = UserDefaults::standardUserDefaults();
   defaults.removeObjectForKey(lintel::viewer::kDistributionHostKey);
   defaults.removeObjectForKey(lintel::viewer::kDistributionPortKey);
+  // The test main points outside services at loopback; take that away for the built-in values.
+  defaults.registerDefaults({{lintel::viewer::kDistributionHostKey, Value("")}, {lintel::viewer::kDistributionPortKey, Value(0)}});
   EXPECT_EQ(lintel::viewer::distributionServer(), QStringLiteral("%1:8443").arg(lintel::viewer::kDefaultDistributionHost));
   defaults.setObject(Value("127.0.0.1"), lintel::viewer::kDistributionHostKey);
   defaults.setObject(Value(40123), lintel::viewer::kDistributionPortKey);

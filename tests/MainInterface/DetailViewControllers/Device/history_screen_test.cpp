@@ -17,6 +17,7 @@
 #include "platform/user_defaults.h"
 #include "support/temp_dir.h"
 #include "support/ui_test.h"
+#include "support/outside_services.h"
 
 using lintel::platform::Button;
 using lintel::platform::IndexPath;
@@ -388,6 +389,7 @@ int main(int argc, char** argv) {
   ::setenv("TZ", "Europe/Berlin", 1);
   ::tzset();
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  lintel::testing::isolateOutsideServices();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -81,6 +81,9 @@ TEST(HistoryQuery, CloudUrlComesFromTheSettings) {
   auto& defaults = lintel::platform::UserDefaults::standardUserDefaults();
   defaults.removeObjectForKey(lintel::sensor::kGatewayCloudHostKey);
   defaults.removeObjectForKey(lintel::sensor::kGatewayCloudPortKey);
+  // The test main points outside services at loopback; take that away for the built-in values.
+  defaults.registerDefaults({{lintel::sensor::kGatewayCloudHostKey, lintel::platform::Value("")},
+                             {lintel::sensor::kGatewayCloudPortKey, lintel::platform::Value(0)}});
   EXPECT_EQ(lintel::sensor::gatewayCloudUrl("/c2/datahistory.php").toString(),
             "https://cloud.torvim.example:443/c2/datahistory.php");
   defaults.setObject(lintel::platform::Value("10.0.0.5"), lintel::sensor::kGatewayCloudHostKey);
