@@ -3,7 +3,13 @@
 // stopped first, never destroyed, detached), the pause flags, and the engine's global services.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -214,6 +220,96 @@ TEST_F(Player, DestroyingAStartedPlayerStopsTheTransportFirstAndLeavesIt) {
   }
   EXPECT_EQ(player_->muxer, nullptr);
   EXPECT_EQ(player_->transport, &transport_.base) << "still the owner's";
+}
+
+// A transport that delivers on the I/O thread, as the real ones do, and is slow about it: its
+// read callback picks up its output pin, and hands the packet over only once the player has
+// begun to take the transport off its pins, and once the player reports its pins gone, if it
+// does so within 200 ms (a player that waits for the delivery does not).
+struct SlowTransport {
+  pin_t base{};
+  async_socket_t sock{};
+  ref_pool_t pool{};
+  std::atomic<pin_t*> output{nullptr};
+  std::mutex mutex;
+  std::condition_variable cond;
+  bool picked_up = false, detached = false, delivered = false;
+  EngineLogCapture* log = nullptr;
+
+  SlowTransport() {
+    ref_pool_create(&pool, static_cast<int>(AVPACKET_SIZE(1500)), 8);
+    base.set_output = [](pin_t* pin, pin_t* next) {
+      auto* self = reinterpret_cast<SlowTransport*>(pin);
+      self->output = next;
+      if (next == nullptr) {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->detached = true;
+        self->cond.notify_all();
+      }
+      return 0;
+    };
+    async_socket_callback_t cb{};
+    cb.read_cb = [](async_socket_t* s) { static_cast<SlowTransport*>(s->user_data)->read(); };
+    async_socket_init(&sock, AF_INET, ASYNC_SOCK_DGRAM, &cb, this);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    async_socket_bind(&sock, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  ~SlowTransport() {
+    async_socket_fini(&sock);
+    ref_pool_destroy(&pool);
+  }
+  // Sends one GSM RTP packet to the transport's socket.
+  void poke() {
+    sockaddr_in to{};
+    async_socket_getsockname(&sock, &to);
+    std::string rtp(12 + 33, '\0');
+    rtp[0] = '\x80';
+    rtp[1] = 3;
+    async_socket_sendto(&sock, rtp.data(), static_cast<int>(rtp.size()), &to);
+  }
+  void read() {
+    auto* p = static_cast<avpacket_t*>(ref_pool_alloc(&pool, 1));
+    int n = p ? async_socket_recv(&sock, p->buf, 1500) : -1;
+    if (n <= 0) {
+      if (p) ref_pool_free(p);
+      return;
+    }
+    p->offset = 0;
+    p->len = n;
+    pin_t* out = output.load();
+    std::unique_lock<std::mutex> lock(mutex);
+    picked_up = true;
+    cond.notify_all();
+    cond.wait(lock, [&] { return detached; });
+    lock.unlock();
+    log->waitFor("qelto player destroy success", std::chrono::milliseconds(200));
+    if (out == nullptr || out->write(out, p) != 0) ref_pool_free(p);
+    lock.lock();
+    delivered = true;
+  }
+};
+
+// The player is destroyed while its transport is in the middle of handing it a packet: the
+// packet must reach the pins before they go (the sanitizer build sees a write into a freed pin).
+TEST_F(Player, DestroyWaitsForADeliveryUnderWay) {
+  EngineLogCapture log;
+  SlowTransport slow;
+  slow.log = &log;
+  qelto_player_set_transport(player_, &slow.base);
+  qelto_player_enable_audio_play(player_, 1);
+  ASSERT_EQ(qelto_player_prepare(player_), 0);
+  ASSERT_EQ(slow.output.load(), player_->demuxer);
+  slow.poke();
+  {
+    std::unique_lock<std::mutex> lock(slow.mutex);
+    ASSERT_TRUE(slow.cond.wait_for(lock, std::chrono::seconds(5), [&] { return slow.picked_up; }));
+  }
+  qelto_player_destroy(player_);
+  std::lock_guard<std::mutex> lock(slow.mutex);
+  EXPECT_TRUE(slow.delivered) << "destroy returned while the transport was still delivering";
+  EXPECT_EQ(ref_pool_free_count(&slow.pool), 8);
 }
 
 TEST_F(Player, PauseFlagsBeforePrepareAreHandedToThePins) {
