@@ -55,13 +55,15 @@ Tap tap_for(float c, float texels, int visible) {
 
 inline int lerp(int p, int q, int w) { return p + (((q - p) * w + 128) >> 8); }
 
-inline int sample(const uint8_t* plane, int linesize, const Tap& col, const Tap& row) {
+// One row of a plane as the target row sees it: the two source rows mixed by the row's weight
+// (or the source row itself when the weight is 0).
+const uint8_t* mix_row(const uint8_t* plane, int linesize, const Tap& row, int width, std::vector<uint8_t>& scratch) {
   const uint8_t* r0 = plane + static_cast<long>(row.a) * linesize;
+  if (row.w == 0) return r0;
   const uint8_t* r1 = plane + static_cast<long>(row.b) * linesize;
-  int top = lerp(r0[col.a], r0[col.b], col.w);
-  if (row.w == 0) return top;
-  int bottom = lerp(r1[col.a], r1[col.b], col.w);
-  return lerp(top, bottom, row.w);
+  uint8_t* out = scratch.data();
+  for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(lerp(r0[x], r1[x], row.w));
+  return out;
 }
 
 bool same(float a, float b) { return fabsf(a - b) < 1e-5f; }
@@ -155,19 +157,20 @@ int display_draw_quad(const display_planes_t* planes, const float positions[8], 
   const uint8_t* Y = planes->data[0];
   const uint8_t* U = planes->data[1];
   const uint8_t* V = planes->data[2];
+  std::vector<uint8_t> ys(static_cast<size_t>(w)), us(static_cast<size_t>(cw)), vs(static_cast<size_t>(cw));
   for (int j = 0; j < dst_height; ++j) {
     float y = 1.0f - (2.0f * static_cast<float>(j) + 1.0f) / static_cast<float>(dst_height);
     float t = map.ty * y + map.t0;
     Tap row = tap_for(t, static_cast<float>(h), h);
     Tap crow = tap_for(t, static_cast<float>(ch), ch);
+    const uint8_t* yl = mix_row(Y, planes->linesize[0], row, w, ys);
+    const uint8_t* ul = mix_row(U, planes->linesize[1], crow, cw, us);
+    const uint8_t* vl = mix_row(V, planes->linesize[2], crow, cw, vs);
     uint8_t* out = dst + static_cast<long>(j) * dst_stride;
     for (int i = 0; i < dst_width; ++i, out += 4) {
       const Tap& c = cols[static_cast<size_t>(i)];
       const Tap& cc = ccols[static_cast<size_t>(i)];
-      int yy = sample(Y, planes->linesize[0], c, row);
-      int uu = sample(U, planes->linesize[1], cc, crow);
-      int vv = sample(V, planes->linesize[2], cc, crow);
-      convert(yy, uu, vv, out);
+      convert(lerp(yl[c.a], yl[c.b], c.w), lerp(ul[cc.a], ul[cc.b], cc.w), lerp(vl[cc.a], vl[cc.b], cc.w), out);
     }
   }
   return 0;

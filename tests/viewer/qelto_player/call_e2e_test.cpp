@@ -32,6 +32,7 @@ using lintel::fakes::FakeTurnServer;
 namespace {
 
 enum class Path { P2P, Turn, Relay };
+void PrintTo(Path path, std::ostream* os) { *os << (path == Path::P2P ? "p2p" : path == Path::Turn ? "turn" : "relay"); }
 
 std::string pathName(const ::testing::TestParamInfo<Path>& info) {
   switch (info.param) {
