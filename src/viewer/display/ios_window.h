@@ -1,0 +1,46 @@
+// The drawing surface of a call's video: a small plain record through which the engine's
+// display reaches the view that shows the pictures. The view (the Qt widget of display/qt, or
+// the capture surface of display_capture.h) owns the record and fills its two callbacks; the
+// record's address is the `surface` handed to the player and from there to the video play
+// device's display.
+//
+// Both callbacks run on the video play stream's run thread, one picture at a time.
+#pragma once
+
+#include <stdint.h>
+
+// One finished picture as the display hands it to its view: RGBA, 8 bits per channel, rows
+// top to bottom. The pixels belong to the display and stay valid only during the call.
+typedef struct display_image_t {
+  int width;
+  int height;
+  int stride;  // bytes per row
+  const uint8_t* pixels;
+} display_image_t;
+
+typedef struct ios_window ios_window;
+
+// Shows the picture just drawn (the view copies what it keeps).
+typedef void (*ios_present_callback_t)(void* view, const display_image_t* image);
+// Gives the drawable size of the view (its bounds, in points) and records the view's
+// orientation in the window through ios_window_account_frame.
+typedef void (*ios_prepare_callback_t)(void* view, int* width, int* height);
+
+struct ios_window {
+  void* view;              // handed back to the callbacks
+  float system_version;    // the platform's version as a number; not read by drawing
+  int orientation;         // 1 portrait, 0 landscape; set by the prepare step of every picture
+  int previous_orientation;
+  ios_present_callback_t present;
+  ios_prepare_callback_t prepare;
+  void (*spare)(void* view);  // left empty
+};
+
+// The part of the prepare step that every view shares: stores `orientation` (1 portrait,
+// 0 landscape); on the first picture after the video play device started (frame counter 0)
+// the previous orientation takes it too, so that no change is counted; then the frame
+// counter goes up.
+void ios_window_account_frame(ios_window* window, int orientation);
+
+// The platform version that views put in `system_version`.
+float ios_window_system_version(void);

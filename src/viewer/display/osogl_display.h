@@ -1,0 +1,54 @@
+// The renderer behind the video display: it draws one decoded picture (planar YUV 4:2:0)
+// into an RGBA render target of the view's size through the geometry of display_geometry.h,
+// and keeps the per-display state of the drawing (stopped flag, last geometry, picture sizes).
+// The drawing runs on the video play stream's run thread; set-up and release on the thread
+// that creates and destroys the video play device.
+#pragma once
+
+#include <stdint.h>
+
+#include <mutex>
+#include <vector>
+
+#include "viewer/display/display_geometry.h"
+#include "viewer/display/ios_window.h"
+
+struct AVFrame;
+
+typedef struct osogl_display_t {
+  std::mutex lock;  // guards the render target against a reader of the last image
+  int initialised = 0;
+  float positions[8] = {0};
+  float texcoords[8] = {0};
+  const AVFrame* picture = nullptr;  // the picture being drawn
+  int stopped = 0;                   // read and written atomically
+  int initial_width = 0;
+  int initial_height = 0;
+  int picture_width = 0;
+  int picture_height = 0;
+  int luma_linesize = 0;
+  ios_window* window = nullptr;
+  // The render target (the "renderbuffer"): re-specified at the view's size for every picture.
+  std::vector<uint8_t> target;
+  int target_width = 0;
+  int target_height = 0;
+} osogl_display_t;
+
+// A new renderer (stopped cleared), or NULL after the line "Could not allocate OpenGL display
+// structure\n".
+osogl_display_t* osogl_display_new(void);
+// Records the initial size; a second call does nothing. Returns 0.
+int osogl_display_init(osogl_display_t* renderer, int width, int height);
+// Clears initialised, frees the render target and resets the process-wide count of
+// orientation changes.
+void osogl_display_uninit(osogl_display_t* renderer);
+void osogl_display_free(osogl_display_t* renderer);
+
+// Draws `picture` for the view: asks the window's prepare callback for the drawable size,
+// computes the geometry, draws and hands the result to the present callback. 0, or -1 when
+// the picture cannot be read (not planar YUV 4:2:0, lines shorter than the width) or there is
+// nothing to draw on.
+int osogl_display_render(osogl_display_t* renderer, const AVFrame* picture);
+
+// Orientation changes seen by the displays since the last release (process-wide).
+int osogl_orientation_changes(void);

@@ -1,0 +1,101 @@
+#include "viewer/display/qt/IOSDisplayView.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "viewer/video/vplay_device.h"
+
+namespace {
+
+bool showsPictures(Qt::ApplicationState state) {
+  // A desktop window that lost the focus is still on screen: only a hidden or suspended
+  // application stops presenting.
+  return state != Qt::ApplicationHidden && state != Qt::ApplicationSuspended;
+}
+
+}  // namespace
+
+IOSDisplayView::IOSDisplayView(QWidget* parent) : QWidget(parent) { initIOSDisplay(); }
+
+IOSDisplayView::IOSDisplayView(const QRect& frame, QWidget* parent) : QWidget(parent) {
+  initIOSDisplay();
+  setGeometry(frame);
+  noteGeometry();
+}
+
+IOSDisplayView::~IOSDisplayView() {
+  // The next view's first picture is a first picture again.
+  vplay_frame_counter_reset();
+}
+
+void IOSDisplayView::initIOSDisplay() {
+  device_rotation_ = 0;
+  ioswindow_.view = this;
+  ioswindow_.system_version = ios_window_system_version();
+  ioswindow_.present = &IOSDisplayView::presentCallback;
+  ioswindow_.prepare = &IOSDisplayView::prepareCallback;
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAutoFillBackground(false);
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    active_ = showsPictures(QGuiApplication::applicationState());
+    connect(app, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { active_ = showsPictures(state); });
+  }
+  noteGeometry();
+}
+
+void IOSDisplayView::noteGeometry() {
+  width_ = width();
+  height_ = height();
+  QWidget* top = window();
+  portrait_ = top->height() >= top->width() ? 1 : 0;
+}
+
+void IOSDisplayView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  noteGeometry();
+}
+
+void IOSDisplayView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  noteGeometry();
+}
+
+void IOSDisplayView::prepareCallback(void* view, int* width, int* height) {
+  auto* self = static_cast<IOSDisplayView*>(view);
+  *width = self->width_.load();
+  *height = self->height_.load();
+  ios_window_account_frame(&self->ioswindow_, self->portrait_.load());
+}
+
+void IOSDisplayView::presentCallback(void* view, const display_image_t* image) {
+  static_cast<IOSDisplayView*>(view)->drawView(image);
+}
+
+void IOSDisplayView::drawView(const display_image_t* image) {
+  if (!active_.load() || image == nullptr || image->pixels == nullptr) return;
+  std::unique_lock<std::recursive_mutex> guard(lock_, std::try_to_lock);
+  if (!guard.owns_lock()) return;
+  QImage frame(image->pixels, image->width, image->height, image->stride, QImage::Format_RGBA8888);
+  image_ = frame.copy();
+  guard.unlock();
+  ++presented_;
+  QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+}
+
+QImage IOSDisplayView::currentImage() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return image_;
+}
+
+void IOSDisplayView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (image_.isNull()) {
+    painter.fillRect(rect(), Qt::black);
+    return;
+  }
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(rect(), image_);
+}

@@ -1,0 +1,71 @@
+// The view that shows a call's video: a plain widget that receives the newest picture from the
+// display (on the video thread, through its ios_window) and paints it on the GUI thread,
+// scaled to its whole area. The call set-up creates it with the live view's size, adds it to
+// the live view and hands ioswindow() to the player as the display surface; the player (and
+// with it the display) must be destroyed before the view.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+#include <mutex>
+
+#include "viewer/display/ios_window.h"
+
+class IOSDisplayView : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(int deviceRotation READ deviceRotation WRITE setDeviceRotation)
+  Q_PROPERTY(int displayRotation READ displayRotation WRITE setDisplayRotation)
+
+ public:
+  // With no frame: a view of no size until its parent lays it out.
+  explicit IOSDisplayView(QWidget* parent = nullptr);
+  // The view at `frame` (in its parent's coordinates), following its parent's size.
+  IOSDisplayView(const QRect& frame, QWidget* parent);
+  ~IOSDisplayView() override;
+
+  // The drawing surface of this view.
+  ios_window* ioswindow() { return &ioswindow_; }
+
+  // Shows `image` (called by the display on the video thread): skipped while the
+  // application is hidden or suspended, or while the GUI thread is painting.
+  void drawView(const display_image_t* image);
+  // Nothing to do when playing starts.
+  void videoPlaying() {}
+
+  int deviceRotation() const { return device_rotation_; }
+  void setDeviceRotation(int rotation) { device_rotation_ = rotation; }
+  int displayRotation() const { return display_rotation_; }
+  void setDisplayRotation(int rotation) { display_rotation_ = rotation; }
+  QWidget* parentView() const { return parent_view_; }
+  void setParentView(QWidget* view) { parent_view_ = view; }
+
+  // The newest picture received and how many have been shown (for tests).
+  QImage currentImage() const;
+  int presentedFrames() const { return presented_.load(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void initIOSDisplay();
+  void noteGeometry();
+  static void prepareCallback(void* view, int* width, int* height);
+  static void presentCallback(void* view, const display_image_t* image);
+
+  ios_window ioswindow_{};
+  mutable std::recursive_mutex lock_;
+  QImage image_;
+  int device_rotation_ = 0;
+  int display_rotation_ = 0;
+  QPointer<QWidget> parent_view_;
+  std::atomic<int> width_{0};
+  std::atomic<int> height_{0};
+  std::atomic<int> portrait_{1};
+  std::atomic<bool> active_{true};
+  std::atomic<int> presented_{0};
+};

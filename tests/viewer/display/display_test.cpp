@@ -1,0 +1,302 @@
+// The video display: the geometry and colour conversion as pure functions, and the display
+// object drawing decoded pictures onto the capture surface (cropping, orientation bookkeeping,
+// stop, pictures it cannot read) and behind the video play device.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "display_test_util.h"
+#include "support/engine_log.h"
+#include "viewer/display/display_capture.h"
+#include "viewer/display/display_geometry.h"
+#include "viewer/display/display_ios.h"
+#include "viewer/video/vplay_device.h"
+
+using lintel::testing::EngineLogCapture;
+using lintel::testing::TestPicture;
+
+namespace {
+
+std::array<uint8_t, 3> rgbOf(uint8_t y, uint8_t u = 128, uint8_t v = 128) {
+  std::array<uint8_t, 3> out{};
+  display_yuv_to_rgb(y, u, v, out.data());
+  return out;
+}
+
+std::array<uint8_t, 3> pixelAt(const display_capture_t& view, int x, int y) {
+  std::array<uint8_t, 3> out{};
+  EXPECT_TRUE(view.pixel(x, y, out.data())) << x << "," << y;
+  return out;
+}
+
+// A display on a capture view, created and destroyed with the test.
+class Display : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vplay_frame_counter_reset();
+    ASSERT_EQ(display_create(&display_, view_.window()), 0);
+  }
+  void TearDown() override { display_destroy(&display_); }
+
+  display_capture_t view_{640, 480};
+  display_t display_{};
+};
+
+TEST(DisplayGeometry, VertexSetRuleOfThePhone) {
+  struct Case {
+    int orientation, changes;
+    display_vertex_set_e expected;
+  } cases[] = {
+      {1, 0, DISPLAY_VERTICES_UPRIGHT}, {1, 1, DISPLAY_VERTICES_UPRIGHT}, {0, 0, DISPLAY_VERTICES_TURNED},
+      {0, 1, DISPLAY_VERTICES_TURNED},  {1, 2, DISPLAY_VERTICES_TURNED},  {0, 7, DISPLAY_VERTICES_TURNED},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(display_vertex_set_for(c.orientation, c.changes), c.expected) << c.orientation << " " << c.changes;
+}
+
+TEST(DisplayGeometry, PositionsTextureCoordinatesAndTheirMap) {
+  float up[8], turned[8], tex[8];
+  display_vertex_positions(DISPLAY_VERTICES_UPRIGHT, up);
+  display_vertex_positions(DISPLAY_VERTICES_TURNED, turned);
+  EXPECT_EQ(std::vector<float>(up, up + 8), (std::vector<float>{-1, -1, 1, -1, -1, 1, 1, 1}));
+  EXPECT_EQ(std::vector<float>(turned, turned + 8), (std::vector<float>{1, 1, -1, 1, 1, -1, -1, -1}));
+
+  struct Case {
+    int width, linesize;
+    float r;
+  } cases[] = {{640, 672, 640.0f / 672.0f}, {640, 640, 1.0f}, {640, 0, 1.0f}, {700, 672, 1.0f}, {0, 672, 1.0f}};
+  for (const auto& c : cases) {
+    display_texture_coords(c.width, c.linesize, tex);
+    EXPECT_EQ(std::vector<float>(tex, tex + 8), (std::vector<float>{0, 1, c.r, 1, 0, 0, c.r, 0})) << c.width;
+  }
+
+  display_texture_coords(640, 672, tex);
+  display_quad_map_t m;
+  ASSERT_EQ(display_quad_map(up, tex, &m), 0);
+  // Upright: the view's top left is the picture's first sample, its right edge s = r.
+  EXPECT_FLOAT_EQ(m.sx * -1 + m.s0, 0.0f);
+  EXPECT_FLOAT_EQ(m.sx * 1 + m.s0, 640.0f / 672.0f);
+  EXPECT_FLOAT_EQ(m.ty * 1 + m.t0, 0.0f);
+  EXPECT_FLOAT_EQ(m.ty * -1 + m.t0, 1.0f);
+  ASSERT_EQ(display_quad_map(turned, tex, &m), 0);
+  EXPECT_FLOAT_EQ(m.sx * 1 + m.s0, 0.0f);  // turned: the first column at the right
+  EXPECT_FLOAT_EQ(m.ty * -1 + m.t0, 0.0f);  // and the first row at the bottom
+
+  float skew[8] = {-1, -1, 1, -1, -0.5f, 1, 1, 1};
+  EXPECT_EQ(display_quad_map(skew, tex, &m), -1);
+  float flat[8] = {-1, 0, 1, 0, -1, 0, 1, 0};
+  EXPECT_EQ(display_quad_map(flat, tex, &m), -1);
+}
+
+TEST(DisplayGeometry, ConversionUsesTheDisplaysCoefficients) {
+  struct Case {
+    uint8_t y, u, v;
+    std::array<uint8_t, 3> rgb;
+  } cases[] = {
+      {0, 128, 128, {1, 0, 1}},          // U, V 128 sit half a step above the centre
+      {255, 128, 128, {255, 255, 255}},
+      {128, 0, 128, {129, 178, 0}},      // blue difference at its lowest
+      {128, 128, 255, {255, 54, 129}},   // red difference at its highest
+      {76, 85, 255, {221, 19, 0}},       // blue clamped at 0
+  };
+  for (const auto& c : cases) {
+    uint8_t ref[3];
+    display_yuv_to_rgb_ref(c.y, c.u, c.v, ref);
+    EXPECT_EQ((std::array<uint8_t, 3>{ref[0], ref[1], ref[2]}), c.rgb) << int(c.y) << " " << int(c.u) << " " << int(c.v);
+  }
+  // The fixed-point path stays within one step of the formula everywhere.
+  int worst = 0;
+  for (int y = 0; y < 256; y += 5)
+    for (int u = 0; u < 256; u += 3)
+      for (int v = 0; v < 256; v += 3) {
+        uint8_t a[3], b[3];
+        display_yuv_to_rgb_ref(uint8_t(y), uint8_t(u), uint8_t(v), a);
+        display_yuv_to_rgb(uint8_t(y), uint8_t(u), uint8_t(v), b);
+        for (int i = 0; i < 3; ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+      }
+  EXPECT_LE(worst, 1);
+}
+
+TEST(DisplayGeometry, PlanesThatCannotBeReadWholeAreRefused) {
+  std::vector<uint8_t> buf(64 * 64, 0);
+  display_planes_t ok{{buf.data(), buf.data(), buf.data()}, {32, 16, 16}, 32, 32};
+  EXPECT_EQ(display_planes_check(&ok), 0);
+  auto with = [&](auto change) {
+    display_planes_t p = ok;
+    change(p);
+    return display_planes_check(&p);
+  };
+  EXPECT_EQ(with([](display_planes_t& p) { p.linesize[0] = 31; }), -1);
+  EXPECT_EQ(with([](display_planes_t& p) { p.linesize[2] = 15; }), -1);
+  EXPECT_EQ(with([](display_planes_t& p) { p.data[1] = nullptr; }), -1);
+  EXPECT_EQ(with([](display_planes_t& p) { p.width = 0; }), -1);
+  EXPECT_EQ(with([](display_planes_t& p) { p.height = 20000; }), -1);
+  EXPECT_EQ(with([](display_planes_t& p) { p.width = 31; p.linesize[1] = 16; }), 0);  // odd: 16 chroma columns
+  float pos[8], tex[8];
+  display_vertex_positions(DISPLAY_VERTICES_UPRIGHT, pos);
+  display_texture_coords(32, 32, tex);
+  std::vector<uint8_t> dst(16 * 16 * 4);
+  EXPECT_EQ(display_draw_quad(&ok, pos, tex, dst.data(), 16, 16, 16 * 4), 0);
+  EXPECT_EQ(display_draw_quad(&ok, pos, tex, dst.data(), 16, 16, 15 * 4), -1);
+  EXPECT_EQ(display_draw_quad(&ok, pos, tex, dst.data(), 0, 16, 16 * 4), -1);
+}
+
+// A 640-wide picture with 672-byte lines: the view shows the picture's columns and rows as
+// they are, upright, and its right edge is column 639 whatever the view's size; the bright
+// padding beyond the width never shows.
+TEST_F(Display, PaddedLinesAreCroppedAtThePicturesWidth) {
+  TestPicture pic(640, 480, 672, 255);
+  auto luma = [](int x, int row) { return uint8_t(x >= 600 ? 77 : (x + 3 * row) % 200 + 20); };
+  pic.fill(luma);
+  struct Case {
+    int w, h;
+  } sizes[] = {{640, 480}, {1280, 960}, {320, 240}, {375, 667}};
+  int presented = 0;
+  for (const auto& s : sizes) {
+    view_.setSize(s.w, s.h);
+    ASSERT_EQ(display_.render(&display_, pic.frame()), 0);
+    ASSERT_EQ(view_.frames(), ++presented);
+    int w = 0, h = 0;
+    view_.lastImage(&w, &h);
+    ASSERT_EQ(w, s.w);
+    ASSERT_EQ(h, s.h);
+    for (int row : {0, s.h / 2, s.h - 1}) EXPECT_EQ(pixelAt(view_, s.w - 1, row), rgbOf(77)) << s.w << " row " << row;
+  }
+  // At the picture's own size every pixel is its sample: first row at the top, first column
+  // at the left.
+  view_.setSize(640, 480);
+  ASSERT_EQ(display_.render(&display_, pic.frame()), 0);
+  int wrong = 0;
+  for (int row = 0; row < 480; ++row)
+    for (int x = 0; x < 640; ++x) wrong += pixelAt(view_, x, row) != rgbOf(luma(x, row));
+  EXPECT_EQ(wrong, 0);
+  osogl_display_t* r = ios_display_renderer(&display_);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->luma_linesize, 672);
+  EXPECT_EQ(r->picture_width, 640);
+  EXPECT_FLOAT_EQ(r->texcoords[2], 640.0f / 672.0f);
+  EXPECT_EQ(r->initial_width, 640);
+  EXPECT_EQ(r->initial_height, 480);
+}
+
+TEST_F(Display, ColourPlanesAreSampledAtHalfSize) {
+  TestPicture pic(64, 48, 64);
+  pic.fill([](int, int) { return uint8_t(100); }, 200, 60);
+  // The left half of the chroma a different colour.
+  for (int row = 0; row < 24; ++row)
+    for (int x = 0; x < 16; ++x) {
+      pic.u(x, row) = 60;
+      pic.v(x, row) = 200;
+    }
+  view_.setSize(64, 48);
+  ASSERT_EQ(display_.render(&display_, pic.frame()), 0);
+  EXPECT_EQ(pixelAt(view_, 0, 0), rgbOf(100, 60, 200));
+  EXPECT_EQ(pixelAt(view_, 30, 47), rgbOf(100, 60, 200));
+  EXPECT_EQ(pixelAt(view_, 33, 20), rgbOf(100, 200, 60));
+  EXPECT_EQ(pixelAt(view_, 63, 47), rgbOf(100, 200, 60));
+}
+
+TEST_F(Display, StoppedDisplayLogsAndDrawsNothingUntilStarted) {
+  EngineLogCapture log;
+  TestPicture pic(64, 48, 64);
+  pic.fill([](int, int) { return uint8_t(50); });
+  ASSERT_EQ(display_.stop(&display_), 0);
+  EXPECT_EQ(display_.render(&display_, pic.frame()), -1);
+  EXPECT_EQ(view_.frames(), 0);
+  EXPECT_EQ(log.count("[ios render] has beein stoped , do nothing\n"), 1);
+  ASSERT_EQ(display_.start(&display_), 0);
+  EXPECT_EQ(display_.render(&display_, pic.frame()), 0);
+  EXPECT_EQ(view_.frames(), 1);
+}
+
+TEST_F(Display, PicturesItCannotReadAreRefusedWithALogLine) {
+  EngineLogCapture log;
+  TestPicture pic(64, 48, 64);
+  pic.fill([](int, int) { return uint8_t(50); });
+  AVFrame* f = pic.frame();
+  struct Case {
+    const char* what;
+    void (*change)(AVFrame*);
+  } cases[] = {
+      {"packed format", [](AVFrame* f) { f->format = AV_PIX_FMT_RGB24; }},
+      {"short lines", [](AVFrame* f) { f->linesize[0] = 60; }},
+      {"missing plane", [](AVFrame* f) { f->data[2] = nullptr; }},
+      {"no size", [](AVFrame* f) { f->height = 0; }},
+  };
+  for (const auto& c : cases) {
+    AVFrame saved = *f;
+    c.change(f);
+    EXPECT_EQ(display_.render(&display_, f), -1) << c.what;
+    *f = saved;
+  }
+  EXPECT_EQ(view_.frames(), 0);
+  EXPECT_EQ(log.count("cannot be drawn"), 4);
+  view_.setSize(0, 0);  // a view not laid out yet shows nothing
+  EXPECT_EQ(display_.render(&display_, f), -1);
+  EXPECT_EQ(view_.frames(), 0);
+}
+
+TEST_F(Display, OrientationChangesAreCountedButThePictureStaysUpright) {
+  TestPicture pic(64, 48, 64);
+  auto luma = [](int x, int row) { return uint8_t(20 + x + 2 * row); };
+  pic.fill(luma);
+  view_.setSize(64, 48);
+  // First picture after the start in landscape: taken as the previous orientation, no change.
+  view_.setOrientation(0);
+  ASSERT_EQ(display_.render(&display_, pic.frame()), 0);
+  EXPECT_EQ(osogl_orientation_changes(), 0);
+  EXPECT_EQ(view_.window()->previous_orientation, 0);
+  for (int o : {1, 0}) {
+    view_.setOrientation(o);
+    ASSERT_EQ(display_.render(&display_, pic.frame()), 0);
+  }
+  EXPECT_EQ(osogl_orientation_changes(), 2);
+  EXPECT_EQ(display_vertex_set_for(view_.window()->orientation, osogl_orientation_changes()), DISPLAY_VERTICES_TURNED);
+  // The phone would turn the picture now; our views show it as it is.
+  EXPECT_EQ(pixelAt(view_, 0, 0), rgbOf(luma(0, 0)));
+  EXPECT_EQ(pixelAt(view_, 63, 47), rgbOf(luma(63, 47)));
+  EXPECT_EQ(vplay_frame_counter(), 3);
+  display_destroy(&display_);
+  EXPECT_EQ(osogl_orientation_changes(), 0) << "released with the display";
+  ASSERT_EQ(display_create(&display_, view_.window()), 0);
+}
+
+TEST(DisplayInit, MissingDisplayOrSurface) {
+  EngineLogCapture log;
+  EXPECT_EQ(ios_display_init(nullptr, nullptr), -1);
+  EXPECT_TRUE(log.contains("assert surface != NULL || display != NULL failed"));
+  display_t d{};
+  ASSERT_EQ(ios_display_init(&d, nullptr), 0);  // no surface: pictures are taken and go nowhere
+  TestPicture pic(16, 16, 16);
+  EXPECT_EQ(d.render(&d, pic.frame()), -1);
+  EXPECT_TRUE(log.contains("ios display init success"));
+  display_destroy(&d);
+  EXPECT_TRUE(log.contains("ios display destroy"));
+}
+
+// The video play device draws through the display once the display is its factory.
+TEST(DisplayDevice, TheVideoPlayDeviceDrawsOnTheSurface) {
+  vplay_frame_counter_reset();
+  display_capture_t view(32, 32);
+  vplay_set_display_factory(display_create);
+  pin_t* device = nullptr;
+  ASSERT_EQ(vplay_device_create(&device, view.window()), 0);
+  vplay_set_display_factory(nullptr);
+  TestPicture pic(32, 32, 32);
+  pic.fill([](int, int) { return uint8_t(90); });
+  static int first = 0;
+  first = 0;
+  device->first_frame_hook = [](pin_t*) { ++first; };
+  ASSERT_EQ(device->start(device), 0);
+  for (int i = 0; i < 3; ++i) device->write(device, reinterpret_cast<avpacket_t*>(pic.frame()));
+  EXPECT_EQ(view.frames(), 3);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(pixelAt(view, 5, 5), rgbOf(90));
+  device->stop(device);
+  device->write(device, reinterpret_cast<avpacket_t*>(pic.frame()));
+  EXPECT_EQ(view.frames(), 3) << "a stopped device's display draws nothing";
+  device->destroy(device);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The Qt view of a call's video: pictures drawn by the display on the video thread are painted
+// by the view on the GUI thread; a hidden application presents nothing; the view tells the
+// display its size and orientation, and its end makes the next picture a first one again.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "display_test_util.h"
+#include "support/engine_log.h"
+#include "support/temp_dir.h"
+#include "viewer/display/display_ios.h"
+#include "viewer/display/qt/IOSDisplayView.h"
+#include "viewer/video/vplay_device.h"
+
+using lintel::testing::TestPicture;
+using lintel::testing::waitUntil;
+
+namespace {
+
+// Renders `picture` through `display` on a thread of its own, as the video play stream does.
+int renderOnVideoThread(display_t* display, AVFrame* picture) {
+  int rc = 0;
+  std::thread t([&] { rc = display->render(display, picture); });
+  t.join();
+  return rc;
+}
+
+class DisplayView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vplay_frame_counter_reset();
+    parent_.resize(200, 300);
+    view_ = new IOSDisplayView(QRect(0, 0, 200, 300), &parent_);
+    parent_.show();
+    ASSERT_EQ(display_create(&display_, view_->ioswindow()), 0);
+  }
+  void TearDown() override {
+    display_destroy(&display_);
+    delete view_;
+  }
+
+  QWidget parent_;
+  IOSDisplayView* view_ = nullptr;
+  display_t display_{};
+};
+
+TEST_F(DisplayView, PicturesFromTheVideoThreadArePaintedOnTheGuiThread) {
+  TestPicture pic(100, 150, 128, 255);
+  pic.fill([](int x, int) { return uint8_t(x < 50 ? 40 : 200); });
+  ASSERT_EQ(renderOnVideoThread(&display_, pic.frame()), 0);
+  EXPECT_EQ(view_->presentedFrames(), 1);
+  QImage current = view_->currentImage();
+  ASSERT_EQ(current.size(), QSize(200, 300)) << "drawn at the view's size";
+
+  QImage shown = view_->grab().toImage();
+  ASSERT_FALSE(shown.isNull());
+  uint8_t dark[3], light[3];
+  display_yuv_to_rgb(40, 128, 128, dark);
+  display_yuv_to_rgb(200, 128, 128, light);
+  EXPECT_EQ(shown.pixelColor(10, 150), QColor(dark[0], dark[1], dark[2]));
+  EXPECT_EQ(shown.pixelColor(199, 150), QColor(light[0], light[1], light[2])) << "column 99, not the padding";
+}
+
+TEST_F(DisplayView, PortraitOrLandscapeFollowsTheWindowAndTheSizeTheView) {
+  TestPicture pic(16, 16, 16);
+  pic.fill([](int, int) { return uint8_t(60); });
+  ASSERT_EQ(renderOnVideoThread(&display_, pic.frame()), 0);
+  EXPECT_EQ(view_->ioswindow()->orientation, 1);
+  parent_.resize(400, 200);
+  view_->resize(400, 200);
+  ASSERT_EQ(renderOnVideoThread(&display_, pic.frame()), 0);
+  EXPECT_EQ(view_->ioswindow()->orientation, 0);
+  EXPECT_EQ(view_->currentImage().size(), QSize(400, 200));
+}
+
+TEST_F(DisplayView, AHiddenApplicationPresentsNothing) {
+  TestPicture pic(16, 16, 16);
+  pic.fill([](int, int) { return uint8_t(60); });
+  emit qApp->applicationStateChanged(Qt::ApplicationHidden);
+  ASSERT_EQ(renderOnVideoThread(&display_, pic.frame()), 0);
+  EXPECT_EQ(view_->presentedFrames(), 0);
+  emit qApp->applicationStateChanged(Qt::ApplicationInactive);  // on a desktop still on screen
+  ASSERT_EQ(renderOnVideoThread(&display_, pic.frame()), 0);
+  EXPECT_EQ(view_->presentedFrames(), 1);
+}
+
+TEST_F(DisplayView, TheViewsEndResetsTheFrameCounter) {
+  TestPicture pic(16, 16, 16);
+  pic.fill([](int, int) { return uint8_t(60); });
+  ASSERT_EQ(renderOnVideoThread(&display_, pic.frame()), 0);
+  EXPECT_EQ(vplay_frame_counter(), 1);
+  display_destroy(&display_);
+  delete view_;
+  view_ = nullptr;
+  EXPECT_EQ(vplay_frame_counter(), 0);
+  view_ = new IOSDisplayView(&parent_);
+  view_->resize(0, 0);  // not laid out yet: nothing to draw on
+  view_->show();
+  ASSERT_EQ(display_create(&display_, view_->ioswindow()), 0);
+  EXPECT_EQ(renderOnVideoThread(&display_, pic.frame()), -1);
+  EXPECT_EQ(view_->presentedFrames(), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  lintel::testing::TempDir home;
+  ::setenv("LINTEL_HOME", home.path().c_str(), 1);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
