@@ -117,7 +117,10 @@ void DetailTabBarViewController::viewDidLoad() {
   taskDetailCallBackCount_ = 0;
   start();
   getUsefulInformationFromCurrentConnectedGateway();
-  view()->setStyleSheet("background-color: black;");
+  // Black behind the tabs, for the hub's own view only: a rule without a selector would
+  // paint every view of every tab black as well.
+  view()->setObjectName("hubView");
+  view()->setStyleSheet("#hubView { background-color: black; }");
   QPointer<DetailTabBarViewController> self(this);
   mainQueue().postAfter(lintel::platform::Millis(2500), [self] {
     if (self) self->reloadTheDetailsTableView();

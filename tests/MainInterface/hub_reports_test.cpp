@@ -9,13 +9,16 @@
 #include "platform/notification_center.h"
 #include "platform/user_defaults.h"
 
-// The device tab as the hub sees it (the real one comes with the device screens).
+// The device tab as the hub sees it, by class name (kept apart from the real one, which the
+// hub's library links, in an unnamed namespace).
+namespace {
 class DeviceViewController : public ZqDefaultViewController {
   Q_OBJECT
  public:
   Q_INVOKABLE void reloadDeviceTableView() { reloads.push_back(lintel::platform::mainQueue().now()); }
   std::vector<lintel::platform::TimePoint> reloads;
 };
+}  // namespace
 
 using namespace hubtest;
 using namespace std::chrono_literals;

@@ -78,9 +78,11 @@ QWidget* NavigationBar::titleWidget() const { return titleView_ ? titleView_.dat
 
 QWidget* NavigationBar::buttonFor(BarButtonItem* item) {
   if (QWidget* v = item->customView()) {
+    // A view its screen has hidden stays hidden when the bar is laid out again.
+    const bool hidden = v->isHidden() && v->testAttribute(Qt::WA_WState_ExplicitShowHide);
     v->setParent(this);
     if (v->size().isEmpty()) v->resize(v->sizeHint());
-    v->show();
+    if (!hidden) v->show();
     return v;
   }
   auto* b = new Button(this);
