@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/IR/IRStudySuccessDelegate.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
@@ -72,6 +73,7 @@ void connectHubToApplication(DetailTabBarViewController* hub) {
     return app ? app->IRStudyDelegate() : nullptr;
   };
   n.ykDiviradExit = [] { YKDiviradModel::sharedIndtanced().ykDiviradExit(); };
+  n.makeDeviceTab = [hub]() -> lintel::platform::ViewController* { return new DeviceViewController(hub); };
   n.searchPushDeviceWithDevice = [](const std::shared_ptr<DeviceInfo>& device) {
     ZqNudgerModel::sharedInstanced().searchPushDeviceWithDevice(device);
   };

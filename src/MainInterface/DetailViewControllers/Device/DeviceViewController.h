@@ -26,6 +26,7 @@
 #include "MainInterface/DetailViewControllers/Device/DeviceTabRules.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/HubDelegates.h"
+#include "app/NaviTitleButton.h"
 #include "app/ZqDefaultViewController.h"
 #include "gateway/GatewayModels.h"
 #include "platform/notification_center.h"
@@ -35,7 +36,6 @@
 #include "platform/ui/table_view.h"
 
 class DetailTabBarViewController;
-class NaviTitleButton;
 class ZqActivityIndicatorview;
 
 class DeviceViewController : public ZqDefaultViewController,
@@ -55,9 +55,6 @@ class DeviceViewController : public ZqDefaultViewController,
   // Screens of other parts of the application the tab opens; the application fills them in
   // (an empty entry opens nothing).
   struct Destinations {
-    // The manager password prompt (for the device tab); on success the hub enters manager
-    // mode and calls reloadDeviceManagerType.
-    std::function<void(DeviceViewController*)> managerPassword;
     // The sensor alarm settings for these devices.
     std::function<void(DeviceViewController*, const std::vector<std::shared_ptr<DeviceInfo>>&)> sensorAlarms;
   };

@@ -230,10 +230,6 @@ void ModeItemView::buttonTouchDown() {
 
 void ModeItemView::touchFailed() { restoreBackgroundAfter(300); }
 
-void ModeItemView::btnLong() {
-  // The tile's menu is the tile menu's own; here the press only gives back the ground.
-  restoreBackgroundAfter(500);
-}
 
 void ModeItemView::touchUpInside() {
   if (badgeView_) badgeView_->setBadgeValue(QString());
@@ -416,7 +412,10 @@ void ModeItemView::enterToSetColor() {
   });
 }
 
+JNI_iOS_SDK& ModeItemView::gatewayLink() { return tileLink(); }
+
 void ModeItemView::removeTheItemSelf() {
+  closePopUps();
   // The tile's menus and confirmations are closed by the tile menu, which owns them.
   ++restoreGeneration_;
 }

@@ -18,6 +18,10 @@
 #include "Common/Helpers/DeviceControlRules.h"
 #include "app/ZqDefaultViewController.h"
 #include "gateway/GatewayModels.h"
+#include "Common/ChangeNameView.h"
+#include "MainInterface/DetailViewControllers/Device/LYChooseIconView.h"
+#include "MainInterface/DetailViewControllers/Device/PicturePicker.h"
+#include "platform/ui/alert_view.h"
 #include "platform/ui/controls.h"
 
 class JNI_iOS_SDK;
@@ -32,7 +36,11 @@ std::vector<TileItem> tileItems(const std::vector<std::shared_ptr<SenceInfo>>& s
 std::vector<TileItem> tileItems(const std::vector<std::shared_ptr<GroupInfo>>& groups);
 std::vector<TileItem> tileItems(const std::vector<std::shared_ptr<DeviceInfo>>& devices);
 
-class ModeItemView : public QWidget {
+class ModeItemView : public QWidget,
+                     public lintel::platform::AlertViewDelegate,
+                     public lintel::platform::ActionSheetDelegate,
+                     public ChangeNameDelegate,
+                     public SelectItemIconDelegate {
   Q_OBJECT
  public:
   // The screens of other subsystems a tap opens; each is given the owning screen.
@@ -45,10 +53,13 @@ class ModeItemView : public QWidget {
     std::function<void(ZqDefaultViewController*, std::shared_ptr<DeviceInfo>)> sensor;
     std::function<void(ZqDefaultViewController*, std::shared_ptr<DeviceInfo>)> infraredDevice;
     std::function<void(ZqDefaultViewController*, std::shared_ptr<DeviceInfo>)> customRemote;
+    // The tile menu's scene timer list.
+    std::function<void(ZqDefaultViewController*, std::shared_ptr<SenceInfo>)> sceneTimers;
   };
   static Destinations& destinations();
   // The link the tiles' commands go to (the process's link unless a test gives another).
   static void setGatewayLink(JNI_iOS_SDK* link);
+  static JNI_iOS_SDK& gatewayLink();
 
   static ModeItemView* instanceModeItemView();
 
@@ -85,6 +96,25 @@ class ModeItemView : public QWidget {
   // The name of the picture shown now (a resource name, or the custom file's path).
   QString shownPicture() const { return shownPicture_; }
 
+  // --- the long-press menu and custom icons (ModeItemViewMenu.cpp) --------------------------
+  void alertViewClickedButtonAtIndex(lintel::platform::AlertView* alert, int buttonIndex) override;
+  void changeName();
+  void changeNameWithName(const QString& name) override;
+  void deleteItem();
+  void setBackgroundImage();
+  void actionSheetClickedButtonAtIndex(lintel::platform::ActionSheet* sheet, int buttonIndex) override;
+  void getPhotoFromCamera();
+  void LocalPhoto();
+  void imagePickerControllerDidFinishPickingMediaWithInfo(const PickedMedia& info);
+  void imagePickerControllerDidCancel();
+  // image:rotation: the picture redrawn upright.
+  static QImage image(const QImage& picture, ImageOrientation rotation);
+  void selectOneIconImage(const QPixmap& image) override;
+  void saveTheIconToLocalWithData(const QByteArray& data);
+  lintel::platform::AlertView* longPressAlert() const { return longPressAlert_; }
+  lintel::platform::AlertView* deleteAlert() const { return deleteAlert_; }
+  lintel::platform::ActionSheet* changePhotoActionSheet() const { return changePhotoActionSheet_; }
+
  protected:
   ModeItemView();
   void paintEvent(QPaintEvent* e) override;
@@ -114,4 +144,13 @@ class ModeItemView : public QWidget {
   int theCurrentTag_ = 0;
   QColor background_ = Qt::transparent;
   std::uint64_t restoreGeneration_ = 0;
+  // The tile menu's parts (ModeItemViewMenu.cpp).
+  void showSceneTimers();
+  void showGroupTimers();
+  void confirmDelete();
+  void presentPicker(int source);
+  void closePopUps();
+  QPointer<lintel::platform::AlertView> longPressAlert_;
+  QPointer<lintel::platform::AlertView> deleteAlert_;
+  QPointer<lintel::platform::ActionSheet> changePhotoActionSheet_;
 };

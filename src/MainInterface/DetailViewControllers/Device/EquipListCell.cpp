@@ -1,0 +1,181 @@
+#include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
+
+#include <cmath>
+
+#include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Device/DeviceTabRules.h"
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/application.h"
+
+using namespace lintel::platform;
+
+namespace {
+
+JNI_iOS_SDK* gRowLink = nullptr;
+JNI_iOS_SDK& rowLink() { return gRowLink ? *gRowLink : JNI_iOS_SDK::defaultJNI_iOS_SDK(); }
+
+QString localized(const std::string& key) { return QString::fromStdString(localizedString(key)); }
+
+const QColor kLightGrey(211, 211, 211);
+
+}  // namespace
+
+void EquipListCell::setGatewayLink(JNI_iOS_SDK* link) { gRowLink = link; }
+
+EquipListCell::EquipListCell(const QString& reuseIdentifier) : TableViewCell(StyleDefault, reuseIdentifier) {
+  setObjectName("equipListCell");
+  resize(320, kRowHeight);
+  QWidget* content = contentView();
+  // The invisible button over the whole row, made once and kept behind the other views.
+  clickButton_ = new Button(content);
+  clickButton_->setObjectName("clickButton");
+  connect(clickButton_, &Button::touchUpInside, this, [this] { buttonClick(); });
+
+  icon_ = new ImageView(content);
+  icon_->setObjectName("icon");
+  icon_->setGeometry(10, 10, 40, 40);
+  icon_->setContentMode(ImageView::ScaleAspectFit);
+  nameState_ = new Label(content);
+  nameState_->setObjectName("nameState");
+  nameState_->setGeometry(60, 6, 150, 26);
+  nameState_->setFontSize(16);
+  type_ = new Label(content);
+  type_->setObjectName("type");
+  type_->setGeometry(60, 33, 150, 20);
+  type_->setFontSize(13);
+  type_->setTextColor(QColor(0x80, 0x80, 0x80));
+  switchCtl_ = new Switch(content);
+  switchCtl_->setObjectName("switchCtl");
+  switchCtl_->setGeometry(250, 15, 51, 31);
+  connect(switchCtl_, &Switch::clicked, this, [this] { switchValueChanged(); });
+  selectBtn_ = new Button(content);
+  selectBtn_->setObjectName("selectBtn");
+  selectBtn_->setGeometry(210, 15, 30, 30);
+  selectBtn_->setImageScalesToFit(true);
+  selectBtn_->hide();
+  connect(selectBtn_, &Button::touchUpInside, this, [this] {
+    if (managerLayout_) selectedClick();
+  });
+  clickButton_->lower();
+}
+
+int EquipListCell::screenWidth() const {
+  auto& app = Application::sharedApplication();
+  const int orientation = theViewController_ ? theViewController_->interfaceOrientation() : app.statusBarOrientation();
+  return isPortrait(orientation) ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+}
+
+void EquipListCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  clickButton_->setGeometry(contentView()->rect());
+  clickButton_->lower();
+}
+
+void EquipListCell::fillCellWithDeciceInfo(const std::shared_ptr<DeviceInfo>& device, IndexPath atIndexPath,
+                                           ZqDefaultViewController* viewController, bool isSelected,
+                                           bool canBeSelected) {
+  theViewController_ = viewController;
+  haveSelected_ = isSelected;
+  canSelected_ = canBeSelected;
+  resetFrame();
+  switchCtl_->show();
+  indexPath_ = atIndexPath;
+  currentDeviceInfo_ = device;
+  if (!device) return;
+  const bool online = device->deviceStatus() != 0;
+  nameState_->setText(QString("%1-%2").arg(QString::fromStdString(device->deviceName().value_or("")),
+                                           localized(online ? "onLine" : "offLine")));
+  const QSignalBlocker quiet(switchCtl_);  // filling is not a tap
+  switchCtl_->setOn(device->deviceState() != 0);
+  setTypeAndImage();
+}
+
+void EquipListCell::fillWithDevice(const std::shared_ptr<DeviceInfo>& device) {
+  currentDeviceInfo_ = device;
+  nameState_->setText(device ? QString::fromStdString(device->deviceName().value_or("")) : QString());
+  switchCtl_->hide();
+  selectBtn_->hide();
+  managerLayout_ = false;
+  setTypeAndImage();
+}
+
+void EquipListCell::fillWithScene(const std::shared_ptr<SenceInfo>& scene) {
+  currentDeviceInfo_.reset();
+  nameState_->setText(scene ? QString::fromStdString(scene->senceName().value_or("")) : QString());
+  switchCtl_->hide();
+  selectBtn_->hide();
+  managerLayout_ = false;
+  type_->setText(localized("scnen"));
+  iconName_ = "icon_device_scene_switch";
+  icon_->setImage(imageNamed(iconName_, icon_->size()));
+}
+
+void EquipListCell::resetFrame() {
+  auto* hub = DetailTabBarViewController::defaultDetailTabBarViewController();
+  clickButton_->setGeometry(contentView()->rect());
+  clickButton_->lower();
+  const int W = screenWidth();
+  // The switch centred at x = W - 50, the check box 5 points left of it.
+  switchCtl_->move(W - 50 - switchCtl_->width() / 2, switchCtl_->y());
+  selectBtn_->move(switchCtl_->x() - 5 - selectBtn_->width(), selectBtn_->y());
+  const long long mode = hub->theCurrentLoginMode();
+  const int labelsX = icon_->x() + icon_->width();
+  if (mode == 0) {
+    managerLayout_ = false;
+    selectBtn_->hide();
+    const int w = std::max(0, switchCtl_->x() - 25 - labelsX);
+    nameState_->resize(w, nameState_->height());
+    type_->resize(w, type_->height());
+  } else if (mode == 1) {
+    managerLayout_ = true;
+    selectBtn_->setImage(imageNamed(haveSelected_ ? "icon_check_selected" : "icon_check_normal", selectBtn_->size()));
+    selectBtn_->setVisible(canSelected_);
+    const int w = std::max(0, selectBtn_->x() - 25 - labelsX);
+    nameState_->resize(w, nameState_->height());
+    type_->resize(w, type_->height());
+  }
+}
+
+void EquipListCell::setTypeAndImage() {
+  icon_->setImage(QPixmap());
+  iconName_.clear();
+  type_->clear();
+  if (!currentDeviceInfo_) return;
+  const DeviceInfo& d = *currentDeviceInfo_;
+  const auto look = lintel::device::equipRowLook(d.deviceId(), d.zoneType(), d.smartPlugNumber(), d.deviceStatus() != 0);
+  QString text;
+  for (const auto& key : look.typeKeys) text += localized(key);
+  type_->setText(text);
+  if (!look.icon.empty()) {
+    iconName_ = QString::fromStdString(look.icon);
+    icon_->setImage(imageNamed(iconName_, icon_->size()));
+  }
+  if (look.switchHidden) switchCtl_->hide();
+}
+
+void EquipListCell::switchValueChanged() {
+  std::shared_ptr<DeviceInfo> device = currentDeviceInfo_;
+  if (!device) return;
+  // The position is read and the model changed here, on the main thread, at the tap; the
+  // queued block only sends the command.
+  const std::uint8_t state = switchCtl_->isOn() ? 1 : 0;
+  device->setDeviceState(state);
+  const std::uint16_t shortAdr = device->shortAdr();
+  const std::uint8_t endPoint = device->endPoint();
+  deviceStateQueue_.async([shortAdr, endPoint, state] { rowLink().setDeviceStateByShortAddr(shortAdr, endPoint, state); });
+}
+
+void EquipListCell::selectedClick() {
+  haveSelected_ = !haveSelected_;
+  selectBtn_->setImage(imageNamed(haveSelected_ ? "icon_check_selected" : "icon_check_normal", selectBtn_->size()));
+  if (auto* d = delegate_.get()) d->didSelected(haveSelected_, indexPath_);
+}
+
+void EquipListCell::buttonClick() {
+  if (!currentDeviceInfo_ || currentDeviceInfo_->deviceId() != 0x000A) return;
+  const auto& open = ModeItemView::destinations().doorLock;
+  if (open) open(theViewController_, currentDeviceInfo_);
+}

@@ -1,0 +1,117 @@
+// The stage of the device tab tests: a 320 x 568 phone window, key, with a screen inside a
+// navigation controller, the main queue on a manual loop, the process's hub (emptied) on the
+// process's gateway link logged in to a fake cloud relay, and the hub's toasts recorded.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "Common/LYHudView.h"
+#include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Device/device_gateway_stage.h"
+#include "gateway/JNI_iOS_SDK.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
+#include "support/ui_test.h"
+
+namespace device_tab_test {
+
+using device_test::GatewayStage;
+using device_test::makeDevice;
+using Bytes = std::vector<std::uint8_t>;
+
+// A device reply record: short address, endpoint, home-automation profile, device id, state,
+// name, status 1, IEEE address, no serial, zone type.
+inline Bytes deviceRecord(std::uint16_t shortAddr, std::uint8_t ep, std::uint16_t deviceId, const std::string& name,
+                          std::uint8_t state = 0, std::uint16_t zoneType = 0) {
+  auto lo = [](std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
+  auto hi = [](std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); };
+  Bytes d{lo(shortAddr), hi(shortAddr), ep, 0x04, 0x01, lo(deviceId), hi(deviceId), state,
+          static_cast<std::uint8_t>(name.size())};
+  for (char c : name) d.push_back(static_cast<std::uint8_t>(c));
+  d.push_back(1);
+  for (int i = 0; i < 8; ++i) d.push_back(0x11);
+  for (std::uint8_t b : {std::uint8_t(0), lo(zoneType), hi(zoneType)}) d.push_back(b);
+  for (int i = 0; i < 6; ++i) d.push_back(0);
+  Bytes r{1, static_cast<std::uint8_t>(d.size())};
+  for (std::uint8_t b : d) r.push_back(b);
+  return r;
+}
+inline Bytes operator+(Bytes a, const Bytes& b) {
+  for (std::uint8_t x : b) a.push_back(x);
+  return a;
+}
+
+class DeviceTabTest : public lintel::testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    LYHudView::defaultHudView()->resetForTests();
+    // The stage first: it makes the process's link, on the fake relay, before the hub does.
+    ASSERT_TRUE(GatewayStage::shared().connected());
+    hub = GatewayStage::freshHub();
+    toasts = std::make_shared<std::vector<QString>>();
+    auto log = toasts;
+    hub->neighbours().alertWithDefaultColorMSG = [log](const QString& m) { log->push_back(m); };
+    window = std::make_unique<lintel::platform::Window>();
+    window->resize(320, 568);
+  }
+  void TearDown() override {
+    hub->setIsPermittingJoinGateway(false);
+    hub->setDeviceBadgeNumberDelegate(nullptr);
+    hub->neighbours().alertWithDefaultColorMSG = nullptr;
+    hub->setTheCurrentLoginMode(0);
+    LYHudView::defaultHudView()->resetForTests();
+    window.reset();
+    UiTest::TearDown();
+  }
+  // Shows `screen` as the root of a navigation controller in the window.
+  void show(lintel::platform::ViewController* screen) {
+    nav = new lintel::platform::NavigationController(screen);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    settle();
+  }
+  // Adds a device as the gateway's report would.
+  std::shared_ptr<DeviceInfo> report(std::uint16_t deviceId, std::uint16_t shortAdr, const char* name,
+                                     std::uint8_t state = 0, std::uint16_t zoneType = 0, std::uint8_t ep = 1) {
+    auto d = makeDevice(deviceId, shortAdr, ep, name, state, zoneType);
+    hub->iOSSDK_GetANewDevice(d);
+    return hub->model().deviceByUid(d->uId());
+  }
+  // The commands since the mark whose first byte is `command`.
+  std::vector<Bytes> sent(std::uint8_t command) const {
+    std::vector<Bytes> out;
+    for (auto& c : GatewayStage::shared().commandsSinceMark())
+      if (c[0] == command) out.push_back(c);
+    return out;
+  }
+  // Waits until everything queued for the gateway so far has reached the fake (a marker
+  // command, the manager-password query, follows it through the link's pipe).
+  void flush() {
+    lintel::platform::drainGlobalQueues();
+    auto& relay = GatewayStage::shared().relay();
+    const std::size_t before = relay.frameCount();
+    JNI_iOS_SDK::defaultJNI_iOS_SDK().getUserString();
+    relay.waitFor(
+        [&] {
+          const auto frames = relay.frames();
+          for (std::size_t i = before; i < frames.size(); ++i)
+            if (frames[i].type == 12 && !frames[i].payload.empty() && frames[i].payload[0] == 0xAB) return true;
+          return false;
+        },
+        std::chrono::milliseconds(5000));
+  }
+  bool waitForSent(std::uint8_t command, std::size_t count) {
+    return GatewayStage::shared().relay().waitFor([&] { return sent(command).size() >= count; },
+                                                  std::chrono::milliseconds(5000));
+  }
+
+  DetailTabBarViewController* hub = nullptr;
+  std::shared_ptr<std::vector<QString>> toasts;
+  std::unique_ptr<lintel::platform::Window> window;
+  lintel::platform::NavigationController* nav = nullptr;
+};
+
+}  // namespace device_tab_test

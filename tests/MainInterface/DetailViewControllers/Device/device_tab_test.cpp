@@ -1,0 +1,266 @@
+// The device tab against the fake gateway, offscreen, in virtual time.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
+#include "MainInterface/DetailViewControllers/Device/ModeCell.h"
+#include "MainInterface/DetailViewControllers/Device/device_tab_fixture.h"
+#include "app/NaviTitleButton.h"
+#include "fakes/fake_push_service.h"
+#include "platform/push_service.h"
+#include "platform/user_defaults.h"
+
+using namespace lintel::platform;
+using namespace device_tab_test;
+using lintel::testing::tap;
+
+namespace {
+
+constexpr std::uint8_t kPermitJoin = 0x9F;
+constexpr std::uint8_t kDevices = 0x81;
+
+class DeviceTab : public DeviceTabTest {
+ protected:
+  void SetUp() override {
+    DeviceTabTest::SetUp();
+    UserDefaults::standardUserDefaults().setObject(Value("YES"), DeviceViewController::kPushRemindedKey);
+    tab = new DeviceViewController(hub);
+    show(tab);
+  }
+  void TearDown() override {
+    if (tab) tab->permitJoinTap();
+    DeviceTabTest::TearDown();
+  }
+  std::vector<ModeItemView*> tiles() const {
+    std::vector<ModeItemView*> out;
+    for (const auto& w : hub->deviceModelViewArray())
+      if (auto* t = qobject_cast<ModeItemView*>(w.data())) out.push_back(t);
+    return out;
+  }
+  ModeItemView* tileOf(const std::shared_ptr<DeviceInfo>& d) const {
+    for (auto* t : tiles())
+      if (t->theDeviceInfo() && t->theDeviceInfo()->uId() == d->uId()) return t;
+    return nullptr;
+  }
+  // Opens the permit-join overlay through the manager-mode menu.
+  void openPermitJoin() {
+    hub->setTheCurrentLoginMode(1);
+    tab->setTheNavigationView();
+    tab->editButtonClidk();
+    ASSERT_NE(tab->managerSheet(), nullptr);
+    tab->managerSheet()->clickButton(2);  // "permitJoin"
+    settle();
+    ASSERT_TRUE(tab->isPermitJoinShown());
+  }
+
+  QPointer<DeviceViewController> tab;
+};
+
+}  // namespace
+
+TEST_F(DeviceTab, OpeningTheTabReloadsEveryDeviceFromTheGateway) {
+  EXPECT_EQ(tab->naviTitle(), "全部设备");
+  EXPECT_EQ(hub->deviceBadgeNumberDelegate(), tab.data());
+  GatewayStage::shared().mark();
+  report(0x0101, 0x1001, "客厅灯");
+  tab->refreshingDeviceItems();
+  EXPECT_TRUE(hub->allTheDevicesArray().empty());
+  EXPECT_TRUE(hub->deviceExtraInfoArray().empty());
+  for (const auto& list : hub->typedDeviceArray()) EXPECT_TRUE(list.empty());
+  advance(1999);
+  flush();
+  EXPECT_TRUE(sent(kDevices).empty());
+  advance(1);
+  EXPECT_TRUE(waitForSent(kDevices, 1));
+}
+
+TEST_F(DeviceTab, SortedWithLampsAndSensorsGivesTwoSectionsInThatOrder) {
+  report(0x0402, 0x2001, "门磁", 0, 21);
+  report(0x0101, 0x2002, "客厅灯", 1);
+  report(0x0102, 0x2003, "彩灯", 0);
+  tab->reloadDeviceTableView();
+  TableView* table = tab->theTableView();
+  EXPECT_EQ(table->numberOfSections(), 1);
+  EXPECT_EQ(table->numberOfRowsInSection(0), 2);  // 3 devices, 2 a row at 320 points
+  EXPECT_EQ(tiles().size(), 3u);
+
+  tab->editButtonClidk();  // normal mode: the settings list
+  ASSERT_NE(tab->settingMenu(), nullptr);
+  tap(tab->settingMenu()->buttonAt(1));  // "sortingTheDevice"
+  settle();
+  ASSERT_EQ(table->numberOfSections(), 2);
+  auto* lamp = qobject_cast<Label*>(table->headerViewForSection(0));
+  auto* sensor = qobject_cast<Label*>(table->headerViewForSection(1));
+  ASSERT_NE(lamp, nullptr);
+  ASSERT_NE(sensor, nullptr);
+  EXPECT_EQ(lamp->text(), "灯");
+  EXPECT_EQ(sensor->text(), "传感器");
+  EXPECT_EQ(table->numberOfRowsInSection(0), 1);
+  EXPECT_EQ(table->numberOfRowsInSection(1), 1);
+  EXPECT_EQ(table->rectForHeaderInSection(0).height(), 44);
+  // The first row of the lamps holds both lamps, in the hub's order.
+  auto* row = qobject_cast<ModeCell*>(table->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->itemArray().size(), 2u);
+  EXPECT_EQ(row->itemArray()[0]->titleLabel()->text(), "客厅灯");
+  EXPECT_EQ(row->itemArray()[1]->titleLabel()->text(), "彩灯");
+
+  // Sorting again goes back to one section.
+  tab->editButtonClidk();
+  tap(tab->settingMenu()->buttonAt(1));
+  settle();
+  EXPECT_EQ(table->numberOfSections(), 1);
+}
+
+TEST_F(DeviceTab, TheTypeFilterShowsOneTypedListAndTakesPrecedenceOverSorting) {
+  report(0x000A, 0x3001, "大门锁");
+  report(0x0101, 0x3002, "客厅灯");
+  tab->reloadDeviceTableView();
+  hub->setTheCurrentLoginMode(1);
+  tab->editButtonClidk();
+  tab->managerSheet()->clickButton(1);  // "changeSort"
+  settle();
+  EXPECT_EQ(tab->theTableView()->numberOfSections(), 2);
+
+  tab->listButtonClick();
+  ASSERT_NE(tab->filterMenu(), nullptr);
+  tap(tab->filterMenu()->buttonAt(6));  // "doorLock"
+  settle();
+  EXPECT_EQ(tab->naviTitle(), "门锁");
+  EXPECT_EQ(tab->layout().currentShowByType, 5u);
+  EXPECT_EQ(tab->theTableView()->numberOfSections(), 1);
+  ASSERT_EQ(tiles().size(), 1u);
+  EXPECT_EQ(tiles()[0]->titleLabel()->text(), "大门锁");
+  ASSERT_NE(tab->naviTitleButton(), nullptr);
+  EXPECT_EQ(tab->naviTitleButton()->currentTitle(), "门锁");
+
+  tab->listButtonClick();
+  tap(tab->filterMenu()->buttonAt(0));  // "allDevice", while sorting is still on
+  settle();
+  EXPECT_EQ(tab->theTableView()->numberOfSections(), 1);
+  EXPECT_EQ(tiles().size(), 2u);
+}
+
+TEST_F(DeviceTab, PermitJoinATapAfterTenSecondsHasSentTenCommands) {
+  GatewayStage::shared().mark();
+  openPermitJoin();
+  EXPECT_TRUE(hub->isPermittingJoinGateway());
+  EXPECT_EQ(tab->showPermitCountLabel()->text(), "60");
+  flush();
+  EXPECT_TRUE(sent(kPermitJoin).empty());  // nothing when the overlay opens
+  lintel::testing::screenshot(window.get(), "device_tab_permit_join");
+  for (int s = 1; s <= 10; ++s) advance(1000);
+  EXPECT_EQ(tab->showPermitCountLabel()->text(), "50");
+  tap(tab->permitJoinView(), QPoint(5, 5));
+  EXPECT_FALSE(tab->isPermitJoinShown());
+  EXPECT_FALSE(hub->isPermittingJoinGateway());
+  advance(5000);
+  flush();
+  EXPECT_EQ(sent(kPermitJoin).size(), 10u);
+}
+
+TEST_F(DeviceTab, PermitJoinSendsSixtyCommandsOneASecondAndAnnouncesNewDevices) {
+  report(0x0101, 0x4001, "客厅灯");
+  GatewayStage::shared().mark();
+  openPermitJoin();
+  advance(1000);
+  ASSERT_TRUE(waitForSent(kPermitJoin, 1));
+  // A device of zone type 44 joins; a device already listed is not announced.
+  GatewayStage::shared().relay().sendReply(deviceRecord(0x4002, 1, 0x0402, "按钮", 0, 44));
+  GatewayStage::shared().relay().sendReply(deviceRecord(0x4001, 1, 0x0101, "客厅灯", 1));
+  ASSERT_TRUE(loop.runUntil([&] { return hub->model().deviceByUid(deviceUid(0x4002, 1)) != nullptr; },
+                            lintel::platform::Millis(5000)));
+  settle();
+  ASSERT_EQ(toasts->size(), 1u);
+  EXPECT_EQ(toasts->at(0), "设备紧急按钮入网成功");
+  for (int s = 2; s <= 59; ++s) advance(1000);
+  EXPECT_TRUE(tab->isPermitJoinShown());
+  advance(1000);
+  EXPECT_FALSE(tab->isPermitJoinShown());
+  EXPECT_FALSE(hub->isPermittingJoinGateway());
+  ASSERT_TRUE(waitForSent(kPermitJoin, 60));
+  advance(3000);
+  flush();
+  EXPECT_EQ(sent(kPermitJoin).size(), 60u);
+}
+
+TEST_F(DeviceTab, BadgesShowTheHubsCountAndHideAtZero) {
+  auto sensor = report(0x0402, 0x5001, "门磁", 0, 21);
+  report(0x0101, 0x5002, "客厅灯");
+  tab->reloadDeviceTableView();
+  ModeItemView* tile = tileOf(sensor);
+  ASSERT_NE(tile, nullptr);
+  const std::string key = std::to_string(static_cast<int>(sensor->uId()));
+  struct Case {
+    const char* count;
+    const char* shown;
+  };
+  for (const Case c : {Case{"3", "3"}, Case{"0", ""}, Case{"12", "12"}, Case{nullptr, ""}}) {
+    if (c.count) hub->deviceBadgeNumDictinary()[key] = c.count;
+    else hub->deviceBadgeNumDictinary().erase(key);
+    hub->deviceBadgeNumberDelegate()->refreshBadgeViewWithDeviceInfo(sensor);
+    EXPECT_EQ(tile->badgeView()->badgeValue(), c.shown) << (c.count ? c.count : "none");
+  }
+  // The hub's own count goes through the delegate too.
+  hub->deviceBadgeNumDictinary().erase(key);
+  hub->setBadgeNumberWithDeviceInfo(*sensor);
+  hub->deviceBadgeNumberDelegate()->refreshBadgeViewWithDeviceInfo(sensor);
+  EXPECT_EQ(tile->badgeView()->badgeValue(), "1");
+}
+
+TEST_F(DeviceTab, TheOfflinePushPromptUntilTheUserDeclinesForGood) {
+  auto push = std::make_shared<lintel::fakes::RecordingPushService>();
+  setPushService(push);
+  auto& defaults = UserDefaults::standardUserDefaults();
+  defaults.setObject(Value(Array{Value(Dictionary{{"usernamekey", Value("alice")}, {"userpasskey", Value("x")}})}),
+                     DetailTabBarViewController::kSavedAccountsKey);
+  defaults.removeObjectForKey(DeviceViewController::kPushRemindedKey);
+
+  tab->pushSetAnswered(true);  // a lock has push: no prompt
+  advance(1500);
+  EXPECT_EQ(tab->pushAlert(), nullptr);
+  tab->pushSetAnswered(false);
+  advance(999);
+  EXPECT_EQ(tab->pushAlert(), nullptr);
+  advance(1);
+  ASSERT_NE(tab->pushAlert(), nullptr);
+  EXPECT_EQ(tab->pushAlert()->title(), "是否开启离线消息推送");
+  ASSERT_EQ(tab->pushAlert()->numberOfButtons(), 3);
+  EXPECT_EQ(tab->pushAlert()->buttonTitleAtIndex(1), "开启");
+  lintel::testing::screenshot(window.get(), "device_tab_push_prompt");
+  tab->pushAlert()->clickButton(1);
+  settle();
+  EXPECT_EQ(defaults.stringForKey(DeviceViewController::kRemotePushSetKey), "YES");
+  ASSERT_EQ(push->tags.size(), 1u);
+  EXPECT_EQ(push->tags[0], (std::set<std::string>{"alice", "alice__DBAlarm", "alice__DBCall"}));
+
+  tab->pushSetAnswered(false);
+  advance(1000);
+  ASSERT_NE(tab->pushAlert(), nullptr);
+  tab->pushAlert()->clickButton(2);  // "不再提醒"
+  settle();
+  EXPECT_EQ(defaults.stringForKey(DeviceViewController::kPushRemindedKey), "YES");
+  tab->pushSetAnswered(false);
+  advance(1500);
+  EXPECT_EQ(tab->pushAlert(), nullptr);
+  setPushService(nullptr);
+  defaults.removeObjectForKey(DetailTabBarViewController::kSavedAccountsKey);
+}
+
+TEST_F(DeviceTab, ANewDeviceTypeNameForEveryJoin) {
+  struct Case {
+    std::uint16_t id, zone;
+    std::uint8_t plugs;
+    const char* text;
+  };
+  for (const Case c : {Case{0x0402, 44, 0, "设备紧急按钮入网成功"}, Case{0x0777, 0, 0, "设备未知设备入网成功"},
+                       Case{0x0002, 0, 2, "设备二路智能开关入网成功"}, Case{0x0002, 0, 7, "设备未知设备入网成功"}}) {
+    toasts->clear();
+    auto d = makeDevice(c.id, 0x6001, 1, "x", 0, c.zone);
+    d->setSmartPlugNumber(c.plugs);
+    tab->newDeviceJoinNotificationCome(d);
+    ASSERT_EQ(toasts->size(), 1u);
+    EXPECT_EQ(toasts->at(0), c.text);
+  }
+}

@@ -1,0 +1,154 @@
+// The device list row against the fake gateway, offscreen, in virtual time.
+#include <gtest/gtest.h>
+
+#include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "MainInterface/DetailViewControllers/Device/device_tab_fixture.h"
+#include "platform/ui/table_view.h"
+
+using namespace lintel::platform;
+using namespace device_tab_test;
+using lintel::testing::tap;
+
+namespace {
+
+constexpr std::uint8_t kSetState = 0x82;
+
+class RowScreen : public ZqDefaultViewController, public TableViewDataSource, public EquipCellSelectDelegate {
+ public:
+  void viewDidLoad() override {
+    ZqDefaultViewController::viewDidLoad();
+    table = new TableView(TableViewStyle::Plain, view());
+    table->setRowHeight(EquipListCell::kRowHeight);
+    table->setDataSource(this);
+  }
+  void viewDidLayoutSubviews() override {
+    table->setGeometry(view()->rect());
+    table->reloadData();
+  }
+  int tableViewNumberOfRowsInSection(TableView*, int) override { return int(devices.size()); }
+  TableViewCell* tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) override {
+    auto* cell = qobject_cast<EquipListCell*>(tv->dequeueReusableCellWithIdentifier("EquipListCell"));
+    if (!cell) cell = new EquipListCell("EquipListCell");
+    cell->setDelegate(this);
+    cell->fillCellWithDeciceInfo(devices[std::size_t(ip.row)], ip, this, false, canSelect);
+    return cell;
+  }
+  void didSelected(bool selected, IndexPath ip) override { selections.push_back({selected, ip.row}); }
+  EquipListCell* row(int r) { return qobject_cast<EquipListCell*>(table->cellForRowAtIndexPath({0, r})); }
+
+  TableView* table = nullptr;
+  std::vector<std::shared_ptr<DeviceInfo>> devices;
+  bool canSelect = true;
+  std::vector<std::pair<bool, int>> selections;
+};
+
+class EquipRow : public DeviceTabTest {
+ protected:
+  void SetUp() override {
+    DeviceTabTest::SetUp();
+    screen = new RowScreen;
+  }
+  void TearDown() override {
+    ModeItemView::destinations().doorLock = nullptr;
+    DeviceTabTest::TearDown();
+  }
+  RowScreen* screen = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EquipRow, TypeIconOnlineStateAndSwitch) {
+  auto offline = makeDevice(0x0101, 0x7001, 1, "台灯", 1);
+  offline->setDeviceStatus(0);
+  screen->devices = {offline, makeDevice(0x0101, 0x7002, 1, "吊灯", 0), makeDevice(0x000A, 0x7003, 1, "大门锁"),
+                     makeDevice(0x0161, 0x7004, 1, "红外")};
+  show(screen);
+  EquipListCell* row = screen->row(0);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->iconName(), "icon_device_level_offline");
+  EXPECT_EQ(row->nameState()->text(), "台灯-离线");
+  EXPECT_EQ(row->type()->text(), "调光灯");
+  EXPECT_TRUE(row->switchCtl()->isOn());
+  EXPECT_EQ(screen->row(1)->iconName(), "icon_device_level_online");
+  EXPECT_EQ(screen->row(1)->nameState()->text(), "吊灯-在线");
+  EXPECT_FALSE(screen->row(1)->switchCtl()->isOn());
+  // Door locks and infrared transponders have no switch.
+  EXPECT_FALSE(screen->row(2)->switchCtl()->isVisible());
+  EXPECT_FALSE(screen->row(3)->switchCtl()->isVisible());
+  EXPECT_TRUE(screen->row(1)->switchCtl()->isVisible());
+  // The switch sits centred 50 points from the right edge; the check box is hidden in normal mode.
+  EXPECT_NEAR(row->switchCtl()->x() + row->switchCtl()->width() / 2.0, 270, 0.5);
+  EXPECT_FALSE(row->selectBtn()->isVisible());
+  lintel::testing::screenshot(window.get(), "device_rows");
+}
+
+TEST_F(EquipRow, TwoQuickTapsOnASwitchReachTheGatewayInOrder) {
+  auto lamp = makeDevice(0x0101, 0x7101, 3, "台灯", 0);
+  screen->devices = {lamp};
+  show(screen);
+  GatewayStage::shared().mark();
+  EquipListCell* row = screen->row(0);
+  tap(row->switchCtl());
+  tap(row->switchCtl());
+  EXPECT_EQ(lamp->deviceState(), 0);
+  flush();
+  const auto commands = sent(kSetState);
+  ASSERT_EQ(commands.size(), 2u);
+  // 15 bytes: address mode 2, short address 0x7101, endpoint 3, the state: first on, then off.
+  for (const auto& c : commands) {
+    ASSERT_EQ(c.size(), 15u);
+    EXPECT_EQ((Bytes{c[2], c[3], c[4], c[11]}), (Bytes{2, 0x01, 0x71, 3}));
+  }
+  EXPECT_EQ(commands[0][14], 1);
+  EXPECT_EQ(commands[1][14], 0);
+}
+
+TEST_F(EquipRow, ManagerModeCheckBoxAndDoorLockTap) {
+  hub->setTheCurrentLoginMode(1);
+  auto lock = makeDevice(0x000A, 0x7201, 1, "大门锁");
+  screen->devices = {makeDevice(0x0101, 0x7202, 1, "台灯"), lock};
+  std::vector<std::uint32_t> opened;
+  ModeItemView::destinations().doorLock = [&](ZqDefaultViewController*, std::shared_ptr<DeviceInfo> d) {
+    opened.push_back(d->uId());
+  };
+  show(screen);
+  EquipListCell* row = screen->row(0);
+  ASSERT_TRUE(row->selectBtn()->isVisible());
+  EXPECT_EQ(row->selectBtn()->geometry().right() + 1, row->switchCtl()->x() - 5);
+  tap(row->selectBtn());
+  EXPECT_TRUE(row->isNowSelected());
+  tap(row->selectBtn());
+  EXPECT_FALSE(row->isNowSelected());
+  EXPECT_EQ(screen->selections, (std::vector<std::pair<bool, int>>{{true, 0}, {false, 0}}));
+  lintel::testing::screenshot(window.get(), "device_rows_manager");
+
+  // A tap on the row itself opens the lock screen for a lock only.
+  tap(row->clickButton(), QPoint(100, 30));
+  EXPECT_TRUE(opened.empty());
+  tap(screen->row(1)->clickButton(), QPoint(100, 30));
+  EXPECT_EQ(opened, (std::vector<std::uint32_t>{lock->uId()}));
+
+  // Not selectable: the check box stays hidden in manager mode too.
+  screen->canSelect = false;
+  screen->table->reloadData();
+  settle();
+  EXPECT_FALSE(screen->row(0)->selectBtn()->isVisible());
+}
+
+TEST_F(EquipRow, PlainDeviceAndSceneRows) {
+  show(screen);
+  auto* row = new EquipListCell;
+  row->fillWithDevice(makeDevice(0x0402, 0x7301, 1, "烟感", 0, 40));
+  EXPECT_EQ(row->nameState()->text(), "烟感");
+  EXPECT_TRUE(row->switchCtl()->isHidden());
+  EXPECT_EQ(row->iconName(), "icon_device_sensor_hvac_smog_normal");
+  auto scene = std::make_shared<SenceInfo>();
+  scene->setSenceName(std::string("回家"));
+  row->fillWithScene(scene);
+  EXPECT_EQ(row->nameState()->text(), "回家");
+  EXPECT_EQ(row->type()->text(), "场景");
+  EXPECT_EQ(row->iconName(), "icon_device_scene_switch");
+  EXPECT_TRUE(row->switchCtl()->isHidden());
+  delete row;
+}

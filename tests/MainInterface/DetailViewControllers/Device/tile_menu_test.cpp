@@ -1,0 +1,261 @@
+// The home tile's long-press menu and custom icons against the fake gateway, offscreen, in
+// virtual time.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include "Common/ChangeNameView.h"
+#include "MainInterface/DetailViewControllers/Device/LYChooseIconView.h"
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "MainInterface/DetailViewControllers/Device/PicturePicker.h"
+#include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
+#include "MainInterface/DetailViewControllers/Device/device_tab_fixture.h"
+#include "platform/folders.h"
+#include "platform/qt/pictures.h"
+#include "platform/ui/alert_view.h"
+
+using namespace lintel::platform;
+using namespace device_tab_test;
+
+namespace {
+
+constexpr std::uint8_t kRenameDevice = 0x94;
+constexpr std::uint8_t kDeleteDevice = 0x95;
+
+// A picker that hands back the picture a test gives it.
+class ScriptedPicker : public PicturePicker {
+ public:
+  bool isSourceTypeAvailable(Source source) const override {
+    return source == Source::PhotoLibrary ? library : camera;
+  }
+  void present(Source source, ZqDefaultViewController*, Picked picked, Cancelled cancelled) override {
+    presented.push_back(source);
+    if (media) picked(*media);
+    else cancelled();
+  }
+  bool library = true, camera = false;
+  std::optional<PickedMedia> media;
+  std::vector<Source> presented;
+};
+
+class TileMenu : public DeviceTabTest {
+ protected:
+  void SetUp() override {
+    DeviceTabTest::SetUp();
+    screen = new ZqDefaultViewController;
+    show(screen);
+  }
+  void TearDown() override {
+    PicturePicker::setShared(nullptr);
+    for (auto& t : tiles) delete t.data();
+    DeviceTabTest::TearDown();
+  }
+  ModeItemView* tile(const TileItem& item, unsigned kind, int tag = 5) {
+    ModeItemView* t = ModeItemView::instanceModeItemView();
+    t->setParent(screen->view());
+    t->fillItemViewWithInfo(item, kind, screen, tag);
+    tiles.push_back(t);
+    return t;
+  }
+  ModeItemView* deviceTile(const std::shared_ptr<DeviceInfo>& d) { return tile({nullptr, nullptr, d}, 2); }
+  std::shared_ptr<SenceInfo> scene(std::uint16_t id, const char* name) {
+    auto s = std::make_shared<SenceInfo>();
+    s->setSenceID(id);
+    s->setSenceName(std::string(name));
+    return s;
+  }
+
+  ZqDefaultViewController* screen = nullptr;
+  std::vector<QPointer<ModeItemView>> tiles;
+};
+
+}  // namespace
+
+TEST_F(TileMenu, ManagerModeMenusByKind) {
+  hub->setTheCurrentLoginMode(1);
+  auto s = scene(7, "回家");
+  ModeItemView* sceneTile = tile({s, nullptr, nullptr}, 0);
+  sceneTile->btnLong();
+  ASSERT_NE(sceneTile->longPressAlert(), nullptr);
+  EXPECT_EQ(sceneTile->longPressAlert()->title(), "回家");
+  ASSERT_EQ(sceneTile->longPressAlert()->numberOfButtons(), 4);
+  EXPECT_EQ(sceneTile->longPressAlert()->buttonTitleAtIndex(0), "取消");
+  EXPECT_EQ(sceneTile->longPressAlert()->buttonTitleAtIndex(3), "更换图标");
+  advance(400);
+  lintel::testing::screenshot(window.get(), "tile_menu_scene");
+  sceneTile->longPressAlert()->clickButton(3);
+  settle();
+  ASSERT_NE(sceneTile->changePhotoActionSheet(), nullptr);
+  EXPECT_EQ(sceneTile->changePhotoActionSheet()->numberOfButtons(), 3);
+  sceneTile->changePhotoActionSheet()->dismissWithClickedButtonIndex(100, false);
+
+  ModeItemView* custom = deviceTile(makeDevice(0x0162, 0x8001, 1, "投影"));
+  custom->btnLong();
+  ASSERT_EQ(custom->longPressAlert()->numberOfButtons(), 4);
+  custom->longPressAlert()->clickButton(3);
+  settle();
+  ASSERT_NE(custom->changePhotoActionSheet(), nullptr);
+  EXPECT_EQ(custom->changePhotoActionSheet()->numberOfButtons(), 2);
+  advance(400);
+  lintel::testing::screenshot(window.get(), "tile_icon_sheet");
+  custom->changePhotoActionSheet()->dismissWithClickedButtonIndex(100, false);
+
+  ModeItemView* sensor = deviceTile(makeDevice(0x0402, 0x8002, 1, "门磁", 0, 21));
+  sensor->btnLong();
+  ASSERT_NE(sensor->longPressAlert(), nullptr);
+  EXPECT_EQ(sensor->longPressAlert()->numberOfButtons(), 3);  // rename and delete, no icon
+  sensor->longPressAlert()->clickButton(0);
+
+  // The built-in all-on scene has no menu.
+  ModeItemView* allOn = tile({scene(0, "全开"), nullptr, nullptr}, 0, 0);
+  allOn->btnLong();
+  EXPECT_EQ(allOn->longPressAlert(), nullptr);
+}
+
+TEST_F(TileMenu, NormalModeLongPressOpensTheControlScreenOfALightOnly) {
+  ModeItemView* light = deviceTile(makeDevice(0x0102, 0x8101, 1, "彩灯"));
+  ModeItemView* sensor = deviceTile(makeDevice(0x0402, 0x8102, 1, "门磁", 0, 21));
+  sensor->btnLong();
+  settle();
+  EXPECT_EQ(sensor->longPressAlert(), nullptr);
+  EXPECT_EQ(nav->topViewController(), screen);
+  light->btnLong();
+  settle();
+  EXPECT_EQ(light->longPressAlert(), nullptr);
+  EXPECT_NE(qobject_cast<SingleDeviceColorPicker*>(nav->topViewController()), nullptr);
+}
+
+TEST_F(TileMenu, TheFirstButtonOfTheDeleteConfirmationDeletes) {
+  hub->setTheCurrentLoginMode(1);
+  auto keep = report(0x0101, 0x8201, "台灯");
+  auto gone = report(0x0009, 0x8202, "插座");
+  ModeItemView* t = deviceTile(gone);
+  GatewayStage::shared().mark();
+
+  // The second button cancels.
+  t->btnLong();
+  t->longPressAlert()->clickButton(2);
+  ASSERT_NE(t->deleteAlert(), nullptr);
+  EXPECT_EQ(t->deleteAlert()->title(), "提示");
+  EXPECT_EQ(t->deleteAlert()->message(), "确定删除设备插座?");
+  EXPECT_EQ(t->deleteAlert()->cancelButtonIndex(), -1);
+  t->deleteAlert()->clickButton(1);
+  flush();
+  EXPECT_TRUE(sent(kDeleteDevice).empty());
+
+  t->btnLong();
+  t->longPressAlert()->clickButton(2);
+  t->deleteAlert()->clickButton(0);
+  lintel::platform::drainGlobalQueues();
+  settle();
+  flush();
+  ASSERT_EQ(sent(kDeleteDevice).size(), 1u);
+  EXPECT_EQ(hub->allTheDevicesArray(), (HubModel::Devices{keep}));
+  ASSERT_FALSE(toasts->empty());
+  EXPECT_EQ(toasts->back(), "删除设备成功");
+}
+
+TEST_F(TileMenu, RenameChecksTheLengthAndSendsTheNameToTheGateway) {
+  hub->setTheCurrentLoginMode(1);
+  auto lamp = report(0x0101, 0x8301, "台灯");
+  ModeItemView* t = deviceTile(lamp);
+  t->btnLong();
+  t->longPressAlert()->clickButton(1);
+  settle();
+  auto* pop = window->findChild<ChangeNameView*>("changeNameView");
+  ASSERT_NE(pop, nullptr);
+  EXPECT_EQ(pop->changeNameDelegate(), t);
+  EXPECT_EQ(pop->changeNameType(), ChangeNameView::Device);
+  pop->hide();
+  GatewayStage::shared().mark();
+
+  t->changeNameWithName("七个汉字的名字");  // 21 bytes
+  lintel::platform::drainGlobalQueues();
+  settle();
+  ASSERT_EQ(toasts->size(), 1u);
+  EXPECT_EQ(toasts->at(0), "名称不能超过18个字节");
+  flush();
+  EXPECT_TRUE(sent(kRenameDevice).empty());
+
+  t->changeNameWithName("书房灯");
+  lintel::platform::drainGlobalQueues();
+  settle();
+  flush();
+  const auto renames = sent(kRenameDevice);
+  ASSERT_EQ(renames.size(), 1u);
+  const std::string name = "书房灯";
+  const Bytes& c = renames[0];
+  ASSERT_GE(c.size(), name.size());
+  EXPECT_EQ(std::string(c.end() - static_cast<std::ptrdiff_t>(name.size()), c.end()), name);
+  EXPECT_EQ(lamp->deviceName().value_or(""), name);
+}
+
+TEST_F(TileMenu, CustomIconsAreSavedUnderTheTilesName) {
+  hub->setTheCurrentLoginMode(1);
+  auto device = makeDevice(0x0162, 0x0F3A, 2, "投影");
+  ModeItemView* t = deviceTile(device);
+  const QString folder = QString::fromStdString(documentsDirectory());
+  const QString devicePath = folder + "/" + QString::number(2 * 65536 + 0x0F3A) + "_device.png";
+  QFile::remove(devicePath);
+
+  // A photo 800 x 600 taken turned right: upright it is 600 x 800, cut to the tile's 400 x 360.
+  auto picker = std::make_shared<ScriptedPicker>();
+  QImage photo(800, 600, QImage::Format_RGB32);
+  photo.fill(Qt::darkCyan);
+  picker->media = PickedMedia{"public.image", photo, ImageOrientation::Right};
+  PicturePicker::setShared(picker);
+  t->btnLong();
+  t->longPressAlert()->clickButton(3);
+  t->changePhotoActionSheet()->clickButton(1);  // "openPhoto"
+  settle();
+  ASSERT_EQ(picker->presented.size(), 1u);
+  ASSERT_TRUE(QFileInfo::exists(devicePath));
+  QImageReader reader(devicePath);
+  EXPECT_EQ(reader.format(), "png");
+  EXPECT_EQ(reader.size(), QSize(400, 360));
+  ASSERT_FALSE(toasts->empty());
+  EXPECT_EQ(toasts->back(), "操作成功");
+  EXPECT_EQ(t->shownPicture(), devicePath);
+
+  // No camera: nothing happens. No photo library: the platform's alert.
+  t->changePhotoActionSheet();
+  picker->library = false;
+  t->getPhotoFromCamera();
+  t->LocalPhoto();
+  settle();
+  EXPECT_EQ(picker->presented.size(), 1u);
+  auto* alert = window->findChild<AlertView*>("photoLibraryAlert");
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), "Error accessing photo library");
+  alert->clickButton(0);
+  settle();
+
+  // Another media type leaves everything as it was.
+  QFile::remove(devicePath);
+  t->imagePickerControllerDidFinishPickingMediaWithInfo(PickedMedia{"public.movie", photo, ImageOrientation::Up});
+  settle();
+  EXPECT_FALSE(QFileInfo::exists(devicePath));
+}
+
+TEST_F(TileMenu, AChooserIconOfASceneIsSavedUnderTheScenesName) {
+  hub->setTheCurrentLoginMode(1);
+  ModeItemView* t = tile({scene(9, "Kitchen"), nullptr, nullptr}, 0);
+  const QString path = QString::fromStdString(documentsDirectory()) + "/Kitchen_scene.png";
+  QFile::remove(path);
+  t->btnLong();
+  t->longPressAlert()->clickButton(3);
+  t->changePhotoActionSheet()->clickButton(2);  // "useLocalIcon"
+  settle();
+  LYChooseIconView* chooser = LYChooseIconView::defaultChooseIconView();
+  ASSERT_TRUE(chooser->isShown());
+  EXPECT_EQ(chooser->theCurrentType(), 100);
+  auto* row = qobject_cast<LYChooseIconTableViewCell*>(chooser->theIconsTableView()->cellForRowAtIndexPath({0, 1}));
+  ASSERT_NE(row, nullptr);
+  lintel::testing::tap(row->iconButtons().at(1));  // "scene_icons_8"
+  settle();
+  ASSERT_TRUE(QFileInfo::exists(path));
+  EXPECT_EQ(QImage(path).size(), imageNamed("scene_icons_8").size());
+  advance(500);
+}
