@@ -391,8 +391,9 @@ void DeviceViewController::showGatewayIRCodes() {
   mainQueue().postAfter(Millis(2000), [this, alive] {
     LYHudView::defaultHudView()->showHUDWithText(QString(), LYHudView::Dismiss, true, QColor(211, 211, 211));
     if (alive.expired()) return;
-    if (auto* nav = hub()->navigationController())
-      nav->pushViewController(new ShowGatewayIRDataViewController(0), true);
+    NavigationController* nav = navigationController();
+    if (!nav) nav = hub()->navigationController();
+    if (nav) nav->pushViewController(new ShowGatewayIRDataViewController(0), true);
   });
 }
 

@@ -415,7 +415,7 @@ void ModeItemView::enterToSetColor() {
 JNI_iOS_SDK& ModeItemView::gatewayLink() { return tileLink(); }
 
 void ModeItemView::removeTheItemSelf() {
+  // The tile's menu, confirmation and icon sheet go with it (button index 100).
   closePopUps();
-  // The tile's menus and confirmations are closed by the tile menu, which owns them.
   ++restoreGeneration_;
 }

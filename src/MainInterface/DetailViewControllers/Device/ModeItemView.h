@@ -7,6 +7,10 @@
 // Screens of other parts of the application that a tap opens are reached through
 // ModeItemView::destinations(), which the application fills in at start-up (an empty entry
 // opens nothing). The device control screen is this folder's own.
+//
+// A long press opens the tile's menu (ModeItemViewMenu.cpp): in manager mode timers, rename,
+// delete and a custom icon (from a picture file, the camera or the icon chooser, saved under
+// the name getTheItemIconPath gives); in normal mode a controllable device's control screen.
 #pragma once
 
 #include <QPointer>
@@ -15,12 +19,12 @@
 #include <memory>
 #include <vector>
 
-#include "Common/Helpers/DeviceControlRules.h"
-#include "app/ZqDefaultViewController.h"
-#include "gateway/GatewayModels.h"
 #include "Common/ChangeNameView.h"
+#include "Common/Helpers/DeviceControlRules.h"
 #include "MainInterface/DetailViewControllers/Device/LYChooseIconView.h"
 #include "MainInterface/DetailViewControllers/Device/PicturePicker.h"
+#include "app/ZqDefaultViewController.h"
+#include "gateway/GatewayModels.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/controls.h"
 

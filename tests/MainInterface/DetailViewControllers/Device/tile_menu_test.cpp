@@ -7,6 +7,7 @@
 #include <QImageReader>
 
 #include "Common/ChangeNameView.h"
+#include "MainInterface/DetailViewControllers/Automation/SetDeviceTimerViewController.h"
 #include "MainInterface/DetailViewControllers/Device/LYChooseIconView.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/Device/PicturePicker.h"
@@ -257,5 +258,67 @@ TEST_F(TileMenu, AChooserIconOfASceneIsSavedUnderTheScenesName) {
   settle();
   ASSERT_TRUE(QFileInfo::exists(path));
   EXPECT_EQ(QImage(path).size(), imageNamed("scene_icons_8").size());
+  advance(500);
+}
+
+TEST_F(TileMenu, SceneTimersReadTheTasksAndTheirDetailsThenOpenTheTimerList) {
+  hub->setTheCurrentLoginMode(1);
+  auto s = scene(12, "晚安");
+  std::vector<std::uint16_t> opened;
+  ModeItemView::destinations().sceneTimers = [&](ZqDefaultViewController*, std::shared_ptr<SenceInfo> sc) {
+    opened.push_back(sc->senceID());
+  };
+  auto stale = std::make_shared<TaskInfo>();
+  stale->setTaskName(std::string("旧任务"));
+  hub->alltheTasksArray().push_back(stale);
+  ModeItemView* t = tile({s, nullptr, nullptr}, 0);
+  GatewayStage::shared().mark();
+  t->btnLong();
+  t->longPressAlert()->clickButton(1);  // "addSceneTimer"
+  // The list is emptied at once, on the main thread.
+  EXPECT_TRUE(hub->alltheTasksArray().empty());
+  EXPECT_TRUE(LYHudView::defaultHudView()->isShowing());
+  ASSERT_TRUE(waitForSent(0xA6, 1));
+  // The gateway's task list arrives; 1.5 s on, each task's details are asked for, 0.1 s apart.
+  for (const char* name : {"早安", "晚安"}) {
+    auto task = std::make_shared<TaskInfo>();
+    task->setTaskName(std::string(name));
+    hub->alltheTasksArray().push_back(task);
+  }
+  advance(1500);
+  advance(100);
+  flush();
+  EXPECT_EQ(sent(0xA5).size(), 2u);
+  // 1.5 s + 2 x 0.1 s + 1.5 s + 1.5 s after the choice.
+  advance(2999);
+  EXPECT_TRUE(opened.empty());
+  advance(101);
+  EXPECT_EQ(opened, (std::vector<std::uint16_t>{12}));
+  EXPECT_FALSE(LYHudView::defaultHudView()->isShowing());
+  ModeItemView::destinations().sceneTimers = nullptr;
+  advance(500);
+}
+
+TEST_F(TileMenu, GroupTimersAskTheGatewayAndOpenTheGroupsTimerList) {
+  hub->setTheCurrentLoginMode(1);
+  auto g = std::make_shared<GroupInfo>();
+  g->setGroupID(3);
+  g->setGroupName(std::string("客厅"));
+  g->groupTimerArray().push_back(std::make_shared<TimerInfo>());
+  ModeItemView* t = tile({nullptr, g, nullptr}, 1);
+  GatewayStage::shared().mark();
+  t->btnLong();
+  t->longPressAlert()->clickButton(1);  // "addGroupTimer"
+  EXPECT_TRUE(g->groupTimerArray().empty());
+  advance(1499);
+  flush();
+  EXPECT_TRUE(sent(0x99).empty());
+  advance(1);
+  EXPECT_TRUE(waitForSent(0x99, 1));
+  advance(2499);
+  EXPECT_EQ(nav->topViewController(), screen);
+  advance(1);
+  settle();
+  EXPECT_NE(qobject_cast<SetDeviceTimerViewController*>(nav->topViewController()), nullptr);
   advance(500);
 }
