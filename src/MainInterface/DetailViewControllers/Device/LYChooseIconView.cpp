@@ -37,6 +37,7 @@ LYChooseIconTableViewCell::LYChooseIconTableViewCell() : TableViewCell(StyleDefa
   scrollView_->setObjectName("iconStrip");
   scrollView_->setFrameShape(QFrame::NoFrame);
   scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Icons beyond the panel's edge are reached with the strip's scroll bar.
   scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scrollView_->setWidgetResizable(false);
   strip_ = new QWidget;

@@ -228,6 +228,7 @@ TEST_F(DeviceTab, TheOfflinePushPromptUntilTheUserDeclinesForGood) {
   EXPECT_EQ(tab->pushAlert()->title(), "是否开启离线消息推送");
   ASSERT_EQ(tab->pushAlert()->numberOfButtons(), 3);
   EXPECT_EQ(tab->pushAlert()->buttonTitleAtIndex(1), "开启");
+  advance(400);
   lintel::testing::screenshot(window.get(), "device_tab_push_prompt");
   tab->pushAlert()->clickButton(1);
   settle();
