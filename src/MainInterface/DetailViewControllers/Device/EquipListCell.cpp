@@ -1,5 +1,6 @@
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 
+#include <QPainter>
 #include <cmath>
 
 #include "MainInterface/DetailTabBarViewController.h"
@@ -72,6 +73,15 @@ void EquipListCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   clickButton_->setGeometry(contentView()->rect());
   clickButton_->lower();
+}
+
+void EquipListCell::paintEvent(QPaintEvent* e) {
+  TableViewCell::paintEvent(e);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kLightGrey, 0.3));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.15, 0.15, -0.15, -0.15), 2, 2);
 }
 
 void EquipListCell::fillCellWithDeciceInfo(const std::shared_ptr<DeviceInfo>& device, IndexPath atIndexPath,

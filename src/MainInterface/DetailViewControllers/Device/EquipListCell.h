@@ -65,6 +65,10 @@ class EquipListCell : public lintel::platform::TableViewCell {
 
   void layoutSubviews() override;
 
+ protected:
+  // The row's light grey border, 0.3 wide with corners of 2.
+  void paintEvent(QPaintEvent* e) override;
+
  private:
   // The screen's width in the list screen's orientation.
   int screenWidth() const;

@@ -259,6 +259,21 @@ TEST_F(TileMenu, AChooserIconOfASceneIsSavedUnderTheScenesName) {
   ASSERT_TRUE(QFileInfo::exists(path));
   EXPECT_EQ(QImage(path).size(), imageNamed("scene_icons_8").size());
   advance(500);
+
+  // A picture that no encoder takes leaves the file as it was and says so.
+  const QByteArray before = [&] {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }();
+  toasts->clear();
+  t->selectOneIconImage(QPixmap());
+  settle();
+  ASSERT_EQ(toasts->size(), 1u);
+  EXPECT_EQ(toasts->at(0), "操作失败");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
 }
 
 TEST_F(TileMenu, SceneTimersReadTheTasksAndTheirDetailsThenOpenTheTimerList) {
