@@ -81,6 +81,9 @@ void connectHubToApplication(DetailTabBarViewController* hub) {
   ZqNudgerModel::sharedInstanced().setDoorLocksHook([guarded] {
     return guarded ? guarded->typedDeviceArray()[kCategoryDoorLocks] : HubModel::Devices{};
   });
+  ZqNudgerModel::sharedInstanced().setHubAccountHook([guarded] {
+    return guarded ? std::make_pair(guarded->userName(), guarded->passWord()) : std::pair<QString, QString>();
+  });
   // The application delegate reads the hub connected last.
   static std::unique_ptr<HubForAppDelegate> forAppDelegate;
   auto next = std::make_unique<HubForAppDelegate>(hub);

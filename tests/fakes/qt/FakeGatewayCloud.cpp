@@ -88,7 +88,6 @@ FakeGatewayCloud::FakeGatewayCloud(Options options) {
   connect(&server_, &QTcpServer::pendingConnectionAvailable, this, &FakeGatewayCloud::onPendingConnection);
   if (!server_.listen(QHostAddress::LocalHost, 0)) qFatal("fake gateway cloud: cannot listen");
   port_ = server_.serverPort();
-  nudgerReply_.body = R"({"item":[]})";
 }
 
 FakeGatewayCloud::~FakeGatewayCloud() {
@@ -195,6 +194,37 @@ FakeGatewayCloud::Reply FakeGatewayCloud::historyAnswer(const Request& request) 
   return reply;
 }
 
+FakeGatewayCloud::Reply FakeGatewayCloud::nudgerAnswer(const Request& request) {
+  const QString user = request.field(QStringLiteral("userNo"));
+  const QString uid = request.field(QStringLiteral("uid"));
+  const QString option = request.field(QStringLiteral("pushoption"));
+  Reply reply;
+  if (!request.fieldNames().contains(QStringLiteral("pushoption"))) {
+    QByteArray items;
+    for (const QString& lock : pushLocks_.value(user)) {
+      if (!items.isEmpty()) items += ',';
+      items += R"({"uid":")" + lock.toUtf8() + R"("})";
+    }
+    reply.body = R"({"item":[)" + items + "]}";
+    return reply;
+  }
+  QStringList& locks = pushLocks_[user];
+  if (option == QLatin1String("1") && !uid.isEmpty()) {
+    if (!locks.contains(uid)) locks.append(uid);
+  } else if (option == QLatin1String("0")) {
+    if (uid.isEmpty()) {
+      locks.clear();
+    } else {
+      locks.removeAll(uid);
+    }
+  } else {
+    reply.body = R"({"ErrorMsg":"Failed"})";
+    return reply;
+  }
+  reply.body = R"({"ErrorMsg":"Success"})";
+  return reply;
+}
+
 void FakeGatewayCloud::answer(QSslSocket* socket, Request request) {
   Reply reply;
   if (request.method != "POST") {
@@ -202,7 +232,7 @@ void FakeGatewayCloud::answer(QSslSocket* socket, Request request) {
   } else if (request.path == QLatin1String("/c2/datahistory.php")) {
     reply = historyAnswer(request);
   } else if (request.path == QLatin1String("/c2/nudger.php")) {
-    reply = nudgerReply_;
+    reply = nudgerReply_ ? *nudgerReply_ : nudgerAnswer(request);
   } else {
     reply = Reply{404, "text/html", {}, false};
   }

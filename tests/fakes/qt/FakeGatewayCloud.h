@@ -7,7 +7,11 @@
 //   whose time lies between its start and end, column-wise ("Time" as decimal text, "Value"
 //   as numbers, "ErrorMsg", and "Operation" and "UserID" when a record carries a user), or a
 //   reply the test sets (errors, other statuses and content types, malformed bodies, silence);
-// - "/c2/nudger.php": a reply the test sets, by default {"item":[]}.
+// - "/c2/nudger.php": push registration, kept per account: a form with "pushoption" "1"
+//   registers its "uid", "0" unregisters its "uid" or, without one, every lock of the
+//   account, answered {"ErrorMsg":"Success"}; a form without "pushoption" is a search,
+//   answered {"item":[{"uid":"<uid>"},...]} with the account's locks in registration order
+//   ({"item":[]} when none). A reply the test sets answers every request instead.
 //
 // Every request is kept with its headers, raw body and parsed form fields. Everything runs on
 // the thread of the test's event loop.
@@ -22,6 +26,7 @@
 #include <QPointer>
 #include <QSslServer>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -87,7 +92,12 @@ class FakeGatewayCloud : public QObject {
   static QByteArray historyBody(const QList<Record>& records);
 
   // ---- Push registration
+  // Answers every push request with this instead (nothing: back to the registrations).
   void setNudgerReply(const Reply& reply) { nudgerReply_ = reply; }
+  void setNudgerReply(std::optional<Reply> reply) { nudgerReply_ = std::move(reply); }
+  // The registered locks of an account, in registration order.
+  QStringList registeredLocks(const QString& userNo) const { return pushLocks_.value(userNo); }
+  void setRegisteredLocks(const QString& userNo, const QStringList& uids) { pushLocks_[userNo] = uids; }
 
   const QList<Request>& requests() const { return requests_; }
   QList<Request> requestsTo(const QString& path) const;
@@ -101,6 +111,7 @@ class FakeGatewayCloud : public QObject {
   void onData(QSslSocket* socket);
   void answer(QSslSocket* socket, Request request);
   Reply historyAnswer(const Request& request) const;
+  Reply nudgerAnswer(const Request& request);
 
   QSslServer server_;
   quint16 port_ = 0;
@@ -110,7 +121,8 @@ class FakeGatewayCloud : public QObject {
 
   QMap<QPair<std::uint32_t, int>, QList<Record>> records_;
   std::optional<Reply> historyReply_;
-  Reply nudgerReply_;
+  std::optional<Reply> nudgerReply_;
+  QMap<QString, QStringList> pushLocks_;
   QList<Request> requests_;
 };
 
