@@ -15,6 +15,7 @@
 #include "MainInterface/HubInternal.h"
 #include "app/ViewExtensions.h"
 #include "app/ZqDefaultViewController.h"
+#include "gateway/GatewayUpgrade.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"

@@ -45,6 +45,9 @@
 
 class JNI_iOS_SDK;
 class IRStudySuccessDelegate;
+namespace lintel::gateway {
+class GatewayUpgradeTransfer;
+}
 
 // What the hub uses of its neighbours: the application delegate, the door-viewer model, the
 // push model, the sensor and lock report decoding, and the tab screens that come with their
@@ -122,6 +125,22 @@ class DetailTabBarViewController : public lintel::platform::TabBarController, pu
   void stop();
   void getUsefulInformationFromCurrentConnectedGateway();
   void resetDetailTabBarViewControllerData();
+
+  // --- gateway firmware upgrade (DetailTabBarViewController_upgrade.cpp) ----------------------
+  // The image bytes for the type (1, 2; empty for other types or a missing image).
+  std::vector<std::uint8_t> binaryFileDataForUpgradeByType(std::uint64_t type) const;
+  // Starts writing the type's image to the gateway; the progress overlay follows it.
+  void sendGatewayUpgradePackagesFromBinaryFileByType(std::uint64_t type);
+  // One tick of the transfer, and its last step (the byte sum).
+  void sendOnePackage();
+  void checkCRC();
+  // Cancels the transfer between two packets and allows the offer again.
+  void stopUpgradeGateway();
+  // The offer check of a gateway information report (while the offer flag is set): clears
+  // the flag and, for a gateway on the home network whose firmware is older than its image,
+  // shows the offer.
+  void checkFirmwareOfferForVersion(const QString& gatewayVersion);
+  lintel::gateway::GatewayUpgradeTransfer& upgradeTransfer();
 
   // --- shared lists ----------------------------------------------------------------------------
   HubModel& model() { return model_; }
@@ -261,6 +280,7 @@ class DetailTabBarViewController : public lintel::platform::TabBarController, pu
   qint64 theCurrentLoginMode_ = 0;
   bool isPermittingJoinGateway_ = false;
   bool isUpdatingGateway_ = false;
+  std::unique_ptr<lintel::gateway::GatewayUpgradeTransfer> upgrade_;
   bool isNowInHistoryViewController_ = false;
   bool isSilentMode_ = false;
   std::uint64_t groupMemberCallBackCount_ = 0;

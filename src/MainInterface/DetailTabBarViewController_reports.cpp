@@ -36,11 +36,8 @@ void DetailTabBarViewController::iOSSDK_GatewayInfo(std::shared_ptr<GatewayInfo>
   if (serial.isEmpty() && neighbours_.currentSNID) serial = neighbours_.currentSNID();
   if (serial.isEmpty()) serial = QStringLiteral("none");
 
-  // The firmware offer needs a gateway reached on the home network; the offer itself is not
-  // part of this application yet, so the check ends here, as it does for the cloud link.
-  if (neighbours_.shouldUpdateGateway && neighbours_.shouldUpdateGateway() && neighbours_.setShouldUpdateGateway) {
-    neighbours_.setShouldUpdateGateway(false);
-  }
+  // The firmware offer, once after start-up (and after a cancelled transfer).
+  if (neighbours_.shouldUpdateGateway && neighbours_.shouldUpdateGateway()) checkFirmwareOfferForVersion(version);
 
   lintel::platform::Dictionary record{{"usernamekey", name.toStdString()},
                                       {"userpasskey", password.toStdString()},

@@ -1,0 +1,335 @@
+#include "MainInterface/UpgradeViews.h"
+
+#include <QEvent>
+#include <QPainterPath>
+#include <QRegion>
+#include <cstring>
+#include <cmath>
+
+#include "MainInterface/DetailTabBarViewController.h"
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+
+using namespace lintel::platform;
+
+namespace {
+
+const QColor kPromptBlue(10, 80, 161);
+const QColor kBorderGrey(211, 211, 211);
+constexpr double kFadeIn = 0.4;
+constexpr double kFadeOut = 0.3;
+
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+
+// A string-table format with its "%@", "%lu", "%llu" and "%d" places filled in order.
+QString fillFormat(QString format, const QStringList& values) {
+  static const char* const kPlaces[] = {"%@", "%llu", "%lu", "%d"};
+  int from = 0;
+  for (const QString& value : values) {
+    int at = -1;
+    int length = 0;
+    for (const char* place : kPlaces) {
+      const int i = format.indexOf(QLatin1String(place), from);
+      if (i >= 0 && (at < 0 || i < at)) {
+        at = i;
+        length = static_cast<int>(std::strlen(place));
+      }
+    }
+    if (at < 0) break;
+    format.replace(at, length, value);
+    from = at + value.size();
+  }
+  return format;
+}
+
+View* makeDimmingLayer(const char* name) {
+  auto* layer = new View;
+  layer->setObjectName(name);
+  layer->setBackgroundColor(QColor(0, 0, 0, 128));
+  return layer;
+}
+
+DetailTabBarViewController* hubOr(DetailTabBarViewController* hub) {
+  return hub ? hub : DetailTabBarViewController::defaultDetailTabBarViewController();
+}
+
+// Fades the layer and the panel out, then takes both off the window (the panel is kept,
+// unless it was shown again meanwhile).
+void fadeOut(View* panel, QPointer<View> layer, std::function<bool()> shownAgain, std::function<void()> done) {
+  animate(kFadeOut, {animateAlpha(layer, 0), animateAlpha(panel, 0.05)}, [panel = QPointer<View>(panel), layer,
+                                                                          shownAgain, done] {
+    if (panel && !shownAgain()) {
+      panel->QWidget::hide();
+      panel->setParent(nullptr);
+    }
+    if (layer) {
+      layer->hide();
+      layer->deleteLater();
+    }
+    if (done) done();
+  });
+}
+
+}  // namespace
+
+// --- the offer ----------------------------------------------------------------------------------
+
+ShouldUpgradeView* ShouldUpgradeView::defaultShouldShowUpgradeView() {
+  static QPointer<ShouldUpgradeView> view;
+  if (!view) view = new ShouldUpgradeView;
+  return view;
+}
+
+ShouldUpgradeView::ShouldUpgradeView() {
+  setObjectName("shouldUpgradeView");
+  resize(300, 200);
+  setBackgroundColor(Qt::white);
+  setBorder(0.5, kBorderGrey);
+  setCornerRadius(5);
+
+  msgLabel_ = new Label(this);
+  msgLabel_->setObjectName("msgLabel");
+  msgLabel_->setGeometry(5, 20, 290, 80);
+  msgLabel_->setTextColor(kPromptBlue);
+  msgLabel_->setAlignment(Qt::AlignCenter);
+  msgLabel_->setNumberOfLines(0);
+
+  shouldUpgradeLabel_ = new Label(this);
+  shouldUpgradeLabel_->setObjectName("shouldUpgradeLabel");
+  shouldUpgradeLabel_->setGeometry(5, 100, 290, 40);
+  shouldUpgradeLabel_->setTextColor(kPromptBlue);
+  shouldUpgradeLabel_->setAlignment(Qt::AlignCenter);
+
+  auto button = [this](const char* name, int x, const char* titleKey) {
+    auto* b = new Button(this);
+    b->setObjectName(name);
+    b->setGeometry(x, 150, 120, 40);
+    b->setBackgroundImage(imageNamed("bg_button_normal", QSize(120, 40)), StateNormal);
+    b->setBackgroundImage(imageNamed("bg_button_pressed", QSize(120, 40)), StateHighlighted);
+    b->setTitle(text(titleKey));
+    b->setTitleColor(kPromptBlue);
+    return b;
+  };
+  upgradeBtn_ = button("upgradeBtn", 20, "updateGateway");
+  cancelBtn_ = button("cancelBtn", 160, "cancel");
+  connect(upgradeBtn_, &Button::touchUpInside, this, [this] { upgradeBtnTouchUpInside(); });
+  connect(cancelBtn_, &Button::touchUpInside, this, [this] { cancelBtnTouchUpInside(); });
+}
+
+void ShouldUpgradeView::showWithNewVersion(const QString& newVersion, const QString& andOldVersion,
+                                           std::uint64_t type) {
+  Window* window = Application::sharedApplication().keyWindow();
+  if (!window) {
+    LINTEL_LOGW("upgrade", "no window to offer the upgrade in");
+    return;
+  }
+  type_ = type;
+  if (backView_) backView_->deleteLater();  // shown already: a new layer, the same panel
+  backView_ = makeDimmingLayer("upgradeOfferBackView");
+  QPointer<ShouldUpgradeView> self(this);
+  connect(backView_, &View::tapped, this, [self](QPoint) {
+    if (self) self->hide();
+  });
+  window->addSubview(backView_);
+  window->addSubview(this);
+  msgLabel_->setText(fillFormat(text("findNewGatewayVer"), {andOldVersion, newVersion}));
+  shouldUpgradeLabel_->setText(text("shouldUp"));
+  window->installEventFilter(this);
+  layoutInWindow();
+  setAlpha(this, 1);
+  backView_->show();
+  QWidget::show();
+  raise();
+  showing_ = true;
+  setAlpha(backView_, 0.1);
+  animate(kFadeIn, {animateAlpha(backView_, 1)});
+}
+
+void ShouldUpgradeView::layoutInWindow() {
+  if (!backView_ || !backView_->parentWidget()) return;
+  backView_->setGeometry(backView_->parentWidget()->rect());
+  setCenter(this, QPointF(backView_->width() / 2.0, backView_->height() / 2.0));
+  raise();
+}
+
+bool ShouldUpgradeView::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Resize && backView_ && watched == backView_->parentWidget()) layoutInWindow();
+  return false;
+}
+
+void ShouldUpgradeView::upgradeBtnTouchUpInside() {
+  DetailTabBarViewController* hub = hubOr(hub_);
+  hub->sendGatewayUpgradePackagesFromBinaryFileByType(type_);
+  auto* progress = UpgradeProgressView::defaultUpgradeProgressView();
+  progress->setHub(hub);
+  progress->showTheUpgradeProgress();
+  hide();
+}
+
+void ShouldUpgradeView::cancelBtnTouchUpInside() {
+  DetailTabBarViewController* hub = hubOr(hub_);
+  if (hub->neighbours().setShouldUpdateGateway) hub->neighbours().setShouldUpdateGateway(false);
+  hide();
+}
+
+void ShouldUpgradeView::hide() {
+  if (!showing_) return;
+  showing_ = false;
+  if (QWidget* w = backView_ ? backView_->parentWidget() : nullptr) w->removeEventFilter(this);
+  QPointer<View> layer = backView_;
+  backView_ = nullptr;
+  QPointer<ShouldUpgradeView> self(this);
+  fadeOut(this, layer, [self] { return self && self->showing_; }, {});
+}
+
+// --- the progress overlay -------------------------------------------------------------------------
+
+UpgradeProgressView* UpgradeProgressView::defaultUpgradeProgressView() {
+  static QPointer<UpgradeProgressView> view;
+  if (!view) view = new UpgradeProgressView;
+  return view;
+}
+
+UpgradeProgressView::UpgradeProgressView() {
+  setObjectName("upgradeProgressView");
+  setBackgroundColor(QColor(0, 0, 0, 153));
+  setBorder(0.5, kBorderGrey);
+  setCornerRadius(5);
+
+  msgLabel_ = new Label(this);
+  msgLabel_->setObjectName("msgLabel");
+  msgLabel_->setTextColor(Qt::white);
+  msgLabel_->setAlignment(Qt::AlignCenter);
+  msgLabel_->setFontSize(20);
+
+  progressView_ = new View(this);
+  progressView_->setObjectName("progressView");
+  progressView_->setBackgroundColor(Qt::white);
+  progressView_->setCornerRadius(20);
+  progressView_->setBorder(0.5, Qt::transparent);
+  topView_ = new View(progressView_);
+  topView_->setObjectName("topView");
+  topView_->setBackgroundColor(Qt::yellow);
+
+  persentLabel_ = new Label(this);
+  persentLabel_->setObjectName("persentLabel");
+  persentLabel_->setTextColor(Qt::green);
+  persentLabel_->setAlignment(Qt::AlignCenter);
+
+  cancelUpgradeBtn_ = new Button(this);
+  cancelUpgradeBtn_->setObjectName("cancelUpgradeBtn");
+  cancelUpgradeBtn_->setBackgroundColor(Qt::white);
+  cancelUpgradeBtn_->setCornerRadius(20);
+  cancelUpgradeBtn_->setImage(imageNamed("close_normal", QSize(40, 40)), StateNormal);
+  cancelUpgradeBtn_->setImage(imageNamed("close_pressed", QSize(40, 40)), StateHighlighted);
+  cancelUpgradeBtn_->setImageScalesToFit(true);
+  connect(cancelUpgradeBtn_, &Button::touchUpInside, this, [this] { cancelClick(); });
+}
+
+void UpgradeProgressView::layoutPanel() {
+  auto& app = Application::sharedApplication();
+  const int w = static_cast<int>(std::lround(0.8 * app.mainScreenShorterSide()));
+  const int h = static_cast<int>(std::lround(0.25 * app.mainScreenLongerSide()));
+  resize(w, h);
+  const int inner = static_cast<int>(std::lround(0.9 * w));
+  msgLabel_->resize(inner, 40);
+  setCenter(msgLabel_, QPointF(w / 2.0, 0.3 * h));
+  progressView_->resize(inner, 40);
+  setCenter(progressView_, QPointF(w / 2.0, 0.65 * h));
+  // The fill is cut to the bar's rounded ends.
+  QPainterPath rounded;
+  rounded.addRoundedRect(QRectF(progressView_->rect()), 20, 20);
+  progressView_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+  topView_->setGeometry(0, 0, static_cast<int>(std::lround(value_ * progressView_->width())), 40);
+  const QRect bar = progressView_->geometry();
+  persentLabel_->setGeometry(bar.x() + bar.width() - 120, bar.y() + bar.height() + 10, 100, 30);
+  cancelUpgradeBtn_->setGeometry(w - 45, 5, 40, 40);
+}
+
+void UpgradeProgressView::showTheUpgradeProgress() {
+  Window* window = Application::sharedApplication().keyWindow();
+  if (!window) {
+    LINTEL_LOGW("upgrade", "no window to show the upgrade in");
+    return;
+  }
+  if (backView_) backView_->deleteLater();
+  closesOnTap_ = false;
+  value_ = 0;
+  msgLabel_->setFontSize(20);
+  msgLabel_->setText(text("prepareSendPackage"));
+  persentLabel_->setText(QString::asprintf("%.2f%%", 0.0));
+  backView_ = makeDimmingLayer("upgradeProgressBackView");
+  QPointer<UpgradeProgressView> self(this);
+  connect(backView_, &View::tapped, this, [self](QPoint) {
+    if (self && self->closesOnTap_) self->hide();
+  });
+  window->addSubview(backView_);
+  window->addSubview(this);
+  window->installEventFilter(this);
+  layoutPanel();
+  layoutInWindow();
+  setAlpha(this, 1);
+  backView_->show();
+  QWidget::show();
+  raise();
+  showing_ = true;
+  setAlpha(backView_, 0.1);
+  animate(kFadeIn, {animateAlpha(backView_, 1)});
+}
+
+void UpgradeProgressView::layoutInWindow() {
+  if (!backView_ || !backView_->parentWidget()) return;
+  backView_->setGeometry(backView_->parentWidget()->rect());
+  setCenter(this, QPointF(backView_->width() / 2.0, backView_->height() / 2.0));
+  raise();
+}
+
+bool UpgradeProgressView::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Resize && backView_ && watched == backView_->parentWidget()) layoutInWindow();
+  return false;
+}
+
+void UpgradeProgressView::progressHasChangedWithPackageCount(std::uint64_t count, std::uint64_t packageSended) {
+  msgLabel_->setText(
+      fillFormat(text("sendingPackage:%lu/%lu"), {QString::number(packageSended), QString::number(count)}));
+  setProgressValue(count == 0 ? 0.0 : static_cast<double>(packageSended) / static_cast<double>(count));
+}
+
+void UpgradeProgressView::setProgressValue(double value) {
+  value_ = value;
+  persentLabel_->setText(QString::asprintf("%.2f%%", value * 100));
+  topView_->setGeometry(0, 0, static_cast<int>(std::lround(value * progressView_->width())), 40);
+}
+
+void UpgradeProgressView::showFinalText(const char* key) {
+  msgLabel_->setFontSize(28);
+  msgLabel_->setText(text(key));
+  closesOnTap_ = true;
+}
+
+void UpgradeProgressView::updateSuccess() { showFinalText("upgradeSuccessRestrt"); }
+
+void UpgradeProgressView::updateFailed() { showFinalText("failedUpgrade"); }
+
+void UpgradeProgressView::cancelClick() {
+  hubOr(hub_)->stopUpgradeGateway();
+  hide();
+}
+
+void UpgradeProgressView::hide() {
+  if (!showing_) return;
+  showing_ = false;
+  closesOnTap_ = false;
+  if (QWidget* w = backView_ ? backView_->parentWidget() : nullptr) w->removeEventFilter(this);
+  QPointer<View> layer = backView_;
+  backView_ = nullptr;
+  QPointer<UpgradeProgressView> self(this);
+  fadeOut(this, layer, [self] { return self && self->showing_; },
+          [self] {
+            if (self && !self->showing_) self->msgLabel_->setFontSize(20);
+          });
+}

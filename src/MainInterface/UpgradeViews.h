@@ -1,0 +1,108 @@
+// The two views of the gateway firmware upgrade, one object each for the process, shown over
+// the key window on a dimming layer that follows the window's size (rotations):
+//
+// - ShouldUpgradeView (defaultShouldShowUpgradeView()): the 300 x 200 offer, "found a new
+//   version" with both versions, and the buttons upgradeBtn (start the transfer through the
+//   hub, show the progress overlay, close) and cancelBtn (no more offers, close). A tap on
+//   the dimming layer closes it.
+// - UpgradeProgressView (defaultUpgradeProgressView()): the transfer's progress, a panel 0.8
+//   of the screen's shorter side wide and 0.25 of its longer side high: msgLabel, the bar
+//   (progressView with its fill topView), persentLabel ("%.2f%%") and cancelUpgradeBtn, which
+//   cancels the transfer through the hub and closes. After success or failure a tap on the
+//   dimming layer closes it.
+//
+// Main thread. The views reach the hub through the pointer set with setHub() (the process's
+// hub when none is set).
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+
+#include "platform/ui/controls.h"
+
+class DetailTabBarViewController;
+
+class ShouldUpgradeView : public lintel::platform::View {
+  Q_OBJECT
+ public:
+  static ShouldUpgradeView* defaultShouldShowUpgradeView();
+
+  void setHub(DetailTabBarViewController* hub) { hub_ = hub; }
+  // Shows the offer of `newVersion` for a gateway at `oldVersion`, remembering the image type.
+  void showWithNewVersion(const QString& newVersion, const QString& andOldVersion, std::uint64_t type);
+  void upgradeBtnTouchUpInside();
+  void cancelBtnTouchUpInside();
+  void hide();
+
+  bool isShowing() const { return showing_; }
+  std::uint64_t type() const { return type_; }
+  lintel::platform::View* backView() const { return backView_; }
+  lintel::platform::Label* msgLabel() const { return msgLabel_; }
+  lintel::platform::Label* shouldUpgradeLabel() const { return shouldUpgradeLabel_; }
+  lintel::platform::Button* upgradeBtn() const { return upgradeBtn_; }
+  lintel::platform::Button* cancelBtn() const { return cancelBtn_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  ShouldUpgradeView();
+  void layoutInWindow();
+
+  QPointer<DetailTabBarViewController> hub_;
+  QPointer<lintel::platform::View> backView_;
+  lintel::platform::Label* msgLabel_ = nullptr;
+  lintel::platform::Label* shouldUpgradeLabel_ = nullptr;
+  lintel::platform::Button* upgradeBtn_ = nullptr;
+  lintel::platform::Button* cancelBtn_ = nullptr;
+  std::uint64_t type_ = 0;
+  bool showing_ = false;
+};
+
+class UpgradeProgressView : public lintel::platform::View {
+  Q_OBJECT
+ public:
+  static UpgradeProgressView* defaultUpgradeProgressView();
+
+  void setHub(DetailTabBarViewController* hub) { hub_ = hub; }
+  void showTheUpgradeProgress();
+  // "sendingPackage:%lu/%lu" with the packets sent and the count, then the bar.
+  void progressHasChangedWithPackageCount(std::uint64_t count, std::uint64_t packageSended);
+  // The percentage ("%.2f%%" of value x 100) and the bar's fill; value from 0 to 1.
+  void setProgressValue(double value);
+  void updateSuccess();
+  void updateFailed();
+  // The close button: cancels the transfer, then closes.
+  void cancelClick();
+  void hide();
+
+  bool isShowing() const { return showing_; }
+  double progressValue() const { return value_; }
+  lintel::platform::View* backView() const { return backView_; }
+  lintel::platform::Label* msgLabel() const { return msgLabel_; }
+  lintel::platform::View* progressView() const { return progressView_; }
+  lintel::platform::View* topView() const { return topView_; }
+  lintel::platform::Label* persentLabel() const { return persentLabel_; }
+  lintel::platform::Button* cancelUpgradeBtn() const { return cancelUpgradeBtn_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  UpgradeProgressView();
+  void layoutPanel();
+  void layoutInWindow();
+  void showFinalText(const char* key);
+
+  QPointer<DetailTabBarViewController> hub_;
+  QPointer<lintel::platform::View> backView_;
+  lintel::platform::Label* msgLabel_ = nullptr;
+  lintel::platform::View* progressView_ = nullptr;
+  lintel::platform::View* topView_ = nullptr;
+  lintel::platform::Label* persentLabel_ = nullptr;
+  lintel::platform::Button* cancelUpgradeBtn_ = nullptr;
+  double value_ = 0;
+  bool showing_ = false;
+  bool closesOnTap_ = false;
+};
