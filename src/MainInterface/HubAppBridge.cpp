@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "MainInterface/AboutViewController.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
@@ -74,6 +75,7 @@ void connectHubToApplication(DetailTabBarViewController* hub) {
   };
   n.ykDiviradExit = [] { YKDiviradModel::sharedIndtanced().ykDiviradExit(); };
   n.makeDeviceTab = [hub]() -> lintel::platform::ViewController* { return new DeviceViewController(hub); };
+  n.makeAboutTab = [hub]() -> lintel::platform::ViewController* { return new AboutViewController(hub); };
   n.searchPushDeviceWithDevice = [](const std::shared_ptr<DeviceInfo>& device) {
     ZqNudgerModel::sharedInstanced().searchPushDeviceWithDevice(device);
   };
