@@ -163,10 +163,11 @@ bool ShouldUpgradeView::eventFilter(QObject* watched, QEvent* e) {
 
 void ShouldUpgradeView::upgradeBtnTouchUpInside() {
   DetailTabBarViewController* hub = hubOr(hub_);
-  hub->sendGatewayUpgradePackagesFromBinaryFileByType(type_);
+  // The overlay first, so that a transfer that ends at once (no image) can show its failure.
   auto* progress = UpgradeProgressView::defaultUpgradeProgressView();
   progress->setHub(hub);
   progress->showTheUpgradeProgress();
+  hub->sendGatewayUpgradePackagesFromBinaryFileByType(type_);
   hide();
 }
 

@@ -195,3 +195,15 @@ TEST_F(HubUpgradeTest, SilentGatewayShowsTheFailure) {
   advance(300);
   EXPECT_FALSE(progress()->isShowing());
 }
+
+TEST_F(HubUpgradeTest, AnImageThatIsMissingEndsAsFailed) {
+  ASSERT_EQ(link->connectLANZllByIp("127.0.0.1", "0a0b0c0d"), 1);
+  // Type 6 has no image.
+  prompt()->setHub(hub);
+  prompt()->showWithNewVersion("6.0.0", "5.9.9", 6);
+  lintel::testing::tap(prompt()->upgradeBtn());
+  EXPECT_EQ(progress()->msgLabel()->text(), "升级失败");
+  EXPECT_FALSE(hub->isUpdatingGateway());
+  advance(1000);
+  EXPECT_EQ(gateway.frameCount(), 0u);
+}
