@@ -126,8 +126,7 @@ TEST_F(HubUpgradeTest, UpgradeSendsTheImageWithProgressThenSucceeds) {
   EXPECT_TRUE(hub->isUpdatingGateway());
   EXPECT_EQ(progress()->msgLabel()->text(), "正在准备发送升级包...");
   EXPECT_EQ(progress()->persentLabel()->text(), "0.00%");
-  advance(400);
-  EXPECT_FALSE(prompt()->isShowing());
+  EXPECT_FALSE(prompt()->isShowing());  // fading out; time moves one tick at a time below
 
   std::vector<std::pair<QString, QString>> seen;
   for (int i = 0; i < 4; ++i) seen.push_back(nextPacket());
@@ -162,7 +161,6 @@ TEST_F(HubUpgradeTest, CancelBetweenPacketsAllowsTheOfferAgain) {
   gateway.replyTo(0xFA, Bytes{0xFA, 0x01, 0x00, 0, 0, 0, 0});
   offerOnTheHomeNetwork();
   lintel::testing::tap(prompt()->upgradeBtn());
-  advance(400);
   nextPacket();
   nextPacket();
   // A tap beside the panel does nothing while the transfer runs.

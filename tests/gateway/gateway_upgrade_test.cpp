@@ -193,6 +193,19 @@ TEST_F(UpgradeAtGatewayTest, EmptyImageEndsAsFailed) {
 }
 
 TEST_F(UpgradeAtGatewayTest, CancelStopsBetweenPacketsAndARestartBeginsAgain) {
+  // A cancel while a packet is out (to a gateway that does not answer yet): whatever comes of
+  // that packet later is ignored.
+  transfer->start(image(300));
+  loop.advance(GatewayUpgradeTransfer::kTick);
+  ASSERT_TRUE(gateway.waitForFrames(1));
+  transfer->stop();
+  EXPECT_FALSE(transfer->isRunning());
+  lintel::platform::drainGlobalQueues();  // the packet's wait ends without an answer
+  loop.runUntilIdle();
+  EXPECT_TRUE(progress.empty());
+  EXPECT_EQ(failed, 0);
+
+  // Cancelled after the tenth packet: nothing more goes.
   answerPackets();
   transfer->start(image(256 * 12));
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(nextPacket()) << i;
@@ -200,30 +213,21 @@ TEST_F(UpgradeAtGatewayTest, CancelStopsBetweenPacketsAndARestartBeginsAgain) {
   EXPECT_FALSE(transfer->isRunning());
   EXPECT_EQ(updating.back(), false);
   loop.advance(Millis(1000));
-  EXPECT_EQ(gateway.frameCount(), 10u);
+  EXPECT_EQ(gateway.frameCount(), 11u);
 
-  // A cancel while a packet is out: its answer is ignored.
+  // Started again, the whole image goes from address 0 with a fresh sum.
   progress.clear();
-  transfer->start(image(300));
+  const auto bytes = image(300);
+  transfer->start(bytes);
   EXPECT_EQ(transfer->packageSended(), 0u);
   EXPECT_EQ(transfer->gatewaySendCRC(), 0u);
   EXPECT_EQ(transfer->fileAddress(), 0u);
-  loop.advance(GatewayUpgradeTransfer::kTick);
-  transfer->stop();
-  ASSERT_TRUE(gateway.waitForFrames(11));
-  lintel::platform::drainGlobalQueues();
-  loop.runUntilIdle();
-  EXPECT_TRUE(progress.empty());
-  const auto frames = gateway.frames();
-  EXPECT_EQ(Bytes(frames[10].payload.begin(), frames[10].payload.begin() + 5), (Bytes{0xFA, 0, 0, 0, 0}));
-
-  // Started again, the whole image goes from address 0 with a fresh sum.
-  const auto bytes = image(300);
-  transfer->start(bytes);
   ASSERT_TRUE(nextPacket());
   ASSERT_TRUE(nextPacket());
   loop.advance(GatewayUpgradeTransfer::kTick);
   ASSERT_TRUE(gateway.waitForFrames(14));
+  const auto frames = gateway.frames();
+  EXPECT_EQ(Bytes(frames[11].payload.begin(), frames[11].payload.begin() + 5), (Bytes{0xFA, 0, 0, 0, 0}));
   EXPECT_EQ(progress, (std::vector<std::string>{"1/2", "2/2"}));
   EXPECT_EQ(transfer->gatewaySendCRC(), gw::addFirmwareBytes(0, bytes.data(), bytes.size()));
   loop.advance(GatewayUpgradeTransfer::kSuccessDelay);
