@@ -149,6 +149,11 @@ TEST_F(HubUpgradeTest, UpgradeSendsTheImageWithProgressThenSucceeds) {
   EXPECT_EQ(progress()->msgLabel()->text(), "升级成功，网关将重启");
   EXPECT_EQ(progress()->msgLabel()->font().pixelSize(), 28);
   lintel::testing::screenshot(window.get(), "upgrade_success");
+  // Turned to landscape: the layer covers the window, the panel stays in its middle.
+  window->resize(667, 375);
+  settle();
+  EXPECT_EQ(progress()->backView()->geometry(), window->rect());
+  EXPECT_EQ(progress()->geometry().center(), window->rect().center());
 
   // Now a tap beside the panel closes the overlay.
   lintel::testing::tap(progress()->backView(), QPoint(5, 5));
