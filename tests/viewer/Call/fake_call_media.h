@@ -16,6 +16,7 @@ class FakeCallMedia : public viewer::CallMedia {
   bool p2pCreatable = true;
   bool turnCreatable = true;
   bool relayConnects = true;  // relayCreate reports success inside, as the engine does
+  bool turnConnectsAtOnce = false;  // turnCreate reports success itself
   int playerCreateFailures = 0;  // createPlayer fails this many times first
   int startResult = 0;
   void* surface = reinterpret_cast<void*>(0x5eed);
@@ -79,6 +80,7 @@ class FakeCallMedia : public viewer::CallMedia {
   bool turnCreate(const std::string& ip, int port) override {
     note("turnCreate " + ip + ":" + std::to_string(port));
     turn = turnCreatable;
+    if (turn && turnConnectsAtOnce) events()->onTurnSuccess();
     return turn;
   }
   bool hasTurn() const override { return turn; }
