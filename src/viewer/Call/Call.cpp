@@ -315,7 +315,7 @@ QString Call::makeCall(const QString& deviceUid, bool isVideoCall, QWidget* show
   void* surface = media->createDisplay(showView);
   initVariables();
   s.active = true;
-  s.nativeWindow = showView ? surface : nullptr;
+  s.nativeWindow = surface;  // none without a view to draw in
   configureAVAudioSession(QStringLiteral("AVAudioSessionCategoryPlayAndRecord"));
   s.screenKeptOn = true;
   media->globalInit();

@@ -15,6 +15,9 @@ struct EngineCallMediaOptions {
   // default). Loopback set-ups point it at 127.0.0.1.
   std::string localProbeIp;
   int localProbePort = 0;
+  // A drawing surface to use instead of a display view (a capture surface in tests and
+  // tools); the call then draws there whatever view it is given.
+  void* surface = nullptr;
 };
 
 std::shared_ptr<CallMedia> makeEngineCallMedia(const EngineCallMediaOptions& options = {});
