@@ -211,8 +211,8 @@ void SimulatedDoorViewer::stopP2P() {
 // ---- Media -------------------------------------------------------------------------------------
 
 bool SimulatedDoorViewer::sendRtp(const QString& type, const std::string& rtp) {
-  if (type == QLatin1String("turn") && options_.turn) return options_.turn->sendFrame(0, rtp);
-  if (type == QLatin1String("relay") && options_.relay) return options_.relay->sendFrame(0, rtp);
+  if (type == QLatin1String("turn") && options_.turn) return options_.turn->sendFrame(serverSide_, rtp);
+  if (type == QLatin1String("relay") && options_.relay) return options_.relay->sendFrame(serverSide_, rtp);
   if (type != QLatin1String("p2p") || !stun_ || !poolMade_) return false;
   auto* p = static_cast<avpacket_t*>(ref_pool_alloc(&pool_, 1));
   if (!p) return false;
@@ -231,6 +231,9 @@ bool SimulatedDoorViewer::sendRtp(const QString& type, const std::string& rtp) {
 void SimulatedDoorViewer::startStreaming(const QString& type) {
   stopStreaming();
   if (type == QLatin1String("p2p") && stun_) stun_start(stun_pin(stun_));
+  // The phone's peer is the server's newest connection.
+  if (type == QLatin1String("turn") && options_.turn) serverSide_ = options_.turn->connectionCount() - 1;
+  if (type == QLatin1String("relay") && options_.relay) serverSide_ = options_.relay->connectionCount() - 1;
   stop_ = false;
   streamThread_ = std::thread([this, type] {
     const auto pictures = h264RtpPictures(options_.h264, 0x5eed0001, options_.fps);

@@ -7,8 +7,8 @@
 // Media: H.264 from an Annex-B file as RTP payload type 98 (RFC 6184, single NAL units and
 // FU-A, marker on the last packet of a picture, 90 kHz clock) and GSM from a file of 33-byte
 // frames as payload type 3, ten frames per packet. Over peer-to-peer it sends through its own
-// controlled transport; over TURN and the relay the fake server's phone side (side 0) gets
-// the frames.
+// controlled transport; over TURN and the relay the fake server's newest connection (the
+// phone's peer) gets the frames.
 //
 // Signalling runs on the thread of the test's event loop; the engine's hooks hop to it; the
 // media goes out on a thread of its own.
@@ -109,6 +109,7 @@ class SimulatedDoorViewer : public QObject {
   std::atomic<int> fromPhone_{0};
   std::atomic<int> videoSent_{0};
   std::atomic<bool> stop_{false};
+  int serverSide_ = 0;
   std::thread streamThread_;
 };
 
