@@ -3,8 +3,8 @@
 #include <QJsonValue>
 #include <QStringList>
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -411,10 +411,16 @@ void Call::ifTimeout() {
 // ---- Signalling --------------------------------------------------------------------------------
 
 QString Call::createSessionID() {
+  // Seeded once per process: an unseeded generator would hand every phone, at every start,
+  // the same series of ids, and the cloud tells calls apart by them.
+  static std::mutex mutex;
+  static std::mt19937 generator{std::random_device{}()};
   static const char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::uniform_int_distribution<int> pick(0, 35);
+  std::lock_guard<std::mutex> lock(mutex);
   QString id;
   id.reserve(16);
-  for (int i = 0; i < 16; ++i) id += QLatin1Char(kAlphabet[std::rand() % 36]);
+  for (int i = 0; i < 16; ++i) id += QLatin1Char(kAlphabet[pick(generator)]);
   return id;
 }
 

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 #include <mutex>
@@ -140,6 +141,17 @@ TEST_F(CallSignalling, OpeningSendsExactMessagesAndStartsTheThreeChannels) {
   const auto st = Call::status();
   EXPECT_TRUE(st.ticking && st.hasNativeWindow && st.screenKeptOn);
   EXPECT_EQ(st.audioSessionCategory, QStringLiteral("AVAudioSessionCategoryPlayAndRecord"));
+}
+
+TEST_F(CallSignalling, SessionIdsAreSixteenLowercaseLettersOrDigitsAndDoNotRepeat) {
+  QSet<QString> ids;
+  const QRegularExpression form(QStringLiteral("^[0-9a-z]{16}$"));
+  for (int i = 0; i < 1000; ++i) {
+    const QString id = Call::createSessionID();
+    ASSERT_TRUE(form.match(id).hasMatch()) << id.toStdString();
+    ids.insert(id);
+  }
+  EXPECT_EQ(ids.size(), 1000);
 }
 
 TEST_F(CallSignalling, EmptyUidOpensNothing) {
