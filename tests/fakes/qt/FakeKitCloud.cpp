@@ -11,6 +11,7 @@
 #include <QUrlQuery>
 
 #include "fakes/qt/FakeTls.h"
+#include "fakes/qt/SimulatedDoorViewer.h"
 
 namespace lintel::testing {
 namespace {
@@ -226,8 +227,32 @@ void FakeKitCloud::onText(QWebSocket* socket, const QString& text) {
     send(socket, {{"method", "getok"}, {"token", token_}});
     return;
   }
+  static const QStringList kCallPath = {"call", "punch", "turn", "relay"};
+  if (kCallPath.contains(method) && !scripts_.contains(method)) {
+    onCallPath(socket, request);
+    return;
+  }
   const QList<QJsonObject> replies = scripts_.contains(method) ? scripts_[method](request) : defaultReply(request);
   for (const QJsonObject& reply : replies) send(socket, reply);
+}
+
+void FakeKitCloud::setViewer(SimulatedDoorViewer* viewer) { viewer_ = viewer; }
+
+void FakeKitCloud::onCallPath(QWebSocket* socket, const QJsonObject& request) {
+  const QString method = request.value(QStringLiteral("method")).toString();
+  if (request.value(QStringLiteral("state")).toString() == QLatin1String("open")) {
+    const QString server = method == QLatin1String("turn")    ? turnServer_
+                           : method == QLatin1String("relay") ? relayServer_
+                                                              : QString();
+    if (!server.isEmpty())
+      send(socket, {{"method", method},
+                    {"from", request.value(QStringLiteral("to"))},
+                    {"to", request.value(QStringLiteral("from"))},
+                    {"state", "ok"},
+                    {"sid", request.value(QStringLiteral("sid"))},
+                    {"relay", server}});
+  }
+  if (viewer_) viewer_->fromPhone(request);
 }
 
 void FakeKitCloud::onLogin(QWebSocket* socket, const QJsonObject& request) {

@@ -12,6 +12,10 @@
 //   and devid (403 on a wrong uid or token, 404 on an unknown file), and the account reads
 //   authimg, authmd5 and account/checkaccount.
 //
+// - call path: "turn" and "relay" "open" are answered "ok" with the TURN and relay servers
+//   the test names; every "call", "punch", "turn" and "relay" message goes on to the door
+//   viewer behind the cloud (SimulatedDoorViewer), whose messages come back to the phone.
+//
 // Everything runs on the thread of the test's event loop.
 #pragma once
 
@@ -33,6 +37,8 @@
 class QSslSocket;
 
 namespace lintel::testing {
+
+class SimulatedDoorViewer;
 
 class FakeKitCloud : public QObject {
   Q_OBJECT
@@ -90,6 +96,14 @@ class FakeKitCloud : public QObject {
   const QList<QUrl>& webSocketUrls() const { return webSocketUrls_; }
   int openConnections() const;
 
+  // ---- Call path
+  // The servers named in the "ok" answers to "turn" and "relay" "open" ("host:port"); an
+  // empty text answers nothing.
+  void setTurnServer(const QString& address) { turnServer_ = address; }
+  void setRelayServer(const QString& address) { relayServer_ = address; }
+  // The viewer that receives the call-path messages (none: they go nowhere).
+  void setViewer(SimulatedDoorViewer* viewer);
+
   // ---- Files
   void addFile(const QString& fid, const QByteArray& data) { files_[fid] = data; }
 
@@ -105,6 +119,7 @@ class FakeKitCloud : public QObject {
   void onLogin(QWebSocket* socket, const QJsonObject& request);
   void send(QWebSocket* socket, const QJsonObject& message);
   QList<QJsonObject> defaultReply(const QJsonObject& request) const;
+  void onCallPath(QWebSocket* socket, const QJsonObject& request);
 
   QSslServer server_;
   QWebSocketServer webSockets_;
@@ -133,6 +148,10 @@ class FakeKitCloud : public QObject {
   QList<QUrl> webSocketUrls_;
 
   QHash<QString, QByteArray> files_;
+
+  QString turnServer_;
+  QString relayServer_;
+  QPointer<SimulatedDoorViewer> viewer_;
 };
 
 }  // namespace lintel::testing

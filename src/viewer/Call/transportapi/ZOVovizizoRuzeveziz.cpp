@@ -12,6 +12,7 @@
 
 #include "platform/log.h"
 #include "platform/user_defaults.h"
+#include "viewer/Call/Call.h"
 #include "viewer/Call/transportapi/QRCodeGenerator.h"
 #include "viewer/WebSocket/OstraCloudConfig.h"
 #include "viewer/WebSocket/Tools.h"
@@ -125,6 +126,7 @@ void ZOVovizizoRuzeveziz::ostraSdkLoginWithUrl(const QString& url, const QString
   Session& s = session();
   s.userName = username;
   s.appKey = appKey;
+  WebSocketClient::sharedInstance().setCallMessageHandler(&Call::handleMessage);
   startLookup(distributionUrl(url, username, appKey));
 }
 
@@ -142,6 +144,7 @@ void ZOVovizizoRuzeveziz::ostraLogin(const QString& server, const QString& usern
   s.userName = username;
   s.password = password;
   s.role = role;
+  WebSocketClient::sharedInstance().setCallMessageHandler(&Call::handleMessage);
   const std::string stored = UserDefaults::standardUserDefaults().stringForKey(lintel::viewer::kOstraLoginIpAddressKey);
   if (!server.isEmpty() || stored.empty()) {
     startLookup(olderLookupUrl(server, username));

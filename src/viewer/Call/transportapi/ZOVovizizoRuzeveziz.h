@@ -22,6 +22,8 @@
 #include <optional>
 #include <utility>
 
+class QWidget;
+
 class ZOVovizizoRuzeveziz {
  public:
   ZOVovizizoRuzeveziz() = delete;
@@ -54,6 +56,23 @@ class ZOVovizizoRuzeveziz {
   static std::optional<std::pair<QString, QString>> parseDistributionAnswer(const QByteArray& body);
   // The WebSocket address of the signalling server.
   static QString signallingUrl(const QString& host, const QString& port, const QString& appKey);
+
+  // ---- Calls (Call.h) -------------------------------------------------------------------------
+  // Opens a call to the viewer `uid`, drawing its video in `showView`; the call session id,
+  // or the empty text (empty uid).
+  static QString ostraOpenCall(const QString& uid, QWidget* showView, bool enableVideo);
+  // Ends the current call. The empty text stands for the current call's id; no id at all (a
+  // ring pushed without one) ends the call without a "close".
+  static void ostraCloseCall(const std::optional<QString>& sid);
+  // Talk-back on (YES) or muted.
+  static void ostraAudioRecordEnable(bool enable);
+  // Device sound on (YES) or off.
+  static void ostraAudioPlayEnable(bool enable);
+  // A snapshot of the next picture at `fileurl`: 640 x 480, kind 9 640 x 360, kind 11 864 x
+  // 480. Waits for the engine to write it (Call::snapshotWait) and returns 0 whatever happened.
+  static int ostraSnapCapture(std::int32_t kind, const QString& fileurl);
+  static int ostraVideoRecord(std::int32_t kind, const QString& filepath);
+  static int ostraStopVideoRecord();
 
   // ---- Requests -------------------------------------------------------------------------------
   static void ostraGetDeviceList();
