@@ -26,20 +26,20 @@ struct tcprelay_dataconn_t {
   async_socket_t sock;
   struct sockaddr_in server;
   ref_pool_t pool;
-  uint8_t header[RTP_INTERLEAVED_HEADER_SIZE];
-  int header_got;
-  int rtp_size;  // length of the frame being read, 0 when none
-  avpacket_t* packet;
+  frame_reader_t reader;
   uint8_t magic_id[TCPRELAY_ID_SIZE];  // this peer's identification
   int reported;  // atomic: the error hook has been called
 };
 
 tcprelay_dataconn_t* as_peer(pin_t* pin) { return reinterpret_cast<tcprelay_dataconn_t*>(pin); }
 
+void report_once(tcprelay_dataconn_t* peer, int code) {
+  tcp_peer_io::report_once(&peer->reported, peer->cb.on_relay_error, &peer->base, code, peer->cb.user_data);
+}
+
 void report_error(tcprelay_dataconn_t* peer, int code) {
   if (pin_is_stopped(&peer->base)) return;
-  if (__atomic_exchange_n(&peer->reported, 1, __ATOMIC_ACQ_REL) == 0 && peer->cb.on_relay_error)
-    peer->cb.on_relay_error(&peer->base, code, peer->cb.user_data);
+  report_once(peer, code);
   pin_set_state(&peer->base, PIN_STATE_STOPPED);
 }
 
@@ -57,8 +57,7 @@ void connect_cb(async_socket_t* sock, int status) {
     return;
   }
   if (status != 0) {
-    if (__atomic_exchange_n(&peer->reported, 1, __ATOMIC_ACQ_REL) == 0 && peer->cb.on_relay_error)
-      peer->cb.on_relay_error(&peer->base, status, peer->cb.user_data);
+    report_once(peer, status);
     return;
   }
   for (int i = 0; i < kIdRepeats; ++i) {
@@ -72,63 +71,25 @@ void connect_cb(async_socket_t* sock, int status) {
   if (peer->cb.on_relay_success) peer->cb.on_relay_success(&peer->base, peer->cb.user_data);
 }
 
-// Interleaved frames. A header that does not start with "$" or announces more than 1500 bytes
-// is dropped (its 4 bytes only) and the next 4 bytes are taken as the next header.
+void data_read_failed(void* user, int r, const char* what) {
+  read_failed(static_cast<tcprelay_dataconn_t*>(user), r, what);
+}
+
+// A header that does not start with "$" or announces more than 1500 bytes is dropped (its 4
+// bytes only) and the next 4 bytes are taken as the next header.
+bool header_ok(void*, const uint8_t* header, int size) {
+  if (size > TCPRELAY_MAX_FRAME || header[0] != RTP_INTERLEAVED_MAGIC) {
+    ELOG_W("invalid frame header %02x %02x, len %d", header[0], header[1], size);
+    return false;
+  }
+  return true;
+}
+
+const frame_peer_t kFramePeer = {true, "relay", header_ok, data_read_failed};
+
 void on_read_data(async_socket_t* sock) {
   tcprelay_dataconn_t* peer = static_cast<tcprelay_dataconn_t*>(sock->user_data);
-  bool first = true;
-  for (;;) {
-    if (pin_is_stopped(&peer->base)) {
-      ELOG_W("relay peer stopped, nignore net data");
-      async_socket_detach(sock);
-      return;
-    }
-    int r;
-    if (peer->rtp_size == 0) {
-      r = read_some(sock, peer->header, RTP_INTERLEAVED_HEADER_SIZE, &peer->header_got, true, &first);
-      if (r == READ_AGAIN) {
-        if (peer->header_got > 0) ELOG_D("relay peer frame header %d of 4 bytes", peer->header_got);
-        return;
-      }
-      if (r != READ_DONE) return read_failed(peer, r, "async_socket_recv header failed\n");
-      peer->header_got = 0;
-      int size = be16(peer->header + 2);
-      if (size > TCPRELAY_MAX_FRAME || peer->header[0] != RTP_INTERLEAVED_MAGIC) {
-        ELOG_W("invalid frame header %02x %02x, len %d", peer->header[0], peer->header[1], size);
-        return;
-      }
-      peer->rtp_size = size;
-      if (size == 0) continue;
-    }
-    if (!peer->packet) {
-      peer->packet = static_cast<avpacket_t*>(ref_pool_alloc(&peer->pool, 1));
-      if (!peer->packet) {
-        ELOG_W("no enough buffer");
-        usleep(1000);
-        return;
-      }
-      peer->packet->kind = 0;
-      peer->packet->offset = 0;
-      peer->packet->len = 0;
-      peer->packet->seq = 0;
-      peer->packet->marker = 0;
-      peer->packet->from = peer->server;
-    }
-    r = read_some(sock, peer->packet->buf, peer->rtp_size, &peer->packet->len, true, &first);
-    if (r == READ_AGAIN) return;
-    if (r != READ_DONE) return read_failed(peer, r, "async_socket_recv content failed\n");
-    avpacket_t* p = peer->packet;
-    peer->packet = nullptr;
-    peer->rtp_size = 0;
-    pin_t* out = __atomic_load_n(&peer->base.output_pin, __ATOMIC_ACQUIRE);
-    if (!out || !out->write) {
-      ELOG_W("no output pin, discard the packet");
-      ref_pool_free(p);
-    } else if (out->write(out, p) != 0) {
-      ELOG_W("write packet failed \n");
-      ref_pool_free(p);
-    }
-  }
+  read_frames(sock, &peer->base, &peer->pool, peer->server, &peer->reader, kFramePeer, peer);
 }
 
 // The first readable callback: the header of the first frame.
@@ -140,26 +101,16 @@ void on_read_opening(async_socket_t* sock) {
     return;
   }
   bool first = true;
-  int r = read_some(sock, peer->header, RTP_INTERLEAVED_HEADER_SIZE, &peer->header_got, true, &first);
+  int r = read_some(sock, peer->reader.header, RTP_INTERLEAVED_HEADER_SIZE, &peer->reader.header_got, true, &first);
   if (r == READ_AGAIN) {
-    if (peer->header_got > 0) ELOG_D("relay peer frame header %d of 4 bytes", peer->header_got);
+    if (peer->reader.header_got > 0) ELOG_D("relay peer frame header %d of 4 bytes", peer->reader.header_got);
     return;
   }
   if (r != READ_DONE) return read_failed(peer, r, "async_socket_recv header failed\n");
   // The media reader takes these 4 bytes as the first frame's header.
-  peer->header_got = RTP_INTERLEAVED_HEADER_SIZE;
+  peer->reader.header_got = RTP_INTERLEAVED_HEADER_SIZE;
   sock->cb.read_cb = on_read_data;
   on_read_data(sock);
-}
-
-int peer_set_output(pin_t* pin, pin_t* next) {
-  __atomic_store_n(&pin->output_pin, next, __ATOMIC_RELEASE);
-  return 0;
-}
-
-int peer_start(pin_t* pin) {
-  pin_set_state(pin, PIN_STATE_RUNNING);
-  return 0;
 }
 
 }  // namespace
@@ -186,14 +137,12 @@ int tcprelay_peer_create(pin_t** out, const relaypeer_callback_t* cb, const char
   ELOG_I("magic_id:%.12s\n", reinterpret_cast<const char*>(peer->magic_id));
   peer->base.type = PIN_TYPE_NONE;
   peer->base.write = tcprelay_peer_write;
-  peer->base.set_output = peer_set_output;
-  peer->base.start = peer_start;
+  peer->base.set_output = set_output;
+  peer->base.start = start;
   peer->base.stop = tcprelay_peer_stop;
   peer->base.destroy = tcprelay_peer_destroy;
   peer->cb = *cb;
-  peer->server.sin_family = AF_INET;
-  peer->server.sin_port = htons((uint16_t)relay_port);
-  if (inet_pton(AF_INET, relay_ip, &peer->server.sin_addr) != 1) peer->server.sin_addr.s_addr = INADDR_NONE;
+  set_server(&peer->server, relay_ip, relay_port);
   if (ref_pool_create(&peer->pool, (int)AVPACKET_SIZE(kPacketRoom), kPoolPackets) != 0) {
     ELOG_E("create pool failed\n");
     free(peer);
@@ -232,12 +181,10 @@ const uint8_t* tcprelay_peer_magic_id(pin_t* pin) { return as_peer(pin)->magic_i
 
 int tcprelay_peer_write(pin_t* pin, avpacket_t* packet) {
   tcprelay_dataconn_t* peer = as_peer(pin);
-  int total = packet->len + RTP_INTERLEAVED_HEADER_SIZE;
-  if (async_socket_send(&peer->sock, packet->buf, total) != total) {
+  if (!send_frame(&peer->sock, packet)) {
     ELOG_E("relay client send data failed");
     return -1;
   }
-  ref_pool_free(packet);
   return 0;
 }
 
@@ -257,8 +204,8 @@ void tcprelay_peer_destroy(pin_t* pin) {
   tcprelay_dataconn_t* peer = as_peer(pin);
   pin_set_state(pin, PIN_STATE_STOPPED);
   async_socket_fini(&peer->sock);
-  if (peer->packet) ref_pool_free(peer->packet);
-  peer->packet = nullptr;
+  if (peer->reader.packet) ref_pool_free(peer->reader.packet);
+  peer->reader.packet = nullptr;
   ref_pool_destroy(&peer->pool);
   free(peer);
 }

@@ -29,10 +29,7 @@ struct tcpturn_dataconn_t {
   struct sockaddr_in server;
   ref_pool_t pool;
   // media reader
-  uint8_t header[RTP_INTERLEAVED_HEADER_SIZE];
-  int header_got;
-  int rtp_size;  // length of the frame being read, 0 when none
-  avpacket_t* packet;
+  frame_reader_t reader;
   // opening reader
   avpacket_t* stun_packet;
   int stun_got;
@@ -51,8 +48,7 @@ void release(avpacket_t** packet) {
 // Reports a failure once and marks the peer stopped.
 void report_error(tcpturn_dataconn_t* peer, int code) {
   if (pin_is_stopped(&peer->base)) return;
-  if (__atomic_exchange_n(&peer->reported, 1, __ATOMIC_ACQ_REL) == 0 && peer->cb.on_error)
-    peer->cb.on_error(&peer->base, code, peer->cb.user_data);
+  report_once(&peer->reported, peer->cb.on_error, &peer->base, code, peer->cb.user_data);
   pin_set_state(&peer->base, PIN_STATE_STOPPED);
 }
 
@@ -74,8 +70,7 @@ void connect_cb(async_socket_t* sock, int status) {
   if (status != 0) {
     // The socket layer's status goes to the hook as it is; the peer is not marked stopped,
     // but no later read failure is reported again.
-    if (__atomic_exchange_n(&peer->reported, 1, __ATOMIC_ACQ_REL) == 0 && peer->cb.on_error)
-      peer->cb.on_error(&peer->base, status, peer->cb.user_data);
+    report_once(&peer->reported, peer->cb.on_error, &peer->base, status, peer->cb.user_data);
     return;
   }
   ELOG_I("turn peer connect to relay address success");
@@ -154,85 +149,30 @@ void on_read_response(async_socket_t* sock) {
   }
 }
 
-// Interleaved frames after the opening. The "$" and the channel are not checked.
+void data_read_failed(void* user, int r, const char* what) {
+  tcpturn_dataconn_t* peer = static_cast<tcpturn_dataconn_t*>(user);
+  if (r == READ_ERROR) ELOG_E("%s", what);
+  if (r == READ_CLOSED) ELOG_W("turn peer disconnect");
+  async_socket_detach(&peer->sock);
+  report_error(peer, r == READ_CLOSED ? TCPTURN_ERR_CLOSED : TCPTURN_ERR_READ_DATA);
+}
+
+// The "$" and the channel are not checked.
+bool header_ok(void* user, const uint8_t*, int size) {
+  if (!ENGINE_ASSERT_AS(size <= TCPTURN_MAX_FRAME, "client->rtp_size<1500")) {
+    // Nothing marks where the next frame starts: give the connection up.
+    close_connection(static_cast<tcpturn_dataconn_t*>(user), TCPTURN_ERR_READ_DATA);
+    return false;
+  }
+  return true;
+}
+
+const frame_peer_t kFramePeer = {false, "turn", header_ok, data_read_failed};
+
+// Interleaved frames after the opening.
 void on_read_data(async_socket_t* sock) {
   tcpturn_dataconn_t* peer = static_cast<tcpturn_dataconn_t*>(sock->user_data);
-  bool first = true;
-  for (;;) {
-    if (pin_is_stopped(&peer->base)) {
-      ELOG_W("turn peer stopped, nignore net data");
-      async_socket_detach(sock);
-      return;
-    }
-    int r;
-    if (peer->rtp_size == 0) {
-      r = read_some(sock, peer->header, RTP_INTERLEAVED_HEADER_SIZE, &peer->header_got, false, &first);
-      if (r == READ_AGAIN) {
-        if (peer->header_got > 0) ELOG_D("turn peer frame header %d of 4 bytes", peer->header_got);
-        return;
-      }
-      if (r != READ_DONE) {
-        if (r == READ_ERROR) ELOG_E("async_socket_recv header failed\n");
-        if (r == READ_CLOSED) ELOG_W("turn peer disconnect");
-        async_socket_detach(sock);
-        report_error(peer, r == READ_CLOSED ? TCPTURN_ERR_CLOSED : TCPTURN_ERR_READ_DATA);
-        return;
-      }
-      peer->header_got = 0;
-      int size = be16(peer->header + 2);
-      if (!ENGINE_ASSERT_AS(size <= TCPTURN_MAX_FRAME, "client->rtp_size<1500")) {
-        // Nothing marks where the next frame starts: give the connection up.
-        close_connection(peer, TCPTURN_ERR_READ_DATA);
-        return;
-      }
-      peer->rtp_size = size;
-      if (size == 0) continue;  // an empty frame carries nothing
-    }
-    if (!peer->packet) {
-      peer->packet = static_cast<avpacket_t*>(ref_pool_alloc(&peer->pool, 1));
-      if (!peer->packet) {
-        ELOG_W("no enough buffer");
-        usleep(1000);
-        return;
-      }
-      peer->packet->kind = 0;
-      peer->packet->offset = 0;
-      peer->packet->len = 0;
-      peer->packet->seq = 0;
-      peer->packet->marker = 0;
-      peer->packet->from = peer->server;
-    }
-    r = read_some(sock, peer->packet->buf, peer->rtp_size, &peer->packet->len, false, &first);
-    if (r == READ_AGAIN) return;
-    if (r != READ_DONE) {
-      if (r == READ_ERROR) ELOG_E("async_socket_recv content failed\n");
-      if (r == READ_CLOSED) ELOG_W("turn peer disconnect");
-      async_socket_detach(sock);
-      report_error(peer, r == READ_CLOSED ? TCPTURN_ERR_CLOSED : TCPTURN_ERR_READ_DATA);
-      return;
-    }
-    avpacket_t* p = peer->packet;
-    peer->packet = nullptr;
-    peer->rtp_size = 0;
-    pin_t* out = __atomic_load_n(&peer->base.output_pin, __ATOMIC_ACQUIRE);
-    if (!out || !out->write) {
-      ELOG_W("no output pin, discard the packet");
-      ref_pool_free(p);
-    } else if (out->write(out, p) != 0) {
-      ELOG_W("write packet failed \n");
-      ref_pool_free(p);
-    }
-  }
-}
-
-int peer_set_output(pin_t* pin, pin_t* next) {
-  __atomic_store_n(&pin->output_pin, next, __ATOMIC_RELEASE);
-  return 0;
-}
-
-int peer_start(pin_t* pin) {
-  pin_set_state(pin, PIN_STATE_RUNNING);
-  return 0;
+  read_frames(sock, &peer->base, &peer->pool, peer->server, &peer->reader, kFramePeer, peer);
 }
 
 }  // namespace
@@ -253,14 +193,12 @@ int tcpturn_peer_create(pin_t** out, const turnpeer_callback_t* cb, const char* 
   }
   peer->base.type = PIN_TYPE_NONE;
   peer->base.write = tcpturn_peer_write;
-  peer->base.set_output = peer_set_output;
-  peer->base.start = peer_start;
+  peer->base.set_output = set_output;
+  peer->base.start = start;
   peer->base.stop = tcpturn_peer_stop;
   peer->base.destroy = tcpturn_peer_destroy;
   peer->cb = *cb;
-  peer->server.sin_family = AF_INET;
-  peer->server.sin_port = htons((uint16_t)relay_port);
-  if (inet_pton(AF_INET, relay_ip, &peer->server.sin_addr) != 1) peer->server.sin_addr.s_addr = INADDR_NONE;
+  set_server(&peer->server, relay_ip, relay_port);
   if (ref_pool_create(&peer->pool, (int)AVPACKET_SIZE(kPacketRoom), kPoolPackets) != 0) {
     ELOG_E("create pool failed\n");
     free(peer);
@@ -297,12 +235,10 @@ const char* tcpturn_peer_channel_id(pin_t* pin) { return pin ? as_peer(pin)->cha
 
 int tcpturn_peer_write(pin_t* pin, avpacket_t* packet) {
   tcpturn_dataconn_t* peer = as_peer(pin);
-  int total = packet->len + RTP_INTERLEAVED_HEADER_SIZE;
-  if (async_socket_send(&peer->sock, packet->buf, total) != total) {
+  if (!send_frame(&peer->sock, packet)) {
     ELOG_E("turn client send data failed");
     return -1;
   }
-  ref_pool_free(packet);
   return 0;
 }
 
@@ -323,7 +259,7 @@ void tcpturn_peer_destroy(pin_t* pin) {
   tcpturn_dataconn_t* peer = as_peer(pin);
   pin_set_state(pin, PIN_STATE_STOPPED);
   async_socket_fini(&peer->sock);
-  release(&peer->packet);
+  release(&peer->reader.packet);
   release(&peer->stun_packet);
   ref_pool_destroy(&peer->pool);
   free(peer);
