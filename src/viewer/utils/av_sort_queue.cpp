@@ -3,40 +3,25 @@
 #include <stdlib.h>
 
 #include "viewer/utils/log.h"
+#include "viewer/utils/node_list.h"
 
 namespace {
 
 int read_locked(av_sortqueue_t* q, avpacket_t** packet) {
-  av_sortqueue_node_t* node = q->first;
-  q->first = node->next;
-  if (!q->first) q->last = nullptr;
-  --q->ndata;
+  av_sortqueue_node_t* node = node_list::take_first(q);
   *packet = node->packet;
   node->packet = nullptr;
-  node->next = q->spare;
-  q->spare = node;
-  ++q->nfree;
+  node_list::give_back(q, node);
   return 0;
 }
 
 av_sortqueue_node_t* take_node(av_sortqueue_t* q, avpacket_t* packet) {
-  av_sortqueue_node_t* node = q->spare;
-  q->spare = node->next;
-  --q->nfree;
-  ++q->ndata;
+  av_sortqueue_node_t* node = node_list::take_spare(q);
   node->packet = packet;
-  node->next = nullptr;
   return node;
 }
 
-void append(av_sortqueue_t* q, avpacket_t* packet) {
-  av_sortqueue_node_t* node = take_node(q, packet);
-  if (q->last)
-    q->last->next = node;
-  else
-    q->first = node;
-  q->last = node;
-}
+void append(av_sortqueue_t* q, avpacket_t* packet) { node_list::append(q, take_node(q, packet)); }
 
 int write_locked(av_sortqueue_t* q, avpacket_t* packet) {
   if (q->nfree <= 0 || q->bstop) return -1;
@@ -77,6 +62,7 @@ int write_locked(av_sortqueue_t* q, avpacket_t* packet) {
   }
   // `at` exists: the last queued number is higher than this one.
   av_sortqueue_node_t* node = take_node(q, packet);
+  ++q->ndata;
   node->next = at;
   if (prev)
     prev->next = node;
@@ -123,36 +109,22 @@ int av_sortqueue_write(av_sortqueue_t* q, avpacket_t* packet) {
 
 int av_sortqueue_read(av_sortqueue_t* q, avpacket_t** packet) {
   if (!ENGINE_ASSERT(q!=NULL) || !ENGINE_ASSERT(packet != NULL)) return -1;
-  pthread_mutex_lock(&q->mutex);
-  ENGINE_ASSERT(q->bstop == 0);
-  while (q->ndata == 0 && !q->bstop) pthread_cond_wait(&q->cond, &q->mutex);
-  int r = q->bstop ? -1 : read_locked(q, packet);
-  pthread_mutex_unlock(&q->mutex);
-  return r;
+  return node_list::blocking_read(q, true, [&] { return read_locked(q, packet); });
 }
 
 int av_sortqueue_try_read(av_sortqueue_t* q, avpacket_t** packet) {
   if (!ENGINE_ASSERT(q!=NULL) || !ENGINE_ASSERT(packet != NULL)) return -1;
-  pthread_mutex_lock(&q->mutex);
-  int r = q->ndata == 0 ? -1 : read_locked(q, packet);
-  pthread_mutex_unlock(&q->mutex);
-  return r;
+  return node_list::try_read(q, [&] { return read_locked(q, packet); });
 }
 
 int av_sortqueue_size(av_sortqueue_t* q) {
   if (!q) return 0;
-  pthread_mutex_lock(&q->mutex);
-  int n = q->ndata;
-  pthread_mutex_unlock(&q->mutex);
-  return n;
+  return node_list::count(q, &av_sortqueue_t::ndata);
 }
 
 void av_sortqueue_stop(av_sortqueue_t* q) {
   if (!q) return;
-  pthread_mutex_lock(&q->mutex);
-  q->bstop = 1;
-  pthread_cond_broadcast(&q->cond);
-  pthread_mutex_unlock(&q->mutex);
+  node_list::stop(q);
 }
 
 void av_sortqueue_destroy(av_sortqueue_t* q) {

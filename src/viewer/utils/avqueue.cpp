@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "viewer/utils/log.h"
+#include "viewer/utils/node_list.h"
 
 namespace {
 
@@ -17,17 +18,9 @@ int write_packet(avqueue_t* q, avpacket_t* packet, Counted counted) {
     pthread_mutex_unlock(&q->mutex);
     return -1;
   }
-  avqueue_node_t* node = q->spare;
-  q->spare = node->next;
-  --q->nfree;
+  avqueue_node_t* node = node_list::take_spare(q);
   node->packet = packet;
-  node->next = nullptr;
-  if (q->last)
-    q->last->next = node;
-  else
-    q->first = node;
-  q->last = node;
-  ++q->ndata;
+  node_list::append(q, node);
   // Counted by kind, as the read uncounts them.
   if (packet->kind == AVPACKET_KIND_AUDIO) ++q->naudio;
   if (packet->kind == AVPACKET_KIND_VIDEO) ++q->nvideo;
@@ -37,17 +30,12 @@ int write_packet(avqueue_t* q, avpacket_t* packet, Counted counted) {
 }
 
 int read_locked(avqueue_t* q, avpacket_t** packet) {
-  avqueue_node_t* node = q->first;
-  q->first = node->next;
-  if (!q->first) q->last = nullptr;
-  --q->ndata;
+  avqueue_node_t* node = node_list::take_first(q);
   *packet = node->packet;
   if ((*packet)->kind == AVPACKET_KIND_AUDIO && q->naudio > 0) --q->naudio;
   if ((*packet)->kind == AVPACKET_KIND_VIDEO && q->nvideo > 0) --q->nvideo;
   node->packet = nullptr;
-  node->next = q->spare;
-  q->spare = node;
-  ++q->nfree;
+  node_list::give_back(q, node);
   return 0;
 }
 
@@ -99,44 +87,27 @@ int avqueue_write_rtcp(avqueue_t* q, avpacket_t* packet) {
 
 int avqueue_read(avqueue_t* q, avpacket_t** packet) {
   if (!ENGINE_ASSERT(q!=NULL) || !ENGINE_ASSERT(packet != NULL)) return -1;
-  pthread_mutex_lock(&q->mutex);
-  ENGINE_ASSERT(q->bstop == 0);
-  while (q->ndata == 0 && !q->bstop) pthread_cond_wait(&q->cond, &q->mutex);
-  int r = q->bstop ? -1 : read_locked(q, packet);
-  pthread_mutex_unlock(&q->mutex);
-  return r;
+  return node_list::blocking_read(q, true, [&] { return read_locked(q, packet); });
 }
 
 int avqueue_try_read(avqueue_t* q, avpacket_t** packet) {
   if (!ENGINE_ASSERT(q!=NULL) || !ENGINE_ASSERT(packet != NULL)) return -1;
-  pthread_mutex_lock(&q->mutex);
-  int r = q->ndata == 0 ? -1 : read_locked(q, packet);
-  pthread_mutex_unlock(&q->mutex);
-  return r;
+  return node_list::try_read(q, [&] { return read_locked(q, packet); });
 }
 
 int avqueue_audio_count(avqueue_t* q) {
   if (!q) return 0;
-  pthread_mutex_lock(&q->mutex);
-  int n = q->naudio;
-  pthread_mutex_unlock(&q->mutex);
-  return n;
+  return node_list::count(q, &avqueue_t::naudio);
 }
 
 int avqueue_video_count(avqueue_t* q) {
   if (!q) return 0;
-  pthread_mutex_lock(&q->mutex);
-  int n = q->nvideo;
-  pthread_mutex_unlock(&q->mutex);
-  return n;
+  return node_list::count(q, &avqueue_t::nvideo);
 }
 
 void avqueue_stop(avqueue_t* q) {
   if (!q) return;
-  pthread_mutex_lock(&q->mutex);
-  q->bstop = 1;
-  pthread_cond_broadcast(&q->cond);
-  pthread_mutex_unlock(&q->mutex);
+  node_list::stop(q);
 }
 
 void avqueue_destroy(avqueue_t* q) {

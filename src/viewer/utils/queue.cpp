@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "viewer/utils/log.h"
+#include "viewer/utils/node_list.h"
 
 namespace {
 
@@ -17,14 +18,9 @@ void copy_item(void* to, const void* from, int size) {
 }
 
 int read_locked(queue_t* q, void* item, int item_size) {
-  queue_node_t* node = q->first;
-  q->first = node->next;
-  if (!q->first) q->last = nullptr;
-  --q->ndata;
+  queue_node_t* node = node_list::take_first(q);
   copy_item(item, item_of(node), item_size);
-  node->next = q->spare;
-  q->spare = node;
-  ++q->nfree;
+  node_list::give_back(q, node);
   return 0;
 }
 
@@ -69,17 +65,9 @@ int queue_write(queue_t* q, const void* item, int item_size) {
     pthread_mutex_unlock(&q->mutex);
     return -1;
   }
-  queue_node_t* node = q->spare;
-  q->spare = node->next;
-  --q->nfree;
+  queue_node_t* node = node_list::take_spare(q);
   copy_item(item_of(node), item, item_size);
-  node->next = nullptr;
-  if (q->last)
-    q->last->next = node;
-  else
-    q->first = node;
-  q->last = node;
-  ++q->ndata;
+  node_list::append(q, node);
   pthread_cond_signal(&q->cond);
   pthread_mutex_unlock(&q->mutex);
   return 0;
@@ -87,35 +75,22 @@ int queue_write(queue_t* q, const void* item, int item_size) {
 
 int queue_read(queue_t* q, void* item, int item_size) {
   if (!ENGINE_ASSERT(q != NULL && item != NULL) || !size_ok(q, item_size)) return -1;
-  pthread_mutex_lock(&q->mutex);
-  while (q->ndata == 0 && !q->bstop) pthread_cond_wait(&q->cond, &q->mutex);
-  int r = q->bstop ? -1 : read_locked(q, item, item_size);
-  pthread_mutex_unlock(&q->mutex);
-  return r;
+  return node_list::blocking_read(q, false, [&] { return read_locked(q, item, item_size); });
 }
 
 int queue_try_read(queue_t* q, void* item, int item_size) {
   if (!ENGINE_ASSERT(q != NULL && item != NULL) || !size_ok(q, item_size)) return -1;
-  pthread_mutex_lock(&q->mutex);
-  int r = q->ndata == 0 ? -1 : read_locked(q, item, item_size);
-  pthread_mutex_unlock(&q->mutex);
-  return r;
+  return node_list::try_read(q, [&] { return read_locked(q, item, item_size); });
 }
 
 int queue_size(queue_t* q) {
   if (!q) return 0;
-  pthread_mutex_lock(&q->mutex);
-  int n = q->ndata;
-  pthread_mutex_unlock(&q->mutex);
-  return n;
+  return node_list::count(q, &queue_t::ndata);
 }
 
 void queue_stop(queue_t* q) {
   if (!q) return;
-  pthread_mutex_lock(&q->mutex);
-  q->bstop = 1;
-  pthread_cond_broadcast(&q->cond);
-  pthread_mutex_unlock(&q->mutex);
+  node_list::stop(q);
 }
 
 void queue_destroy(queue_t* q) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "viewer/utils/log.h"
+#include "viewer/utils/node_list.h"
 
 namespace {
 
@@ -45,27 +46,14 @@ pool_queue_t* pool_queue_create(int count) {
 
 // Appends a free packet (the caller holds the pool mutex).
 void pool_queue_put(pool_queue_t* q, ref_packet_t* packet) {
-  pool_node_t* node = q->spare;
-  q->spare = node->next;
-  --q->nfree;
+  pool_node_t* node = node_list::take_spare(q);
   node->packet = packet;
-  node->next = nullptr;
-  if (q->last)
-    q->last->next = node;
-  else
-    q->first = node;
-  q->last = node;
-  ++q->ndata;
+  node_list::append(q, node);
 }
 
 ref_packet_t* pool_queue_take(pool_queue_t* q) {
-  pool_node_t* node = q->first;
-  q->first = node->next;
-  if (!q->first) q->last = nullptr;
-  --q->ndata;
-  node->next = q->spare;
-  q->spare = node;
-  ++q->nfree;
+  pool_node_t* node = node_list::take_first(q);
+  node_list::give_back(q, node);
   return static_cast<ref_packet_t*>(node->packet);
 }
 
