@@ -15,6 +15,7 @@
 #include "call_media.h"
 #include "fakes/FakeRelayServer.h"
 #include "fakes/FakeTurnServer.h"
+#include "support/p2p_hooks.h"
 #include "support/stun_server.h"
 #include "viewer/audio/audio_device.h"
 #include "viewer/display/display_capture.h"
@@ -68,29 +69,6 @@ struct World {
   }
 };
 
-struct GatherState {
-  std::mutex mutex;
-  std::string ip;
-  int port = 0;
-  bool gathered = false, selected = false;
-  static void onGathered(stun_t* s, const char*, int, const char* sip, int sport) {
-    auto* g = static_cast<GatherState*>(s->user_data);
-    std::lock_guard<std::mutex> lock(g->mutex);
-    g->ip = sip;
-    g->port = sport;
-    g->gathered = true;
-  }
-  static void onOk(stun_t* s, const char*, int, const char*, int) {
-    auto* g = static_cast<GatherState*>(s->user_data);
-    std::lock_guard<std::mutex> lock(g->mutex);
-    g->selected = true;
-  }
-  bool done(bool want_selected) {
-    std::lock_guard<std::mutex> lock(mutex);
-    return want_selected ? selected : gathered;
-  }
-};
-
 // One opened path: the transport for the player and the viewer's way to send.
 struct OpenPath {
   virtual ~OpenPath() = default;
@@ -100,26 +78,30 @@ struct OpenPath {
 
 struct P2PPath : OpenPath {
   Transport_MyP2P ours;
-  GatherState ours_state, viewer_state;
+  lintel::testing::P2PHooks ours_state, viewer_state;
   stun_t* viewer = nullptr;
   bool ok = false;
   explicit P2PPath(int stun_port) {
-    ours.on_srvflx_gathered = GatherState::onGathered;
-    ours.on_p2p_ok = GatherState::onOk;
+    ours.on_srvflx_gathered = lintel::testing::P2PHooks::onGathered;
+    ours.on_p2p_ok = lintel::testing::P2PHooks::onOk;
     ours.on_p2p_error = [](stun_t*, int) {};
     ours.user_data = &ours_state;
     ours.setLocalProbe("127.0.0.1", stun_port);
     if (ours.gather("127.0.0.1", stun_port) != 0 || stun_create(&viewer, ICE_ROLE_CONTROLLED) != 0) return;
     viewer->user_data = &viewer_state;
-    viewer->on_srvflx_gathered = GatherState::onGathered;
-    viewer->on_p2p_ok = GatherState::onOk;
+    viewer->on_srvflx_gathered = lintel::testing::P2PHooks::onGathered;
+    viewer->on_p2p_ok = lintel::testing::P2PHooks::onOk;
     viewer->on_p2p_error = [](stun_t*, int) {};
     stun_set_local_probe(viewer, "127.0.0.1", stun_port);
     stun_gather_srvflx(viewer, "127.0.0.1", stun_port);
-    if (!waitFor([&] { return ours_state.done(false) && viewer_state.done(false); })) return;
-    ours.punch(ours._p2p, viewer_state.ip.c_str(), viewer_state.port, viewer_state.ip.c_str(), viewer_state.port);
-    punch_hole(viewer, ours_state.ip.c_str(), ours_state.port, ours_state.ip.c_str(), ours_state.port);
-    ok = waitFor([&] { return ours_state.done(true) && viewer_state.done(true); });
+    auto gathered = [](lintel::testing::P2PHooks& h) { return h.read([&] { return h.gathered; }); };
+    auto selected = [](lintel::testing::P2PHooks& h) { return h.read([&] { return h.ok; }); };
+    if (!waitFor([&] { return gathered(ours_state) && gathered(viewer_state); })) return;
+    const std::string& vip = viewer_state.srvflx_ip;
+    const std::string& oip = ours_state.srvflx_ip;
+    ours.punch(ours._p2p, vip.c_str(), viewer_state.srvflx_port, vip.c_str(), viewer_state.srvflx_port);
+    punch_hole(viewer, oip.c_str(), ours_state.srvflx_port, oip.c_str(), ours_state.srvflx_port);
+    ok = waitFor([&] { return selected(ours_state) && selected(viewer_state); });
   }
   ~P2PPath() override {
     ours.destroy();

@@ -33,7 +33,7 @@ TEST_F(GsmCodec, TenFramesMakeOne200msBufferAndBack) {
   std::vector<uint8_t> out(3200);
   ASSERT_EQ(audio_codec_decode(&codec_, gsm.data(), 330, out.data(), 3200), 3200);
   auto* s = reinterpret_cast<const int16_t*>(out.data());
-  EXPECT_NEAR(lintel::testing::dominantHz(s + 320, 1280), 1000, 20);
+  EXPECT_NEAR(lintel::testing::strongestHz(s + 320, 1280), 1000, 20);
   EXPECT_GT(lintel::testing::rms(s + 320, 1280), 0.7 * lintel::testing::rms(pcm.data() + 320, 1280));
 }
 

@@ -55,7 +55,7 @@ void expectTone(const std::vector<int16_t>& pcm, double hz) {
   ASSERT_GE(pcm.size(), static_cast<size_t>(1600 * kBuffers));
   const int16_t* mid = pcm.data() + 800;
   size_t n = 1600 * kBuffers - 1600;
-  EXPECT_NEAR(dominantHz(mid, n), hz, 20);
+  EXPECT_NEAR(strongestHz(mid, n), hz, 20);
   double level_db = 20 * std::log10(rms(mid, n) / (kToneAmplitude / std::sqrt(2.0)));
   EXPECT_NEAR(level_db, 0, 3);
 }

@@ -88,7 +88,7 @@ TEST(AudioPipeline, TalkBackThroughMuxerAndDemuxerPlaysAsTheToneThatWentIn) {
   ASSERT_GE(played.size(), 1600u * buffers);
   const int16_t* mid = played.data() + 800;
   size_t n = 1600 * buffers - 1600;
-  EXPECT_NEAR(dominantHz(mid, n), hz, 20);
+  EXPECT_NEAR(strongestHz(mid, n), hz, 20);
   EXPECT_NEAR(20 * std::log10(rms(mid, n) / (6000 / std::sqrt(2.0))), 0, 3);
 }
 

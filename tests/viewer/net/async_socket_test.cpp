@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/engine_log.h"
+#include "support/engine_runtime.h"
 #include "support/virtual_clock.h"
 #include "viewer/net/async_socket.h"
 
@@ -94,17 +95,8 @@ struct Owner {
   }
 };
 
-class AsyncSocket : public ::testing::Test {
+class AsyncSocket : public lintel::testing::EngineRuntimeTest {
  protected:
-  void SetUp() override {
-    auto c = clock_.clock();
-    ASSERT_EQ(timer_heap_init_with_clock(&c), 0);
-    ASSERT_EQ(async_socket_ioqueue_init(), 0);
-  }
-  void TearDown() override {
-    async_socket_ioqueue_fini();
-    timer_heap_fini();
-  }
   // Connects `o` to 127.0.0.1:port over TCP; returns async_socket_connect's result.
   int connectTo(Owner& o, uint16_t port, const time_val_t* timeout = nullptr) {
     auto cb = Owner::callbacks();
@@ -112,8 +104,6 @@ class AsyncSocket : public ::testing::Test {
     sockaddr_in to = loopback(port);
     return async_socket_connect(&o.sock, reinterpret_cast<sockaddr*>(&to), sizeof to, timeout);
   }
-
-  VirtualClock clock_;
 };
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "fakes/FakeRelayServer.h"
 #include "fakes/FakeTurnServer.h"
 #include "support/engine_log.h"
+#include "support/p2p_hooks.h"
+#include "support/stun_probe.h"
 #include "support/stun_server.h"
 #include "support/temp_dir.h"
 #include "viewer/audio/audio_device.h"
@@ -45,57 +47,6 @@ std::string pathName(const ::testing::TestParamInfo<Path>& info) {
   }
   return "?";
 }
-
-// Sends binding requests to coturn until it answers (it needs a moment to start).
-bool waitForStunServer(uint16_t port) {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to = loopback(port);
-  StunMessage req;
-  stun_init_message(&req, STUN_METHOD_BINDING, nullptr, 0);
-  char out[64];
-  unsigned int len = stunEncodeMessage(&req, out, sizeof out, nullptr);
-  bool answered = false;
-  for (int i = 0; i < 100 && !answered; ++i) {
-    sendto(fd, out, len, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    pollfd p{fd, POLLIN, 0};
-    answered = poll(&p, 1, 100) == 1;
-  }
-  close(fd);
-  return answered;
-}
-
-// What the hooks of a peer-to-peer transport reported.
-struct P2PHooks {
-  std::mutex mutex;
-  std::string host_ip, srvflx_ip;
-  int host_port = 0, srvflx_port = 0;
-  bool gathered = false, ok = false;
-  int error = 0;
-  template <typename F>
-  auto read(F f) {
-    std::lock_guard<std::mutex> lock(mutex);
-    return f();
-  }
-  static void onGathered(stun_t* s, const char* hip, int hport, const char* sip, int sport) {
-    auto* self = static_cast<P2PHooks*>(s->user_data);
-    std::lock_guard<std::mutex> lock(self->mutex);
-    self->host_ip = hip;
-    self->host_port = hport;
-    self->srvflx_ip = sip;
-    self->srvflx_port = sport;
-    self->gathered = true;
-  }
-  static void onOk(stun_t* s, const char*, int, const char*, int) {
-    auto* self = static_cast<P2PHooks*>(s->user_data);
-    std::lock_guard<std::mutex> lock(self->mutex);
-    self->ok = true;
-  }
-  static void onError(stun_t* s, int code) {
-    auto* self = static_cast<P2PHooks*>(s->user_data);
-    std::lock_guard<std::mutex> lock(self->mutex);
-    self->error = code;
-  }
-};
 
 // The viewer's end of the peer-to-peer path: a controlled transport of our own that sends the
 // viewer's packets and keeps what arrives.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/engine_log.h"
+#include "support/engine_runtime.h"
 #include "support/stun_server.h"
 #include "support/virtual_clock.h"
 #include "viewer/net/async_socket.h"
@@ -25,19 +26,7 @@ using lintel::testing::waitUntil;
 namespace {
 
 // The engine's runtime for one test: timer heap (virtual time) and I/O queue.
-class EngineRuntime : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto c = clock_.clock();
-    ASSERT_EQ(timer_heap_init_with_clock(&c), 0);
-    ASSERT_EQ(async_socket_ioqueue_init(), 0);
-  }
-  void TearDown() override {
-    async_socket_ioqueue_fini();
-    timer_heap_fini();
-  }
-  lintel::testing::VirtualClock clock_;
-};
+class EngineRuntime : public lintel::testing::EngineRuntimeTest {};
 
 // A UDP socket whose datagrams are parsed as STUN on the I/O thread.
 struct StunSocket {

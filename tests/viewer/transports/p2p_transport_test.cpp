@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/engine_log.h"
+#include "support/stun_probe.h"
 #include "support/stun_server.h"
 #include "support/virtual_clock.h"
 #include "viewer/demuxer/rtp_demuxer.h"
@@ -28,6 +29,7 @@ using lintel::testing::EngineLogCapture;
 using lintel::testing::have_program;
 using lintel::testing::loopback;
 using lintel::testing::StunServer;
+using lintel::testing::waitForStunServer;
 using lintel::testing::waitUntil;
 
 namespace {
@@ -299,24 +301,6 @@ class P2PTransport : public ::testing::Test {
   std::vector<stun_t*> transports_;
   std::vector<pin_t*> demuxers_;
 };
-
-// Sends binding requests to coturn until it answers (it needs a moment to start).
-bool waitForStunServer(uint16_t port) {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to = loopback(port);
-  StunMessage req;
-  stun_init_message(&req, STUN_METHOD_BINDING, nullptr, 0);
-  char out[64];
-  unsigned int len = stunEncodeMessage(&req, out, sizeof out, nullptr);
-  bool answered = false;
-  for (int i = 0; i < 100 && !answered; ++i) {
-    sendto(fd, out, len, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    pollfd p{fd, POLLIN, 0};
-    answered = poll(&p, 1, 100) == 1;
-  }
-  close(fd);
-  return answered;
-}
 
 TEST_F(P2PTransport, GathersHostAndServerReflexiveAddressesFromCoturn) {
   if (!have_program("turnserver")) GTEST_SKIP() << "coturn's turnserver is not installed";
