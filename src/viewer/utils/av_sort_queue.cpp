@@ -76,24 +76,8 @@ int write_locked(av_sortqueue_t* q, avpacket_t* packet) {
 int av_sortqueue_create(av_sortqueue_t** out, int count) {
   if (!ENGINE_ASSERT(out != NULL && count > 0)) return -1;
   *out = nullptr;
-  av_sortqueue_t* q = static_cast<av_sortqueue_t*>(calloc(1, sizeof(av_sortqueue_t)));
-  if (!q) {
-    ELOG_E("queue_create malloc queue failed\n");
-    return -3001;
-  }
-  q->nodes = static_cast<av_sortqueue_node_t*>(calloc(static_cast<size_t>(count), sizeof(av_sortqueue_node_t)));
-  if (!q->nodes) {
-    ELOG_E("queue_create malloc memory failed\n");
-    free(q);
-    return -3001;
-  }
-  for (int i = count - 1; i >= 0; --i) {
-    q->nodes[i].next = q->spare;
-    q->spare = &q->nodes[i];
-  }
-  q->nfree = count;
-  pthread_mutex_init(&q->mutex, nullptr);
-  pthread_cond_init(&q->cond, nullptr);
+  av_sortqueue_t* q = node_list::new_queue<av_sortqueue_t>(count);
+  if (!q) return -3001;
   *out = q;
   return 0;
 }
@@ -131,8 +115,5 @@ void av_sortqueue_destroy(av_sortqueue_t* q) {
   if (!q) return;
   av_sortqueue_stop(q);
   ENGINE_ASSERT(q->ndata==0);
-  pthread_mutex_destroy(&q->mutex);
-  pthread_cond_destroy(&q->cond);
-  free(q->nodes);
-  free(q);
+  node_list::free_queue(q);
 }

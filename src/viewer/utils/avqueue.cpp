@@ -46,26 +46,10 @@ int avqueue_create(avqueue_t** out, int audio_limit, int video_limit, int contro
   *out = nullptr;
   int count = audio_limit + video_limit + control_reserve;
   if (!ENGINE_ASSERT(count > 0)) return -1;
-  avqueue_t* q = static_cast<avqueue_t*>(calloc(1, sizeof(avqueue_t)));
-  if (!q) {
-    ELOG_E("queue_create malloc queue failed\n");
-    return -3001;
-  }
-  q->nodes = static_cast<avqueue_node_t*>(calloc(static_cast<size_t>(count), sizeof(avqueue_node_t)));
-  if (!q->nodes) {
-    ELOG_E("queue_create malloc memory failed\n");
-    free(q);
-    return -3001;
-  }
-  for (int i = count - 1; i >= 0; --i) {
-    q->nodes[i].next = q->spare;
-    q->spare = &q->nodes[i];
-  }
-  q->nfree = count;
+  avqueue_t* q = node_list::new_queue<avqueue_t>(count);
+  if (!q) return -3001;
   q->audio_limit = audio_limit;
   q->video_limit = video_limit;
-  pthread_mutex_init(&q->mutex, nullptr);
-  pthread_cond_init(&q->cond, nullptr);
   *out = q;
   return 0;
 }
@@ -115,8 +99,5 @@ void avqueue_destroy(avqueue_t* q) {
   avqueue_stop(q);
   if (q->ndata > 0) ELOG_W("the still has data in the queue");
   usleep(10 * 1000);
-  pthread_mutex_destroy(&q->mutex);
-  pthread_cond_destroy(&q->cond);
-  free(q->nodes);
-  free(q);
+  node_list::free_queue(q);
 }

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <pthread.h>
+#include <stdlib.h>
+
+#include <type_traits>
 
 #include "viewer/utils/log.h"
 
@@ -87,6 +90,41 @@ void stop(Q* q) {
   q->bstop = 1;
   pthread_cond_broadcast(&q->cond);
   pthread_mutex_unlock(&q->mutex);
+}
+
+// A zeroed blocking queue with `count` spare nodes in one block (`nodes`); null when out of
+// memory (logged).
+template <class Q>
+Q* new_queue(int count) {
+  using Node = std::remove_pointer_t<decltype(Q::nodes)>;
+  Q* q = static_cast<Q*>(calloc(1, sizeof(Q)));
+  if (!q) {
+    ELOG_E("queue_create malloc queue failed\n");
+    return nullptr;
+  }
+  q->nodes = static_cast<Node*>(calloc(static_cast<size_t>(count), sizeof(Node)));
+  if (!q->nodes) {
+    ELOG_E("queue_create malloc memory failed\n");
+    free(q);
+    return nullptr;
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    q->nodes[i].next = q->spare;
+    q->spare = &q->nodes[i];
+  }
+  q->nfree = count;
+  pthread_mutex_init(&q->mutex, nullptr);
+  pthread_cond_init(&q->cond, nullptr);
+  return q;
+}
+
+// Frees a blocking queue (stopped, with no reader left).
+template <class Q>
+void free_queue(Q* q) {
+  pthread_mutex_destroy(&q->mutex);
+  pthread_cond_destroy(&q->cond);
+  free(q->nodes);
+  free(q);
 }
 
 }  // namespace node_list

@@ -97,8 +97,5 @@ void queue_destroy(queue_t* q) {
   if (!q) return;
   queue_stop(q);
   ENGINE_ASSERT(q->ndata==0);
-  pthread_mutex_destroy(&q->mutex);
-  pthread_cond_destroy(&q->cond);
-  free(q->nodes);
-  free(q);
+  node_list::free_queue(q);
 }
