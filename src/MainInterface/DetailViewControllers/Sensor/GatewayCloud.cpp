@@ -1,12 +1,12 @@
 #include "MainInterface/DetailViewControllers/Sensor/GatewayCloud.h"
 
-#include <QCoreApplication>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include "platform/log.h"
+#include "platform/qt/network_manager.h"
 #include "platform/qt/ssl_trust.h"
 #include "platform/user_defaults.h"
 
@@ -38,8 +38,7 @@ GatewayCloudClient& GatewayCloudClient::shared() {
 }
 
 QNetworkAccessManager& GatewayCloudClient::network() {
-  // Owned by the application, so that it ends before the event loop does.
-  if (!network_) network_ = new QNetworkAccessManager(QCoreApplication::instance());
+  if (!network_) network_ = platform::newApplicationNetworkManager();
   return *network_;
 }
 
@@ -79,7 +78,7 @@ void GatewayCloudClient::postForm(const QString& path, const FormFields& fields,
   QObject::connect(reply, &QNetworkReply::finished, reply, [reply, path, done = std::move(done)] {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();  // closed when aborted
     std::optional<GatewayCloudError> error;
     // No answer at all (no connection, TLS refused, time-out) or an answer cut short is a
     // transport failure; a whole answer is judged by its status and content type.

@@ -1,7 +1,6 @@
 // Session operations and the binding QR code of the kit's API.
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -11,6 +10,7 @@
 #include <QTimeZone>
 
 #include "platform/log.h"
+#include "platform/qt/network_manager.h"
 #include "platform/user_defaults.h"
 #include "viewer/Call/Call.h"
 #include "viewer/Call/transportapi/QRCodeGenerator.h"
@@ -42,7 +42,7 @@ Session& session() {
 
 QNetworkAccessManager& network() {
   static QPointer<QNetworkAccessManager> manager;
-  if (!manager) manager = new QNetworkAccessManager(QCoreApplication::instance());  // owned by the application
+  if (!manager) manager = lintel::platform::newApplicationNetworkManager();
   return *manager;
 }
 
