@@ -47,19 +47,6 @@ std::function<bool()>& notificationsAllowedHook() {
   return hook;
 }
 
-// Runs the block of the chosen button (by index); deleted with its alert.
-class AlertActions : public QObject, public AlertViewDelegate {
- public:
-  AlertActions(AlertView* alert, std::vector<std::function<void()>> actions)
-      : QObject(alert), actions_(std::move(actions)) {}
-  void alertViewClickedButtonAtIndex(AlertView*, int index) override {
-    if (index >= 0 && index < static_cast<int>(actions_.size()) && actions_[index]) actions_[index]();
-  }
-
- private:
-  std::vector<std::function<void()>> actions_;
-};
-
 }  // namespace
 
 // --- the version panel ------------------------------------------------------------------------------
@@ -455,7 +442,7 @@ void AboutViewController::offerAccountSwitch() {
     });
   }
   auto* alert = new AlertView(QStringLiteral("请选择要切换的网关"), QString(), nullptr, QStringLiteral("取消"), names);
-  alert->setDelegate(new AlertActions(alert, std::move(actions)));
+  alert->setDelegate(new AlertButtonActions(alert, std::move(actions)));
   alert->show();
 }
 

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "platform/ui/controls.h"
@@ -44,6 +45,20 @@ class AlertViewDelegate {
     (void)alert;
     (void)buttonIndex;
   }
+};
+
+// A delegate that runs the block of the chosen button (by index; an empty block does
+// nothing); it belongs to the alert and goes with it.
+class AlertButtonActions : public QObject, public AlertViewDelegate {
+ public:
+  AlertButtonActions(QObject* alert, std::vector<std::function<void()>> actions)
+      : QObject(alert), actions_(std::move(actions)) {}
+  void alertViewClickedButtonAtIndex(AlertView*, int index) override {
+    if (index >= 0 && index < static_cast<int>(actions_.size()) && actions_[index]) actions_[index]();
+  }
+
+ private:
+  std::vector<std::function<void()>> actions_;
 };
 
 class AlertView : public QWidget {

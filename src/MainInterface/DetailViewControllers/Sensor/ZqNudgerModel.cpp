@@ -23,19 +23,6 @@ constexpr const char* kTag = "push";
 
 bool present(const QString& s) { return !s.isEmpty(); }
 
-// Runs the block of the chosen button (by index) of an alert; deleted with the alert.
-class ActionAlertDelegate : public QObject, public AlertViewDelegate {
- public:
-  ActionAlertDelegate(AlertView* alert, std::vector<std::function<void()>> actions)
-      : QObject(alert), actions_(std::move(actions)) {}
-  void alertViewClickedButtonAtIndex(AlertView*, int index) override {
-    if (index >= 0 && index < static_cast<int>(actions_.size()) && actions_[index]) actions_[index]();
-  }
-
- private:
-  std::vector<std::function<void()>> actions_;
-};
-
 }  // namespace
 
 ZqNudgerModel& ZqNudgerModel::sharedInstanced() {
@@ -286,7 +273,7 @@ void ZqNudgerModel::remoteMessagePushSet(QObject* screen) {
       auto* alert = new AlertView(QStringLiteral("是否开启离线消息推送"), QString(), nullptr, QStringLiteral("取消"),
                                   {QStringLiteral("开启"), QStringLiteral("不再提醒")});
       alert->setObjectName(QStringLiteral("offlinePushPrompt"));
-      alert->setDelegate(new ActionAlertDelegate(
+      alert->setDelegate(new AlertButtonActions(
           alert, {{},
                   [this] {
                     UserDefaults::standardUserDefaults().setObject(Value("YES"), kAppRemotePushSettedKey);
