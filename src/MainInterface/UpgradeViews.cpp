@@ -76,6 +76,46 @@ void fadeOut(View* panel, QPointer<View> layer, std::function<bool()> shownAgain
 
 }  // namespace
 
+// --- the panel on its dimming layer -------------------------------------------------------------
+
+void UpgradeOverlay::presentOn(Window* window, const char* layerName, std::function<void()> tapped) {
+  if (backView_) backView_->deleteLater();  // shown already: a new layer, the same panel
+  backView_ = makeDimmingLayer(layerName);
+  connect(backView_, &View::tapped, this, [tapped = std::move(tapped)](QPoint) { tapped(); });
+  window->addSubview(backView_);
+  window->addSubview(this);
+  window->installEventFilter(this);
+  layoutInWindow();
+  setAlpha(this, 1);
+  backView_->show();
+  QWidget::show();
+  raise();
+  showing_ = true;
+  setAlpha(backView_, 0.1);
+  animate(kFadeIn, {animateAlpha(backView_, 1)});
+}
+
+void UpgradeOverlay::dismiss(std::function<void()> done) {
+  showing_ = false;
+  if (QWidget* w = backView_ ? backView_->parentWidget() : nullptr) w->removeEventFilter(this);
+  QPointer<View> layer = backView_;
+  backView_ = nullptr;
+  QPointer<UpgradeOverlay> self(this);
+  fadeOut(this, layer, [self] { return self && self->showing_; }, std::move(done));
+}
+
+void UpgradeOverlay::layoutInWindow() {
+  if (!backView_ || !backView_->parentWidget()) return;
+  backView_->setGeometry(backView_->parentWidget()->rect());
+  setCenter(this, QPointF(backView_->width() / 2.0, backView_->height() / 2.0));
+  raise();
+}
+
+bool UpgradeOverlay::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Resize && backView_ && watched == backView_->parentWidget()) layoutInWindow();
+  return false;
+}
+
 // --- the offer ----------------------------------------------------------------------------------
 
 ShouldUpgradeView* ShouldUpgradeView::defaultShouldShowUpgradeView() {
@@ -128,37 +168,9 @@ void ShouldUpgradeView::showWithNewVersion(const QString& newVersion, const QStr
     return;
   }
   type_ = type;
-  if (backView_) backView_->deleteLater();  // shown already: a new layer, the same panel
-  backView_ = makeDimmingLayer("upgradeOfferBackView");
-  QPointer<ShouldUpgradeView> self(this);
-  connect(backView_, &View::tapped, this, [self](QPoint) {
-    if (self) self->hide();
-  });
-  window->addSubview(backView_);
-  window->addSubview(this);
   msgLabel_->setText(fillFormat(text("findNewGatewayVer"), {andOldVersion, newVersion}));
   shouldUpgradeLabel_->setText(text("shouldUp"));
-  window->installEventFilter(this);
-  layoutInWindow();
-  setAlpha(this, 1);
-  backView_->show();
-  QWidget::show();
-  raise();
-  showing_ = true;
-  setAlpha(backView_, 0.1);
-  animate(kFadeIn, {animateAlpha(backView_, 1)});
-}
-
-void ShouldUpgradeView::layoutInWindow() {
-  if (!backView_ || !backView_->parentWidget()) return;
-  backView_->setGeometry(backView_->parentWidget()->rect());
-  setCenter(this, QPointF(backView_->width() / 2.0, backView_->height() / 2.0));
-  raise();
-}
-
-bool ShouldUpgradeView::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::Resize && backView_ && watched == backView_->parentWidget()) layoutInWindow();
-  return false;
+  presentOn(window, "upgradeOfferBackView", [this] { hide(); });
 }
 
 void ShouldUpgradeView::upgradeBtnTouchUpInside() {
@@ -178,13 +190,7 @@ void ShouldUpgradeView::cancelBtnTouchUpInside() {
 }
 
 void ShouldUpgradeView::hide() {
-  if (!showing_) return;
-  showing_ = false;
-  if (QWidget* w = backView_ ? backView_->parentWidget() : nullptr) w->removeEventFilter(this);
-  QPointer<View> layer = backView_;
-  backView_ = nullptr;
-  QPointer<ShouldUpgradeView> self(this);
-  fadeOut(this, layer, [self] { return self && self->showing_; }, {});
+  if (isShowing()) dismiss({});
 }
 
 // --- the progress overlay -------------------------------------------------------------------------
@@ -257,41 +263,15 @@ void UpgradeProgressView::showTheUpgradeProgress() {
     LINTEL_LOGW("upgrade", "no window to show the upgrade in");
     return;
   }
-  if (backView_) backView_->deleteLater();
   closesOnTap_ = false;
   value_ = 0;
   msgLabel_->setFontSize(20);
   msgLabel_->setText(text("prepareSendPackage"));
   persentLabel_->setText(QString::asprintf("%.2f%%", 0.0));
-  backView_ = makeDimmingLayer("upgradeProgressBackView");
-  QPointer<UpgradeProgressView> self(this);
-  connect(backView_, &View::tapped, this, [self](QPoint) {
-    if (self && self->closesOnTap_) self->hide();
-  });
-  window->addSubview(backView_);
-  window->addSubview(this);
-  window->installEventFilter(this);
   layoutPanel();
-  layoutInWindow();
-  setAlpha(this, 1);
-  backView_->show();
-  QWidget::show();
-  raise();
-  showing_ = true;
-  setAlpha(backView_, 0.1);
-  animate(kFadeIn, {animateAlpha(backView_, 1)});
-}
-
-void UpgradeProgressView::layoutInWindow() {
-  if (!backView_ || !backView_->parentWidget()) return;
-  backView_->setGeometry(backView_->parentWidget()->rect());
-  setCenter(this, QPointF(backView_->width() / 2.0, backView_->height() / 2.0));
-  raise();
-}
-
-bool UpgradeProgressView::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::Resize && backView_ && watched == backView_->parentWidget()) layoutInWindow();
-  return false;
+  presentOn(window, "upgradeProgressBackView", [this] {
+    if (closesOnTap_) hide();
+  });
 }
 
 void UpgradeProgressView::progressHasChangedWithPackageCount(std::uint64_t count, std::uint64_t packageSended) {
@@ -322,15 +302,10 @@ void UpgradeProgressView::cancelClick() {
 }
 
 void UpgradeProgressView::hide() {
-  if (!showing_) return;
-  showing_ = false;
+  if (!isShowing()) return;
   closesOnTap_ = false;
-  if (QWidget* w = backView_ ? backView_->parentWidget() : nullptr) w->removeEventFilter(this);
-  QPointer<View> layer = backView_;
-  backView_ = nullptr;
   QPointer<UpgradeProgressView> self(this);
-  fadeOut(this, layer, [self] { return self && self->showing_; },
-          [self] {
-            if (self && !self->showing_) self->msgLabel_->setFontSize(20);
-          });
+  dismiss([self] {
+    if (self && !self->isShowing()) self->msgLabel_->setFontSize(20);
+  });
 }

@@ -18,12 +18,38 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "platform/ui/controls.h"
 
 class DetailTabBarViewController;
+namespace lintel::platform {
+class Window;
+}
 
-class ShouldUpgradeView : public lintel::platform::View {
+// What both views share: a panel in the middle of the key window over a dimming layer.
+class UpgradeOverlay : public lintel::platform::View {
+  Q_OBJECT
+ public:
+  bool isShowing() const { return showing_; }
+  lintel::platform::View* backView() const { return backView_; }
+
+ protected:
+  // Puts a new dimming layer (named `layerName`; a tap on it runs `tapped`) and the panel,
+  // at its present size, on the window, and fades them in.
+  void presentOn(lintel::platform::Window* window, const char* layerName, std::function<void()> tapped);
+  // Fades the layer and the panel out and takes them off the window; then runs `done`.
+  void dismiss(std::function<void()> done);
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void layoutInWindow();
+
+  QPointer<lintel::platform::View> backView_;
+  bool showing_ = false;
+};
+
+class ShouldUpgradeView : public UpgradeOverlay {
   Q_OBJECT
  public:
   static ShouldUpgradeView* defaultShouldShowUpgradeView();
@@ -35,32 +61,24 @@ class ShouldUpgradeView : public lintel::platform::View {
   void cancelBtnTouchUpInside();
   void hide();
 
-  bool isShowing() const { return showing_; }
   std::uint64_t type() const { return type_; }
-  lintel::platform::View* backView() const { return backView_; }
   lintel::platform::Label* msgLabel() const { return msgLabel_; }
   lintel::platform::Label* shouldUpgradeLabel() const { return shouldUpgradeLabel_; }
   lintel::platform::Button* upgradeBtn() const { return upgradeBtn_; }
   lintel::platform::Button* cancelBtn() const { return cancelBtn_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override;
-
  private:
   ShouldUpgradeView();
-  void layoutInWindow();
 
   QPointer<DetailTabBarViewController> hub_;
-  QPointer<lintel::platform::View> backView_;
   lintel::platform::Label* msgLabel_ = nullptr;
   lintel::platform::Label* shouldUpgradeLabel_ = nullptr;
   lintel::platform::Button* upgradeBtn_ = nullptr;
   lintel::platform::Button* cancelBtn_ = nullptr;
   std::uint64_t type_ = 0;
-  bool showing_ = false;
 };
 
-class UpgradeProgressView : public lintel::platform::View {
+class UpgradeProgressView : public UpgradeOverlay {
   Q_OBJECT
  public:
   static UpgradeProgressView* defaultUpgradeProgressView();
@@ -77,32 +95,24 @@ class UpgradeProgressView : public lintel::platform::View {
   void cancelClick();
   void hide();
 
-  bool isShowing() const { return showing_; }
   double progressValue() const { return value_; }
-  lintel::platform::View* backView() const { return backView_; }
   lintel::platform::Label* msgLabel() const { return msgLabel_; }
   lintel::platform::View* progressView() const { return progressView_; }
   lintel::platform::View* topView() const { return topView_; }
   lintel::platform::Label* persentLabel() const { return persentLabel_; }
   lintel::platform::Button* cancelUpgradeBtn() const { return cancelUpgradeBtn_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override;
-
  private:
   UpgradeProgressView();
   void layoutPanel();
-  void layoutInWindow();
   void showFinalText(const char* key);
 
   QPointer<DetailTabBarViewController> hub_;
-  QPointer<lintel::platform::View> backView_;
   lintel::platform::Label* msgLabel_ = nullptr;
   lintel::platform::View* progressView_ = nullptr;
   lintel::platform::View* topView_ = nullptr;
   lintel::platform::Label* persentLabel_ = nullptr;
   lintel::platform::Button* cancelUpgradeBtn_ = nullptr;
   double value_ = 0;
-  bool showing_ = false;
   bool closesOnTap_ = false;
 };
