@@ -74,14 +74,7 @@ void CollectionViewCell::mouseReleaseEvent(QMouseEvent* e) {
 
 CollectionView::CollectionView(QWidget* parent) : QScrollArea(parent) {
   setObjectName("collectionView");
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  verticalScrollBar()->setStyleSheet(
-      "QScrollBar:vertical { width: 4px; background: transparent; margin: 0; }"
-      "QScrollBar::handle:vertical { background: rgba(0,0,0,90); border-radius: 2px; min-height: 24px; }"
-      "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
-  setWidgetResizable(false);
+  detail::setUpListScrollArea(this);
   content_ = new QWidget;
   content_->setObjectName("collectionContent");
   setWidget(content_);
@@ -104,15 +97,7 @@ void CollectionView::registerCellClass(const QString& identifier, std::function<
 }
 
 CollectionViewCell* CollectionView::dequeueReusableCellWithReuseIdentifier(const QString& identifier, IndexPath) {
-  auto& pool = pool_[identifier];
-  while (!pool.empty()) {
-    QPointer<CollectionViewCell> c = pool.back();
-    pool.pop_back();
-    if (c) {
-      c->prepareForReuse();
-      return c;
-    }
-  }
+  if (CollectionViewCell* c = cells_.takeFromPool(identifier)) return c;
   auto it = factories_.find(identifier);
   if (it == factories_.end()) {
     LINTEL_LOGE("ui", "no cell class registered for \"%s\"", identifier.toUtf8().constData());
@@ -190,13 +175,12 @@ void CollectionView::computeLayout() {
 void CollectionView::recycle(CollectionViewCell* cell) {
   if (!cell) return;
   cell->hide();
-  if (!cell->reuseIdentifier().isEmpty()) pool_[cell->reuseIdentifier()].emplace_back(cell);
+  if (!cell->reuseIdentifier().isEmpty()) cells_.pool[cell->reuseIdentifier()].emplace_back(cell);
 }
 
 void CollectionView::reloadData() {
   if (layingOut_) return;
-  for (auto& [ip, c] : visible_) recycle(c);
-  visible_.clear();
+  cells_.dropAll([this](CollectionViewCell* c) { recycle(c); });
   computeLayout();
   selected_.erase(std::remove_if(selected_.begin(), selected_.end(),
                                  [this](const IndexPath& ip) { return ip.item() >= numberOfItemsInSection(ip.section); }),
@@ -214,24 +198,16 @@ void CollectionView::layoutVisible() {
     for (int i = 0; i < int(frames_[s].size()); ++i)
       if (frames_[s][i].bottom() >= top && frames_[s][i].top() < bottom) wanted.push_back(IndexPath::forItem(i, s));
   // Items that left the screen give their cells back first, so the new ones can reuse them.
-  for (auto it = visible_.begin(); it != visible_.end();) {
-    if (!std::binary_search(wanted.begin(), wanted.end(), it->first)) {
-      recycle(it->second);
-      it = visible_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  cells_.dropAllBut(wanted, [this](CollectionViewCell* c) { recycle(c); });
   for (const IndexPath& ip : wanted) {
-    auto it = visible_.find(ip);
-    CollectionViewCell* cell = it != visible_.end() ? it->second.data() : nullptr;
+    CollectionViewCell* cell = cells_.at(ip);
     if (!cell) {
       cell = ds->collectionViewCellForItemAtIndexPath(this, ip);
       if (!cell) continue;
       cell->collection_ = this;
       cell->setParent(content_);
       cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
-      visible_[ip] = cell;
+      cells_.visible[ip] = cell;
     }
     cell->setGeometry(frames_[ip.section][ip.item()]);
     cell->show();
@@ -250,23 +226,13 @@ void CollectionView::scrollContentsBy(int dx, int dy) {
   layoutVisible();
 }
 
-CollectionViewCell* CollectionView::cellForItemAtIndexPath(IndexPath ip) const {
-  auto it = visible_.find(ip);
-  return it == visible_.end() ? nullptr : it->second.data();
-}
+CollectionViewCell* CollectionView::cellForItemAtIndexPath(IndexPath ip) const { return cells_.at(ip); }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell* cell) const {
-  for (auto& [ip, c] : visible_)
-    if (c == cell) return ip;
-  return std::nullopt;
+  return cells_.indexPathOf(cell);
 }
 
-std::vector<CollectionViewCell*> CollectionView::visibleCells() const {
-  std::vector<CollectionViewCell*> out;
-  for (auto& [ip, c] : visible_)
-    if (c) out.push_back(c);
-  return out;
-}
+std::vector<CollectionViewCell*> CollectionView::visibleCells() const { return cells_.cells(); }
 
 std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const { return selected_; }
 
@@ -288,14 +254,11 @@ void CollectionView::scrollToItemAtIndexPath(IndexPath ip) {
   ensureVisible(f.center().x(), f.center().y(), 0, f.height() / 2);
 }
 
-void CollectionView::beginDrag(QPoint globalPos) {
-  dragStart_ = globalPos;
-  dragStartScroll_ = verticalScrollBar()->value();
-}
+void CollectionView::beginDrag(QPoint globalPos) { drag_.begin(globalPos, verticalScrollBar()->value()); }
 
 void CollectionView::dragTo(QPoint globalPos) {
   QScrollBar* bar = verticalScrollBar();
-  bar->setValue(std::clamp(dragStartScroll_ - (globalPos.y() - dragStart_.y()), 0, bar->maximum()));
+  bar->setValue(std::clamp(drag_.scrollAt(globalPos), 0, bar->maximum()));
 }
 
 void CollectionView::cellTapped(CollectionViewCell* cell) {

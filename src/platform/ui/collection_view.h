@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ui/scroll_list.h"
 #include "platform/ui/ui_types.h"
 
 namespace lintel::platform {
@@ -156,15 +157,13 @@ class CollectionView : public QScrollArea {
   FlowLayout layout_;
   QWidget* content_ = nullptr;
   std::vector<std::vector<QRect>> frames_;
-  std::map<IndexPath, QPointer<CollectionViewCell>> visible_;
-  std::map<QString, std::vector<QPointer<CollectionViewCell>>> pool_;
+  detail::ListCells<CollectionViewCell> cells_;
   std::map<QString, std::function<CollectionViewCell*()>> factories_;
   std::vector<IndexPath> selected_;
   int contentHeight_ = 0;
   bool allowsSelection_ = true;
   bool layingOut_ = false;
-  QPoint dragStart_;
-  int dragStartScroll_ = 0;
+  detail::DragAnchor drag_;
 };
 
 }  // namespace lintel::platform

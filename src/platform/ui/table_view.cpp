@@ -261,15 +261,8 @@ void TableViewCell::hideDeleteButton(bool animated) {
 
 TableView::TableView(TableViewStyle style, QWidget* parent) : QScrollArea(parent), style_(style) {
   setObjectName("tableView");
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  detail::setUpListScrollArea(this);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  verticalScrollBar()->setStyleSheet(
-      "QScrollBar:vertical { width: 4px; background: transparent; margin: 0; }"
-      "QScrollBar::handle:vertical { background: rgba(0,0,0,90); border-radius: 2px; min-height: 24px; }"
-      "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
-  setWidgetResizable(false);
   content_ = new QWidget;
   content_->setObjectName("tableContent");
   content_->installEventFilter(this);
@@ -465,27 +458,16 @@ void TableView::recycle(TableViewCell* cell) {
   cell->hide();
   cell->hideDeleteButton(false);
   if (cell == swipedCell_) swipedCell_ = nullptr;
-  if (!cell->reuseIdentifier().isEmpty()) pool_[cell->reuseIdentifier()].emplace_back(cell);
+  if (!cell->reuseIdentifier().isEmpty()) cells_.pool[cell->reuseIdentifier()].emplace_back(cell);
 }
 
 TableViewCell* TableView::dequeueReusableCellWithIdentifier(const QString& identifier) {
-  auto it = pool_.find(identifier);
-  if (it == pool_.end()) return nullptr;
-  while (!it->second.empty()) {
-    QPointer<TableViewCell> c = it->second.back();
-    it->second.pop_back();
-    if (c) {
-      c->prepareForReuse();
-      return c;
-    }
-  }
-  return nullptr;
+  return cells_.takeFromPool(identifier);
 }
 
 void TableView::reloadData() {
   if (layingOut_) return;
-  for (auto& [ip, c] : visible_) recycle(c);
-  visible_.clear();
+  cells_.dropAll([this](TableViewCell* c) { recycle(c); });
   computeLayout();
   if (selected_ && (selected_->section >= numberOfSections() || selected_->row >= numberOfRowsInSection(selected_->section)))
     selected_.reset();
@@ -506,19 +488,11 @@ void TableView::layoutVisible() {
       if (L.rowY[r] + L.rowH[r] > top && L.rowY[r] < bottom && L.rowH[r] > 0) wanted.push_back({s, r});
   }
   // Rows that left the screen give their cells back first, so the new rows can reuse them.
-  for (auto it = visible_.begin(); it != visible_.end();) {
-    if (!std::binary_search(wanted.begin(), wanted.end(), it->first)) {
-      recycle(it->second);
-      it = visible_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  cells_.dropAllBut(wanted, [this](TableViewCell* c) { recycle(c); });
   for (const IndexPath& ip : wanted) {
     auto& L = sections_[ip.section];
     int y = L.rowY[ip.row], h = L.rowH[ip.row];
-    auto it = visible_.find(ip);
-    TableViewCell* cell = it != visible_.end() ? it->second.data() : nullptr;
+    TableViewCell* cell = cells_.at(ip);
     if (!cell) {
       cell = ds->tableViewCellForRowAtIndexPath(this, ip);
       if (!cell) continue;
@@ -529,7 +503,7 @@ void TableView::layoutVisible() {
       cell->separatorInset_ = (lastInSection && style_ == TableViewStyle::Grouped) ? 0 : 15;
       cell->setGeometry(0, y, w, h);
       cell->setSelected(selected_ && *selected_ == ip, false);
-      visible_[ip] = cell;
+      cells_.visible[ip] = cell;
       if (auto* dl = delegate_.get()) dl->tableViewWillDisplayCell(this, cell, ip);
     }
     cell->setGeometry(0, y, w, h);
@@ -541,8 +515,7 @@ void TableView::layoutVisible() {
 void TableView::resizeEvent(QResizeEvent* e) {
   QScrollArea::resizeEvent(e);
   if (content_->width() != viewport()->width() || content_->height() < viewport()->height()) {
-    for (auto& [ip, c] : visible_)
-      if (c) c->resize(viewport()->width(), c->height());
+    for (TableViewCell* c : cells_.cells()) c->resize(viewport()->width(), c->height());
     computeLayout();
   }
   layoutVisible();
@@ -575,27 +548,17 @@ QWidget* TableView::footerViewForSection(int s) const {
   return s >= 0 && s < numberOfSections() ? sections_[s].footer.data() : nullptr;
 }
 
-TableViewCell* TableView::cellForRowAtIndexPath(IndexPath ip) const {
-  auto it = visible_.find(ip);
-  return it == visible_.end() ? nullptr : it->second.data();
-}
+TableViewCell* TableView::cellForRowAtIndexPath(IndexPath ip) const { return cells_.at(ip); }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const {
-  for (auto& [ip, c] : visible_)
-    if (c == cell) return ip;
-  return std::nullopt;
+  return cells_.indexPathOf(cell);
 }
 
-std::vector<TableViewCell*> TableView::visibleCells() const {
-  std::vector<TableViewCell*> out;
-  for (auto& [ip, c] : visible_)
-    if (c) out.push_back(c);
-  return out;
-}
+std::vector<TableViewCell*> TableView::visibleCells() const { return cells_.cells(); }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
   std::vector<IndexPath> out;
-  for (auto& [ip, c] : visible_)
+  for (auto& [ip, c] : cells_.visible)
     if (c) out.push_back(ip);
   return out;
 }
@@ -709,15 +672,14 @@ void TableView::refreshControlChanged(RefreshControl* control) {
 
 void TableView::beginDrag(QPoint globalPos) {
   dragging_ = true;
-  dragStart_ = globalPos;
-  dragStartScroll_ = verticalScrollBar()->value();
+  drag_.begin(globalPos, verticalScrollBar()->value());
   headerPull_ = footerPull_ = 0;
 }
 
 void TableView::dragTo(QPoint globalPos) {
   if (!dragging_) return;
   QScrollBar* bar = verticalScrollBar();
-  int desired = dragStartScroll_ - (globalPos.y() - dragStart_.y());
+  int desired = drag_.scrollAt(globalPos);
   int w = viewport()->width(), vh = viewport()->height();
   auto* header = refreshHeader_.data();
   auto* footer = refreshFooter_.data();

@@ -29,6 +29,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/refresh_control.h"
+#include "platform/ui/scroll_list.h"
 #include "platform/ui/ui_types.h"
 
 namespace lintel::platform {
@@ -306,8 +307,7 @@ class TableView : public QScrollArea {
   WeakDelegate<TableViewDelegate> delegate_;
   QWidget* content_ = nullptr;
   std::vector<SectionLayout> sections_;
-  std::map<IndexPath, QPointer<TableViewCell>> visible_;
-  std::map<QString, std::vector<QPointer<TableViewCell>>> pool_;
+  detail::ListCells<TableViewCell> cells_;
   std::optional<IndexPath> selected_;
   QPointer<TableViewCell> swipedCell_;
   QPointer<QWidget> headerView_, footerView_;
@@ -319,8 +319,7 @@ class TableView : public QScrollArea {
   bool layingOut_ = false;
   QPointer<RefreshControl> refreshHeader_, refreshFooter_;
   bool dragging_ = false;
-  QPoint dragStart_;
-  int dragStartScroll_ = 0;
+  detail::DragAnchor drag_;
   double headerPull_ = 0, footerPull_ = 0;
   bool contentPressed_ = false;
   QPoint contentPressPos_;

@@ -1,0 +1,18 @@
+#include "platform/ui/scroll_list.h"
+
+#include <QScrollBar>
+
+namespace lintel::platform::detail {
+
+void setUpListScrollArea(QScrollArea* area) {
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->verticalScrollBar()->setStyleSheet(
+      "QScrollBar:vertical { width: 4px; background: transparent; margin: 0; }"
+      "QScrollBar::handle:vertical { background: rgba(0,0,0,90); border-radius: 2px; min-height: 24px; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
+  area->setWidgetResizable(false);
+}
+
+}  // namespace lintel::platform::detail

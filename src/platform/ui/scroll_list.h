@@ -1,0 +1,88 @@
+// What the table and collection views share: the look of their scroll area, the cells in
+// sight by index path with the reuse pools of cells out of sight, and the anchor of a drag of
+// the content with the mouse.
+#pragma once
+
+#include <QPoint>
+#include <QPointer>
+#include <QScrollArea>
+#include <QString>
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/ui/ui_types.h"
+
+namespace lintel::platform::detail {
+
+// No frame, no horizontal scroll bar, a thin vertical one, and content that the list sizes.
+void setUpListScrollArea(QScrollArea* area);
+
+template <class Cell>
+struct ListCells {
+  std::map<IndexPath, QPointer<Cell>> visible;
+  std::map<QString, std::vector<QPointer<Cell>>> pool;
+
+  Cell* at(IndexPath ip) const {
+    auto it = visible.find(ip);
+    return it == visible.end() ? nullptr : it->second.data();
+  }
+  std::optional<IndexPath> indexPathOf(const Cell* cell) const {
+    for (auto& [ip, c] : visible)
+      if (c == cell) return ip;
+    return std::nullopt;
+  }
+  std::vector<Cell*> cells() const {
+    std::vector<Cell*> out;
+    for (auto& [ip, c] : visible)
+      if (c) out.push_back(c);
+    return out;
+  }
+  // A cell given back under this identifier, ready for reuse (prepareForReuse() done); none
+  // when the pool is empty.
+  Cell* takeFromPool(const QString& identifier) {
+    auto it = pool.find(identifier);
+    if (it == pool.end()) return nullptr;
+    while (!it->second.empty()) {
+      QPointer<Cell> c = it->second.back();
+      it->second.pop_back();
+      if (c) {
+        c->prepareForReuse();
+        return c;
+      }
+    }
+    return nullptr;
+  }
+  // Cells whose items are not in `wanted` (sorted) go to `recycle` and out of sight.
+  template <class Recycle>
+  void dropAllBut(const std::vector<IndexPath>& wanted, Recycle recycle) {
+    for (auto it = visible.begin(); it != visible.end();) {
+      if (!std::binary_search(wanted.begin(), wanted.end(), it->first)) {
+        recycle(it->second);
+        it = visible.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  // Every cell goes to `recycle`; none is in sight.
+  template <class Recycle>
+  void dropAll(Recycle recycle) {
+    for (auto& [ip, c] : visible) recycle(c);
+    visible.clear();
+  }
+};
+
+// Where a drag of the content started, and where it would put the content now.
+struct DragAnchor {
+  QPoint start;
+  int startScroll = 0;
+  void begin(QPoint globalPos, int scroll) {
+    start = globalPos;
+    startScroll = scroll;
+  }
+  int scrollAt(QPoint globalPos) const { return startScroll - (globalPos.y() - start.y()); }
+};
+
+}  // namespace lintel::platform::detail
