@@ -11,7 +11,6 @@
 
 using namespace lintel::platform;
 using device_test::Bytes;
-using device_test::GatewayStage;
 using device_test::makeDevice;
 using lintel::testing::screenshot;
 using lintel::testing::tap;
@@ -21,17 +20,8 @@ namespace {
 int u16(const Bytes& p, std::size_t i) { return p.at(i) | p.at(i + 1) << 8; }
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
-class ControlScreenTest : public DeviceUiTest {
+class ControlScreenTest : public device_test::GatewayUiTest {
  protected:
-  void SetUp() override {
-    DeviceUiTest::SetUp();
-    ASSERT_TRUE(stage.connected());
-    hub = GatewayStage::freshHub();
-  }
-  void TearDown() override {
-    drainGlobalQueues();
-    DeviceUiTest::TearDown();
-  }
   // Opens the screen for a device the hub lists.
   SingleDeviceColorPicker* open(std::shared_ptr<DeviceInfo> device) {
     hub->allTheDevicesArray().push_back(device);
@@ -42,13 +32,6 @@ class ControlScreenTest : public DeviceUiTest {
     stage.mark();
     return s;
   }
-  // Lets a control's commands go out and returns the gateway payloads since the mark.
-  std::vector<Bytes> sent(std::size_t count) {
-    EXPECT_TRUE(stage.waitForCommands(count)) << "only " << stage.commandsSinceMark().size();
-    return stage.commandsSinceMark();
-  }
-  GatewayStage& stage = GatewayStage::shared();
-  DetailTabBarViewController* hub = nullptr;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MainInterface/DetailTabBarViewController.h"
+#include "device_fixture.h"
 #include "fakes/fake_gateway_peers.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/manual_loop.h"
@@ -119,5 +120,28 @@ inline std::shared_ptr<DeviceInfo> makeDevice(std::uint16_t deviceId, std::uint1
   d->setZoneType(zoneType);
   return d;
 }
+
+// The device stage with the gateway behind it: a fresh hub for each test, and the global
+// queues drained before the stage goes.
+class GatewayUiTest : public DeviceUiTest {
+ protected:
+  void SetUp() override {
+    DeviceUiTest::SetUp();
+    ASSERT_TRUE(stage.connected());
+    hub = GatewayStage::freshHub();
+  }
+  void TearDown() override {
+    lintel::platform::drainGlobalQueues();
+    DeviceUiTest::TearDown();
+  }
+  // Lets a control's commands go out and returns the gateway payloads since the mark.
+  std::vector<Bytes> sent(std::size_t count) {
+    EXPECT_TRUE(stage.waitForCommands(count)) << "only " << stage.commandsSinceMark().size();
+    return stage.commandsSinceMark();
+  }
+
+  GatewayStage& stage = GatewayStage::shared();
+  DetailTabBarViewController* hub = nullptr;
+};
 
 }  // namespace device_test

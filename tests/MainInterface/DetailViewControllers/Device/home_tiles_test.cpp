@@ -11,25 +11,19 @@
 
 using namespace lintel::platform;
 using device_test::Bytes;
-using device_test::GatewayStage;
 using device_test::makeDevice;
 using lintel::testing::screenshot;
 using lintel::testing::tap;
 
 namespace {
 
-class TilesTest : public DeviceUiTest {
+class TilesTest : public device_test::GatewayUiTest {
  protected:
-  void SetUp() override {
-    DeviceUiTest::SetUp();
-    ASSERT_TRUE(stage.connected());
-    hub = GatewayStage::freshHub();
-  }
   void TearDown() override {
     drainGlobalQueues();
     ModeItemView::destinations() = {};
     delete row;
-    DeviceUiTest::TearDown();
+    GatewayUiTest::TearDown();
   }
   // One row of the list in the screen's view.
   ModeCell* fillRow(const std::vector<TileItem>& list, int rowIndex, unsigned kind) {
@@ -45,12 +39,6 @@ class TilesTest : public DeviceUiTest {
     return row;
   }
   ModeItemView* tile(int i) { return row->itemArray().at(i); }
-  std::vector<Bytes> sent(std::size_t count) {
-    EXPECT_TRUE(stage.waitForCommands(count));
-    return stage.commandsSinceMark();
-  }
-  GatewayStage& stage = GatewayStage::shared();
-  DetailTabBarViewController* hub = nullptr;
   ModeCell* row = nullptr;
 };
 

@@ -9,7 +9,6 @@
 
 using namespace lintel::platform;
 using device_test::Bytes;
-using device_test::GatewayStage;
 using device_test::makeDevice;
 using lintel::testing::screenshot;
 using lintel::testing::tap;
@@ -17,17 +16,8 @@ using std::chrono::milliseconds;
 
 namespace {
 
-class RequestRoadTest : public DeviceUiTest {
+class RequestRoadTest : public device_test::GatewayUiTest {
  protected:
-  void SetUp() override {
-    DeviceUiTest::SetUp();
-    ASSERT_TRUE(stage.connected());
-    hub = GatewayStage::freshHub();
-  }
-  void TearDown() override {
-    drainGlobalQueues();
-    DeviceUiTest::TearDown();
-  }
   // What the device tab does on a reload: refill the row from the hub's list.
   void refill() {
     list = tileItems(hub->allTheDevicesArray());
@@ -36,8 +26,6 @@ class RequestRoadTest : public DeviceUiTest {
   }
   ModeItemView* tile() { return row->itemArray().at(0); }
 
-  GatewayStage& stage = GatewayStage::shared();
-  DetailTabBarViewController* hub = nullptr;
   ModeCell* row = nullptr;
   std::vector<TileItem> list;
 };
