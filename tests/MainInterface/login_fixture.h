@@ -17,6 +17,7 @@
 #include "platform/strings.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
+#include "link_screen_fixture.h"
 #include "support/ui_test.h"
 
 class RecordingLoginDelegate : public GatewayLoginDelegate {
@@ -25,17 +26,12 @@ class RecordingLoginDelegate : public GatewayLoginDelegate {
   std::vector<bool> outcomes;
 };
 
-class LoginTest : public lintel::testing::UiTest {
+class LoginTest : public LinkScreenTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
     lintel::platform::UserDefaults::standardUserDefaults().removeObjectForKey("usernameandpassworduserdefaults");
-    JNI_iOS_SDK::Config config;
-    config.cloudHost = "127.0.0.1";
-    config.alternateCloudHost = "127.0.0.1";
-    config.cloudPort = relay.port();
-    config.alternateCloudPort = relay.port();
-    config.ipv6CloudPort = relay.port();
+    JNI_iOS_SDK::Config config = relayConfig();
     config.cloudTimeout = lintel::platform::Millis(300);
     link = std::make_unique<JNI_iOS_SDK>(config);
 
@@ -66,23 +62,11 @@ class LoginTest : public lintel::testing::UiTest {
 
   // Shows the login screen (after the test has filled the saved list).
   void open() {
-    window = std::make_unique<lintel::platform::Window>();
-    window->resize(375, 667);
     screen = new ViewController(link.get());
     screen->setDeleagte(&loginDelegate);
-    window->setRootViewController(screen);
-    window->makeKeyAndVisible();
-    settle();
+    showWindowWith(screen);
   }
-
-  void TearDown() override {
-    window.reset();
-    settle();
-    ViewController::neighbours() = LoginNeighbours{};
-    lintel::platform::drainGlobalQueues();  // background work that uses the link ends first
-    link->ReleaseResource();
-    UiTest::TearDown();
-  }
+  void resetNeighbours() override { ViewController::neighbours() = LoginNeighbours{}; }
 
   static lintel::platform::Array accounts(std::initializer_list<std::pair<const char*, const char*>> pairs) {
     lintel::platform::Array list;
@@ -111,17 +95,7 @@ class LoginTest : public lintel::testing::UiTest {
     ASSERT_TRUE(loop.runUntil([&] { return !screen->isLoginInProgress(); }, lintel::platform::Millis(10000)));
     advance(1100);  // the presentation and the indicator's second
   }
-  // The texts of the toasts on the window now.
-  QStringList toasts() const {
-    QStringList out;
-    for (auto* l : window->findChildren<QLabel*>("toastLabel")) out << l->text();
-    return out;
-  }
-  static QString text(const char* key) { return QString::fromStdString(lintel::platform::localizedString(key)); }
 
-  lintel::fakes::FakeCloudRelay relay;
-  std::unique_ptr<JNI_iOS_SDK> link;
-  std::unique_ptr<lintel::platform::Window> window;
   QPointer<ViewController> screen;
   RecordingLoginDelegate loginDelegate;
   lintel::platform::Array saved;

@@ -10,6 +10,7 @@
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/strings.h"
 #include "platform/ui/window.h"
+#include "link_screen_fixture.h"
 #include "support/ui_test.h"
 
 namespace ui = lintel::platform;
@@ -51,14 +52,11 @@ Bytes userStringRecord(const std::string& text) {
 
 }  // namespace
 
-class ManagerPasswordTest : public lintel::testing::UiTest {
+class ManagerPasswordTest : public LinkScreenTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    JNI_iOS_SDK::Config config;
-    config.cloudHost = config.alternateCloudHost = "127.0.0.1";
-    config.cloudPort = config.alternateCloudPort = config.ipv6CloudPort = relay.port();
-    link = std::make_unique<JNI_iOS_SDK>(config);
+    link = std::make_unique<JNI_iOS_SDK>(relayConfig());
     link->setDelegate(store);
     ASSERT_EQ(link->connectRemoteZllByUserName("alice", "secret"), 1);
 
@@ -69,30 +67,12 @@ class ManagerPasswordTest : public lintel::testing::UiTest {
     n.setUserString = [this](const std::string& s) { return link->setUserString(lintel::gateway::Text(s)); };
     n.setTheCurrentLoginMode = [this](qint64 mode) { modes.push_back(mode); };
 
-    window = std::make_unique<ui::Window>();
-    window->resize(375, 667);
     screen = new ManagedScreen;
-    window->setRootViewController(screen);
-    window->makeKeyAndVisible();
-    settle();
+    showWindowWith(screen);
   }
-  void TearDown() override {
-    window.reset();
-    settle();
-    ManagerPasswordNeighbours::shared() = ManagerPasswordNeighbours{};
-    lintel::platform::drainGlobalQueues();  // background work that uses the link ends first
-    link->ReleaseResource();
-    UiTest::TearDown();
-  }
+  void resetNeighbours() override { ManagerPasswordNeighbours::shared() = ManagerPasswordNeighbours{}; }
   void gatewayUserString(const std::string& text) { relay.replyTo(0xAB, userStringRecord(text)); }
 
-  // The toasts on the window now.
-  QStringList toasts() const {
-    QStringList out;
-    for (auto* l : window->findChildren<QLabel*>("toastLabel")) out << l->text();
-    return out;
-  }
-  static QString text(const char* key) { return QString::fromStdString(ui::localizedString(key)); }
   // Waits (in real time for the relay, then in virtual time for the looks) for a toast.
   bool waitForToast() {
     for (int i = 0; i < 60; ++i) {
@@ -134,10 +114,7 @@ class ManagerPasswordTest : public lintel::testing::UiTest {
     return view;
   }
 
-  lintel::fakes::FakeCloudRelay relay;
   std::shared_ptr<UserStringStore> store = std::make_shared<UserStringStore>();
-  std::unique_ptr<JNI_iOS_SDK> link;
-  std::unique_ptr<ui::Window> window;
   QPointer<ManagedScreen> screen;
   std::vector<qint64> modes;
 };
