@@ -8,25 +8,13 @@
 #include "platform/log.h"
 #include "platform/plist_file.h"
 #include "platform/user_defaults.h"
+#include "support/plist_reader.h"
 #include "support/temp_dir.h"
 
 using namespace lintel::platform;
 using lintel::testing::TempDir;
 
 namespace {
-
-std::string runPython(const std::string& plistPath) {
-  std::string cmd = std::string("python3 ") + LINTEL_TEST_TOOLS + "/plist_to_json.py '" + plistPath + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return {};
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
 
 // 2016-03-05 07:08:09 UTC
 const Date kDate = Date(std::chrono::seconds(1457161689));
@@ -69,7 +57,7 @@ TEST(UserDefaults, FileIsReadByAnIndependentReaderWithTheSameValues) {
   std::string path = dir.file("prefs.plist");
   UserDefaults d(path);
   fill(d);
-  std::string json = runPython(path);
+  std::string json = lintel::testing::plistAsJsonByPython(path);
   std::string expected =
       R"({"dict": {"array": {"array": [{"string": "a"}, {"int": 1}, {"dict": {"k": {"bool": false}}}]}, )"
       R"("boolean": {"bool": true}, "data": {"data": "AP8Q"}, "date": {"date": 1457161689}, )"

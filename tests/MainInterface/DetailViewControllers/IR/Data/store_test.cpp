@@ -6,25 +6,13 @@
 #include "MainInterface/DetailViewControllers/IR/Data/IRDeviceInformation.h"
 #include "MainInterface/DetailViewControllers/IR/Data/IRTransponderStore.h"
 #include "platform/plist_file.h"
+#include "support/plist_reader.h"
 #include "support/temp_dir.h"
 
 namespace pf = lintel::platform;
 using lintel::testing::TempDir;
 
 namespace {
-
-std::string runPython(const std::string& plistPath) {
-  std::string cmd = std::string("python3 ") + LINTEL_TEST_TOOLS + "/plist_to_json.py '" + plistPath + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return {};
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
 
 pf::Value key(int tag, pf::Data code) {
   return pf::Dictionary{{kIRButtonTag, tag}, {kIRButtonCMDData, std::move(code)}, {kIRButtonStudied, true}};
@@ -157,7 +145,7 @@ TEST(IRTransponderStore, FileIsReadByAnIndependentReader) {
       R"("cmdNumber": {"int": 0}, "deviceName": {"string": "自定义"}, "deviceType": {"int": 8}, )"
       R"("isStudy": {"bool": true}, "success": {"bool": false}}}]}, )"
       R"("IRSceneType": {"int": 1}, "IRScenename": {"string": "Living & <room>"}}}]})";
-  EXPECT_EQ(runPython(store.path()), expected);
+  EXPECT_EQ(lintel::testing::plistAsJsonByPython(store.path()), expected);
 }
 
 TEST(IRTransponderStore, RoundTripGivesPlainClassesWithTheStoredValues) {
