@@ -88,24 +88,6 @@ void setRow(std::array<char, N>& row, const std::string& text) {
 
 // --- helpers ---------------------------------------------------------------------------------
 
-std::uint64_t lintel::gateway::htoi(std::string_view text) {
-  std::uint64_t number = 0;
-  for (char c : text) {
-    unsigned digit;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (c >= 'a' && c <= 'z') {
-      digit = static_cast<unsigned>(c - 'a') + 10;
-    } else if (c >= 'A' && c <= 'Z') {
-      digit = static_cast<unsigned>(c - 'A') + 10;
-    } else {
-      break;
-    }
-    number = number * 16 + digit;
-  }
-  return number;
-}
-
 std::optional<std::string> lintel::gateway::chooseBroadcastAddress(const std::vector<InterfaceRecord>& interfaces) {
   std::optional<std::uint32_t> lastAddress;
   std::uint32_t lastMask = 0;

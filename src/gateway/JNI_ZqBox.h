@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gateway/gateway_frames.h"  // htoi
+
 class JNI_iOS_SDK;
 struct sockaddr;
 
@@ -56,11 +58,6 @@ struct InterfaceRecord {
 // text equals or contains the interface's own address. None when an interface's netmask
 // cannot be read, or when no interface has an address.
 std::optional<std::string> chooseBroadcastAddress(const std::vector<InterfaceRecord>& interfaces);
-
-// The serial text read as a hexadecimal number: a digit adds its value, a letter 10 for "a"
-// or "A" and on through the alphabet ("g" is 16), each after multiplying by 16; the first
-// character that is neither digit nor letter ends the text. "12g4" is 0x12 * 256 + 16 * 16 + 4.
-std::uint64_t htoi(std::string_view text);
 
 }  // namespace lintel::gateway
 

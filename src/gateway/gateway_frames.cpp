@@ -69,9 +69,9 @@ std::vector<std::uint8_t> buildLoginReply(std::string_view loginText) {
                          loginText.size());
 }
 
-Snid snidFromSerialText(std::string_view serial) {
+std::uint64_t htoi(std::string_view text) {
   std::uint64_t number = 0;
-  for (char c : serial) {
+  for (char c : text) {
     unsigned digit;
     if (c >= '0' && c <= '9') {
       digit = static_cast<unsigned>(c - '0');
@@ -84,6 +84,11 @@ Snid snidFromSerialText(std::string_view serial) {
     }
     number = number * 16 + digit;
   }
+  return number;
+}
+
+Snid snidFromSerialText(std::string_view serial) {
+  const std::uint64_t number = htoi(serial);
   const auto low = static_cast<std::uint32_t>(number);
   return Snid{static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(low >> 8),
               static_cast<std::uint8_t>(low >> 16), static_cast<std::uint8_t>(low >> 24)};

@@ -95,6 +95,11 @@ std::vector<std::uint8_t> buildRelayFrame(std::uint16_t type, const std::uint8_t
 // The gateway serial read as a hexadecimal number, low 32 bits, low byte first:
 // "0123abcd" gives CD AB 23 01. Letters continue the digits through the alphabet ("g" is 16);
 // the first character that is neither digit nor letter ends the text.
+// The serial text read as a hexadecimal number: a digit adds its value, a letter 10 for "a"
+// or "A" and on through the alphabet ("g" is 16), each after multiplying by 16; the first
+// character that is neither digit nor letter ends the text. "12g4" is 0x12 * 256 + 16 * 16 + 4.
+std::uint64_t htoi(std::string_view text);
+
 Snid snidFromSerialText(std::string_view serial);
 
 // The head of one relay frame at the front of a byte stream.
