@@ -73,6 +73,9 @@ void connectHubToApplication(DetailTabBarViewController* hub) {
     auto* app = AppDelegate::defaultDelegate();
     return app ? app->IRStudyDelegate() : nullptr;
   };
+  n.reconnectGateway = [](std::function<void(int)> done) {
+    if (auto* app = AppDelegate::defaultDelegate()) app->reconnectGateway(std::move(done));
+  };
   n.ykDiviradExit = [] { YKDiviradModel::sharedIndtanced().ykDiviradExit(); };
   n.makeDeviceTab = [hub]() -> lintel::platform::ViewController* { return new DeviceViewController(hub); };
   n.makeAboutTab = [hub]() -> lintel::platform::ViewController* { return new AboutViewController(hub); };

@@ -281,7 +281,7 @@ bool AppDelegate::playSoundWithSoundName(const QString& name, const QString& typ
 
 // --- gateway link -----------------------------------------------------------------------------
 
-void AppDelegate::reconnectGateway() {
+void AppDelegate::reconnectGateway(std::function<void(int result)> done) {
   JNI_iOS_SDK* gateway = &link();
   std::weak_ptr<bool> alive = alive_;
   const std::uint64_t mode = currentLoginMode_;
@@ -301,6 +301,7 @@ void AppDelegate::reconnectGateway() {
           if (hud->isShowing()) hud->showHUDWithText(QString(), LYHudView::Dismiss, true, Qt::transparent);
           LINTEL_LOGI(kTag, "reconnect result %d", result);
           alertWithDefaultColorMSG(text(reconnectResultKey(result)));
+          if (done) done(result);
         });
       });
     });

@@ -438,6 +438,7 @@ bool JNI_iOS_SDK::processRelayBuffer() {
       case kRelayReply: {
         const std::size_t used =
             std::min(config_.replyDispatcher(*this, frame.payload, frame.payloadLength), frame.payloadLength);
+        if (used > 0) replyRecordsArrived();
         if (used < frame.payloadLength)
           LINTEL_LOGW(kTag, "relay reply frame ends inside a record: %zu bytes dropped", frame.payloadLength - used);
         break;
@@ -497,8 +498,20 @@ int JNI_iOS_SDK::connectLANZllByIp(const std::string& ip, const std::string& sni
 
 // --- reconnect and release -------------------------------------------------------------------
 
+JNI_iOS_SDK::Millis JNI_iOS_SDK::reconnectPauseAfter(int attempts) const {
+  if (attempts <= 0) return Millis(0);
+  Millis pause = config_.reconnectPause;
+  for (int i = 1; i < attempts && pause < config_.reconnectPauseLimit; ++i) pause *= 2;
+  return std::min(pause, config_.reconnectPauseLimit);
+}
+
+void JNI_iOS_SDK::replyRecordsArrived() {
+  if (reconnectCount_.exchange(0) != 0) LINTEL_LOGI(kTag, "reply after a reconnect: the link is good again");
+}
+
 int JNI_iOS_SDK::Reconnect() {
-  if (reconnectCount_.fetch_add(1) >= kMaxReconnectFailures) {
+  const int attempts = reconnectCount_.fetch_add(1);
+  if (attempts >= kMaxReconnectFailures) {
     ReleaseResource();
     std::this_thread::sleep_for(config_.giveUpPause);
     reconnectCount_.store(0);  // a fresh budget by the time the delegate hears of the loss
@@ -511,6 +524,15 @@ int JNI_iOS_SDK::Reconnect() {
     return 1;
   }
   closeSocket();
+  // A peer that refuses at once, or accepts and closes, is not tried in a busy loop.
+  if (const Millis pause = reconnectPauseAfter(attempts); pause.count() > 0) {
+    if (config_.reconnectSleep) {
+      config_.reconnectSleep(pause);
+    } else {
+      sleepUnlessReleased(pause);
+    }
+  }
+  if (connectType_.load() == kConnectNone) return 1;  // released meanwhile
   const int type = connectType_.load();
   int fd = -1;
   int error = 0;
@@ -558,8 +580,8 @@ int JNI_iOS_SDK::Reconnect() {
     if (connectType_.load() == kConnectNone) return 1;  // released meanwhile
     linkState_.store(kLinkUp);
   }
+  // The attempt counts as good only once a reply record comes on the new connection.
   LINTEL_LOGI(kTag, "Reconnect OK");
-  reconnectCount_.store(0);
   return 1;
 }
 
@@ -831,6 +853,7 @@ bool JNI_iOS_SDK::readLan(int fd) {
   }
   replyLen_ += static_cast<std::size_t>(n);
   const std::size_t used = std::min(config_.replyDispatcher(*this, replyBuf_, replyLen_), replyLen_);
+  if (used > 0) replyRecordsArrived();
   std::memmove(replyBuf_, replyBuf_ + used, replyLen_ - used);
   replyLen_ -= used;
   if (replyLen_ >= kMaxReplyRecord) {

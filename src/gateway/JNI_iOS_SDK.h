@@ -10,9 +10,11 @@
 //   relay login) has finished.
 // - gatewayReaderThread reads the socket, hands whole reply records to the reply parser
 //   (dispatchReplyRecords; a record cut by the end of a read waits for the rest), sends the
-//   heartbeat after a quiet spell, notices a lost link and reconnects. After ten failed
-//   attempts in a row it gives up: the link is released and the delegate hears
-//   iOSSDK_LostConnect on the main queue.
+//   heartbeat after a quiet spell, notices a lost link and reconnects. Attempts are spaced by
+//   a growing pause (reconnectPause, doubling up to reconnectPauseLimit; a release ends it at
+//   once). A reconnect counts as good only once the new connection has delivered a reply
+//   record; after ten attempts without one the link gives up: it is released and the
+//   delegate hears iOSSDK_LostConnect on the main queue.
 //
 // Command operations (any thread) never block on the network: they frame their payload and
 // write one record into the pipe; see queueCommand().
@@ -66,6 +68,13 @@ class JNI_iOS_SDK {
     Millis lanTimeout{3000};
     // Pause between the release and iOSSDK_LostConnect when the reconnects give up.
     Millis giveUpPause{500};
+    // The first reconnect attempt after a loss goes at once; each later one waits this long,
+    // twice as long as the one before, at most reconnectPauseLimit.
+    Millis reconnectPause{500};
+    Millis reconnectPauseLimit{8000};
+    // Waits out a reconnect pause on the reader thread; empty: a real wait that a release
+    // ends at once. Tests put a virtual clock here.
+    std::function<void(Millis)> reconnectSleep;
     // Pause after cancelling a running discovery, so that the search notices.
     Millis discoveryStopPause{2000};
     // The reply parser; tests may put a recorder in its place.
@@ -113,8 +122,11 @@ class JNI_iOS_SDK {
   int IPv6ConnectRemoteZllByUserName(const std::string& userName, const std::string& passWord);
   // LAN link to the gateway at `ip` (IPv4 text) with serial `snid` (hex text).
   int connectLANZllByIp(const std::string& ip, const std::string& snid);
-  // One reconnect attempt, or the give-up after ten failed ones (reader thread only).
+  // One reconnect attempt (after its pause), or the give-up when ten attempts in a row have
+  // brought no reply record (reader thread only).
   int Reconnect();
+  // The pause before the attempt that follows `attempts` attempts without a reply.
+  Millis reconnectPauseAfter(int attempts) const;
   // Ends the link: both threads end (the calling thread excepted), the socket closes. Any thread.
   void ReleaseResource();
   // Closes the socket, if any.
@@ -371,6 +383,8 @@ class JNI_iOS_SDK {
   void closeSocket();
   void closePipe();
   void sleepUnlessReleased(Millis total);
+  // A reply record has come on the current connection: the reconnect budget is whole again.
+  void replyRecordsArrived();
 
   Config config_;
   lintel::platform::MainQueue* mainQueue_;  // none: the process's main queue
