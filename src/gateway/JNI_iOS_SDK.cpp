@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "gateway/reply_dispatch.h"
+#include "gateway/reply_parser.h"
 #include "platform/log.h"
 #include "platform/user_defaults.h"
 
@@ -844,6 +845,7 @@ void JNI_iOS_SDK::handleLostLink() {
 }
 
 bool JNI_iOS_SDK::readLan(int fd) {
+  const std::size_t held = replyLen_;
   const std::size_t room = std::min(kReadSize, sizeof replyBuf_ - replyLen_);
   const ssize_t n = ::recv(fd, replyBuf_ + replyLen_, room, 0);
   if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
@@ -852,6 +854,13 @@ bool JNI_iOS_SDK::readLan(int fd) {
     return false;
   }
   replyLen_ += static_cast<std::size_t>(n);
+  if (held > 0 && !heldBytesContinueInto(held, static_cast<std::size_t>(n))) {
+    // The held bytes were no record's head: the new read is parsed from its own first byte.
+    LINTEL_LOGW(kTag, "%zu bytes held from an earlier read start no record (code 0x%02x); dropped", held,
+                replyBuf_[0]);
+    std::memmove(replyBuf_, replyBuf_ + held, static_cast<std::size_t>(n));
+    replyLen_ = static_cast<std::size_t>(n);
+  }
   const std::size_t used = std::min(config_.replyDispatcher(*this, replyBuf_, replyLen_), replyLen_);
   if (used > 0) replyRecordsArrived();
   std::memmove(replyBuf_, replyBuf_ + used, replyLen_ - used);
@@ -861,7 +870,22 @@ bool JNI_iOS_SDK::readLan(int fd) {
     LINTEL_LOGW(kTag, "%zu bytes of replies could not be parsed; dropped", replyLen_);
     replyLen_ = 0;
   }
+  if (replyLen_ > 0) LINTEL_LOGD(kTag, "holding %zu bytes of a record cut by the end of a read", replyLen_);
   return true;
+}
+
+bool JNI_iOS_SDK::heldBytesContinueInto(std::size_t held, std::size_t fresh) const {
+  const std::uint8_t* freshBytes = replyBuf_ + held;
+  // An unknown code starts no record.
+  if (!isReplyCode(replyBuf_[0])) return false;
+  // A read that is whole answers by itself is a new answer, not the rest of the held one.
+  if (areWholeSoundRecords(freshBytes, fresh)) return false;
+  // Joined, the held record must be one whose fields fit.
+  const std::size_t joined = held + fresh;
+  if (joined < 2) return true;
+  const std::size_t size = replyBuf_[0] == 0xFA ? 7 : std::size_t{replyBuf_[1]} + 2;
+  if (size > joined) return true;  // still waiting for its rest
+  return soundReplyRecordSize(replyBuf_, joined) == size;
 }
 
 bool JNI_iOS_SDK::readCloud(int fd) {

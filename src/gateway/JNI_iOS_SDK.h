@@ -9,7 +9,9 @@
 //   leaves the records in the pipe; they go out once a reconnect (and on the cloud link, the
 //   relay login) has finished.
 // - gatewayReaderThread reads the socket, hands whole reply records to the reply parser
-//   (dispatchReplyRecords; a record cut by the end of a read waits for the rest), sends the
+//   (dispatchReplyRecords; a record cut by the end of a read waits for the rest, unless the
+//   next read shows that the held bytes were no record's head: then they are dropped with a
+//   log line and the read is parsed from its own first byte), sends the
 //   heartbeat after a quiet spell, notices a lost link and reconnects. Attempts are spaced by
 //   a growing pause (reconnectPause, doubling up to reconnectPauseLimit; a release ends it at
 //   once). A reconnect counts as good only once the new connection has delivered a reply
@@ -376,6 +378,9 @@ class JNI_iOS_SDK {
   void gatewayWriterThread();
   void handleLostLink();
   bool readLan(int fd);
+  // Whether the `held` bytes at the front of the reply buffer, kept from earlier reads, can be
+  // the head of a record that the `fresh` bytes after them complete or continue.
+  bool heldBytesContinueInto(std::size_t held, std::size_t fresh) const;
   bool readCloud(int fd);
   int writeRecord(const lintel::gateway::PipeRecord& record);
   bool sendToSocket(const std::uint8_t* data, std::size_t len);

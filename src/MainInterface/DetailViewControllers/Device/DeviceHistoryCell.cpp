@@ -190,7 +190,8 @@ QString DeviceHistoryCell::textForCIE() const {
 
 QString DeviceHistoryCell::nicknameFor(const QString& userID) const {
   if (!deviceInfo_) return userID;
-  const auto users = readPlistFile(lockUsersFilePath(deviceInfo_->uId()).toStdString());
+  // A damaged nickname file is moved aside and the lock's user numbers show as they are.
+  const auto users = loadPlistStore(lockUsersFilePath(deviceInfo_->uId()).toStdString());
   if (users && users->isDictionary()) {
     const Value& nick = (*users)[userID.toStdString()];
     if (nick.isString()) return QString::fromStdString(nick.string());
