@@ -10,6 +10,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -845,7 +846,6 @@ void JNI_iOS_SDK::handleLostLink() {
 }
 
 bool JNI_iOS_SDK::readLan(int fd) {
-  const std::size_t held = replyLen_;
   const std::size_t room = std::min(kReadSize, sizeof replyBuf_ - replyLen_);
   const ssize_t n = ::recv(fd, replyBuf_ + replyLen_, room, 0);
   if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
@@ -853,13 +853,29 @@ bool JNI_iOS_SDK::readLan(int fd) {
     LINTEL_LOGW(kTag, "gateway closed the connection");
     return false;
   }
-  replyLen_ += static_cast<std::size_t>(n);
-  if (held > 0 && !heldBytesContinueInto(held, static_cast<std::size_t>(n))) {
+  processLanRead(static_cast<std::size_t>(n));
+  return true;
+}
+
+void JNI_iOS_SDK::lanDataProc(const std::uint8_t* data, std::size_t byteRead) {
+  while (byteRead > 0) {
+    const std::size_t take = std::min({byteRead, kReadSize, sizeof replyBuf_ - replyLen_});
+    std::memcpy(replyBuf_ + replyLen_, data, take);
+    processLanRead(take);
+    data += take;
+    byteRead -= take;
+  }
+}
+
+void JNI_iOS_SDK::processLanRead(std::size_t n) {
+  const std::size_t held = replyLen_;
+  replyLen_ += n;
+  if (held > 0 && !heldBytesContinueInto(held, n)) {
     // The held bytes were no record's head: the new read is parsed from its own first byte.
     LINTEL_LOGW(kTag, "%zu bytes held from an earlier read start no record (code 0x%02x); dropped", held,
                 replyBuf_[0]);
-    std::memmove(replyBuf_, replyBuf_ + held, static_cast<std::size_t>(n));
-    replyLen_ = static_cast<std::size_t>(n);
+    std::memmove(replyBuf_, replyBuf_ + held, n);
+    replyLen_ = n;
   }
   const std::size_t used = std::min(config_.replyDispatcher(*this, replyBuf_, replyLen_), replyLen_);
   if (used > 0) replyRecordsArrived();
@@ -871,7 +887,6 @@ bool JNI_iOS_SDK::readLan(int fd) {
     replyLen_ = 0;
   }
   if (replyLen_ > 0) LINTEL_LOGD(kTag, "holding %zu bytes of a record cut by the end of a read", replyLen_);
-  return true;
 }
 
 bool JNI_iOS_SDK::heldBytesContinueInto(std::size_t held, std::size_t fresh) const {

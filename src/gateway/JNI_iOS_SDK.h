@@ -141,6 +141,8 @@ class JNI_iOS_SDK {
   // thread during the login). Relay frames cut by the end of the bytes wait for the rest.
   // False when the stream holds a frame of nonsense length (the connection must be dropped).
   bool remoteDataProc(const std::uint8_t* data, std::size_t byteRead);
+  // Bytes from the LAN gateway, as reads of at most 4096 bytes (the reading side only).
+  void lanDataProc(const std::uint8_t* data, std::size_t byteRead);
 
   // --- sending ---------------------------------------------------------------------------
   // The one way for a command operation to send: refuses (-1) when the link is not up
@@ -378,6 +380,8 @@ class JNI_iOS_SDK {
   void gatewayWriterThread();
   void handleLostLink();
   bool readLan(int fd);
+  // Handles the `n` bytes just read into the reply buffer after the held ones.
+  void processLanRead(std::size_t n);
   // Whether the `held` bytes at the front of the reply buffer, kept from earlier reads, can be
   // the head of a record that the `fresh` bytes after them complete or continue.
   bool heldBytesContinueInto(std::size_t held, std::size_t fresh) const;
