@@ -13,6 +13,7 @@
 //   and colour commands that follow, in tenths of a second.
 #pragma once
 
+#include <optional>
 #include <QPointer>
 #include <QSlider>
 #include <map>
@@ -112,11 +113,18 @@ class SingleDeviceColorPicker : public ZqDefaultViewController,
   void layoutTable();
   void makeBackButton();
   JNI_iOS_SDK& link() const;
+  // The model's last reported level, colour and colour temperature on a control just made.
+  void showModelLevel();
+  void showModelColourTemperature();
+  void showModelColour();
 
   std::shared_ptr<DeviceInfo> currentDeviceInfo_;
   JNI_iOS_SDK* link_ = nullptr;
   std::uint8_t operationType_ = 0;
   double delayTime_ = 0;
+  // What the pickers' touch-down sent in the touch under way: the lift sends only a change.
+  std::optional<std::uint16_t> kelvinSentAtDown_;
+  std::optional<lintel::device::HueSatBytes> hueSatSentAtDown_;
   bool isGoingToPortrait_ = true;
   std::vector<lintel::device::Section> sections_;
   lintel::device::DeviceCommandQueue commands_;
