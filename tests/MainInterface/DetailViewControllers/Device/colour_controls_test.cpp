@@ -43,7 +43,8 @@ TEST_F(PickerTest, TouchesReadThePictureUnderTheFingerThroughTheScales) {
   EXPECT_NEAR(hsv.hue, 1 / 3.0, 0.01);  // a third of the way across: green
   EXPECT_GT(hsv.saturation, 0.97);
   EXPECT_EQ(picker.selectedPoint(), QPointF(100, 2));
-  EXPECT_EQ(lintel::platform::center(picker.colorSelectView()), QPointF(100, 2));
+  // The marker stays a whole circle at the picture's edge (its 16 points inside the control).
+  EXPECT_EQ(lintel::platform::center(picker.colorSelectView()), QPointF(100, 8));
 
   // Lower down the colour pales; the value stays full.
   QTest::mouseClick(&picker, Qt::LeftButton, Qt::NoModifier, QPoint(100, 140));
@@ -120,11 +121,13 @@ TEST_F(SliderTest, ValuesAreHeldToTheUnitAndTheThumbFollows) {
   EXPECT_TRUE(slider.horizontal());
   EXPECT_EQ(slider.thumbView()->size(), QSize(40, 40));
   QSignalSpy changed(&slider, &LYUnitSlider::valueChanged);
+  // The thumb lies whole inside the bar at both ends.
   slider.setValue(1.7);
   EXPECT_EQ(slider.value(), 1);
-  EXPECT_EQ(center(slider.thumbView()).x(), 300);
+  EXPECT_EQ(center(slider.thumbView()).x(), 300 - 20);
   slider.setValue(-0.2);
   EXPECT_EQ(slider.value(), 0);
+  EXPECT_EQ(center(slider.thumbView()).x(), 20);
   slider.setValue(0.5);
   EXPECT_EQ(center(slider.thumbView()).x(), 150);
   EXPECT_EQ(changed.count(), 0);  // setting sends nothing

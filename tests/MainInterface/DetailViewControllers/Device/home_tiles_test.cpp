@@ -163,13 +163,22 @@ TEST_F(TilesTest, ManagerModeOpensTheControlScreenAndTheColourButtonOpensItToo) 
   nav->popViewControllerAnimated(false);
   settle();
 
+  // One tap with the mouse on the window: the button hides as the touch begins and still
+  // gets its release; the tile beneath it switches nothing.
   hub->setTheCurrentLoginMode(0);
-  tap(tile(0)->ColorSetButton());
+  stage.mark();
+  lintel::testing::windowPress(tile(0)->ColorSetButton());
   EXPECT_FALSE(tile(0)->ColorSetButton()->isVisible());  // hidden for half a second
+  lintel::testing::windowRelease(tile(0)->ColorSetButton());
   advance(500);
   EXPECT_TRUE(tile(0)->ColorSetButton()->isVisible());
-  advance(500);
-  EXPECT_NE(dynamic_cast<SingleDeviceColorPicker*>(nav->topViewController()), nullptr);
+  advance(100);
+  control = dynamic_cast<SingleDeviceColorPicker*>(nav->topViewController());
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->currentDeviceInfo(), lamp);
+  EXPECT_EQ(lamp->deviceState(), 1);
+  drainGlobalQueues();
+  EXPECT_TRUE(stage.commandsSinceMark().empty());
 }
 
 TEST_F(TilesTest, SceneTilesSwitchEverythingOrRunTheScene) {
