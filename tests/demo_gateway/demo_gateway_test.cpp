@@ -71,9 +71,12 @@ class DemoGatewayTest : public testing::Test {
 
   std::mutex mutex;
   std::vector<std::string> lines;
+  bool keepLines = true;  // else only counted (long runs)
+  std::size_t lineCount = 0;
   DemoGateway gateway{[this](const std::string& line) {
     std::lock_guard lock(mutex);
-    lines.push_back(line);
+    ++lineCount;
+    if (keepLines) lines.push_back(line);
   }};
   lintel::platform::ManualLoop loop;
   JNI_iOS_SDK::Config config;
@@ -177,6 +180,10 @@ class CountingDelegate : public JNIOperatingDelegate {
 }  // namespace
 
 TEST_F(DemoGatewayTest, TenThousandCommandsInARowWithTheMemorySteady) {
+  {
+    std::lock_guard lock(mutex);
+    keepLines = false;
+  }
   auto delegate = std::make_shared<CountingDelegate>();
   connect(delegate);
   const DemoDevice lamp = gateway.household().devices()[0];
@@ -201,6 +208,7 @@ TEST_F(DemoGatewayTest, TenThousandCommandsInARowWithTheMemorySteady) {
   EXPECT_EQ(gateway.commandsAnswered(), 10000u);
   const long grown = residentKb() - warm;
   RecordProperty("residentGrowthKb", int(grown));
-  EXPECT_LT(grown, 2048) << "resident memory grew by " << grown << " kB over 9000 commands";
-  EXPECT_EQ(logLines().size(), 10000u + 2);  // one line per frame: the greeting, the login, the commands
+  EXPECT_LT(grown, 512) << "resident memory grew by " << grown << " kB over 9000 commands";
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(lineCount, 10000u + 2);  // one line per frame: the greeting, the login, the commands
 }
