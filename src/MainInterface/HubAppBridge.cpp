@@ -6,11 +6,15 @@
 
 #include "MainInterface/AboutViewController.h"
 #include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/GroupEditViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/GroupShowViewController.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/IR/IRStudySuccessDelegate.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "app/AppDelegate.h"
+#include "platform/ui/navigation_controller.h"
 
 namespace {
 
@@ -37,9 +41,29 @@ class HubForAppDelegate : public AppDelegateHub {
   QPointer<DetailTabBarViewController> hub_;
 };
 
+// The group screens a group tile opens: the group screen (normal tap) and the group editor
+// (manager tap), pushed on the opener's navigation stack.
+void fillGroupDestinations() {
+  ModeItemView::Destinations& to = ModeItemView::destinations();
+  to.groupControl = [](ZqDefaultViewController* owner, std::shared_ptr<GroupInfo> group) {
+    if (!owner || !owner->navigationController()) return;
+    auto* screen = new GroupShowViewController;
+    screen->setGroupInformation(std::move(group));
+    owner->navigationController()->pushViewController(screen, true);
+  };
+  to.groupEditor = [](ZqDefaultViewController* owner, std::shared_ptr<GroupInfo> group) {
+    if (!owner || !owner->navigationController()) return;
+    auto* editor = new GroupEditViewController;
+    editor->setGroupInformation(std::move(group));
+    editor->setIsCreateNewGroup(false);
+    owner->navigationController()->pushViewController(editor, true);
+  };
+}
+
 }  // namespace
 
 void connectHubToApplication(DetailTabBarViewController* hub) {
+  fillGroupDestinations();
   HubNeighbours& n = hub->neighbours();
   n.alertWithDefaultColorMSG = [](const QString& message) {
     if (auto* app = AppDelegate::defaultDelegate()) app->alertWithDefaultColorMSG(message);
