@@ -11,9 +11,11 @@
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockModel.h"
 #include "MainInterface/DetailViewControllers/IR/IRStudySuccessDelegate.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "app/AppDelegate.h"
+#include "gateway/JNI_iOS_SDK.h"
 #include "platform/ui/navigation_controller.h"
 
 namespace {
@@ -113,6 +115,13 @@ void connectHubToApplication(DetailTabBarViewController* hub) {
   ZqNudgerModel::sharedInstanced().setHubAccountHook([guarded] {
     return guarded ? std::make_pair(guarded->userName(), guarded->passWord()) : std::pair<QString, QString>();
   });
+  // The lock records from the cloud use the hub's account, its toast and its link.
+  DoorLockModel& lockRecords = DoorLockModel::sharedInstanced();
+  lockRecords.setHubAccountHook([guarded] {
+    return guarded ? std::make_pair(guarded->userName(), guarded->passWord()) : std::pair<QString, QString>();
+  });
+  lockRecords.setToastHook(n.alertWithDefaultColorMSG);
+  lockRecords.setGatewayInfoHook([link = &hub->gatewayLink()] { link->getGateWayInfo(); });
   // The application delegate reads the hub connected last.
   static std::unique_ptr<HubForAppDelegate> forAppDelegate;
   auto next = std::make_unique<HubForAppDelegate>(hub);

@@ -3,9 +3,9 @@
 #include <QDateTime>
 #include <QLocale>
 #include <algorithm>
-#include <filesystem>
 
 #include "MainInterface/DetailViewControllers/Device/HistoryText.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
 #include "MainInterface/DetailViewControllers/Sensor/LYHistoryManager.h"
 #include "platform/folders.h"
 #include "platform/plist_file.h"
@@ -256,8 +256,7 @@ QString DeviceHistoryCell::timeStringWithTimeInterval(const QString& seconds) {
 }
 
 QString DeviceHistoryCell::lockUsersFilePath(std::uint32_t uid) {
-  return QString::fromStdString(
-      (std::filesystem::path(documentsDirectory()) / (std::to_string(static_cast<std::int32_t>(uid)) + ".data")).string());
+  return QString::fromStdString(DoorLockTools::usersFilePath(uid));
 }
 
 void DeviceHistoryCell::fillWithDict(const Dictionary& dict) {
