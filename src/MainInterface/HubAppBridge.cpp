@@ -12,6 +12,7 @@
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockModel.h"
+#include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/IRStudySuccessDelegate.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "app/AppDelegate.h"
@@ -122,6 +123,15 @@ void connectHubToApplication(DetailTabBarViewController* hub) {
   });
   lockRecords.setToastHook(n.alertWithDefaultColorMSG);
   lockRecords.setGatewayInfoHook([link = &hub->gatewayLink()] { link->getGateWayInfo(); });
+  // A transponder's tile opens its infrared devices; the other infrared screens save through it.
+  ModeItemView::destinations().infraredDevice = [](ZqDefaultViewController* owner,
+                                                   std::shared_ptr<DeviceInfo> transponder) {
+    auto* nav = owner ? owner->navigationController() : nullptr;
+    if (!nav) return;
+    auto* screen = new IRDeviceViewController(transponder);
+    if (auto* app = AppDelegate::defaultDelegate()) app->setTheCurrentIRSceneVC(screen);
+    nav->pushViewController(screen, true);
+  };
   // The application delegate reads the hub connected last.
   static std::unique_ptr<HubForAppDelegate> forAppDelegate;
   auto next = std::make_unique<HubForAppDelegate>(hub);
