@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QJsonArray>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 
@@ -187,6 +188,30 @@ TEST_F(ModelTest, ARingIsGatedByTheViewersRemindSettingAndSilentModeOnlyVibrates
   EXPECT_EQ(count("vibrate"), vibrations);
 }
 
+TEST_F(ModelTest, ASecondRingReplacesThePanelKeepsOneLoopAndALeftPanelStopsAsking) {
+  login();
+  cloud.setReply(QStringLiteral("bdylist"), [](const QJsonObject&) { return QList<QJsonObject>{}; });
+  fromCloud(ring());
+  QPointer<ConnectView> first = model().ringPanel();
+  advance(500);
+  fromCloud(ring(QStringLiteral("open"), QStringLiteral("D2")));
+  settle();
+  EXPECT_FALSE(first);
+  EXPECT_EQ(window->findChildren<ConnectView*>().size(), 1);
+  // One ring loop: a vibration a second, not two.
+  const int vibrations = count("vibrate");
+  advance(3000);
+  EXPECT_EQ(count("vibrate"), vibrations + 3);
+  // The panel leaves: its name look-ups stop with it.
+  tap(model().ringPanel()->button(1000));
+  advance(250);
+  pump([] { return false; }, 50);
+  const int asked = requests("bdylist");
+  advance(3000);
+  pump([] { return false; }, 50);
+  EXPECT_EQ(requests("bdylist"), asked);
+}
+
 TEST_F(ModelTest, ThePanelAsksForTheListEverySecondUntilItNamesTheViewer) {
   login();
   cloud.setReply(QStringLiteral("bdylist"), [](const QJsonObject&) { return QList<QJsonObject>{}; });
@@ -243,6 +268,15 @@ TEST_F(ModelTest, TheVisitorPictureComesFromTheFileServerOrThePlaceholderStays) 
   fromCloud({{"method", "filetrans"}, {"from", "D1"}, {"fid", "R404"}});
   ASSERT_TRUE(pump([&] { return ImageDownloadCache::shared().hasFailed(panel->picUrl()); }));
   EXPECT_EQ(panel->imageView()->image().toImage(), placeholder);
+  // A failed address is not asked again unless the caller says so.
+  const QUrl missing = panel->picUrl();
+  const int started = ImageDownloadCache::shared().downloadsStarted();
+  bool refused = false;
+  ImageDownloadCache::shared().loadImage(missing, ImageDownloadCache::None, [&](const QImage&, bool ok) { refused = !ok; });
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(ImageDownloadCache::shared().downloadsStarted(), started);
+  ImageDownloadCache::shared().loadImage(missing, ImageDownloadCache::RetryFailed, {});
+  EXPECT_EQ(ImageDownloadCache::shared().downloadsStarted(), started + 1);
   fromCloud({{"method", "filetrans"}, {"from", "D1"}, {"fid", "R1"}});
   ASSERT_TRUE(pump([&] { return panel->imageView()->image().size() == QSize(64, 48); }));
   EXPECT_TRUE(panel->picUrl().toString().contains("fid=R1"));
