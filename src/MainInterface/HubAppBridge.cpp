@@ -104,6 +104,7 @@ void connectHubToApplication(DetailTabBarViewController* hub) {
     if (auto* app = AppDelegate::defaultDelegate()) app->reconnectGateway(std::move(done));
   };
   n.ykDiviradExit = [] { YKDiviradModel::sharedIndtanced().ykDiviradExit(); };
+  YKDiviradModel::sharedIndtanced().setHub(hub);
   n.makeDeviceTab = [hub]() -> lintel::platform::ViewController* { return new DeviceViewController(hub); };
   n.makeAboutTab = [hub]() -> lintel::platform::ViewController* { return new AboutViewController(hub); };
   n.searchPushDeviceWithDevice = [](const std::shared_ptr<DeviceInfo>& device) {

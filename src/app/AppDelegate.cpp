@@ -25,6 +25,7 @@
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
+#include "viewer/WebSocket/OstraCloudConfig.h"
 
 using namespace lintel::platform;
 
@@ -417,7 +418,7 @@ void AppDelegate::didReceiveLocalNotification(const LocalNotification& notificat
 void AppDelegate::applicationWillEnterForeground() {
   clearLocalNotificationArray();
   if (!ZOVovizizoRuzeveziz::ostraIsLogin()) {
-    ZOVovizizoRuzeveziz::ostraSdkLoginWithUrl(YKDiviradModel::distributionEndpoint(),
+    ZOVovizizoRuzeveziz::ostraSdkLoginWithUrl(lintel::viewer::distributionServer(),
                                               hub_ ? hub_->userName() : QString(), kViewerKitAppKey);
   }
   std::weak_ptr<bool> alive = alive_;
