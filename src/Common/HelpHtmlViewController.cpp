@@ -29,7 +29,7 @@ HelpHtmlViewController::HelpHtmlViewController(QObject* parent) : ZqDefaultViewC
     if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(true);
   });
   navigationItem()->setLeftBarButtonItem(new BarButtonItem(button));
-  setTitle(QStringLiteral("使用帮助"));
+  setTitle(QString::fromStdString(localizedString("helpTitle")));
 }
 
 void HelpHtmlViewController::viewDidLoad() {
