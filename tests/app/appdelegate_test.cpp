@@ -100,7 +100,8 @@ class AppDelegateTest : public lintel::testing::UiTest {
     MyStatusBarTipsWindow::resetForTests();
     store = std::make_unique<UserDefaults>(home.path() + "/prefs.plist");
     // The viewer kit's lookups go to a closed loopback port.
-    UserDefaults::standardUserDefaults().setObject(Value("127.0.0.1:1"), "viewerKitDistributionEndpoint");
+    UserDefaults::standardUserDefaults().setObject(Value("127.0.0.1"), "ViewerCloudDistributionHost");
+    UserDefaults::standardUserDefaults().setInteger(1, "ViewerCloudDistributionPort");
     savedThreshold = logThreshold();
     setLogThreshold(LogLevel::Info);  // the log lines are part of what these tests watch
     setLogSink([this](LogLevel, const std::string& tag, const std::string& text) {

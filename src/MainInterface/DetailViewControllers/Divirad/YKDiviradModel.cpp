@@ -6,6 +6,7 @@
 #include "platform/push_service.h"
 #include "platform/user_defaults.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
+#include "viewer/WebSocket/OstraCloudConfig.h"
 
 using namespace lintel::platform;
 
@@ -14,10 +15,7 @@ YKDiviradModel& YKDiviradModel::sharedIndtanced() {
   return *model;
 }
 
-QString YKDiviradModel::distributionEndpoint() {
-  std::string configured = UserDefaults::standardUserDefaults().stringForKey("viewerKitDistributionEndpoint");
-  return configured.empty() ? QStringLiteral("dist.viewer.invalid:8443") : QString::fromStdString(configured);
-}
+QString YKDiviradModel::distributionEndpoint() { return lintel::viewer::distributionServer(); }
 
 void YKDiviradModel::ykDiviradLoginWithUserName(const QString& userName) {
   if (userName.isNull()) return;

@@ -29,8 +29,8 @@ class YKDiviradModel {
   // The last door-viewer push received (empty before).
   const lintel::platform::Dictionary& lastPushPayload() const { return lastPush_; }
 
-  // The kit's distribution endpoint (host:port): user-defaults key
-  // "viewerKitDistributionEndpoint", else a built-in default on port 8443.
+  // The kit's distribution endpoint (host:port): the settings "ViewerCloudDistributionHost"
+  // and "ViewerCloudDistributionPort", else the built-in defaults (OstraCloudConfig.h).
   static QString distributionEndpoint();
   static constexpr char kAppKey[] = "Qx8rTn2LwVb5HkJd7MzPy3GcEa9UsRfW";
 

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <fstream>
+#include <string>
 
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "fakes/fake_push_service.h"
 #include "platform/manual_loop.h"
+#include "platform/plist_file.h"
 #include "platform/user_defaults.h"
+#include "support/temp_dir.h"
 
 using namespace lintel::platform;
 
@@ -22,7 +26,8 @@ class DiviradModelTest : public ::testing::Test {
     setPushService(push);
     auto& defaults = UserDefaults::standardUserDefaults();
     // The kit's lookup goes to a closed loopback port.
-    defaults.setObject(Value("127.0.0.1:1"), "viewerKitDistributionEndpoint");
+    defaults.setObject(Value("127.0.0.1"), "ViewerCloudDistributionHost");
+    defaults.setInteger(1, "ViewerCloudDistributionPort");
     defaults.setObject(Value("YES"), "AppRemotePushSetted");
     defaults.setObject(Value(Array{Value(Dictionary{{"usernamekey", Value("bob")}, {"userpasskey", Value("pw")}}),
                                    Value(Dictionary{{"usernamekey", Value("amy")}, {"userpasskey", Value("x")}})}),
@@ -82,3 +87,39 @@ TEST_F(DiviradModelTest, ForegroundFlagAndViewerPushes) {
 }  // namespace
 
 #include "support/qt_test_main.h"
+
+// The settings file of the README's example, as a user copies it: the model reads the kit's
+// distribution server from the two keys the README names.
+TEST_F(DiviradModelTest, TheDistributionServerComesFromTheSettingsFileTheReadmeShows) {
+  std::ifstream readme(LINTEL_README);
+  ASSERT_TRUE(readme) << LINTEL_README;
+  std::string line, example;
+  bool inside = false;
+  while (std::getline(readme, line)) {
+    if (!inside && line == "```xml") {
+      inside = true;
+    } else if (inside && line == "```") {
+      break;
+    } else if (inside) {
+      example += line + "\n";
+    }
+  }
+  ASSERT_FALSE(example.empty()) << "no example settings file in the README";
+  lintel::testing::TempDir home;
+  const std::string file = home.path() + "/lintel.plist";
+  std::ofstream(file) << example;
+  const auto settings = readPlistFile(file);
+  ASSERT_TRUE(settings && settings->isDictionary());
+  auto& defaults = UserDefaults::standardUserDefaults();
+  for (const auto& [key, value] : settings->dictionary()) defaults.setObject(value, key);
+  EXPECT_EQ(YKDiviradModel::distributionEndpoint(), "distribute.example.net:8443");
+  // Every key of the example is one the README's table explains, with the type it gives.
+  for (const auto& [key, value] : settings->dictionary()) {
+    const bool port = key.ends_with("Port");
+    EXPECT_EQ(value.isInteger(), port) << key;
+    EXPECT_EQ(value.isString(), !port) << key;
+  }
+  for (const auto& [key, value] : settings->dictionary()) defaults.removeObjectForKey(key);
+  defaults.setObject(Value("127.0.0.1"), "ViewerCloudDistributionHost");
+  defaults.setInteger(1, "ViewerCloudDistributionPort");
+}
