@@ -253,6 +253,8 @@ class DetailTabBarViewController : public lintel::platform::TabBarController, pu
   void iOSSDK_GetDeviceLevel(std::uint8_t level, std::uint32_t byDeviceUid) override;
   void iOSSDK_GetDeviceHue(std::uint8_t hue, std::uint32_t byDeviceUid) override;
   void iOSSDK_GetDeviceSat(std::uint8_t sat, std::uint32_t byDeviceUid) override;
+  // Reader thread: the value is stored on the main queue.
+  void iOSSDK_GetDeviceColorTemperature(std::uint16_t temperature, std::uint32_t byDeviceUid) override;
   void iOSSDK_GetATimerInfo(std::shared_ptr<TimerInfo> timer) override;
   void iOSSDK_GetUserString(const lintel::gateway::Text& text) override;
   void iOSSDK_GetNewTask(std::shared_ptr<TaskInfo> task) override;

@@ -25,6 +25,7 @@
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
+#include "viewer/WebSocket/OstraCloudConfig.h"
 
 using namespace lintel::platform;
 
@@ -172,10 +173,11 @@ void AppDelegate::logCrashRecord() {
 void AppDelegate::alertWithDefaultColorMSG(const QString& message) { Toast::alertWithDefaultColorMSG(message); }
 
 int AppDelegate::getCurrentLanguage() {
-  QStringList languages = QLocale::system().uiLanguages();
-  QString first = languages.isEmpty() ? QString() : languages.first();
-  if (first.contains("en")) return 1;
-  if (!first.contains("zh")) LINTEL_LOGI(kTag, "preferred language %s", first.toUtf8().constData());
+  // The gateway's default device names follow the string table's language, so that every
+  // screen reads in one language (LINTEL_LANG).
+  const std::string table = lintel::platform::currentLanguage();
+  if (table.rfind("en", 0) == 0) return 1;
+  if (table.rfind("zh", 0) != 0) LINTEL_LOGI(kTag, "preferred language %s", table.c_str());
   return 0;
 }
 
@@ -417,7 +419,7 @@ void AppDelegate::didReceiveLocalNotification(const LocalNotification& notificat
 void AppDelegate::applicationWillEnterForeground() {
   clearLocalNotificationArray();
   if (!ZOVovizizoRuzeveziz::ostraIsLogin()) {
-    ZOVovizizoRuzeveziz::ostraSdkLoginWithUrl(YKDiviradModel::distributionEndpoint(),
+    ZOVovizizoRuzeveziz::ostraSdkLoginWithUrl(lintel::viewer::distributionServer(),
                                               hub_ ? hub_->userName() : QString(), kViewerKitAppKey);
   }
   std::weak_ptr<bool> alive = alive_;

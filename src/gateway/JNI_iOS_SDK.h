@@ -9,14 +9,14 @@
 //   leaves the records in the pipe; they go out once a reconnect (and on the cloud link, the
 //   relay login) has finished.
 // - gatewayReaderThread reads the socket, hands whole reply records to the reply parser
-//   (dispatchReplyRecords; a record cut by the end of a read waits for the rest, unless the
-//   next read shows that the held bytes were no record's head: then they are dropped with a
-//   log line and the read is parsed from its own first byte), sends the
-//   heartbeat after a quiet spell, notices a lost link and reconnects. Attempts are spaced by
-//   a growing pause (reconnectPause, doubling up to reconnectPauseLimit; a release ends it at
-//   once). A reconnect counts as good only once the new connection has delivered a reply
-//   record; after ten attempts without one the link gives up: it is released and the
-//   delegate hears iOSSDK_LostConnect on the main queue.
+//   (dispatchReplyRecords, record by record through rpcsProcessIncoming; a record cut by the
+//   end of a read waits for the rest, unless the next read shows that the held bytes were no
+//   record's head: then they are dropped with a log line and the read is parsed from its own
+//   first byte), sends the heartbeat after a quiet spell, notices a lost link and reconnects.
+//   Attempts are spaced by a growing pause (reconnectPause, doubling up to
+//   reconnectPauseLimit; a release ends it at once). A reconnect counts as good only once the
+//   new connection has delivered a reply record; after ten attempts without one the link
+//   gives up: it is released and the delegate hears iOSSDK_LostConnect on the main queue.
 //
 // Command operations (any thread) never block on the network: they frame their payload and
 // write one record into the pipe; see queueCommand().
@@ -163,6 +163,14 @@ class JNI_iOS_SDK {
   bool sendSrpc2WithMSG(const std::uint8_t* msg, std::size_t andLength);
   // Creates the send pipe and starts the writer thread: 0, or -1 when either fails.
   int createPipe();
+
+  // --- the reply parser ------------------------------------------------------------------
+  // Parses the one reply record that begins `ptr` bytes into `received` and delivers it to the
+  // delegate (reply_delivery.h). Returns the bytes the record occupies (L + 2; 7 for a firmware
+  // status record), or 0 when `received` does not hold the whole record yet: nothing is read
+  // past its end. The reader thread (and the cloud login's thread) steps from record to record
+  // with it.
+  std::uint32_t rpcsProcessIncoming(std::span<const std::uint8_t> received, std::uint32_t ptr);
 
   // --- state shared with the reply parser and the commands --------------------------------
   int sem_scene() const { return semScene_.load(); }

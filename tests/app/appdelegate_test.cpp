@@ -100,7 +100,8 @@ class AppDelegateTest : public lintel::testing::UiTest {
     MyStatusBarTipsWindow::resetForTests();
     store = std::make_unique<UserDefaults>(home.path() + "/prefs.plist");
     // The viewer kit's lookups go to a closed loopback port.
-    UserDefaults::standardUserDefaults().setObject(Value("127.0.0.1:1"), "viewerKitDistributionEndpoint");
+    UserDefaults::standardUserDefaults().setObject(Value("127.0.0.1"), "ViewerCloudDistributionHost");
+    UserDefaults::standardUserDefaults().setInteger(1, "ViewerCloudDistributionPort");
     savedThreshold = logThreshold();
     setLogThreshold(LogLevel::Info);  // the log lines are part of what these tests watch
     setLogSink([this](LogLevel, const std::string& tag, const std::string& text) {
@@ -693,3 +694,16 @@ TEST_F(AppDelegateTest, OpeningANoticeWhileInactivePushesTheLockHistory) {
 }
 
 }  // namespace
+
+TEST(AppDelegateLanguage, DefaultDeviceNamesFollowTheStringTable) {
+  const std::string before = lintel::platform::currentLanguage();
+  struct Case {
+    const char* table;
+    int language;
+  };
+  for (const Case c : {Case{"en", 1}, Case{"zh-Hans", 0}}) {
+    lintel::platform::setLanguage(c.table);
+    EXPECT_EQ(AppDelegate::getCurrentLanguage(), c.language) << c.table;
+  }
+  lintel::platform::setLanguage(before);
+}

@@ -8,6 +8,7 @@
 
 #include "fakes/fake_gateway_peers.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "gateway/reply_dispatch.h"
 #include "platform/log.h"
 #include "platform/manual_loop.h"
 #include "recording_delegate.h"
@@ -136,4 +137,31 @@ TEST(ReplyLink, StrayBytesBetweenAnswersDoNotSwallowOrBendTheNextAnswers) {
   }
   lintel::platform::setLogSink(nullptr);
   lintel::platform::setLogThreshold(savedThreshold);
+}
+
+TEST(ReplyLink, RpcsProcessIncomingParsesTheRecordAtAnOffsetAndNothingPastTheBytes) {
+  QuietLog quiet;
+  ManualLoop loop;
+  JNI_iOS_SDK link(JNI_iOS_SDK::Config{}, loop);
+  auto delegate = std::make_shared<RecordingDelegate>(Ops::all());
+  link.setDelegate(delegate);
+  // A state record (6 bytes), a firmware status record (7 bytes whatever its length byte
+  // says), then the first four bytes of a level record.
+  const Bytes received{7, 4, 0x34, 0x12, 1, 1, 0xFA, 2, 0, 0, 0, 0, 0, 8, 4, 0x34, 0x12};
+  struct Case {
+    std::uint32_t ptr, size;
+  };
+  for (const Case c : {Case{0, 6}, Case{6, 7}, Case{13, 0}, Case{17, 0}, Case{1000, 0}})
+    EXPECT_EQ(link.rpcsProcessIncoming(received, c.ptr), c.size) << "at " << c.ptr;
+  // The reader's loop steps through the same records and leaves the cut one for later.
+  EXPECT_EQ(dispatchReplyRecords(link, received.data(), received.size()), 13u);
+  loop.runUntilIdle();
+  // The state record was parsed twice (at offset 0, then by the loop): two callbacks.
+  const auto calls = delegate->calls();
+  ASSERT_EQ(calls.size(), 2u);
+  for (const auto& call : calls) {
+    EXPECT_EQ(call.op, Op::GetDeviceState);
+    EXPECT_EQ(call.detail, std::to_string(0x11234) + ":1");
+  }
+  EXPECT_EQ(link.bFlashRET(), 1);
 }

@@ -9,6 +9,7 @@
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceCommandQueue.h"
+#include "MainInterface/DetailViewControllers/Device/GroupMemberFetch.h"
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/folders.h"
@@ -304,39 +305,13 @@ void ModeItemView::tapGroup(long long mode) {
     });
     return;
   }
-  // Manager mode: ask for every group's members, 0.1 s apart, and wait (up to 10 s) until the
-  // hub has counted an answer for each. The hub's count is read on the main thread only.
-  hub()->setGroupMemberCallBackCount(0);
-  std::vector<std::uint16_t> ids;
-  for (const auto& g : hub()->allTheGroupsArray())
-    if (g) ids.push_back(g->groupID());
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    const std::uint16_t id = ids[i];
-    dispatchGlobalAfter(Millis(100 * i), QueuePriority::Default, [link, id] { link->getGroupMemberByGroupID(id); });
-  }
-  auto open = [owner, weakGroup] {
+  // Manager mode: every group's members first (the editor offers only free devices), then
+  // the editor for this group.
+  lintel::device::fetchEveryGroupsMembers(*link, Millis(200), [owner, weakGroup] {
     LYHudView::defaultHudView()->showHUDWithText(QString(), LYHudView::Dismiss, true, Qt::transparent);
     auto g = weakGroup.lock();
     if (g && owner && destinations().groupEditor) destinations().groupEditor(owner, g);
-  };
-  const std::size_t expected = ids.size();
-  auto poll = std::make_shared<std::function<void(int)>>();
-  std::weak_ptr<std::function<void(int)>> weakPoll = poll;
-  *poll = [expected, open, weakPoll](int polls) {
-    if (hub()->groupMemberCallBackCount() >= expected) {
-      mainQueue().postAfter(Millis(200), open);
-      return;
-    }
-    if (polls >= 200) {
-      Toast::alertWithDefaultColorMSG(text("getGpMemberOutTime"));
-      mainQueue().postAfter(Millis(200), open);
-      return;
-    }
-    auto next = weakPoll.lock();
-    if (next) mainQueue().postAfter(Millis(50), [next, polls] { (*next)(polls + 1); });
-  };
-  // The first look comes after the requests have gone out.
-  mainQueue().postAfter(Millis(100 * expected), [poll] { (*poll)(0); });
+  });
 }
 
 void ModeItemView::openControlScreen() {

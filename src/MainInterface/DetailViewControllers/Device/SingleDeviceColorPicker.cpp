@@ -337,6 +337,7 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
         levelSlider_->setKeyColor(Qt::magenta);
         connect(levelSlider_, &LYUnitSlider::touchDown, this, [this] { levelSliderTouchDown(); });
         connect(levelSlider_, &LYUnitSlider::touchUpInside, this, [this] { levelSliderValueChanged(); });
+        showModelLevel();
       }
       place(levelSlider_, levelSlider_->geometry());
       levelSlider_->resetSelfFrame(QRect(10, 10, w - 20, 40));
@@ -347,9 +348,14 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
         temperaturePicker_->setObjectName("temperaturePicker");
         connect(temperaturePicker_, &LYImageColorPicker::touchDown, this, [this] { temperaturePickerEndMove(); });
         connect(temperaturePicker_, &LYImageColorPicker::touchUpInside, this, [this] { temperaturePickerEndMove(); });
+        temperaturePicker_->resetSelfFrame(QRect(10, 10, w - 20, 80));
+        showModelColourTemperature();
       }
       place(temperaturePicker_, temperaturePicker_->geometry());
-      temperaturePicker_->resetSelfFrame(QRect(10, 10, w - 20, 80));
+      if (temperaturePicker_->geometry() != QRect(10, 10, w - 20, 80)) {
+        temperaturePicker_->resetSelfFrame(QRect(10, 10, w - 20, 80));
+        showModelColourTemperature();
+      }
       break;
     case Section::Colour:
       if (!colorPicker_) {
@@ -357,9 +363,14 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
         colorPicker_->setObjectName("colorPicker");
         connect(colorPicker_, &LYImageColorPicker::touchDown, this, [this] { colorPickerEndMove(); });
         connect(colorPicker_, &LYImageColorPicker::touchUpInside, this, [this] { colorPickerEndMove(); });
+        colorPicker_->resetSelfFrame(QRect(10, 10, w - 20, 300));
+        showModelColour();
       }
       place(colorPicker_, colorPicker_->geometry());
-      colorPicker_->resetSelfFrame(QRect(10, 10, w - 20, 300));
+      if (colorPicker_->geometry() != QRect(10, 10, w - 20, 300)) {
+        colorPicker_->resetSelfFrame(QRect(10, 10, w - 20, 300));
+        showModelColour();
+      }
       break;
     case Section::Delay:
       if (!delaySlider_) {
@@ -475,8 +486,13 @@ void SingleDeviceColorPicker::temperaturePickerEndMove() {
   const QColor before = levelSlider_ ? levelSlider_->keyColor() : QColor();
   if (levelSlider_ && temperaturePicker_->selectedColor()) levelSlider_->setKeyColor(*temperaturePicker_->selectedColor());
   const QColor shown = levelSlider_ ? levelSlider_->keyColor() : QColor();
-  const std::uint32_t uid = currentDeviceInfo_->uId();
   const std::uint16_t kelvin = lintel::device::colourTemperatureForFraction(temperaturePicker_->persentOfTouchPointInView());
+  // Touch-down sends the point touched; the lift sends again only where the finger moved on.
+  const bool down = temperaturePicker_->isMoving();
+  const bool same = !down && kelvinSentAtDown_ == kelvin;
+  kelvinSentAtDown_ = down ? std::optional<std::uint16_t>(kelvin) : std::nullopt;
+  if (same) return;
+  const std::uint32_t uid = currentDeviceInfo_->uId();
   const std::uint16_t transition = lintel::device::transitionTenths(delayTime_);
   sendOrUndo([uid, kelvin, transition](JNI_iOS_SDK& link) {
     return link.setDeviceColorTemperatureByDeviceUID(uid, kelvin, transition);
@@ -492,10 +508,34 @@ void SingleDeviceColorPicker::colorPickerEndMove() {
   const QColor shown = levelSlider_ ? levelSlider_->keyColor() : QColor();
   const lintel::device::HueSatBytes hs =
       lintel::device::hueSatBytes(RGBTransHSV::colorToHsv(colorComponents(picked)));
+  const bool down = colorPicker_->isMoving();
+  const bool same = !down && hueSatSentAtDown_ == hs;
+  hueSatSentAtDown_ = down ? std::optional<lintel::device::HueSatBytes>(hs) : std::nullopt;
+  if (same) return;
   const std::uint32_t uid = currentDeviceInfo_->uId();
   const std::uint16_t transition = lintel::device::transitionTenths(delayTime_);
   sendOrUndo([uid, hs, transition](JNI_iOS_SDK& link) { return link.setDeviceHueSatByUid(uid, hs.hue, hs.saturation, transition); },
              keyColourUndo(before, shown));
+}
+
+void SingleDeviceColorPicker::showModelLevel() {
+  if (currentDeviceInfo_ && levelSlider_) levelSlider_->setValue(currentDeviceInfo_->deviceLevel() / 256.0);
+}
+
+void SingleDeviceColorPicker::showModelColourTemperature() {
+  if (!currentDeviceInfo_ || !temperaturePicker_) return;
+  const std::uint16_t kelvin = currentDeviceInfo_->colorTemprtature();
+  if (kelvin == 0) return;  // never reported
+  const double p = lintel::device::fractionForColourTemperature(kelvin);
+  temperaturePicker_->showSelectedPoint(QPointF(p * temperaturePicker_->width(), temperaturePicker_->height() / 2.0));
+}
+
+void SingleDeviceColorPicker::showModelColour() {
+  if (!currentDeviceInfo_ || !colorPicker_) return;
+  // The bytes the commands send are fractions x 255: the mark lies where a pick sends them again.
+  const std::uint16_t huesat = currentDeviceInfo_->huesat();
+  if (auto p = colorPicker_->pointOfHueSat((huesat >> 8) / 255.0, (huesat & 0xFF) / 255.0))
+    colorPicker_->showSelectedPoint(*p);
 }
 
 void SingleDeviceColorPicker::delaySliderValueChanged(int hundredths) {

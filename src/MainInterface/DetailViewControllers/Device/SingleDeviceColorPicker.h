@@ -13,6 +13,7 @@
 //   and colour commands that follow, in tenths of a second.
 #pragma once
 
+#include <optional>
 #include <QPointer>
 #include <QSlider>
 #include <functional>
@@ -121,11 +122,18 @@ class SingleDeviceColorPicker : public ZqDefaultViewController,
   void sendOrUndo(std::function<int(JNI_iOS_SDK&)> command, std::function<void(SingleDeviceColorPicker&)> undo);
   static std::function<void(SingleDeviceColorPicker&)> keyColourUndo(const QColor& before, const QColor& shown);
   void showOnOff(bool on);
+  // The model's last reported level, colour and colour temperature on a control just made.
+  void showModelLevel();
+  void showModelColourTemperature();
+  void showModelColour();
 
   std::shared_ptr<DeviceInfo> currentDeviceInfo_;
   JNI_iOS_SDK* link_ = nullptr;
   std::uint8_t operationType_ = 0;
   double delayTime_ = 0;
+  // What the pickers' touch-down sent in the touch under way: the lift sends only a change.
+  std::optional<std::uint16_t> kelvinSentAtDown_;
+  std::optional<lintel::device::HueSatBytes> hueSatSentAtDown_;
   bool isGoingToPortrait_ = true;
   std::vector<lintel::device::Section> sections_;
   // What the level bar and the curtain control showed before the user's last change.

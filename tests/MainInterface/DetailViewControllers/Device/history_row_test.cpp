@@ -21,7 +21,7 @@ std::shared_ptr<DeviceInfo> device(std::uint32_t uid, std::uint16_t deviceId, st
   return d;
 }
 
-ZqHistoryRecord record(std::uint64_t value, std::optional<QString> user = std::nullopt, std::uint64_t op = 0) {
+ZqHistoryRecord record(std::int64_t value, std::optional<QString> user = std::nullopt, std::uint64_t op = 0) {
   QRDate date(QDateTime::fromSecsSinceEpoch(1718010000, Qt::UTC));  // 2024-06-10 11:00:00 in Berlin
   date.setAllSecond(1718010000);
   return ZqHistoryRecord(date, value, QString(), std::move(user), op);
@@ -35,11 +35,12 @@ TEST_F(HistoryRowTest, CloudRecordTexts) {
   struct Case {
     std::uint16_t deviceId, zoneType;
     int type;
-    std::uint64_t value;
+    std::int64_t value;
     const char* first;
   };
   const Case cases[] = {
       {0x0301, 0, 1, 2345, "temperature 23.45"},
+      {0x0301, 0, 1, -500, "temperature -5.00"},  // a winter night outdoors
       {0x0302, 0, 4, 37, "battery 3.70"},
       {0x0301, 0, 2, 5500, "humidity 5500.00%"},  // this sensor reports whole percent
       {0x0302, 0, 2, 5500, "humidity 55.00%"},
@@ -49,7 +50,7 @@ TEST_F(HistoryRowTest, CloudRecordTexts) {
       {0x0402, 13, 3, 1, "stateRecord:someone deviceTamperRecord:deviceUnTampered"},
       {0x0402, 0x8000, 3, 4, "stateRecord:noGas deviceTamperRecord:deviceTampered"},
       {0x0402, 42, 3, 1, "stateRecord:haveWater deviceTamperRecord:deviceUnTampered"},
-      {0x0402, 43, 3, 1, "stateRecord:有气体 deviceTamperRecord:deviceUnTampered"},
+      {0x0402, 43, 3, 1, "stateRecord:haveGasZone deviceTamperRecord:deviceUnTampered"},
       {0x0402, 44, 3, 0, "stateRecord:noEmergency deviceTamperRecord:deviceUnTampered"},
       {0x0402, 45, 3, 3, "stateRecord:haveShake deviceTamperRecord:deviceUnTampered"},
       {0x0402, 271, 3, 4, "stateRecord:deviceTamperRecord:deviceTampered"},  // no zone text
@@ -121,7 +122,7 @@ TEST_F(HistoryRowTest, CloudLockRecordsShowUserAndOperation) {
       {"3", 2, "Mum", "fingerprintIdentification"},
       {"4", 0, "4", "keyPadEvent"},
       {"4", 1, "4", ""},  // no such operation
-      {"-1", 4, "-1", "非法操作"},
+      {"-1", 4, "-1", "historyIllegalOperation"},
   };
   for (const Case& c : cases) {
     cell.fillWithUID(uid, 0x000A, 0, record(0, QString::fromUtf8(c.user), c.operation), 8);
