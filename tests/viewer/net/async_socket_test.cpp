@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -135,6 +136,64 @@ TEST_F(AsyncSocket, UdpBindRegistersAndDatagramsFlowBothWays) {
   EXPECT_STREQ(buf, "pong");
   async_socket_fini(&o.sock);
   EXPECT_EQ(o.sock.fd, -1);
+  close(peer);
+}
+
+// Several sockets ready at once come out of one wait as an array of (packed) epoll events:
+// each is found by its token, whatever the event's alignment. The first read holds the I/O
+// thread while datagrams reach the other sockets, so that the next wait returns them together.
+TEST_F(AsyncSocket, SeveralEventsOfOneWaitReachTheirSockets) {
+  constexpr int kSockets = 5;
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable open;
+    bool held = true;
+    std::atomic<bool> holding{false};
+    std::atomic<int> reads[kSockets];
+  } gate;
+  for (auto& r : gate.reads) r = 0;
+  struct Slot {
+    async_socket_t sock;
+    Gate* gate;
+    int index;
+  } slots[kSockets];
+  async_socket_callback_t cb{};
+  cb.read_cb = [](async_socket_t* s) {
+    auto* slot = static_cast<Slot*>(s->user_data);
+    char buf[64];
+    async_socket_recvfrom(s, buf, sizeof buf, nullptr);
+    if (slot->index == 0) {
+      slot->gate->holding = true;
+      std::unique_lock lock(slot->gate->mutex);
+      slot->gate->open.wait(lock, [&] { return !slot->gate->held; });
+    }
+    ++slot->gate->reads[slot->index];
+  };
+  sockaddr_in addresses[kSockets];
+  for (int i = 0; i < kSockets; ++i) {
+    slots[i].gate = &gate;
+    slots[i].index = i;
+    ASSERT_EQ(async_socket_init(&slots[i].sock, AF_INET, ASYNC_SOCK_DGRAM, &cb, &slots[i]), 0);
+    sockaddr_in any = loopback();
+    ASSERT_EQ(async_socket_bind(&slots[i].sock, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    ASSERT_EQ(async_socket_getsockname(&slots[i].sock, &addresses[i]), 0);
+  }
+  int peer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(sendto(peer, "x", 1, 0, reinterpret_cast<sockaddr*>(&addresses[0]), sizeof addresses[0]), 1);
+  ASSERT_TRUE(waitUntil([&] { return gate.holding.load(); }));
+  for (int i = 1; i < kSockets; ++i)
+    ASSERT_EQ(sendto(peer, "x", 1, 0, reinterpret_cast<sockaddr*>(&addresses[i]), sizeof addresses[i]), 1);
+  {
+    std::lock_guard lock(gate.mutex);
+    gate.held = false;
+  }
+  gate.open.notify_all();
+  ASSERT_TRUE(waitUntil([&] {
+    for (auto& r : gate.reads)
+      if (r.load() != 1) return false;
+    return true;
+  }));
+  for (auto& slot : slots) async_socket_fini(&slot.sock);
   close(peer);
 }
 
