@@ -458,7 +458,7 @@ TEST_F(GatewayLinkTest, GoodReconnectsDoNotUseUpTheBudget) {
     // A reply on the new connection makes the reconnect a good one.
     gateway.sendRecords(record);
     ASSERT_TRUE(eventually([&] { return replies.snapshot().size() == static_cast<std::size_t>(i - 1); }));
-    EXPECT_EQ(link->reconnectCount(), 0);
+    ASSERT_TRUE(eventually([&] { return link->reconnectCount() == 0; }));
   }
   loop.runUntilIdle();
   EXPECT_EQ(delegate->lost, 0);
@@ -530,7 +530,8 @@ TEST_F(GatewayLinkTest, ReconnectIsGoodOnceAReplyArrives) {
       gateway.sendRecords(record);
     }
     ASSERT_TRUE(eventually([&] { return replies.snapshot().size() == repliesBefore + 1; }));
-    EXPECT_EQ(link->reconnectCount(), 0);
+    // The reader resets the counter right after handing the record over.
+    EXPECT_TRUE(eventually([&] { return link->reconnectCount() == 0; }));
     const std::size_t framesBefore = peer.frameCount();
     EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), 1);
     ASSERT_TRUE(peer.waitForFrames(framesBefore + 1));
