@@ -84,6 +84,16 @@ TEST_F(LoginTest, AWrongPasswordIsToldAndTheLinkReleased) {
 }
 
 TEST_F(LoginTest, ARelayThatNeverAnswersTimesOut) {
+  // On 127.0.0.1: the IPv4 attempt times out and, the host having no IPv6 address, stays the
+  // result.
+  relay.setSilent(true);
+  open();
+  loginAs("alice", "secret");
+  EXPECT_EQ(toasts(), QStringList{text("connectOutoffTime")});
+  window.reset();
+  settle();
+  loginDelegate.outcomes.clear();
+
   // The link's last attempt is the IPv6 one: a relay on ::1 that takes the connection and
   // never says a word.
   lintel::fakes::FakeCloudRelay relay6(lintel::fakes::FakeTcpPeer::Family::IPv6);
