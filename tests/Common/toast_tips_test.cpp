@@ -199,9 +199,19 @@ TEST_F(TipsTest, ActivityIndicatorCoversTheWindowAndStopsOnATouch) {
   indicator->startAnimating();
   ASSERT_NE(indicator->backdrop(), nullptr);
   EXPECT_EQ(indicator->backdrop()->geometry(), window->rect());
-  EXPECT_EQ(center(indicator->indicatorView()), QPointF(160, 284));
+  auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+  EXPECT_EQ(inWindow(indicator->indicatorView()).center(), QRect(0, 0, 320, 568).center());
   EXPECT_TRUE(indicator->messageLabel()->isVisible());
-  EXPECT_EQ(indicator->messageLabel()->size(), QSize(100, 100));
+  // Spinner and message lie inside the dark box, the message's lines inside its label.
+  const QRect box = inWindow(indicator->box());
+  EXPECT_TRUE(box.contains(inWindow(indicator->indicatorView())));
+  EXPECT_TRUE(box.contains(inWindow(indicator->messageLabel())));
+  EXPECT_GE(indicator->box()->backgroundColor().alphaF(), 0.9);
+  Label* message = indicator->messageLabel();
+  EXPECT_LE(QFontMetrics(message->fittedFont())
+                .boundingRect(message->contentsRect(), Qt::TextWordWrap | Qt::AlignCenter, message->text())
+                .height(),
+            message->height());
   screenshot(window.get(), "activity_indicator");
   // A second start reuses the backdrop.
   indicator->startAnimating();

@@ -248,8 +248,19 @@ TEST_F(LoginTest, TheLoginButtonTakesOneTapAtATime) {
   open();
   type(screen->accountTextView(), "alice");
   type(screen->passwdTextField(), "secret");
-  tap(screen->loginBtn());
+  lintel::testing::windowClick(screen->loginBtn());
   EXPECT_TRUE(screen->isLoginInProgress());
+  // The spinner and "isLoading" are drawn on their dark box, not straight over the fields.
+  auto* box = window->findChild<ui::View*>("indicatorBox");
+  ASSERT_NE(box, nullptr);
+  const QRect boxRect(box->mapTo(window.get(), QPoint(0, 0)), box->size());
+  for (const char* name : {"indicatorView", "messageLabel"}) {
+    auto* w = box->findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_TRUE(w->isVisible()) << name;
+    EXPECT_TRUE(boxRect.contains(QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()))) << name;
+  }
+  screenshot(window.get(), "login_in_progress");
   screen->buttonClicked(ViewController::kTagLogin);
   ASSERT_TRUE(loop.runUntil([&] { return !screen->isLoginInProgress(); }, ui::Millis(10000)));
   EXPECT_EQ(hubStarts, 1);
