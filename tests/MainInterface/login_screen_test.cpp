@@ -169,6 +169,13 @@ TEST_F(LoginTest, TheListFillsTheFieldsAndTheFirstAccountStartsThem) {
   EXPECT_TRUE(list->isVisible());
   EXPECT_EQ(list->geometry(), QRect(75, 290, 225, 3 * 44 + 40));
   EXPECT_EQ(list->geometry().topLeft(), screen->accountTextView()->geometry().bottomLeft() + QPoint(0, 1));
+  // The header and its title span the list's whole width, as the rows do.
+  QWidget* header = list->headerViewForSection(0);
+  ASSERT_NE(header, nullptr);
+  const QRect listRect(list->mapTo(window.get(), QPoint(0, 0)), list->size());
+  EXPECT_EQ(QRect(header->mapTo(window.get(), QPoint(0, 0)), header->size()), QRect(listRect.topLeft(), QSize(225, 40)));
+  EXPECT_EQ(header->findChild<QWidget*>("listHeaderLabel")->geometry(), QRect(0, 0, 225, 40));
+  EXPECT_EQ(list->cellForRowAtIndexPath({0, 0})->width(), 225);
   screenshot(window.get(), "login_list");
   tap(list->cellForRowAtIndexPath({0, 2}));
   advance(200);
