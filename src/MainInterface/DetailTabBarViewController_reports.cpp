@@ -22,6 +22,7 @@ bool DetailTabBarViewController::implements(Operation op) const {
       Operation::GetDeviceSat,         Operation::GetDeviceColorTemperature, Operation::GetATimerInfo,       Operation::GetUserString,
       Operation::GetNewTask,           Operation::GetTimerTasksDetails, Operation::GetDeviceTaskDetails,
       Operation::GetIRstudyData,       Operation::GetIRDataWithInfo,   Operation::GetTheSensorUpdatedDataByUid,
+      Operation::LostConnect,
   };
   return kHandled.contains(op);
 }

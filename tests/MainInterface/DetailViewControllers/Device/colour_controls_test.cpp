@@ -2,10 +2,12 @@
 #define LINTEL_UI_TEST_MAIN
 #include <QSignalSpy>
 
+#include "support/screen_checks.h"
 #include "Common/Helpers/DeviceControlRules.h"
 #include "MainInterface/DetailViewControllers/Device/LYImageColorPicker.h"
 #include "MainInterface/DetailViewControllers/Device/LYUnitSlider.h"
 #include "device_fixture.h"
+#include "support/screen_checks.h"
 
 using lintel::testing::screenshot;
 
@@ -170,5 +172,18 @@ TEST_F(SliderTest, Screenshot) {
   QTest::mouseClick(warm, Qt::LeftButton, Qt::NoModifier, QPoint(60, 30));
   for (QWidget* w : {static_cast<QWidget*>(picker), static_cast<QWidget*>(warm), static_cast<QWidget*>(slider)}) w->show();
   settle();
-  screenshot(window.get(), "colour_controls");
+  for (QWidget* w : {static_cast<QWidget*>(picker), static_cast<QWidget*>(warm), static_cast<QWidget*>(slider)})
+    EXPECT_TRUE(lintel::testing::shownInside(w, window.get()));
+  // Each control draws: the wheel and the warm-to-cold band in many colours, the slider its key colour.
+  EXPECT_TRUE(lintel::testing::notBlank(picker->grab().toImage(), 64));
+  EXPECT_TRUE(lintel::testing::notBlank(warm->grab().toImage(), 16));
+  const QImage bar = slider->grab().toImage();
+  bool keyColour = false;
+  for (int x = 0; x < bar.width() && !keyColour; ++x)
+    for (int y = 0; y < bar.height() && !keyColour; ++y) {
+      const QColor c = bar.pixelColor(x, y);
+      keyColour = c.red() > 240 && c.green() < 16 && c.blue() > 240;
+    }
+  EXPECT_TRUE(keyColour);
+  EXPECT_TRUE(lintel::testing::notBlank(QImage(screenshot(window.get(), "colour_controls"))));
 }

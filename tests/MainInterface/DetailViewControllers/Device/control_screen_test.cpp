@@ -6,6 +6,7 @@
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
 #include "device_fixture.h"
 #include "device_gateway_stage.h"
+#include "support/screen_checks.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 
@@ -303,17 +304,33 @@ TEST_F(ControlScreenTest, ARotationLaysTheSectionsOutForTheNewWidth) {
 }
 
 TEST_F(ControlScreenTest, Screenshots) {
+  using lintel::testing::notBlank;
+  using lintel::testing::shownInside;
+  QWidget* w = window.get();
   auto* s = open(makeDevice(0x0105, 0x0701, 1, "卧室彩灯", 1));
   s->levelSlider()->setValue(0.6);
   QTest::mouseClick(s->colorPicker(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 60));
   settle();
-  screenshot(window.get(), "control_colour_light");
+  // The top of a colour light's screen: its state, switch and level, and the colour wheel
+  // beginning at the bottom.
+  EXPECT_TRUE(shownInside(s->stateLabel(), w));
+  EXPECT_TRUE(shownInside(s->onOffSwitch(), w));
+  EXPECT_TRUE(shownInside(s->levelSlider(), w));
+  EXPECT_GT(lintel::testing::shownRect(s->colorPicker(), w).height(), 100);
+  EXPECT_TRUE(notBlank(QImage(screenshot(w, "control_colour_light"))));
   s->tableView()->setContentOffset(QPoint(0, 260));
   settle();
-  screenshot(window.get(), "control_colour_light_scrolled");
+  // Scrolled down: the whole colour wheel and the delay come into sight.
+  EXPECT_TRUE(shownInside(s->colorPicker(), w));
+  EXPECT_TRUE(shownInside(s->delaySlider(), w));
+  EXPECT_TRUE(shownInside(s->delayLabel(), w));
+  EXPECT_TRUE(notBlank(QImage(screenshot(w, "control_colour_light_scrolled"))));
   nav->popViewControllerAnimated(false);
-  open(makeDevice(0x0202, 0x0702, 1, "阳台窗帘"));
-  screenshot(window.get(), "control_curtain");
+  auto* curtain = open(makeDevice(0x0202, 0x0702, 1, "阳台窗帘"));
+  // A curtain has its three-way control and no colour.
+  EXPECT_TRUE(shownInside(curtain->curtainSegment(), w));
+  EXPECT_TRUE(curtain->colorPicker() == nullptr || !curtain->colorPicker()->isVisible());
+  EXPECT_TRUE(notBlank(QImage(screenshot(w, "control_curtain"))));
 }
 
 TEST_F(ControlScreenTest, TheScreensBackButtonTakesThePlaceOfTheBarsAndPops) {

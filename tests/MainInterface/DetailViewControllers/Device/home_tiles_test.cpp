@@ -8,6 +8,7 @@
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
 #include "device_fixture.h"
 #include "device_gateway_stage.h"
+#include "support/screen_checks.h"
 
 using namespace lintel::platform;
 using device_test::Bytes;
@@ -295,7 +296,21 @@ TEST_F(TilesTest, GalleryScreenshot) {
     rows.push_back(std::move(cell));
   }
   settle();
-  screenshot(window.get(), "tiles_gallery");
+  // Every device has its tile in the rows, each with its name and a picture, whole on screen.
+  std::vector<ModeItemView*> shown;
+  for (const auto& row : rows)
+    for (const auto& tile : row->itemArray())
+      if (tile && tile->isVisible()) shown.push_back(tile);
+  ASSERT_EQ(shown.size(), devices.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(types[i].name);
+    EXPECT_TRUE(lintel::testing::shownInside(shown[i], window.get()));
+    EXPECT_TRUE(lintel::testing::shownInside(shown[i]->titleLabel(), window.get()));
+    EXPECT_EQ(shown[i]->titleLabel()->text(), QString::fromUtf8(types[i].name));
+    EXPECT_TRUE(lintel::testing::shownInside(shown[i]->imageView(), window.get()));
+  }
+  EXPECT_TRUE(lintel::testing::notBlank(window->grab().toImage()));
+  EXPECT_TRUE(lintel::testing::notBlank(QImage(screenshot(window.get(), "tiles_gallery"))));
 }
 
 TEST_F(TilesTest, APressPaintsTheTileAndTheGroundComesBackAfterTheTouch) {
