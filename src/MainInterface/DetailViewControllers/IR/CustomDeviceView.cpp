@@ -74,7 +74,7 @@ void CustomDeviceView::addTextFieldAndChangeNameBtn() {
   changeNameBtn_ = new Button(this);
   changeNameBtn_->setObjectName("changeNameBtn");
   changeNameBtn_->setTitle(text("changeName"));
-  changeNameBtn_->setTitleColor(Qt::white);
+  changeNameBtn_->setTitleColor(QColor(0x33, 0x33, 0x33));  // readable on the light button picture
   changeNameBtn_->setBackgroundImage(imageNamed("bg_button_normal", QSize(100, 40)));
   changeNameBtn_->setBackgroundImage(imageNamed("bg_button_pressed", QSize(100, 40)), StateHighlighted);
   changeNameBtn_->setBorder(1, Qt::transparent);

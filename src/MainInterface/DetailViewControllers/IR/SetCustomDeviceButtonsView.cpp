@@ -27,7 +27,7 @@ Button* editorButton(QWidget* parent, const char* name, const QString& title) {
   auto* b = new Button(parent);
   b->setObjectName(name);
   b->setTitle(title);
-  b->setTitleColor(Qt::white);
+  b->setTitleColor(QColor(0x33, 0x33, 0x33));  // readable on the light button picture
   b->setBackgroundImage(imageNamed("bg_button_normal", QSize(130, 40)));
   b->setBackgroundImage(imageNamed("bg_button_pressed", QSize(130, 40)), StateHighlighted);
   b->setBorder(1, Qt::transparent);

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "MainInterface/HubAppBridge.h"
 #include "MainInterface/DetailViewControllers/IR/CustomDeviceView.h"
 #include "MainInterface/DetailViewControllers/IR/SetCustomDeviceButtonsView.h"
 #include "fakes/fake_gateway_peers.h"
@@ -387,6 +389,31 @@ TEST_F(CustomDeviceTest, TheLayoutFollowsTheModeAndTheOrientation) {
   window->resize(568, 320);
   advance(500);
   EXPECT_EQ(remote()->size(), QSize(430, 250));
+}
+
+// The custom device's tile opens its remote in both modes, through the tie made at start-up.
+TEST_F(CustomDeviceTest, TheTileOfACustomDeviceOpensItsRemote) {
+  connectHubToApplication(hub());
+  auto device = customDevice();
+  auto* tab = qobject_cast<ZqDefaultViewController*>(nav->topViewController());
+  ASSERT_NE(tab, nullptr);
+  for (std::uint64_t mode : {0u, 1u}) {
+    hub()->setTheCurrentLoginMode(mode);
+    ModeItemView* tile = ModeItemView::instanceModeItemView();
+    tile->setParent(tab->view());
+    tile->fillItemViewWithInfo({nullptr, nullptr, device}, 2, tab, 0);
+    tile->show();
+    windowClick(tile->butt(), QPoint(20, 20));
+    settle();
+    EXPECT_TRUE(remote()->isShown()) << mode;
+    EXPECT_EQ(remote()->deviceInfo(), device);
+    EXPECT_EQ(remote()->theLoginMode(), std::int64_t(mode));
+    remote()->hide();
+    advance(500);
+    delete tile;
+  }
+  hub()->deviceModelViewArray().clear();
+  ModeItemView::destinations() = {};
 }
 
 TEST(CustomDeviceHelpers, HexTextAndCharacterChecks) {
