@@ -21,6 +21,7 @@ HelpHtmlViewController::HelpHtmlViewController(QObject* parent) : ZqDefaultViewC
   button->setImage(imageNamed("icon_back_normal"));
   button->setImage(imageNamed("icon_back_pressed"), StateHighlighted);
   button->setTitle(QString::fromStdString(localizedString("goback")));
+  button->setTitleColor(Qt::white);  // a custom button's title: white, readable on the bar
   autoFitFontSizeToFitTheButtonWithscale(button, 0.6);
   button->setBorder(0.5, Qt::transparent);
   button->setCornerRadius(5);

@@ -78,6 +78,7 @@ void HelpInfoViewController::viewDidLoad() {
     button->setImage(imageNamed("icon_back_normal"));
     button->setImage(imageNamed("icon_back_pressed"), StateHighlighted);
     button->setTitle(text("goback"));
+    button->setTitleColor(Qt::white);  // a custom button's title: white, readable on the bar
     connect(button, &QAbstractButton::clicked, this, [self] {
       if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(true);
     });

@@ -1,6 +1,8 @@
 #include "Common/Toast.h"
 
 #include <QPointer>
+#include <QTextLayout>
+#include <algorithm>
 
 #include "platform/log.h"
 #include "platform/queues.h"
@@ -26,6 +28,47 @@ Placement resetAlertLabelWithOrientation(int orientation, Label* label) {
   return p;
 }
 
+std::vector<QString> wrappedLines(const QString& text, const QFont& font, int width) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  std::vector<QString> lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    lines.push_back(text.mid(line.textStart(), line.textLength()));
+  }
+  layout.endLayout();
+  return lines;
+}
+
+void fitToastFont(Label* label) {
+  // A text a little too long for one line shrinks (down to 12) rather than wrapping a
+  // character or two onto a line of their own; a longer one wraps (between words where it
+  // has spaces), at the largest size that leaves no character alone on a line.
+  label->ensurePolished();
+  const int width = label->contentsRect().width();
+  const QString text = label->text();
+  QFont f = label->font();
+  for (int size = 15; size >= 12; --size) {
+    f.setPixelSize(size);
+    if (QFontMetrics(f).horizontalAdvance(text) <= width) {
+      label->setFontSize(size);
+      return;
+    }
+  }
+  for (int size = 15; size >= 10; --size) {
+    f.setPixelSize(size);
+    const auto lines = wrappedLines(text, f, width);
+    if (std::none_of(lines.begin(), lines.end(), [](const QString& l) { return l.trimmed().size() == 1; })) {
+      label->setFontSize(size);
+      return;
+    }
+  }
+  label->setFontSize(15);
+}
+
 Label* alertWithMSG(const QString& message, const QColor& titleColor, const QColor& labelBackColor) {
   Window* window = Application::sharedApplication().keyWindow();
   if (!window) {
@@ -47,6 +90,7 @@ Label* alertWithMSG(const QString& message, const QColor& titleColor, const QCol
   label->setStyleSheet(QString("QLabel { background-color: %1; border-radius: 6px; padding: 0 4px; }")
                            .arg(labelBackColor.name(QColor::HexArgb)));
   label->setText(message);
+  fitToastFont(label);
   setAlpha(label, 0);
   QPointer<Label> l(label);
   animate(0.3, {animateAlpha(label, 0.9), animateCenter(label, place.endCenter)}, [l] {

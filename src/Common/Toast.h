@@ -8,6 +8,8 @@
 // be called from any thread (it posts to the main queue); alertWithMSG() draws one.
 #pragma once
 
+#include <QFont>
+#include <vector>
 #include <QColor>
 #include <QPointF>
 #include <QString>
@@ -24,6 +26,10 @@ struct Placement {
 // White text on black, from any thread.
 void alertWithDefaultColorMSG(const QString& message);
 // On the main thread: shows the toast and returns its label (gone after 3.0 s).
+// The toast's font: the text on one line when a slightly smaller size allows, else wrapped with
+// no character alone on a line. `wrappedLines` gives the lines a text wraps into at a width.
+void fitToastFont(lintel::platform::Label* label);
+std::vector<QString> wrappedLines(const QString& text, const QFont& font, int width);
 lintel::platform::Label* alertWithMSG(const QString& message, const QColor& titleColor, const QColor& labelBackColor);
 // Places `label` for the orientation (1 and 2 portrait) on the main screen; returns where
 // it starts and ends.

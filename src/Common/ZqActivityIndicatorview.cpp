@@ -66,19 +66,26 @@ void ZqActivityIndicatorview::startAnimating() {
     // It covers the window as it stands (the phone's screen, turned with it).
     backdrop->resize(window->size());
     backdrop_ = backdrop;
-    indicatorView_ = new ActivityIndicatorView(ActivityIndicatorView::White, backdrop);
+    // Spinner and message lie on a dark box at the middle, the spinner at the window's centre.
+    box_ = new View(backdrop);
+    box_->setObjectName("indicatorBox");
+    box_->setBackgroundColor(QColor(0x20, 0x20, 0x20, 240));
+    box_->setCornerRadius(8);
+    box_->setUserInteractionEnabled(false);
+    box_->setGeometry(int(backdrop->width() / 2.0 - 60), int(backdrop->height() / 2.0 - 30), 120, 90);
+    indicatorView_ = new ActivityIndicatorView(ActivityIndicatorView::White, box_);
     indicatorView_->setObjectName("indicatorView");
-    setCenter(indicatorView_, QPointF(backdrop->width() / 2.0, backdrop->height() / 2.0));
+    setCenter(indicatorView_, QPointF(backdrop->width() / 2.0 - box_->x(), backdrop->height() / 2.0 - box_->y()));
     if (!messageLabel_) {
       messageLabel_ = new Label;
       messageLabel_->setObjectName("messageLabel");
     }
-    messageLabel_->setParent(backdrop);
-    messageLabel_->resize(100, 100);
-    setCenter(messageLabel_, QPointF(center(indicatorView_).x(), indicatorView_->geometry().bottom() + 1 + 50));
+    messageLabel_->setParent(box_);
+    messageLabel_->setGeometry(5, indicatorView_->geometry().bottom() + 8, 110, 90 - indicatorView_->geometry().bottom() - 12);
     messageLabel_->setNumberOfLines(0);
     messageLabel_->setAlignment(Qt::AlignCenter);
     messageLabel_->setFontSize(12);
+    messageLabel_->setAdjustsFontSizeToFitWidth(true);
     messageLabel_->setTextColor(Qt::white);
     messageLabel_->setVisible(isShowMessage_);
   }

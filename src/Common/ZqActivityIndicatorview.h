@@ -27,11 +27,15 @@ class ZqActivityIndicatorview : public QObject {
   lintel::platform::View* backdrop() const { return backdrop_; }
   lintel::platform::ActivityIndicatorView* indicatorView() const { return indicatorView_; }
   lintel::platform::Label* messageLabel() const { return messageLabel_; }
+  // The dark box the spinner and the message are drawn on, so they stay readable over
+  // whatever the screen shows beneath.
+  lintel::platform::View* box() const { return box_; }
 
  private:
   ZqActivityIndicatorview() = default;
   bool isShowMessage_ = false;
   QPointer<lintel::platform::View> backdrop_;
+  QPointer<lintel::platform::View> box_;
   QPointer<lintel::platform::ActivityIndicatorView> indicatorView_;
   QPointer<lintel::platform::Label> messageLabel_;
 };

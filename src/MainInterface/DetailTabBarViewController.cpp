@@ -113,6 +113,7 @@ void DetailTabBarViewController::viewDidLoad() {
   TabBarController::viewDidLoad();
   // Titles white, the selected one red, over the gateway blue.
   tabBar()->setTintColor(Qt::red);
+  tabBar()->setUnselectedItemTintColor(Qt::white);
   tabBar()->setBarTintColor(kBarBlue);
   groupMemberCallBackCount_ = 0;
   taskDetailCallBackCount_ = 0;

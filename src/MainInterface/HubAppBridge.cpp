@@ -12,6 +12,7 @@
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockModel.h"
+#include "MainInterface/DetailViewControllers/IR/CustomDeviceView.h"
 #include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/IRStudySuccessDelegate.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
@@ -132,6 +133,10 @@ void connectHubToApplication(DetailTabBarViewController* hub) {
     auto* screen = new IRDeviceViewController(transponder);
     if (auto* app = AppDelegate::defaultDelegate()) app->setTheCurrentIRSceneVC(screen);
     nav->pushViewController(screen, true);
+  };
+  // A custom device's tile opens its remote.
+  ModeItemView::destinations().customRemote = [](ZqDefaultViewController*, std::shared_ptr<DeviceInfo> device) {
+    CustomDeviceView::defaultCustomDeviceView()->showWithDeviceInfo(device);
   };
   // The application delegate reads the hub connected last.
   static std::unique_ptr<HubForAppDelegate> forAppDelegate;

@@ -1,6 +1,7 @@
 #include "MainInterface/ViewController.h"
 
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -181,7 +182,8 @@ void ViewController::buildControls() {
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
   tableView_->setRowHeight(kListRowHeight);
-  tableView_->setStyleSheet("QScrollArea { border: 1px solid lightgrey; border-radius: 3px; }");
+  // No frame: header and rows span the list's whole width, and a list whose rows all fit
+  // shows no scroll bar beside them.
   tableView_->hide();
 }
 
@@ -643,7 +645,11 @@ QWidget* ViewController::tableViewViewForHeaderInSection(ui::TableView*, int) {
   label->setObjectName("listHeaderLabel");
   label->setTextColor(Qt::white);
   label->setAlignment(Qt::AlignCenter);
-  label->setGeometry(0, 0, oldTableFrame_.width(), kListHeaderHeight);
+  // The title follows the header's width, which the list sets.
+  auto* fill = new QHBoxLayout(header);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(label);
+  header->resize(oldTableFrame_.width(), kListHeaderHeight);
   return header;
 }
 

@@ -282,19 +282,41 @@ int JNI_iOS_SDK::openTcp(int family, const std::string& host, int port, Millis t
 
 // --- cloud link ------------------------------------------------------------------------------
 
+namespace {
+// What cloudConnect gives when the relay's host has no address of the family asked for: no
+// attempt was made.
+constexpr int kNoAddressOfFamily = -100;
+}  // namespace
+
 int JNI_iOS_SDK::connectRemoteZllByUserName(const std::string& userName, const std::string& passWord) {
-  const int result = IPv4ConnectRemoteZllByUserName(userName, passWord);
+  const int v4 = cloudConnect(AF_INET, userName, passWord);
   // A relay that refused the account has answered: the IPv6 attempt would only hide the answer.
-  if (result > 0 || result == -2) return result;
-  return IPv6ConnectRemoteZllByUserName(userName, passWord);
+  if (v4 > 0 || v4 == -2) return v4;
+  const int v6 = cloudConnect(AF_INET6, userName, passWord);
+  if (v6 == kNoAddressOfFamily) return v4 == kNoAddressOfFamily ? -1 : v4;
+  // A connection that only failed says less than the time-out of the attempt before it.
+  if (v6 == -1 && v4 == -3) return v4;
+  return v6;
 }
 
 int JNI_iOS_SDK::IPv4ConnectRemoteZllByUserName(const std::string& userName, const std::string& passWord) {
-  return cloudConnect(AF_INET, userName, passWord);
+  const int result = cloudConnect(AF_INET, userName, passWord);
+  return result == kNoAddressOfFamily ? -1 : result;
 }
 
 int JNI_iOS_SDK::IPv6ConnectRemoteZllByUserName(const std::string& userName, const std::string& passWord) {
-  return cloudConnect(AF_INET6, userName, passWord);
+  const int result = cloudConnect(AF_INET6, userName, passWord);
+  return result == kNoAddressOfFamily ? -1 : result;
+}
+
+bool JNI_iOS_SDK::hostHasAddress(int family, const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = family;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const bool has = ::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found;
+  if (found) ::freeaddrinfo(found);
+  return has;
 }
 
 int JNI_iOS_SDK::cloudConnect(int family, const std::string& userName, const std::string& passWord) {
@@ -315,6 +337,7 @@ int JNI_iOS_SDK::cloudConnect(int family, const std::string& userName, const std
     host = cloudHost_;
     port = family == AF_INET6 ? config_.ipv6CloudPort : cloudPort_;
   }
+  if (!hostHasAddress(family, host)) return kNoAddressOfFamily;
   if (socket_.load() >= 0 || connectType_.load() != kConnectNone) ReleaseResource();
 
   int fd = -1;

@@ -118,7 +118,9 @@ class JNI_iOS_SDK {
 
   // --- connect, reconnect, release -------------------------------------------------------
   // Connect results: 1 connected, -1 failed, -2 wrong name or password, -3 time-out.
-  // Cloud link: the IPv4 attempt, then the IPv6 attempt when that failed.
+  // Cloud link: the IPv4 attempt, then the IPv6 attempt when that failed. No attempt is made
+  // for a family the relay's host has no address of, and a later attempt that only failed to
+  // connect keeps the time-out of the one before.
   int connectRemoteZllByUserName(const std::string& userName, const std::string& passWord);
   int IPv4ConnectRemoteZllByUserName(const std::string& userName, const std::string& passWord);
   int IPv6ConnectRemoteZllByUserName(const std::string& userName, const std::string& passWord);
@@ -378,6 +380,7 @@ class JNI_iOS_SDK {
   // A firmware message as a direct frame, on an up LAN link only.
   bool sendFirmwareMessage(const std::uint8_t* msg, std::size_t n);
   int cloudConnect(int family, const std::string& userName, const std::string& passWord);
+  static bool hostHasAddress(int family, const std::string& host);
   // 0 connected, -1 failed, -3 timed out, -4 no socket; `error` holds the system's error.
   int openTcp(int family, const std::string& host, int port, Millis timeout, bool duringReconnect, int& fdOut,
               int& error);

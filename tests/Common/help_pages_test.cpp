@@ -78,6 +78,34 @@ TEST_F(HelpPagesTest, PushedHelpTextHasGobackAtTheLeftThatPops) {
   EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
 
+// On the main screens' blue bar the back button's title reads well, on both help pages.
+TEST_F(HelpPagesTest, TheBackButtonReadsOnTheBlueBar) {
+  const QColor barBlue(10, 80, 161);
+  nav->navigationBar()->setBarTintColor(barBlue);
+  std::vector<ViewController*> pages;
+  auto* info = new HelpInfoViewController;
+  info->setIsPresented(false);
+  pages.push_back(info);
+  pages.push_back(new HelpHtmlViewController);
+  for (ViewController* page : pages) {
+    nav->pushViewController(page, false);
+    settle();
+    Button* back = barButton(page, true);
+    ASSERT_NE(back, nullptr);
+    SCOPED_TRACE(page->metaObject()->className());
+    // The bar as drawn, just beside the button.
+    const QImage shot = window->grab().toImage();
+    const QPoint beside = back->mapTo(window.get(), QPoint(back->width() + 4, back->height() / 2));
+    const QColor bar = shot.pixelColor(beside);
+    EXPECT_GE(lintel::testing::contrastRatio(back->titleColor(StateNormal), bar), 4.5)
+        << back->titleColor(StateNormal).name().toStdString() << " on " << bar.name().toStdString();
+    EXPECT_GE(back->titleFont().pixelSize(), 10);
+    lintel::testing::screenshot(window.get(), QString("help_back_%1").arg(page->metaObject()->className()));
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
 TEST_F(HelpPagesTest, PresentedHelpTextHasSureAtTheRightThatDismisses) {
   auto* help = new HelpInfoViewController;
   help->setIsPresented(true);

@@ -7,6 +7,7 @@
 #include "Common/Toast.h"
 #include "Common/ZqActivityIndicatorview.h"
 #include "platform/qt/pictures.h"
+#include "platform/strings.h"
 #include "views_fixture.h"
 
 using namespace lintel::platform;
@@ -31,6 +32,42 @@ TEST_F(TipsTest, ToastRisesHoldsAndLeavesAfterThreeSeconds) {
   EXPECT_EQ(toast->parentWidget(), window.get());
   advance(1);
   EXPECT_TRUE(toast.isNull());
+}
+
+// The wrong-password toast on a 375-wide phone, in both tables: one line, or lines broken
+// between words, and never a character alone on a line.
+TEST_F(TipsTest, AToastFitsOneLineOrBreaksBetweenWords) {
+  window->resize(375, 667);
+  settle();
+  const std::string before = currentLanguage();
+  struct Case {
+    const char* language;
+    const char* key;
+  } cases[] = {{"zh-Hans", "connectFailedNameOrPassErr"}, {"en", "connectFailedNameOrPassErr"},
+               {"zh-Hans", "connectOutoffTime"},          {"en", "connectFailed"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.key);
+    setLanguage(c.language);
+    const QString message = QString::fromStdString(localizedString(c.key));
+    QPointer<Label> toast = Toast::alertWithMSG(message, Qt::white, Qt::black);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->width(), 375 / 2);
+    const QFont font = toast->fittedFont();
+    EXPECT_GE(font.pixelSize(), 12);
+    const auto lines = Toast::wrappedLines(message, font, toast->contentsRect().width());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_GT(lines[i].trimmed().size(), 1) << lines[i].toStdString();
+      if (i + 1 < lines.size()) {
+        EXPECT_TRUE(lines[i].endsWith(' ')) << lines[i].toStdString();
+      }
+    }
+    // What is drawn fits the box.
+    EXPECT_LE(int(lines.size()) * QFontMetrics(font).lineSpacing(), toast->contentsRect().height());
+    advance(1300);
+    screenshot(window.get(), QString("toast_%1_%2").arg(c.language, c.key));
+    advance(3000);
+  }
+  setLanguage(before);
 }
 
 TEST_F(TipsTest, ToastsOverlapOnTheirOwnTimersAndComeFromAnyThread) {
@@ -162,9 +199,19 @@ TEST_F(TipsTest, ActivityIndicatorCoversTheWindowAndStopsOnATouch) {
   indicator->startAnimating();
   ASSERT_NE(indicator->backdrop(), nullptr);
   EXPECT_EQ(indicator->backdrop()->geometry(), window->rect());
-  EXPECT_EQ(center(indicator->indicatorView()), QPointF(160, 284));
+  auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+  EXPECT_EQ(inWindow(indicator->indicatorView()).center(), QRect(0, 0, 320, 568).center());
   EXPECT_TRUE(indicator->messageLabel()->isVisible());
-  EXPECT_EQ(indicator->messageLabel()->size(), QSize(100, 100));
+  // Spinner and message lie inside the dark box, the message's lines inside its label.
+  const QRect box = inWindow(indicator->box());
+  EXPECT_TRUE(box.contains(inWindow(indicator->indicatorView())));
+  EXPECT_TRUE(box.contains(inWindow(indicator->messageLabel())));
+  EXPECT_GE(indicator->box()->backgroundColor().alphaF(), 0.9);
+  Label* message = indicator->messageLabel();
+  EXPECT_LE(QFontMetrics(message->fittedFont())
+                .boundingRect(message->contentsRect(), Qt::TextWordWrap | Qt::AlignCenter, message->text())
+                .height(),
+            message->height());
   screenshot(window.get(), "activity_indicator");
   // A second start reuses the backdrop.
   indicator->startAnimating();

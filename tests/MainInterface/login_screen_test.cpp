@@ -86,6 +86,16 @@ TEST_F(LoginTest, AWrongPasswordIsToldAndTheLinkReleased) {
 }
 
 TEST_F(LoginTest, ARelayThatNeverAnswersTimesOut) {
+  // On 127.0.0.1: the IPv4 attempt times out and, the host having no IPv6 address, stays the
+  // result.
+  relay.setSilent(true);
+  open();
+  loginAs("alice", "secret");
+  EXPECT_EQ(toasts(), QStringList{text("connectOutoffTime")});
+  window.reset();
+  settle();
+  loginDelegate.outcomes.clear();
+
   // The link's last attempt is the IPv6 one: a relay on ::1 that takes the connection and
   // never says a word.
   lintel::fakes::FakeCloudRelay relay6(lintel::fakes::FakeTcpPeer::Family::IPv6);
@@ -161,6 +171,13 @@ TEST_F(LoginTest, TheListFillsTheFieldsAndTheFirstAccountStartsThem) {
   EXPECT_TRUE(list->isVisible());
   EXPECT_EQ(list->geometry(), QRect(75, 290, 225, 3 * 44 + 40));
   EXPECT_EQ(list->geometry().topLeft(), screen->accountTextView()->geometry().bottomLeft() + QPoint(0, 1));
+  // The header and its title span the list's whole width, as the rows do.
+  QWidget* header = list->headerViewForSection(0);
+  ASSERT_NE(header, nullptr);
+  const QRect listRect(list->mapTo(window.get(), QPoint(0, 0)), list->size());
+  EXPECT_EQ(QRect(header->mapTo(window.get(), QPoint(0, 0)), header->size()), QRect(listRect.topLeft(), QSize(225, 40)));
+  EXPECT_EQ(header->findChild<QWidget*>("listHeaderLabel")->geometry(), QRect(0, 0, 225, 40));
+  EXPECT_EQ(list->cellForRowAtIndexPath({0, 0})->width(), 225);
   screenshot(window.get(), "login_list");
   tap(list->cellForRowAtIndexPath({0, 2}));
   advance(200);
@@ -240,8 +257,19 @@ TEST_F(LoginTest, TheLoginButtonTakesOneTapAtATime) {
   open();
   type(screen->accountTextView(), "alice");
   type(screen->passwdTextField(), "secret");
-  tap(screen->loginBtn());
+  lintel::testing::windowClick(screen->loginBtn());
   EXPECT_TRUE(screen->isLoginInProgress());
+  // The spinner and "isLoading" are drawn on their dark box, not straight over the fields.
+  auto* box = window->findChild<ui::View*>("indicatorBox");
+  ASSERT_NE(box, nullptr);
+  const QRect boxRect(box->mapTo(window.get(), QPoint(0, 0)), box->size());
+  for (const char* name : {"indicatorView", "messageLabel"}) {
+    auto* w = box->findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_TRUE(w->isVisible()) << name;
+    EXPECT_TRUE(boxRect.contains(QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()))) << name;
+  }
+  screenshot(window.get(), "login_in_progress");
   screen->buttonClicked(ViewController::kTagLogin);
   ASSERT_TRUE(loop.runUntil([&] { return !screen->isLoginInProgress(); }, ui::Millis(10000)));
   EXPECT_EQ(hubStarts, 1);

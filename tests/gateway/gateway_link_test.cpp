@@ -363,6 +363,36 @@ TEST_F(GatewayLinkTest, RequestAndStatusInOneReadAreHandledInOrder) {
   EXPECT_EQ(link->loginStatus(), 12);
 }
 
+// The result that says most stays: a relay that never answers on IPv4 is a time-out, whatever
+// the IPv6 attempt after it; a host without an IPv6 address gets no IPv6 attempt at all.
+TEST_F(GatewayLinkTest, TheTimeOutIsNotHiddenByTheIpv6Attempt) {
+  config.cloudTimeout = 300ms;
+  struct Case {
+    const char* host;
+    bool silent;
+    int result;
+  };
+  const Case cases[] = {{"127.0.0.1", true, -3}, {"127.0.0.1", false, -1}, {"localhost", true, -3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + (c.silent ? " silent" : " refusing"));
+    FakeCloudRelay fake;
+    fake.setSilent(true);
+    config.cloudHost = config.alternateCloudHost = c.host;
+    config.cloudPort = config.alternateCloudPort = fake.port();
+    config.ipv6CloudPort = fake.port();  // nothing listens there on ::1
+    if (!c.silent) fake.stopListening();
+    {
+      std::lock_guard lock(logMutex);
+      logLines.clear();
+    }
+    makeLink();
+    EXPECT_EQ(link->connectRemoteZllByUserName("alice", "secret"), c.result);
+    EXPECT_FALSE(logged("no address for"));
+    EXPECT_EQ(link->connectType(), kConnectNone);
+    link.reset();
+  }
+}
+
 TEST_F(GatewayLinkTest, WrongPasswordIsNotHiddenByTheIpv6Attempt) {
   relay.setStatusText("Pass Error");
   makeLink();

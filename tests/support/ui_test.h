@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QWindow>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -85,6 +87,17 @@ inline void windowRelease(QWidget* w, QPoint pos = QPoint()) {
 inline void windowClick(QWidget* w, QPoint pos = QPoint()) {
   windowPress(w, pos);
   windowRelease(w, pos);
+}
+
+// The contrast ratio of two colours (1 to 21; 4.5 and above reads well as small text).
+inline double contrastRatio(QColor a, QColor b) {
+  auto luminance = [](QColor c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    c = c.toRgb();
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Saves a picture of `w` as <LINTEL_SCREENSHOT_DIR>/<name>.png; returns the path.

@@ -1,5 +1,7 @@
 #include "platform/ui/alert_view.h"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -130,6 +132,9 @@ void AlertView::build() {
     y += 34;
   }
   y += 16;
+  // Without a title, message or field the buttons begin at the top: no empty band above them.
+  if (title_.isEmpty() && message_.isEmpty() && std::none_of(fields_.begin(), fields_.end(), [](auto& f) { return bool(f); }))
+    y = 0;
   int n = int(buttons_.size());
   auto makeButton = [this](int index, QRect r) {
     auto* b = new Button(box_);

@@ -23,7 +23,7 @@ class TabButton : public QAbstractButton {
     if (index_ >= int(vcs.size())) return;
     TabBarItem* item = vcs[index_]->tabBarItem();
     bool selected = bar_->owner_->selectedIndex() == index_;
-    QColor c = selected ? bar_->tint_ : QColor(0x92, 0x92, 0x92);
+    QColor c = selected ? bar_->tint_ : bar_->unselectedTint_;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -45,7 +45,7 @@ class TabButton : public QAbstractButton {
       p.drawPixmap(icon, pm, QRectF(pm.rect()));
     }
     QFont f = font();
-    f.setPixelSize(10);
+    f.setPixelSize(TabBar::kTitleSize);
     p.setFont(f);
     p.setPen(c);
     p.drawText(QRectF(0, 33, width(), 13), Qt::AlignCenter, item->title());

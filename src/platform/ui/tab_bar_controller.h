@@ -43,6 +43,14 @@ class TabBar : public QWidget {
     update();
   }
   QColor tintColor() const { return tint_; }
+  // Titles (and one-picture icons) of the tabs that are not selected.
+  void setUnselectedItemTintColor(QColor c) {
+    unselectedTint_ = c;
+    update();
+  }
+  QColor unselectedItemTintColor() const { return unselectedTint_; }
+  // The titles' size, in points.
+  static constexpr int kTitleSize = 10;
   void setBarTintColor(QColor c) {
     barTint_ = c;
     update();
@@ -59,6 +67,7 @@ class TabBar : public QWidget {
   friend class TabButton;
   TabBarController* owner_;
   QColor tint_ = QColor(0x00, 0x7A, 0xFF);
+  QColor unselectedTint_ = QColor(0x92, 0x92, 0x92);
   QColor barTint_ = QColor(0xF9, 0xF9, 0xF9);
   std::vector<QPointer<QWidget>> buttons_;
 };

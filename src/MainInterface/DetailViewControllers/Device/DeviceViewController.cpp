@@ -7,6 +7,7 @@
 #include "Common/LYHudView.h"
 #include "Common/ZqActivityIndicatorview.h"
 #include "MainInterface/DetailTabBarViewController.h"
+#include "Common/Helpers/DeviceControlRules.h"
 #include "MainInterface/DetailViewControllers/Device/ModeCell.h"
 #include "MainInterface/DetailViewControllers/IR/ShowGatewayIRDataViewController.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
@@ -163,7 +164,8 @@ TableViewCell* DeviceViewController::tableViewCellForRowAtIndexPath(TableView* t
 double DeviceViewController::tableViewHeightForRowAtIndexPath(TableView*, IndexPath) { return kRowHeight; }
 
 double DeviceViewController::tableViewHeightForHeaderInSection(TableView*, int) {
-  return layout_.sectionsPerType() ? 44 : 0.01;
+  // Without section titles the first row keeps the gap that lies between rows from the bar.
+  return layout_.sectionsPerType() ? 44 : kRowHeight - lintel::device::kTileHeight;
 }
 
 double DeviceViewController::tableViewHeightForFooterInSection(TableView*, int) { return 0.01; }
@@ -255,6 +257,16 @@ void DeviceViewController::setTheNavigationView() {
   setting->setTitle(localized("config"));
   setting->setTitleColor(Qt::white);
   autoFitFontSizeToFitTheButtonWithscale(setting, 0.6);
+  constexpr int kReadableSize = 14;
+  if (setting->font().pixelSize() < kReadableSize) {
+    // A title too long for the button ("Settings") would shrink past reading: the button
+    // widens to the title at a readable size instead.
+    QFont f = setting->font();
+    f.setPixelSize(kReadableSize);
+    setting->setFont(f);
+    setting->resize(std::max(setting->width(), QFontMetrics(f).horizontalAdvance(setting->currentTitle()) + 12),
+                    setting->height());
+  }
   setting->setBorder(0.5, Qt::transparent);
   setting->setCornerRadius(5);
   connect(setting, &Button::touchUpInside, this, [this] { editButtonClidk(); });

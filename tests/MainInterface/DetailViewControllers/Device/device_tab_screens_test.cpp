@@ -5,7 +5,11 @@
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Device/device_tab_fixture.h"
 #include "app/NaviTitleButton.h"
+#include "platform/strings.h"
+#include "platform/ui/alert_view.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/user_defaults.h"
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 
 using namespace lintel::platform;
 using namespace device_tab_test;
@@ -60,6 +64,85 @@ TEST_F(DeviceTabTest, ScreenshotsOfTheTabWithTheGatewaysDevices) {
   settle();
   advance(500);
   lintel::testing::screenshot(window.get(), "device_tab_sorted_manager");
+  hub->setSelectedIndex(0);
+  settle();
+}
+
+// The tab on a 375 x 667 phone as a person reads it: the first row of tiles keeps the rows'
+// gap below the bar, the tab titles read on the blue bar, the manager sheet begins with its
+// first choice, and the English "Settings" keeps its size on a wider button.
+TEST_F(DeviceTabTest, TheTabReadsWellOnAPhone) {
+  window->resize(375, 667);
+  UserDefaults::standardUserDefaults().setObject(Value("YES"), DeviceViewController::kPushRemindedKey);
+  hub->initTabBarWithViewControllers();
+  show(hub);
+  hub->setSelectedIndex(2);
+  settle();
+  auto* tab = qobject_cast<DeviceViewController*>(hub->selectedViewController());
+  ASSERT_NE(tab, nullptr);
+  for (int i = 0; i < 4; ++i) report(0x0101, 0x2001 + i, "灯", 1);
+  advance(1600);  // the hub's reload after the last report
+  if (tab->layout().currentSortType == 1) {  // one list, without type titles
+    hub->setTheCurrentLoginMode(1);
+    tab->editButtonClidk();
+    tab->managerSheet()->clickButton(1);
+    advance(400);  // the sheet fades out
+    hub->setTheCurrentLoginMode(0);
+  }
+  ASSERT_FALSE(tab->layout().sectionsPerType());
+  tab->reloadDeviceTableView();
+  settle();
+
+  auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+  std::vector<QRect> tiles;
+  for (auto* t : window->findChildren<ModeItemView*>())
+    if (t->isVisible()) tiles.push_back(inWindow(t));
+  ASSERT_GE(tiles.size(), 3u);
+  std::sort(tiles.begin(), tiles.end(), [](const QRect& a, const QRect& b) { return a.y() < b.y(); });
+  const int barBottom = inWindow(nav->navigationBar()).bottom() + 1;
+  const int rowGap = tiles.back().top() - (tiles.front().bottom() + 1);
+  EXPECT_GT(rowGap, 0);
+  EXPECT_EQ(tiles.front().top() - barBottom, rowGap);
+
+  // Tab titles: white, the selected one red, at the platform's size, over the gateway blue.
+  TabBar* bar = hub->tabBar();
+  EXPECT_EQ(bar->unselectedItemTintColor(), QColor(Qt::white));
+  EXPECT_EQ(bar->tintColor(), QColor(Qt::red));
+  EXPECT_EQ(TabBar::kTitleSize, 10);
+  const QImage shot = window->grab().toImage();
+  const QColor barColour = shot.pixelColor(inWindow(bar).topLeft() + QPoint(2, 2));
+  EXPECT_GE(lintel::testing::contrastRatio(bar->unselectedItemTintColor(), barColour), 4.5);
+  lintel::testing::screenshot(window.get(), "device_tab_phone");
+
+  // The manager sheet: no empty band above its first choice.
+  hub->setTheCurrentLoginMode(1);
+  lintel::testing::windowClick(tab->settingButton());
+  settle();
+  AlertView* sheet = tab->managerSheet();
+  ASSERT_NE(sheet, nullptr);
+  auto* box = sheet->findChild<QWidget*>("alertBox");
+  ASSERT_NE(box, nullptr);
+  int firstTop = box->height();
+  for (auto* b : box->findChildren<Button*>()) firstTop = std::min(firstTop, b->y());
+  EXPECT_EQ(firstTop, 0);
+  lintel::testing::screenshot(window.get(), "device_tab_manager_sheet");
+  sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+  settle();
+  hub->setTheCurrentLoginMode(0);
+
+  // In English the settings button is as wide as its title needs at the size the bar gives.
+  const std::string language = currentLanguage();
+  setLanguage("en");
+  tab->setTheNavigationView();
+  settle();
+  Button* settings = tab->settingButton();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->currentTitle(), "Settings");
+  const QFont font = settings->titleFont();
+  EXPECT_GE(font.pixelSize(), 14);
+  EXPECT_GE(settings->width(), QFontMetrics(font).horizontalAdvance("Settings"));
+  lintel::testing::screenshot(window.get(), "device_tab_english");
+  setLanguage(language);
   hub->setSelectedIndex(0);
   settle();
 }

@@ -1,0 +1,428 @@
+// The custom device's remote and its button editor: the custom device uid 70196 (short address
+// 0x1234, endpoint 1) on a link of its own to the fake LAN gateway, presses with the mouse on
+// the window, the button store read back with Python's plistlib.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <filesystem>
+
+#include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "MainInterface/HubAppBridge.h"
+#include "MainInterface/DetailViewControllers/IR/CustomDeviceView.h"
+#include "MainInterface/DetailViewControllers/IR/SetCustomDeviceButtonsView.h"
+#include "fakes/fake_gateway_peers.h"
+#include "gateway/JNI_iOS_SDK.h"
+#include "ir_screens_fixture.h"
+#include "platform/plist_file.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+
+using namespace lintel::platform;
+using lintel::testing::windowClick;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// A picker that hands back the picture a test gives it.
+class ScriptedPicker : public PicturePicker {
+ public:
+  bool isSourceTypeAvailable(Source source) const override { return source == Source::PhotoLibrary ? library : camera; }
+  void present(Source source, ZqDefaultViewController*, Picked picked, Cancelled cancelled) override {
+    presented.push_back(source);
+    if (media) picked(*media);
+    else cancelled();
+  }
+  bool library = true, camera = false;
+  std::optional<PickedMedia> media;
+  std::vector<Source> presented;
+};
+
+std::shared_ptr<DeviceInfo> customDevice(std::uint32_t uid = 70196, std::uint16_t shortAdr = 0x1234) {
+  auto d = std::make_shared<DeviceInfo>();
+  d->setDeviceId(0x0162);
+  d->setShortAdr(shortAdr);
+  d->setEndPoint(1);
+  d->setUId(uid);
+  d->setDeviceName(std::string("自定义设备"));
+  return d;
+}
+
+QImage halves(QSize size) {
+  QImage img(size, QImage::Format_ARGB32);
+  img.fill(Qt::red);
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = size.width() / 2; x < size.width(); ++x) img.setPixelColor(x, y, Qt::blue);
+  return img;
+}
+
+class CustomDeviceTest : public ir_test::IRScreensTest {
+ protected:
+  void SetUp() override {
+    IRScreensTest::SetUp();
+    JNI_iOS_SDK::Config config;
+    config.heartbeatIdleWaits = 1000000;
+    config.lanPort = gateway.port();
+    link = std::make_unique<JNI_iOS_SDK>(config, loop);
+    ASSERT_EQ(link->connectLANZllByIp("127.0.0.1", "0a0b0c0d"), 1);
+    remote()->setLink(link.get());
+    picker = std::make_shared<ScriptedPicker>();
+    PicturePicker::setShared(picker);
+    hub()->setTheCurrentLoginMode(0);
+    for (std::uint32_t uid : {70196u, 70197u}) removeFilesOf(uid);
+    show(new ZqDefaultViewController);
+  }
+  void TearDown() override {
+    remote()->hide();
+    advance(500);
+    remote()->setLink(nullptr);
+    hub()->setTheCurrentLoginMode(0);
+    PicturePicker::setShared(nullptr);
+    link->ReleaseResource();
+    drainGlobalQueues();
+    link.reset();
+    for (std::uint32_t uid : {70196u, 70197u}) removeFilesOf(uid);
+    IRScreensTest::TearDown();
+  }
+  static void removeFilesOf(std::uint32_t uid) {
+    const std::string docs = documentsDirectory();
+    std::filesystem::remove(docs + "/Custom" + std::to_string(uid) + ".plist");
+    for (int i = 0; i < 9; ++i) std::filesystem::remove(docs + "/" + std::to_string(uid) + "_" + std::to_string(i) + "_device.png");
+  }
+  static CustomDeviceView* remote() { return CustomDeviceView::defaultCustomDeviceView(); }
+  static DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
+  void open(const std::shared_ptr<DeviceInfo>& d, int mode = 0) {
+    hub()->setTheCurrentLoginMode(mode);
+    remote()->showWithDeviceInfo(d);
+    settle();
+  }
+  // Everything the link has sent so far reaches the fake first; the payloads since `from`.
+  std::vector<Bytes> sentSince(std::size_t from) {
+    drainGlobalQueues();
+    const std::size_t before = gateway.frames().size();
+    link->getUserString();  // a marker that follows the earlier commands through the pipe
+    gateway.waitFor([&] {
+      const auto frames = gateway.frames();
+      for (std::size_t i = before; i < frames.size(); ++i)
+        if (!frames[i].payload.empty() && frames[i].payload[0] == 0xAB) return true;
+      return false;
+    });
+    std::vector<Bytes> out;
+    const auto frames = gateway.frames();
+    for (std::size_t i = from; i < frames.size(); ++i)
+      if (!frames[i].payload.empty() && frames[i].payload[0] != 0xAB) out.push_back(frames[i].payload);
+    markers_ = frames.size();
+    return out;
+  }
+  std::size_t mark() {
+    sentSince(markers_);
+    return gateway.frames().size();
+  }
+  SetCustomDeviceButtonsView* editor() {
+    return qobject_cast<SetCustomDeviceButtonsView*>(openPopUp("setCustomDeviceButtonsView"));
+  }
+  std::string storeFile(std::uint32_t uid = 70196) const {
+    return documentsDirectory() + "/Custom" + std::to_string(uid) + ".plist";
+  }
+
+  lintel::fakes::FakeLanGateway gateway;
+  std::unique_ptr<JNI_iOS_SDK> link;
+  std::shared_ptr<ScriptedPicker> picker;
+  std::size_t markers_ = 0;
+};
+
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+
+}  // namespace
+
+TEST_F(CustomDeviceTest, ADeviceWithoutAStoreShowsTheDefaultsAndAPressSendsTheCodeText) {
+  auto device = customDevice();
+  open(device);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(remote()->button(i)->currentTitle(), QString("custom%1").arg(i));
+    EXPECT_EQ(remote()->buttonPictureSource(i), "icon_device_transmission");
+  }
+  EXPECT_FALSE(std::filesystem::exists(storeFile()));
+  std::size_t from = mark();
+  windowClick(remote()->button(0));
+  auto sent = sentSince(from);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (Bytes{0xA7, 0x0A, 0x34, 0x12, 0x01, 0x03, 0x04, 0x00, 0x46, 0x46, 0x46, 0x46}));
+
+  // Code texts go out as their UTF-8 bytes, in one frame up to 64 bytes, two up to 112.
+  struct Case {
+    QString code;
+    std::vector<std::size_t> frameSizes;
+  } cases[] = {{"A1B2", {12}}, {QString(64, 'x'), {72}}, {QString(65, 'x'), {73, 57}}, {QString(113, 'x'), {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code.size());
+    remote()->reset9BtnData(c.code, 3);
+    from = mark();
+    windowClick(remote()->button(3));
+    sent = sentSince(from);
+    std::vector<std::size_t> sizes;
+    for (const Bytes& b : sent) sizes.push_back(b.size());
+    EXPECT_EQ(sizes, c.frameSizes);
+    if (sent.size() == 2) {
+      EXPECT_EQ(sent[0][7], 0);  // parts 0 and 1
+      EXPECT_EQ(sent[1][7], 1);
+    }
+    if (c.code == "A1B2") {
+      EXPECT_EQ(Bytes(sent[0].end() - 4, sent[0].end()), (Bytes{0x41, 0x31, 0x42, 0x32}));
+    }
+  }
+  // The 113 bytes could not be sent: the user is told.
+  EXPECT_EQ(toasts().back(), text("operaFail"));
+  lintel::testing::screenshot(window.get(), "custom_remote_normal");
+}
+
+TEST_F(CustomDeviceTest, EditingAButtonWritesTheStoreAndItsIconOnConfirm) {
+  auto device = customDevice();
+  open(device, 1);
+  windowClick(remote()->button(4));
+  SetCustomDeviceButtonsView* e = editor();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->nameText()->text(), "custom4");
+  EXPECT_EQ(e->dataText()->text(), "FFFF");
+  EXPECT_EQ(e->size(), QSize(300, 240));
+  lintel::testing::screenshot(window.get(), "custom_button_editor");
+
+  // The editor refuses an empty code and a code the remote could never send.
+  struct Refusal {
+    QString name, code, toast;
+  } refusals[] = {{"TV", "", text("nameOrCmdNotNull")},
+                  {"", "A1B2", text("nameOrCmdNotNull")},
+                  {"TV", QString(113, 'x'), ir_screens::formatted("irCodeTooLong", {"112"})}};
+  for (const Refusal& r : refusals) {
+    e->nameText()->setText(r.name);
+    e->dataText()->setText(r.code);
+    windowClick(e->sureBtn());
+    EXPECT_EQ(toasts().back(), r.toast);
+    EXPECT_TRUE(e->isShown());
+    EXPECT_FALSE(std::filesystem::exists(storeFile()));
+  }
+
+  // A picture from the library, named and coded, confirmed.
+  picker->media = PickedMedia{"public.image", halves(QSize(200, 100)), ImageOrientation::Up};
+  windowClick(e->iconBtn());
+  auto* choice = openPopUp("iconSourceAlert");
+  ASSERT_NE(choice, nullptr);
+  pressAlertButton(choice, 2);  // openPhoto
+  ASSERT_TRUE(e->pickedIcon().has_value());
+  e->nameText()->setText("TV");
+  e->dataText()->setText("A1B2");
+  windowClick(e->sureBtn());
+  EXPECT_EQ(toasts().back(), text("operatingSuccess"));
+  advance(500);
+  EXPECT_FALSE(e->isShown());
+
+  const auto json =
+      QJsonDocument::fromJson(QByteArray::fromStdString(lintel::testing::plistAsJsonByPython(storeFile()))).object();
+  const auto entries = json["dict"].toObject()["customk9btn"].toObject()["array"].toArray();
+  ASSERT_EQ(entries.size(), 9);
+  const auto four = entries[4].toObject()["dict"].toObject();
+  const QString icon = QString::fromStdString(documentsDirectory()) + "/70196_4_device.png";
+  EXPECT_EQ(four["k9name"].toObject()["string"].toString(), "TV");
+  EXPECT_EQ(four["k9icon"].toObject()["string"].toString(), icon);
+  EXPECT_EQ(four["k9data"].toObject()["string"].toString(), "A1B2");
+  EXPECT_EQ(entries[0].toObject()["dict"].toObject()["k9name"].toObject()["string"].toString(), "custom0");
+  // The icon: a 120 x 120 PNG, the picture in a circle.
+  QFile file(icon);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.peek(8).startsWith("\x89PNG"));
+  const QImage stored(icon);
+  EXPECT_EQ(stored.size(), QSize(120, 120));
+  EXPECT_EQ(stored.pixelColor(0, 0).alpha(), 0);
+  EXPECT_EQ(stored.pixelColor(60, 60).alpha(), 255);
+  EXPECT_EQ(remote()->button(4)->currentTitle(), "TV");
+  EXPECT_EQ(remote()->buttonPictureSource(4), icon);
+
+  // In normal mode the new code goes out.
+  remote()->hide();
+  advance(500);
+  open(device, 0);
+  EXPECT_EQ(remote()->buttonPictureSource(4), icon);
+  const std::size_t from = mark();
+  windowClick(remote()->button(4));
+  const auto sent = sentSince(from);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(Bytes(sent[0].end() - 4, sent[0].end()), (Bytes{0x41, 0x31, 0x42, 0x32}));
+}
+
+TEST_F(CustomDeviceTest, APictureCancelledLeavesTheOldIconAndTheUprightPictureFillsTheCircle) {
+  auto device = customDevice();
+  const QString icon = QString::fromStdString(documentsDirectory()) + "/70196_2_device.png";
+  QImage old(120, 120, QImage::Format_ARGB32);
+  old.fill(Qt::green);
+  ASSERT_TRUE(old.save(icon));
+  open(device, 1);
+  windowClick(remote()->button(2));
+  SetCustomDeviceButtonsView* e = editor();
+  ASSERT_NE(e, nullptr);
+  picker->media = PickedMedia{"public.image", halves(QSize(200, 100)), ImageOrientation::Left};
+  e->LocalPhoto();
+  ASSERT_TRUE(e->pickedIcon().has_value());
+  windowClick(e->cancelBtn());
+  advance(500);
+  EXPECT_EQ(QImage(icon).pixelColor(60, 60), QColor(Qt::green));
+  EXPECT_FALSE(std::filesystem::exists(storeFile()));
+
+  // Orientation 2: drawn 100 x 200 upright, then stretched into the 80-point circle.
+  const QImage upright = SetCustomDeviceButtonsView::image(halves(QSize(200, 100)), 2);
+  EXPECT_EQ(upright.size(), QSize(100, 200));
+  const QImage circle = SetCustomDeviceButtonsView::iconForPicture(upright);
+  EXPECT_EQ(circle.size(), QSize(120, 120));
+  // The picture's two halves now lie above each other.
+  EXPECT_NE(circle.pixelColor(60, 35), circle.pixelColor(60, 85));
+  EXPECT_EQ(circle.pixelColor(60, 35).alpha(), 255);
+  EXPECT_EQ(circle.pixelColor(21, 21).alpha(), 0);  // outside the circle
+
+  // Without a photo library: the fixed alert; without a camera: nothing at all.
+  windowClick(remote()->button(2));
+  e = editor();
+  ASSERT_NE(e, nullptr);
+  picker->library = false;
+  e->LocalPhoto();
+  auto* alert = qobject_cast<AlertView*>(openPopUp("photoLibraryAlert"));
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), "Error accessing photo library!");
+  EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), "Close");
+  pressAlertButton(alert, 0);
+  picker->presented.clear();
+  e->getPhotoFromCamera();
+  EXPECT_TRUE(picker->presented.empty());
+  EXPECT_EQ(openPopUp("photoLibraryAlert"), nullptr);
+  e->cancelBtnClick();
+  advance(500);
+}
+
+TEST_F(CustomDeviceTest, StoresOfOtherShapesAndASecondDeviceShowTheirOwnButtons) {
+  // Seven entries, the third not a dictionary of strings: defaults where an entry is missing
+  // or bad; the file is not changed by showing it.
+  Array entries;
+  for (int i = 0; i < 7; ++i)
+    entries.push_back(Value(Dictionary{{"k9name", "键" + std::to_string(i)}, {"k9icon", "/nowhere.png"}, {"k9data", "C" + std::to_string(i)}}));
+  entries[2] = Value(Dictionary{{"k9name", Value(5)}});
+  ASSERT_TRUE(writePlistFile(storeFile(), Value(Dictionary{{"customk9btn", Value(entries)}})));
+  const auto before = readWholeFile(storeFile());
+  open(customDevice());
+  std::vector<QString> titles;
+  for (int i = 0; i < 9; ++i) titles.push_back(remote()->button(i)->currentTitle());
+  EXPECT_EQ(titles, (std::vector<QString>{"键0", "键1", "custom2", "键3", "键4", "键5", "键6", "custom7", "custom8"}));
+  EXPECT_EQ(remote()->buttonData(1), "C1");
+  EXPECT_EQ(remote()->buttonData(7), "FFFF");
+  EXPECT_EQ(remote()->buttonPictureSource(1), "icon_device_transmission");  // its file is gone
+  EXPECT_EQ(readWholeFile(storeFile()), before);
+
+  // A second device without a store, after the first one's names: its own defaults.
+  remote()->hide();
+  advance(500);
+  open(customDevice(70197, 0x1235));
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(remote()->button(i)->currentTitle(), QString("custom%1").arg(i));
+}
+
+TEST_F(CustomDeviceTest, ManagerModeRenamesTheDeviceAndTheKeyboardTakesTheFirstPress) {
+  auto device = customDevice();
+  open(device, 1);
+  ASSERT_TRUE(remote()->textField()->isVisible());
+  EXPECT_EQ(remote()->textField()->placeholderText(), "自定义设备");
+  // With the keyboard up a press only closes it.
+  QApplication::setActiveWindow(window.get());
+  remote()->textField()->setFocus();
+  ASSERT_TRUE(remote()->textField()->hasFocus());
+  windowClick(remote()->button(1));
+  EXPECT_FALSE(remote()->textField()->hasFocus());
+  EXPECT_EQ(editor(), nullptr);
+
+  const QString eighteen = "六个汉字名称";  // 18 UTF-8 bytes
+  remote()->textField()->setText(eighteen);
+  std::size_t from = mark();
+  windowClick(remote()->changeNameBtn());
+  auto sent = sentSince(from);
+  ASSERT_EQ(sent.size(), 1u);
+  Bytes expected{0x94, 0x16, 0x34, 0x12, 0x01, 0x12};
+  for (char c : eighteen.toUtf8()) expected.push_back(std::uint8_t(c));
+  EXPECT_EQ(Bytes(sent[0].begin(), sent[0].begin() + std::ptrdiff_t(expected.size())), expected);
+  settle();
+  EXPECT_EQ(device->deviceName().value_or(""), eighteen.toStdString());
+
+  remote()->textField()->setText(eighteen + "a");
+  windowClick(remote()->changeNameBtn());
+  EXPECT_EQ(toasts().back(), ir_screens::formatted("taskNameLen", {"18"}));
+
+  link->ReleaseResource();
+  remote()->textField()->setText("客厅");
+  windowClick(remote()->changeNameBtn());
+  EXPECT_EQ(toasts().back(), text("operaFail"));
+  EXPECT_EQ(device->deviceName().value_or(""), eighteen.toStdString());
+}
+
+TEST_F(CustomDeviceTest, TheLayoutFollowsTheModeAndTheOrientation) {
+  struct Case {
+    int mode;
+    QSize window, popUp;
+    QPoint four, five;
+  } cases[] = {{1, {320, 568}, {280, 350}, {100, 150}, {190, 150}},
+               {1, {568, 320}, {430, 250}, {345, 50}, {5, 150}},
+               {0, {320, 568}, {280, 300}, {100, 100}, {190, 100}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    window->resize(c.window);
+    advance(500);
+    open(customDevice(), c.mode);
+    EXPECT_EQ(remote()->size(), c.popUp);
+    EXPECT_EQ(remote()->button(4)->geometry().topLeft(), c.four);
+    EXPECT_EQ(remote()->button(5)->geometry().topLeft(), c.five);
+    EXPECT_EQ(remote()->textField()->isVisible(), c.mode == 1);
+    EXPECT_TRUE(window->rect().contains(QRect(remote()->mapTo(window.get(), QPoint(0, 0)), remote()->size())));
+    if (c.mode == 1) {
+      lintel::testing::screenshot(window.get(), c.window.width() > c.window.height() ? "custom_remote_manager_landscape"
+                                                                                      : "custom_remote_manager");
+    }
+    remote()->hide();
+    advance(500);
+  }
+  // A rotation while shown lays it out again.
+  window->resize(320, 568);
+  advance(500);
+  open(customDevice(), 1);
+  window->resize(568, 320);
+  advance(500);
+  EXPECT_EQ(remote()->size(), QSize(430, 250));
+}
+
+// The custom device's tile opens its remote in both modes, through the tie made at start-up.
+TEST_F(CustomDeviceTest, TheTileOfACustomDeviceOpensItsRemote) {
+  connectHubToApplication(hub());
+  auto device = customDevice();
+  auto* tab = qobject_cast<ZqDefaultViewController*>(nav->topViewController());
+  ASSERT_NE(tab, nullptr);
+  for (std::uint64_t mode : {0u, 1u}) {
+    hub()->setTheCurrentLoginMode(mode);
+    ModeItemView* tile = ModeItemView::instanceModeItemView();
+    tile->setParent(tab->view());
+    tile->fillItemViewWithInfo({nullptr, nullptr, device}, 2, tab, 0);
+    tile->show();
+    windowClick(tile->butt(), QPoint(20, 20));
+    settle();
+    EXPECT_TRUE(remote()->isShown()) << mode;
+    EXPECT_EQ(remote()->deviceInfo(), device);
+    EXPECT_EQ(remote()->theLoginMode(), std::int64_t(mode));
+    remote()->hide();
+    advance(500);
+    delete tile;
+  }
+  hub()->deviceModelViewArray().clear();
+  ModeItemView::destinations() = {};
+}
+
+TEST(CustomDeviceHelpers, HexTextAndCharacterChecks) {
+  EXPECT_EQ(CustomDeviceView::hexStringToData("A1b2F"), QByteArray("\xA1\xB2", 2));
+  EXPECT_EQ(CustomDeviceView::hexStringToData("7"), QByteArray());
+  EXPECT_EQ(CustomDeviceView::characterToNumber('0'), 0);
+  EXPECT_EQ(CustomDeviceView::characterToNumber('g'), 0);
+  EXPECT_EQ(CustomDeviceView::characterToNumber('f'), 15);
+  EXPECT_TRUE(SetCustomDeviceButtonsView::checkCharacterics("00aF"));
+  EXPECT_TRUE(SetCustomDeviceButtonsView::checkCharacterics(""));
+  EXPECT_FALSE(SetCustomDeviceButtonsView::checkCharacterics("FG"));
+}
