@@ -148,7 +148,7 @@ TEST_F(LiveViewTest, ACallFromItsScreenShowsTheViewerAndItsButtonsWork) {
   ASSERT_EQ(popups.size(), 1);
   EXPECT_EQ(popups[0]->geometry(), QRect(0, 427, 375, 170));
   EXPECT_EQ(live->lockArray().size(), 1u);
-  EXPECT_EQ(popups[0]->selectedLock(), lock);
+  EXPECT_EQ(popups[0]->currentDevInfo(), lock);
   EXPECT_EQ(popups[0]->titleLabel()->text(), "Front lock");
   EXPECT_EQ(hub->doorLockInfoDelegate(), static_cast<DoorLockInfoDelegate*>(popups[0]));
 
