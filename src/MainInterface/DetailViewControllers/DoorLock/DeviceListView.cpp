@@ -1,105 +1,287 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DeviceListView.h"
 
+#include <QWheelEvent>
+#include <QScrollBar>
+#include <any>
+
 #include "Common/DiviradButton.h"
+#include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockPassword.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockStateModel.h"
 #include "gateway/GatewayModels.h"
+#include "gateway/JNI_iOS_SDK.h"
+#include "platform/log.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/application.h"
 
 using namespace lintel::platform;
 
 namespace {
+
+constexpr char kTag[] = "doorlock";
+const QString kLockPicture = QStringLiteral("icon_device_door_lock_normal");
+const QString kLockPressedPicture = QStringLiteral("icon_device_door_lock_pressed");
+
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+QString nameOf(const DeviceInfo& lock) { return QString::fromStdString(lock.deviceName().value_or("")); }
+// The activation window keys a lock by its uid as signed decimal.
+std::string uidText(std::uint32_t uid) { return std::to_string(static_cast<std::int32_t>(uid)); }
+
 }  // namespace
 
 DeviceListView::DeviceListView(const QRect& frame, QWidget* parent) : View(parent) {
   setObjectName(QStringLiteral("DeviceListView"));
   setGeometry(frame);
   setBackgroundColor(Qt::white);
-  const int w = frame.width();
+  const int w = frame.width(), h = frame.height();
+
   titleLabel_ = new Label(this);
   titleLabel_->setObjectName(QStringLiteral("titleLabel"));
-  titleLabel_->setGeometry(50, 0, w - 100, 30);
+  titleLabel_->setGeometry(0, 25, w, 30);
+  titleLabel_->setTextColor(Qt::black);
   titleLabel_->setAlignment(Qt::AlignCenter);
-  cancelButton_ = new Button(this);
-  cancelButton_->setObjectName(QStringLiteral("cancelButton"));
-  cancelButton_->setGeometry(w - 50, 0, 50, 30);
-  cancelButton_->setTitle(text("cancel"));
-  cancelButton_->setTitleColor(Qt::darkGray);
-  connect(cancelButton_, &Button::touchUpInside, this, [this] { cancelClick(); });
-  row_ = new QWidget(this);
-  row_->setGeometry(0, 30, w, 90);
+  titleLabel_->setFontSize(18);
+
+  deviceScrollView_ = new QScrollArea(this);
+  deviceScrollView_->setObjectName(QStringLiteral("deviceScrollView"));
+  deviceScrollView_->setGeometry(0, h - 120, w, 120);
+  deviceScrollView_->setFrameShape(QFrame::NoFrame);
+  deviceScrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  deviceScrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  deviceScrollView_->setWidgetResizable(false);
+  deviceScrollView_->setStyleSheet(QStringLiteral("QScrollArea { background: white; }"));
+  auto* strip = new View;
+  strip->setBackgroundColor(Qt::white);
+  strip_ = strip;
+  strip_->setObjectName(QStringLiteral("deviceStrip"));
+  strip_->resize(20, 120);
+  deviceScrollView_->setWidget(strip_);
+  deviceScrollView_->viewport()->installEventFilter(this);
+
   activationLabel_ = new Label(this);
   activationLabel_->setObjectName(QStringLiteral("activationLabel"));
-  activationLabel_->setGeometry(0, 100, w, 20);
+  activationLabel_->setGeometry(0, titleLabel_->geometry().bottom() + 1 + 5, w, 30);
+  activationLabel_->setTextColor(Qt::darkGray);
   activationLabel_->setAlignment(Qt::AlignCenter);
-  unlockButton_ = new Button(this);
-  unlockButton_->setObjectName(QStringLiteral("unlockButton"));
-  unlockButton_->setGeometry(w / 2 - 60, 125, 120, 40);
-  unlockButton_->setTitle(text("unlocking"));
-  unlockButton_->setBackgroundColor(QColor(215, 19, 28));
-  unlockButton_->hide();
+  activationLabel_->setFontSize(18);
+  activationLabel_->hide();
+
+  unLockButton_ = new Button(this);
+  unLockButton_->setObjectName(QStringLiteral("unLockButton"));
+  unLockButton_->setGeometry(w / 2 - 40, activationLabel_->geometry().bottom() + 1, 80, 80);
+  unLockButton_->setImageScalesToFit(true);
+  unLockButton_->setImage(imageNamed(kLockPicture, QSize(80, 80)));
+  unLockButton_->setImage(imageNamed(kLockPressedPicture, QSize(80, 80)), StateSelected);
+  unLockButton_->hide();
+  connect(unLockButton_, &Button::touchUpInside, this, [this] { unluckClick(); });
+
+  // Labels let taps through to what lies beneath them, as on the phone.
+  for (Label* l : {titleLabel_, activationLabel_}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  cancelButton_ = new Button(this);
+  cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+  cancelButton_->setGeometry(8, 8, 52, 30);
+  cancelButton_->setTitle(text("cancel"));
+  cancelButton_->setTitleColor(Qt::black);
+  connect(cancelButton_, &Button::touchUpInside, this, [this] { cancelClick(); });
+
+  notActive_ = ScopedObserver(LockStateModel::kDeviceNotActivity, [self = QPointer<DeviceListView>(this)](
+                                                                       const Notification& note) {
+    if (self) self->lockStateChange(note);
+  });
 }
 
 DeviceListView::~DeviceListView() {
-  if (hub() && hub()->doorLockInfoDelegate() == this) hub()->setDoorLockInfoDelegate(nullptr);
+  notActive_.reset();
+  if (hub_ && hub_->doorLockInfoDelegate() == this) hub_->setDoorLockInfoDelegate(nullptr);
 }
 
-DetailTabBarViewController* DeviceListView::hub() const {
-  return static_cast<DetailTabBarViewController*>(hubObject_.data());
+JNI_iOS_SDK* DeviceListView::link() const {
+  if (!hub_) {
+    LINTEL_LOGW(kTag, "lock panel without a hub: nothing sent");
+    return nullptr;
+  }
+  return &hub_->gatewayLink();
+}
+
+void DeviceListView::toast(const QString& message) const {
+  if (hub_ && hub_->neighbours().alertWithDefaultColorMSG)
+    hub_->neighbours().alertWithDefaultColorMSG(message);
+  else
+    Toast::alertWithDefaultColorMSG(message);
 }
 
 void DeviceListView::setDelegate(DetailTabBarViewController* hub) {
-  hubObject_ = hub;
+  hub_ = hub;
   if (hub) hub->setDoorLockInfoDelegate(this);
 }
 
-void DeviceListView::setData(const std::vector<std::shared_ptr<DeviceInfo>>& locks) {
-  locks_ = locks;
-  qDeleteAll(lockButtons_);
-  lockButtons_.clear();
-  if (locks_.size() == 1) {
-    selectLock(locks_.front());
-    return;
-  }
-  titleLabel_->setText(text("selectDoor"));
-  for (std::size_t i = 0; i < locks_.size(); ++i) {
-    auto* b = new DiviradButton(row_);
-    b->setObjectName(QStringLiteral("lockButton%1").arg(3000 + int(i)));
-    b->setTag(3000 + int(i));
-    b->setFrame(QRect(10 + int(i) * 70, 0, 60, 80));
-    b->setImageEdgeInsets({0, 5, 30, 5});
-    b->setTitleEdgeInsets({65, 0, 0, 0});
-    b->setTitleFontSize(12);
-    b->setTitle(QString::fromStdString(locks_[i]->deviceName().value_or("")));
-    b->setImage(imageNamed(QStringLiteral("image_unlock_key"), QSize(50, 50)));
-    b->show();
-    auto lock = locks_[i];
-    connect(b, &Button::touchUpInside, this, [this, lock] { selectLock(lock); });
-    lockButtons_.append(b);
-  }
+DiviradButton* DeviceListView::lockButton(int index) const {
+  for (auto* b : strip_->findChildren<DiviradButton*>(Qt::FindDirectChildrenOnly))
+    if (b->tag() == kLockTagBase + index) return b;
+  return nullptr;
 }
 
-void DeviceListView::selectLock(const std::shared_ptr<DeviceInfo>& lock) {
-  selected_ = lock;
-  titleLabel_->setText(QString::fromStdString(lock->deviceName().value_or("")));
-  unlockButton_->show();
-  unlockButton_->setEnabled(false);
-  activationLabel_->setText(text("doorlockNotActive"));
+void DeviceListView::setData(const std::vector<std::shared_ptr<DeviceInfo>>& data) {
+  data_ = data;
+  if (data_.size() == 1) {
+    // The one lock is chosen at once and counts as not active until it answers itself.
+    currentDevInfo_ = data_.front();
+    showChosenLock();
+    if (JNI_iOS_SDK* l = link()) l->getControlableStateWithUid(currentDevInfo_->uId());
+    setActive(false);
+    return;
+  }
+  for (std::size_t i = 0; i < data_.size(); ++i) {
+    DiviradButton* b = lockButton(int(i));
+    if (!b) {
+      b = new DiviradButton(QRect(20 + 100 * int(i), (120 - 100) / 2, 80, 100), strip_);
+      b->setTag(kLockTagBase + int(i));
+      b->setObjectName(QStringLiteral("lockButton%1").arg(kLockTagBase + int(i)));
+      b->setImageEdgeInsets({0, 5, 30, 5});
+      b->setTitleEdgeInsets({70, 0, 0, 0});
+      b->setTitleFontSize(12);
+      b->setTitleColor(Qt::blue);
+      connect(b, &Button::touchUpInside, this, [this, b] { buttonClick(b); });
+      b->show();
+    }
+    b->setImage(imageNamed(kLockPicture, QSize(70, 70)));
+    b->setTitle(nameOf(*data_[i]));
+  }
+  strip_->resize(100 * int(data_.size()) + 20, 120);
+  titleLabel_->setText(text("selectDoor"));
+}
+
+void DeviceListView::showChosenLock() {
+  deviceScrollView_->hide();
+  titleLabel_->setText(nameOf(*currentDevInfo_));
+  activationLabel_->show();
+  unLockButton_->show();
+}
+
+void DeviceListView::setActive(bool active) {
+  isControlable_ = active;
+  activationLabel_->setText(text(active ? "doorlockActive" : "doorlockNotActive"));
+  unLockButton_->setEnabled(active);
+}
+
+void DeviceListView::buttonClick(DiviradButton* lockButton) {
+  if (!currentDevInfo_) {
+    const int index = lockButton ? lockButton->tag() - kLockTagBase : -1;
+    if (index < 0 || std::size_t(index) >= data_.size()) return;
+    currentDevInfo_ = data_[std::size_t(index)];
+  }
+  showChosenLock();
+  const std::string uid = uidText(currentDevInfo_->uId());
+  LockStateModel& windows = LockStateModel::sharedInstanced();
+  if (windows.isCanSearchWithUid(uid)) {
+    if (JNI_iOS_SDK* l = link()) l->getControlableStateWithUid(currentDevInfo_->uId());
+    // Asked once more a little later, for the lock chosen then, while the panel lives.
+    QPointer<DeviceListView> self(this);
+    mainQueue().postAfter(kRequeryDelay, [self] {
+      if (!self || !self->currentDevInfo_) return;
+      if (JNI_iOS_SDK* l = self->link()) l->getControlableStateWithUid(self->currentDevInfo_->uId());
+    });
+  }
+  setActive(windows.lockIsActivityWithDeviceUid(uid));
+}
+
+void DeviceListView::unluckClick() {
+  if (unLockButton_->isSelected() || !isControlable_) return;
+  QWidget* host = parentWidget();
+  if (!host) {
+    LINTEL_LOGW(kTag, "lock panel outside a view: no keypad");
+    return;
+  }
+  const double s = Application::sharedApplication().mainScreenShorterSide();
+  const double l = Application::sharedApplication().mainScreenLongerSide();
+  auto* keyboard = new KeyBoardView(QRectF(0, l - 5 * s / 6 - 70, s, 5 * s / 6));
+  keyboard->setDelegate(this);
+  keyboard->showInView(host);
+  keyboard_ = keyboard;
+}
+
+void DeviceListView::passValueWithText(const QString& digits) {
+  LINTEL_LOGI(kTag, "键盘的文字：%s", digits.toUtf8().constData());
+  if (!currentDevInfo_) {
+    LINTEL_LOGW(kTag, "no lock chosen: the password is not sent");
+    return;
+  }
+  if (JNI_iOS_SDK* l = link()) lockpassword::sendOpening(*l, currentDevInfo_->uId(), digits);
+}
+
+std::optional<std::vector<std::uint8_t>> DeviceListView::encrypt(const std::vector<std::uint8_t>& data) const {
+  if (!hub_) return std::nullopt;
+  return hub_->gatewayLink().encrypt(data);
 }
 
 void DeviceListView::doorLock(std::uint32_t uid, bool controllable) {
-  if (!selected_ || selected_->uId() != uid) return;
-  unlockButton_->setEnabled(controllable);
+  if (!currentDevInfo_ || currentDevInfo_->uId() != uid || !controllable) return;
+  setActive(true);
+}
+
+void DeviceListView::doorLockReportDataClusterAttrib(std::uint32_t uid, const Data& report, std::uint16_t,
+                                                     std::uint16_t) {
+  if (!currentDevInfo_ || currentDevInfo_->uId() != uid || report.size() != 3) return;
+  const std::uint8_t result = report[1], code = report[2];
+  if (result == 1 && code == 0) {
+    isControlable_ = false;
+    activationLabel_->setText(text("DoorOpenSuccessByRemoteControl"));
+    unLockButton_->setSelected(true);
+    QPointer<DeviceListView> self(this);
+    mainQueue().postAfter(kCloseDelay, [self] {
+      if (self) self->cancelClick();
+    });
+  } else if (result == 1 && code == 1) {
+    activationLabel_->setText(text("DoorOpenFailByRemoteControl"));
+    toast(text("passWrong"));
+  } else if (code == 2 || code == 127) {
+    activationLabel_->setText(text("forbidtoremoteopen"));
+    toast(text("forbidtoremoteopen"));
+  }
+}
+
+void DeviceListView::lockStateChange(const Notification& note) {
+  if (!currentDevInfo_) return;
+  const auto it = note.userInfo.find("uid");
+  if (it == note.userInfo.end()) return;
+  const std::string* uid = std::any_cast<std::string>(&it->second);
+  if (!uid) return;
+  bool ok = false;
+  const int value = QString::fromStdString(*uid).toInt(&ok);
+  if (!ok || value != static_cast<std::int32_t>(currentDevInfo_->uId())) return;
+  // The window has ended: taps on the unlock button are ignored until the lock answers again.
+  activationLabel_->setText(text("doorlockNotActive"));
+  isControlable_ = false;
 }
 
 void DeviceListView::cancelClick() {
+  if (closing_) return;
+  closing_ = true;
   isPopup_ = false;
-  selected_.reset();
-  if (hub() && hub()->doorLockInfoDelegate() == this) hub()->setDoorLockInfoDelegate(nullptr);
+  isControlable_ = false;
+  currentDevInfo_.reset();
+  if (hub_ && hub_->doorLockInfoDelegate() == this) hub_->setDoorLockInfoDelegate(nullptr);
+  const int l = Application::sharedApplication().mainScreenLongerSide();
   QPointer<DeviceListView> self(this);
-  animate(0.25, {animateGeometry(this, geometry().translated(0, 240))}, [self] {
-    if (self) self->hide();
+  animate(0.25, {animateGeometry(this, QRect(0, l, width(), height()))}, [self] {
+    if (!self) return;
+    self->hide();
+    self->deleteLater();
   }, this);
+}
+
+// The strip scrolls sideways under the wheel too.
+bool DeviceListView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == deviceScrollView_->viewport() && event->type() == QEvent::Wheel) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint d = wheel->angleDelta();
+    QScrollBar* bar = deviceScrollView_->horizontalScrollBar();
+    bar->setValue(bar->value() - (d.x() != 0 ? d.x() : d.y()) / 4);
+    return true;
+  }
+  return View::eventFilter(watched, event);
 }

@@ -10,8 +10,10 @@
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoCallController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DeviceListView.h"
+#include "fakes/fake_gateway_peers.h"
 #include "fakes/qt/SimulatedDoorViewer.h"
 #include "gateway/GatewayModels.h"
+#include "platform/strings.h"
 #include "support/ui_test.h"
 #include "viewer_stage.h"
 
@@ -148,7 +150,7 @@ TEST_F(LiveViewTest, ACallFromItsScreenShowsTheViewerAndItsButtonsWork) {
   ASSERT_EQ(popups.size(), 1);
   EXPECT_EQ(popups[0]->geometry(), QRect(0, 427, 375, 170));
   EXPECT_EQ(live->lockArray().size(), 1u);
-  EXPECT_EQ(popups[0]->selectedLock(), lock);
+  EXPECT_EQ(popups[0]->currentDevInfo(), lock);
   EXPECT_EQ(popups[0]->titleLabel()->text(), "Front lock");
   EXPECT_EQ(hub->doorLockInfoDelegate(), static_cast<DoorLockInfoDelegate*>(popups[0]));
 
@@ -197,6 +199,77 @@ TEST_F(LiveViewTest, ALiveViewOnTheWindowEndsWithItsOwnCallsCloseOnly) {
   // The viewer closed the call itself: no close of ours goes back.
   pump([] { return false; }, 50);
   EXPECT_TRUE(viewer->receivedWith("call", "close").isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The live view's unlock button drives the door-lock panel; the hub's link is on the fake LAN
+// gateway, which reads back the lock commands.
+using hubtest::Bytes;
+
+class LiveViewLockTest : public LiveViewTest {
+ protected:
+  void configure(JNI_iOS_SDK::Config& config) override { config.lanPort = gateway.port(); }
+  // Waits until the gateway has received `payload` after the first `from` frames.
+  bool received(const Bytes& payload, std::size_t from) {
+    return gateway.waitFor([&] {
+      const auto frames = gateway.frames();
+      for (std::size_t i = from; i < frames.size(); ++i)
+        if (frames[i].payload == payload) return true;
+      return false;
+    });
+  }
+  lintel::fakes::FakeLanGateway gateway;
+};
+
+TEST_F(LiveViewLockTest, TheLockPanelOfACallOpensTheDoorAndClosesAfterTheLocksAnswer) {
+  ASSERT_EQ(link->connectLANZllByIp("127.0.0.1", "0a0b0c0d"), 1);
+  YKVideoView* live = openCall()->videoView();
+  const std::uint32_t uid = lock->uId();
+  lintel::testing::windowClick(live->button(10003));
+  advance(250);
+  QPointer<DeviceListView> panel = live->listView();
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->geometry(), QRect(0, 427, 375, 170));
+  EXPECT_EQ(panel->activationLabel()->text(), "门锁未激活，请先激活门锁");
+  EXPECT_FALSE(panel->unLockButton()->isEnabled());
+  EXPECT_TRUE(received({0xAD, 0x04, 0x34, 0x12, 0x01, 0x82}, 0));
+
+  // The lock says it may be opened; the keypad comes up in the live view above the talk bar.
+  hub->doorLockInfoDelegate()->doorLock(uid, true);
+  lintel::testing::windowClick(panel->unLockButton());
+  KeyBoardView* keypad = panel->keyboard();
+  ASSERT_NE(keypad, nullptr);
+  EXPECT_EQ(keypad->modelView()->parentWidget(), live);
+  EXPECT_EQ(keypad->modelView()->geometry(), QRect(0, 0, 375, 597));
+  EXPECT_EQ(keypad->frame(), QRectF(0, 284.5, 375, 312.5));
+  screenshot(window.get(), QStringLiteral("live_view_lock_keypad"));
+  const std::size_t before = gateway.frameCount();
+  for (const char* digit : {"2", "4", "6", "8", "0", "1"}) lintel::testing::windowClick(keypad->digitButton(digit));
+  lintel::testing::windowClick(keypad->button(KeyBoardView::kConfirmTag));
+  // Set-state on the lock, state 1, the six digits XORed with the link's mask.
+  const auto mask = JNI_iOS_SDK::Config{}.lockPasswordMask;
+  Bytes command{0x82, 0x14, 0x02, 0x34, 0x12, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0x01, 0x06};
+  const std::uint8_t digits[] = {2, 4, 6, 8, 0, 1};
+  for (int i = 0; i < 6; ++i) command.push_back(static_cast<std::uint8_t>(digits[i] ^ mask[i]));
+  EXPECT_TRUE(received(command, before));
+
+  // The lock opens: the panel says so and slides away 2 s later.
+  hub->doorLockInfoDelegate()->doorLockReportDataClusterAttrib(uid, {0, 1, 0}, 0x0101, 0);
+  EXPECT_EQ(panel->activationLabel()->text(), QString::fromStdString(lintel::platform::localizedString("DoorOpenSuccessByRemoteControl")));
+  advance(2000);
+  EXPECT_EQ(hub->doorLockInfoDelegate(), nullptr);
+  advance(250);
+  settle();
+  EXPECT_FALSE(panel);
+  // The next tap brings a new panel.
+  lintel::testing::windowClick(live->button(10003));
+  advance(250);
+  ASSERT_NE(live->listView(), nullptr);
+  EXPECT_TRUE(live->listView()->isPopup());
+  EXPECT_EQ(hub->doorLockInfoDelegate(), static_cast<DoorLockInfoDelegate*>(live->listView()));
 }
 
 }  // namespace

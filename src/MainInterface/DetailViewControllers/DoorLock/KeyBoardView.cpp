@@ -1,0 +1,204 @@
+#include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <cmath>
+#include <random>
+
+#include "Common/Toast.h"
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+
+using namespace lintel::platform;
+
+namespace {
+
+const QColor kGridLine(240, 246, 243);
+const QColor kBackdrop(0, 0, 0, 102);
+
+// A key with its grid lines drawn over it.
+class KeyButton : public Button {
+ public:
+  KeyButton(bool top, bool bottom, QWidget* parent) : Button(parent), top_(top), bottom_(bottom) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    Button::paintEvent(e);
+    QPainter p(this);
+    p.setPen(QPen(kGridLine, 1));
+    const int r = width() - 1, b = height() - 1;
+    p.drawLine(r, 0, r, b);
+    if (bottom_) p.drawLine(0, b, r, b);
+    if (top_) p.drawLine(0, 0, r, 0);
+  }
+
+ private:
+  bool top_, bottom_;
+};
+
+}  // namespace
+
+QRect pixelRect(const QRectF& f) {
+  const int left = int(std::lround(f.left())), top = int(std::lround(f.top()));
+  return QRect(left, top, int(std::lround(f.right())) - left, int(std::lround(f.bottom())) - top);
+}
+
+KeyBoardView::KeyBoardView(const QRectF& frame, QWidget* parent) : View(parent), frame_(frame) {
+  setObjectName(QStringLiteral("KeyBoardView"));
+  setGeometry(pixelRect(frame));
+  setBackgroundColor(Qt::white);
+  numberArray_ = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
+  setUpMyKeyBoard();
+  resetKeyboardNumber();
+}
+
+void KeyBoardView::setUpMyKeyBoard() {
+  const double w = frame_.width(), u = w / 6, third = w / 3;
+  auto* field = new QLineEdit(this);
+  field->setObjectName(QStringLiteral("keyboardTextField"));
+  field->setGeometry(pixelRect(QRectF(0, 0, w - u, u)));
+  field->setPlaceholderText(QStringLiteral("请输入门锁密码"));
+  field->setAlignment(Qt::AlignCenter);
+  field->setEchoMode(QLineEdit::Password);
+  field->setFrame(false);
+  field->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; }"));
+  // The field never takes the system keyboard: it changes only through the keys.
+  field->setReadOnly(true);
+  field->setFocusPolicy(Qt::NoFocus);
+  field->setAttribute(Qt::WA_TransparentForMouseEvents);
+  keyboardTextField_ = field;
+
+  auto* del = new Button(this);
+  del->setObjectName(QStringLiteral("deleteButton"));
+  del->setGeometry(pixelRect(QRectF(w - u, 0, u, u)));
+  del->setBackgroundColor(Qt::white);
+  del->setImage(imageNamed(QStringLiteral("ic_keyboard_delete"), QSize(24, 24)));
+  connect(del, &Button::touchUpInside, this, [this] { deleteButtonClick(); });
+  deleteButton_ = del;
+
+  const QPixmap normal = imageNamed(QStringLiteral("ic_keyboard_normal"), pixelRect(QRectF(0, 0, third, u)).size());
+  const QPixmap pressed = imageNamed(QStringLiteral("ic_keyboard_pressed"), pixelRect(QRectF(0, 0, third, u)).size());
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      const int tag = 1000 + 3 * r + c;
+      auto* key = new KeyButton(tag <= 1002, tag <= 1008, this);
+      key->setTag(tag);
+      key->setObjectName(QStringLiteral("key%1").arg(tag));
+      key->setGeometry(pixelRect(QRectF(c * third, (r + 1) * u, third, u)));
+      key->setTitleColor(Qt::black);
+      key->setTitleColor(Qt::red, StateHighlighted);
+      key->setFontSize(20);
+      key->setBackgroundImage(normal);
+      key->setBackgroundImage(pressed, StateHighlighted);
+      connect(key, &Button::touchUpInside, this, [this, key] { clickAction(key); });
+      keys_.append(key);
+      if (tag == kConfirmTag)
+        key->setTitle(QStringLiteral("确定"));
+      else if (tag == kCloseTag)
+        key->setTitle(QStringLiteral("关闭"));
+      else
+        numberButtonArray_.append(key);
+    }
+  }
+}
+
+// Every digit lands on exactly one key, in a uniformly random order drawn for this keypad.
+void KeyBoardView::resetKeyboardNumber() {
+  static std::mt19937 random{std::random_device{}()};
+  QStringList left = numberArray_;
+  for (Button* key : numberButtonArray_) {
+    std::uniform_int_distribution<qsizetype> pick(0, left.size() - 1);
+    key->setTitle(left.takeAt(pick(random)));
+  }
+}
+
+Button* KeyBoardView::button(int tag) const {
+  for (Button* key : keys_)
+    if (key->tag() == tag) return key;
+  return nullptr;
+}
+
+Button* KeyBoardView::digitButton(const QString& digit) const {
+  for (Button* key : numberButtonArray_)
+    if (key->title() == digit) return key;
+  return nullptr;
+}
+
+void KeyBoardView::clickAction(Button* key) {
+  QLineEdit* field = keyboardTextField_;
+  if (!key || !field) return;
+  if (key->tag() == kConfirmTag) {
+    if (field->text().isEmpty()) {
+      Toast::alertWithDefaultColorMSG(QStringLiteral("请输入密码"));
+      return;
+    }
+    KeyBoardViewDelegate* d = delegate_.get();
+    if (!d || !d->respondsToPassValueWithText()) return;
+    QPointer<KeyBoardView> self(this);
+    d->passValueWithText(field->text());
+    if (self) hideKeyboard();
+    return;
+  }
+  if (key->tag() == kCloseTag) {
+    hideKeyboard();
+    return;
+  }
+  if (field->text().size() < kMaxDigits) field->setText(field->text() + key->title());
+}
+
+void KeyBoardView::deleteButtonClick() {
+  if (QLineEdit* field = keyboardTextField_; field && !field->text().isEmpty()) field->setText(field->text().chopped(1));
+}
+
+void KeyBoardView::showInBackdrop(QWidget* host, const QRect& backdrop) {
+  if (modelView_) return;  // shown once
+  auto* back = new View;
+  back->setObjectName(QStringLiteral("keyboardBackdrop"));
+  back->setBackgroundColor(kBackdrop);
+  back->setGeometry(backdrop);
+  modelView_ = back;
+  setParent(back);
+  setGeometry(pixelRect(frame_));
+  show();
+  if (auto* window = qobject_cast<Window*>(host)) {
+    window->addSubview(back);
+  } else {
+    back->setParent(host);
+    back->show();
+    back->raise();
+  }
+}
+
+void KeyBoardView::showInViewController(ViewController*) {
+  Window* window = Application::sharedApplication().keyWindow();
+  if (!window) {
+    LINTEL_LOGW("doorlock", "no window to show the keypad in");
+    return;
+  }
+  const int s = Application::sharedApplication().mainScreenShorterSide();
+  const int l = Application::sharedApplication().mainScreenLongerSide();
+  showInBackdrop(window, QRect(0, 0, s, l));
+  setCenter(modelView_, QPointF(window->width() / 2.0, window->height() / 2.0));
+}
+
+void KeyBoardView::showInView(QWidget* view) {
+  if (!view) {
+    LINTEL_LOGW("doorlock", "no view to show the keypad in");
+    return;
+  }
+  const int s = Application::sharedApplication().mainScreenShorterSide();
+  const int l = Application::sharedApplication().mainScreenLongerSide();
+  showInBackdrop(view, QRect(0, 0, s, l - 70));
+}
+
+// The keypad goes with its backdrop; the deletion waits for the key's touch to finish.
+void KeyBoardView::hideKeyboard() {
+  hide();
+  QPointer<View> back = modelView_;
+  modelView_ = nullptr;
+  if (!back) return;  // never shown
+  back->hide();
+  back->deleteLater();
+}
