@@ -70,7 +70,8 @@ class ModeItemView : public QWidget,
 
   void fillItemViewWithInfo(const TileItem& item, unsigned type, ZqDefaultViewController* viewController, int tag);
   void setViewFunction();
-  void setTheDeviceStatus();
+  // Draws the online dot from the device's status (the hub calls it by name when the link is lost).
+  Q_INVOKABLE void setTheDeviceStatus();
   // Shows a device tile's device as it is now (online dot, picture of its state), in place.
   void refreshDeviceTile();
 
