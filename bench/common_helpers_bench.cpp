@@ -1,4 +1,5 @@
-// Cost of the shared text helpers on lists and names of the sizes the screens use.
+// Sorting the lists the screens show (brand and device names, by letters and pinyin) at the
+// sizes they have; the pinyin and first letters of each name are part of it.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -32,29 +33,5 @@ void BM_SortByLettersAndPinyin(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SortByLettersAndPinyin)->Arg(20)->Arg(200)->Arg(2000);
-
-void BM_FirstLetters(benchmark::State& state) {
-  std::u16string name = u"北京市海淀区中关村大街";
-  for (auto _ : state) benchmark::DoNotOptimize(NSStringExtension::getFirstLettersForChineseString(name));
-}
-BENCHMARK(BM_FirstLetters);
-
-void BM_PinyinOfAName(benchmark::State& state) {
-  std::u16string name = u"张三丰";
-  for (auto _ : state) benchmark::DoNotOptimize(NSStringZqLY::pinyinStringForChinese(name));
-}
-BENCHMARK(BM_PinyinOfAName);
-
-void BM_ContainsEmoji(benchmark::State& state) {
-  std::u16string text = u"客厅的灯 Living room light 卧室 bedroom \U0001F600";
-  for (auto _ : state) benchmark::DoNotOptimize(NSStringZqLY::stringContainsEmoji(text));
-}
-BENCHMARK(BM_ContainsEmoji);
-
-void BM_ValiMobile(benchmark::State& state) {
-  std::u16string number = u"13312345678";
-  for (auto _ : state) benchmark::DoNotOptimize(NSStringZqLY::valiMobile(number));
-}
-BENCHMARK(BM_ValiMobile);
 
 }  // namespace

@@ -6,6 +6,7 @@
 // play stream decodes its first picture.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,8 @@
 #include "support/stun_server.h"
 #include "viewer/audio/audio_device.h"
 #include "viewer/display/display_capture.h"
+#include "support/temp_dir.h"
+#include "viewer/qelto_player/qelto_player.h"
 #include "viewer/qelto_player/transport_bridge.h"
 #include "viewer/qelto_player/videocall_bridge.h"
 #include "viewer/utils/log.h"
@@ -209,5 +212,70 @@ BENCHMARK(BM_FirstPacketToFirstPicture)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+
+// Talk-back latency: from the start of a call's talk-back (the microphone opens, talk-back
+// on) to its first GSM packet at the transport, with the Part's buffer sizes unchanged (1600
+// samples, 200 ms, a packet each). The 200 ms of the first buffer is the floor; what the engine
+// adds is the rest.
+struct TalkBackSink {
+  pin_t base{};
+  std::atomic<int> audio{0};
+  std::chrono::steady_clock::time_point first{};
+  TalkBackSink() {
+    base.write = [](pin_t* pin, avpacket_t* p) {
+      auto* self = reinterpret_cast<TalkBackSink*>(pin);
+      if (p->kind == AVPACKET_KIND_AUDIO && self->audio++ == 0) self->first = std::chrono::steady_clock::now();
+      ref_pool_free(p);
+      return 0;
+    };
+    base.set_output = [](pin_t*, pin_t*) { return 0; };
+    base.start = [](pin_t* pin) {
+      pin_set_state(pin, PIN_STATE_RUNNING);
+      return 0;
+    };
+    base.stop = [](pin_t* pin) { pin_set_state(pin, PIN_STATE_STOPPED); };
+    base.destroy = [](pin_t*) {};
+  }
+};
+
+void BM_TalkBackFirstPacket(benchmark::State& state) {
+  World& world = World::get();
+  if (!world.ok || !have_program("sox")) {
+    state.SkipWithError("sox missing");
+    return;
+  }
+  lintel::testing::TempDir dir;
+  const std::string wav = dir.file("talk.wav");
+  if (!soxWav(wav, 2.0, 700)) {
+    state.SkipWithError("sox could not make the talk-back tone");
+    return;
+  }
+  audio_backend_config_t file{AUDIO_BACKEND_FILE, wav.c_str(), nullptr};
+  audio_device_configure(&file);
+  for (auto _ : state) {
+    TalkBackSink sink;
+    qelto_player_t* player = VideoCall_nativeCreate();
+    VideoCall_nativeSetChannel(player, &sink.base);
+    VideoCall_nativeEnableAudioRecord(player, 1);
+    VideoCall_nativePrepare(player);
+    qelto_player_audiorecord_resume(player);
+    const auto start = std::chrono::steady_clock::now();
+    VideoCall_nativeStart(player);
+    const auto until = start + std::chrono::seconds(2);
+    while (sink.audio.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const bool got = sink.audio.load() > 0;
+    if (got) state.SetIterationTime(std::chrono::duration<double>(sink.first - start).count());
+    VideoCall_nativeStop(player);
+    VideoCall_nativeDestroy(player);
+    if (!got) {
+      state.SkipWithError("no talk-back packet");
+      break;
+    }
+  }
+  state.counters["buffer_ms"] = 200;
+  audio_backend_config_t none{AUDIO_BACKEND_NULL, nullptr, nullptr};
+  audio_device_configure(&none);
+}
+BENCHMARK(BM_TalkBackFirstPacket)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The video engine's live path for a 20 s 720p clip: RTP payloads through the video play
-// stream (sequence queue, RFC 6184 unpacketising, H.264 decoding on one thread) to an output
-// that converts every picture to the display's 32-bit RGB, against the ffmpeg tool decoding the
-// same stream alone with one thread (`ffmpeg -threads 1 -i clip.h264 -f null -`). Both are
-// measured in the same run; the ratio of their times is the figure to watch (target 1.2).
+// stream (sequence queue, RFC 6184 unpacketising, H.264 decoding on one thread) to the call's
+// display drawing every picture into a 375 x 667 view, against the ffmpeg tool decoding the
+// same stream alone with one thread (`ffmpeg -threads 1 -i clip.h264 -f null -`) and against
+// the same decoding in process. All are measured in the same run.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
@@ -18,7 +18,8 @@
 #include "viewer/utils/log.h"
 #include "viewer/utils/ref_pool.h"
 #include "viewer/video/h264_rtp.h"
-#include "viewer/video/video_convert.h"
+#include "viewer/display/display_capture.h"
+#include "viewer/display/display_ios.h"
 #include "viewer/video/video_decoder.h"
 #include "viewer/video/vplay_stream.h"
 
@@ -87,27 +88,21 @@ const Clip& clip() {
   return *c;
 }
 
-// The display's end of the path: every picture converted to 32-bit RGB.
-struct RgbOutput {
+// The display's end of the path: every picture drawn into a phone-sized view.
+struct DisplayOutput {
   pin_t base{};
-  video_converter_t conv{};
-  AVFrame* rgb = nullptr;
+  display_capture_t view{375, 667};
+  display_t display{};
   std::atomic<int> pictures{0};
-  RgbOutput() {
-    rgb = av_frame_alloc();
-    rgb->format = AV_PIX_FMT_BGRA;
-    rgb->width = 1280;
-    rgb->height = 720;
+  DisplayOutput() {
+    display_create(&display, view.window());
     base.write = [](pin_t* self, avpacket_t* packet) {
-      auto* out = reinterpret_cast<RgbOutput*>(self);
-      if (video_convert(&out->conv, reinterpret_cast<AVFrame*>(packet), out->rgb) == 0) out->pictures++;
+      auto* out = reinterpret_cast<DisplayOutput*>(self);
+      if (out->display.render(&out->display, reinterpret_cast<AVFrame*>(packet)) == 0) out->pictures++;
       return 0;
     };
   }
-  ~RgbOutput() {
-    av_frame_free(&rgb);
-    video_converter_release(&conv);
-  }
+  ~DisplayOutput() { display_destroy(&display); }
 };
 
 void BM_LivePath(benchmark::State& state) {
@@ -122,7 +117,7 @@ void BM_LivePath(benchmark::State& state) {
   ref_pool_create(&pool, AVPACKET_SIZE(1500), 400);
   const std::vector<uint8_t> sync = {0x09, 0xF0};
   for (auto _ : state) {
-    RgbOutput out;
+    DisplayOutput out;
     pin_t* stream = nullptr;
     vplay_stream_create(&stream);
     stream->set_output(stream, &out.base);

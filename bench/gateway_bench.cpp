@@ -1,11 +1,17 @@
-// The cost of one command call on the gateway link (frame build and one 502-byte record into
-// the send pipe) against the floor of a bare 502-byte write to a pipe, and the allocations on
-// the way from a command to the gateway's socket.
+// What a tap on a tile waits for on the gateway link: one command from the call to its bytes
+// leaving the link's socket (seen arriving at a fake LAN gateway on loopback), and the call
+// itself on the caller's thread (frame build and one 502-byte record into the send pipe),
+// each printed beside the floor measured in the same run: a bare 502-byte write to a pipe.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 #include <cstdlib>
 #include <new>
 
@@ -103,8 +109,8 @@ void BM_CommandCall(benchmark::State& state) {
 }
 BENCHMARK(BM_CommandCall)->Arg(lintel::gateway::kConnectLan)->Arg(lintel::gateway::kConnectCloud);
 
-// Commands through the pipe, the writer thread and the socket to a fake gateway that only
-// counts: the allocations of the whole process while the records travel.
+// One command at a time from the call to its record at the fake gateway: the pipe, the link's
+// writer thread and the socket; the allocations of the whole process on the way.
 void BM_CommandToGatewaySocket(benchmark::State& state) {
   lintel::platform::ManualLoop loop;
   lintel::fakes::FakeLanGateway gateway;
@@ -114,21 +120,59 @@ void BM_CommandToGatewaySocket(benchmark::State& state) {
   JNI_iOS_SDK link(config, loop);
   if (link.connectLANZllByIp("127.0.0.1", "0123abcd") != 1) return state.SkipWithError("no link");
   gateway.waitForConnections(1);
-  constexpr int kBatch = 100;  // below the pipe's capacity
   long allocations = 0;
-  std::size_t sent = 0;
+  std::size_t sent = gateway.frameCount();
   for (auto _ : state) {
     const long before = g_allocations.load();
-    for (int i = 0; i < kBatch; ++i) link.queueCommand(kDeviceState, sizeof kDeviceState, lintel::gateway::kPipeCommand);
-    sent += kBatch;
+    const auto begin = std::chrono::steady_clock::now();
+    link.queueCommand(kDeviceState, sizeof kDeviceState, lintel::gateway::kPipeCommand);
+    ++sent;
     while (gateway.frameCount() < sent) {
     }
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
     allocations += g_allocations.load() - before;
   }
-  state.counters["allocs_per_record"] =
-      benchmark::Counter(static_cast<double>(allocations) / kBatch, benchmark::Counter::kAvgIterations);
-  state.SetItemsProcessed(static_cast<std::int64_t>(sent));
+  state.counters["allocs_per_command"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_CommandToGatewaySocket)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CommandToGatewaySocket)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Prints each command benchmark's time as a multiple of the bare pipe write of the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& r : runs) times_.emplace_back(r.benchmark_name(), r.GetAdjustedRealTime() * multiplier(r.time_unit));
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    double floor = 0;
+    for (const auto& [name, t] : times_)
+      if (name == "BM_BarePipeWrite502") floor = t;
+    if (floor <= 0) return;
+    for (const auto& [name, t] : times_)
+      if (name != "BM_BarePipeWrite502") printf("%s: %.2f x a bare 502-byte pipe write (%.0f ns)\n", name.c_str(), t / floor, floor);
+  }
+
+ private:
+  static double multiplier(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kSecond: return 1e9;
+      case benchmark::kMillisecond: return 1e6;
+      case benchmark::kMicrosecond: return 1e3;
+      default: return 1;
+    }
+  }
+  std::vector<std::pair<std::string, double>> times_;
+};
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

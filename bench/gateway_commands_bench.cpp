@@ -1,6 +1,6 @@
 // The cost of gateway command operations on a link marked up with a send pipe (no threads):
 // the payload build, the link checks and one 502-byte record into the pipe, with the
-// allocations per call; and the payload build alone.
+// allocations per call.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -93,15 +93,5 @@ void BM_InfraredCodeOf112Bytes(benchmark::State& state) {
   runCommand(state, [&](JNI_iOS_SDK& l) { return l.IRTransmitWithInfo(transponder, code, 112); });
 }
 BENCHMARK(BM_InfraredCodeOf112Bytes);
-
-void BM_BuildLevelPayload(benchmark::State& state) {
-  std::uint8_t level = 0;
-  for (auto _ : state) {
-    lintel::gateway::Payload p(0x83);
-    p.deviceBlock(kUid).put(level++).le16(10).finish();
-    benchmark::DoNotOptimize(p);
-  }
-}
-BENCHMARK(BM_BuildLevelPayload);
 
 }  // namespace

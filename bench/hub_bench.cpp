@@ -1,17 +1,22 @@
-// Reports handled per second by the hub on the main thread, for a mixed stream of device
-// reports (known devices reported again), state reports and sensor attribute reports over
-// 200 known devices. The selected tab is a placeholder, so no tab reload runs.
+// What a household's reports cost the window: the main thread's time for one state report
+// (a device switched on or off) with the real device tab selected and shown in a 375 x 667
+// window, with 50 and 500 devices, from the report's arrival to the tab showing it (the
+// report's handling and the work it posts to the main queue). A mixed stream (device, state
+// and sensor reports) over the same tab is measured too.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "MainInterface/DetailTabBarViewController.h"
-#include "gateway/JNI_iOS_SDK.h"
+#include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "platform/log.h"
 #include "platform/manual_loop.h"
+#include "platform/ui/window.h"
+#include "platform/user_defaults.h"
 
 namespace {
 
@@ -27,41 +32,100 @@ std::shared_ptr<DeviceInfo> makeDevice(int i) {
   return d;
 }
 
-void BM_MixedReports(benchmark::State& state) {
-  lintel::platform::setLogSink([](lintel::platform::LogLevel, const std::string&, const std::string&) {});
+// The process's hub with its real tabs in a phone-sized window, the device tab selected and
+// shown; populate() lists `count` devices on it.
+struct Household {
   lintel::platform::ManualLoop loop;
-  loop.install();
-  JNI_iOS_SDK link(JNI_iOS_SDK::Config{}, loop);
-  auto* hub = new DetailTabBarViewController(link);
-  hub->initTabBarWithViewControllers();
-  hub->setSelectedIndex(2);
-  constexpr int kDevices = 200;
-  for (int i = 0; i < kDevices; ++i) hub->iOSSDK_GetANewDevice(makeDevice(i));
-  loop.runUntilIdle();
+  std::unique_ptr<lintel::platform::Window> window;
+  DetailTabBarViewController* hub = nullptr;
+  int devices = 0;
 
+  Household() {
+    lintel::platform::setLogSink([](lintel::platform::LogLevel, const std::string&, const std::string&) {});
+    loop.install();
+    lintel::platform::UserDefaults::standardUserDefaults().setObject(lintel::platform::Value("YES"),
+                                                                     DeviceViewController::kPushRemindedKey);
+    hub = DetailTabBarViewController::defaultDetailTabBarViewController();
+    hub->initTabBarWithViewControllers();
+    window = std::make_unique<lintel::platform::Window>();
+    window->resize(375, 667);
+    window->setRootViewController(hub);
+    window->makeKeyAndVisible();
+    hub->setSelectedIndex(2);
+    QApplication::processEvents();  // the window's layout: the table gets its size
+    loop.runUntilIdle();
+    loop.advance(lintel::platform::Millis(2000));  // the tab's opening refresh
+    loop.runUntilIdle();
+  }
+  static Household& shared() {
+    static Household* home = new Household;
+    return *home;
+  }
+  // Lists `count` devices as the gateway's answer would, and shows them.
+  void populate(int count) {
+    hub->clearData();
+    devices = count;
+    for (int i = 0; i < devices; ++i) hub->iOSSDK_GetANewDevice(makeDevice(i));
+    loop.advance(lintel::platform::Millis(2000));
+    loop.runUntilIdle();
+    QApplication::processEvents();
+  }
+};
+
+// Main-thread time of one state report that changes a device's state.
+void BM_StateReportOnTheDeviceTab(benchmark::State& state) {
+  Household& home = Household::shared();
+  home.populate(static_cast<int>(state.range(0)));
+  std::mt19937 rng(7);
+  std::vector<std::uint8_t> states(static_cast<size_t>(home.devices), 0);
+  for (auto _ : state) {
+    const int i = static_cast<int>(rng() % static_cast<unsigned>(home.devices));
+    const std::uint32_t uid = deviceUid(static_cast<std::uint16_t>(0x1000 + i), 1);
+    states[static_cast<size_t>(i)] ^= 1;
+    const auto begin = std::chrono::steady_clock::now();
+    home.hub->iOSSDK_GetDeviceState(states[static_cast<size_t>(i)], uid);
+    home.loop.runUntilIdle();
+    QApplication::processEvents();  // layout and painting of what changed
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+  }
+  state.counters["tiles_shown"] = static_cast<double>(home.hub->deviceModelViewArray().size());
+}
+BENCHMARK(BM_StateReportOnTheDeviceTab)
+    ->ArgName("devices")
+    ->Arg(50)
+    ->Arg(500)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// A mixed stream of 1000 reports (known devices reported again, state and sensor reports)
+// over 200 devices on the shown device tab, with the coalesced reloads they lead to.
+void BM_MixedReportsOnTheDeviceTab(benchmark::State& state) {
+  constexpr int kDevices = 200;
+  Household& home = Household::shared();
+  home.populate(kDevices);
   std::mt19937 rng(7);
   const lintel::platform::Dictionary sensorValue{{"number", 215}};
-  std::int64_t handled = 0;
   for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
     for (int n = 0; n < 1000; ++n) {
       const int i = static_cast<int>(rng() % kDevices);
       const std::uint32_t uid = deviceUid(static_cast<std::uint16_t>(0x1000 + i), 1);
       switch (n % 3) {
-        case 0: hub->iOSSDK_GetANewDevice(makeDevice(i)); break;
-        case 1: hub->iOSSDK_GetDeviceState(static_cast<std::uint8_t>(rng() & 1), uid); break;
-        default: hub->iOSSDK_GetTheSensorUpdatedDataByUid(uid, sensorValue, 0x0402, 0x0000); break;
+        case 0: home.hub->iOSSDK_GetANewDevice(makeDevice(i)); break;
+        case 1: home.hub->iOSSDK_GetDeviceState(static_cast<std::uint8_t>(rng() & 1), uid); break;
+        default: home.hub->iOSSDK_GetTheSensorUpdatedDataByUid(uid, sensorValue, 0x0402, 0x0000); break;
       }
     }
-    handled += 1000;
-    state.PauseTiming();
-    loop.runUntilIdle();
-    state.ResumeTiming();
+    home.loop.advance(lintel::platform::Millis(1500));
+    home.loop.runUntilIdle();
+    QApplication::processEvents();
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
   }
-  state.SetItemsProcessed(handled);
-  delete hub;
-  lintel::platform::setLogSink(nullptr);
+  state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_MixedReports)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixedReportsOnTheDeviceTab)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

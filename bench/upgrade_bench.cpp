@@ -1,6 +1,6 @@
 // The firmware transfer without its pacing: each packet goes from the main queue to a worker,
 // through the LAN link to the fake gateway, and its answer back through the reply parser; the
-// 10 ms ticks between packets pass in virtual time. Also the byte sum over an image.
+// 10 ms ticks between packets pass in virtual time.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -52,14 +52,5 @@ void BM_TransferPackets(benchmark::State& state) {
   lintel::platform::setLogSink(nullptr);
 }
 BENCHMARK(BM_TransferPackets)->Arg(64)->Unit(benchmark::kMillisecond);
-
-void BM_ByteSum(benchmark::State& state) {
-  std::vector<std::uint8_t> image(static_cast<std::size_t>(state.range(0)), 0xA5);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(lintel::gateway::addFirmwareBytes(0, image.data(), image.size()));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
-}
-BENCHMARK(BM_ByteSum)->Arg(256 * 1024);
 
 }  // namespace

@@ -244,6 +244,19 @@ void DetailTabBarViewController::reloadSelectedTabNow(const char* className, con
   });
 }
 
+void DetailTabBarViewController::reloadSelectedTabTile(const char* className, const char* method, std::uint32_t uid) {
+  QPointer<QObject> screen(selectedViewController());
+  if (!isKindOf(screen.data(), className)) return;
+  std::string name(method);
+  mainQueue().post([screen, name, uid] {
+    if (!screen) return;
+    if (screen->metaObject()->indexOfMethod("reloadDeviceTile(quint32)") >= 0)
+      QMetaObject::invokeMethod(screen.data(), "reloadDeviceTile", Qt::DirectConnection, Q_ARG(quint32, uid));
+    else
+      invoke(screen.data(), name.c_str());
+  });
+}
+
 void DetailTabBarViewController::clearData() {
   model_.clear();
   deviceModelViewArray_.clear();

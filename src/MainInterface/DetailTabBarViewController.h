@@ -278,6 +278,9 @@ class DetailTabBarViewController : public lintel::platform::TabBarController, pu
   void scheduleCoalescedReload(const char* className, const char* method);
   // `method` of the selected tab at once (on the main queue) when it is a `className`.
   void reloadSelectedTabNow(const char* className, const char* method);
+  // Has the selected tab, when of that class, show device `uid` anew: its reloadDeviceTile
+  // where it has one, else its whole reload `method`. Posted to the main queue.
+  void reloadSelectedTabTile(const char* className, const char* method, std::uint32_t uid);
   void raiseLowEnergyNotice(const std::shared_ptr<DeviceInfo>& device);
   void buildExitButton();
   void exitButtonTapped();

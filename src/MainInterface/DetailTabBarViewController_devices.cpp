@@ -44,7 +44,7 @@ void DetailTabBarViewController::iOSSDK_GetDeviceState(std::uint8_t state, std::
     d->setDeviceState(state);
     d->setDeviceStatus(1);
     if (state & 0x80) raiseLowEnergyNotice(d);
-    reloadSelectedTabNow(kDeviceTab, kReloadDevices);
+    reloadSelectedTabTile(kDeviceTab, kReloadDevices, uid);
   }
   if (auto* delegate = stateChangedDelegate()) delegate->deviceOnOffStateChanged(d);
 }
@@ -55,7 +55,7 @@ void DetailTabBarViewController::iOSSDK_GetDeviceLevel(std::uint8_t level, std::
   d->setDeviceLevel(level);
   if (d->deviceStatus() == 0) {
     d->setDeviceStatus(1);
-    reloadSelectedTabNow(kDeviceTab, kReloadDevices);
+    reloadSelectedTabTile(kDeviceTab, kReloadDevices, uid);
   }
   if (auto* delegate = stateChangedDelegate()) delegate->deviceLevelChanged(d);
 }

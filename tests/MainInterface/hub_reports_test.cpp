@@ -16,7 +16,9 @@ class DeviceViewController : public ZqDefaultViewController {
   Q_OBJECT
  public:
   Q_INVOKABLE void reloadDeviceTableView() { reloads.push_back(lintel::platform::mainQueue().now()); }
+  Q_INVOKABLE void reloadDeviceTile(quint32 uid) { tiles.push_back(uid); }
   std::vector<lintel::platform::TimePoint> reloads;
+  std::vector<quint32> tiles;
 };
 }  // namespace
 
@@ -109,22 +111,25 @@ TEST_F(TabbedHubTest, AKnownDeviceReportedAgainNeitherReloadsNorPostsButWarnsOfL
   EXPECT_EQ(posted.size(), 1u);
 }
 
-TEST_F(TabbedHubTest, StateReportsTellTheDelegateEveryTimeAndReloadOnlyOnAChange) {
+TEST_F(TabbedHubTest, StateReportsTellTheDelegateEveryTimeAndUpdateTheTileOnlyOnAChange) {
   StateListener listener;
   hub->setStateChangedDelegate(&listener);
   hub->iOSSDK_GetANewDevice(device(0x10, 1, 0x0102, "灯", 0));
   advance(2000);
   deviceTab->reloads.clear();
 
-  hub->iOSSDK_GetDeviceState(1, deviceUid(0x10, 1));
+  // At once, not coalesced, and only the device's tile: the tab is not rebuilt.
+  const quint32 uid = deviceUid(0x10, 1);
+  hub->iOSSDK_GetDeviceState(1, uid);
   settle();
-  EXPECT_EQ(deviceTab->reloads.size(), 1u);  // at once, not coalesced
-  hub->iOSSDK_GetDeviceState(1, deviceUid(0x10, 1));
+  EXPECT_EQ(deviceTab->tiles, std::vector<quint32>{uid});
+  hub->iOSSDK_GetDeviceState(1, uid);
   settle();
-  EXPECT_EQ(deviceTab->reloads.size(), 1u);
-  hub->iOSSDK_GetDeviceState(0x81, deviceUid(0x10, 1));
+  EXPECT_EQ(deviceTab->tiles.size(), 1u);
+  hub->iOSSDK_GetDeviceState(0x81, uid);
   settle();
-  EXPECT_EQ(deviceTab->reloads.size(), 2u);
+  EXPECT_EQ(deviceTab->tiles, (std::vector<quint32>{uid, uid}));
+  EXPECT_TRUE(deviceTab->reloads.empty());
   ASSERT_EQ(log.notices.size(), 1u);
   EXPECT_EQ(log.notices[0].uid, deviceUid(0x10, 1));
 

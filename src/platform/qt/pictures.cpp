@@ -1,6 +1,7 @@
 #include "platform/qt/pictures.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
@@ -32,11 +33,26 @@ QPixmap placeholder(QSize size) {
   return pm;
 }
 
-}  // namespace
+// Rendered pictures by name, size and device pixel ratio, as the phone keeps its named images:
+// a screen that is rebuilt draws its pictures from here instead of reading and rendering their
+// files again. Bounded so that a stream of odd sizes cannot grow it without end.
+constexpr int kCacheLimit = 1024;
 
-bool hasImageNamed(const QString& name) { return !findPicture(name).isEmpty(); }
+struct Cache {
+  QMutex mutex;
+  QHash<QString, QPixmap> pixmaps;
+};
 
-QPixmap imageNamed(const QString& name, QSize size) {
+Cache& cache() {
+  static Cache c;
+  return c;
+}
+
+QString cacheKey(const QString& name, QSize size, qreal dpr) {
+  return QStringLiteral("%1|%2x%3@%4").arg(name).arg(size.width()).arg(size.height()).arg(dpr);
+}
+
+QPixmap render(const QString& name, QSize size, qreal dpr) {
   static QMutex mutex;
   static QSet<QString> reported;
   QString path = findPicture(name);
@@ -52,16 +68,37 @@ QPixmap imageNamed(const QString& name, QSize size) {
     QSvgRenderer renderer(path);
     if (!renderer.isValid()) return placeholder(size);
     QSize s = size.isValid() && !size.isEmpty() ? size : renderer.defaultSize();
-    QPixmap pm(s);
+    QPixmap pm(s * dpr);
+    pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
-    renderer.render(&p);
+    renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(s)));
     return pm;
   }
   QPixmap pm(path);
   if (pm.isNull()) return placeholder(size);
   if (size.isValid() && !size.isEmpty() && pm.size() != size)
     return pm.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return pm;
+}
+
+}  // namespace
+
+bool hasImageNamed(const QString& name) { return !findPicture(name).isEmpty(); }
+
+QPixmap imageNamed(const QString& name, QSize size) {
+  const qreal dpr = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+  const QString key = cacheKey(name, size, dpr);
+  Cache& c = cache();
+  {
+    QMutexLocker lock(&c.mutex);
+    auto found = c.pixmaps.constFind(key);
+    if (found != c.pixmaps.constEnd()) return found.value();
+  }
+  QPixmap pm = render(name, size, dpr);
+  QMutexLocker lock(&c.mutex);
+  if (c.pixmaps.size() >= kCacheLimit) c.pixmaps.clear();
+  c.pixmaps.insert(key, pm);
   return pm;
 }
 

@@ -1,5 +1,6 @@
 // Pictures by name: "<name>.svg" or "<name>.png" (also "@2x" PNGs) under resources/pictures.
-// A missing name gives a neutral placeholder and one log line per name.
+// A missing name gives a neutral placeholder and one log line per name. Rendered pictures are
+// kept by name, size and the screen's device pixel ratio: the files are read once.
 #pragma once
 
 #include <QPixmap>

@@ -27,6 +27,9 @@ struct rtp_muxer_t {
   int thread_started;
   int thread_ended;  // atomic: the send thread has left its loop
   ref_pool_t stop_pool;
+  // Orders queueing against stop: once stop has marked the muxer stopped under it, no writer
+  // can put a packet into the FIFO that stop is about to empty (its owner would wait for it).
+  pthread_mutex_t write_lock;
   ref_pool_t keepalive_pool;
   uint8_t audio_paused;  // atomic
   timer_entry_t keepalive;
@@ -140,6 +143,7 @@ void free_muxer(rtp_muxer_t* m) {
   ref_pool_destroy(&m->stop_pool);
   ref_pool_destroy(&m->keepalive_pool);
   pthread_mutex_destroy(&m->keepalive_lock);
+  pthread_mutex_destroy(&m->write_lock);
   free(m);
 }
 
@@ -157,6 +161,7 @@ int rtp_muxer_create(pin_t** out, int audio_payload_type, int video_payload_type
     return -1;
   }
   pthread_mutex_init(&m->keepalive_lock, nullptr);
+  pthread_mutex_init(&m->write_lock, nullptr);
   m->base.type = PIN_TYPE_RTP_MUXER;
   m->base.write = rtp_muxer_write;
   m->base.set_output = rtp_muxer_set_output;
@@ -209,22 +214,26 @@ int rtp_muxer_write(pin_t* muxer, avpacket_t* packet) {
     ELOG_W("rtp muxer stopped, ignore the packet");
     return -1;
   }
-  int queued = -1;
-  if (packet->kind == AVPACKET_KIND_AUDIO) {
-    int count = avqueue_audio_count(m->fifo);
-    if (count > RTP_MUXER_BACKOFF_THRESHOLD) {
-      ELOG_W("audio count :%d vqueue will fill,sleep some time\n", count);
-      usleep(50 * 1000);
-    }
-    queued = avqueue_write_audio(m->fifo, packet);
-  } else if (packet->kind == AVPACKET_KIND_VIDEO) {
-    int count = avqueue_video_count(m->fifo);
-    if (count > RTP_MUXER_BACKOFF_THRESHOLD) {
-      ELOG_W("video count :%d vqueue will fill,sleep some time\n", count);
-      usleep(50 * 1000);
-    }
-    queued = avqueue_write_video(m->fifo, packet);
+  const bool audio = packet->kind == AVPACKET_KIND_AUDIO;
+  if (!audio && packet->kind != AVPACKET_KIND_VIDEO) {
+    release(packet);
+    return 0;
   }
+  int count = audio ? avqueue_audio_count(m->fifo) : avqueue_video_count(m->fifo);
+  if (count > RTP_MUXER_BACKOFF_THRESHOLD) {
+    ELOG_W("%s count :%d vqueue will fill,sleep some time\n", audio ? "audio" : "video", count);
+    usleep(50 * 1000);
+  }
+  // Stop may have come during the back-off: a packet queued after its last drain would stay
+  // in the FIFO, and its pool's owner would wait for it.
+  pthread_mutex_lock(&m->write_lock);
+  if (pin_is_stopped(muxer)) {
+    pthread_mutex_unlock(&m->write_lock);
+    ELOG_W("rtp muxer stopped, ignore the packet");
+    return -1;
+  }
+  int queued = audio ? avqueue_write_audio(m->fifo, packet) : avqueue_write_video(m->fifo, packet);
+  pthread_mutex_unlock(&m->write_lock);
   if (queued != 0) release(packet);
   return 0;
 }
@@ -249,9 +258,11 @@ int rtp_muxer_start(pin_t* muxer) {
 void rtp_muxer_stop(pin_t* muxer) {
   rtp_muxer_t* m = as_muxer(muxer);
   ELOG_I("rtp muxer stop entry");
+  pthread_mutex_lock(&m->write_lock);
   pthread_mutex_lock(&m->keepalive_lock);
   pin_set_state(muxer, PIN_STATE_STOPPED);
   pthread_mutex_unlock(&m->keepalive_lock);
+  pthread_mutex_unlock(&m->write_lock);
   cancel_keepalive(m);
 
   avpacket_t* stop = static_cast<avpacket_t*>(ref_pool_alloc(&m->stop_pool, 1));
@@ -281,9 +292,11 @@ void rtp_muxer_stop(pin_t* muxer) {
 void rtp_muxer_destroy(pin_t* muxer) {
   if (!muxer) return;
   rtp_muxer_t* m = as_muxer(muxer);
+  pthread_mutex_lock(&m->write_lock);
   pthread_mutex_lock(&m->keepalive_lock);
   pin_set_state(muxer, PIN_STATE_STOPPED);
   pthread_mutex_unlock(&m->keepalive_lock);
+  pthread_mutex_unlock(&m->write_lock);
   cancel_keepalive(m);
   avqueue_stop(m->fifo);
   if (m->thread_started) pthread_join(m->thread, nullptr);

@@ -107,7 +107,8 @@ void connect_timeout(timer_heap_t*, timer_entry_t* entry) {
   }
 }
 
-// The first read readiness after a TCP connect started: its completion.
+// The first read readiness (or writability, for async_socket_connect_writable) after a TCP
+// connect started: its completion.
 void complete_connect(async_socket_ioqueue_t* q, async_socket_t* async_sock) {
   ELOG_I("the socket is connecting\n");
   bool locked = lock_unless_stopped(q, async_sock);
@@ -240,6 +241,12 @@ int async_socket_bind(async_socket_t* sock, const struct sockaddr* addr, socklen
 }
 
 int async_socket_connect(async_socket_t* sock, const struct sockaddr* addr, socklen_t len, const time_val_t* timeout) {
+  return start_connect(sock, addr, len, timeout);
+}
+
+int async_socket_connect_writable(async_socket_t* sock, const struct sockaddr* addr, socklen_t len,
+                                  const time_val_t* timeout) {
+  if (sock) sock->connect_on_writable = 1;
   return start_connect(sock, addr, len, timeout);
 }
 
@@ -437,7 +444,8 @@ int async_socket_ioqueue_add(async_socket_ioqueue_t* ioqueue, async_socket_t* as
     ioqueue->registry[async_sock->token] = async_sock;
   }
   struct epoll_event ev = {};
-  ev.events = EPOLLIN;
+  // A connect that completes on writability also watches for it while under way.
+  ev.events = EPOLLIN | (load(&async_sock->connecting) && async_sock->connect_on_writable ? EPOLLOUT : 0u);
   ev.data.u64 = async_sock->token;
   int r = epoll_ctl(ioqueue->epfd, EPOLL_CTL_ADD, async_sock->fd, &ev);
   if (r != 0 && errno == EEXIST) r = epoll_ctl(ioqueue->epfd, EPOLL_CTL_MOD, async_sock->fd, &ev);

@@ -272,8 +272,9 @@ void qelto_player_destroy(qelto_player_t* p) {
     engine_io_barrier();
     p->transport_wired = 0;
   }
-  // Talk-back leaves before the muxer it writes into.
-  destroy_pin(&p->audio_recorder);
+  // The muxer goes first and the talk-back recorder last: the recorder (stopped with the
+  // player) waits at its destroy for every packet of its pool, and the muxer's destroy hands
+  // back the ones still queued for a transport that stopped taking them.
   destroy_pin(&p->muxer);
   destroy_pin(&p->demuxer);
   destroy_pin(&p->vrecord_device);
@@ -281,6 +282,7 @@ void qelto_player_destroy(qelto_player_t* p) {
   destroy_pin(&p->vplay_device);
   destroy_pin(&p->vrecord_stream);
   destroy_pin(&p->audioplay_stream);
+  destroy_pin(&p->audio_recorder);
   ELOG_I("qelto player destroy success");
 }
 

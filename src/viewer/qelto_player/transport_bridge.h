@@ -1,9 +1,9 @@
 // The engine bridge's transports: one object per path of a call, filled with the owner's hooks
 // right after construction, then asked to create (and for the TCP paths launch) its transport.
 // The transport pin (`_p2p`, `tcpturn`, `tcprelay`) is NULL when creation failed; the owner
-// checks it before handing it to the player. The operations run on the main thread; the hooks
-// are called on the engine's threads (see p2p_transport.h, tcpturn_peer.h, tcprelay_peer.h),
-// except the relay's success hook, which runs inside Transport_MyRelay::create.
+// checks it before handing it to the player. The operations run on the main thread and return
+// without waiting for a server; the hooks are called on the engine's threads (see
+// p2p_transport.h, tcpturn_peer.h, tcprelay_peer.h).
 //
 // Every hook gets the object's `user_data` back.
 #pragma once
@@ -79,9 +79,10 @@ class Transport_MyRelay {
  public:
   Transport_MyRelay() {}
 
-  // Creates the peer and connects it (at most 15 s, on this thread): on success the peer has
-  // sent its identification and on_relay_success has run before this returns. Returns 0;
-  // `tcprelay` is NULL when creation or the connect failed.
+  // Creates the peer and starts its connect, without waiting for the relay: on_relay_success
+  // (after the identification) or on_relay_error follows on the engine's I/O thread, within
+  // 15 s. Returns 0; `tcprelay` is NULL when the peer could not be made or its connect could
+  // not even start.
   int create(const char* relay_ip, int relay_port, const char* relay_sid);
 
   std::string relay_ip;

@@ -151,7 +151,7 @@ int tcprelay_peer_create(pin_t** out, const relaypeer_callback_t* cb, const char
   async_socket_callback_t scb = {};
   scb.connect_cb = connect_cb;
   scb.read_cb = on_read_opening;
-  if (async_socket_relaypeer_init(&peer->sock, AF_INET, ASYNC_SOCK_STREAM, &scb, peer) != 0)
+  if (async_socket_init(&peer->sock, AF_INET, ASYNC_SOCK_STREAM, &scb, peer) != 0)
     ELOG_E("create relay socket failed");  // launch then reports the failed connect
   *out = &peer->base;
   return 0;
@@ -167,9 +167,11 @@ int tcprelay_peer_launch(pin_t* pin) {
     ELOG_E("relay peer connect failed");
     return TCPRELAY_ERR_CONNECT;
   }
+  // Started here, finished on the I/O queue (or its time-out on the timer thread): the caller
+  // (the call set-up on the main thread) never waits for the relay to answer.
   time_val_t timeout = {TCPRELAY_CONNECT_TIMEOUT_MS / 1000, TCPRELAY_CONNECT_TIMEOUT_MS % 1000};
-  int r = async_socket_relaypeer_connect(&peer->sock, reinterpret_cast<const struct sockaddr*>(&peer->server),
-                                         sizeof peer->server, &timeout);
+  int r = async_socket_connect_writable(&peer->sock, reinterpret_cast<const struct sockaddr*>(&peer->server),
+                                        sizeof peer->server, &timeout);
   if (r != 0) {
     ELOG_E("relay peer connect failed: %d", r);
     return TCPRELAY_ERR_CONNECT;

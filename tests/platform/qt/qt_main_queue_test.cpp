@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -56,6 +59,31 @@ TEST(Pictures, MissingNameGivesAPlaceholderOfTheAskedSize) {
   QPixmap pm = imageNamed("no-such-picture", QSize(30, 20));
   EXPECT_EQ(pm.size(), QSize(30, 20));
   EXPECT_FALSE(hasImageNamed("no-such-picture"));
+}
+
+// A picture is read and rendered once per name, size and pixel ratio: later calls give the
+// same pixmap even when the file has gone; another size is rendered on its own.
+TEST(Pictures, RenderedPicturesComeFromTheCache) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("pictures")));
+  const QString file = dir.filePath("pictures/cached_dot.svg");
+  {
+    QFile svg(file);
+    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+    svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10' "
+              "fill='#ff0000'/></svg>");
+  }
+  qputenv("LINTEL_RESOURCES", dir.path().toUtf8());
+  QPixmap first = imageNamed("cached_dot", QSize(24, 24));
+  ASSERT_EQ(first.toImage().pixelColor(12, 12), QColor(255, 0, 0));
+  ASSERT_TRUE(QFile::remove(file));
+  EXPECT_FALSE(hasImageNamed("cached_dot"));
+  QPixmap again = imageNamed("cached_dot", QSize(24, 24));
+  EXPECT_EQ(again.cacheKey(), first.cacheKey()) << "the same rendered pixmap, not the placeholder";
+  QPixmap other = imageNamed("cached_dot", QSize(30, 30));
+  EXPECT_EQ(other.size(), QSize(30, 30));
+  EXPECT_NE(other.toImage().pixelColor(15, 15), QColor(255, 0, 0)) << "another size is rendered from the file";
+  qunsetenv("LINTEL_RESOURCES");
 }
 
 int main(int argc, char** argv) {

@@ -2,6 +2,14 @@
 // prepare showing as a failed start, and the transport objects' create / gather / destroy
 // outcomes against the fake servers and addresses that cannot be reached.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <vector>
+#include <memory>
+#include <thread>
+#include <future>
 
 #include <atomic>
 #include <string>
@@ -119,30 +127,77 @@ TEST_F(Bridge, TurnTowardsAnAddressThatCannotBeReachedLeavesNoPeer) {
   turn.destroy();  // nothing to do
 }
 
-TEST_F(Bridge, RelayConnectsBeforeCreateReturns) {
+TEST_F(Bridge, RelayConnectsOnTheEngineAfterCreateReturns) {
   lintel::fakes::FakeRelayServer server;
   ASSERT_TRUE(server.start());
-  static std::atomic<int> ok;
-  ok = 0;
+  static std::atomic<int> ok, failed;
+  ok = failed = 0;
   Transport_MyRelay relay;
   relay.on_relay_success = [](pin_t*, void*) { ++ok; };
-  relay.on_relay_error = [](pin_t*, int, void*) {};
+  relay.on_relay_error = [](pin_t*, int, void*) { ++failed; };
   ASSERT_EQ(relay.create(server.host(), server.port(), "abcdef123456"), 0);
-  EXPECT_EQ(ok.load(), 1);
   ASSERT_NE(relay.tcprelay, nullptr);
+  ASSERT_TRUE(waitUntil([] { return ok.load() == 1; }));
   ASSERT_TRUE(server.waitForReceived(0, lintel::fakes::FakeRelayServer::kOpeningBytes));
   EXPECT_EQ(server.opening(0), std::string("abcdefclient") + "abcdefclient" + "abcdefclient");
   relay.tcprelay->destroy(relay.tcprelay);
 
-  // A port nobody listens on: no peer, no hook.
+  // A port nobody listens on: the peer exists, its error hook tells, no success.
   uint16_t closed = server.port();
   server.stop();
   Transport_MyRelay nobody;
   nobody.on_relay_success = [](pin_t*, void*) { ++ok; };
-  nobody.on_relay_error = [](pin_t*, int, void*) { ++ok; };
+  nobody.on_relay_error = [](pin_t*, int, void*) { ++failed; };
   EXPECT_EQ(nobody.create("127.0.0.1", closed, "abcdef123456"), 0);
-  EXPECT_EQ(nobody.tcprelay, nullptr);
+  ASSERT_NE(nobody.tcprelay, nullptr);
+  ASSERT_TRUE(waitUntil([] { return failed.load() == 1; }));
+  nobody.tcprelay->destroy(nobody.tcprelay);
   EXPECT_EQ(ok.load(), 1);
+}
+
+// A relay that does not answer (its listening queue is full, so the connect hangs): create
+// returns at once, and destroying the peer mid-connect returns at once with no hook after it.
+TEST_F(Bridge, ARelayThatDoesNotAnswerHoldsNobody) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  socklen_t len = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  // Connections nobody accepts fill the queue; the kernel drops the SYNs that follow.
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    int f = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    fillers.push_back(f);
+  }
+  static std::atomic<int> hooks;
+  hooks = 0;
+  auto relay = std::make_shared<Transport_MyRelay>();
+  relay->on_relay_success = [](pin_t*, void*) { ++hooks; };
+  relay->on_relay_error = [](pin_t*, int, void*) { ++hooks; };
+  auto made = std::make_shared<std::promise<void>>();
+  std::future<void> done = made->get_future();
+  const uint16_t port = ntohs(a.sin_port);
+  std::thread([relay, made, port] {
+    relay->create("127.0.0.1", port, "abcdef123456");
+    made->set_value();
+  }).detach();
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(1)), std::future_status::ready) << "create waited for the relay";
+  ASSERT_NE(relay->tcprelay, nullptr);
+  auto gone = std::make_shared<std::promise<void>>();
+  std::future<void> destroyed = gone->get_future();
+  std::thread([relay, gone] {
+    relay->tcprelay->destroy(relay->tcprelay);
+    relay->tcprelay = nullptr;
+    gone->set_value();
+  }).detach();
+  ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(1)), std::future_status::ready) << "destroy waited for the relay";
+  EXPECT_EQ(hooks.load(), 0);
+  for (int f : fillers) close(f);
+  close(listener);
 }
 
 TEST_F(Bridge, P2PGatherReportsThroughTheHooks) {

@@ -183,7 +183,7 @@ class CallOverPath : public ::testing::TestWithParam<Path> {
         relay_.on_relay_success = [](pin_t*, void*) { ++ready; };
         relay_.on_relay_error = [](pin_t*, int, void*) {};
         EXPECT_EQ(relay_.create(relay_server_.host(), relay_server_.port(), "a1b2c3d4e5"), 0);
-        EXPECT_EQ(ready.load(), 1) << "reported before create returned";
+        EXPECT_TRUE(waitUntil([&] { return ready.load() == 1; })) << "the relay's connect on the engine";
         EXPECT_TRUE(relay_server_.waitForReceived(0, FakeRelayServer::kOpeningBytes));
         return relay_.tcprelay;
       }

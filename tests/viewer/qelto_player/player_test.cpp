@@ -8,12 +8,17 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "call_media.h"
 #include "support/engine_log.h"
+#include "support/temp_dir.h"
 #include "viewer/audio/audio_device.h"
 #include "viewer/demuxer/rtp_demuxer.h"
 #include "viewer/display/display_capture.h"
@@ -310,6 +315,94 @@ TEST_F(Player, DestroyWaitsForADeliveryUnderWay) {
   std::lock_guard<std::mutex> lock(slow.mutex);
   EXPECT_TRUE(slow.delivered) << "destroy returned while the transport was still delivering";
   EXPECT_EQ(ref_pool_free_count(&slow.pool), 8);
+}
+
+// A transport whose send blocks, as a TCP path's does when the far end stops reading: a write
+// waits until the transport is stopped and is then refused (the sender keeps the packet).
+struct StalledTransport {
+  pin_t base{};
+  std::atomic<bool> stopped{false};
+  std::atomic<int> blocked{0};
+
+  StalledTransport() {
+    base.write = [](pin_t* pin, avpacket_t*) {
+      auto* self = reinterpret_cast<StalledTransport*>(pin);
+      ++self->blocked;
+      while (!self->stopped.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return -1;
+    };
+    base.set_output = [](pin_t*, pin_t*) { return 0; };
+    base.start = [](pin_t* pin) {
+      pin_set_state(pin, PIN_STATE_RUNNING);
+      return 0;
+    };
+    base.stop = [](pin_t* pin) {
+      reinterpret_cast<StalledTransport*>(pin)->stopped = true;
+      pin_set_state(pin, PIN_STATE_STOPPED);
+    };
+    base.destroy = [](pin_t*) {};
+  }
+};
+
+// Hang-up after the path has stalled: with talk-back on, the muxer's send blocks while the
+// microphone fills its queue; with talk-back muted, the microphone still runs. Each of 20
+// hang-ups (stop and destroy, as the call's end does) returns within a second.
+TEST(PlayerHangUp, ReturnsPromptlyAfterTheTransportStalled) {
+  global_config_init();
+  // The microphone: 40 s of quiet from a WAV file, through an audio clock 200 times faster
+  // than real time (a 200 ms buffer every millisecond).
+  lintel::testing::TempDir dir;
+  const std::string wav = dir.file("quiet.wav");
+  {
+    const uint32_t data = 40 * 8000 * 2;
+    std::string h = "RIFF____WAVEfmt ";
+    auto le = [&](uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) h.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    h.replace(4, 4, std::string{char(36 + data), char((36 + data) >> 8), char((36 + data) >> 16), char((36 + data) >> 24)});
+    le(16, 4), le(1, 2), le(1, 2), le(8000, 4), le(16000, 4), le(2, 2), le(16, 2);
+    h += "data";
+    le(data, 4);
+    std::ofstream out(wav, std::ios::binary);
+    out << h << std::string(data, '\0');
+  }
+  audio_backend_config_t c{AUDIO_BACKEND_FILE, wav.c_str(), nullptr};
+  audio_device_configure(&c);
+  lintel::testing::FastAudioClock clock(200);
+  EngineLogCapture log;  // the muxer's back-off lines
+  for (int call = 0; call < 20; ++call) {
+    const bool talking = call % 2 == 0;
+    SCOPED_TRACE(testing::Message() << "hang-up " << call << (talking ? ", talking" : ", muted"));
+    // Heap-held: a hang-up that never returns keeps using them.
+    auto* transport = new StalledTransport;
+    qelto_player_t* player = nullptr;
+    ASSERT_EQ(qelto_player_create(&player), 0);
+    qelto_player_set_transport(player, &transport->base);
+    qelto_player_enable_audio_record(player, 1);
+    if (talking) qelto_player_audiorecord_resume(player);
+    else qelto_player_audiorecord_pause(player);
+    ASSERT_EQ(qelto_player_prepare(player), 0);
+    ASSERT_EQ(qelto_player_start(player), 0);
+    log.clear();
+    if (talking) {
+      // The send is stuck and the queue is filling behind it, up to the back-off.
+      ASSERT_TRUE(log.waitFor("vqueue will fill", std::chrono::seconds(10)));
+      EXPECT_GE(transport->blocked.load(), 1);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20 + 10 * call));
+    }
+    auto hungUp = std::make_shared<std::promise<void>>();
+    std::future<void> done = hungUp->get_future();
+    std::thread([player, transport, hungUp] {
+      qelto_player_stop(player);
+      qelto_player_destroy(player);
+      qelto_player_free(player);
+      delete transport;
+      hungUp->set_value();
+    }).detach();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(1)), std::future_status::ready) << "the hang-up froze";
+  }
+  audio_device_configure(nullptr);
 }
 
 TEST_F(Player, PauseFlagsBeforePrepareAreHandedToThePins) {

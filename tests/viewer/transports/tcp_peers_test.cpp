@@ -153,7 +153,7 @@ class TcpPeers : public ::testing::Test {
     ASSERT_EQ(tcprelay_peer_create(&peer_, &cb, relay_.host(), relay_.port(), sid), 0);
     peer_->set_output(peer_, demuxer_);
     ASSERT_EQ(tcprelay_peer_launch(peer_), 0);
-    ASSERT_EQ(hooks_.successes.load(), 1);  // before launch returned
+    ASSERT_TRUE(waitUntil([&] { return hooks_.successes.load() == 1; }));  // on the I/O thread
     ASSERT_TRUE(relay_.waitForReceived(0, 36));
   }
   void startMuxer() {
@@ -354,11 +354,19 @@ TEST_F(TcpPeers, ConnectFailures) {
   auto rcb = hooks_.relay();
   pin_t* relay = nullptr;
   ASSERT_EQ(tcprelay_peer_create(&relay, &rcb, "127.0.0.1", port, "abcdefgh"), 0);
-  EXPECT_EQ(tcprelay_peer_launch(relay), TCPRELAY_ERR_CONNECT);
+  // The connect finishes on the I/O queue: refused there, it is reported through the hook.
+  const int launched = tcprelay_peer_launch(relay);
+  if (launched == 0) {
+    ASSERT_TRUE(waitUntil([&] { return errors().size() == 1; }));
+  }
   EXPECT_TRUE(log.contains("]:  relaypeer---->connect:<IP>127.0.0.1<Port>" + std::to_string(port) + "\n"));
   tcprelay_peer_destroy(relay);
   EXPECT_EQ(hooks_.successes.load(), 0);
-  EXPECT_TRUE(errors().empty());
+  EXPECT_EQ(errors(), launched == 0 ? std::vector<int>{ASYNC_SOCKET_ERR_CONNECT} : std::vector<int>{});
+  {
+    std::lock_guard<std::mutex> lock(hooks_.mutex);
+    hooks_.errors.clear();
+  }
 
   auto tcb = hooks_.turn();
   pin_t* turn = nullptr;
@@ -400,7 +408,7 @@ TEST_F(TcpPeers, CreateChecksItsArguments) {
 TEST_F(TcpPeers, RelaySendsItsIdentificationThriceThenFramesCrossBothWays) {
   EngineLogCapture log;
   openRelay();
-  EXPECT_TRUE(hooks_.success_on_caller.load());
+  EXPECT_FALSE(hooks_.success_on_caller.load()) << "reported on the I/O thread, not the caller's";
   EXPECT_TRUE(log.contains("]: relay peer relay ip 127.0.0.1 relay port " + std::to_string(relay_.port()) +
                            " relay sid k3j9x0a1b2c3d4e5\n"));
   EXPECT_TRUE(log.contains("]: magic_id:k3j9x0client\n"));

@@ -191,6 +191,13 @@ void DeviceViewController::reloadDeviceTableView() {
   emit deviceTableReloaded();
 }
 
+void DeviceViewController::reloadDeviceTile(quint32 uid) {
+  for (const auto& tile : hub()->deviceModelViewArray()) {
+    auto* item = qobject_cast<ModeItemView*>(tile.data());
+    if (item && item->theDeviceInfo() && item->theDeviceInfo()->uId() == uid) item->refreshDeviceTile();
+  }
+}
+
 void DeviceViewController::reloadDeviceManagerType() {
   if (theTableView_) {
     hub()->deviceModelViewArray().clear();

@@ -9,6 +9,7 @@
 // - Pulling the table down (and opening the tab) reloads every device from the gateway.
 // - A device that joins while joining is permitted is announced with a toast.
 // - The hub reaches the tab by class name: reloadDeviceTableView after device reports,
+//   reloadDeviceTile after a device's state report (only that device's tiles change),
 //   reloadDeviceManagerType once the manager password was accepted.
 // - It is the hub's badge delegate: a device's new event count shows on its tile.
 // - Until the user declines for good, each appearance asks the push model whether any lock
@@ -72,6 +73,8 @@ class DeviceViewController : public ZqDefaultViewController,
 
   // --- operations of the hub and the neighbours ------------------------------------------
   Q_INVOKABLE void reloadDeviceTableView();
+  // Updates the shown tiles of the device `uid` in place (no rebuild of the table).
+  Q_INVOKABLE void reloadDeviceTile(quint32 uid);
   Q_INVOKABLE void reloadDeviceManagerType();
   void refreshBadgeViewWithDeviceInfo(const std::shared_ptr<DeviceInfo>& device) override;
   void refreshingDeviceItems();

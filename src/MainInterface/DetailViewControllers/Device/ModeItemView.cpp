@@ -138,6 +138,18 @@ void ModeItemView::setTheDeviceStatus() {
   deviceStatusView_->show();
 }
 
+void ModeItemView::refreshDeviceTile() {
+  if (currentContentType_ != lintel::device::DeviceTile || !theDeviceInfo_) return;
+  setTheDeviceStatus();
+  const std::uint16_t id = theDeviceInfo_->deviceId();
+  const QString picture = QString::fromStdString(
+      lintel::device::devicePictureName(id, theDeviceInfo_->zoneType(), theDeviceInfo_->deviceState()));
+  if (picture == imageString_) return;
+  imageString_ = picture;
+  if (id == lintel::device::kCustomDeviceType && showCustomPicture()) return;
+  showResourcePicture(imageString_);
+}
+
 QString ModeItemView::getTheItemIconPath() const {
   const std::string name = lintel::device::tileIconFileName(
       currentContentType_, titleLabel_->text().toStdString(), theDeviceInfo_ ? theDeviceInfo_->uId() : 0);

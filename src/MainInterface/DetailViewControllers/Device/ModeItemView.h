@@ -2,7 +2,8 @@
 // name and picture, and for devices an online dot and an event badge. A tap runs the scene,
 // switches or opens the group, toggles the device or opens its screen, by device type and
 // the hub's user mode (TileAction in DeviceControlRules). A tile is filled once and dropped
-// at its row's next fill: the gateway's reports reach it through the tabs' reloads.
+// at its row's next fill: the gateway's reports reach it through the tabs' reloads, or, for
+// a device's state, through refreshDeviceTile.
 //
 // Screens of other parts of the application that a tap opens are reached through
 // ModeItemView::destinations(), which the application fills in at start-up (an empty entry
@@ -71,6 +72,8 @@ class ModeItemView : public QWidget,
   void setViewFunction();
   // Draws the online dot from the device's status (the hub calls it by name when the link is lost).
   Q_INVOKABLE void setTheDeviceStatus();
+  // Shows a device tile's device as it is now (online dot, picture of its state), in place.
+  void refreshDeviceTile();
 
   // Touch actions of the covering button.
   void buttonTouchDown();

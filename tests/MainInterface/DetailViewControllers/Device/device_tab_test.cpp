@@ -9,6 +9,7 @@
 #include "app/NaviTitleButton.h"
 #include "fakes/fake_push_service.h"
 #include "platform/push_service.h"
+#include "platform/qt/pictures.h"
 #include "platform/user_defaults.h"
 
 using namespace lintel::platform;
@@ -264,4 +265,65 @@ TEST_F(DeviceTab, ANewDeviceTypeNameForEveryJoin) {
     ASSERT_EQ(toasts->size(), 1u);
     EXPECT_EQ(toasts->at(0), c.text);
   }
+}
+
+namespace {
+
+// The device tab as the hub's selected tab, in the window.
+class DeviceTabInHub : public DeviceTabTest {
+ protected:
+  void SetUp() override {
+    DeviceTabTest::SetUp();
+    UserDefaults::standardUserDefaults().setObject(Value("YES"), DeviceViewController::kPushRemindedKey);
+    hub->initTabBarWithViewControllers();
+    window->setRootViewController(hub);
+    window->makeKeyAndVisible();
+    hub->setSelectedIndex(2);
+    settle();
+    advance(2000);  // the tab's opening refresh
+    tab = qobject_cast<DeviceViewController*>(hub->selectedViewController());
+  }
+  QPointer<DeviceViewController> tab;
+};
+
+}  // namespace
+
+// 500 lamps listed: a state report for one of them changes that lamp's tile in place (its
+// picture, from the picture cache) and rebuilds nothing; the other tiles stay as they were.
+TEST_F(DeviceTabInHub, AStateReportRepaintsOnlyThatDevicesTile) {
+  ASSERT_NE(tab, nullptr);
+  for (int i = 0; i < 500; ++i) report(0x0101, static_cast<std::uint16_t>(0x6000 + i), "灯", 0);
+  advance(1500);  // the device reports' one reload
+  std::vector<QPointer<ModeItemView>> shown;
+  std::vector<QString> pictures;
+  for (const auto& w : hub->deviceModelViewArray())
+    if (auto* t = qobject_cast<ModeItemView*>(w.data())) {
+      shown.emplace_back(t);
+      pictures.push_back(t->shownPicture());
+    }
+  ASSERT_GE(shown.size(), 4u);
+  int rebuilds = 0;
+  QObject::connect(tab, &DeviceViewController::deviceTableReloaded, [&] { ++rebuilds; });
+
+  ModeItemView* lamp = shown[1];
+  hub->iOSSDK_GetDeviceState(1, lamp->theDeviceInfo()->uId());
+  settle();
+  EXPECT_EQ(rebuilds, 0);
+  ASSERT_EQ(hub->deviceModelViewArray().size(), shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    ASSERT_FALSE(shown[i].isNull()) << "tile " << i << " was rebuilt";
+    EXPECT_EQ(hub->deviceModelViewArray()[i].data(), shown[i].data());
+    if (i != 1) {
+      EXPECT_EQ(shown[i]->shownPicture(), pictures[i]) << i;
+    }
+  }
+  EXPECT_EQ(lamp->shownPicture(), "icon_device_bulb_temperature_on");
+  EXPECT_EQ(lamp->imageView()->image().cacheKey(),
+            imageNamed("icon_device_bulb_temperature_on", lamp->imageView()->size()).cacheKey());
+  // A new device's report still waits 1.5 s after the last and rebuilds the tab once.
+  report(0x0101, 0x6000 + 500, "灯", 0);
+  advance(1499);
+  EXPECT_EQ(rebuilds, 0);
+  advance(1);
+  EXPECT_EQ(rebuilds, 1);
 }
