@@ -13,9 +13,12 @@
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockModel.h"
+#include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/IRStudySuccessDelegate.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "app/AppDelegate.h"
+#include "gateway/JNI_iOS_SDK.h"
 #include "platform/ui/navigation_controller.h"
 
 namespace {
@@ -114,7 +117,11 @@ void connectHubToApplication(DetailTabBarViewController* hub) {
     auto* app = AppDelegate::defaultDelegate();
     return app ? app->IRStudyDelegate() : nullptr;
   };
+  n.reconnectGateway = [](std::function<void(int)> done) {
+    if (auto* app = AppDelegate::defaultDelegate()) app->reconnectGateway(std::move(done));
+  };
   n.ykDiviradExit = [] { YKDiviradModel::sharedIndtanced().ykDiviradExit(); };
+  YKDiviradModel::sharedIndtanced().setHub(hub);
   n.makeDeviceTab = [hub]() -> lintel::platform::ViewController* { return new DeviceViewController(hub); };
   n.makeAboutTab = [hub]() -> lintel::platform::ViewController* { return new AboutViewController(hub); };
   n.searchPushDeviceWithDevice = [](const std::shared_ptr<DeviceInfo>& device) {
@@ -127,6 +134,22 @@ void connectHubToApplication(DetailTabBarViewController* hub) {
   ZqNudgerModel::sharedInstanced().setHubAccountHook([guarded] {
     return guarded ? std::make_pair(guarded->userName(), guarded->passWord()) : std::pair<QString, QString>();
   });
+  // The lock records from the cloud use the hub's account, its toast and its link.
+  DoorLockModel& lockRecords = DoorLockModel::sharedInstanced();
+  lockRecords.setHubAccountHook([guarded] {
+    return guarded ? std::make_pair(guarded->userName(), guarded->passWord()) : std::pair<QString, QString>();
+  });
+  lockRecords.setToastHook(n.alertWithDefaultColorMSG);
+  lockRecords.setGatewayInfoHook([link = &hub->gatewayLink()] { link->getGateWayInfo(); });
+  // A transponder's tile opens its infrared devices; the other infrared screens save through it.
+  ModeItemView::destinations().infraredDevice = [](ZqDefaultViewController* owner,
+                                                   std::shared_ptr<DeviceInfo> transponder) {
+    auto* nav = owner ? owner->navigationController() : nullptr;
+    if (!nav) return;
+    auto* screen = new IRDeviceViewController(transponder);
+    if (auto* app = AppDelegate::defaultDelegate()) app->setTheCurrentIRSceneVC(screen);
+    nav->pushViewController(screen, true);
+  };
   // The application delegate reads the hub connected last.
   static std::unique_ptr<HubForAppDelegate> forAppDelegate;
   auto next = std::make_unique<HubForAppDelegate>(hub);

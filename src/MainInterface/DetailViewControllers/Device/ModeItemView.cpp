@@ -233,8 +233,10 @@ void ModeItemView::touchFailed() { restoreBackgroundAfter(300); }
 
 
 void ModeItemView::touchUpInside() {
-  if (badgeView_) badgeView_->setBadgeValue(QString());
   restoreBackgroundAfter(300);
+  // While the gateway link is lost a tap sends nothing: it shows the loss and reconnects.
+  if (hub()->refuseWhileLinkLost()) return;
+  if (badgeView_) badgeView_->setBadgeValue(QString());
   const long long mode = hub()->theCurrentLoginMode();
   switch (currentContentType_) {
     case lintel::device::SceneTile: tapScene(mode); break;
@@ -360,11 +362,28 @@ void ModeItemView::tapDevice(long long mode) {
 void ModeItemView::deviceOnOffClick(std::uint8_t state) {
   if (!theDeviceInfo_) return;
   // The model is written here, on the main thread; the command carries the same state.
+  const std::uint8_t before = theDeviceInfo_->deviceState();
   theDeviceInfo_->setDeviceState(state);
   const std::uint16_t shortAdr = theDeviceInfo_->shortAdr();
   const std::uint8_t endPoint = theDeviceInfo_->endPoint();
   JNI_iOS_SDK* link = &tileLink();
-  tileCommands().async([link, shortAdr, endPoint, state] { link->setDeviceStateByShortAddr(shortAdr, endPoint, state); });
+  QPointer<ModeItemView> self(this);
+  std::weak_ptr<DeviceInfo> weakDevice = theDeviceInfo_;
+  // A command that was not sent leaves the device as it was: model and picture go back
+  // (unless a report or a later tap has changed the state meanwhile).
+  tileCommands().sendOrUndo([link, shortAdr, endPoint, state] { return link->setDeviceStateByShortAddr(shortAdr, endPoint, state); },
+                            [self, weakDevice, state, before] {
+                              auto device = weakDevice.lock();
+                              if (device && device->deviceState() == state) {
+                                device->setDeviceState(before);
+                                if (self && self->theDeviceInfo_ == device) {
+                                  self->imageString_ = QString::fromStdString(
+                                      lintel::device::devicePictureName(device->deviceId(), device->zoneType(), before));
+                                  self->showResourcePicture(self->imageString_);
+                                }
+                              }
+                              hub()->alertCommandNotSent();
+                            });
 }
 
 void ModeItemView::changeImage() {
