@@ -50,7 +50,7 @@ TEST_F(GroupTab, TheButtonOpensTheMenuInNormalModeAndCreatesWithoutRequestsWhenT
   EXPECT_EQ(tab->settingMenu()->count(), 2);
   EXPECT_EQ(top(), tab.data());
   tab->settingMenu()->hide();
-  settle();
+  advance(1000);  // the menu fades and goes
 
   setMode(1);
   EXPECT_EQ(tab->editButton()->title(), text("add"));

@@ -106,7 +106,7 @@ TEST_F(SceneTab, AddOpensTheEditorCreatingOnlyInManagerMode) {
   ASSERT_NE(tab->settingMenu(), nullptr);  // normal mode: the menu
   EXPECT_EQ(top(), tab.data());
   tab->settingMenu()->hide();
-  settle();
+  advance(1000);  // the menu fades and goes
   setMode(1);
   EXPECT_EQ(tab->editButton()->title(), text("add"));
   tap(tab->editButton());
