@@ -50,7 +50,8 @@ TEST_F(GroupTab, TheButtonOpensTheMenuInNormalModeAndCreatesWithoutRequestsWhenT
   EXPECT_EQ(tab->settingMenu()->count(), 2);
   EXPECT_EQ(top(), tab.data());
   tab->settingMenu()->hide();
-  advance(1000);  // the menu fades and goes
+  advance(400);  // the menu fades out before it leaves
+  settle();
 
   setMode(1);
   EXPECT_EQ(tab->editButton()->title(), text("add"));
