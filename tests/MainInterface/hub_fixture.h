@@ -97,6 +97,15 @@ inline Bytes sceneMembersRecord(std::uint16_t id, const std::vector<SenceData>& 
   return record(32, d);
 }
 
+// A timer report of any kind: id, address mode, target (uid or group id), days, time, kind
+// and the two action bytes.
+inline Bytes timerRecordOf(std::uint8_t id, const TimerInfo& t) {
+  const std::uint32_t target = t.device();
+  return record(17, Bytes{id, t.addrMode(), lo(target & 0xFFFF), hi(target & 0xFFFF),
+                          static_cast<std::uint8_t>(target >> 16), t.workMode(), t.h(), t.m(), t.s(), t.taskType(),
+                          t.data1(), t.data2()});
+}
+
 // What the hub asked of its neighbours.
 struct NeighbourLog {
   std::vector<QString> toasts;
