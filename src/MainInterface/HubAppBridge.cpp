@@ -6,8 +6,10 @@
 
 #include "MainInterface/AboutViewController.h"
 #include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/BindSceneSwitchDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/GroupEditViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/GroupShowViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/SceneEditViewController.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
@@ -64,10 +66,25 @@ void fillGroupDestinations() {
   };
 }
 
+// The scene screens the tiles open: the scene editor (a scene tile's manager tap) and the
+// bindings of a scene switch (its device tile).
+void fillSceneDestinations() {
+  ModeItemView::Destinations& to = ModeItemView::destinations();
+  to.sceneEditor = [](ZqDefaultViewController* owner, std::shared_ptr<SenceInfo> scene) {
+    if (!owner || !owner->navigationController()) return;
+    owner->navigationController()->pushViewController(new SceneEditViewController(std::move(scene), false), true);
+  };
+  to.sceneSwitchBinding = [](ZqDefaultViewController* owner, std::shared_ptr<DeviceInfo> device) {
+    if (!owner || !owner->navigationController()) return;
+    owner->navigationController()->pushViewController(new BindSceneSwitchDeviceViewController(std::move(device)), true);
+  };
+}
+
 }  // namespace
 
 void connectHubToApplication(DetailTabBarViewController* hub) {
   fillGroupDestinations();
+  fillSceneDestinations();
   HubNeighbours& n = hub->neighbours();
   n.alertWithDefaultColorMSG = [](const QString& message) {
     if (auto* app = AppDelegate::defaultDelegate()) app->alertWithDefaultColorMSG(message);

@@ -84,6 +84,28 @@ inline Bytes groupMembersRecord(std::uint16_t id, const std::vector<std::uint32_
   return record(16, d);
 }
 
+// A scene's member report: per member its uid, device id, state, level, colour, hue/saturation
+// byte, infrared code (low byte) and delay.
+inline Bytes sceneMembersRecord(std::uint16_t id, const std::vector<SenceData>& members) {
+  Bytes d{lo(id), hi(id), static_cast<std::uint8_t>(members.size())};
+  for (const SenceData& m : members) {
+    const std::uint32_t uid = m.uID();
+    d = d + Bytes{lo(uid & 0xFFFF), hi(uid & 0xFFFF), static_cast<std::uint8_t>(uid >> 16), lo(m.deviceID()),
+                  hi(m.deviceID()), m.state(), m.level(), m.color(), m.huesat(),
+                  static_cast<std::uint8_t>(m.IRID() & 0xFF), m.delayTime()};
+  }
+  return record(32, d);
+}
+
+// A timer report of any kind: id, address mode, target (uid or group id), days, time, kind
+// and the two action bytes.
+inline Bytes timerRecordOf(std::uint8_t id, const TimerInfo& t) {
+  const std::uint32_t target = t.device();
+  return record(17, Bytes{id, t.addrMode(), lo(target & 0xFFFF), hi(target & 0xFFFF),
+                          static_cast<std::uint8_t>(target >> 16), t.workMode(), t.h(), t.m(), t.s(), t.taskType(),
+                          t.data1(), t.data2()});
+}
+
 // What the hub asked of its neighbours.
 struct NeighbourLog {
   std::vector<QString> toasts;

@@ -8,6 +8,7 @@
 #include "MainInterface/DetailViewControllers/IR/IRStudySuccessDelegate.h"
 #include "MainInterface/DetailViewControllers/IR/ShowGatewayIRDataViewController.h"
 #include "hub_fixture.h"
+#include "platform/strings.h"
 
 using namespace hubtest;
 
@@ -93,7 +94,8 @@ TEST_F(HubTest, ScreensRegisterWithTheProcessHubWhileShown) {
   QObject::connect(&timers, &SetDeviceTimerViewController::timerTableReloaded, [&] { ++timerReloads; });
   timers.viewWillAppear(false);
   EXPECT_EQ(processHub->gotTimerInfoDelegate(), &timers);
-  EXPECT_EQ(timers.title(), QStringLiteral("插座"));
+  EXPECT_EQ(timers.title(),
+            QString::fromStdString(lintel::platform::localizedString("deviceTime")) + QStringLiteral(":插座"));
   d->timerArray().push_back(std::make_shared<TimerInfo>());
   timers.receiveANewTimerInformation();
   EXPECT_EQ(timers.timers().size(), 1u);

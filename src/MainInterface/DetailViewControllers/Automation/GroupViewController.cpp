@@ -34,6 +34,8 @@ GroupViewController::~GroupViewController() = default;
 
 DetailTabBarViewController* GroupViewController::hub() const {
   if (mainInterface_) return mainInterface_;
+  // The hub the tab is in; the process's hub when it stands alone.
+  if (auto* tabs = qobject_cast<DetailTabBarViewController*>(tabBarController())) return tabs;
   return DetailTabBarViewController::defaultDetailTabBarViewController();
 }
 
@@ -49,7 +51,7 @@ int GroupViewController::screenWidth() const {
 
 void GroupViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
-  mainInterface_ = DetailTabBarViewController::defaultDetailTabBarViewController();
+  mainInterface_ = qobject_cast<DetailTabBarViewController*>(tabBarController());
   view()->setObjectName("groupTabView");
   view()->setStyleSheet("#groupTabView { background-color: white; }");
   isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;

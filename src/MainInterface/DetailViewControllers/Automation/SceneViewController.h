@@ -1,20 +1,92 @@
-// The scenes tab (tab 1 of the hub). So far only what the hub and the manager-password prompt
-// call: both reloads, each of which tells listeners through sceneTableReloaded().
+// The scenes tab (tab 1 of the hub): the hub's scenes as rows of home tiles, in the hub's
+// order: the two built-in entries (every device on, every device off) first, then the
+// gateway's scenes.
+//
+// - The bar's right button follows the user mode: "config" in normal mode opens a menu
+//   (reload the scenes from the gateway, or ask for the manager password), "add" in manager
+//   mode opens the scene editor to create a scene.
+// - Pulling the table down, and the tab's first showing, reload the scenes from the gateway:
+//   the gateway's scenes leave the hub's list at once (the built-in entries stay), the
+//   request goes out 2 s later, and the reports fill the list again.
+// - The hub calls reloadSceneManagerType (mode changes) and reloadSceneTableView (1.5 s after
+//   the last scene report); each tells listeners through sceneTableReloaded().
+// The tiles' own taps and menus are the tiles' (ModeItemView).
 #pragma once
 
-#include "app/ZqDefaultViewController.h"
+#include <QPointer>
+#include <memory>
+#include <vector>
 
-class SceneViewController : public ZqDefaultViewController {
+#include "Common/ZqSettingAlertView.h"
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "app/ZqDefaultViewController.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/table_view.h"
+
+class DetailTabBarViewController;
+class ZqActivityIndicatorview;
+
+class SceneViewController : public ZqDefaultViewController,
+                            public lintel::platform::TableViewDataSource,
+                            public lintel::platform::TableViewDelegate,
+                            public ZqSettingAlertViewDelegate {
   Q_OBJECT
  public:
+  static constexpr char kCellIdentifier[] = "thescenetableviewCellID";
+  static constexpr char kRefreshDateKey[] = "theTableViewScene";
+  static constexpr int kRowHeight = 122;
+
   explicit SceneViewController(QObject* parent = nullptr);
+  ~SceneViewController() override;
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+  void resetViewBoundsToAdaptToNewOrientationWithOrientation(lintel::platform::InterfaceOrientation o,
+                                                             double duration) override;
 
   // Reloads the scene table and rebuilds the navigation bar for the current user mode.
   Q_INVOKABLE void reloadSceneManagerType();
   // Reloads the scene table only.
   Q_INVOKABLE void reloadSceneTableView();
-  Q_INVOKABLE void setTheNavigationView() {}
+  Q_INVOKABLE void setTheNavigationView();
+  // Reloads the scene list from the gateway.
+  void refreshingSceneItems();
+  // The bar's right button: the menu (normal mode) or a new scene (manager mode).
+  void editButtonClidk();
+  void settingAlertView(ZqSettingAlertView* view, int clickedButtonAtIndex) override;
+
+  lintel::platform::TableView* theTableView() const { return theTableView_; }
+  lintel::platform::Button* editButton() const { return editButton_; }
+  ZqSettingAlertView* settingMenu() const { return settingMenu_; }
+  bool isGoingToPortrait() const { return isGoingToPortrait_; }
+  // The navigation item the tab's title and buttons go on: the hub's while the tab is in it.
+  lintel::platform::NavigationItem* naviItem();
+
+  int numberOfSectionsInTableView(lintel::platform::TableView* tv) override;
+  int tableViewNumberOfRowsInSection(lintel::platform::TableView* tv, int section) override;
+  lintel::platform::TableViewCell* tableViewCellForRowAtIndexPath(lintel::platform::TableView* tv,
+                                                                  lintel::platform::IndexPath ip) override;
+  double tableViewHeightForRowAtIndexPath(lintel::platform::TableView* tv, lintel::platform::IndexPath ip) override;
+  double tableViewHeightForHeaderInSection(lintel::platform::TableView* tv, int section) override;
+  double tableViewHeightForFooterInSection(lintel::platform::TableView* tv, int section) override;
 
  signals:
   void sceneTableReloaded();
+
+ private:
+  DetailTabBarViewController* hub() const;
+  int screenWidth() const;
+  void resetViewsFrame();
+  void createNewScene();
+
+  QPointer<DetailTabBarViewController> mainInterface_;
+  lintel::platform::TableView* theTableView_ = nullptr;
+  QPointer<lintel::platform::Button> editButton_;
+  QPointer<ZqSettingAlertView> settingMenu_;
+  std::unique_ptr<ZqActivityIndicatorview> refreshIndicator_;
+  // The tile items of the last reload (the rows hold them weakly).
+  std::vector<TileItem> items_;
+  bool isGoingToPortrait_ = true;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

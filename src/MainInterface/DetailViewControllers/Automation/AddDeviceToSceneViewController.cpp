@@ -1,0 +1,385 @@
+#include "MainInterface/DetailViewControllers/Automation/AddDeviceToSceneViewController.h"
+
+#include "Common/Helpers/DeviceControlRules.h"
+#include "Common/Toast.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
+#include "app/ViewExtensions.h"
+#include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+
+using namespace lintel::platform;
+
+namespace {
+
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+const QColor kScreenGround = QColor::fromRgbF(0.2109375f, 0.234375f, 0.30078125f);
+constexpr int kDelayRows = 12;
+
+Label* whiteLabel(const QString& name, QWidget* parent) {
+  auto* l = new Label(parent);
+  l->setObjectName(name);
+  l->setTextColor(Qt::white);
+  l->setFontSize(16);
+  return l;
+}
+
+}  // namespace
+
+AddDeviceToSceneViewController::AddDeviceToSceneViewController(std::shared_ptr<SenceInfo> scene,
+                                                               std::shared_ptr<DeviceInfo> device, std::uint8_t type,
+                                                               QObject* parent)
+    : ZqDefaultViewController(parent), theSceneInfo_(scene), theDeviceInfo_(device), theCurrentType_(type) {
+  theDevToSceneType_ = device ? theTypeWithDeviceID(device->deviceId()) : NoKind;
+}
+
+AddDeviceToSceneViewController::AddDeviceToSceneViewController(std::shared_ptr<SenceInfo> scene,
+                                                               std::shared_ptr<SenceData> member, std::uint8_t type,
+                                                               QObject* parent)
+    : ZqDefaultViewController(parent), theSceneInfo_(scene), theShowSceneDataInfo_(member), theCurrentType_(type) {
+  theDevToSceneType_ = member ? theTypeWithDeviceID(member->deviceID()) : NoKind;
+}
+
+AddDeviceToSceneViewController::~AddDeviceToSceneViewController() = default;
+
+AddDeviceToSceneViewController::Kind AddDeviceToSceneViewController::theTypeWithDeviceID(std::uint16_t id) {
+  switch (id) {
+    case 0x0000: case 0x0002: case 0x0004: case 0x0009: return OnOff;
+    case 0x0202: return Curtain;
+    case 0x0101: return Dimmable;
+    case 0x0110: case 0x0220: return ColourTemperature;
+    case 0x0102: case 0x0105: case 0x0210: return Colour;
+    default: return NoKind;
+  }
+}
+
+void AddDeviceToSceneViewController::viewDidLoad() {
+  ZqDefaultViewController::viewDidLoad();
+  // The dark ground, behind every control.
+  ground_ = new View(view());
+  ground_->setObjectName("ground");
+  ground_->setBackgroundColor(kScreenGround);
+  ground_->setGeometry(view()->rect());
+  ground_->lower();
+  addSubViews();
+}
+
+void AddDeviceToSceneViewController::addSubViews() {
+  QWidget* v = view();
+  const Kind kind = static_cast<Kind>(theDevToSceneType_);
+  if (kind == NoKind) return;
+  if (kind == ColourTemperature || kind == Colour) {
+    temperatureLabel_ = whiteLabel("temperatureLabel", v);
+    temperatureLabel_->setText(text("colortemp"));
+    temperaturePicker_ = new LYImageColorPicker(QRect(10, 0, 300, 60), 1, v);
+    temperaturePicker_->setObjectName("temperaturePicker");
+    connect(temperaturePicker_, &LYImageColorPicker::touchUpInside, this, [this] { temperaturePickerEndMove(); });
+  }
+  if (kind == Colour) {
+    colorLabel_ = whiteLabel("colorLabel", v);
+    colorLabel_->setText(text("color"));
+    colorPicker_ = new LYImageColorPicker(QRect(10, 0, 300, 200), 0, v);
+    colorPicker_->setObjectName("colorPicker");
+    connect(colorPicker_, &LYImageColorPicker::touchUpInside, this, [this] { colorPickerEndMove(); });
+  }
+  if (kind == Dimmable || kind == ColourTemperature || kind == Colour) {
+    levelLabel_ = whiteLabel("levelLabel", v);
+    levelLabel_->setText(text("brightness"));
+    levelSlider_ = new LYUnitSlider(QRect(10, 0, 300, 40), v);
+    levelSlider_->setObjectName("levelSlider");
+    connect(levelSlider_, &LYUnitSlider::touchUpInside, this, [this] { levelSliderValueChanged(); });
+  }
+  auto stateButton = [this, v](const char* name, int tag, const char* key) {
+    auto* b = new Button(v);
+    b->setObjectName(name);
+    b->setTag(tag);
+    b->setTitle(text(key));
+    b->setTitleColor(Qt::white);
+    connect(b, &Button::touchUpInside, this, [this, tag] { theBtnClick(tag); });
+    return b;
+  };
+  onBtn_ = stateButton("onBtn", 0, "open");
+  offBtn_ = stateButton("offBtn", 1, "close");
+  if (kind == Curtain) stopBtn_ = stateButton("stopBtn", 2, "stop");
+  delayLabel_ = whiteLabel("delayLabel", v);
+  delayLabel_->setText(text("sceneDelaySeconds"));
+  delaySecondsBtn_ = new Button(v);
+  delaySecondsBtn_->setObjectName("delaySecondsBtn");
+  delaySecondsBtn_->setTag(3);
+  delaySecondsBtn_->setBackgroundImage(imageNamed("bg_button_normal", QSize(100, 36)));
+  delaySecondsBtn_->setTitleColor(Qt::white);
+  connect(delaySecondsBtn_, &Button::touchUpInside, this, [this] { theBtnClick(3); });
+  timeTableView_ = new TableView(TableViewStyle::Plain, v);
+  timeTableView_->setObjectName("timeTableView");
+  timeTableView_->setDataSource(this);
+  timeTableView_->setDelegate(this);
+  timeTableView_->setRowHeight(40);
+  timeTableView_->setStyleSheet("border: 1px solid #d3d3d3; border-radius: 3px;");
+  timeTableView_->hide();
+
+  // The initial marks and the delay.
+  auto member = theShowSceneDataInfo_.lock();
+  auto device = theDeviceInfo_.lock();
+  const std::uint8_t s = theCurrentType_ == ViewType ? (member ? member->state() : 0) : (device ? device->deviceState() : 0);
+  markStates(s);
+  delaySecondsBtn_->setTitle(theCurrentType_ == ViewType && member ? QString::number(member->delayTime()) : "0");
+  if (theCurrentType_ == ViewType) {
+    for (QWidget* w : std::initializer_list<QWidget*>{temperaturePicker_, colorPicker_, levelSlider_, onBtn_, offBtn_,
+                                                      stopBtn_, delaySecondsBtn_})
+      if (w) w->setEnabled(false);
+  }
+}
+
+void AddDeviceToSceneViewController::markStates(std::uint8_t s) {
+  if (theDevToSceneType_ == Curtain) {
+    marks_[0] = s == 0;
+    marks_[1] = s != 0;
+    marks_[2] = s == 2;
+  } else {
+    marks_[0] = s == 1;
+    marks_[1] = s != 1;
+    marks_[2] = false;
+  }
+  markStatesPictures();
+}
+
+void AddDeviceToSceneViewController::resetDeviceStateBtnWithTag(int tag) {
+  for (int i = 0; i < 3; ++i) marks_[i] = i == tag;
+  markStatesPictures();
+}
+
+void AddDeviceToSceneViewController::markStatesPictures() {
+  Button* buttons[3] = {onBtn_, offBtn_, stopBtn_};
+  for (int i = 0; i < 3; ++i)
+    if (buttons[i])
+      buttons[i]->setBackgroundImage(imageNamed(marks_[i] ? "bg_button_pressed" : "bg_button_unpressed", buttons[i]->size()));
+}
+
+bool AddDeviceToSceneViewController::isMarked(int tag) const { return tag >= 0 && tag < 3 && marks_[tag]; }
+
+void AddDeviceToSceneViewController::viewWillAppear(bool animated) {
+  ZqDefaultViewController::viewWillAppear(animated);
+  isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
+  setTheNavigationBarView();
+  resetSubViewsFrame();
+  resetLevelSlider();
+}
+
+void AddDeviceToSceneViewController::viewDidLayoutSubviews() { resetSubViewsFrame(); }
+
+void AddDeviceToSceneViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(InterfaceOrientation o,
+                                                                                          double duration) {
+  ZqDefaultViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(o, duration);
+  isGoingToPortrait_ = isPortrait(o);
+  setDuration(duration);
+  setCurrentOrientation(o);
+  QPointer<AddDeviceToSceneViewController> self(this);
+  mainQueue().post([self] {
+    if (self) self->resetSubViewsFrame();
+  });
+}
+
+void AddDeviceToSceneViewController::setTheNavigationBarView() {
+  if (theCurrentType_ != AddType) return;
+  auto* save = new Button;
+  save->setObjectName("saveButton");
+  save->resize(60, 40);
+  save->setBackgroundImage(imageNamed("icon_setting_normal", QSize(60, 40)));
+  save->setBackgroundImage(imageNamed("icon_setting_pressed", QSize(60, 40)), StateHighlighted);
+  save->setTitle(text("save"));
+  save->setTitleColor(Qt::white);
+  save->setBorder(0.5, Qt::transparent);
+  save->setCornerRadius(5);
+  connect(save, &Button::touchUpInside, this, [this] { saveBtnClick(); });
+  saveButton_ = save;
+  navigationItem()->setRightBarButtonItem(new BarButtonItem(save));
+}
+
+void AddDeviceToSceneViewController::resetSubViewsFrame() {
+  if (!isViewLoaded()) return;
+  if (ground_) ground_->setGeometry(view()->rect());
+  const int margin = Application::sharedApplication().mainScreenShorterSide() >= 768 ? 30 : 10;
+  const int w = view()->width() - 2 * margin;
+  int y = 8;
+  auto place = [&](QWidget* widget, int h) {
+    if (!widget) return;
+    widget->setGeometry(margin, y, w, h);
+    y += h + 6;
+  };
+  place(temperatureLabel_, 24);
+  if (temperaturePicker_) {
+    temperaturePicker_->resetSelfFrame(QRect(margin, y, w, 60));
+    y += 66;
+  }
+  place(colorLabel_, 24);
+  if (colorPicker_) {
+    colorPicker_->resetSelfFrame(QRect(margin, y, w, 200));
+    y += 206;
+  }
+  place(levelLabel_, 24);
+  if (levelSlider_) {
+    levelSlider_->resetSelfFrame(QRect(margin, y, w, 40));
+    y += 46;
+  }
+  if (onBtn_) {
+    const int n = stopBtn_ ? 3 : 2;
+    const int bw = (w - (n - 1) * 10) / n;
+    onBtn_->setGeometry(margin, y, bw, 40);
+    if (stopBtn_) {
+      stopBtn_->setGeometry(margin + bw + 10, y, bw, 40);
+      offBtn_->setGeometry(margin + 2 * (bw + 10), y, bw, 40);
+    } else {
+      offBtn_->setGeometry(margin + bw + 10, y, bw, 40);
+    }
+    y += 46;
+    markStatesPictures();
+    delayLabel_->setGeometry(margin, y, w, 24);
+    y += 30;
+    delaySecondsBtn_->setGeometry(margin, y, bw, 36);
+    delaySecondsBtn_->setBackgroundImage(imageNamed("bg_button_normal", delaySecondsBtn_->size()));
+    const int listHeight = std::min(kDelayRows * 40, std::max(40, y - 8));
+    timeTableView_->setGeometry(margin, y - listHeight, bw, listHeight);
+    timeTableView_->raise();
+  }
+}
+
+void AddDeviceToSceneViewController::resetLevelSlider() {
+  if (!levelSlider_) return;
+  if (theCurrentType_ == AddType) {
+    levelSlider_->setKeyColor(Qt::magenta);
+    levelSlider_->setValue(0);
+    return;
+  }
+  auto member = theShowSceneDataInfo_.lock();
+  if (!member) return;
+  levelSlider_->setKeyColor(QColor::fromHsvF(member->color() / 256.0f, member->huesat() / 256.0f, 1.0f, 1.0f));
+  levelSlider_->setValue(member->level() / 255.0);
+}
+
+// ---- the preview ---------------------------------------------------------------------------------
+
+std::uint16_t AddDeviceToSceneViewController::kelvin() const {
+  return lintel::device::colourTemperatureForFraction(temperaturePicker_ ? temperaturePicker_->persentOfTouchPointInView()
+                                                                         : 0.0);
+}
+
+void AddDeviceToSceneViewController::theBtnClick(int tag) {
+  if (theCurrentType_ != AddType) return;
+  if (tag == 3) {
+    if (timeTableView_->isHidden()) {
+      timeTableView_->reloadData();
+      timeTableView_->show();
+      timeTableView_->raise();
+    } else {
+      timeTableView_->hide();
+    }
+    return;
+  }
+  auto device = theDeviceInfo_.lock();
+  if (!device || tag < 0 || tag > 2) return;
+  const std::uint8_t state = tag == 0 ? 1 : tag == 1 ? 0 : 2;
+  device->setDeviceState(state);
+  resetDeviceStateBtnWithTag(tag);
+  const std::uint16_t shortAdr = device->shortAdr();
+  const std::uint8_t endPoint = device->endPoint();
+  JNI_iOS_SDK* link = &automationLink();
+  dispatchGlobal([link, shortAdr, endPoint, state] { link->setDeviceStateByShortAddr(shortAdr, endPoint, state); });
+}
+
+void AddDeviceToSceneViewController::levelSliderValueChanged() {
+  auto device = theDeviceInfo_.lock();
+  if (theCurrentType_ != AddType || !device || !levelSlider_) return;
+  const std::uint32_t uid = device->uId();
+  const std::uint8_t level = lintel::device::levelByte(levelSlider_->value());
+  JNI_iOS_SDK* link = &automationLink();
+  dispatchGlobal([link, uid, level] { link->setDeviceLevelByDeviceUID(uid, level); });
+}
+
+void AddDeviceToSceneViewController::temperaturePickerEndMove() {
+  auto device = theDeviceInfo_.lock();
+  if (theCurrentType_ != AddType || !device || !temperaturePicker_) return;
+  if (levelSlider_ && temperaturePicker_->selectedColor()) levelSlider_->setKeyColor(*temperaturePicker_->selectedColor());
+  const std::uint32_t uid = device->uId();
+  const std::uint16_t k = kelvin();
+  JNI_iOS_SDK* link = &automationLink();
+  dispatchGlobal([link, uid, k] { link->setDeviceColorTemperatureByDeviceUID(uid, k); });
+}
+
+void AddDeviceToSceneViewController::colorPickerEndMove() {
+  auto device = theDeviceInfo_.lock();
+  if (theCurrentType_ != AddType || !device || !colorPicker_) return;
+  const std::optional<QColor> picked = colorPicker_->selectedColor();
+  if (levelSlider_ && picked) levelSlider_->setKeyColor(*picked);
+  const auto hs = lintel::device::hueSatBytes(RGBTransHSV::colorToHsv(colorComponents(picked)));
+  const std::uint32_t uid = device->uId();
+  JNI_iOS_SDK* link = &automationLink();
+  dispatchGlobal([link, uid, hs] { link->setDeviceHueSatByUid(uid, hs.hue, hs.saturation); });
+}
+
+// ---- save ----------------------------------------------------------------------------------------
+
+SenceData AddDeviceToSceneViewController::sceneDataToSave() const {
+  SenceData data;
+  auto device = theDeviceInfo_.lock();
+  if (!device) return data;
+  const std::uint16_t id = device->deviceId();
+  std::uint8_t level = 0, color = 0, huesat = 0;
+  const Kind kind = theTypeWithDeviceID(id);
+  if ((kind == Dimmable || kind == ColourTemperature || kind == Colour) && levelSlider_)
+    level = lintel::device::levelByte(levelSlider_->value());
+  if (kind == ColourTemperature) {
+    const std::uint16_t k = kelvin();
+    color = static_cast<std::uint8_t>(k & 0xFF);
+    huesat = static_cast<std::uint8_t>(k >> 8);
+  } else if (kind == Colour && colorPicker_) {
+    const auto hs = lintel::device::hueSatBytes(RGBTransHSV::colorToHsv(colorComponents(colorPicker_->selectedColor())));
+    color = hs.hue;
+    huesat = hs.saturation;
+  }
+  const int delay = delaySecondsBtn_ ? delaySecondsBtn_->title().toInt() : 0;
+  data.setSenceDataByUID(device->uId(), id, device->deviceState(), level, color, huesat, 0,
+                         static_cast<std::uint8_t>(delay));
+  return data;
+}
+
+void AddDeviceToSceneViewController::saveBtnClick() {
+  auto scene = theSceneInfo_.lock();
+  if (theCurrentType_ != AddType || !scene || theDeviceInfo_.expired()) return;
+  auto record = std::make_shared<SenceData>(sceneDataToSave());
+  const lintel::gateway::Text name = scene->senceName();
+  std::weak_ptr<SenceInfo> weakScene = scene;
+  QPointer<AddDeviceToSceneViewController> self(this);
+  JNI_iOS_SDK* link = &automationLink();
+  dispatchGlobal([link, name, record, weakScene, self] {
+    const int result = link->addDeviceToSceneBySceneName(name, *record);
+    mainQueue().post([result, record, weakScene, self] {
+      if (result < 1) {
+        Toast::alertWithDefaultColorMSG(text("addFailed"));
+        return;
+      }
+      if (auto s = weakScene.lock()) s->senceDatas().push_back(record);
+      Toast::alertWithDefaultColorMSG(text("addSucces"));
+      if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(true);
+    });
+  });
+}
+
+// ---- the delay list ------------------------------------------------------------------------------
+
+int AddDeviceToSceneViewController::tableViewNumberOfRowsInSection(TableView*, int) { return kDelayRows; }
+
+TableViewCell* AddDeviceToSceneViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
+  TableViewCell* cell = tv->dequeueReusableCellWithIdentifier(kDelayCellIdentifier);
+  if (!cell) cell = new TableViewCell(TableViewCell::StyleDefault, kDelayCellIdentifier);
+  cell->textLabel()->setText(QString::number(ip.row * 5));
+  return cell;
+}
+
+double AddDeviceToSceneViewController::tableViewHeightForRowAtIndexPath(TableView*, IndexPath) { return 40; }
+
+void AddDeviceToSceneViewController::tableViewDidSelectRowAtIndexPath(TableView*, IndexPath ip) {
+  if (delaySecondsBtn_) delaySecondsBtn_->setTitle(QString::number(ip.row * 5));
+  if (timeTableView_) timeTableView_->hide();
+}

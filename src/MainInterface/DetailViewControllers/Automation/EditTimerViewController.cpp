@@ -1,0 +1,458 @@
+#include "MainInterface/DetailViewControllers/Automation/EditTimerViewController.h"
+
+#include <algorithm>
+
+#include "Common/Helpers/DeviceControlRules.h"
+#include "Common/Toast.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
+#include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
+#include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+
+using namespace lintel::platform;
+
+namespace {
+
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+constexpr int kListRowHeight = 44;
+constexpr std::uint16_t kCurtain = 0x0202;
+
+QString two(int v) { return QString("%1").arg(v, 2, 10, QChar('0')); }
+
+}  // namespace
+
+EditTimerViewController::EditTimerViewController(std::uint8_t timerType, std::uint8_t mode, std::uint64_t editMode,
+                                                 std::shared_ptr<DeviceInfo> device, std::shared_ptr<GroupInfo> group,
+                                                 std::shared_ptr<TimerInfo> timer, QObject* parent)
+    : ZqDefaultViewController(parent), currentTimerType_(timerType), currentTimerMode_(mode), currentEditMode_(editMode) {
+  if (mode == 2) currentDeviceInfo_ = device;
+  if (mode == 1) currentGroupInfo_ = group;
+  if (editMode == 0 && timer) {
+    currentTimerInfo_ = timer;
+  } else {
+    currentTimerInfo_ = std::make_shared<TimerInfo>(timerType, mode, targetId(), 0x7F, 0, 0, 0, 0, 0);
+  }
+  switch (timerType) {
+    case 1: sections_ = {SwitchSection, WorkModeSection, TimeSection}; break;
+    case 2: sections_ = {LevelSection, WorkModeSection, TimeSection}; break;
+    case 3: sections_ = {SwitchSection, LevelSection, WorkModeSection, TimeSection}; break;
+    case 4: sections_ = {ColourSection, WorkModeSection, TimeSection}; break;
+    case 16: sections_ = {TemperatureSection, WorkModeSection, TimeSection}; break;
+    default: sections_ = {WorkModeSection, TimeSection}; break;
+  }
+  if (editMode == 1) sections_.push_back(SaveSection);
+}
+
+EditTimerViewController::~EditTimerViewController() {
+  for (auto& l : labels_)
+    if (l && !l->parent()) delete l;
+  for (QWidget* w : std::initializer_list<QWidget*>{onOffSwitch_, switchLable_, levelSlider_, temperaturePicker_,
+                                                    hueSatColorPicker_, workModeSegment_, timeSegment_, sureBtn_})
+    if (w && !w->parent()) delete w;
+}
+
+std::uint32_t EditTimerViewController::targetId() const {
+  if (auto d = currentDeviceInfo_.lock()) return d->uId();
+  if (auto g = currentGroupInfo_.lock()) return g->groupID();
+  return 0;
+}
+
+int EditTimerViewController::screenWidth() const {
+  Application& app = Application::sharedApplication();
+  return isGoingToPortrait_ ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+}
+
+QString EditTimerViewController::titleKey() const {
+  switch (currentTimerType_) {
+    case 1: return text("switchs");
+    case 2: return text("brightness");
+    case 3: return text("group");
+    case 4: return text("color");
+    case 16: return text("colortemp");
+    default: return QString();
+  }
+}
+
+QString EditTimerViewController::temperatureHeader() const {
+  return QString("%1:%2").arg(text("colortemp")).arg(temperatureValue_);
+}
+
+Label* EditTimerViewController::sectionLabel(Section s) const { return labels_[s]; }
+
+void EditTimerViewController::viewDidLoad() {
+  ZqDefaultViewController::viewDidLoad();
+  view()->setObjectName("editTimerView");
+  view()->setStyleSheet("#editTimerView { background-color: white; }");
+  tableView_ = new TableView(TableViewStyle::Grouped, view());
+  tableView_->setObjectName("tableView");
+  tableView_->setDataSource(this);
+  tableView_->setDelegate(this);
+  tableView_->setAllowsSelection(false);
+  makeControls();
+}
+
+void EditTimerViewController::makeControls() {
+  const bool editable = currentEditMode_ == 1;
+  const TimerInfo& t = *currentTimerInfo_;
+  if (editable) workMode_ = 0x7F;
+  else workMode_ = t.workMode();
+  for (int s = 0; s <= SaveSection; ++s) {
+    auto* l = new Label;
+    l->setObjectName(QString("sectionLabel%1").arg(s));
+    l->setTextColor(QColor(0x00, 0x7A, 0xFF));
+    labels_[s] = l;
+  }
+  labels_[SwitchSection]->setText(text("timeOnOf"));
+  labels_[LevelSection]->setText(text("brightness"));
+  labels_[ColourSection]->setText(QString("  %1").arg(text("color")));
+  labels_[WorkModeSection]->setText(text("workmode"));
+  labels_[TimeSection]->setText(text("regularTime"));
+
+  onOffSwitch_ = new Switch;
+  onOffSwitch_->setObjectName("onOffSwitch");
+  switchLable_ = new Label;
+  switchLable_->setObjectName("switchLable");
+  const bool on = editable ? true : t.data1() != 0;
+  onOffSwitch_->setOn(on);
+  switchLable_->setText(text(on ? "timeOn" : "timeOf"));
+  connect(onOffSwitch_, &Switch::clicked, this, [this] { switchValueChanged(); });
+
+  levelSlider_ = new LYUnitSlider(QRect(10, 5, 300, 40));
+  levelSlider_->setObjectName("levelSlider");
+  levelSlider_->setKeyColor(Qt::magenta);
+  if (!editable) levelSlider_->setValue((currentTimerType_ == 3 ? t.data2() : t.data1()) / 256.0);
+  connect(levelSlider_, &LYUnitSlider::touchUpInside, this, [this] { sliderValueChanged(); });
+
+  temperaturePicker_ = new LYImageColorPicker(QRect(10, 5, 300, 80), 1);
+  temperaturePicker_->setObjectName("temperaturePicker");
+  connect(temperaturePicker_, &LYImageColorPicker::touchDown, this, [this] { temperaturePickerEndMove(); });
+  connect(temperaturePicker_, &LYImageColorPicker::touchUpInside, this, [this] { temperaturePickerEndMove(); });
+  if (!editable) temperatureValue_ = std::uint64_t(t.data2()) * 256 + t.data1();
+
+  hueSatColorPicker_ = new LYImageColorPicker(QRect(10, 5, 300, 300), 0);
+  hueSatColorPicker_->setObjectName("hueSatColorPicker");
+  connect(hueSatColorPicker_, &LYImageColorPicker::touchDown, this, [this] { colorPickerEndMove(); });
+  connect(hueSatColorPicker_, &LYImageColorPicker::touchUpInside, this, [this] { colorPickerEndMove(); });
+  if (!editable && currentTimerType_ == 4)
+    hueSatColorPicker_->setBackgroundColor(QColor::fromHsvF(t.data1() / 256.0f, t.data2() / 256.0f, 1.0f));
+  labels_[TemperatureSection]->setText(temperatureHeader());
+
+  workModeSegment_ = new LYSegmentView(QRect(0, 0, 320, 40), TimerTableViewCell::dayTitles(), true);
+  workModeSegment_->setObjectName("workModeSegment");
+  workModeSegment_->setDelegate(this);
+  workModeSegment_->setTheMode(editable ? currentTimerInfo_->workMode() : workMode_);
+
+  timeSegment_ = new SegmentedControl("timeSegment", {two(t.h()), two(t.m()), two(t.s())});
+  timeSegment_->setBackgroundImages("bg_button_unpressed", "bg_button_unpressed");
+  connect(timeSegment_, &SegmentedControl::valueChanged, this, [this](int i) { detailTimerSegmentClick(i); });
+
+  sureBtn_ = new Button;
+  sureBtn_->setObjectName("sureBtn");
+  sureBtn_->setBackgroundImage(imageNamed("bg_button_normal", QSize(200, 40)));
+  sureBtn_->setTitle(text("addtimer"));
+  sureBtn_->setTitleColor(Qt::white);
+  connect(sureBtn_, &Button::touchUpInside, this, [this] { sureBtnClick(); });
+
+  if (!editable) {
+    for (QWidget* w : std::initializer_list<QWidget*>{onOffSwitch_, levelSlider_, temperaturePicker_, hueSatColorPicker_})
+      w->setEnabled(false);
+    workModeSegment_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    timeSegment_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+}
+
+void EditTimerViewController::viewWillAppear(bool animated) {
+  ZqDefaultViewController::viewWillAppear(animated);
+  isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
+  QString head = currentEditMode_ == 1 ? QString("%1%2%3").arg(text("add"), titleKey(), text("time"))
+                                       : QString("%1%2").arg(titleKey(), text("time"));
+  QString name;
+  if (auto d = currentDeviceInfo_.lock()) name = QString::fromStdString(d->deviceName().value_or(""));
+  if (auto g = currentGroupInfo_.lock()) name = QString::fromStdString(g->groupName().value_or(""));
+  setTitle(QString("%1:%2").arg(head, name));
+  if (currentEditMode_ == 1) workMode_ = 0x7F;
+  if (tableView_) {
+    tableView_->setGeometry(view()->rect());
+    tableView_->reloadData();
+  }
+}
+
+void EditTimerViewController::viewDidLayoutSubviews() {
+  if (tableView_) tableView_->setGeometry(view()->rect());
+}
+
+// ---- the main table --------------------------------------------------------------------------------
+
+int EditTimerViewController::numberOfSectionsInTableView(TableView* tv) { return tv == tableView_ ? int(sections_.size()) : 1; }
+
+int EditTimerViewController::tableViewNumberOfRowsInSection(TableView* tv, int) {
+  if (tv == tableView_) return 1;
+  return currentTableType_ == 0 ? 24 : 60;
+}
+
+double EditTimerViewController::tableViewHeightForRowAtIndexPath(TableView* tv, IndexPath ip) {
+  if (tv != tableView_) return kListRowHeight;
+  switch (sections_[ip.section]) {
+    case ColourSection: return 310;
+    case TemperatureSection: return 90;
+    default: return 50;
+  }
+}
+
+double EditTimerViewController::tableViewHeightForHeaderInSection(TableView* tv, int section) {
+  return tv == tableView_ && sections_[section] != SaveSection ? 30 : 0;
+}
+
+double EditTimerViewController::tableViewHeightForFooterInSection(TableView* tv, int) { return tv == tableView_ ? 10 : 0; }
+
+QWidget* EditTimerViewController::tableViewViewForHeaderInSection(TableView* tv, int section) {
+  if (tv != tableView_ || sections_[section] == SaveSection) return nullptr;
+  Label* l = labels_[sections_[section]];
+  l->resize(screenWidth(), 30);
+  return l;
+}
+
+TableViewCell* EditTimerViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
+  if (tv != tableView_) {
+    TableViewCell* cell = tv->dequeueReusableCellWithIdentifier("timeListCell");
+    if (!cell) cell = new TableViewCell(TableViewCell::StyleDefault, "timeListCell");
+    cell->textLabel()->setText(QString::number(ip.row));
+    const int current = currentTableType_ == 0 ? currentTimerInfo_->h()
+                        : currentTableType_ == 1 ? currentTimerInfo_->m()
+                                                 : currentTimerInfo_->s();
+    const bool mark = ip.row == current;
+    cell->textLabel()->setTextColor(mark ? Qt::white : Qt::black);
+    cell->setBackgroundColor(mark ? QColor(0x1F, 0x6F, 0xB8) : QColor(0xF7, 0xF8, 0xFA));
+    return cell;
+  }
+  const Section s = sections_[ip.section];
+  const QString id = QString("timerSection%1").arg(int(s));
+  TableViewCell* cell = tv->dequeueReusableCellWithIdentifier(id);
+  if (!cell) cell = new TableViewCell(TableViewCell::StyleDefault, id);
+  cell->setSelectionStyle(TableViewCell::SelectionNone);
+  const int w = screenWidth();
+  auto place = [&](QWidget* widget, QRect frame) {
+    widget->setParent(cell->contentView());
+    widget->setGeometry(frame);
+    widget->show();
+  };
+  switch (s) {
+    case SwitchSection:
+      place(switchLable_, QRect(15, 10, w / 2, 30));
+      place(onOffSwitch_, QRect(w - 70, 10, 51, 31));
+      break;
+    case LevelSection:
+      place(levelSlider_, QRect(10, 5, w - 20, 40));
+      levelSlider_->resetSelfFrame(QRect(10, 5, w - 20, 40));
+      break;
+    case TemperatureSection:
+      place(temperaturePicker_, QRect(10, 5, w - 20, 80));
+      temperaturePicker_->resetSelfFrame(QRect(10, 5, w - 20, 80));
+      break;
+    case ColourSection:
+      place(hueSatColorPicker_, QRect(10, 5, w - 20, 300));
+      hueSatColorPicker_->resetSelfFrame(QRect(10, 5, w - 20, 300));
+      break;
+    case WorkModeSection:
+      place(workModeSegment_, QRect(0, 5, w, 40));
+      workModeSegment_->resetSelfFrame(QRect(0, 5, w, 40));
+      break;
+    case TimeSection: place(timeSegment_, QRect((w - 280) / 2, 5, 280, 40)); break;
+    case SaveSection: place(sureBtn_, QRect(20, 5, w - 40, 40)); break;
+  }
+  return cell;
+}
+
+// ---- the time list -------------------------------------------------------------------------------
+
+void EditTimerViewController::detailTimerSegmentClick(int index) {
+  // The fields act like buttons: none stays selected.
+  if (timeSegment_) {
+    const QSignalBlocker quiet(timeSegment_);
+    timeSegment_->setSelectedSegmentIndex(-1);
+  }
+  if (currentEditMode_ != 1 || index < 0 || index > 2) return;
+  selectedTimeSegIndex_ = index;
+  if (isTimeListShown() && currentTableType_ == std::uint64_t(index)) return;
+  currentTableType_ = std::uint64_t(index);
+  if (!theTimeTableView_) {
+    theTimeTableView_ = new TableView(TableViewStyle::Plain, view());
+    theTimeTableView_->setObjectName("theTimeTableView");
+    theTimeTableView_->setDataSource(this);
+    theTimeTableView_->setDelegate(this);
+    theTimeTableView_->setRowHeight(kListRowHeight);
+  }
+  // One field wide, a few rows high, below the fields in the upper half, above them otherwise.
+  QWidget* field = timeSegment_->segment(index);
+  const QPoint at = field->mapTo(view(), QPoint(0, 0));
+  const int listHeight = 4 * kListRowHeight;
+  const int y = at.y() < view()->height() / 2 ? at.y() + field->height() : at.y() - listHeight;
+  theTimeTableView_->setGeometry(at.x(), std::max(0, y), field->width(), listHeight);
+  theTimeTableView_->reloadData();
+  theTimeTableView_->show();
+  theTimeTableView_->raise();
+  const int rows = currentTableType_ == 0 ? 24 : 60;
+  const int current = index == 0 ? currentTimerInfo_->h() : index == 1 ? currentTimerInfo_->m() : currentTimerInfo_->s();
+  const int offset = std::clamp(current * kListRowHeight - listHeight / 2, 0, rows * kListRowHeight - listHeight);
+  theTimeTableView_->setContentOffset(QPoint(0, offset), true);
+}
+
+void EditTimerViewController::tableViewDidSelectRowAtIndexPath(TableView* tv, IndexPath ip) {
+  if (tv != theTimeTableView_) return;
+  const int field = int(currentTableType_);
+  timeSegment_->segment(field)->setTitle(QString::number(ip.row));
+  const auto v = static_cast<std::uint8_t>(ip.row);
+  if (field == 0) currentTimerInfo_->setH(v);
+  else if (field == 1) currentTimerInfo_->setM(v);
+  else currentTimerInfo_->setS(v);
+  hideTheTableViwe();
+}
+
+void EditTimerViewController::hideTheTableViwe() {
+  if (!isTimeListShown()) return;
+  QPointer<TableView> list = theTimeTableView_;
+  mainQueue().postAfter(Millis(100), [list] {
+    if (list) list->hide();
+  });
+}
+
+// ---- previews ------------------------------------------------------------------------------------
+
+void EditTimerViewController::switchValueChanged() {
+  hideTheTableViwe();
+  const bool on = onOffSwitch_->isOn();
+  switchLable_->setText(text(on ? "timeOn" : "timeOf"));
+  currentTimerInfo_->setData1(on ? 1 : 0);
+  JNI_iOS_SDK* link = &automationLink();
+  const std::uint8_t state = on ? 1 : 0;
+  if (auto d = currentDeviceInfo_.lock()) {
+    const std::uint16_t shortAdr = d->shortAdr();
+    const std::uint8_t ep = d->endPoint();
+    dispatchGlobal([link, shortAdr, ep, state] { link->setDeviceStateByShortAddr(shortAdr, ep, state); });
+  } else if (auto g = currentGroupInfo_.lock()) {
+    const std::uint16_t id = g->groupID();
+    dispatchGlobal([link, id, state] { link->setGroupStateByGroupID(id, state); });
+  }
+}
+
+void EditTimerViewController::sliderValueChanged() {
+  hideTheTableViwe();
+  const std::uint8_t level = lintel::device::levelByte(levelSlider_->value());
+  // A group timer keeps its on/off in data1; the save reads the slider for the level.
+  if (currentTimerType_ != 3) currentTimerInfo_->setData1(level);
+  JNI_iOS_SDK* link = &automationLink();
+  if (auto d = currentDeviceInfo_.lock()) {
+    const std::uint32_t uid = d->uId();
+    dispatchGlobal([link, uid, level] { link->setDeviceLevelByDeviceUID(uid, level); });
+  } else if (auto g = currentGroupInfo_.lock()) {
+    const std::uint16_t id = g->groupID();
+    dispatchGlobal([link, id, level] { link->setGroupLevelByGroupID(id, level, 0); });
+  }
+}
+
+void EditTimerViewController::temperaturePickerEndMove() {
+  hideTheTableViwe();
+  const std::uint16_t k = lintel::device::colourTemperatureForFraction(temperaturePicker_->persentOfTouchPointInView());
+  temperatureValue_ = k;
+  labels_[TemperatureSection]->setText(temperatureHeader());
+  if (auto d = currentDeviceInfo_.lock()) {
+    const std::uint32_t uid = d->uId();
+    JNI_iOS_SDK* link = &automationLink();
+    dispatchGlobal([link, uid, k] { link->setDeviceColorTemperatureByDeviceUID(uid, k); });
+  }
+}
+
+void EditTimerViewController::colorPickerEndMove() {
+  hideTheTableViwe();
+  const std::optional<QColor> picked = hueSatColorPicker_->selectedColor();
+  if (picked) labels_[ColourSection]->setBackgroundColor(*picked);
+  const auto hs = lintel::device::hueSatBytes(RGBTransHSV::colorToHsv(colorComponents(picked)));
+  if (auto d = currentDeviceInfo_.lock()) {
+    const std::uint32_t uid = d->uId();
+    JNI_iOS_SDK* link = &automationLink();
+    dispatchGlobal([link, uid, hs] { link->setDeviceHueSatByUid(uid, hs.hue, hs.saturation); });
+  }
+}
+
+void EditTimerViewController::LYSegmentControlModeChanged(std::uint64_t mode) {
+  hideTheTableViwe();
+  workMode_ = static_cast<std::uint8_t>(mode & 0x7F);
+  currentTimerInfo_->setWorkMode(workMode_);
+}
+
+// ---- save ------------------------------------------------------------------------------------------
+
+TimerInfo EditTimerViewController::timerToSave() const {
+  std::uint8_t data1 = 0, data2 = 0;
+  const bool on = onOffSwitch_ && onOffSwitch_->isOn();
+  switch (currentTimerType_) {
+    case 1: {
+      auto d = currentDeviceInfo_.lock();
+      // A curtain's timer keeps 0 for on and 1 for off.
+      data1 = d && d->deviceId() == kCurtain ? (on ? 0 : 1) : (on ? 1 : 0);
+      break;
+    }
+    case 2: data1 = lintel::device::levelByte(levelSlider_->value()); break;
+    case 3:
+      data1 = on ? 1 : 0;
+      data2 = lintel::device::levelByte(levelSlider_->value());
+      break;
+    case 4: {
+      const auto hs =
+          lintel::device::hueSatBytes(RGBTransHSV::colorToHsv(colorComponents(hueSatColorPicker_->selectedColor())));
+      data1 = hs.hue;
+      data2 = hs.saturation;
+      break;
+    }
+    case 16:
+      data1 = static_cast<std::uint8_t>(temperatureValue_ & 0xFF);
+      data2 = static_cast<std::uint8_t>((temperatureValue_ >> 8) & 0xFF);
+      break;
+    default: break;
+  }
+  auto field = [this](int i) { return static_cast<std::uint8_t>(timeSegment_->segment(i)->title().toInt()); };
+  return TimerInfo(currentTimerType_, currentTimerMode_, targetId(), workMode_, field(0), field(1), field(2), data1,
+                   data2);
+}
+
+void EditTimerViewController::sureBtnClick() {
+  hideTheTableViwe();
+  if (currentEditMode_ != 1) return;
+  if (workMode_ == 0) {
+    Toast::alertWithDefaultColorMSG(text("selectWorkmode"));
+    return;
+  }
+  const TimerInfo timer = timerToSave();
+  std::weak_ptr<DeviceInfo> device = currentDeviceInfo_;
+  std::weak_ptr<GroupInfo> group = currentGroupInfo_;
+  const std::uint8_t mode = currentTimerMode_;
+  QPointer<EditTimerViewController> self(this);
+  JNI_iOS_SDK* link = &automationLink();
+  dispatchGlobal([link, timer, device, group, mode, self] {
+    const int result = link->addATimerByTimerInfo(timer);
+    link->getTimers();
+    mainQueue().post([result, timer, device, group, mode, self] {
+      if (result >= 1) {
+        // The gateway keeps one timer per time of day: the local one of the same hour and
+        // minute goes, now that the new one is queued.
+        std::vector<std::shared_ptr<TimerInfo>>* list = nullptr;
+        auto d = device.lock();
+        auto g = group.lock();
+        if (mode == 2 && d) list = &d->timerArray();
+        if (mode == 1 && g) list = &g->groupTimerArray();
+        if (list) {
+          auto it = std::find_if(list->begin(), list->end(),
+                                 [&](const auto& t) { return t && t->h() == timer.h() && t->m() == timer.m(); });
+          if (it != list->end()) list->erase(it);
+        }
+      }
+      Toast::alertWithDefaultColorMSG(text(result >= 1 ? "addTimeSuc" : "addTimeFai"));
+      mainQueue().postAfter(kCloseAfterSave, [self] {
+        if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(true);
+      });
+    });
+  });
+}

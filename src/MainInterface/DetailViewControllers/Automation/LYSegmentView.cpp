@@ -1,0 +1,146 @@
+#include "MainInterface/DetailViewControllers/Automation/LYSegmentView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <stdexcept>
+
+#include "platform/log.h"
+
+using namespace lintel::platform;
+
+const QColor LYOneItemView::kNormalColor(250, 250, 250);
+const QColor LYOneItemView::kSelectedColor(86, 194, 214);
+
+namespace {
+
+void requireTwoTitles(const QStringList& titles) {
+  if (titles.size() < 2) throw std::invalid_argument("items count error: items count at least 2");
+}
+
+}  // namespace
+
+LYOneItemView::LYOneItemView(const QRect& frame, std::int64_t index, const QString& title, bool isSelected,
+                             QWidget* parent)
+    : QWidget(parent), index_(index), isSelected_(isSelected) {
+  setGeometry(frame);
+  setObjectName(QString("item%1").arg(index));
+  titleLabel_ = new Label(this);
+  titleLabel_->setObjectName("titleLabel");
+  titleLabel_->setAlignment(Qt::AlignCenter);
+  titleLabel_->setFontSize(14);
+  titleLabel_->setText(title);
+  titleLabel_->setGeometry(rect());
+  titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  resetTheColors();
+}
+
+void LYOneItemView::resetTheColors() {
+  background_ = isSelected_ ? selectedColor_ : normalColor_;
+  titleLabel_->setTextColor(isSelected_ ? normalColor_ : selectedColor_);
+  update();
+}
+
+void LYOneItemView::resetTheNormalColor(const QColor& normal, const QColor& selected) {
+  normalColor_ = normal;
+  selectedColor_ = selected;
+  resetTheColors();
+}
+
+void LYOneItemView::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  isSelected_ = !isSelected_;
+  resetTheColors();
+  if (delegate_) delegate_->itemViewStateChanged(this, index_, isSelected_);
+}
+
+void LYOneItemView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), background_);
+}
+
+void LYOneItemView::resizeEvent(QResizeEvent*) { titleLabel_->setGeometry(rect()); }
+
+LYSegmentView::LYSegmentView(const QRect& frame, const QStringList& titles, bool roundRect, QWidget* parent)
+    : QWidget(parent), titlesArray_(titles), roundRect_(roundRect) {
+  requireTwoTitles(titles);
+  setGeometry(frame);
+  backView_ = new View(this);
+  backView_->setObjectName("backView");
+  backView_->setBackgroundColor(Qt::white);
+  for (int i = 0; i < titles.size(); ++i) {
+    auto* item = new LYOneItemView(QRect(), i, titles[i], false, backView_);
+    item->setDelegate(this);
+    itemViewArray_.push_back(item);
+  }
+  for (int i = 0; i < titles.size(); ++i) {
+    auto* line = new View(backView_);
+    line->setObjectName(QString("line%1").arg(i));
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    linesArray_.push_back(line);
+    lineColors_.push_back(LYOneItemView::kSelectedColor);
+    line->setBackgroundColor(lineColors_.back());
+  }
+  layoutItems();
+}
+
+void LYSegmentView::layoutItems() {
+  const int h = 30;
+  backView_->setGeometry(15, (height() - h) / 2, std::max(0, width() - 30), h);
+  backView_->setBorder(0.5, boardColor_);
+  if (roundRect_) backView_->setCornerRadius(5);
+  const double w = double(backView_->width()) / double(itemViewArray_.size());
+  for (std::size_t i = 0; i < itemViewArray_.size(); ++i) {
+    const int x0 = int(i * w), x1 = int((i + 1) * w);
+    itemViewArray_[i]->setGeometry(x0, 0, x1 - x0, h);
+    linesArray_[i]->setGeometry(x1, 0, 1, h);
+    linesArray_[i]->raise();
+  }
+  update();
+}
+
+void LYSegmentView::resetSelfFrame(const QRect& frame) {
+  requireTwoTitles(titlesArray_);
+  setGeometry(frame);
+  layoutItems();
+}
+
+void LYSegmentView::setTheMode(std::uint64_t mode) {
+  workMode_ = mode;
+  for (std::size_t p = 0; p < itemViewArray_.size(); ++p) {
+    itemViewArray_[p]->setIsSelected(((mode >> p) & 1u) != 0);
+    itemViewArray_[p]->resetTheColors();
+  }
+  resetTheLinesColor();
+}
+
+void LYSegmentView::resetNormalColor(const QColor& normal, const QColor& selected) {
+  for (auto* item : itemViewArray_) item->resetTheNormalColor(normal, selected);
+  boardColor_ = selected;
+  backView_->setBorder(0.5, boardColor_);
+  resetTheLinesColor();
+}
+
+QColor LYSegmentView::lineColor(std::size_t i) const { return i < lineColors_.size() ? lineColors_[i] : QColor(); }
+
+void LYSegmentView::resetTheLinesColor() {
+  // The last divider, at the right edge, keeps its colour; between items of unlike state a
+  // divider keeps the colour it had.
+  for (std::size_t i = 0; i + 1 < itemViewArray_.size(); ++i) {
+    const LYOneItemView* a = itemViewArray_[i];
+    const LYOneItemView* b = itemViewArray_[i + 1];
+    if (a->isSelected() != b->isSelected()) continue;
+    lineColors_[i] = a->isSelected() ? a->normalColor() : a->selectedColor();
+    linesArray_[i]->setBackgroundColor(lineColors_[i]);
+  }
+}
+
+void LYSegmentView::itemViewStateChanged(LYOneItemView*, std::int64_t index, bool isSelected) {
+  resetTheLinesColor();
+  const std::uint64_t bit = std::uint64_t(std::uint32_t(1) << (index & 31));
+  if (isSelected)
+    workMode_ |= bit;
+  else
+    workMode_ &= ~bit;
+  LINTEL_LOGD("segment", "0x%02llx", static_cast<unsigned long long>(workMode_));
+  if (auto* d = delegate_.get()) d->LYSegmentControlModeChanged(workMode_);
+}

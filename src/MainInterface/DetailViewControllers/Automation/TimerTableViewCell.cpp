@@ -1,0 +1,136 @@
+#include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
+
+#include <QPainter>
+#include <algorithm>
+
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/application.h"
+
+using namespace lintel::platform;
+
+namespace {
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+}  // namespace
+
+QStringList TimerTableViewCell::dayTitles() {
+  QStringList out;
+  for (const char* key : {"yi", "er", "san", "si", "wu", "liu", "qi"}) out << text(key);
+  return out;
+}
+
+TimerTableViewCell::TimerTableViewCell(const QString& reuseIdentifier)
+    : TableViewCell(StyleDefault, reuseIdentifier) {
+  setObjectName("timerTableViewCell");
+  setBackgroundColor(Qt::white);
+}
+
+void TimerTableViewCell::paintEvent(QPaintEvent* e) {
+  TableViewCell::paintEvent(e);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor::fromRgbF(0.9375, 0.9375, 0.9375), 0.5));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 2, 2);
+}
+
+void TimerTableViewCell::fillCellWithTimerInfo(const std::shared_ptr<TimerInfo>& timer, bool isPortrait, QObject*,
+                                               const std::shared_ptr<DeviceInfo>& theDevice) {
+  currentTimerType_ = DeviceTimer;
+  currentTimerInfo_ = timer;
+  currentTaskTimer_.reset();
+  currentDevice_ = theDevice;
+  currentGroup_.reset();
+  currentSceneInfo_.reset();
+  resetTheViews(isPortrait);
+}
+
+void TimerTableViewCell::fillCellWithTimerInfo(const std::shared_ptr<TimerInfo>& timer, bool isPortrait, QObject*,
+                                               const std::shared_ptr<GroupInfo>& theGroup) {
+  currentTimerType_ = GroupTimer;
+  currentTimerInfo_ = timer;
+  currentTaskTimer_.reset();
+  currentDevice_.reset();
+  currentGroup_ = theGroup;
+  currentSceneInfo_.reset();
+  resetTheViews(isPortrait);
+}
+
+void TimerTableViewCell::fillCellWithTaskTimerAction(const std::shared_ptr<TaskTimerAction>& task, bool isPortrait,
+                                                     QObject*, const std::shared_ptr<SenceInfo>& theScene) {
+  currentTimerType_ = SceneTask;
+  currentTimerInfo_.reset();
+  currentTaskTimer_ = task;
+  currentDevice_.reset();
+  currentGroup_.reset();
+  currentSceneInfo_ = theScene;
+  resetTheViews(isPortrait);
+}
+
+void TimerTableViewCell::resetTheViews(bool isPortrait) {
+  // Everything of the previous fill goes.
+  for (QWidget* w : contentView()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (w == textLabel() || w == detailTextLabel() || w == imageView()) continue;
+    w->hide();
+    w->deleteLater();
+  }
+  Application& app = Application::sharedApplication();
+  const int W = isPortrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+  const int S = int(std::min(W * 0.18125, 120.0));
+  QWidget* content = contentView();
+
+  hour_ = minute_ = second_ = workmode_ = 0;
+  if (currentTimerType_ == SceneTask && currentTaskTimer_) {
+    hour_ = currentTaskTimer_->hour();
+    minute_ = currentTaskTimer_->minute();
+    second_ = currentTaskTimer_->second();
+    workmode_ = currentTaskTimer_->workMode();
+  } else if (currentTimerInfo_) {
+    hour_ = currentTimerInfo_->h();
+    minute_ = currentTimerInfo_->m();
+    second_ = currentTimerInfo_->s();
+    workmode_ = currentTimerInfo_->workMode();
+  }
+
+  iconImageView_ = new ImageView(content);
+  iconImageView_->setObjectName("iconImageView");
+  iconImageView_->setGeometry(2, 1, 40, 40);
+  iconImageView_->show();
+
+  auto two = [](int v) { return QString("%1").arg(v, 2, 10, QChar('0')); };
+  hmsSegment_ = new SegmentedControl("hmsSegment", {two(hour_), two(minute_), two(second_)}, content);
+  hmsSegment_->setBackgroundImages("bg_button_normal", "bg_button_normal");
+  hmsSegment_->setGeometry(44, 1, S, 40);
+  hmsSegment_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  hmsSegment_->show();
+
+  workModeSegment_ = new LYSegmentView(QRect(S + 46, 1, int(W * 0.48125), 40), dayTitles(), true, content);
+  workModeSegment_->setObjectName("workModeSegment");
+  workModeSegment_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  workModeSegment_->setTheMode(workmode_);
+  workModeSegment_->show();
+
+  titleLabel_ = new Label(content);
+  titleLabel_->setObjectName("titleLabel");
+  titleLabel_->setGeometry(W - S - 2, 1, S, 40);
+  titleLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  titleLabel_->setAdjustsFontSizeToFitWidth(true);
+  if (currentTimerType_ == SceneTask && currentTaskTimer_)
+    titleLabel_->setText(QString::fromStdString(currentTaskTimer_->taskName().value_or("")));
+  titleLabel_->show();
+
+  iconName_.clear();
+  if (currentTimerType_ == DeviceTimer) {
+    switch (currentTimerInfo_ ? currentTimerInfo_->taskType() : 0) {
+      case 1: iconName_ = "icon_device_plug_online"; break;
+      case 2: iconName_ = "icon_device_level_online"; break;
+      case 4: iconName_ = "icon_device_hue_online"; break;
+      case 16: iconName_ = "icon_device_hue_offline"; break;
+      default: iconName_ = "icon_device_unkown"; break;
+    }
+  } else if (currentTimerType_ == GroupTimer) {
+    if (currentTimerInfo_ && currentTimerInfo_->taskType() == 3) iconName_ = "icon_scene";
+  } else {
+    iconName_ = "icon_scene";
+  }
+  if (!iconName_.isEmpty()) iconImageView_->setImage(imageNamed(iconName_, QSize(40, 40)));
+}

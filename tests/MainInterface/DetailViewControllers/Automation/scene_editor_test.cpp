@@ -1,0 +1,237 @@
+// The scene editor against the fake gateway: creating a scene by its name, the name checks,
+// the rename, the rows it opens and the swipe that deletes a member.
+#include <QTest>
+
+#include "MainInterface/DetailViewControllers/Automation/AddDeviceToSceneViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/SceneEditViewController.h"
+#include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
+#include "MainInterface/DetailViewControllers/IR/EditSceneIRDeviceBtnViewController.h"
+#include "app/ZqDefaultViewController.h"
+#include "automation_fixture.h"
+
+using namespace lintel::platform;
+using namespace automation_test;
+using hubtest::sceneRecord;
+
+namespace {
+
+class SceneEditor : public AutomationTest {
+ protected:
+  void SetUp() override {
+    AutomationTest::SetUp();
+    hub->setTheCurrentLoginMode(1);
+    root = new ZqDefaultViewController;
+    show(root);
+  }
+  SceneEditViewController* open(std::shared_ptr<SenceInfo> scene) {
+    auto* e = new SceneEditViewController(scene, !scene);
+    nav->pushViewController(e, false);
+    settle();
+    return e;
+  }
+  // The built-in entries and a scene of the gateway, as the hub files them.
+  std::shared_ptr<SenceInfo> evening() {
+    auto s = std::make_shared<SenceInfo>();
+    s->setSenceID(5);
+    s->setSenceName(std::string("Evening"));
+    hub->iOSSDK_GetASence(s);
+    return hub->allTheSencesArray().back();
+  }
+  EquipListCell* row(SceneEditViewController* e, int section, int r) {
+    e->theTableView()->scrollToRowAtIndexPath({section, r}, ScrollPosition::Middle, false);
+    settle();
+    return qobject_cast<EquipListCell*>(e->theTableView()->cellForRowAtIndexPath({section, r}));
+  }
+  void rename(SceneEditViewController* e, const QString& name) {
+    e->textField()->clear();
+    e->textField()->setFocus();
+    typeText(e->textField(), name);
+    tap(e->changeNameBtn());
+    settle();
+  }
+  // Goes past the toasts on the window.
+  void clearToasts() {
+    lintel::platform::drainGlobalQueues();
+    settle();
+    advance(3100);
+  }
+
+  ZqDefaultViewController* root = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SceneEditor, CreatingSendsTheNameAndTakesTheSceneTheGatewayReports) {
+  addDevice(0x0009, 0x1001, 1, "Socket");
+  auto* e = open(nullptr);
+  EXPECT_EQ(e->title(), text("createScene"));
+  EXPECT_EQ(e->selectAndAllCountLabel()->text(), "0/1");
+  screenshot(window.get(), "scene_editor_creating");
+  tap(row(e, 1, 0)->clickButton());  // rows do not open before the scene exists
+  settle();
+  EXPECT_EQ(toasts(), QStringList{text("createSceneFirst")});
+  EXPECT_EQ(top(), e);
+  clearToasts();
+
+  stage.mark();
+  rename(e, "Evening");
+  ASSERT_TRUE(waitForSent(0x91, 1));
+  EXPECT_EQ(sent(0x91)[0], (Bytes{0x91, 0x1C, 0x02, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0,
+                                  0x07, 0x45, 0x76, 0x65, 0x6E, 0x69, 0x6E, 0x67, 0x00, 0x00}));
+  lintel::platform::drainGlobalQueues();
+  settle();
+  answer(sceneRecord(5, "Evening"), [&] { return hub->allTheSencesArray().size() == 3; });
+  advance(1500);
+  ASSERT_NE(e->sceneInformation(), nullptr);
+  EXPECT_EQ(e->sceneInformation(), hub->allTheSencesArray().back());
+  EXPECT_EQ(e->title(), text("sceneInfo") + ":Evening");
+  EXPECT_EQ(e->changeNameBtn()->title(), text("changeSceneName"));
+  EXPECT_TRUE(toasts().contains(text("addSucces")));
+}
+
+TEST_F(SceneEditor, ASceneTheGatewayDoesNotReportInTimeFailsAndItsNameIsTakenLater) {
+  auto* e = open(nullptr);
+  rename(e, "Evening");
+  lintel::platform::drainGlobalQueues();
+  settle();
+  advance(1500);
+  EXPECT_TRUE(toasts().contains(text("addFailed")));
+  EXPECT_EQ(e->sceneInformation(), nullptr);  // still creating
+  clearToasts();
+  answer(sceneRecord(6, "Evening"), [&] { return hub->allTheSencesArray().size() == 3; });
+  tap(e->changeNameBtn());
+  settle();
+  EXPECT_EQ(toasts(), QStringList{text("hasSameNameScene")});
+}
+
+TEST_F(SceneEditor, NameChecksComeInOrderAndARenameChangesTheHubsEntry) {
+  auto scene = evening();
+  auto* e = open(scene);
+  EXPECT_EQ(e->textField()->text(), "Evening");
+  struct Case {
+    QString name;
+    QString refusal;
+  };
+  const std::vector<Case> cases = {
+      {"Evening", text("cantBeSameFormerly")},
+      {text("sceneallon"), text("hasSameNameScene")},
+      {"", text("inputSceneName")},
+      {QString(19, 'n'), text("sceneNameLen").replace("%d", "18")},
+      {QString::fromUtf8("晚上好的时光啊"), text("sceneNameLen").replace("%d", "18")},  // 21 bytes
+  };
+  stage.mark();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    rename(e, c.name);
+    EXPECT_EQ(toasts(), QStringList{c.refusal});
+    clearToasts();
+  }
+  flush();
+  EXPECT_TRUE(sent(0x8C).empty());
+
+  rename(e, QString(18, 'n'));  // 18 bytes pass
+  ASSERT_TRUE(waitForSent(0x8C, 1));
+  lintel::platform::drainGlobalQueues();
+  settle();
+  clearToasts();
+  rename(e, "Night");
+  ASSERT_TRUE(waitForSent(0x8C, 2));
+  EXPECT_EQ(sent(0x8C)[1], (Bytes{0x8C, 0x08, 0x05, 0x00, 0x05, 0x4E, 0x69, 0x67, 0x68, 0x74}));
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_EQ(*scene->senceName(), "Night");
+  EXPECT_EQ(e->title(), text("sceneInfo") + ":Night");
+  EXPECT_TRUE(toasts().contains(text("changeNameSuccess")));
+  clearToasts();
+
+  JNI_iOS_SDK offline{JNI_iOS_SDK::Config{}};
+  setAutomationLink(&offline);
+  rename(e, "Late");
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_EQ(toasts(), QStringList{text("changeNameFailed")});
+  EXPECT_EQ(*scene->senceName(), "Night");
+}
+
+TEST_F(SceneEditor, RowsOpenTheMemberActionOrTheInfraredStepsAndASwipeDeletesAMember) {
+  auto light = addDevice(0x0110, 0x2001, 0x0B, "Light");
+  auto ir = addDevice(0x0161, 0x2002, 1, "Transponder");
+  auto sw = addDevice(0x0004, 0x2003, 1, "SceneSwitch");
+  auto plug = addDevice(0x0009, 0x2004, 1, "Plug");
+  auto sensing = addDevice(0x0009, 0x2005, 1, "Sensing");
+  sensing->setHasSensor(1);
+  auto scene = evening();
+  auto member = [](std::uint32_t uid, std::uint16_t id, std::uint16_t irid) {
+    auto m = std::make_shared<SenceData>();
+    m->setSenceDataByUID(uid, id, 1, 0, 0, 0, irid, 0);
+    return m;
+  };
+  scene->senceDatas() = {member(light->uId(), 0x0110, 0), member(ir->uId(), 0x0161, 3), member(ir->uId(), 0x0161, 4),
+                         member(0x00FF9999, 0x0101, 0)};  // the last one's device has left
+  auto* e = open(scene);
+  EXPECT_EQ(e->sceneDatasDeviceArray(), (std::vector<std::shared_ptr<DeviceInfo>>{light, ir}));
+  EXPECT_EQ(e->canBeAddedDeviceArray(), (std::vector<std::shared_ptr<DeviceInfo>>{sw, plug}));
+  EXPECT_EQ(e->selectAndAllCountLabel()->text(), "2/4");
+  screenshot(window.get(), "scene_editor_editing");
+
+  // The transponder opens its infrared steps from section 0, and cannot be swiped away.
+  EXPECT_FALSE(e->tableViewCanEditRowAtIndexPath(e->theTableView(), {0, 1}));
+  tap(row(e, 0, 1)->clickButton());
+  settle();
+  auto* irScreen = dynamic_cast<EditSceneIRDeviceBtnViewController*>(top());
+  ASSERT_NE(irScreen, nullptr);
+  EXPECT_EQ(irScreen->deviceInfo(), ir);
+  nav->popViewControllerAnimated(false);
+  settle();
+  // The scene switch opens nothing; a device to add opens the action in add mode; a member
+  // its stored action.
+  tap(row(e, 1, 0)->clickButton());
+  settle();
+  EXPECT_EQ(top(), e);
+  tap(row(e, 1, 1)->clickButton());
+  settle();
+  auto* action = dynamic_cast<AddDeviceToSceneViewController*>(top());
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->theCurrentType(), 2);
+  nav->popViewControllerAnimated(false);
+  settle();
+  tap(row(e, 0, 0)->clickButton());
+  settle();
+  action = dynamic_cast<AddDeviceToSceneViewController*>(top());
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->theCurrentType(), 1);
+  nav->popViewControllerAnimated(false);
+  settle();
+
+  // The link down: the delete fails and nothing moves.
+  JNI_iOS_SDK offline{JNI_iOS_SDK::Config{}};
+  setAutomationLink(&offline);
+  EquipListCell* lightRow = row(e, 0, 0);
+  lintel::testing::swipe(lightRow, QPoint(250, 30), QPoint(60, 30));
+  settle();
+  ASSERT_TRUE(e->theTableView()->indexPathShowingDeleteButton().has_value());
+  tap(lightRow->findChild<QWidget*>("deleteButton"));
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_EQ(toasts(), QStringList{text("deleteFailed")});
+  EXPECT_EQ(e->sceneDatasDeviceArray().size(), 2u);
+  EXPECT_EQ(scene->senceDatas().size(), 4u);
+  clearToasts();
+  setAutomationLink(nullptr);
+
+  stage.mark();
+  lightRow = row(e, 0, 0);
+  lintel::testing::swipe(lightRow, QPoint(250, 30), QPoint(60, 30));
+  settle();
+  tap(lightRow->findChild<QWidget*>("deleteButton"));
+  ASSERT_TRUE(waitForSent(0x8B, 1));
+  EXPECT_EQ(sent(0x8B)[0], (Bytes{0x8B, 0x14, 0x02, 0x01, 0x20, 0, 0, 0, 0, 0, 0, 0x0B, 0, 0, 0x07, 0x45, 0x76, 0x65,
+                                  0x6E, 0x69, 0x6E, 0x67}));
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_EQ(toasts(), QStringList{text("deleteSuccess")});
+  EXPECT_EQ(e->sceneDatasDeviceArray(), (std::vector<std::shared_ptr<DeviceInfo>>{ir}));
+  EXPECT_EQ(e->canBeAddedDeviceArray().back(), light);
+  EXPECT_EQ(e->selectAndAllCountLabel()->text(), "1/4");
+  EXPECT_EQ(scene->senceDatas().size(), 3u);
+}

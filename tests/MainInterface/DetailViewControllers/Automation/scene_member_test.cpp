@@ -1,0 +1,217 @@
+// A scene member's action (preview and save) and the bindings of a scene switch, against the
+// fake gateway.
+#include <QTest>
+
+#include "MainInterface/DetailViewControllers/Automation/AddDeviceToSceneViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/BindSceneSwitchDeviceViewController.h"
+#include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
+#include "app/ZqDefaultViewController.h"
+#include "automation_fixture.h"
+
+using namespace lintel::platform;
+using namespace automation_test;
+
+namespace {
+
+constexpr std::uint8_t kAddMember = 0x91;
+
+class SceneMember : public AutomationTest {
+ protected:
+  void SetUp() override {
+    AutomationTest::SetUp();
+    hub->setTheCurrentLoginMode(1);
+    root = new ZqDefaultViewController;
+    show(root);
+    scene = std::make_shared<SenceInfo>();
+    scene->setSenceID(5);
+    scene->setSenceName(std::string("Evening"));
+  }
+  AddDeviceToSceneViewController* add(const std::shared_ptr<DeviceInfo>& d) {
+    auto* s = new AddDeviceToSceneViewController(scene, d, 2);
+    nav->pushViewController(s, false);
+    settle();
+    return s;
+  }
+  void pressAndRelease(QWidget* w, QPoint at) {
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at);
+  }
+
+  ZqDefaultViewController* root = nullptr;
+  std::shared_ptr<SenceInfo> scene;
+};
+
+}  // namespace
+
+TEST_F(SceneMember, AColourTemperatureLightPreviewsAndSavesItsAction) {
+  auto light = addDevice(0x0110, 0x2001, 0x0B, "Light", 0);
+  auto* s = add(light);
+  EXPECT_EQ(s->theDevToSceneType(), AddDeviceToSceneViewController::ColourTemperature);
+  EXPECT_NE(s->temperaturePicker(), nullptr);
+  EXPECT_EQ(s->colorPicker(), nullptr);
+  // Untouched: 2700 K, level 0.
+  EXPECT_EQ(s->sceneDataToSave().color(), 0x8C);
+  EXPECT_EQ(s->sceneDataToSave().huesat(), 0x0A);
+
+  stage.mark();
+  LYImageColorPicker* bar = s->temperaturePicker();
+  ASSERT_EQ(bar->width(), 300);
+  pressAndRelease(bar, QPoint(150, 30));
+  ASSERT_TRUE(waitForSent(0xA8, 1));
+  EXPECT_EQ(sent(0xA8)[0], (Bytes{0xA8, 0x10, 0x02, 0x01, 0x20, 0, 0, 0, 0, 0, 0, 0x0B, 0, 0, 0xF7, 0x11, 0x01, 0x00}));
+  tap(s->onBtn());
+  ASSERT_TRUE(waitForSent(0x82, 1));
+  EXPECT_EQ(light->deviceState(), 1);
+  EXPECT_TRUE(s->isMarked(0));
+  LYUnitSlider* level = s->levelSlider();
+  QTest::mousePress(level, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+  QTest::mouseRelease(level, Qt::LeftButton, Qt::NoModifier, QPoint(level->width() / 2, 20));
+  ASSERT_TRUE(waitForSent(0x83, 1));
+  EXPECT_EQ(sent(0x83)[0][14], 0x7F);
+  // The delay list: 0 to 55 in steps of 5.
+  tap(s->delaySecondsBtn());
+  settle();
+  ASSERT_TRUE(s->timeTableView()->isVisible());
+  EXPECT_EQ(s->timeTableView()->numberOfRowsInSection(0), 12);
+  s->timeTableView()->scrollToRowAtIndexPath({0, 1}, ScrollPosition::Middle, false);
+  settle();
+  tap(s->timeTableView()->cellForRowAtIndexPath({0, 1}));
+  settle();
+  EXPECT_EQ(s->delaySecondsBtn()->title(), "5");
+  EXPECT_FALSE(s->timeTableView()->isVisible());
+  screenshot(window.get(), "scene_member_colour_temperature");
+
+  tap(s->saveButton());
+  ASSERT_TRUE(waitForSent(kAddMember, 1));
+  EXPECT_EQ(sent(kAddMember)[0], (Bytes{0x91, 0x1C, 0x02, 0x01, 0x20, 0, 0, 0, 0, 0, 0, 0x0B, 0, 0, 0x10, 0x01, 0x01,
+                                        0x7F, 0xF7, 0x11, 0x07, 0x45, 0x76, 0x65, 0x6E, 0x69, 0x6E, 0x67, 0x00, 0x05}));
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_TRUE(toasts().contains(text("addSucces")));
+  ASSERT_EQ(scene->senceDatas().size(), 1u);  // appended on the main thread
+  EXPECT_EQ(scene->senceDatas()[0]->uID(), light->uId());
+  EXPECT_EQ(top(), root);
+}
+
+TEST_F(SceneMember, UntouchedControlsAndGreyPicksSaveZeroes) {
+  auto dimmable = addDevice(0x0101, 0x3001, 1, "Dim", 1);
+  auto colour = addDevice(0x0102, 0x3002, 1, "Colour", 1);
+  auto* s = add(dimmable);
+  EXPECT_EQ(s->sceneDataToSave().state(), 1);
+  EXPECT_EQ(s->sceneDataToSave().level(), 0);  // the slider untouched
+  nav->popViewControllerAnimated(false);
+  settle();
+  s = add(colour);
+  LYImageColorPicker* picture = s->colorPicker();
+  ASSERT_NE(picture, nullptr);
+  stage.mark();
+  pressAndRelease(picture, QPoint(picture->width() / 2, picture->height() - 1));  // the white bottom row
+  ASSERT_TRUE(waitForSent(0x84, 1));
+  EXPECT_EQ(sent(0x84)[0][14], 0);
+  EXPECT_EQ(sent(0x84)[0][15], 0);
+  EXPECT_EQ(s->sceneDataToSave().color(), 0);  // hue 0 for a colour without hue
+  EXPECT_EQ(s->sceneDataToSave().huesat(), 0);
+  screenshot(window.get(), "scene_member_colour_light");
+
+  // The link down: "addFailed", the screen stays, no member is added.
+  JNI_iOS_SDK offline{JNI_iOS_SDK::Config{}};
+  setAutomationLink(&offline);
+  tap(s->saveButton());
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_EQ(toasts(), QStringList{text("addFailed")});
+  EXPECT_EQ(top(), s);
+  EXPECT_TRUE(scene->senceDatas().empty());
+}
+
+TEST_F(SceneMember, AStoredMemberShowsItsActionAndSendsNothing) {
+  auto curtain = addDevice(0x0202, 0x4001, 1, "Curtain");
+  auto stored = std::make_shared<SenceData>();
+  stored->setSenceDataByUID(curtain->uId(), 0x0202, 2, 0, 0, 0, 0, 15);
+  scene->senceDatas().push_back(stored);
+  auto* s = new AddDeviceToSceneViewController(scene, stored, 1);
+  nav->pushViewController(s, false);
+  settle();
+  EXPECT_EQ(s->saveButton(), nullptr);
+  EXPECT_EQ(s->delaySecondsBtn()->title(), "15");
+  EXPECT_FALSE(s->isMarked(0));  // a curtain stored with 2: "close" and "stop"
+  EXPECT_TRUE(s->isMarked(1));
+  EXPECT_TRUE(s->isMarked(2));
+  stage.mark();
+  tap(s->onBtn());
+  tap(s->delaySecondsBtn());
+  settle();
+  flush();
+  EXPECT_TRUE(sent(0x82).empty());
+  EXPECT_FALSE(s->timeTableView()->isVisible());
+}
+
+TEST_F(SceneMember, TheSwitchBindsToAScenesOrADeviceAndTheMarkFollowsTheLastCommand) {
+  auto sw = addDevice(0x0004, 0x3001, 1, "SceneSwitch");
+  sw->setIEEE({1, 2, 3, 4, 5, 6, 7, 8});
+  addDevice(0x0004, 0x3002, 1, "OtherSwitch");
+  addDevice(0x000A, 0x3003, 1, "Lock");
+  addDevice(0x0402, 0x3004, 1, "Door");
+  auto lamp = addDevice(0x0101, 0x3005, 2, "Lamp");
+  lamp->setIEEE({9, 10, 11, 12, 13, 14, 15, 16});
+
+  auto* b = new BindSceneSwitchDeviceViewController(sw);
+  nav->pushViewController(b, false);
+  settle();
+  EXPECT_EQ(b->title(), text("bindDeviceScene"));
+  EXPECT_TRUE(b->scenes().empty());
+  EXPECT_EQ(b->devices(), (std::vector<std::shared_ptr<DeviceInfo>>{lamp}));
+  nav->popViewControllerAnimated(false);
+  settle();
+
+  auto s5 = std::make_shared<SenceInfo>();
+  s5->setSenceID(5);
+  s5->setSenceName(std::string("Evening"));
+  hub->iOSSDK_GetASence(s5);  // the built-ins come first
+  b = new BindSceneSwitchDeviceViewController(sw);
+  nav->pushViewController(b, false);
+  settle();
+  ASSERT_EQ(b->scenes().size(), 1u);
+  auto rowAt = [&](int section) {
+    return qobject_cast<EquipListCell*>(b->tableview()->cellForRowAtIndexPath({section, 0}));
+  };
+  stage.mark();
+  tap(rowAt(0)->clickButton());
+  ASSERT_TRUE(waitForSent(0x8D, 1));
+  EXPECT_EQ(sent(0x8D)[0], (Bytes{0x8D, 0x0E, 0x02, 0x01, 0x30, 0x01, 0x05, 0x00, 0x01, 0x00, 0x10, 0x04, 0x04, 0xF0,
+                                  0xF0, 0x05}));
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_EQ(toasts(), QStringList{text("bindSenSuccess")});
+  EXPECT_EQ(b->selectedIndexPath(), (IndexPath{0, 0}));
+  EXPECT_EQ(rowAt(0)->accessoryType(), TableViewCell::AccessoryCheckmark);
+  screenshot(window.get(), "scene_switch_bindings");
+
+  tap(rowAt(1)->clickButton());
+  ASSERT_TRUE(waitForSent(0x89, 1));
+  const Bytes bind = sent(0x89)[0];
+  EXPECT_EQ(bind.size(), 31u);
+  EXPECT_EQ(bind[1], 0x16);
+  auto has = [&](const Bytes& part) { return std::search(bind.begin(), bind.end(), part.begin(), part.end()) != bind.end(); };
+  EXPECT_TRUE(has({1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_TRUE(has({9, 10, 11, 12, 13, 14, 15, 16}));
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_EQ(b->selectedIndexPath(), (IndexPath{1, 0}));
+  advance(3100);
+
+  // The link down: the failure toast, and the mark moves all the same.
+  JNI_iOS_SDK offline{JNI_iOS_SDK::Config{}};
+  setAutomationLink(&offline);
+  tap(rowAt(0)->clickButton());
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_EQ(toasts(), QStringList{text("bindSenFailed")});
+  EXPECT_EQ(b->selectedIndexPath(), (IndexPath{0, 0}));
+  advance(3100);
+  tap(rowAt(1)->clickButton());
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_EQ(toasts(), QStringList{text("bindDevFailed")});
+  EXPECT_EQ(b->selectedIndexPath(), (IndexPath{1, 0}));
+}

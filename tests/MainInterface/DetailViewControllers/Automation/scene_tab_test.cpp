@@ -1,0 +1,146 @@
+// The scene tab against the fake gateway: the reload that keeps the built-in tiles, what the
+// tiles send by user mode, and the road from a scene tile to the scene editor.
+#include <QTest>
+
+#include "MainInterface/DetailViewControllers/Automation/SceneEditViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/SceneViewController.h"
+#include "MainInterface/DetailViewControllers/Device/ModeCell.h"
+#include "automation_fixture.h"
+
+using namespace lintel::platform;
+using namespace automation_test;
+using hubtest::sceneMembersRecord;
+using hubtest::sceneRecord;
+
+namespace {
+
+constexpr std::uint8_t kScenes = 0x90;
+
+class SceneTab : public AutomationTest {
+ protected:
+  void SetUp() override {
+    AutomationTest::SetUp();
+    stage.mark();
+  }
+  void open() {
+    tab = new SceneViewController;
+    show(tab);
+  }
+  std::shared_ptr<SenceInfo> report(std::uint16_t id, const char* name) {
+    auto s = std::make_shared<SenceInfo>();
+    s->setSenceID(id);
+    s->setSenceName(std::string(name));
+    hub->iOSSDK_GetASence(s);
+    return s;
+  }
+  ModeItemView* tile(int index) {
+    const int perRow = 2;  // at 320 wide
+    auto* cell = qobject_cast<ModeCell*>(tab->theTableView()->cellForRowAtIndexPath({0, index / perRow}));
+    return cell ? cell->itemArray().at(index % perRow).data() : nullptr;
+  }
+  void setMode(qint64 mode) {
+    hub->setTheCurrentLoginMode(mode);
+    tab->reloadSceneManagerType();
+    settle();
+  }
+
+  QPointer<SceneViewController> tab;
+};
+
+}  // namespace
+
+TEST_F(SceneTab, TheFirstShowingReloadsTheScenesAndKeepsTheBuiltInTiles) {
+  report(3, "Morning");
+  report(5, "Evening");
+  ASSERT_EQ(hub->allTheSencesArray().size(), 4u);
+  open();
+  EXPECT_EQ(tab->tabBarItem()->title(), text("scnen"));
+  ASSERT_EQ(hub->allTheSencesArray().size(), 2u);  // the built-in entries stay
+  EXPECT_EQ(*hub->allTheSencesArray()[0]->senceName(), text("sceneallon").toStdString());
+  EXPECT_EQ(tab->theTableView()->numberOfRowsInSection(0), 1);
+  advance(1999);
+  flush();
+  EXPECT_TRUE(sent(kScenes).empty());
+  advance(1);
+  ASSERT_TRUE(waitForSent(kScenes, 1));
+  EXPECT_EQ(sent(kScenes)[0], (Bytes{0x90, 0x00}));
+  screenshot(window.get(), "scene_tab_normal");
+}
+
+TEST_F(SceneTab, NormalTilesSwitchEverythingOrRunTheSceneAndManagerTilesZeroAndOneAreQuiet) {
+  open();
+  advance(2000);
+  report(5, "Evening");
+  tab->reloadSceneTableView();
+  settle();
+  stage.mark();
+  tap(tile(0)->butt(), QPoint(30, 30));
+  ASSERT_TRUE(waitForSent(0x82, 1));
+  tap(tile(1)->butt(), QPoint(30, 30));
+  ASSERT_TRUE(waitForSent(0x82, 2));
+  tap(tile(2)->butt(), QPoint(30, 30));
+  ASSERT_TRUE(waitForSent(0x92, 1));
+  const Bytes allOn{0x82, 0x0D, 0x02, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0x01};
+  EXPECT_EQ(sent(0x82)[0], allOn);
+  Bytes allOff = allOn;
+  allOff.back() = 0x00;
+  EXPECT_EQ(sent(0x82)[1], allOff);
+  EXPECT_EQ(sent(0x92)[0], (Bytes{0x92, 0x02, 0x05, 0x00}));
+
+  setMode(1);
+  screenshot(window.get(), "scene_tab_manager");
+  stage.mark();
+  tap(tile(0)->butt(), QPoint(30, 30));
+  tap(tile(1)->butt(), QPoint(30, 30));
+  advance(3000);
+  flush();
+  EXPECT_TRUE(sent(0x82).empty());
+  EXPECT_TRUE(sent(0x8A).empty());
+  EXPECT_EQ(top(), tab.data());
+}
+
+TEST_F(SceneTab, AddOpensTheEditorCreatingOnlyInManagerMode) {
+  open();
+  tap(tab->editButton());
+  settle();
+  ASSERT_NE(tab->settingMenu(), nullptr);  // normal mode: the menu
+  EXPECT_EQ(top(), tab.data());
+  tab->settingMenu()->hide();
+  advance(1000);  // the menu fades and goes
+  setMode(1);
+  EXPECT_EQ(tab->editButton()->title(), text("add"));
+  tap(tab->editButton());
+  settle();
+  EXPECT_EQ(tab->settingMenu(), nullptr);
+  auto* editor = dynamic_cast<SceneEditViewController*>(top());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->sceneInformation(), nullptr);
+  EXPECT_TRUE(editor->isCreateNewScene());
+}
+
+TEST_F(SceneTab, AManagerTapOnASceneTileFetchesItsMembersAndTheEditorListsThem) {
+  auto light = addDevice(0x0110, 0x2001, 0x0B, "Light");
+  auto socket = addDevice(0x0009, 0x2002, 1, "Socket");
+  addDevice(0x0101, 0x2003, 1, "Spare");
+  open();
+  advance(2000);
+  auto evening = report(5, "Evening");
+  evening = hub->allTheSencesArray().back();
+  tab->reloadSceneTableView();
+  setMode(1);
+  stage.mark();
+  tap(tile(2)->butt(), QPoint(30, 30));
+  ASSERT_TRUE(waitForSent(0x8A, 1));
+  SenceData a, b;
+  a.setSenceDataByUID(light->uId(), 0x0110, 1, 0x7F, 0x8C, 0x0A, 0, 0);
+  b.setSenceDataByUID(socket->uId(), 0x0009, 0, 0, 0, 0, 0, 5);
+  answer(sceneMembersRecord(5, {a, b}), [&] { return evening->senceDatas().size() == 2; });
+  lintel::platform::drainGlobalQueues();  // the tile's request has returned its result
+  advance(2500);
+  auto* editor = dynamic_cast<SceneEditViewController*>(top());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->sceneInformation(), evening);
+  EXPECT_EQ(editor->sceneDatasDeviceArray(), (std::vector<std::shared_ptr<DeviceInfo>>{light, socket}));
+  EXPECT_EQ(editor->canBeAddedDeviceArray().size(), 1u);
+  EXPECT_EQ(editor->selectAndAllCountLabel()->text(), "2/3");
+}

@@ -1,0 +1,342 @@
+// The timer editor and the timer list against the fake gateway.
+#include <QTest>
+
+#include "MainInterface/DetailViewControllers/Automation/EditTimerViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/SetDeviceTimerViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
+#include "app/ZqDefaultViewController.h"
+#include "automation_fixture.h"
+#include "platform/ui/alert_view.h"
+
+using namespace lintel::platform;
+using namespace automation_test;
+using hubtest::timerRecordOf;
+
+namespace {
+
+constexpr std::uint8_t kAddTimer = 0x9A, kGetTimers = 0x99, kDeleteTimer = 0x9B;
+
+class TimerScreens : public AutomationTest {
+ protected:
+  void SetUp() override {
+    AutomationTest::SetUp();
+    hub->setTheCurrentLoginMode(1);
+    root = new ZqDefaultViewController;
+    show(root);
+  }
+  EditTimerViewController* editor(std::uint8_t kind, const std::shared_ptr<DeviceInfo>& d,
+                                  const std::shared_ptr<GroupInfo>& g = nullptr) {
+    auto* e = new EditTimerViewController(kind, d ? 2 : 1, 1, d, g, nullptr);
+    nav->pushViewController(e, false);
+    settle();
+    return e;
+  }
+  void reveal(EditTimerViewController* e, EditTimerViewController::Section s) {
+    const auto& list = e->sections();
+    const int at = int(std::find(list.begin(), list.end(), s) - list.begin());
+    e->tableView()->scrollToRowAtIndexPath({at, 0}, ScrollPosition::Middle, false);
+    settle();
+  }
+  void save(EditTimerViewController* e) {
+    reveal(e, EditTimerViewController::SaveSection);
+    tap(e->sureBtn());
+    lintel::platform::drainGlobalQueues();
+    settle();
+  }
+  // Picks `value` for the time field (0 hour, 1 minute, 2 second) from the drop-down list.
+  void pick(EditTimerViewController* e, int field, int value) {
+    reveal(e, EditTimerViewController::TimeSection);
+    tap(e->timeSegment()->segment(field));
+    settle();
+    ASSERT_TRUE(e->isTimeListShown());
+    e->theTimeTableView()->scrollToRowAtIndexPath({0, value}, ScrollPosition::Middle, false);
+    settle();
+    tap(e->theTimeTableView()->cellForRowAtIndexPath({0, value}));
+    advance(100);
+    EXPECT_FALSE(e->isTimeListShown());
+  }
+  static std::shared_ptr<TimerInfo> timerAt(std::uint32_t target, int h, int m, int s = 0) {
+    return std::make_shared<TimerInfo>(1, 2, target, 0x7F, h, m, s, 1, 0);
+  }
+
+  ZqDefaultViewController* root = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TimerScreens, ASocketTimerSavedUntouchedAndTheTimersAskedForAgain) {
+  auto socket = addDevice(0x0009, 0x1234, 1, "Socket");
+  auto* e = editor(1, socket);
+  EXPECT_EQ(e->title(), text("add") + text("switchs") + text("time") + ":Socket");
+  stage.mark();
+  save(e);
+  ASSERT_TRUE(waitForSent(kGetTimers, 1));
+  EXPECT_EQ(sent(kAddTimer)[0],
+            (Bytes{0x9A, 0x13, 0x02, 0x34, 0x12, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0x7F, 0, 0, 0, 0x01, 0x01, 0x00}));
+  EXPECT_EQ(sent(kGetTimers)[0], (Bytes{0x99, 0x00}));
+  EXPECT_EQ(toasts(), QStringList{text("addTimeSuc")});
+  advance(499);
+  EXPECT_EQ(top(), e);
+  advance(1);
+  EXPECT_EQ(top(), root);
+}
+
+TEST_F(TimerScreens, ColourTemperatureByThePlaceOnTheBar) {
+  auto light = addDevice(0x0110, 0x2001, 1, "Light");
+  struct Case {
+    int x;  // on a bar 300 wide; -1 untouched
+    int data1, data2;
+  };
+  for (const Case& c : std::vector<Case>{{-1, 0, 0}, {30, 0x8C, 0x0A}, {150, 0xF7, 0x11}, {270, 0x64, 0x19}}) {
+    SCOPED_TRACE(c.x);
+    auto* e = editor(16, light);
+    if (c.x >= 0) {
+      LYImageColorPicker* bar = e->temperaturePicker();
+      ASSERT_EQ(bar->width(), 300);
+      QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(c.x, 40));
+      QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(c.x, 40));
+      if (c.x == 150) {
+        EXPECT_EQ(e->sectionLabel(EditTimerViewController::TemperatureSection)->text(), text("colortemp") + ":4599");
+        screenshot(window.get(), "timer_colour_temperature");
+      }
+    }
+    stage.mark();
+    save(e);
+    ASSERT_TRUE(waitForSent(kAddTimer, 1));
+    EXPECT_EQ(sent(kAddTimer)[0][19], c.data1);
+    EXPECT_EQ(sent(kAddTimer)[0][20], c.data2);
+    advance(3500);
+  }
+}
+
+TEST_F(TimerScreens, AGroupTimerAtSevenThirtyWithTheTimeFromTheList) {
+  auto group = addGroup(3, "Hall");
+  auto* e = editor(3, nullptr, group);
+  EXPECT_EQ(e->currentTimerMode(), 1);
+  pick(e, 0, 7);
+  EXPECT_EQ(e->timeSegment()->segment(0)->title(), "7");
+  pick(e, 1, 30);
+  reveal(e, EditTimerViewController::LevelSection);
+  LYUnitSlider* level = e->levelSlider();
+  stage.mark();
+  QTest::mousePress(level, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+  QTest::mouseRelease(level, Qt::LeftButton, Qt::NoModifier, QPoint(level->width(), 20));
+  ASSERT_TRUE(waitForSent(0x83, 1));  // the preview goes to the group
+  EXPECT_EQ(sent(0x83)[0][2], 0x01);
+  EXPECT_EQ(sent(0x83)[0][14], 0xFF);
+  screenshot(window.get(), "timer_group");
+  save(e);
+  ASSERT_TRUE(waitForSent(kAddTimer, 1));
+  EXPECT_EQ(sent(kAddTimer)[0],
+            (Bytes{0x9A, 0x13, 0x01, 0x03, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0x7F, 0x07, 0x1E, 0x00, 0x03, 0x01, 0xFF}));
+}
+
+TEST_F(TimerScreens, CurtainOnSavesZeroWhileItsPreviewSendsOne) {
+  auto curtain = addDevice(0x0202, 0x4001, 1, "Curtain");
+  auto* e = editor(1, curtain);
+  stage.mark();
+  tap(e->onOffSwitch());  // off
+  tap(e->onOffSwitch());  // on again
+  ASSERT_TRUE(waitForSent(0x82, 2));
+  EXPECT_EQ(sent(0x82)[1][14], 1);
+  EXPECT_EQ(e->switchLable()->text(), text("timeOn"));
+  EXPECT_EQ(e->timerToSave().data1(), 0);
+  // A minute picked from the list reads "5" and is saved as 5.
+  pick(e, 1, 5);
+  EXPECT_EQ(e->timeSegment()->segment(1)->title(), "5");
+  EXPECT_EQ(e->timerToSave().m(), 5);
+}
+
+TEST_F(TimerScreens, NoDayRefusesTheLinkDownKeepsTheLocalTimerAndAQueuedAddDropsTheSameTime) {
+  auto socket = addDevice(0x0009, 0x5001, 1, "Socket");
+  auto* e = editor(1, socket);
+  reveal(e, EditTimerViewController::WorkModeSection);
+  stage.mark();
+  for (auto* item : e->workModeSegment()->itemViewArray()) QTest::mousePress(item, Qt::LeftButton);
+  EXPECT_EQ(e->workMode(), 0);
+  save(e);
+  EXPECT_EQ(toasts(), QStringList{text("selectWorkmode")});
+  flush();
+  EXPECT_TRUE(sent(kAddTimer).empty());
+  EXPECT_EQ(top(), e);
+  nav->popViewControllerAnimated(false);
+  advance(3500);
+
+  socket->timerArray() = {timerAt(socket->uId(), 7, 30, 12), timerAt(socket->uId(), 7, 31)};
+  JNI_iOS_SDK offline{JNI_iOS_SDK::Config{}};
+  setAutomationLink(&offline);
+  e = editor(1, socket);
+  pick(e, 0, 7);
+  pick(e, 1, 30);
+  save(e);
+  EXPECT_EQ(toasts(), QStringList{text("addTimeFai")});
+  EXPECT_EQ(socket->timerArray().size(), 2u);  // a failed add drops nothing
+  advance(500);
+  EXPECT_EQ(top(), root);
+  advance(3000);
+  setAutomationLink(nullptr);
+
+  e = editor(1, socket);
+  pick(e, 0, 7);
+  pick(e, 1, 30);
+  save(e);
+  EXPECT_EQ(toasts(), QStringList{text("addTimeSuc")});
+  ASSERT_EQ(socket->timerArray().size(), 1u);
+  EXPECT_EQ(socket->timerArray()[0]->m(), 31);
+}
+
+TEST_F(TimerScreens, AnExistingTimerIsShownReadOnly) {
+  auto lamp = addDevice(0x0101, 0x6001, 1, "Lamp");
+  auto stored = std::make_shared<TimerInfo>(2, 2, lamp->uId(), 0x05, 6, 45, 0, 255, 0);
+  auto* e = new EditTimerViewController(2, 2, 0, lamp, nullptr, stored);
+  nav->pushViewController(e, false);
+  settle();
+  EXPECT_EQ(e->title(), text("brightness") + text("time") + ":Lamp");
+  EXPECT_EQ(e->sections().back(), EditTimerViewController::TimeSection);  // no save
+  EXPECT_DOUBLE_EQ(e->levelSlider()->value(), 255 / 256.0);
+  EXPECT_EQ(e->workModeSegment()->getTheMode(), 0x05u);
+  EXPECT_EQ(e->timeSegment()->segment(1)->title(), "45");
+  stage.mark();
+  QTest::mousePress(e->levelSlider(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+  QTest::mouseRelease(e->levelSlider(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 20));
+  reveal(e, EditTimerViewController::TimeSection);
+  tap(e->timeSegment()->segment(0));
+  settle();
+  EXPECT_FALSE(e->isTimeListShown());
+  flush();
+  EXPECT_TRUE(sent(0x83).empty());
+}
+
+TEST_F(TimerScreens, TheAddButtonOffersTheKindsThatSuitTheDevice) {
+  struct Case {
+    std::uint16_t deviceId;
+    int kinds;  // 0: the editor at once; -1: "sensorNotTime"
+  };
+  const std::vector<Case> cases = {{0x0000, 0}, {0x0002, 0}, {0x0009, 0}, {0x0202, 0}, {0x0101, 2}, {0x0110, 3},
+                                   {0x0220, 3}, {0x0102, 4}, {0x0105, 4}, {0x0210, 4}, {0x0004, -1}, {0x0402, -1},
+                                   {0x000A, -1}};
+  std::uint16_t address = 0x7000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deviceId);
+    auto d = addDevice(c.deviceId, ++address, 1, "D");
+    auto* list = new SetDeviceTimerViewController(0, d, {});
+    nav->pushViewController(list, false);
+    settle();
+    ASSERT_NE(list->addButton(), nullptr);
+    tap(list->addButton());
+    settle();
+    if (c.kinds == 0) {
+      auto* e = dynamic_cast<EditTimerViewController*>(top());
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->currentTimerType(), 1);
+      nav->popViewControllerAnimated(false);
+    } else if (c.kinds < 0) {
+      EXPECT_EQ(toasts(), QStringList{text("sensorNotTime")});
+      EXPECT_EQ(top(), list);
+    } else {
+      ASSERT_NE(list->timerAlertView(), nullptr);
+      EXPECT_EQ(list->timerAlertView()->numberOfButtons(), c.kinds + 1);
+      list->timerAlertView()->clickButton(c.kinds);  // the last kind
+      settle();
+      auto* e = dynamic_cast<EditTimerViewController*>(top());
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->currentTimerType(), c.kinds == 2 ? 2 : c.kinds == 3 ? 16 : 4);
+      nav->popViewControllerAnimated(false);
+    }
+    settle();
+    nav->popViewControllerAnimated(false);
+    advance(3500);
+  }
+  // A group list opens the group kind at once.
+  auto group = addGroup(3, "Hall");
+  auto* list = new SetDeviceTimerViewController(1, {}, group);
+  nav->pushViewController(list, false);
+  settle();
+  tap(list->addButton());
+  settle();
+  auto* e = dynamic_cast<EditTimerViewController*>(top());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->currentTimerType(), 3);
+  EXPECT_EQ(e->currentTimerMode(), 1);
+}
+
+TEST_F(TimerScreens, TheListShowsDeletesAndReloadsOnReports) {
+  auto socket = addDevice(0x0009, 0x1234, 1, "Socket");
+  socket->timerArray() = {timerAt(socket->uId(), 7, 30), timerAt(socket->uId(), 8, 0)};
+  socket->timerArray()[0]->setTimerID(1);
+  socket->timerArray()[1]->setTimerID(2);
+
+  // Normal mode: the "timeInfo" header, no delete, a tap shows the timer read-only.
+  hub->setTheCurrentLoginMode(0);
+  auto* list = new SetDeviceTimerViewController(0, socket, {});
+  nav->pushViewController(list, false);
+  settle();
+  EXPECT_EQ(list->title(), text("deviceTime") + ":Socket");
+  ASSERT_NE(list->headerLabel(), nullptr);
+  EXPECT_EQ(list->headerLabel()->text(), text("timeInfo"));
+  EXPECT_EQ(list->addButton(), nullptr);
+  EXPECT_FALSE(list->tableViewCanEditRowAtIndexPath(list->timerTableView(), {0, 0}));
+  screenshot(window.get(), "timer_list_device");
+  tap(list->timerTableView()->cellForRowAtIndexPath({0, 1}));
+  settle();
+  auto* shown = dynamic_cast<EditTimerViewController*>(top());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->currentEditMode(), 0u);
+  EXPECT_EQ(shown->currentTimerInfo(), socket->timerArray()[1]);
+  nav->popViewControllerAnimated(false);
+  settle();
+
+  // Manager mode: swipe row 0, a report arrives under the open alert, "sure" deletes the
+  // timer that was swiped.
+  hub->setTheCurrentLoginMode(1);
+  list->reloadTheTableView();
+  settle();
+  auto swiped = socket->timerArray()[0];
+  auto* row = list->timerTableView()->cellForRowAtIndexPath({0, 0});
+  lintel::testing::swipe(row, QPoint(250, 20), QPoint(60, 20));
+  settle();
+  tap(row->findChild<QWidget*>("deleteButton"));
+  settle();
+  ASSERT_NE(list->deleteAlertView(), nullptr);
+  auto early = std::make_shared<TimerInfo>(1, 2, socket->uId(), 0x7F, 6, 0, 0, 1, 0);
+  answer(timerRecordOf(9, *early), [&] { return socket->timerArray().size() == 3; });
+  std::rotate(socket->timerArray().begin(), socket->timerArray().end() - 1, socket->timerArray().end());
+  stage.mark();
+  list->deleteAlertView()->clickButton(1);  // "sure"
+  ASSERT_TRUE(waitForSent(kDeleteTimer, 1));
+  EXPECT_EQ(sent(kDeleteTimer)[0][0], 0x9B);
+  EXPECT_EQ(sent(kDeleteTimer)[0][1], 0x13);
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_EQ(toasts(), QStringList{text("deleteSuccess")});
+  EXPECT_EQ(std::count(socket->timerArray().begin(), socket->timerArray().end(), swiped), 0);
+  EXPECT_EQ(socket->timerArray().size(), 2u);
+  EXPECT_EQ(list->timerTableView()->numberOfRowsInSection(0), 2);
+  advance(3500);
+
+  // The link down: "deleteFailed", the row stays.
+  JNI_iOS_SDK offline{JNI_iOS_SDK::Config{}};
+  setAutomationLink(&offline);
+  row = list->timerTableView()->cellForRowAtIndexPath({0, 0});
+  lintel::testing::swipe(row, QPoint(250, 20), QPoint(60, 20));
+  settle();
+  tap(row->findChild<QWidget*>("deleteButton"));
+  settle();
+  list->deleteAlertView()->clickButton(1);
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_EQ(toasts(), QStringList{text("deleteFailed")});
+  EXPECT_EQ(list->timerTableView()->numberOfRowsInSection(0), 2);
+  setAutomationLink(nullptr);
+
+  // A timer report reloads the shown list 1.5 s later.
+  int reloads = 0;
+  QObject::connect(list, &SetDeviceTimerViewController::timerTableReloaded, [&] { ++reloads; });
+  auto late = std::make_shared<TimerInfo>(1, 2, socket->uId(), 0x7F, 22, 0, 0, 0, 0);
+  answer(timerRecordOf(12, *late), [&] { return socket->timerArray().size() == 3; });
+  advance(1499);
+  EXPECT_EQ(reloads, 0);
+  advance(1);
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(list->timerTableView()->numberOfRowsInSection(0), 3);
+}

@@ -1,0 +1,115 @@
+// The week-day strip and the timer row as widgets.
+#include <QTest>
+#include <stdexcept>
+
+#include "MainInterface/DetailViewControllers/Automation/LYSegmentView.h"
+#include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
+#include "automation_fixture.h"
+
+using namespace automation_test;
+
+namespace {
+
+struct ModeLog : LYSegmentControlDelegate {
+  std::vector<std::uint64_t> modes;
+  void LYSegmentControlModeChanged(std::uint64_t mode) override { modes.push_back(mode); }
+};
+
+class TimerWidgets : public AutomationTest {
+ protected:
+  LYSegmentView* strip() {
+    auto* s = new LYSegmentView(QRect(0, 0, 320, 40), TimerTableViewCell::dayTitles(), true, window.get());
+    s->setDelegate(&log);
+    window->show();
+    return s;
+  }
+  void touch(LYSegmentView* s, int item) { QTest::mousePress(s->itemViewArray()[item], Qt::LeftButton); }
+
+  ModeLog log;
+};
+
+}  // namespace
+
+TEST_F(TimerWidgets, TheStripSetsAndClearsOneBitPerTouch) {
+  LYSegmentView* s = strip();
+  s->setTheMode(0x7F);
+  EXPECT_TRUE(log.modes.empty());  // showing a mask tells no one
+  for (std::size_t i = 0; i + 1 < 7; ++i) EXPECT_EQ(s->lineColor(i), QColor(250, 250, 250)) << i;
+  touch(s, 2);
+  EXPECT_EQ(s->getTheMode(), 0x7Bu);
+  EXPECT_EQ(log.modes, (std::vector<std::uint64_t>{0x7B}));
+  EXPECT_FALSE(s->itemViewArray()[2]->isSelected());
+  EXPECT_EQ(s->itemViewArray()[2]->backgroundColor(), QColor(250, 250, 250));
+  // Between items of unlike state the dividers keep their colour.
+  EXPECT_EQ(s->lineColor(1), QColor(250, 250, 250));
+  EXPECT_EQ(s->lineColor(2), QColor(250, 250, 250));
+
+  s->setTheMode(0);
+  for (std::size_t i = 0; i + 1 < 7; ++i) EXPECT_EQ(s->lineColor(i), QColor(86, 194, 214)) << i;
+  touch(s, 0);
+  EXPECT_EQ(s->getTheMode(), 0x01u);
+
+  // A bit above the last item stays and comes with the next touch.
+  s->setTheMode(0x80);
+  for (auto* item : s->itemViewArray()) EXPECT_FALSE(item->isSelected());
+  touch(s, 0);
+  EXPECT_EQ(log.modes.back(), 0x81u);
+  screenshot(s, "week_day_strip");
+}
+
+TEST_F(TimerWidgets, AStripOfOneTitleThrows) {
+  EXPECT_THROW(LYSegmentView(QRect(0, 0, 100, 40), QStringList{"yi"}, false), std::invalid_argument);
+  try {
+    LYSegmentView(QRect(0, 0, 100, 40), QStringList{}, false);
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("items count error"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("items count at least 2"), std::string::npos);
+  }
+}
+
+TEST_F(TimerWidgets, TheRowShowsTimeDaysAndThePictureOfItsKindForTheWidth) {
+  window->resize(320, 568);
+  window->show();
+  auto device = makeDevice(0x0009, 0x1234, 1, "Socket");
+  auto timer = std::make_shared<TimerInfo>(1, 2, device->uId(), 0x7F, 7, 5, 9, 1, 0);
+  TimerTableViewCell row;
+  row.resize(320, 42);
+  row.fillCellWithTimerInfo(timer, true, nullptr, device);
+  settle();
+  EXPECT_EQ(row.hmsSegment()->segment(0)->title(), "07");
+  EXPECT_EQ(row.hmsSegment()->segment(1)->title(), "05");
+  EXPECT_EQ(row.hmsSegment()->segment(2)->title(), "09");
+  for (auto* item : row.workModeSegment()->itemViewArray()) EXPECT_TRUE(item->isSelected());
+  EXPECT_EQ(row.hmsSegment()->geometry(), QRect(44, 1, 58, 40));
+  EXPECT_EQ(row.workModeSegment()->geometry(), QRect(104, 1, 154, 40));
+  EXPECT_EQ(row.titleLabel()->geometry().x(), 260);
+  EXPECT_EQ(row.iconName(), "icon_device_plug_online");
+  EXPECT_TRUE(row.titleLabel()->text().isEmpty());
+  screenshot(&row, "timer_row");
+
+  // A device timer of type 3: the unknown picture; a group timer not of type 3: none.
+  row.fillCellWithTimerInfo(std::make_shared<TimerInfo>(3, 2, device->uId(), 0, 0, 0, 0, 0, 0), true, nullptr, device);
+  EXPECT_EQ(row.iconName(), "icon_device_unkown");
+  for (auto* item : row.workModeSegment()->itemViewArray()) EXPECT_FALSE(item->isSelected());
+  auto group = std::make_shared<GroupInfo>();
+  row.fillCellWithTimerInfo(std::make_shared<TimerInfo>(1, 1, 3, 0x7F, 0, 0, 0, 0, 0), true, nullptr, group);
+  EXPECT_EQ(row.iconName(), "");
+
+  // A scene task, reusing the row: only the new record shows.
+  auto task = std::make_shared<TaskTimerAction>();
+  task->setTaskName(std::string("Wake"));
+  task->setHour(6);
+  task->setMinute(30);
+  task->setWorkMode(0x01);
+  row.fillCellWithTaskTimerAction(task, true, nullptr, nullptr);
+  settle();
+  EXPECT_EQ(row.titleLabel()->text(), "Wake");
+  EXPECT_EQ(row.iconName(), "icon_scene");
+  EXPECT_EQ(row.findChildren<TimerTableViewCell*>().size(), 0u);
+  EXPECT_EQ(row.contentView()->findChildren<LYSegmentView*>(QString(), Qt::FindDirectChildrenOnly).size(), 1u);
+
+  // Landscape at 667: the time segments stop at 120.
+  row.fillCellWithTimerInfo(timer, false, nullptr, device);
+  const int longer = lintel::platform::Application::sharedApplication().mainScreenLongerSide();
+  EXPECT_EQ(row.hmsSegment()->width(), std::min(int(longer * 0.18125), 120));
+}
