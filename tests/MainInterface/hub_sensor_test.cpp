@@ -11,6 +11,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/lock_fixture.h"
 #include "MainInterface/SensorReportRules.h"
 #include "hub_fixture.h"
+#include "platform/plist_file.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/window.h"
@@ -277,6 +278,16 @@ TEST_F(HubLockTest, EventReportsNameTheUserAndRecordTheEvent) {
   EXPECT_EQ(records()[0].toObject().value("operation"), "胁迫报警启用常开");
   EXPECT_EQ(log.notices.back().type, 5u);
   EXPECT_EQ(alerts(), (std::vector<std::pair<QString, QString>>{{"Door", "胁迫报警启用常开(7号用户)"}}));
+
+  // A users file that holds no names: the alert names the user by number.
+  lintel::platform::writePlistFile(DoorLockTools::usersFilePath(lock->uId()), Value(lintel::platform::Array{Value("x")}));
+  report(bytes(duress), 0x0101, 0xF0F5);
+  EXPECT_EQ(alerts(), (std::vector<std::pair<QString, QString>>{{"Door", "胁迫报警启用常开(7)"}}));
+  EXPECT_EQ(hub->userNickName(), QString());
+
+  // No message, no alert.
+  hub->showAlertViewWithTitle("Door", std::nullopt);
+  EXPECT_TRUE(alerts().empty());
 }
 
 TEST_F(HubLockTest, EventKindsAndLengths) {
