@@ -73,3 +73,10 @@ void DetailTabBarViewController::iOSSDK_GetDeviceSat(std::uint8_t sat, std::uint
   d->setHuesat(static_cast<std::uint16_t>((d->huesat() & 0xFF00) | sat));
   if (auto* delegate = stateChangedDelegate()) delegate->deviceSatChanged(d);
 }
+
+void DetailTabBarViewController::iOSSDK_GetDeviceColorTemperature(std::uint16_t temperature, std::uint32_t uid) {
+  // The control screen opens at the last temperature a lamp reported.
+  lintel::platform::mainQueue().post([temperature, uid] {
+    if (auto d = defaultDetailTabBarViewController()->model().deviceByUid(uid)) d->setColorTemprtature(temperature);
+  });
+}

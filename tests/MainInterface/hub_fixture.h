@@ -84,6 +84,13 @@ inline Bytes attributeReport(std::uint16_t shortAddr, std::uint8_t ep, std::uint
                           value);
 }
 
+// A group's member report: the group id and each member's uid (short address, endpoint).
+inline Bytes groupMembersRecord(std::uint16_t id, const std::vector<std::uint32_t>& uids) {
+  Bytes d{lo(id), hi(id), static_cast<std::uint8_t>(uids.size())};
+  for (std::uint32_t uid : uids) d = d + Bytes{lo(uid & 0xFFFF), hi(uid & 0xFFFF), static_cast<std::uint8_t>(uid >> 16)};
+  return record(16, d);
+}
+
 // What the hub asked of its neighbours.
 struct NeighbourLog {
   std::vector<QString> toasts;
