@@ -146,6 +146,13 @@ void MyStatusBarTipsWindow::showTipsWithImage(const QPixmap& image, const QStrin
   show(&image, message);
 }
 
+void MyStatusBarTipsWindow::showTipsWithImage(const QPixmap& image, const QString& message, int hideAfterDelay,
+                                              StatusBarTapDelegate* d) {
+  tapDelegate_.set(d);
+  show(&image, message);
+  scheduleHide(hideAfterDelay);
+}
+
 void MyStatusBarTipsWindow::hideTips() {
   tapDelegate_.set(nullptr);
   std::uint64_t gen = showGeneration_;

@@ -34,6 +34,8 @@ class MyStatusBarTipsWindow : public lintel::platform::View {
   void showTipsWithImage(const QPixmap& image, const QString& message);
   void showTipsWithImage(const QPixmap& image, const QString& message, int hideAfterDelay);
   void showTipsWithImage(const QPixmap& image, const QString& message, StatusBarTapDelegate* tapDelegate);
+  void showTipsWithImage(const QPixmap& image, const QString& message, int hideAfterDelay,
+                         StatusBarTapDelegate* tapDelegate);
   void hideTips();
   void orientationChanged(int orientation);
   void resetInfoViews(bool portrait);

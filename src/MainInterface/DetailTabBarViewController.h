@@ -4,6 +4,7 @@
 // - Five tabs: groups, scenes, devices, door viewer, about (DetailTabBarViewController.cpp).
 // - The only delegate of the gateway link: it keeps the shared lists (HubModel) current from
 //   the gateway's reports (DetailTabBarViewController_devices.cpp for device reports,
+//   DetailTabBarViewController_sensors.cpp for sensor and lock reports,
 //   DetailTabBarViewController_reports.cpp for the others) and loads them after every login
 //   (DetailTabBarViewController_load.cpp).
 // - Passes changes on to the open screen through seven weak delegates, the application
@@ -30,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,7 +52,7 @@ class GatewayUpgradeTransfer;
 }
 
 // What the hub uses of its neighbours: the application delegate, the door-viewer model, the
-// push model, the sensor and lock report decoding, and the tab screens that come with their
+// push model, and the tab screens that come with their
 // own subsystems. connectHubToApplication (HubAppBridge.h) fills them in for the process's
 // hub; tests give their own. An empty member is skipped.
 struct HubNeighbours {
@@ -72,10 +74,6 @@ struct HubNeighbours {
   // --- door viewer and push ---
   std::function<void()> ykDiviradExit;
   std::function<void(const std::shared_ptr<DeviceInfo>&)> searchPushDeviceWithDevice;
-  // --- the sensor and lock report decoding, after the hub has stored the report ---
-  std::function<void(const std::shared_ptr<DeviceInfo>& device, const lintel::platform::Dictionary& data,
-                     std::uint16_t clusterID, std::uint16_t attribID)>
-      sensorReportHandler;
   // --- tab screens made elsewhere (none: an empty placeholder screen) ---
   std::function<lintel::platform::ViewController*()> makeDeviceTab;
   std::function<lintel::platform::ViewController*()> makeAboutTab;
@@ -173,6 +171,9 @@ class DetailTabBarViewController : public lintel::platform::TabBarController, pu
   std::vector<QPointer<QWidget>>& deviceModelViewArray() { return deviceModelViewArray_; }
   // Adds 1 to the device's badge count.
   void setBadgeNumberWithDeviceInfo(const DeviceInfo& device);
+  // An alert with the title and message in red and one button "确定"; nothing without a
+  // message (DetailTabBarViewController_sensors.cpp).
+  void showAlertViewWithTitle(const QString& title, const std::optional<QString>& message);
 
   // --- account values --------------------------------------------------------------------------
   QString userName() const { return userName_; }
@@ -282,6 +283,15 @@ class DetailTabBarViewController : public lintel::platform::TabBarController, pu
   // where it has one, else its whole reload `method`. Posted to the main queue.
   void reloadSelectedTabTile(const char* className, const char* method, std::uint32_t uid);
   void raiseLowEnergyNotice(const std::shared_ptr<DeviceInfo>& device);
+  // The door-lock branch of the sensor-report handling (DetailTabBarViewController_sensors.cpp).
+  void lockReport(const std::shared_ptr<DeviceInfo>& lock, const lintel::platform::Dictionary& data,
+                  std::uint16_t clusterID, std::uint16_t attribID);
+  void lockEventReport(const std::shared_ptr<DeviceInfo>& lock, const lintel::platform::Data& bytes);
+  void recordLockEvent(const std::shared_ptr<DeviceInfo>& lock, const std::string& userID, const std::string& text,
+                       bool duress, const std::optional<std::string>& nickname);
+  void recordLockAlarm(const std::shared_ptr<DeviceInfo>& lock, const std::string& alarm, const QString& notice,
+                       const QString& alertMessage);
+  void notify(const std::shared_ptr<DeviceInfo>& device, const QString& text, unsigned type);
   void buildExitButton();
   void exitButtonTapped();
   void updateExitButton();

@@ -80,24 +80,3 @@ void DetailTabBarViewController::iOSSDK_GetDeviceColorTemperature(std::uint16_t 
     if (auto d = defaultDetailTabBarViewController()->model().deviceByUid(uid)) d->setColorTemprtature(temperature);
   });
 }
-
-// The hub's part of a sensor or lock report: the attribute is stored in the device and the
-// sensor screen told; decoding the value into alarms, lock records and badges is the sensor
-// report handling's (HubNeighbours::sensorReportHandler).
-void DetailTabBarViewController::iOSSDK_GetTheSensorUpdatedDataByUid(std::uint32_t uid,
-                                                                     const lintel::platform::Dictionary& data,
-                                                                     std::uint16_t clusterID, std::uint16_t attribID) {
-  // The mute switch decides whether the notices of this report sound or vibrate.
-  isMuted(lintel::platform::UserDefaults::standardUserDefaults().boolForKey(kMuteSwitchKey));
-  auto d = model_.deviceByUid(uid);
-  if (!d) return;
-  d->setClusterId(clusterID);
-  d->setAttribID(attribID);
-  if (auto it = data.find("number"); it != data.end()) {
-    const auto value = static_cast<std::uint32_t>(it->second.toInteger());
-    d->setSensordata(value);
-  }
-  d->setDeviceStatus(1);
-  if (neighbours_.sensorReportHandler) neighbours_.sensorReportHandler(d, data, clusterID, attribID);
-  if (auto* delegate = sensorDelegate()) delegate->sensorDataComeWithSensor(d);
-}

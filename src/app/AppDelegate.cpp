@@ -31,6 +31,15 @@ using namespace lintel::platform;
 
 namespace {
 
+// The tip of a notice, tapped: the notice list comes up.
+class NoticeTipTap : public StatusBarTapDelegate {
+ public:
+  void tapWithWindow(MyStatusBarTipsWindow*) override {
+    LocalNotificationAlertView* list = LocalNotificationAlertView::instanceLocalNotificationAlertView();
+    if (list->isNowHidden()) list->show();
+  }
+};
+
 constexpr char kTag[] = "app";
 constexpr std::uint16_t kDoorLockDeviceId = 10;
 const std::string kWarningSign = "\xE2\x9A\xA0\xEF\xB8\x8F";  // "⚠️"
@@ -244,8 +253,9 @@ void AppDelegate::raiseNotice(const QString& text, unsigned type, std::uint32_t 
   } else {
     playSoundWithSoundName(n.soundName == "sms-received1.caf" ? "noti" : "alarming", "caf");
   }
+  if (!noticeTipTap_) noticeTipTap_ = std::make_unique<NoticeTipTap>();
   MyStatusBarTipsWindow::shareTipsWindow()->showTipsWithImage(imageNamed("notificationImage"),
-                                                              QString::fromStdString(n.alertBody), 3);
+                                                              QString::fromStdString(n.alertBody), 3, noticeTipTap_.get());
 }
 
 void AppDelegate::clearLocalNotificationArray() {

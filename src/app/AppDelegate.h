@@ -28,6 +28,8 @@
 #include "platform/ui/window.h"
 #include "platform/value.h"
 
+class StatusBarTapDelegate;
+
 class DeviceInfo;
 class JNI_iOS_SDK;
 class IRStudySuccessDelegate;
@@ -214,6 +216,8 @@ class AppDelegate : public lintel::platform::ApplicationDelegate, public lintel:
   void raiseNotice(const QString& text, unsigned type, std::uint32_t uid, std::uint16_t deviceId);
 
   Services services_;
+  // A tap on a notice's status-bar tip shows the notice list.
+  std::unique_ptr<StatusBarTapDelegate> noticeTipTap_;
   AppDelegateHub* hub_ = nullptr;
   AppDelegateLoginScreen* loginScreen_ = nullptr;
   QPointer<lintel::platform::Window> window_;

@@ -77,6 +77,13 @@ inline Bytes timerTaskDetailRecord(const std::string& name, std::uint16_t scene)
   return record(36, d + lengthText(name));
 }
 
+// An attribute report of a device (code 0x70) with one attribute of ZCL type `type`.
+inline Bytes attributeReport(std::uint16_t shortAddr, std::uint8_t ep, std::uint16_t cluster, std::uint16_t attribute,
+                             std::uint8_t type, const Bytes& value) {
+  return record(0x70, Bytes{lo(shortAddr), hi(shortAddr), ep, lo(cluster), hi(cluster), 1, lo(attribute), hi(attribute), type} +
+                          value);
+}
+
 // A group's member report: the group id and each member's uid (short address, endpoint).
 inline Bytes groupMembersRecord(std::uint16_t id, const std::vector<std::uint32_t>& uids) {
   Bytes d{lo(id), hi(id), static_cast<std::uint8_t>(uids.size())};

@@ -5,6 +5,7 @@
 #include "DemoGateway.h"
 #include "fakes/fake_gateway_peers.h"
 #include "hub_fixture.h"
+#include "platform/strings.h"
 
 using namespace hubtest;
 using namespace std::chrono_literals;
@@ -171,4 +172,16 @@ TEST_F(HubDemoTest, TheHubLoadsTheDemoHouseholdAndSeesItsChanges) {
   EXPECT_EQ(link->setDeviceStateByShortAddr(socket->shortAdr(), socket->endPoint(), 1), 41);
   ASSERT_TRUE(loop.runUntil([&] { return socket->deviceState() == 1; }, 10000ms));
   EXPECT_EQ(demo.household().device(socket->uId())->state, 1);
+}
+
+TEST_F(HubLinkTest, AZoneStatusFromTheGatewayRaisesItsNotice) {
+  hub->start();
+  ASSERT_EQ(link->connectRemoteZllByUserName("alice", "secret"), 1);
+  hub->iOSSDK_GetANewDevice(device(0x1002, 1, 0x0402, "门磁", 0, 0x15));
+  // Zone status as an unsigned 16-bit value (ZCL type 0x21), alarm 1 set.
+  relay.sendReply(attributeReport(0x1002, 1, 0x0500, 0x0080, 0x21, Bytes{0x01, 0x00}));
+  ASSERT_TRUE(loop.runUntil([&] { return !log.notices.empty(); }, 5000ms));
+  EXPECT_EQ(log.notices[0].text, QString::fromStdString("[门磁] " + lintel::platform::localizedString("theDoorHasOpen")));
+  EXPECT_EQ(log.notices[0].type, 0u);
+  EXPECT_EQ(hub->allTheDevicesArray()[0]->Sensordata(), 1u);
 }

@@ -61,19 +61,18 @@ TEST_F(HubTest, SensorReportsAndDeviceTaskDetailsReachTheSensorScreen) {
   hub->setSensorDelegate(&screen);
   auto d = device(0x20, 1, 0x0402, "门磁", 0, 0x15);
   hub->iOSSDK_GetANewDevice(d);
-  std::vector<std::uint16_t> handled;
-  hub->neighbours().sensorReportHandler = [&](const std::shared_ptr<DeviceInfo>&, const lintel::platform::Dictionary&,
-                                              std::uint16_t cluster, std::uint16_t) { handled.push_back(cluster); };
   auto& defaults = lintel::platform::UserDefaults::standardUserDefaults();
   defaults.setBool(true, DetailTabBarViewController::kMuteSwitchKey);
-  hub->iOSSDK_GetTheSensorUpdatedDataByUid(d->uId(), {{"number", 0x21}}, 0x0500, 0x0002);
+  hub->iOSSDK_GetTheSensorUpdatedDataByUid(d->uId(), {{"number", 0x21}}, 0x0500, 0x0080);
   EXPECT_TRUE(hub->isSilentMode());
   defaults.setObject({}, DetailTabBarViewController::kMuteSwitchKey);
-  hub->iOSSDK_GetTheSensorUpdatedDataByUid(0xBEEF, {{"number", 1}}, 0x0500, 0x0002);  // unknown: dropped
+  hub->iOSSDK_GetTheSensorUpdatedDataByUid(0xBEEF, {{"number", 1}}, 0x0500, 0x0080);  // unknown: dropped
   EXPECT_EQ(d->Sensordata(), 0x21u);
   EXPECT_EQ(d->clusterId(), 0x0500);
-  EXPECT_EQ(d->attribID(), 0x0002);
-  EXPECT_EQ(handled, (std::vector<std::uint16_t>{0x0500}));
+  EXPECT_EQ(d->attribID(), 0x0080);
+  // The sensor screen hears of it on the main queue.
+  EXPECT_TRUE(screen.sensors.empty());
+  settle();
   EXPECT_EQ(screen.sensors, (std::vector<std::uint32_t>{d->uId()}));
 
   auto task = std::make_shared<TaskDeviceAction>(d->uId(), 0x0402, 1, 1, 0, 0, 3, std::string("报警"), true);

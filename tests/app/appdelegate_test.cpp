@@ -623,27 +623,35 @@ TEST_F(AppDelegateTest, NoticeListSurvivesARestart) {
 TEST_F(AppDelegateTest, PopUpReloadsOnlyWhileShownAndItsCloseEmptiesTheList) {
   launch();
   LocalNotificationAlertView* popUp = LocalNotificationAlertView::instanceLocalNotificationAlertView();
+  // The rows the list shows, top to bottom.
+  const auto rows = [popUp] {
+    std::vector<NotiCell*> out;
+    for (int i = 0; i < popUp->tableView()->numberOfRowsInSection(0); ++i)
+      out.push_back(qobject_cast<NotiCell*>(popUp->tableView()->cellForRowAtIndexPath({0, i})));
+    return out;
+  };
   raise("one", 0, device(1, 0x0402));
-  EXPECT_TRUE(popUp->rows().empty());  // hidden: not reloaded
+  EXPECT_TRUE(rows().empty());  // hidden: not reloaded
   popUp->show();
-  EXPECT_EQ(popUp->rows().size(), 1u);
+  advance(500);
+  EXPECT_EQ(rows().size(), 1u);
   raise("two", 5, device(1, 0x0402));
-  ASSERT_EQ(popUp->rows().size(), 2u);
-  EXPECT_TRUE(popUp->rows()[0]->text().startsWith(QString::fromStdString(kWarn + "two")));  // newest first
-  EXPECT_EQ(popUp->rows()[0]->palette().color(QPalette::WindowText), QColor(Qt::red));
-  EXPECT_EQ(popUp->rows()[1]->palette().color(QPalette::WindowText), QColor(Qt::black));
+  ASSERT_EQ(rows().size(), 2u);
+  EXPECT_TRUE(rows()[0]->textLabel()->text().startsWith(QString::fromStdString(kWarn + "two")));  // newest first
+  EXPECT_EQ(rows()[0]->textLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(rows()[1]->textLabel()->palette().color(QPalette::WindowText), QColor(Qt::black));
   lintel::testing::screenshot(delegate->window(), "notice_popup");
 
   Application::sharedApplication().setApplicationIconBadgeNumber(3);
   EXPECT_EQ(delegate->window()->windowTitle(), "Lintel (3)");
-  lintel::testing::tap(popUp->closeButton());
+  lintel::testing::tap(popUp->closeBtn());
   EXPECT_TRUE(delegate->localNotificationArray().empty());
   EXPECT_TRUE(store->arrayForKey(AppDelegate::kNoticesKey).empty());
   EXPECT_EQ(Application::sharedApplication().applicationIconBadgeNumber(), 0);
   EXPECT_EQ(delegate->window()->windowTitle(), "Lintel");
   EXPECT_TRUE(popUp->isNowHidden());
   advance(400);
-  EXPECT_FALSE(popUp->isVisible());
+  EXPECT_FALSE(popUp->modelView()->isVisible());
 }
 
 TEST_F(AppDelegateTest, NoticeTipShowsForThreeSeconds) {
@@ -661,6 +669,23 @@ TEST_F(AppDelegateTest, NoticeTipShowsForThreeSeconds) {
   EXPECT_EQ(tip->tipsMessage(), "second");
   advance(1500);
   EXPECT_FALSE(tip->isShown());
+}
+
+TEST_F(AppDelegateTest, ATapOnANoticesTipShowsTheNoticeList) {
+  launch();
+  LocalNotificationAlertView* list = LocalNotificationAlertView::instanceLocalNotificationAlertView();
+  raise("[Hall] open", 0, device(1, 0x0402));
+  advance(250);
+  MyStatusBarTipsWindow* tip = MyStatusBarTipsWindow::shareTipsWindow();
+  ASSERT_TRUE(tip->isShown());
+  EXPECT_TRUE(list->isNowHidden());
+  lintel::testing::tap(tip);
+  EXPECT_FALSE(list->isNowHidden());
+  advance(500);
+  ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
+  auto* row = qobject_cast<NotiCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->textLabel()->text(), "[Hall] open");
 }
 
 // --- opening a notice ----------------------------------------------------------------------------------

@@ -107,6 +107,7 @@ void AlertView::build() {
     auto* t = new Label(title_, box_);
     t->setObjectName("alertTitle");
     t->setFontSize(17, true);
+    t->setTextColor(textColor_);
     t->setAlignment(Qt::AlignCenter);
     t->setNumberOfLines(0);
     int h = t->heightForWidth(inner);
@@ -117,6 +118,7 @@ void AlertView::build() {
     auto* m = new Label(message_, box_);
     m->setObjectName("alertMessage");
     m->setFontSize(13);
+    m->setTextColor(textColor_);
     m->setAlignment(Qt::AlignCenter);
     m->setNumberOfLines(0);
     int h = m->heightForWidth(inner);

@@ -14,6 +14,7 @@
 // Both delete themselves (later) once dismissed; they live while shown.
 #pragma once
 
+#include <QColor>
 #include <QLineEdit>
 #include <QPointer>
 #include <QString>
@@ -84,6 +85,9 @@ class AlertView : public QWidget {
   void setDismissOnTapOutside(bool on) { tapOutside_ = on; }
   void setTag(int t) { tag_ = t; }
   int tag() const { return tag_; }
+  // The colour of the title and the message (before show()).
+  void setTextColor(const QColor& c) { textColor_ = c; }
+  QColor textColor() const { return textColor_; }
 
   void show();
   bool isVisible() const { return shown_; }
@@ -110,6 +114,7 @@ class AlertView : public QWidget {
   bool shown_ = false;
   bool dismissing_ = false;
   int tag_ = 0;
+  QColor textColor_ = Qt::black;
   WeakDelegate<AlertViewDelegate> delegate_;
   View* box_ = nullptr;
   std::vector<QPointer<QLineEdit>> fields_;

@@ -71,10 +71,11 @@ std::optional<std::string> operationText(int source, std::uint8_t flag) {
 }  // namespace
 
 LockEventText lockEventText(int kind, int source, std::uint32_t user, std::uint8_t flag, LockRoad road) {
-  if (road == LockRoad::Live) flag = liveLockFlag(flag);
   LockEventText out;
   std::optional<std::string> text;
   if (flag & kMenu) {
+    // Live menu events carry nothing in bit 6; a cloud row's flag is compared as it stands.
+    if (road == LockRoad::Live) flag = liveLockFlag(flag);
     text = menuText(source, flag);
     if (text) out.record = LockEventText::Record::Operation;
   } else if (kind == kLockKindIllegalOperation) {

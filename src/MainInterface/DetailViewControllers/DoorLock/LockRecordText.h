@@ -13,8 +13,8 @@
 
 namespace lintel::doorlock {
 
-// Where the event came from. On the live road bit 6 of the flag byte carries nothing and is
-// cleared before the flag is compared; a cloud row's flag is compared as it stands.
+// Where the event came from. In a live menu event bit 6 of the flag byte carries nothing and
+// is cleared before the flag is compared; a cloud row's flag is compared as it stands.
 enum class LockRoad { Live, Cloud };
 
 // Event kinds and sources as the lock reports them.
@@ -52,7 +52,7 @@ LockEventText lockEventText(int kind, int source, std::uint32_t user, std::uint8
 // nothing for a code without text.
 std::optional<std::string> lockAlarmText(std::int64_t code);
 
-// The flag byte a live report is compared with (bit 6 cleared).
+// The flag byte a live menu event is compared with (bit 6 cleared).
 inline std::uint8_t liveLockFlag(std::uint8_t flag) { return static_cast<std::uint8_t>(flag & ~0x40); }
 
 // A lock user's default nickname: "<number>号用户".

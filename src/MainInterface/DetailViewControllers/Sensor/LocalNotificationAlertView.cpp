@@ -1,7 +1,10 @@
 #include "MainInterface/DetailViewControllers/Sensor/LocalNotificationAlertView.h"
 
-#include <QResizeEvent>
+#include <algorithm>
+#include <any>
 
+#include "platform/qt/pictures.h"
+#include "platform/queues.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
@@ -24,10 +27,39 @@ LocalNotificationAlertView::Clear& clearSource() {
   return clear;
 }
 
-constexpr int kRowHeight = 44;
-constexpr int kMaxRows = 8;
+constexpr Millis kFillDelay{500};
+constexpr double kHideSeconds = 0.4;
+constexpr int kHeaderTop = 20;
+constexpr int kLineY = 64;
+constexpr int kTableTop = 65;
 
 }  // namespace
+
+// --- NotiCell ---------------------------------------------------------------------------------
+
+NotiCell::NotiCell(CellStyle style, const QString& reuseIdentifier)
+    : TableViewCell(style, reuseIdentifier), recordStyle_(style) {
+  typeLabel_ = new Label(contentView());
+  typeLabel_->setObjectName("typeLabel");
+  typeLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  typeLabel_->setFontSize(12);
+  typeLabel_->setTextColor(textLabel()->palette().color(QPalette::WindowText));
+}
+
+void NotiCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  const QRect r = contentView()->rect();
+  const bool picture = recordStyle_ != StyleValue2 && !imageView()->isHidden() && !imageView()->image().isNull();
+  const int s = picture ? std::min(r.width(), r.height()) : 0;
+  if (picture) imageView()->setGeometry(5, (r.height() - s) / 2, s, s);
+  const int x = s + 6;
+  const int w = std::max(0, r.width() - x - 6);
+  textLabel()->setGeometry(x, 0, w, r.height() / 2);
+  typeLabel_->setGeometry(x, r.height() / 2, w, r.height() - r.height() / 2);
+  detailTextLabel()->hide();
+}
+
+// --- LocalNotificationAlertView ---------------------------------------------------------------
 
 LocalNotificationAlertView* LocalNotificationAlertView::instanceLocalNotificationAlertView() {
   if (!instance()) instance() = new LocalNotificationAlertView;
@@ -40,91 +72,160 @@ void LocalNotificationAlertView::setNoticeSource(Notices notices, Clear clear) {
 }
 
 void LocalNotificationAlertView::resetForTests() {
-  delete instance().data();
+  if (LocalNotificationAlertView* v = instance()) {
+    if (v->pendingFill_) mainQueue().cancel(*v->pendingFill_);
+    // The backdrop holds the pop-up and takes it along.
+    if (v->modelView_) delete v->modelView_.data();
+    else delete v;
+  }
   instance() = nullptr;
+}
+
+std::optional<QString> LocalNotificationAlertView::typeStringWithType(std::int64_t type) {
+  static const char* const kKeys[] = {"deviceStateChangeRep", "deviceTamperRep", "deviceLowEnergyRep",
+                                      "deviceLinkRep",        "deviceStateRep",  "deviceAlarmRep"};
+  if (type < 0 || type > 5) return std::nullopt;
+  return QString::fromLatin1(kKeys[type]);
 }
 
 LocalNotificationAlertView::LocalNotificationAlertView() {
   setObjectName("localNotificationAlertView");
-  setBackgroundColor(QColor(0, 0, 0, 102));
-  panel_ = new View(this);
-  panel_->setBackgroundColor(Qt::white);
-  panel_->setCornerRadius(8);
-  titleLabel_ = new Label(QString::fromStdString(localizedString("protectInfo")), panel_);
+  setBackgroundColor(Qt::white);
+  modelView_ = new View;
+  modelView_->setObjectName("localNotificationBackdrop");
+  modelView_->setBackgroundColor(QColor(0, 0, 0, 102));
+  setParent(modelView_);
+
+  iconView_ = new ImageView(this);
+  iconView_->setObjectName("iconView");
+  iconView_->setImageNamed("ic_alarm");
+  titleLabel_ = new Label(QString::fromStdString(localizedString("alertList")), this);
+  titleLabel_->setObjectName("titleLabel");
+  titleLabel_->setTextColor(Qt::blue);
+  titleLabel_->setFontSize(18);
   titleLabel_->setAlignment(Qt::AlignCenter);
-  closeBtn_ = new Button(panel_);
+  titleLabel_->setAdjustsFontSizeToFitWidth(true);
+  closeBtn_ = new Button(this);
   closeBtn_->setObjectName("closeBtn");
-  closeBtn_->setTitle(QString::fromStdString(localizedString("close")));
-  closeBtn_->setTitleColor(QColor(0, 122, 255));
-  connect(closeBtn_, &QAbstractButton::clicked, this, [this] { closeButtonPressed(); });
-  QWidget::hide();
+  closeBtn_->setImage(imageNamed("tag_delete_normal", QSize(40, 40)));
+  closeBtn_->setImage(imageNamed("tag_delete_pressed", QSize(40, 40)), StateHighlighted);
+  connect(closeBtn_, &QAbstractButton::clicked, this, [this] { closeBtnClick(); });
+  lineView_ = new View(this);
+  lineView_->setObjectName("lineView");
+  lineView_->setBackgroundColor(Qt::black);
+  tableView_ = new TableView(TableViewStyle::Plain, this);
+  tableView_->setObjectName("tableView");
+  tableView_->setSeparatorStyleNone(true);
+  tableView_->setDataSource(this);
+  tableView_->setDelegate(this);
+
+  const QSize screen = Application::sharedApplication().mainScreenSize();
+  layoutFor(std::min(screen.width(), screen.height()), std::max(screen.width(), screen.height()));
+  if (Window* w = Application::sharedApplication().keyWindow()) w->addSubview(modelView_);
+  modelView_->hide();
 }
 
+Array LocalNotificationAlertView::notices() const { return noticeSource() ? noticeSource()() : Array(); }
+
 void LocalNotificationAlertView::show() {
+  nowHidden_ = false;
   Window* w = Application::sharedApplication().keyWindow();
-  if (w && parentWidget() != w) w->addSubview(this);
-  if (parentWidget()) setGeometry(parentWidget()->rect());
-  hidden_ = false;
-  setWindowOpacity(1.0);
-  reloadNotifications();
+  if (w && modelView_ && modelView_->parentWidget() != w) w->addSubview(modelView_);
+  if (modelView_) {
+    modelView_->setWindowOpacity(1.0);
+    animateAlpha(modelView_, 1.0).apply(1.0);
+    modelView_->show();
+    modelView_->raise();
+  }
   QWidget::show();
-  raise();
+  if (pendingFill_) mainQueue().cancel(*pendingFill_);
+  QPointer<LocalNotificationAlertView> self(this);
+  pendingFill_ = mainQueue().postAfter(kFillDelay, [self] {
+    if (!self) return;
+    self->pendingFill_.reset();
+    self->reloadNotifications();
+    self->resetTheContent();
+  });
+  orientationObserver_ = ScopedObserver(kWillChangeStatusBarOrientationNotification, [self](const Notification& n) {
+    if (!self) return;
+    auto it = n.userInfo.find(kStatusBarOrientationUserInfoKey);
+    const int* o = it == n.userInfo.end() ? nullptr : std::any_cast<int>(&it->second);
+    if (o) self->resetTheContent(*o);
+  });
 }
 
 void LocalNotificationAlertView::hide() {
-  hidden_ = true;
-  if (!isVisible()) return;
+  nowHidden_ = true;
+  orientationObserver_.reset();
+  if (pendingFill_) mainQueue().cancel(*pendingFill_);
+  pendingFill_.reset();
+  if (!modelView_ || !modelView_->isVisible()) return;
   QPointer<LocalNotificationAlertView> self(this);
-  animate(0.4, {animateAlpha(this, 0.0)}, [self] {
-    if (self && self->hidden_) {
-      self->QWidget::hide();
-      animateAlpha(self, 1.0).apply(1.0);
+  animate(kHideSeconds, {animateAlpha(modelView_, 0.0)}, [self] {
+    if (self && self->nowHidden_ && self->modelView_) {
+      self->modelView_->hide();
+      animateAlpha(self->modelView_, 1.0).apply(1.0);
     }
   });
 }
 
-void LocalNotificationAlertView::reloadNotifications() {
-  for (Label* row : rows_) delete row;
-  rows_.clear();
-  Array notices = noticeSource() ? noticeSource()() : Array();
-  for (auto it = notices.rbegin(); it != notices.rend() && static_cast<int>(rows_.size()) < kMaxRows; ++it) {
-    const Value& record = *it;
-    auto* row = new Label(panel_);
-    row->setObjectName("noticeRow");
-    row->setWordWrap(true);
-    row->setText(QString::fromStdString(record["localNotiBody"].toString()) + "\n" +
-                 QString::fromStdString(record["localNotiTime"].toString()));
-    QPalette pal = row->palette();
-    pal.setColor(QPalette::WindowText, record["localNotiType"].toInteger() == 5 ? QColor(Qt::red) : QColor(Qt::black));
-    row->setPalette(pal);
-    row->show();
-    rows_.push_back(row);
-  }
-  layoutPanel();
-}
+void LocalNotificationAlertView::reloadNotifications() { tableView_->reloadData(); }
 
-void LocalNotificationAlertView::closeButtonPressed() {
+void LocalNotificationAlertView::closeBtnClick() {
   if (clearSource()) clearSource()();
   Application::sharedApplication().setApplicationIconBadgeNumber(1);
   Application::sharedApplication().setApplicationIconBadgeNumber(0);
   hide();
 }
 
-void LocalNotificationAlertView::resizeEvent(QResizeEvent* e) {
-  View::resizeEvent(e);
-  layoutPanel();
+void LocalNotificationAlertView::resetTheContent() {
+  resetTheContent(Application::sharedApplication().statusBarOrientation());
 }
 
-void LocalNotificationAlertView::layoutPanel() {
-  const int panelWidth = std::max(100, std::min(width() - 40, 335));
-  const int rowCount = std::max(1, static_cast<int>(rows_.size()));
-  const int panelHeight = kRowHeight * (rowCount + 2);
-  panel_->setGeometry((width() - panelWidth) / 2, (height() - panelHeight) / 2, panelWidth, panelHeight);
-  titleLabel_->setGeometry(0, 0, panelWidth, kRowHeight);
-  int y = kRowHeight;
-  for (Label* row : rows_) {
-    row->setGeometry(12, y, panelWidth - 24, kRowHeight);
-    y += kRowHeight;
+void LocalNotificationAlertView::resetTheContent(int orientation) {
+  if (orientation < OrientationPortrait || orientation > OrientationLandscapeLeft) return;
+  isPortrait_ = orientation == OrientationPortrait || orientation == OrientationPortraitUpsideDown;
+  const QSize screen = Application::sharedApplication().mainScreenSize();
+  const int shorter = std::min(screen.width(), screen.height()), longer = std::max(screen.width(), screen.height());
+  layoutFor(isPortrait_ ? shorter : longer, isPortrait_ ? longer : shorter);
+  tableView_->reloadData();
+  if (modelView_) {
+    if (QWidget* w = modelView_->parentWidget()) modelView_->move(w->rect().center() - modelView_->rect().center());
+    modelView_->raise();
   }
-  closeBtn_->setGeometry(0, panelHeight - kRowHeight, panelWidth, kRowHeight);
+  update();
+}
+
+void LocalNotificationAlertView::layoutFor(int width, int height) {
+  if (modelView_) modelView_->setGeometry(0, 0, width, height);
+  setGeometry(0, 0, width, height);
+  iconView_->setGeometry(5, kHeaderTop, 40, 40);
+  titleLabel_->setGeometry(50, kHeaderTop, std::max(0, width - 100), 40);
+  closeBtn_->setGeometry(width - 45, kHeaderTop, 40, 40);
+  lineView_->setGeometry(0, kLineY, width, 1);
+  tableView_->setGeometry(0, kTableTop, width, std::max(0, height - kTableTop));
+}
+
+int LocalNotificationAlertView::tableViewNumberOfRowsInSection(TableView*, int) {
+  return static_cast<int>(notices().size());
+}
+
+TableViewCell* LocalNotificationAlertView::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
+  auto* cell = qobject_cast<NotiCell*>(tv->dequeueReusableCellWithIdentifier(kCellIdentifier));
+  if (!cell) cell = new NotiCell(TableViewCell::StyleValue1, kCellIdentifier);
+  const Array list = notices();
+  const auto index = static_cast<std::size_t>(ip.row);
+  if (index >= list.size()) return cell;
+  const Value& record = list[list.size() - 1 - index];  // newest first
+  cell->textLabel()->setText(QString::fromStdString(record["localNotiBody"].toString()));
+  cell->typeLabel()->setText(QString::fromStdString(record["localNotiTime"].toString()));
+  const QColor colour = record["localNotiType"].toInteger() == 5 ? QColor(Qt::red) : QColor(Qt::black);
+  cell->textLabel()->setTextColor(colour);
+  cell->typeLabel()->setTextColor(colour);
+  return cell;
+}
+
+void LocalNotificationAlertView::tableViewDidSelectRowAtIndexPath(TableView* tv, IndexPath ip) {
+  tv->deselectRowAtIndexPath(ip, true);
+  closeBtnClick();
 }

@@ -1,0 +1,145 @@
+// The alarm notice list on the offscreen platform: rows newest first and red for alarms, a
+// row tap or the close button clearing every notice, the icon badge, the fade, the reloads
+// only while shown, and the layout on a turn.
+#define LINTEL_UI_TEST_MAIN
+#include <QEvent>
+
+#include "MainInterface/DetailViewControllers/Sensor/LocalNotificationAlertView.h"
+#include "platform/notification_center.h"
+#include "platform/strings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+#include "support/ui_test.h"
+
+using lintel::platform::Application;
+using lintel::platform::Array;
+using lintel::platform::Dictionary;
+using lintel::platform::Value;
+
+namespace {
+
+// Records the window titles, which carry the icon badge.
+class TitleRecorder : public QObject {
+ public:
+  std::vector<QString> titles;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::WindowTitleChange) titles.push_back(static_cast<QWidget*>(o)->windowTitle());
+    return false;
+  }
+};
+
+class NoticeListTest : public lintel::testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    window = std::make_unique<lintel::platform::Window>();
+    window->makeKeyAndVisible();
+    LocalNotificationAlertView::resetForTests();
+    LocalNotificationAlertView::setNoticeSource([this] { return notices; }, [this] { notices.clear(); ++clears; });
+    list = LocalNotificationAlertView::instanceLocalNotificationAlertView();
+  }
+  void TearDown() override {
+    LocalNotificationAlertView::resetForTests();
+    LocalNotificationAlertView::setNoticeSource({}, {});
+    window.reset();
+    UiTest::TearDown();
+  }
+  void add(const char* body, int type) {
+    notices.push_back(Value(Dictionary{{"localNotiBody", Value(body)},
+                                       {"localNotiTime", Value("2026-12-12 10:00:0" + std::to_string(notices.size()))},
+                                       {"localNotiUserInfo", Value(Dictionary{})},
+                                       {"localNotiType", Value(type)}}));
+    if (!list->isNowHidden()) list->reloadNotifications();
+  }
+  std::vector<NotiCell*> rows() const {
+    std::vector<NotiCell*> out;
+    for (int i = 0; i < list->tableView()->numberOfRowsInSection(0); ++i)
+      out.push_back(qobject_cast<NotiCell*>(list->tableView()->cellForRowAtIndexPath({0, i})));
+    return out;
+  }
+
+  std::unique_ptr<lintel::platform::Window> window;
+  LocalNotificationAlertView* list = nullptr;
+  Array notices;
+  int clears = 0;
+};
+
+TEST_F(NoticeListTest, ListsNewestFirstAndATapOnARowClearsAll) {
+  add("A", 0);
+  add("B", 5);
+  add("C", 4);
+  list->show();
+  EXPECT_FALSE(list->isNowHidden());
+  EXPECT_TRUE(rows().empty());  // the list fills half a second later
+  advance(500);
+  const auto r = rows();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0]->textLabel()->text(), "C");
+  EXPECT_EQ(r[1]->textLabel()->text(), "B");
+  EXPECT_EQ(r[2]->textLabel()->text(), "A");
+  EXPECT_EQ(r[2]->typeLabel()->text(), "2026-12-12 10:00:00");
+  EXPECT_EQ(r[0]->reuseIdentifier(), "localAlertNotificationCell");
+  EXPECT_EQ(r[1]->textLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(r[1]->typeLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(r[0]->textLabel()->palette().color(QPalette::WindowText), QColor(Qt::black));
+  // The header as laid out for the window.
+  const int w = window->width();
+  EXPECT_EQ(list->modelView()->geometry(), window->rect());
+  EXPECT_EQ(list->iconView()->geometry(), QRect(5, 20, 40, 40));
+  EXPECT_EQ(list->closeBtn()->geometry(), QRect(w - 45, 20, 40, 40));
+  EXPECT_EQ(list->titleLabel()->text(), QString::fromStdString(lintel::platform::localizedString("alertList")));
+  EXPECT_EQ(list->tableView()->geometry().top(), 65);
+  lintel::testing::screenshot(window.get(), "notice_list");
+
+  TitleRecorder titles;
+  window->installEventFilter(&titles);
+  // A real tap on the middle row.
+  lintel::testing::tap(r[1]);
+  settle();
+  EXPECT_EQ(clears, 1);
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(titles.titles, (std::vector<QString>{"Lintel (1)", "Lintel"}));
+  EXPECT_TRUE(list->isNowHidden());
+  EXPECT_TRUE(list->modelView()->isVisible());  // fading
+  advance(400);
+  EXPECT_FALSE(list->modelView()->isVisible());
+  window->removeEventFilter(&titles);
+}
+
+TEST_F(NoticeListTest, HiddenItIsNotReloadedAndItFollowsTurns) {
+  add("A", 0);
+  EXPECT_TRUE(rows().empty());
+  list->show();
+  advance(500);
+  EXPECT_EQ(rows().size(), 1u);
+  // The close button: an empty list closes just the same.
+  lintel::testing::tap(list->closeBtn());
+  advance(400);
+  add("B", 1);
+  EXPECT_TRUE(list->isNowHidden());
+  ASSERT_EQ(rows().size(), 1u);  // the table as it was shown: not reloaded
+  EXPECT_EQ(rows()[0]->textLabel()->text(), "A");
+
+  list->show();
+  advance(500);
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0]->textLabel()->text(), "B");
+  // Face up (5) changes nothing; a turn to landscape lays it out wide.
+  const QRect before = list->geometry();
+  list->resetTheContent(5);
+  EXPECT_EQ(list->geometry(), before);
+  list->resetTheContent(lintel::platform::OrientationLandscapeLeft);
+  EXPECT_FALSE(list->isPortrait());
+  EXPECT_GT(list->width(), list->height());
+  EXPECT_EQ(list->closeBtn()->geometry().left(), list->width() - 45);
+}
+
+TEST(NoticeTypes, TextKeys) {
+  const char* keys[] = {"deviceStateChangeRep", "deviceTamperRep", "deviceLowEnergyRep",
+                        "deviceLinkRep",        "deviceStateRep",  "deviceAlarmRep"};
+  for (int t = 0; t < 6; ++t) EXPECT_EQ(LocalNotificationAlertView::typeStringWithType(t), QString(keys[t]));
+  EXPECT_EQ(LocalNotificationAlertView::typeStringWithType(6), std::nullopt);
+  EXPECT_EQ(LocalNotificationAlertView::typeStringWithType(-1), std::nullopt);
+}
+
+}  // namespace
