@@ -25,6 +25,7 @@
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
+#include "viewer/WebSocket/OstraCloudConfig.h"
 
 using namespace lintel::platform;
 
@@ -281,7 +282,7 @@ bool AppDelegate::playSoundWithSoundName(const QString& name, const QString& typ
 
 // --- gateway link -----------------------------------------------------------------------------
 
-void AppDelegate::reconnectGateway() {
+void AppDelegate::reconnectGateway(std::function<void(int result)> done) {
   JNI_iOS_SDK* gateway = &link();
   std::weak_ptr<bool> alive = alive_;
   const std::uint64_t mode = currentLoginMode_;
@@ -301,6 +302,7 @@ void AppDelegate::reconnectGateway() {
           if (hud->isShowing()) hud->showHUDWithText(QString(), LYHudView::Dismiss, true, Qt::transparent);
           LINTEL_LOGI(kTag, "reconnect result %d", result);
           alertWithDefaultColorMSG(text(reconnectResultKey(result)));
+          if (done) done(result);
         });
       });
     });
@@ -416,7 +418,7 @@ void AppDelegate::didReceiveLocalNotification(const LocalNotification& notificat
 void AppDelegate::applicationWillEnterForeground() {
   clearLocalNotificationArray();
   if (!ZOVovizizoRuzeveziz::ostraIsLogin()) {
-    ZOVovizizoRuzeveziz::ostraSdkLoginWithUrl(YKDiviradModel::distributionEndpoint(),
+    ZOVovizizoRuzeveziz::ostraSdkLoginWithUrl(lintel::viewer::distributionServer(),
                                               hub_ ? hub_->userName() : QString(), kViewerKitAppKey);
   }
   std::weak_ptr<bool> alive = alive_;

@@ -16,6 +16,13 @@
 
 namespace lintel::platform {
 
+// Posted (default centre, main thread) when the client has signed in with the service, when
+// signing in failed, and for each custom message the service sends; the user info carries
+// what the service said.
+inline constexpr char kPushNetworkDidLoginNotification[] = "lintel.push.networkDidLogin";
+inline constexpr char kPushNetworkDidLoginErrorNotification[] = "lintel.push.networkDidLoginError";
+inline constexpr char kPushNetworkDidReceiveMessageNotification[] = "lintel.push.networkDidReceiveMessage";
+
 // What a delivered notification's user acted on (the notification-response callback).
 class PushRegisterDelegate {
  public:

@@ -50,7 +50,8 @@ class AboutTest : public lintel::testing::UiTest {
       defaults.removeObjectForKey(key);
     saveAccounts({account("alice", "a"), account("bob", "b"), account("carol", "c")});
     // The viewer kit's look-ups go to a closed loopback port.
-    defaults.setObject(Value("127.0.0.1:1"), "viewerKitDistributionEndpoint");
+    defaults.setObject(Value("127.0.0.1"), "ViewerCloudDistributionHost");
+    defaults.setInteger(1, "ViewerCloudDistributionPort");
     lintel::testing::useCloud(cloud);
     push = std::make_shared<lintel::fakes::RecordingPushService>();
     lintel::platform::setPushService(push);

@@ -385,7 +385,8 @@ TEST_F(LoginTest, TheApplicationDelegateLaunchesWithTheLoginScreenAsRoot) {
   auto& defaults = ui::UserDefaults::standardUserDefaults();
   defaults.setObject(ui::Value("127.0.0.1"), "gatewayRelayHost");
   defaults.setInteger(relay.port(), "gatewayRelayPort");
-  defaults.setObject(ui::Value("127.0.0.1:1"), "viewerKitDistributionEndpoint");
+  defaults.setObject(ui::Value("127.0.0.1"), "ViewerCloudDistributionHost");
+  defaults.setInteger(1, "ViewerCloudDistributionPort");
   defaults.setObject(ui::Value(accounts({{"saved", "pw"}})), "usernameandpassworduserdefaults");
   ViewController::neighbours() = LoginNeighbours{};
   auto delegate = std::make_unique<AppDelegate>();

@@ -100,7 +100,8 @@ class AppDelegateTest : public lintel::testing::UiTest {
     MyStatusBarTipsWindow::resetForTests();
     store = std::make_unique<UserDefaults>(home.path() + "/prefs.plist");
     // The viewer kit's lookups go to a closed loopback port.
-    UserDefaults::standardUserDefaults().setObject(Value("127.0.0.1:1"), "viewerKitDistributionEndpoint");
+    UserDefaults::standardUserDefaults().setObject(Value("127.0.0.1"), "ViewerCloudDistributionHost");
+    UserDefaults::standardUserDefaults().setInteger(1, "ViewerCloudDistributionPort");
     savedThreshold = logThreshold();
     setLogThreshold(LogLevel::Info);  // the log lines are part of what these tests watch
     setLogSink([this](LogLevel, const std::string& tag, const std::string& text) {
@@ -374,13 +375,16 @@ TEST_F(AppDelegateTest, FailedReconnectToastsConnectFailed) {
   d.setCurrentName("alice");
   d.setCurrentPass("secret");
   relay.stopListening();
-  d.reconnectGateway();
+  std::vector<int> results;  // what the caller of the reconnect hears
+  d.reconnectGateway([&results](int result) { results.push_back(result); });
   drainGlobalQueues();
   settle();
   advance(100);
   ASSERT_TRUE(loop.runUntil([&] { return logged("reconnect result"); }, Millis(10000)));
   EXPECT_FALSE(logged("reconnect result 1"));
   settle();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_LT(results[0], 1);
   EXPECT_FALSE(LYHudView::defaultHudView()->isShowing());
   EXPECT_TRUE(toastShows("connectFailed"));
   // Nothing retries, no flag changes.

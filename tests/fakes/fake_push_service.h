@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/local_notifications.h"
+#include "platform/notification_center.h"
 #include "platform/push_service.h"
 
 namespace lintel::fakes {
@@ -43,6 +44,13 @@ class RecordingPushService : public platform::PushService {
     if (done) done(0);
   }
   bool isSignedIn() const override { return signedIn; }
+
+  // The client signs in: it says so with the did-log-in notification.
+  void signIn(const std::string& registrationId = "reg-1") {
+    signedIn = true;
+    platform::NotificationCenter::defaultCenter().post(platform::kPushNetworkDidLoginNotification,
+                                                       {{"RegistrationID", registrationId}});
+  }
 
   // The user acting on a delivered notification.
   void injectResponse(const platform::Dictionary& payload, bool triggeredByPush, std::function<void()> done) {

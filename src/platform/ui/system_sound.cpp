@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/log.h"
 
@@ -24,6 +25,22 @@ std::map<std::uint32_t, Sound>& sounds() {
 std::uint32_t nextId = 1;
 int plays = 0;
 
+std::map<std::uint32_t, std::function<void()>>& completions() {
+  static std::map<std::uint32_t, std::function<void()>> c;
+  return c;
+}
+std::vector<QString>& played() {
+  static std::vector<QString> p;
+  return p;
+}
+
+void runCompletion(std::uint32_t id) {
+  auto it = completions().find(id);
+  if (it == completions().end() || !it->second) return;
+  auto completion = it->second;  // it may replace or remove itself
+  completion();
+}
+
 }  // namespace
 
 std::uint32_t createSystemSoundID(const QString& path) {
@@ -41,9 +58,14 @@ std::uint32_t createSystemSoundID(const QString& path) {
 void disposeSystemSoundID(std::uint32_t id) { sounds().erase(id); }
 
 void playSystemSound(std::uint32_t id) {
+  if (id == kSystemSoundVibrate) {
+    vibrate();
+    return;
+  }
   auto it = sounds().find(id);
   if (it == sounds().end()) return;
   ++plays;
+  played().push_back(QFileInfo(it->second.path).completeBaseName());
   if (!it->second.effect) {
     // The players go with the application object, not after it in static destruction
     // (where the audio back end has already gone and freeing them corrupts the heap).
@@ -56,14 +78,28 @@ void playSystemSound(std::uint32_t id) {
     }
     it->second.effect = std::make_unique<QSoundEffect>();
     it->second.effect->setSource(QUrl::fromLocalFile(it->second.path));
+    QObject::connect(it->second.effect.get(), &QSoundEffect::playingChanged, it->second.effect.get(),
+                     [id, effect = it->second.effect.get()] {
+                       if (!effect->isPlaying()) runCompletion(id);
+                     });
   }
   it->second.effect->play();
 }
 
 void vibrate() {
   ++plays;
+  played().push_back(QStringLiteral("vibrate"));
   LINTEL_LOGI("sound", "vibrate");
+  runCompletion(kSystemSoundVibrate);
 }
+
+void setSystemSoundCompletion(std::uint32_t id, std::function<void()> completion) {
+  completions()[id] = std::move(completion);
+}
+void removeSystemSoundCompletion(std::uint32_t id) { completions().erase(id); }
+bool hasSystemSoundCompletion(std::uint32_t id) { return completions().count(id) != 0; }
+const std::vector<QString>& playedSystemSounds() { return played(); }
+void clearPlayedSystemSounds() { played().clear(); }
 
 int systemSoundPlayCount() { return plays; }
 

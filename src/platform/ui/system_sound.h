@@ -1,18 +1,36 @@
 // System sounds: a short sound file registered once and played by id (WAV files through Qt
-// Multimedia), and the vibration, which a desktop does not have (it logs a line).
+// Multimedia), and the vibration (kSystemSoundVibrate), which a desktop does not have (it
+// logs a line).
+//
+// Each sound id may carry one completion, run on the main thread when a play of that sound
+// has finished; registering a new one replaces the old. The vibration "finishes" at once: its
+// completion runs inside the play call. Every played sound is recorded in order (tests).
 #pragma once
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace lintel::platform {
+
+// The phone's vibrate "sound".
+inline constexpr std::uint32_t kSystemSoundVibrate = 4095;
 
 // A new id for the sound file at `path`, or 0 when the file cannot be read.
 std::uint32_t createSystemSoundID(const QString& path);
 void disposeSystemSoundID(std::uint32_t id);
+// Plays the sound (kSystemSoundVibrate vibrates); an unknown id plays nothing.
 void playSystemSound(std::uint32_t id);
 void vibrate();
+void setSystemSoundCompletion(std::uint32_t id, std::function<void()> completion);
+void removeSystemSoundCompletion(std::uint32_t id);
+bool hasSystemSoundCompletion(std::uint32_t id);
 // How many sounds and vibrations were asked for (tests).
 int systemSoundPlayCount();
+// The sounds played so far, in order, by file name without folder and extension
+// ("phonering"); vibrations as "vibrate". And their reset (tests).
+const std::vector<QString>& playedSystemSounds();
+void clearPlayedSystemSounds();
 
 }  // namespace lintel::platform

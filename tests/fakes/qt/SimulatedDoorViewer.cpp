@@ -100,7 +100,9 @@ SimulatedDoorViewer::SimulatedDoorViewer(FakeKitCloud& cloud, Options options)
   cloud_.setViewer(this);
   sink_.owner = this;
   sink_.pin.write = [](pin_t* self, avpacket_t* packet) {
-    ++reinterpret_cast<Sink*>(self)->owner->fromPhone_;
+    SimulatedDoorViewer* owner = reinterpret_cast<Sink*>(self)->owner;
+    ++owner->fromPhone_;
+    if (packet->len >= 12 && packet->offset >= 0 && (packet->buf[packet->offset + 1] & 0x7F) == 3) ++owner->talkBack_;
     ref_pool_free(packet);
     return 0;
   };

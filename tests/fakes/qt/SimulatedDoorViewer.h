@@ -74,6 +74,8 @@ class SimulatedDoorViewer : public QObject {
   int videoPacketsSent() const { return videoSent_.load(); }
   // RTP packets the phone sent back over peer-to-peer (talk-back and keep-alives).
   int packetsFromPhone() const { return fromPhone_.load(); }
+  // Of those, the talk-back (GSM, payload type 3), apart from the keep-alives.
+  int talkBackFromPhone() const { return talkBack_.load(); }
   bool streaming() const { return streamThread_.joinable(); }
   void stopStreaming();
 
@@ -107,6 +109,7 @@ class SimulatedDoorViewer : public QObject {
   Sink sink_{};
   std::atomic<bool> p2pOk_{false};
   std::atomic<int> fromPhone_{0};
+  std::atomic<int> talkBack_{0};
   std::atomic<int> videoSent_{0};
   std::atomic<bool> stop_{false};
   int serverSide_ = 0;

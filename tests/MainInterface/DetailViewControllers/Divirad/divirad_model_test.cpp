@@ -1,84 +1,390 @@
-// The door-viewer state model's login step: the push tags of every saved account are
-// registered once per login, 2 s later while the push client has not signed in, and only
-// when remote push is set up.
-#include <gtest/gtest.h>
+// The door-viewer session model against the fake kit cloud, with the hub, in virtual time:
+// the relogin rule, the push tags, the ring (panel, sound and vibration, naming, visitor
+// picture, hang-up), ring and alarm pushes, new alarms and the low-storage alert, and the
+// snapshot names.
+#define LINTEL_UI_TEST_MAIN
+#include "support/ui_test.h"
 
-#include <QCoreApplication>
+#include <QBuffer>
+#include <QJsonArray>
+#include <QPointer>
+#include <QDir>
+#include <QFile>
 
-#include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
-#include "fakes/fake_push_service.h"
-#include "platform/manual_loop.h"
-#include "platform/user_defaults.h"
+#include "Common/DiviradButton.h"
+#include "MainInterface/DetailViewControllers/Divirad/AlarmInfoViewController.h"
+#include "MainInterface/DetailViewControllers/Divirad/ConnectView.h"
+#include "MainInterface/DetailViewControllers/Divirad/DiviradDetailViewController.h"
+#include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
+#include "platform/folders.h"
+#include "platform/ui/alert_view.h"
+#include "support/temp_dir.h"
+#include "viewer_stage.h"
 
-using namespace lintel::platform;
+using namespace viewertest;
+using lintel::platform::Dictionary;
+using lintel::platform::playedSystemSounds;
+using lintel::testing::screenshot;
+using lintel::testing::tap;
 
 namespace {
 
-class DiviradModelTest : public ::testing::Test {
+class ModelTest : public ViewerStage {
  protected:
-  void SetUp() override {
-    loop.install();
-    model.resetForTests();
-    setPushService(push);
-    auto& defaults = UserDefaults::standardUserDefaults();
-    // The kit's lookup goes to a closed loopback port.
-    defaults.setObject(Value("127.0.0.1:1"), "viewerKitDistributionEndpoint");
-    defaults.setObject(Value("YES"), "AppRemotePushSetted");
-    defaults.setObject(Value(Array{Value(Dictionary{{"usernamekey", Value("bob")}, {"userpasskey", Value("pw")}}),
-                                   Value(Dictionary{{"usernamekey", Value("amy")}, {"userpasskey", Value("x")}})}),
-                       "usernameandpassworduserdefaults");
+  lintel::platform::AlertView* alert() const { return window->findChild<lintel::platform::AlertView*>(); }
+  QJsonObject ring(const QString& state = QStringLiteral("open"), const QString& from = QStringLiteral("D1")) const {
+    return {{"method", "call"}, {"state", state}, {"from", from}, {"to", "U1001"}, {"sid", "S77"}};
   }
-  void TearDown() override {
-    model.resetForTests();
-    setPushService(nullptr);
-  }
-  ManualLoop loop;
-  YKDiviradModel& model = YKDiviradModel::sharedIndtanced();
-  std::shared_ptr<lintel::fakes::RecordingPushService> push = std::make_shared<lintel::fakes::RecordingPushService>();
 };
 
-TEST_F(DiviradModelTest, TagsOfEverySavedAccountOncePerLogin) {
-  const std::set<std::string> expected{"amy", "amy__DBAlarm", "amy__DBCall", "bob", "bob__DBAlarm", "bob__DBCall"};
-  model.ykDiviradLoginWithUserName("bob");
-  EXPECT_EQ(model.userName(), "bob");
-  EXPECT_TRUE(push->tags.empty());  // not signed in: 2 s later
-  loop.advance(Millis(2000));
-  ASSERT_EQ(push->tags.size(), 1u);
-  EXPECT_EQ(push->tags[0], expected);
+// ---- login ------------------------------------------------------------------------------------
 
-  push->signedIn = true;
-  model.ykDiviradLoginWithUserName("bob");
-  EXPECT_EQ(push->tags.size(), 1u);  // once per login
-  model.ykDiviradExit();
-  model.ykDiviradLoginWithUserName("bob");
-  EXPECT_EQ(push->tags.size(), 2u);  // signed in: at once
+TEST_F(ModelTest, AFailedLoginIsTriedOnceMoreThenTheRuleStartsAgain) {
+  // Every look-up fails, so the kit stays logged out.
+  cloud.setDistributionStatus(500);
+  cloud.setDistributionBody("{}");
+  hub->setUserName(QStringLiteral("hubuser"));
+  const QJsonObject failure{{"method", "login"}, {"code", 4003}};
+  std::vector<std::int64_t> codes;
+  model().loginBlock = [&codes](std::int64_t c) { codes.push_back(c); };
+  const auto lookups = [&] { return int(cloud.httpRequests().size()); };
+  // The look-up of each new attempt reaches the fake.
+  const int expected[] = {1, 1, 2};
+  for (int i = 0; i < 3; ++i) {
+    post(failure);
+    pump([&] { return lookups() >= expected[i]; }, 2000);
+    pump([] { return false; }, 50);
+    EXPECT_EQ(lookups(), expected[i]) << "failure " << i + 1;
+  }
+  EXPECT_EQ(model().userName(), "hubuser");
+  EXPECT_EQ(codes, (std::vector<std::int64_t>{4003, 4003, 4003}));
+  EXPECT_EQ(cloud.httpRequests().back().query().contains("hubuser"), true);
+
+  // A failure while the kit is logged in resets the count: the next failure logged out is a
+  // first one again.
+  cloud.setDistributionStatus(200);
+  cloud.setDistributionBody({});
+  login(QStringLiteral("alice"));
+  const int before = lookups();
+  post(failure);
+  client().closeWebsocket();
+  cloud.setDistributionStatus(500);
+  cloud.setDistributionBody("{}");
+  post(failure);
+  ASSERT_TRUE(pump([&] { return lookups() > before; }, 2000));
+
+  // A login while logged in changes nothing, not even the name.
+  cloud.setDistributionStatus(200);
+  cloud.setDistributionBody({});
+  login(QStringLiteral("alice"));
+  model().ykDiviradLoginWithUserName(QStringLiteral("bob"));
+  EXPECT_EQ(model().userName(), "alice");
 }
 
-TEST_F(DiviradModelTest, NoTagsWithoutRemotePushOrName) {
-  UserDefaults::standardUserDefaults().setObject(Value("NO"), "AppRemotePushSetted");
-  push->signedIn = true;
-  model.ykDiviradLoginWithUserName("bob");
-  model.ykDiviradLoginWithUserName(QString());
-  loop.advance(Millis(3000));
-  EXPECT_TRUE(push->tags.empty());
-  // An exit before the delayed step cancels it.
-  UserDefaults::standardUserDefaults().setObject(Value("YES"), "AppRemotePushSetted");
-  push->signedIn = false;
-  model.ykDiviradExit();
-  model.ykDiviradLoginWithUserName("bob");
-  model.ykDiviradExit();
-  loop.advance(Millis(3000));
-  EXPECT_TRUE(push->tags.empty());
+TEST_F(ModelTest, PushTagsComeFromTheLaterOfViewerLoginAndPushLogin) {
+  UserDefaults::standardUserDefaults().setObject(
+      Value(lintel::platform::Array{Value(Dictionary{{"usernamekey", Value("a")}}),
+                                    Value(Dictionary{{"usernamekey", Value("b")}}),
+                                    Value(Dictionary{{"usernamekey", Value("a")}})}),
+      "usernameandpassworduserdefaults");
+  const std::set<std::string> tags{"a", "a__DBAlarm", "a__DBCall", "b", "b__DBAlarm", "b__DBCall"};
+  cloud.setDistributionStatus(500);
+  struct Case {
+    const char* name;
+    bool pushFirst;
+    bool remotePush;
+    std::size_t expected;
+  } cases[] = {{"push client first", true, true, 1}, {"viewer login first", false, true, 1},
+               {"remote push not set", true, false, 0}};
+  for (const auto& c : cases) {
+    model().resetForTests();
+    model().setHub(hub);
+    push->tags.clear();
+    if (c.remotePush)
+      UserDefaults::standardUserDefaults().setObject(Value("YES"), "AppRemotePushSetted");
+    else
+      UserDefaults::standardUserDefaults().removeObjectForKey("AppRemotePushSetted");
+    if (c.pushFirst) {
+      push->signIn();
+      EXPECT_TRUE(push->tags.empty()) << c.name;  // no viewer login yet
+      model().ykDiviradLoginWithUserName(QStringLiteral("a"));
+    } else {
+      model().ykDiviradLoginWithUserName(QStringLiteral("a"));
+      EXPECT_TRUE(push->tags.empty()) << c.name;
+      push->signIn();
+    }
+    advance(3000);
+    ASSERT_EQ(push->tags.size(), c.expected) << c.name;
+    if (c.expected) {
+      EXPECT_EQ(push->tags[0], tags) << c.name;
+    }
+    // Once per viewer session.
+    model().ykDiviradLoginWithUserName(QStringLiteral("a"));
+    advance(3000);
+    EXPECT_EQ(push->tags.size(), c.expected) << c.name;
+  }
 }
 
-TEST_F(DiviradModelTest, ForegroundFlagAndViewerPushes) {
-  EXPECT_FALSE(model.isForeground());
-  model.setIsForeground(true);
-  EXPECT_TRUE(model.isForeground());
-  model.dealMeaagaeFromNudgerWithDic({{"vendor", Value("Ostra")}, {"From", Value("bob__DBCall")}});
-  EXPECT_EQ(model.lastPushPayload().at("From").toString(), "bob__DBCall");
+// ---- the ring ---------------------------------------------------------------------------------
+
+TEST_F(ModelTest, ARingLaysThePanelOverTheWindowAndRingsUntilAButton) {
+  login();
+  fromCloud(ring());
+  ConnectView* panel = model().ringPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->parentWidget(), window.get());
+  EXPECT_EQ(panel->geometry(), QRect(0, 667, 375, 667));
+  EXPECT_EQ(panel->sid(), std::optional<QString>("S77"));
+  EXPECT_EQ(panel->userUid(), std::optional<QString>("U1001"));
+  advance(250);
+  EXPECT_EQ(panel->geometry(), QRect(0, 0, 375, 667));
+  // Buttons 70 x 90 at x 27.5, 152.5, 277.5 and y 537.
+  const int xs[] = {28, 153, 278};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(panel->button(1000 + i)->geometry(), QRect(xs[i], 537, 70, 90)) << i;
+  screenshot(window.get(), QStringLiteral("ring_panel"));
+
+  // Vibrations at 0, 1, 2, 3, 4, 5 s; the ring sound at 0, 3 and 5 s.
+  std::vector<std::pair<int, int>> seen;  // (vibrations, rings) after each second
+  seen.push_back({count("vibrate"), count("phonering")});
+  for (int s = 1; s <= 5; ++s) {
+    advance(s == 1 ? 750 : 1000);
+    seen.push_back({count("vibrate"), count("phonering")});
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}}));
+
+  // Any button stops the ring first.
+  tap(panel->button(1001));
+  const int vibrations = count("vibrate");
+  advance(5000);
+  EXPECT_EQ(count("vibrate"), vibrations);
+  EXPECT_EQ(model().ringPanel(), nullptr);
+  settle();
+  ASSERT_NE(window->findChild<YKVideoView*>(), nullptr);
+}
+
+TEST_F(ModelTest, ARingIsGatedByTheViewersRemindSettingAndSilentModeOnlyVibrates) {
+  UserDefaults::standardUserDefaults().setObject(Value("NO"), "D1=MessageRemind");
+  post(ring());
+  settle();
+  EXPECT_EQ(model().ringPanel(), nullptr);
+  EXPECT_TRUE(playedSystemSounds().empty());
+
+  UserDefaults::standardUserDefaults().setObject(Value("Yes"), "D1=MessageRemind");
+  hub->setIsSilentMode(true);
+  post(ring());
+  advance(3000);
+  EXPECT_NE(model().ringPanel(), nullptr);
+  EXPECT_EQ(count("vibrate"), 4);
+  EXPECT_EQ(count("phonering"), 0);
+
+  // Another viewer's close leaves the ring; the ringing viewer's close ends it at once.
+  post({{"method", "call"}, {"state", "close"}, {"from", "D9"}, {"sid", "S8"}});
+  EXPECT_NE(model().ringPanel(), nullptr);
+  post(ring(QStringLiteral("close")));
+  EXPECT_EQ(model().ringPanel(), nullptr);
+  const int vibrations = count("vibrate");
+  advance(3000);
+  EXPECT_EQ(count("vibrate"), vibrations);
+}
+
+TEST_F(ModelTest, ASecondRingReplacesThePanelKeepsOneLoopAndALeftPanelStopsAsking) {
+  login();
+  cloud.setReply(QStringLiteral("bdylist"), [](const QJsonObject&) { return QList<QJsonObject>{}; });
+  fromCloud(ring());
+  QPointer<ConnectView> first = model().ringPanel();
+  advance(500);
+  fromCloud(ring(QStringLiteral("open"), QStringLiteral("D2")));
+  settle();
+  EXPECT_FALSE(first);
+  EXPECT_EQ(window->findChildren<ConnectView*>().size(), 1);
+  // One ring loop: a vibration a second, not two.
+  const int vibrations = count("vibrate");
+  advance(3000);
+  EXPECT_EQ(count("vibrate"), vibrations + 3);
+  // The panel leaves: its name look-ups stop with it.
+  tap(model().ringPanel()->button(1000));
+  advance(250);
+  pump([] { return false; }, 50);
+  const int asked = requests("bdylist");
+  advance(3000);
+  pump([] { return false; }, 50);
+  EXPECT_EQ(requests("bdylist"), asked);
+}
+
+TEST_F(ModelTest, ThePanelAsksForTheListEverySecondUntilItNamesTheViewer) {
+  login();
+  cloud.setReply(QStringLiteral("bdylist"), [](const QJsonObject&) { return QList<QJsonObject>{}; });
+  fromCloud(ring());
+  ConnectView* panel = model().ringPanel();
+  ASSERT_NE(panel, nullptr);
+  std::vector<int> asked;
+  for (int t = 0; t <= 2; ++t) {
+    if (t) advance(1000);
+    pump([&] { return requests("bdylist") >= t + 1; }, 2000);
+    asked.push_back(requests("bdylist"));
+  }
+  EXPECT_EQ(asked, (std::vector<int>{1, 2, 3}));
+  advance(500);  // 2.5 s: the lists arrive
+  fromCloud({{"method", "bdylist"},
+             {"bdylist", QJsonArray{QJsonObject{{"bid", "B1"}, {"name", "DV0001"}, {"nick", "Front door"}}}},
+             {"onlines", QJsonArray{QJsonObject{{"bid", "B1"}, {"uid", "D1"}}}}});
+  EXPECT_TRUE(panel->nameLabel()->text().isEmpty());
+  advance(500);
+  EXPECT_EQ(panel->nameLabel()->text(), "Front door");
+  advance(3000);
+  pump([] { return false; }, 50);
+  EXPECT_EQ(requests("bdylist"), 3);
+
+  // Hang-up: the panel leaves and the ring's call is declined at the ringing viewer.
+  tap(panel->button(1000));
+  ASSERT_TRUE(pump([&] {
+    for (const auto& m : cloud.receivedWithMethod("call"))
+      if (m.value("state") == "close") return true;
+    return false;
+  }));
+  QJsonObject close;
+  for (const auto& m : cloud.receivedWithMethod("call"))
+    if (m.value("state") == "close") close = m;
+  EXPECT_EQ(close.value("sid").toString(), "S77");
+  EXPECT_EQ(close.value("to").toString(), "D1");
+  advance(250);
+  settle();
+  EXPECT_EQ(window->findChild<ConnectView*>(), nullptr);
+}
+
+TEST_F(ModelTest, TheVisitorPictureComesFromTheFileServerOrThePlaceholderStays) {
+  login();
+  QImage visitor(64, 48, QImage::Format_RGB32);
+  visitor.fill(QColor(200, 30, 30));
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  visitor.save(&buffer, "JPG");
+  cloud.addFile(QStringLiteral("R1"), jpeg);
+  fromCloud(ring());
+  ConnectView* panel = model().ringPanel();
+  ASSERT_NE(panel, nullptr);
+  const QImage placeholder = panel->imageView()->image().toImage();
+  fromCloud({{"method", "filetrans"}, {"from", "D1"}, {"fid", "R404"}});
+  ASSERT_TRUE(pump([&] { return ImageDownloadCache::shared().hasFailed(panel->picUrl()); }));
+  EXPECT_EQ(panel->imageView()->image().toImage(), placeholder);
+  // A failed address is not asked again unless the caller says so.
+  const QUrl missing = panel->picUrl();
+  const int started = ImageDownloadCache::shared().downloadsStarted();
+  bool refused = false;
+  ImageDownloadCache::shared().loadImage(missing, ImageDownloadCache::None, [&](const QImage&, bool ok) { refused = !ok; });
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(ImageDownloadCache::shared().downloadsStarted(), started);
+  ImageDownloadCache::shared().loadImage(missing, ImageDownloadCache::RetryFailed, {});
+  EXPECT_EQ(ImageDownloadCache::shared().downloadsStarted(), started + 1);
+  fromCloud({{"method", "filetrans"}, {"from", "D1"}, {"fid", "R1"}});
+  ASSERT_TRUE(pump([&] { return panel->imageView()->image().size() == QSize(64, 48); }));
+  EXPECT_TRUE(panel->picUrl().toString().contains("fid=R1"));
+}
+
+TEST_F(ModelTest, ViewerPushesRingOrOpenTheAlarms) {
+  UserDefaults::standardUserDefaults().setObject(Value("NO"), "D1=MessageRemind");
+  model().dealMeaagaeFromNudgerWithDic({{"method", Value(2)}, {"uuid", Value("D1")}});
+  advance(999);
+  EXPECT_EQ(model().ringPanel(), nullptr);
+  advance(1);
+  ASSERT_NE(model().ringPanel(), nullptr);  // the remind setting does not gate a push
+  EXPECT_EQ(model().ringPanel()->deviceUid(), "D1");
+  EXPECT_FALSE(model().ringPanel()->sid().has_value());
+  // Its hang-up declines nothing (there is no call id) and stops the ring.
+  tap(model().ringPanel()->button(1000));
+  const int vibrations = count("vibrate");
+  advance(3000);
+  EXPECT_EQ(count("vibrate"), vibrations);
+
+  model().dealMeaagaeFromNudgerWithDic({{"method", Value("1")}, {"uuid", Value("B1")}});
+  advance(1999);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  advance(1);
+  settle();
+  advance(1000);
+  EXPECT_EQ(hub->selectedIndex(), 3);
+  const auto stack = nav->viewControllers();
+  ASSERT_EQ(stack.size(), 3u);
+  auto* detail = qobject_cast<DiviradDetailViewController*>(stack[1]);
+  auto* alarms = qobject_cast<AlarmInfoViewController*>(stack[2]);
+  ASSERT_TRUE(detail && alarms);
+  EXPECT_EQ(detail->uid(), "B1");
+  EXPECT_EQ(detail->bid(), "B1");
+  EXPECT_EQ(alarms->deviceBid(), "B1");
+  EXPECT_TRUE(alarms->deviceName().isEmpty());
+}
+
+// ---- alarms -------------------------------------------------------------------------------------
+
+TEST_F(ModelTest, NewAlarmsCountUnderTheBidAndAlertOnlyWhenTheViewerAsks) {
+  login();
+  fromCloud({{"method", "bdylist"},
+             {"bdylist", QJsonArray{QJsonObject{{"bid", "B1"}, {"name", "DV0001"}, {"nick", "Front door"}}}},
+             {"onlines", QJsonArray{QJsonObject{{"bid", "B1"}, {"uid", "D1"}}}}});
+  std::vector<QString> seen;
+  model().alarmMessage = [&seen](std::shared_ptr<Alarms> a) { seen.push_back(a->aid()); };
+  const QJsonObject alarm{{"method", "newalm"}, {"aid", "A1"}, {"bid", "B1"}, {"uid", "D1"}, {"type", 1}};
+  fromCloud(alarm);
+  EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("B1"), "1");
+  EXPECT_EQ(alert(), nullptr);  // no remind value: no alert, no sound
+  EXPECT_TRUE(playedSystemSounds().empty());
+  UserDefaults::standardUserDefaults().setObject(Value("Yes"), "D1=MessageRemind");
+  fromCloud(alarm);
+  EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("B1"), "2");
+  EXPECT_EQ(seen, (std::vector<QString>{"A1", "A1"}));
+  ASSERT_NE(alert(), nullptr);
+  EXPECT_EQ(alert()->title(), "警告");
+  EXPECT_EQ(alert()->message(), "Front door设备发生警告，是否查看");
+  EXPECT_EQ(playedSystemSounds(), (std::vector<QString>{"alarming", "vibrate"}));
+  screenshot(window.get(), QStringLiteral("alarm_alert"));
+  // "查看" opens the viewer's page and its alarm list on the viewer tab.
+  alert()->clickButton(1);
+  settle();
+  advance(1000);
+  EXPECT_EQ(hub->selectedIndex(), 3);
+  const auto stack = nav->viewControllers();
+  ASSERT_EQ(stack.size(), 3u);
+  EXPECT_EQ(qobject_cast<DiviradDetailViewController*>(stack[1])->uid(), "D1");
+  EXPECT_EQ(qobject_cast<AlarmInfoViewController*>(stack[2])->deviceName(), "Front door");
+
+  fromCloud({{"method", "storage_low"}, {"from", "D1"}, {"level", 12}});
+  ASSERT_NE(alert(), nullptr);
+  const auto alerts = window->findChildren<lintel::platform::AlertView*>();
+  EXPECT_EQ(alerts.last()->title(), "提示");
+  EXPECT_EQ(alerts.last()->message(), "D1设备剩余内存12，请及时清理");
+}
+
+// ---- snapshot names -----------------------------------------------------------------------------
+
+TEST_F(ModelTest, SnapshotNamesKeepMorningAndAfternoonApartAndNumberOnPastNine) {
+  QDateTime when(QDate(2026, 3, 4), QTime(3, 15, 20));
+  model().setClockForTests([&when] { return when; });
+  const auto morning = model().getPhotoPathWithUid(QStringLiteral("D1"));
+  ASSERT_TRUE(morning);
+  EXPECT_TRUE(morning->endsWith("imagePhotoPath/D1/2026-03-04 03:15:20.jpg")) << morning->toStdString();
+  when = QDateTime(QDate(2026, 3, 4), QTime(15, 15, 20));
+  const auto afternoon = model().getPhotoPathWithUid(QStringLiteral("D1"));
+  EXPECT_TRUE(afternoon->endsWith("2026-03-04 15:15:20.jpg"));
+  QStringList names;
+  for (int i = 0; i <= 10; ++i) {
+    const auto path = model().getPhotoPathWithUid(QStringLiteral("D1"));
+    names << QFileInfo(*path).fileName();
+    QFile f(*path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  EXPECT_EQ(names.first(), "2026-03-04 15:15:20.jpg");
+  EXPECT_EQ(names[9], "2026-03-04 15:15:20_9.jpg");
+  EXPECT_EQ(names[10], "2026-03-04 15:15:20_10.jpg");
+
+  // Ids that would reach outside the viewer's folder are refused; nothing is deleted.
+  for (const char* bad : {"", ".", "..", "a/b", "../D1"}) {
+    EXPECT_FALSE(model().getPhotoPathWithUid(QString::fromLatin1(bad))) << bad;
+    EXPECT_FALSE(model().deleteAllSourcesWithUid(QString::fromLatin1(bad))) << bad;
+  }
+  EXPECT_EQ(QDir(model().getPhotoDirectryPath() + "/D1").entryList(QDir::Files).size(), 11);
+  EXPECT_TRUE(model().deleteAllSourcesWithUid(QStringLiteral("D1")));
+  EXPECT_FALSE(QFileInfo::exists(model().getPhotoDirectryPath() + "/D1"));
 }
 
 }  // namespace
-
-#include "support/qt_test_main.h"

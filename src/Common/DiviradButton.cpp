@@ -1,0 +1,90 @@
+#include "Common/DiviradButton.h"
+
+#include <QPainterPath>
+
+using namespace lintel::platform;
+
+void RoundImageView::setCornerRadius(double r) {
+  radius_ = r;
+  updateMask();
+}
+
+void RoundImageView::resizeEvent(QResizeEvent* e) {
+  ImageView::resizeEvent(e);
+  updateMask();
+}
+
+void RoundImageView::updateMask() {
+  if (radius_ <= 0 || rect().isEmpty()) {
+    clearMask();
+    return;
+  }
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), radius_, radius_);
+  setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+DiviradButton::DiviradButton(QWidget* parent) : Button(parent) { build(); }
+
+DiviradButton::DiviradButton(const QRect& frame, QWidget* parent) : Button(parent) {
+  build();
+  setGeometry(frame);
+  numLabel_->setGeometry(frame.width() - 20, 0, 20, 20);
+}
+
+void DiviradButton::build() {
+  wImageView_ = new RoundImageView(this);
+  wImageView_->setObjectName(QStringLiteral("wImageView"));
+  wImageView_->setContentMode(ImageView::ScaleAspectFill);
+  wTitleLabel_ = new Label(this);
+  wTitleLabel_->setObjectName(QStringLiteral("wTitleLabel"));
+  wTitleLabel_->setNumberOfLines(0);
+  wTitleLabel_->setAlignment(Qt::AlignCenter);
+  wTitleLabel_->setFontSize(14);
+  numLabel_ = new Label(this);
+  numLabel_->setObjectName(QStringLiteral("numLabel"));
+  numLabel_->setBackgroundColor(Qt::red);
+  numLabel_->setTextColor(Qt::white);
+  numLabel_->setAlignment(Qt::AlignCenter);
+  numLabel_->setFontSize(8);
+  numLabel_->hide();
+  for (QWidget* w : {static_cast<QWidget*>(wImageView_), static_cast<QWidget*>(wTitleLabel_),
+                     static_cast<QWidget*>(numLabel_)})
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void DiviradButton::setFrame(const QRect& frame) {
+  setGeometry(frame);
+  const int w = frame.width();
+  wImageView_->setGeometry(0, 0, w, w + 20);
+  wTitleLabel_->setGeometry(0, 0, w, w + 20);
+  numLabel_->setGeometry(w - 20, 0, 20, 20);
+}
+
+void DiviradButton::setImageEdgeInsets(EdgeInsets e) {
+  wImageView_->setGeometry(QRectF(e.left, e.top, width() - e.left - e.right, height() - e.top - e.bottom).toRect());
+  wImageView_->setCornerRadius(wImageView_->height() / 2.0);
+}
+
+void DiviradButton::setTitleEdgeInsets(EdgeInsets e) {
+  wTitleLabel_->setGeometry(QRectF(e.left, e.top, width() - e.left - e.right, height() - e.top - e.bottom).toRect());
+}
+
+void DiviradButton::setTitle(const QString& title, ControlState) { wTitleLabel_->setText(title); }
+QString DiviradButton::title() const { return wTitleLabel_->text(); }
+void DiviradButton::setTitleColor(QColor color, ControlState) { wTitleLabel_->setTextColor(color); }
+void DiviradButton::setTitleFontSize(double points) { wTitleLabel_->setFontSize(points); }
+
+void DiviradButton::setImage(const QPixmap& image, ControlState state) {
+  if (state == StateSelected) {
+    selectedImage_ = image;
+  } else if (state == StateNormal) {
+    normalImage_ = image;
+    wImageView_->setImage(image);
+  }
+}
+
+void DiviradButton::setSelected(bool selected) {
+  Button::setSelected(selected);
+  wImageView_->setImage(selected ? selectedImage_ : normalImage_);
+}

@@ -1,0 +1,3 @@
+#include "MainInterface/DetailViewControllers/Divirad/AlarmInfoViewController.h"
+
+AlarmInfoViewController::AlarmInfoViewController(QObject* parent) : ZqDefaultViewController(parent) {}

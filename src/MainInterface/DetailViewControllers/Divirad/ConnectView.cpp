@@ -1,0 +1,150 @@
+#include "MainInterface/DetailViewControllers/Divirad/ConnectView.h"
+
+#include "Common/DiviradButton.h"
+#include "MainInterface/DetailViewControllers/Divirad/ImageDownloadCache.h"
+#include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
+#include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+#include "viewer/Call/Call.h"
+#include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
+
+using namespace lintel::platform;
+
+namespace {
+constexpr double kSlide = 0.25;
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+}  // namespace
+
+ConnectView::ConnectView(const QRect& frame, QWidget* parent) : BackgroundView(frame, parent) {
+  setObjectName(QStringLiteral("ConnectView"));
+  const int w = frame.width();
+  const double s = Application::sharedApplication().mainScreenShorterSide();
+  const double l = Application::sharedApplication().mainScreenLongerSide();
+  nameLabel_ = new Label(this);
+  nameLabel_->setObjectName(QStringLiteral("nameLabel"));
+  nameLabel_->setGeometry(0, 60, w, 40);
+  nameLabel_->setFontSize(20);
+  nameLabel_->setAlignment(Qt::AlignCenter);
+  nameLabel_->setTextColor(Qt::white);
+  nameLabel_->setNumberOfLines(0);
+  imageView_ = new ImageView(this);
+  imageView_->setObjectName(QStringLiteral("imageView"));
+  imageView_->setGeometry(QRectF(s / 2 - 100, 140, 200, 200).toRect());
+  imageView_->setImageNamed(QStringLiteral("pellory_image"));
+  const double g = (s - 210) / 6;
+  const struct {
+    int tag;
+    const char* title;
+    const char* picture;
+  } kButtons[] = {{1000, "hangup", "DiviradPic_ClosePhone"},
+                  {1001, "voicecommunication", "DiviradPic_beginPhone"},
+                  {1002, "videocall", "button_video"}};
+  for (int i = 0; i < 3; ++i) {
+    auto* b = new DiviradButton(this);
+    b->setObjectName(QStringLiteral("ringButton%1").arg(kButtons[i].tag));
+    b->setTag(kButtons[i].tag);
+    b->setFrame(QRectF(g + i * (2 * g + 70), l - 130, 70, 90).toRect());
+    b->setImageEdgeInsets({0, 5, 30, 5});
+    b->setTitleEdgeInsets({65, 0, 0, 0});
+    b->setTitle(text(kButtons[i].title));
+    b->setTitleFontSize(13);
+    b->setTitleColor(Qt::white);
+    b->setImage(imageNamed(kButtons[i].picture, QSize(60, 60)));
+    const int tag = kButtons[i].tag;
+    connect(b, &Button::touchUpInside, this, [this, tag] { buttonClick(tag); });
+    buttons_.append(b);
+  }
+}
+
+ConnectView::~ConnectView() { stopNaming(); }
+
+DiviradButton* ConnectView::button(int tag) const {
+  for (auto* b : buttons_)
+    if (b->tag() == tag) return b;
+  return nullptr;
+}
+
+void ConnectView::stopNaming() {
+  if (nameRetry_) mainQueue().cancel(nameRetry_);
+  nameRetry_ = 0;
+}
+
+void ConnectView::setDeviceUid(const QString& uid) {
+  deviceUid_ = uid;
+  stopNaming();
+  if (leaving_) return;
+  auto list = YKDiviradModel::sharedIndtanced().deviceList();
+  if (list && list->onlines() && !list->onlines()->isEmpty() && list->bdylist() && !list->bdylist()->isEmpty()) {
+    for (const auto& body : *list->bdylist()) {
+      if (!body) continue;
+      for (const auto& online : *list->onlines()) {
+        if (online && online->uid() == uid && online->bid() == body->bid()) {
+          nameLabel_->setText(body->nick().isEmpty() ? body->name() : body->nick());
+          break;
+        }
+      }
+    }
+    return;
+  }
+  ZOVovizizoRuzeveziz::ostraGetDeviceList();
+  QPointer<ConnectView> self(this);
+  nameRetry_ = mainQueue().postAfter(Millis(1000), [self, uid] {
+    if (!self) return;
+    self->nameRetry_ = 0;
+    self->setDeviceUid(uid);
+  });
+}
+
+void ConnectView::setPicUrl(const QUrl& url) {
+  picUrl_ = url;
+  ImageDownloadCache::shared().setImage(imageView_, url, QStringLiteral("pellory_image"));
+}
+
+void ConnectView::buttonClick(int tag) {
+  YKDiviradModel::sharedIndtanced().closeAlertSound();
+  if (tag == 1000) {
+    removeTheView();
+    // Only the ring is declined: a call in progress stays up. A pushed ring has no call id
+    // and nothing to decline.
+    if (sid_ && !sid_->isEmpty() && !deviceUid_.isEmpty())
+      Call::sendMsg(QStringLiteral("call"), QStringLiteral("close"), *sid_, QString(), deviceUid_, {});
+  } else if (tag == 1001 || tag == 1002) {
+    Window* window = Application::sharedApplication().keyWindow();
+    if (!window) return;
+    const int s = Application::sharedApplication().mainScreenShorterSide();
+    const int l = Application::sharedApplication().mainScreenLongerSide();
+    auto* live = new YKVideoView(QRect(0, l, s, l), nullptr);
+    auto info = std::make_shared<YKDeviceInfo>();
+    info->setFrom(deviceUid_);
+    live->loadDataWithInfo(info, deviceUid_, tag == 1001);
+    window->addSubview(live);
+    live->show();
+    animate(kSlide, {animateGeometry(live, QRect(0, 0, s, l))}, {}, live);
+    QPointer<ConnectView> self(this);
+    mainQueue().postAfter(Millis(250), [self] {
+      if (self) self->removeTheView();
+    });
+  }
+}
+
+void ConnectView::removeTheView() {
+  if (leaving_) return;
+  leaving_ = true;
+  stopNaming();
+  QPointer<ConnectView> self(this);
+  animate(kSlide, {animateGeometry(this, QRect(0, height(), width(), height()))}, [self] {
+    if (self) self->deleteLater();
+  }, this);
+}
+
+void ConnectView::removeAtOnce() {
+  leaving_ = true;
+  stopNaming();
+  hide();
+  deleteLater();
+}

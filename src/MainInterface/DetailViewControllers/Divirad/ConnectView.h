@@ -1,0 +1,54 @@
+// The ring panel: laid over the whole window while a door viewer rings. It names the
+// viewer (looked up in the session's device list, asking the cloud again every second until
+// the list names it or the panel leaves), shows the visitor's picture once the viewer sent
+// it, and offers hang-up (1000), voice answer (1001) and video answer (1002). Every button
+// first stops the ring; an answer slides the live view in over the panel, which leaves
+// 0.25 s later.
+#pragma once
+
+#include <QPointer>
+#include <QUrl>
+#include <optional>
+
+#include "Common/BackgroundView.h"
+#include "platform/queues.h"
+
+class DiviradButton;
+
+class ConnectView : public BackgroundView {
+  Q_OBJECT
+ public:
+  explicit ConnectView(const QRect& frame, QWidget* parent = nullptr);
+  ~ConnectView() override;
+
+  QString deviceUid() const { return deviceUid_; }
+  void setDeviceUid(const QString& uid);
+  // The ring's call id; none for a ring that came as a push.
+  const std::optional<QString>& sid() const { return sid_; }
+  void setSid(const std::optional<QString>& sid) { sid_ = sid; }
+  const std::optional<QString>& userUid() const { return userUid_; }
+  void setUserUid(const std::optional<QString>& uid) { userUid_ = uid; }
+  QUrl picUrl() const { return picUrl_; }
+  void setPicUrl(const QUrl& url);
+
+  lintel::platform::Label* nameLabel() const { return nameLabel_; }
+  lintel::platform::ImageView* imageView() const { return imageView_; }
+  DiviradButton* button(int tag) const;
+
+  void buttonClick(int tag);
+  // Slides down out of its window and goes.
+  void removeTheView();
+  // Goes at once.
+  void removeAtOnce();
+
+ private:
+  void stopNaming();
+  QString deviceUid_;
+  std::optional<QString> sid_, userUid_;
+  QUrl picUrl_;
+  lintel::platform::Label* nameLabel_ = nullptr;
+  lintel::platform::ImageView* imageView_ = nullptr;
+  QList<DiviradButton*> buttons_;
+  lintel::platform::TaskId nameRetry_ = 0;
+  bool leaving_ = false;
+};

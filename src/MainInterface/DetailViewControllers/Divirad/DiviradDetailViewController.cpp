@@ -1,0 +1,3 @@
+#include "MainInterface/DetailViewControllers/Divirad/DiviradDetailViewController.h"
+
+DiviradDetailViewController::DiviradDetailViewController(QObject* parent) : ZqDefaultViewController(parent) {}

@@ -1,0 +1,91 @@
+#include "MainInterface/DetailViewControllers/Divirad/ImageDownloadCache.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include "platform/log.h"
+#include "platform/qt/network_manager.h"
+#include "platform/qt/pictures.h"
+#include "platform/ui/controls.h"
+#include "viewer/WebSocket/OstraCloudConfig.h"
+
+namespace {
+constexpr const char* kTag = "images";
+constexpr const char* kUrlProperty = "imageDownloadUrl";
+constexpr int kTimeoutMs = 30000;
+}  // namespace
+
+ImageDownloadCache& ImageDownloadCache::shared() {
+  static ImageDownloadCache* cache = new ImageDownloadCache;  // lives for the process
+  return *cache;
+}
+
+ImageDownloadCache::ImageDownloadCache(QObject* parent) : QObject(parent) {}
+
+void ImageDownloadCache::setImage(lintel::platform::ImageView* view, const QUrl& url, const QString& placeholder,
+                                  int options, Done done) {
+  if (!view) return;
+  view->setProperty(kUrlProperty, url);
+  if (!placeholder.isEmpty()) view->setImageNamed(placeholder);
+  QPointer<lintel::platform::ImageView> guarded(view);
+  loadImage(url, options, [guarded, url, done = std::move(done)](const QImage& image, bool ok) {
+    if (guarded && ok && guarded->property(kUrlProperty).toUrl() == url) guarded->setImage(QPixmap::fromImage(image));
+    if (done) done(image, ok);
+  });
+}
+
+void ImageDownloadCache::loadImage(const QUrl& url, int options, Done done) {
+  if (auto it = images_.constFind(url); it != images_.constEnd()) {
+    if (done) done(*it, true);
+    return;
+  }
+  if (!url.isValid() || url.isEmpty() || (failed_.contains(url) && !(options & RetryFailed))) {
+    if (done) done({}, false);
+    return;
+  }
+  auto& queue = waiting_[url];
+  queue.push_back(std::move(done));
+  if (queue.size() > 1) return;  // already on its way
+  if (!network_) network_ = lintel::platform::newApplicationNetworkManager();
+  QNetworkRequest request(url);
+  request.setSslConfiguration(lintel::viewer::kitSslConfiguration());
+  request.setTransferTimeout(kTimeoutMs);
+  ++started_;
+  QNetworkReply* reply = network_->get(request);
+  connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || (status != 0 && status != 200)) {
+      LINTEL_LOGW(kTag, "picture not loaded (%d, HTTP %d)", int(reply->error()), status);
+      finished(url, {}, false);
+      return;
+    }
+    QImage image;
+    if (!image.loadFromData(reply->readAll())) {
+      LINTEL_LOGW(kTag, "the downloaded bytes are no picture");
+      finished(url, {}, false);
+      return;
+    }
+    finished(url, image, true);
+  });
+}
+
+void ImageDownloadCache::finished(const QUrl& url, const QImage& image, bool ok) {
+  if (ok) {
+    images_.insert(url, image);
+    failed_.remove(url);
+  } else {
+    failed_.insert(url);
+  }
+  const auto callbacks = waiting_.take(url);
+  for (const auto& done : callbacks)
+    if (done) done(image, ok);
+}
+
+void ImageDownloadCache::clear() {
+  images_.clear();
+  failed_.clear();
+  waiting_.clear();
+  started_ = 0;
+}

@@ -1,0 +1,50 @@
+#include "MainInterface/DetailViewControllers/Divirad/YKVideoCallController.h"
+
+#include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
+#include "app/ViewExtensions.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/navigation_controller.h"
+
+using namespace lintel::platform;
+
+YKVideoCallController::YKVideoCallController(QObject* parent) : ViewController(parent) {
+  auto* back = new Button;
+  back->setObjectName(QStringLiteral("backButton"));
+  back->setGeometry(0, 2, 50, 30);
+  back->setTitle(QString::fromStdString(localizedString("goback")));
+  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_normal")), StateNormal);
+  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_pressed")), StateSelected);
+  back->setContentHorizontalAlignment(Button::AlignRight);
+  back->setBorder(0.5, Qt::transparent);
+  back->setCornerRadius(5);
+  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
+  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
+  navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
+}
+
+void YKVideoCallController::viewDidLoad() {
+  view()->setStyleSheet(QString());
+  view()->setAutoFillBackground(true);
+  QPalette p = view()->palette();
+  p.setColor(QPalette::Window, Qt::gray);
+  view()->setPalette(p);
+  const int s = Application::sharedApplication().mainScreenShorterSide();
+  const int l = Application::sharedApplication().mainScreenLongerSide();
+  videoView_ = new YKVideoView(QRect(0, 0, s, l), this, view());
+  setTitle(deviceName_);
+}
+
+void YKVideoCallController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  QPointer<YKVideoCallController> self(this);
+  mainQueue().postAfter(Millis(100), [self] {
+    if (self && self->videoView_) self->videoView_->loadDataWithInfo(self->info_, self->bid_, self->isNotShowVideo_);
+  });
+}
+
+void YKVideoCallController::comeBack() {
+  if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+}

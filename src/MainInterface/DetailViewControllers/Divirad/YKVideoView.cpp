@@ -1,0 +1,311 @@
+#include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+
+#include "Common/DiviradButton.h"
+#include "Common/MessageTips.h"
+#include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
+#include "MainInterface/DetailViewControllers/Divirad/YKVideoCallController.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DeviceListView.h"
+#include "gateway/GatewayModels.h"
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/application.h"
+#include "platform/user_defaults.h"
+#include "viewer/Call/Call.h"
+#include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
+#include "viewer/WebSocket/Tools.h"
+#include "viewer/WebSocket/WebSocketClient.h"
+
+using namespace lintel::platform;
+
+namespace {
+constexpr const char* kTag = "liveview";
+constexpr double kSlide = 0.25;
+constexpr Millis kRecallGuard{3000};
+constexpr std::uint16_t kDoorLockDeviceId = 10;
+const QColor kBarGrey(205, 205, 205);
+const QColor kBarPressedGrey(175, 175, 175);
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+}  // namespace
+
+YKVideoView::YKVideoView(const QRect& frame, ViewController* controller, QWidget* parent)
+    : BackgroundView(frame, parent), curViewController_(controller) {
+  setObjectName(QStringLiteral("YKVideoView"));
+  const double w = frame.width(), h = frame.height();
+  const double s = Application::sharedApplication().mainScreenShorterSide();
+  nameLabel_ = new Label(this);
+  nameLabel_->setObjectName(QStringLiteral("nameLabel"));
+  nameLabel_->setGeometry(0, 50, int(w), 30);
+  nameLabel_->setAlignment(Qt::AlignCenter);
+  nameLabel_->setFontSize(20);
+  nameLabel_->setTextColor(Qt::white);
+  timeLabel_ = new Label(this);
+  timeLabel_->setObjectName(QStringLiteral("timeLabel"));
+  timeLabel_->setGeometry(0, 90, int(w), 40);
+  timeLabel_->setAlignment(Qt::AlignCenter);
+  timeLabel_->setFontSize(20);
+  timeLabel_->setTextColor(Qt::red);
+  const QRect videoFrame = QRectF(0, 150, w, 0.75 * w).toRect();
+  imageViewVideo_ = new ImageView(this);
+  imageViewVideo_->setObjectName(QStringLiteral("imageViewVideo"));
+  imageViewVideo_->setGeometry(videoFrame);
+  imageViewVideo_->setImageNamed(QStringLiteral("pellory_image"));
+  videoView_ = new QWidget(this);
+  videoView_->setObjectName(QStringLiteral("videoView"));
+  videoView_->setGeometry(videoFrame);
+
+  const double g = (s - 240) / 5;
+  const struct {
+    int tag;
+    const char* title;
+    const char* picture;
+    bool enabled;
+  } kButtons[] = {{10000, "hangup", "DiviradPic_ClosePhone", true},
+                  {10001, "photograph", "Divirad_camera", false},
+                  {10002, "soundoff", "Divirad_turn_on_the_microphone_1", false},
+                  {10003, "unlocking", "image_unlock_key", true}};
+  for (int i = 0; i < 4; ++i) {
+    auto* b = new DiviradButton(this);
+    b->setObjectName(QStringLiteral("liveButton%1").arg(kButtons[i].tag));
+    b->setTag(kButtons[i].tag);
+    b->setFrame(QRectF(g + i * (g + 60), 170 + 0.75 * w, 60, 80).toRect());
+    b->setImageEdgeInsets({0, 5, 30, 5});
+    b->setTitleEdgeInsets({65, 0, 0, 0});
+    b->setTitle(text(kButtons[i].title));
+    b->setTitleFontSize(12);
+    b->setTitleColor(Qt::white);
+    b->setImage(imageNamed(kButtons[i].picture, QSize(50, 50)));
+    if (kButtons[i].tag == 10002)
+      b->setImage(imageNamed(QStringLiteral("Divirad_Close_the_Microphone_1"), QSize(50, 50)), StateSelected);
+    b->setEnabled(kButtons[i].enabled);
+    const int tag = kButtons[i].tag;
+    connect(b, &Button::touchUpInside, this, [this, tag] { buttonClick(tag); });
+    buttons_.append(b);
+  }
+
+  radioButton_ = new Button(this);
+  radioButton_->setObjectName(QStringLiteral("radioButton"));
+  radioButton_->setGeometry(QRectF(0, h - 70, w, 70).toRect());
+  radioButton_->setTitle(text("holdforvoicecalls"));
+  radioButton_->setFontSize(21);
+  radioButton_->setTitleColor(QColor(215, 19, 28));
+  radioButton_->setBackgroundColor(kBarGrey);
+  radioButton_->raise();
+  connect(radioButton_, &Button::touchDown, this, [this] { longPressDown(); });
+  // Talk-back ends on every release, inside the bar or not, and when the touch is lost.
+  radioButton_->installEventFilter(this);
+
+  messageObserver_ = ScopedObserver(lintel::viewer::kOstraOnMessageResult, [this](const Notification& n) {
+    if (auto message = lintel::viewer::ostraMessage(n)) dealTheOstraMessage(*message);
+  });
+  std::weak_ptr<bool> alive = alive_;
+  QPointer<YKVideoView> self(this);
+  playingObserver_ = ScopedObserver(lintel::viewer::kVideoPlayingNotification, [alive, self](const Notification&) {
+    // The engine's video thread: the buttons change on the main thread.
+    mainQueue().post([alive, self] {
+      if (alive.lock() && self) self->playingAction();
+    });
+  });
+}
+
+YKVideoView::~YKVideoView() {
+  *alive_ = false;
+  stopTimer();
+}
+
+DiviradButton* YKVideoView::button(int tag) const {
+  for (auto* b : buttons_)
+    if (b->tag() == tag) return b;
+  return nullptr;
+}
+
+bool YKVideoView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == radioButton_ && talking_) {
+    const auto type = event->type();
+    if ((type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) ||
+        type == QEvent::UngrabMouse || type == QEvent::Hide || type == QEvent::TouchCancel)
+      longPressOut();
+  }
+  return BackgroundView::eventFilter(watched, event);
+}
+
+void YKVideoView::loadDataWithInfo(std::shared_ptr<YKDeviceInfo> info, const QString& bid, bool isNotShowVideo) {
+  info_ = std::move(info);
+  bid_ = bid;
+  videoSid_ = ZOVovizizoRuzeveziz::ostraOpenCall(bid, videoView_, true);
+  LINTEL_LOGI(kTag, "call %s opened", videoSid_.toUtf8().constData());
+  if (isNotShowVideo) videoView_->hide();
+  setTimer();
+  const QString from = info_ ? info_->from() : QString();
+  const bool off = UserDefaults::standardUserDefaults().stringForKey(microphoneOffKey(from).toStdString()) == "0";
+  DiviradButton* sound = button(10002);
+  sound->setSelected(off);
+  sound->setTitle(text(off ? "originalsound" : "soundoff"));
+  ZOVovizizoRuzeveziz::ostraAudioPlayEnable(!off);
+  QPointer<YKVideoView> self(this);
+  mainQueue().postAfter(Millis(1000), [self, bid] {
+    if (!self) return;
+    auto list = YKDiviradModel::sharedIndtanced().deviceList();
+    if (!list || !list->onlines() || list->onlines()->isEmpty() || !list->bdylist()) return;
+    for (const auto& body : *list->bdylist()) {
+      if (body && body->bid() == bid) {
+        self->nameLabel_->setText(body->nick().isEmpty() ? body->name() : body->nick());
+        return;
+      }
+    }
+  });
+}
+
+void YKVideoView::setTimer() {
+  if (timer_) return;
+  secondCount_ = 0;
+  std::weak_ptr<bool> alive = alive_;
+  std::function<void()> tick;
+  auto schedule = std::make_shared<std::function<void()>>();
+  *schedule = [this, alive, schedule] {
+    timer_ = mainQueue().postAfter(Millis(1000), [this, alive, schedule] {
+      if (!alive.lock()) return;
+      upDateTime();
+      (*schedule)();
+    });
+  };
+  (*schedule)();
+}
+
+void YKVideoView::stopTimer() {
+  if (timer_) mainQueue().cancel(timer_);
+  timer_ = 0;
+}
+
+void YKVideoView::upDateTime() {
+  timeLabel_->setText(QString::asprintf("%02lld:%02lld:%02lld", static_cast<long long>(secondCount_ / 3600),
+                                        static_cast<long long>((secondCount_ % 3600) / 60),
+                                        static_cast<long long>(secondCount_ % 60)));
+  ++secondCount_;
+}
+
+void YKVideoView::playingAction() {
+  if (auto* b = button(10002)) b->setEnabled(true);
+  if (auto* b = button(10001)) b->setEnabled(true);
+}
+
+void YKVideoView::finishVideo() {
+  if (!videoSid_.isEmpty()) ZOVovizizoRuzeveziz::ostraCloseCall(videoSid_);
+  videoSid_.clear();
+  stopTimer();
+  if (talking_) longPressOut();
+}
+
+void YKVideoView::leaveScreen() {
+  if (finished_) return;
+  finished_ = true;
+  if (auto* controller = qobject_cast<YKVideoCallController*>(curViewController_.data())) {
+    controller->dismissViewControllerAnimated(true);
+    return;
+  }
+  const int s = Application::sharedApplication().mainScreenShorterSide();
+  const int l = Application::sharedApplication().mainScreenLongerSide();
+  QPointer<YKVideoView> self(this);
+  animate(kSlide, {animateGeometry(this, QRect(0, l, s, l))}, [self] {
+    if (self) self->deleteLater();
+  }, this);
+}
+
+void YKVideoView::dealTheOstraMessage(const QJsonObject& message) {
+  if (finished_ || Tools::textValue(message.value("method")) != QLatin1String("call") ||
+      Tools::textValue(message.value("state")) != QLatin1String("close"))
+    return;
+  // Another viewer's call ending is not this one's.
+  const QString sid = Tools::textValue(message.value("sid"));
+  const QString from = Tools::textValue(message.value("from"));
+  const QString peer = info_ && !info_->from().isEmpty() ? info_->from() : bid_;
+  if (sid != videoSid_ && from != bid_ && from != peer) return;
+  // The viewer has closed the call already: end it here without a "close" of our own.
+  if (!videoSid_.isEmpty()) ZOVovizizoRuzeveziz::ostraCloseCall(std::nullopt);
+  videoSid_.clear();
+  finishVideo();
+  leaveScreen();
+}
+
+void YKVideoView::buttonClick(int tag) {
+  auto& model = YKDiviradModel::sharedIndtanced();
+  switch (tag) {
+    case 10000: {
+      finishVideo();
+      if (info_ && !info_->from().isEmpty()) {
+        const QString from = info_->from();
+        model.videoControllerDic().insert(from, QStringLiteral("offing"));
+        mainQueue().postAfter(kRecallGuard, [from] { YKDiviradModel::sharedIndtanced().videoControllerDic().remove(from); });
+      }
+      leaveScreen();
+      break;
+    }
+    case 10001: {
+      const auto path = model.getPhotoPathWithUid(info_ ? info_->from() : QString());
+      if (path) {
+        ZOVovizizoRuzeveziz::ostraSnapCapture(5, *path);
+        if (curViewController_)
+          presentMessageTips(curViewController_, text("photossuccess"));
+        else
+          presentMessageTips(text("photossuccess"));
+      } else {
+        // No viewer to file the picture under: say so rather than claim success.
+        presentMessageTips(text("photosfailed"));
+      }
+      break;
+    }
+    case 10002: {
+      DiviradButton* b = button(10002);
+      const bool selected = !b->isSelected();
+      b->setSelected(selected);
+      ZOVovizizoRuzeveziz::ostraAudioPlayEnable(!selected);
+      b->setTitle(text(selected ? "originalsound" : "soundoff"));
+      if (info_ && !info_->from().isEmpty())
+        UserDefaults::standardUserDefaults().setObject(Value(selected ? "0" : "1"),
+                                                       microphoneOffKey(info_->from()).toStdString());
+      break;
+    }
+    case 10003: {
+      const int s = Application::sharedApplication().mainScreenShorterSide();
+      const int l = Application::sharedApplication().mainScreenLongerSide();
+      if (!listView_ || !listView_->isPopup()) {
+        if (listView_) listView_->deleteLater();
+        listView_ = new DeviceListView(QRect(0, l, s, 170), this);
+        listView_->setIsPopup(true);
+      }
+      if (auto* hub = model.hub()) listView_->setDelegate(hub);
+      listView_->show();
+      listView_->raise();
+      animate(kSlide, {animateGeometry(listView_, QRect(0, l - 240, s, 170))}, {}, listView_);
+      if (auto* hub = model.hub()) {
+        for (const auto& d : hub->allTheDevicesArray()) {
+          if (!d || d->deviceId() != kDoorLockDeviceId) continue;
+          if (std::find(lockArray_.begin(), lockArray_.end(), d) == lockArray_.end()) lockArray_.push_back(d);
+        }
+      }
+      listView_->setData(lockArray_);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void YKVideoView::longPressDown() {
+  talking_ = true;
+  ZOVovizizoRuzeveziz::ostraAudioRecordEnable(true);
+  radioButton_->setBackgroundColor(kBarPressedGrey);
+  radioButton_->setTitle(text("loosenTheEndCall"));
+}
+
+void YKVideoView::longPressOut() {
+  talking_ = false;
+  ZOVovizizoRuzeveziz::ostraAudioRecordEnable(false);
+  radioButton_->setBackgroundColor(kBarGrey);
+  radioButton_->setTitle(text("holdforvoicecalls"));
+}

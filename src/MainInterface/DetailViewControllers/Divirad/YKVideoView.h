@@ -1,0 +1,83 @@
+// The live view of a door viewer: opens the kit call, hosts its video, runs the call clock,
+// takes snapshots (10001), turns the viewer's sound on the phone off and on (10002, kept per
+// viewer as "MicrophoneOff<uid>"), offers the gateway's door locks (10003) and hangs up
+// (10000, with a 3 s re-call guard for that viewer). Talk-back runs while the bar at the
+// bottom is held. It lives in a YKVideoCallController, or alone on the window when the ring
+// panel opened it; a "call" "close" of its call ends it.
+#pragma once
+
+#include <QPointer>
+#include <memory>
+
+#include "Common/BackgroundView.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DeviceListView.h"
+#include "platform/notification_center.h"
+#include "platform/queues.h"
+#include "viewer/Call/transportapi/KitModels.h"
+
+class DiviradButton;
+class DeviceInfo;
+namespace lintel::platform {
+class Button;
+class ViewController;
+}  // namespace lintel::platform
+
+class YKVideoView : public BackgroundView {
+  Q_OBJECT
+ public:
+  static QString microphoneOffKey(const QString& uid) { return QStringLiteral("MicrophoneOff") + uid; }
+
+  YKVideoView(const QRect& frame, lintel::platform::ViewController* controller, QWidget* parent = nullptr);
+  ~YKVideoView() override;
+
+  void loadDataWithInfo(std::shared_ptr<YKDeviceInfo> info, const QString& bid, bool isNotShowVideo);
+  // Closes the call and stops the clock.
+  void finishVideo();
+  // Dismisses the controller, or slides the view down and removes it.
+  void leaveScreen();
+  void buttonClick(int tag);
+  void longPressDown();
+  void longPressOut();
+  void setTimer();
+  void upDateTime();
+
+  std::shared_ptr<YKDeviceInfo> info() const { return info_; }
+  QString videoSid() const { return videoSid_; }
+  bool isTalking() const { return talking_; }
+  std::int64_t secondCount() const { return secondCount_; }
+  lintel::platform::Label* nameLabel() const { return nameLabel_; }
+  lintel::platform::Label* timeLabel() const { return timeLabel_; }
+  QWidget* videoArea() const { return videoView_; }
+  lintel::platform::Button* radioButton() const { return radioButton_; }
+  DiviradButton* button(int tag) const;
+  DeviceListView* listView() const { return listView_; }
+  const std::vector<std::shared_ptr<DeviceInfo>>& lockArray() const { return lockArray_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void playingAction();
+  void dealTheOstraMessage(const QJsonObject& message);
+  void stopTimer();
+
+  QPointer<lintel::platform::ViewController> curViewController_;
+  std::shared_ptr<YKDeviceInfo> info_;
+  QString bid_;
+  QString videoSid_;
+  lintel::platform::TaskId timer_ = 0;
+  std::int64_t secondCount_ = 0;
+  bool talking_ = false;
+  bool finished_ = false;
+  lintel::platform::Label* nameLabel_ = nullptr;
+  lintel::platform::Label* timeLabel_ = nullptr;
+  lintel::platform::ImageView* imageViewVideo_ = nullptr;
+  QWidget* videoView_ = nullptr;
+  lintel::platform::Button* radioButton_ = nullptr;
+  QList<DiviradButton*> buttons_;
+  std::vector<std::shared_ptr<DeviceInfo>> lockArray_;
+  QPointer<DeviceListView> listView_;
+  lintel::platform::ScopedObserver messageObserver_;
+  lintel::platform::ScopedObserver playingObserver_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

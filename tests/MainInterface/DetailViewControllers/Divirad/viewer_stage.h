@@ -1,0 +1,129 @@
+// The stage of the door-viewer screen tests: a 375 x 667 key window whose root is the hub
+// (with its five tabs) in a navigation controller, the main queue on a manual loop (virtual
+// time), the fake kit cloud trusted through its test authority and named as the distribution
+// server, a recording push client, and the call's media side scripted (FakeCallMedia).
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonObject>
+#include <memory>
+
+#include "MainInterface/DetailViewControllers/Divirad/ImageDownloadCache.h"
+#include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
+#include "fakes/fake_push_service.h"
+#include "fakes/qt/FakeKitCloud.h"
+#include "hub_fixture.h"
+#include "platform/notification_center.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/system_sound.h"
+#include "platform/ui/window.h"
+#include "viewer/Call/Call.h"
+#include "viewer/Call/fake_call_media.h"
+#include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
+#include "viewer/WebSocket/OstraCloudConfig.h"
+#include "viewer/WebSocket/Tools.h"
+#include "viewer/WebSocket/WebSocketClient.h"
+
+namespace viewertest {
+
+using lintel::platform::UserDefaults;
+using lintel::platform::Value;
+
+class ViewerStage : public hubtest::HubTest {
+ protected:
+  void SetUp() override {
+    HubTest::SetUp();
+    auto& d = UserDefaults::standardUserDefaults();
+    for (const char* key : {lintel::viewer::kOstraUidKey, lintel::viewer::kOstraTokenKey, "AppRemotePushSetted",
+                            "D1=MessageRemind", "B1", "MicrophoneOffD1"})
+      d.removeObjectForKey(key);
+    d.setObject(Value(lintel::testing::FakeKitCloud::caCertificatePath().toStdString()), lintel::viewer::kCloudCAFileKey);
+    d.setObject(Value("127.0.0.1"), lintel::viewer::kDistributionHostKey);
+    d.setInteger(cloud.port(), lintel::viewer::kDistributionPortKey);
+    cloud.setAppKey(YKDiviradModel::kAppKey);
+    client().closeWebsocket();
+    client().setCallMessageHandler(&Call::handleMessage);
+    media = std::make_shared<lintel::testing::FakeCallMedia>();
+    Call::setMedia(media);
+    lintel::platform::setPushService(push);
+    lintel::platform::clearPlayedSystemSounds();
+    ImageDownloadCache::shared().clear();
+    model().resetForTests();
+    model().setHub(hub);
+    hub->setParent(&holder_);  // the window's navigation controller does not adopt it
+    hub->initTabBarWithViewControllers();
+    window = std::make_unique<lintel::platform::Window>();
+    window->resize(375, 667);
+    nav = new lintel::platform::NavigationController(hub);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    messages_ = lintel::platform::ScopedObserver(lintel::viewer::kOstraOnMessageResult,
+                                                 [this](const lintel::platform::Notification&) { ++messageCount; });
+    settle();
+  }
+  void TearDown() override {
+    messages_.reset();
+    model().resetForTests();
+    Call::hangup(std::nullopt);
+    Call::setMedia(nullptr);
+    client().closeWebsocket();
+    client().setCallMessageHandler(nullptr);
+    lintel::platform::setPushService(nullptr);
+    window.reset();
+    settle();
+    HubTest::TearDown();
+  }
+
+  static YKDiviradModel& model() { return YKDiviradModel::sharedIndtanced(); }
+  static WebSocketClient& client() { return WebSocketClient::sharedInstance(); }
+
+  // Runs Qt's events and the main queue (virtual time stands still) until `done` holds.
+  bool pump(const std::function<bool()>& done, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+      if (deadline.hasExpired()) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      loop.runUntilIdle();
+    }
+    return true;
+  }
+  // The model logs in at the fake (through its distribution server) as `user`.
+  void login(const QString& user = QStringLiteral("alice")) {
+    hub->setUserName(user);
+    const int before = cloud.loginsAccepted();
+    model().ykDiviradLoginWithUserName(user);
+    ASSERT_TRUE(pump([&] {
+      return cloud.loginsAccepted() > before && ZOVovizizoRuzeveziz::ostraIsLogin() && !Tools::readToken().isEmpty();
+    }));
+  }
+  // The cloud sends `message`; returns once the application has it.
+  void fromCloud(const QJsonObject& message) {
+    const int before = messageCount;
+    cloud.push(message);
+    ASSERT_TRUE(pump([&] { return messageCount > before; }));
+  }
+  // A kit message as the kit posts it (no network).
+  static void post(const QJsonObject& message) {
+    lintel::platform::NotificationCenter::defaultCenter().post(lintel::viewer::kOstraOnMessageResult, {}, message);
+  }
+  int count(const QString& sound) const {
+    int n = 0;
+    for (const auto& s : lintel::platform::playedSystemSounds()) n += s == sound;
+    return n;
+  }
+  int requests(const QString& method) const { return int(cloud.receivedWithMethod(method).size()); }
+
+  lintel::testing::FakeKitCloud cloud;
+  std::shared_ptr<lintel::testing::FakeCallMedia> media;
+  std::shared_ptr<lintel::fakes::RecordingPushService> push = std::make_shared<lintel::fakes::RecordingPushService>();
+  std::unique_ptr<lintel::platform::Window> window;
+  lintel::platform::NavigationController* nav = nullptr;
+  int messageCount = 0;
+
+ private:
+  QObject holder_;
+  lintel::platform::ScopedObserver messages_;
+};
+
+}  // namespace viewertest
