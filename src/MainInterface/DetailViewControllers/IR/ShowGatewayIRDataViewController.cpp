@@ -31,7 +31,7 @@ ShowGatewayIRDataViewController::ShowGatewayIRDataViewController(std::uint8_t ty
                                                                  QObject* parent)
     : IRListViewController(parent), currentType_(type) {
   delegate_.set(delegate);
-  setTitle(QStringLiteral("网关红外数据列表"));
+  setTitle(text("gatewayIRDataList"));
 }
 
 ShowGatewayIRDataViewController::~ShowGatewayIRDataViewController() {

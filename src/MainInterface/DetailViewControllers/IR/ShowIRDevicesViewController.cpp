@@ -17,7 +17,7 @@ constexpr const char* kTypeKeys[] = {"IRAirCondition", "IRDVD",        "IRFan", 
 
 ShowIRDevicesViewController::ShowIRDevicesViewController(ZqDefaultViewController* theViewController)
     : theViewController_(theViewController) {
-  setTitle(QStringLiteral("请选择红外设备"));
+  setTitle(text("selectIRDevice"));
 }
 
 void ShowIRDevicesViewController::viewDidLoad() {
