@@ -137,3 +137,90 @@ TEST_F(TelevisionLearning, WithoutAnAnswerTheWindowEndsAfterFifteenSeconds) {
   EXPECT_EQ(nav->topViewController(), tv);
   EXPECT_EQ(app->IRStudyDelegate(), nullptr);
 }
+
+TEST_F(TelevisionLearning, InUseModeKeysSendTheirCodesAndOnlyALearnedDeviceRelearns) {
+  lintel::platform::Data frame{0x30, 0x00, 0x01, 0xA0, 0x5F, 0x00, 0x26, 0x02, 0x58, 0xB0};
+  auto matched = device<IRTelevision>("电视", 6);
+  matched->setIsStudySuccess(true);
+  matched->setIRButtonsAndKeys({lintel::platform::Value(lintel::platform::Dictionary{
+      {"irbtnTag", lintel::platform::Value(6)},
+      {"irbtnCMDData", lintel::platform::Value(frame)},
+      {"irbtnStudied", lintel::platform::Value(true)}})});
+  auto learnedTv = device<IRTelevision>("卧室电视", 6);
+  learnedTv->setIsCreatedByStudy(true);
+  writeStore({room("卧室", 0, {matched, learnedTv})});
+  auto* devices = new IRDeviceViewController(theTransponder);
+  app->setTheCurrentIRSceneVC(devices);
+  show(devices);
+  lintel::testing::tap(devices->tiles()[0]);
+  settle();
+  auto* tv = dynamic_cast<IRStudyTelevisionViewController*>(nav->topViewController());
+  ASSERT_NE(tv, nullptr);
+  EXPECT_EQ(tv->title(), "智能电视:电视");
+  EXPECT_EQ(tv->keyWithTag(30), nullptr);  // no complete key in use mode
+  // Row 0 lies one row gap (H / 45) below the bars: 64 + 11.2 from the screen's top.
+  EXPECT_NEAR(tv->keyFrame(IRStudyTelevisionViewController::keyTable()[0], 320, 504).y(), 11.2, 0.001);
+  EXPECT_NEAR(tv->keyFrame(IRStudyTelevisionViewController::keyTable()[0], 320, 504).height(), 50.4, 0.001);
+
+  stage.mark();
+  tap(tv->keyWithTag(6));   // power: the matched frame
+  tap(tv->keyWithTag(7));   // mute: no code, nothing
+  auto frames = sent(1);
+  ASSERT_FALSE(frames.empty());
+  Bytes expected{0xA7, 0x10, 0x34, 0x12, 0x01, 0x03, 0x0A, 0x00};
+  for (auto b : frame) expected.push_back(b);
+  EXPECT_EQ(frames[0], expected);
+  stage.mark();
+  EXPECT_TRUE(stage.commandsSinceMark().empty());
+  // A matched device offers no re-learning.
+  longPress(tv->keyWithTag(6));
+  EXPECT_EQ(tv->keyAlert(), nullptr);
+  nav->popViewControllerAnimated(false);
+  settle();
+
+  // A learned one does: long press, "restudy", and the save button shows.
+  lintel::testing::tap(devices->tiles()[1]);
+  settle();
+  tv = dynamic_cast<IRStudyTelevisionViewController*>(nav->topViewController());
+  ASSERT_NE(tv, nullptr);
+  ASSERT_NE(tv->saveBtn(), nullptr);
+  EXPECT_FALSE(tv->saveBtn()->isVisible());
+  longPress(tv->keyWithTag(6));
+  ASSERT_NE(tv->keyAlert(), nullptr);
+  pressAlertButton(tv->keyAlert(), 1);
+  EXPECT_TRUE(tv->learning().isLearning());
+  EXPECT_TRUE(tv->saveBtn()->isVisible());
+  advance(15000);
+}
+
+TEST_F(TelevisionLearning, TheResultScreenAsksOnLeavingAndHandsTheCodeOnce) {
+  struct Keeper : QObject, IRStudyOneButtonSuccessAndSaveDataDelegate {
+    void studyOneIRButtonSuccessAndSaveDataWithBtnName(const QString&, std::int64_t tag) override { kept.push_back(tag); }
+    std::vector<std::int64_t> kept;
+  } keeper;
+  auto* root = new ZqDefaultViewController;
+  show(root);
+  struct Case {
+    const char* how;
+    int answer;  // alert answer, or -1: the restudy key
+    std::size_t kept;
+  } cases[] = {{"noSave", 0, 0}, {"save", 1, 1}, {"restudy", -1, 0}};
+  for (const auto& c : cases) {
+    keeper.kept.clear();
+    auto* result = new IRStudySuccessViewController(lintel::platform::Data(112, 1), 112, theTransponder, "", 9);
+    result->setIRStudyButtonSuccessSaveDataDelegate(&keeper);
+    push(result);
+    EXPECT_EQ(result->testBtn()->geometry(), QRect(32, 5, 64, 40)) << c.how;
+    EXPECT_EQ(result->studyNext()->geometry().x(), 224);
+    if (c.answer >= 0) {
+      EXPECT_FALSE(result->navigationShouldPopOnBackButton());
+      ASSERT_NE(result->leaveAlert(), nullptr);
+      pressAlertButton(result->leaveAlert(), c.answer);
+    } else {
+      tap(result->reStudy());
+      advance(500);
+    }
+    EXPECT_EQ(nav->topViewController(), root) << c.how;
+    EXPECT_EQ(keeper.kept.size(), c.kept) << c.how;
+  }
+}
