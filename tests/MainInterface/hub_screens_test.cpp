@@ -6,7 +6,6 @@
 #include "MainInterface/DetailViewControllers/Automation/SetDeviceTimerViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradViewController.h"
 #include "MainInterface/DetailViewControllers/IR/IRStudySuccessDelegate.h"
-#include "MainInterface/DetailViewControllers/IR/ShowGatewayIRDataViewController.h"
 #include "hub_fixture.h"
 #include "platform/strings.h"
 
@@ -113,13 +112,6 @@ TEST_F(HubTest, ScreensRegisterWithTheProcessHubWhileShown) {
   settle();
   EXPECT_EQ(memberReloads, 1);
 
-  processHub->allTheIRDataArray().push_back(std::make_shared<IRDataInfo>(1, 1, "a"));
-  ShowGatewayIRDataViewController codes(0);
-  EXPECT_EQ(codes.dataSource().size(), 1u);
-  codes.viewWillAppear(false);
-  EXPECT_EQ(processHub->gatewayIRDataDelegate(), &codes);
-  processHub->iOSSDK_GetIRDataWithInfo(std::make_shared<IRDataInfo>(1, 2, "b"));
-  EXPECT_EQ(codes.dataSource().size(), 2u);
   processHub->clearData();
 }
 

@@ -26,7 +26,12 @@ Bytes relayFrame(std::uint16_t type, const std::string& text) { return relayFram
 
 void FakeLanGateway::replyTo(std::uint8_t command, Bytes reply, Millis delay) {
   std::lock_guard lock(mutex_);
-  script_.push_back(ScriptedReply{command, std::move(reply), delay});
+  script_.push_back(ScriptedReply{command, std::move(reply), delay, std::nullopt});
+}
+
+void FakeLanGateway::replyTo(std::uint8_t command, std::uint8_t operation, Bytes reply, Millis delay) {
+  std::lock_guard lock(mutex_);
+  script_.push_back(ScriptedReply{command, std::move(reply), delay, operation});
 }
 
 std::size_t FakeLanGateway::onBytes(int connection, const std::uint8_t* data, std::size_t len) {
@@ -41,7 +46,7 @@ std::size_t FakeLanGateway::onBytes(int connection, const std::uint8_t* data, st
     {
       std::lock_guard lock(mutex_);
       for (const auto& s : script_)
-        if (total > head && at[head] == s.command) answers.push_back(s);
+        if (total > head && s.matches(at + head, total - head)) answers.push_back(s);
     }
     if (isRecording()) {
       record(ReceivedFrame{Clock::now(), connection, 0, Bytes(at, at + total), Bytes(at + head, at + total)});
@@ -83,7 +88,12 @@ void FakeCloudRelay::setSilent(bool silent) {
 
 void FakeCloudRelay::replyTo(std::uint8_t command, Bytes record, Millis delay) {
   std::lock_guard lock(mutex_);
-  script_.push_back(ScriptedReply{command, std::move(record), delay});
+  script_.push_back(ScriptedReply{command, std::move(record), delay, std::nullopt});
+}
+
+void FakeCloudRelay::replyTo(std::uint8_t command, std::uint8_t operation, Bytes record, Millis delay) {
+  std::lock_guard lock(mutex_);
+  script_.push_back(ScriptedReply{command, std::move(record), delay, operation});
 }
 
 std::vector<std::string> FakeCloudRelay::logins() const {
@@ -138,7 +148,7 @@ std::size_t FakeCloudRelay::onBytes(int connection, const std::uint8_t* data, st
       frame.payload.assign(payload + 7, payload + payloadLength);
       std::lock_guard lock(mutex_);
       for (const auto& s : script_)
-        if (!frame.payload.empty() && frame.payload[0] == s.command) answers.push_back(s);
+        if (s.matches(frame.payload.data(), frame.payload.size())) answers.push_back(s);
     }
     record(std::move(frame));
     bool hangUp = false;

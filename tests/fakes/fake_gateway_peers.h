@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,16 @@ Bytes relayFrame(std::uint16_t type, const std::string& text);
 
 // Scripted answers: a frame whose gateway payload begins with `command` is answered with
 // `reply` (reply records; the relay wraps them as a type 11 frame) after `delay`.
+// With an operation, only a frame whose byte 5 (the operation byte of the infrared commands,
+// 0xA7) is that operation is answered.
 struct ScriptedReply {
   std::uint8_t command = 0;
   Bytes reply;
   Millis delay{0};
+  std::optional<std::uint8_t> operation;
+  bool matches(const std::uint8_t* payload, std::size_t len) const {
+    return len > 0 && payload[0] == command && (!operation || (len > 5 && payload[5] == *operation));
+  }
 };
 
 // The home gateway on the LAN: reads LAN frames (length, SNID, 0xFE, payload; direct frames
@@ -32,6 +39,7 @@ class FakeLanGateway : public FakeTcpPeer {
   ~FakeLanGateway() override { stop(); }
 
   void replyTo(std::uint8_t command, Bytes reply, Millis delay = Millis(0));
+  void replyTo(std::uint8_t command, std::uint8_t operation, Bytes reply, Millis delay = Millis(0));
   // Reply records sent now, as the gateway reports of its own accord.
   void sendRecords(Bytes records) { send(std::move(records)); }
 
@@ -61,6 +69,7 @@ class FakeCloudRelay : public FakeTcpPeer {
   // Each login is answered with the status and then the connection is closed.
   void setHangUpAfterStatus(bool hangUp);
   void replyTo(std::uint8_t command, Bytes record, Millis delay = Millis(0));
+  void replyTo(std::uint8_t command, std::uint8_t operation, Bytes record, Millis delay = Millis(0));
   // One reply record, wrapped as a type 11 frame, now.
   void sendReply(const Bytes& record) { send(relayFrame(11, record)); }
   // Login texts received, in order.

@@ -217,3 +217,49 @@ void IRGridViewController::setBackButton() {
 void IRGridViewController::comeBack() {
   if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
 }
+
+// --- the list screens --------------------------------------------------------------------------
+
+
+IRListViewController::IRListViewController(QObject* parent) : ZqDefaultViewController(parent) {}
+
+void IRListViewController::viewDidLoad() {
+  ZqDefaultViewController::viewDidLoad();
+  view()->setStyleSheet(QString());
+}
+
+TableView* IRListViewController::loadTheTableView() {
+  auto* table = new TableView(TableViewStyle::Plain, view());
+  table->setObjectName("tableView");
+  table->setBackgroundColor(Qt::transparent);
+  table->setTableFooterView(new QWidget);
+  auto& app = Application::sharedApplication();
+  const bool portrait = isPortrait(interfaceOrientation());
+  const int w = portrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+  const int h = portrait ? app.mainScreenLongerSide() : app.mainScreenShorterSide();
+  table->setGeometry(0, 0, w, h - 64);
+  table->show();
+  tableView_ = table;
+  return table;
+}
+
+void IRListViewController::viewWillAppear(bool animated) {
+  ZqDefaultViewController::viewWillAppear(animated);
+  setStatusBarColor(Qt::black);
+}
+
+void IRListViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(InterfaceOrientation o,
+                                                                                double duration) {
+  ZqDefaultViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(o, duration);
+  setDuration(duration);
+  setCurrentOrientation(o);
+  if (!tableView_) return;
+  auto& app = Application::sharedApplication();
+  const bool portrait = isPortrait(o);
+  const int w = portrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+  const int h = portrait ? app.mainScreenLongerSide() : app.mainScreenShorterSide();
+  const QRect to(0, 0, w, h - 64);
+  if (duration > 0) animate(duration, {animateGeometry(tableView_, to)}, {}, this);
+  else tableView_->setGeometry(to);
+  tableView_->reloadData();
+}

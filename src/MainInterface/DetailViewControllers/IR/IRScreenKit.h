@@ -15,6 +15,7 @@
 #include "MainInterface/DetailViewControllers/IR/Data/IRTransponderStore.h"
 #include "app/ItemButton.h"
 #include "app/ZqDefaultViewController.h"
+#include "platform/ui/table_view.h"
 
 // The rooms of one open transponder. The device screen and the rooms screen share this one
 // list (never a copy) with the screens they open, which change its rooms and devices in place.
@@ -103,4 +104,24 @@ class IRGridViewController : public ZqDefaultViewController {
   QPointer<QScrollArea> backScrollView_;
   QPointer<QWidget> content_;
   bool isGoingToPortrait_ = true;
+};
+
+// The base of the infrared list screens: a black strip over the bar and a plain table below
+// the bars (the screen's height less 64 points), laid out again on rotation.
+class IRListViewController : public ZqDefaultViewController {
+  Q_OBJECT
+ public:
+  explicit IRListViewController(QObject* parent = nullptr);
+  lintel::platform::TableView* tableView() const { return tableView_; }
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void resetViewBoundsToAdaptToNewOrientationWithOrientation(lintel::platform::InterfaceOrientation o,
+                                                             double duration) override;
+
+ protected:
+  // Makes the table (data source and delegate: the screen).
+  lintel::platform::TableView* loadTheTableView();
+
+ private:
+  QPointer<lintel::platform::TableView> tableView_;
 };

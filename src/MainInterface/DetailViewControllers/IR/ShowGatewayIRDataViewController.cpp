@@ -1,20 +1,187 @@
 #include "MainInterface/DetailViewControllers/IR/ShowGatewayIRDataViewController.h"
 
-#include "MainInterface/DetailTabBarViewController.h"
-#include "platform/strings.h"
+#include <algorithm>
 
-ShowGatewayIRDataViewController::ShowGatewayIRDataViewController(std::uint8_t type, QObject* parent)
-    : ZqDefaultViewController(parent), type_(type) {
-  setTitle(QString::fromStdString(lintel::platform::localizedString("gatewayIRDataList")));
-  data_ = DetailTabBarViewController::defaultDetailTabBarViewController()->allTheIRDataArray();
+#include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/IR/ShowIRDevicesViewController.h"
+#include "gateway/JNI_iOS_SDK.h"
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+#include "platform/queues.h"
+#include "platform/ui/navigation_controller.h"
+
+using namespace lintel::platform;
+using ir_screens::text;
+
+namespace {
+DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
+}  // namespace
+
+void GatewayIRCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  const int h = height();
+  const int s = std::min(width(), h);
+  const int textX = textLabel()->x();
+  imageView()->setGeometry(5, (h - s) / 2, s, s);
+  textLabel()->move(s + 6, textLabel()->y());
+  if (detailTextLabel()->x() == textX) detailTextLabel()->move(s + 6, detailTextLabel()->y());
+}
+
+ShowGatewayIRDataViewController::ShowGatewayIRDataViewController(std::uint8_t type, SelectIRDataIDDelegate* delegate,
+                                                                 QObject* parent)
+    : IRListViewController(parent), currentType_(type) {
+  delegate_.set(delegate);
+  setTitle(text("gatewayIRDataList"));
+}
+
+ShowGatewayIRDataViewController::~ShowGatewayIRDataViewController() {
+  if (hub()->gatewayIRDataDelegate() == this) hub()->setGatewayIRDataDelegate(nullptr);
+}
+
+std::vector<std::shared_ptr<IRDataInfo>>& ShowGatewayIRDataViewController::theDatasourceArray() const {
+  return hub()->allTheIRDataArray();
+}
+
+void ShowGatewayIRDataViewController::viewDidLoad() {
+  IRListViewController::viewDidLoad();
+  if (currentType_ == Manage) {
+    auto* add = new Button;
+    add->setObjectName("editButton");
+    add->setBackgroundImage(imageNamed("icon_setting_normal"), StateNormal);
+    add->setBackgroundImage(imageNamed("icon_setting_pressed"), StateSelected);
+    add->setTitle(text("添加红外数据"));
+    add->setTitleAdjustsFontSizeToFitWidth(true);
+    add->setFontSize(14);
+    add->setTitleColor(Qt::white);
+    add->setBorder(0.5, Qt::transparent);
+    add->setCornerRadius(5);
+    add->resize(60, 30);
+    connect(add, &Button::touchUpInside, this, [this] { editButtonClidk(); });
+    navigationItem()->setRightBarButtonItem(new BarButtonItem(add));
+  }
+  TableView* table = loadTheTableView();
+  table->setDataSource(this);
+  table->setDelegate(this);
+  table->reloadData();
+  RefreshControl* header = table->addHeaderRefresh([this] { regetGatewayIRData(); });
+  header->setDateKey("theTableViewDevice");
+  header->setTexts(text("pullToRefreshGTIR"), text("releaseToRefresh"), text("isRefreshing"));
+  hub()->setGatewayIRDataDelegate(this);
 }
 
 void ShowGatewayIRDataViewController::viewWillAppear(bool animated) {
-  ZqDefaultViewController::viewWillAppear(animated);
-  DetailTabBarViewController::defaultDetailTabBarViewController()->setGatewayIRDataDelegate(this);
+  IRListViewController::viewWillAppear(animated);
+  reload();
 }
 
-void ShowGatewayIRDataViewController::updateTheGatewayData() {
-  data_ = DetailTabBarViewController::defaultDetailTabBarViewController()->allTheIRDataArray();
+bool ShowGatewayIRDataViewController::navigationShouldPopOnBackButton() {
+  hub()->setGatewayIRDataDelegate(nullptr);
+  return true;
+}
+
+void ShowGatewayIRDataViewController::reload() {
+  if (tableView()) tableView()->reloadData();
   emit gatewayDataReloaded();
+}
+
+void ShowGatewayIRDataViewController::updateTheGatewayData() { reload(); }
+
+void ShowGatewayIRDataViewController::editButtonClidk() {
+  if (auto* nav = navigationController()) nav->pushViewController(new ShowIRDevicesViewController(this), true);
+}
+
+void ShowGatewayIRDataViewController::regetGatewayIRData() {
+  RefreshControl* header = tableView() ? tableView()->refreshHeader() : nullptr;
+  if (pacing_) {
+    // Asked too soon after the last request: nothing is sent, and the header stops at once.
+    if (header) header->endRefreshing();
+    return;
+  }
+  pacing_ = true;
+  timerCount_ = 0;
+  const std::uint64_t generation = ++timerGeneration_;
+  QPointer<ShowGatewayIRDataViewController> self(this);
+  mainQueue().postAfter(Millis(1000), [self, generation] {
+    if (self) self->timerTick(generation);
+  });
+  dispatchGlobal([] { JNI_iOS_SDK::defaultJNI_iOS_SDK().getAllIRDataName(); });
+  mainQueue().postAfter(Millis(2000), [self] {
+    if (self && self->tableView() && self->tableView()->refreshHeader()) self->tableView()->refreshHeader()->endRefreshing();
+  });
+}
+
+void ShowGatewayIRDataViewController::timerTick(std::uint64_t generation) {
+  if (generation != timerGeneration_ || !pacing_) return;
+  if (timerCount_ > 9) {
+    timerCount_ = 0;
+    pacing_ = false;
+  }
+  ++timerCount_;
+  if (!pacing_) return;
+  QPointer<ShowGatewayIRDataViewController> self(this);
+  mainQueue().postAfter(Millis(1000), [self, generation] {
+    if (self) self->timerTick(generation);
+  });
+}
+
+int ShowGatewayIRDataViewController::tableViewNumberOfRowsInSection(TableView*, int) {
+  return int(theDatasourceArray().size());
+}
+
+TableViewCell* ShowGatewayIRDataViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
+  auto* cell = tv->dequeueReusableCellWithIdentifier("showGWIRDevCellid");
+  if (!cell) cell = new GatewayIRCell(TableViewCell::StyleValue1, "showGWIRDevCellid");
+  const auto& list = theDatasourceArray();
+  if (ip.row < 0 || std::size_t(ip.row) >= list.size() || !list[std::size_t(ip.row)]) return cell;
+  const auto& code = list[std::size_t(ip.row)];
+  cell->imageView()->setImageNamed("gateway_IR_data_image");
+  cell->textLabel()->setText(QString::fromStdString(code->IRDataName().value_or("")));
+  cell->detailTextLabel()->setText(ir_screens::formatted("irdataNum", {QString::number(code->IRDataID())}));
+  return cell;
+}
+
+void ShowGatewayIRDataViewController::tableViewDidSelectRowAtIndexPath(TableView* tv, IndexPath ip) {
+  tv->deselectRowAtIndexPath(ip, true);
+  const auto& list = theDatasourceArray();
+  if (ip.row < 0 || std::size_t(ip.row) >= list.size() || !list[std::size_t(ip.row)]) return;
+  const auto code = list[std::size_t(ip.row)];
+  if (currentType_ == Select) {
+    auto* d = delegate_.get();
+    if (!d) return;
+    auto step = std::make_shared<SenceData>();
+    step->setSenceDataByUID(code->deviceUID(), 0x0161, 0, 0, 0, 0, code->IRDataID(), 0);
+    d->sureToChooseIRData(step);
+    if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+    return;
+  }
+  if (currentType_ != Manage) return;
+  selectedEntry_ = code;
+  auto* alert = new AlertView(text("sureToDelete"), QString(), this, text("cancel"), {text("delete")});
+  deleteAlert_ = alert;
+  alert->show();
+}
+
+void ShowGatewayIRDataViewController::alertViewClickedButtonAtIndex(AlertView*, int buttonIndex) {
+  auto code = std::move(selectedEntry_);
+  selectedEntry_.reset();
+  if (buttonIndex != 1 || !code) return;
+  QPointer<ShowGatewayIRDataViewController> self(this);
+  dispatchGlobal([self, code] {
+    const int result = JNI_iOS_SDK::defaultJNI_iOS_SDK().removeIRDataByIRDataInfo(*code);
+    mainQueue().post([self, code, result] {
+      if (result <= 0) {
+        ir_screens::toast(text("deleteFailed"));
+        return;
+      }
+      ir_screens::toast(text("deleteSuccess"));
+      auto& list = hub()->allTheIRDataArray();
+      list.erase(std::remove(list.begin(), list.end(), code), list.end());
+      if (!self) return;
+      if (list.empty()) {
+        if (auto* nav = self->navigationController()) nav->popViewControllerAnimated(true);
+      } else {
+        self->reload();
+      }
+    });
+  });
 }

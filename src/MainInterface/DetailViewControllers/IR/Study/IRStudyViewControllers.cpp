@@ -1,12 +1,6 @@
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyViewControllers.h"
 
-#include "platform/strings.h"
 
-IRStudyScreen::IRStudyScreen(const char* titleKey, std::shared_ptr<IRSceneInfo> room, std::ptrdiff_t index,
-                             const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
-    : room_(std::move(room)), index_(index), transponder_(transponder), isCreate_(isCreate) {
-  setTitle(QString::fromStdString(lintel::platform::localizedString(titleKey)));
-}
 
 IRStudyAirConditionViewController::IRStudyAirConditionViewController(std::shared_ptr<IRSceneInfo> room,
                                                                      std::size_t index,
@@ -37,11 +31,6 @@ IRStudyProjectorViewController::IRStudyProjectorViewController(std::shared_ptr<I
 IRStudyProjectorViewController::IRStudyProjectorViewController(std::shared_ptr<IRSceneInfo> room, const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
     : IRStudyScreen("IRProjector", std::move(room), -1, transponder, isCreate) {}
 
-IRStudyTelevisionViewController::IRStudyTelevisionViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index, const std::shared_ptr<DeviceInfo>& transponder,
-    bool isCreate)
-    : IRStudyScreen("IRTelevision", std::move(room), std::ptrdiff_t(index), transponder, isCreate) {}
-IRStudyTelevisionViewController::IRStudyTelevisionViewController(std::shared_ptr<IRSceneInfo> room, const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
-    : IRStudyScreen("IRTelevision", std::move(room), -1, transponder, isCreate) {}
 
 IRStudyELampViewController::IRStudyELampViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index, const std::shared_ptr<DeviceInfo>& transponder,
     bool isCreate)

@@ -9,29 +9,8 @@
 #include <cstddef>
 #include <memory>
 
-#include "MainInterface/DetailViewControllers/IR/Data/IRDeviceInformation.h"
-#include "app/ZqDefaultViewController.h"
-#include "gateway/GatewayModels.h"
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudyScreen.h"
 
-class IRStudyScreen : public ZqDefaultViewController {
-  Q_OBJECT
- public:
-  const std::shared_ptr<IRSceneInfo>& theIRSceneInfo() const { return room_; }
-  // The device's index in the room (use mode); -1 when learning a new device.
-  std::ptrdiff_t index() const { return index_; }
-  std::shared_ptr<DeviceInfo> theDeviceInfo() const { return transponder_.lock(); }
-  bool isCreate() const { return isCreate_; }
-
- protected:
-  IRStudyScreen(const char* titleKey, std::shared_ptr<IRSceneInfo> room, std::ptrdiff_t index,
-                const std::shared_ptr<DeviceInfo>& transponder, bool isCreate);
-
- private:
-  std::shared_ptr<IRSceneInfo> room_;
-  std::ptrdiff_t index_ = -1;
-  std::weak_ptr<DeviceInfo> transponder_;
-  bool isCreate_ = false;
-};
 
 class IRStudyAirConditionViewController : public IRStudyScreen {
   Q_OBJECT
@@ -72,14 +51,6 @@ class IRStudyProjectorViewController : public IRStudyScreen {
   // initStudyWithIRSceneInfo:andIRDeviceInfo:isCreate:
   IRStudyProjectorViewController(std::shared_ptr<IRSceneInfo> room, const std::shared_ptr<DeviceInfo>& transponder, bool isCreate);
 };
-class IRStudyTelevisionViewController : public IRStudyScreen {
- public:
-  // initWithIRSceneInfo:index:andIRDeviceInfo:isCreate:
-  IRStudyTelevisionViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index, const std::shared_ptr<DeviceInfo>& transponder,
-      bool isCreate);
-  // initStudyWithIRSceneInfo:andIRDeviceInfo:isCreate:
-  IRStudyTelevisionViewController(std::shared_ptr<IRSceneInfo> room, const std::shared_ptr<DeviceInfo>& transponder, bool isCreate);
-};
 class IRStudyELampViewController : public IRStudyScreen {
  public:
   // initWithIRSceneInfo:index:andIRDeviceInfo:isCreate:
@@ -96,3 +67,5 @@ class IRStudyTheCustomViewController : public IRStudyScreen {
   // initStudyWithIRSceneInfo:andIRDeviceInfo:isCreate:
   IRStudyTheCustomViewController(std::shared_ptr<IRSceneInfo> room, const std::shared_ptr<DeviceInfo>& transponder, bool isCreate);
 };
+
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudyTelevisionViewController.h"

@@ -6,34 +6,19 @@
 #include <vector>
 
 #include "MainInterface/DetailViewControllers/IR/Data/IRDataConvert.h"
+#include "learned_code_fixture.h"
 
 using lintel::ir::ConvertTrace;
 using lintel::ir::normalizeStudiedIRData;
 using lintel::ir::resetConversionToggle;
 using Record = std::array<std::uint8_t, kIRRecordSize>;
 using Durations = std::vector<std::uint32_t>;
+using learned_code::kBits;
+using learned_code::learned;
+using learned_code::pack;
+using learned_code::workedExample;
 
 namespace {
-
-void pack(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  if ((v >> 8) != 0 || (v & 0xFF) >= 0x80) {
-    out.push_back(static_cast<std::uint8_t>(0x80 | (v >> 8)));
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-  } else {
-    out.push_back(static_cast<std::uint8_t>(v));
-  }
-}
-
-Record learned(std::uint8_t flags, std::size_t count, const std::vector<std::uint8_t>& raw,
-               std::uint8_t carried = 38) {
-  Record r{};
-  r[1] = flags;
-  r[2] = static_cast<std::uint8_t>(count);
-  r[4] = carried;
-  EXPECT_LE(raw.size(), 105u);
-  std::copy(raw.begin(), raw.begin() + static_cast<long>(std::min<std::size_t>(raw.size(), 105)), r.begin() + 5);
-  return r;
-}
 
 // A learned record of the first scheme (flag bit 7) whose durations decode to exactly `d`:
 // marks are learned 7 units long, spaces 3 short, and the first two durations are trimmed.
@@ -100,23 +85,6 @@ Record normalised(std::uint8_t flags, std::uint8_t e, std::uint8_t r, std::uint8
   std::copy(bytes.begin(), bytes.end(), out.begin() + 6);
   out[111] = static_cast<std::uint8_t>(std::accumulate(out.begin(), out.end() - 1, 0u) & 0xFF);
   return out;
-}
-
-// The worked example: eleven bits 0,1,0,0,1,1,0,1,0,1,1, marks 27, spaces 247 and 447, a stop
-// mark and a gap of 2997, twice.
-const int kBits[] = {0, 1, 0, 0, 1, 1, 0, 1, 0, 1, 1};
-
-Record workedExample(std::uint8_t carried = 38) {
-  std::vector<std::uint8_t> raw;
-  for (int frame = 0; frame < 2; ++frame) {
-    for (int b : kBits) {
-      pack(raw, 27);
-      pack(raw, b ? 447 : 247);
-    }
-    pack(raw, 27);
-    pack(raw, 2997);
-  }
-  return learned(0x80, 48, raw, carried);
 }
 
 // What it decodes to, with the second bit's space (the reference) given.

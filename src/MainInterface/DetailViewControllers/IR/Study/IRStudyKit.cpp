@@ -1,0 +1,59 @@
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
+
+#include <QFontMetricsF>
+#include <algorithm>
+
+#include "gateway/JNI_iOS_SDK.h"
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+
+using namespace lintel::platform;
+
+namespace ir_study {
+
+QColor backgroundColor() { return QColor::fromHsvF(0.575f, 0.12f, 0.75f); }
+
+Button* makeKey(QWidget* parent, const QString& title, int tag) {
+  auto* b = new Button(parent);
+  b->setTag(tag);
+  b->setTitle(title, StateNormal);
+  b->setTitle(title, StateHighlighted);
+  b->setBackgroundImage(imageNamed("btn_normal"), StateNormal);
+  b->setBackgroundImage(imageNamed("btn_highlighted"), StateHighlighted);
+  b->setTitleColor(Qt::white, StateNormal);
+  b->setTitleColor(Qt::lightGray, StateHighlighted);
+  b->setBorder(0.5, Qt::transparent);
+  b->show();
+  return b;
+}
+
+double fittedKeyFontSize(const QSizeF& key) {
+  const double h = key.height();
+  double size = h > 8 ? h - 4 : h > 4 ? 4 : h;
+  QFont f;
+  while (size > 1) {
+    f.setPointSizeF(size);
+    if (QFontMetricsF(f).horizontalAdvance(QStringLiteral("我有五个字")) <= key.width()) break;
+    size -= 0.5;
+  }
+  return std::max(1.0, size) * 0.7;
+}
+
+lintel::device::DeviceCommandQueue& commandQueue() {
+  static auto* queue = new lintel::device::DeviceCommandQueue;  // lives as long as the process's link
+  return *queue;
+}
+
+void transmit(const std::weak_ptr<DeviceInfo>& transponder, Data code) {
+  if (code.empty()) return;
+  commandQueue().async([transponder, code = std::move(code)] {
+    auto device = transponder.lock();
+    if (!device) {
+      LINTEL_LOGW("ir", "the transponder has gone: nothing sent");
+      return;
+    }
+    JNI_iOS_SDK::defaultJNI_iOS_SDK().IRTransmitWithInfo(*device, code, std::uint16_t(code.size()));
+  });
+}
+
+}  // namespace ir_study

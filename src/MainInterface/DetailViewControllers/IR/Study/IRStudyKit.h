@@ -1,0 +1,30 @@
+// What the remote and learning screens share: their background, their keys' look and fitted
+// font, and the one serial queue that carries every infrared command to the process's link in
+// the order the user gave them.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <memory>
+
+#include "MainInterface/DetailViewControllers/Device/DeviceCommandQueue.h"
+#include "gateway/GatewayModels.h"
+#include "platform/ui/controls.h"
+#include "platform/value.h"
+
+namespace ir_study {
+
+// Hue 0.575, saturation 0.12, brightness 0.75.
+QColor backgroundColor();
+// A key: title (normal and highlighted), "btn_normal" / "btn_highlighted", white / light grey,
+// corner radius 10 % of its height.
+lintel::platform::Button* makeKey(QWidget* parent, const QString& title, int tag);
+// The point size at which the probe text "我有五个字" fits a key of this size, times 0.7.
+double fittedKeyFontSize(const QSizeF& key);
+// The infrared commands' queue.
+lintel::device::DeviceCommandQueue& commandQueue();
+// Sends `code` through the transponder (nothing when it has gone or the code is empty).
+void transmit(const std::weak_ptr<DeviceInfo>& transponder, lintel::platform::Data code);
+
+}  // namespace ir_study

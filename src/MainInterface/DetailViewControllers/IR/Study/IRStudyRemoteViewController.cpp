@@ -1,0 +1,264 @@
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudyRemoteViewController.h"
+
+#include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
+#include "MainInterface/DetailViewControllers/IR/Study/IRAlertMsgView.h"
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
+#include "app/AppDelegate.h"
+#include "gateway/JNI_iOS_SDK.h"
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/application.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/navigation_controller.h"
+
+using namespace lintel::platform;
+using ir_screens::text;
+
+// The object the hub hands learned chunks to while a learning runs (held weakly there).
+class IRStudyRemoteViewController::Learner : public IRStudySuccessDelegate {
+ public:
+  explicit Learner(lintel::ir::IRKeyLearning* learning) : learning_(learning) {}
+  void studySuccessWithDelaultLen(std::int32_t total, std::int32_t now, const Data& data) override {
+    if (learning_) learning_->studySuccessWithDelaultLen(total, now, data);
+  }
+  lintel::ir::IRKeyLearning* learning_;
+};
+
+IRStudyRemoteViewController::IRStudyRemoteViewController(const lintel::ir::IRStudyMember& member,
+                                                         std::vector<IRRemoteKey> table,
+                                                         std::shared_ptr<IRSceneInfo> room, std::ptrdiff_t index,
+                                                         const std::shared_ptr<DeviceInfo>& transponder,
+                                                         bool isCreate, std::shared_ptr<IRDeviceInformation> newDevice)
+    : IRStudyScreen(isCreate ? member.createTitleKey : member.useTitleKey, room, index, transponder, isCreate),
+      member_(member),
+      table_(std::move(table)) {
+  if (isCreate) {
+    device_ = std::move(newDevice);
+    device_->setIsCreatedByStudy(true);
+  } else if (room && index >= 0 && std::size_t(index) < room->IRSceneDeviceArray().size()) {
+    device_ = room->IRSceneDeviceArray()[std::size_t(index)];
+  }
+  if (!device_) device_ = std::make_shared<IRDeviceInformation>();  // a device that is not there
+  keys_ = lintel::ir::IRKeyList(device_->IRButtonsAndKeys());
+  if (!isCreate)
+    setTitle(QStringLiteral("%1:%2").arg(text(member.useTitleKey), QString::fromStdString(device_->IRDevName())));
+  learning_ = std::make_unique<lintel::ir::IRKeyLearning>(lintel::ir::IRKeyLearning::Hooks{
+      [this] {
+        if (auto* app = AppDelegate::defaultDelegate()) app->setIRStudyDelegate(learner_);
+        msgView_ = IRAlertMsgView::instanceIRAlertMSGView();
+        msgView_->showSomeTime(15);
+        std::weak_ptr<DeviceInfo> transponder = theDeviceInfo();
+        ir_study::commandQueue().async([transponder] {
+          LINTEL_LOGI("ir", "发送红外学习指令");
+          if (auto d = transponder.lock()) JNI_iOS_SDK::defaultJNI_iOS_SDK().IRStudyWithInfo(*d);
+        });
+      },
+      [this] {
+        if (msgView_) msgView_->hide();
+        msgView_ = nullptr;
+      },
+      [this](const Data& record, std::int32_t count, std::int64_t tag) { showResult(record, count, tag); },
+      [] { ir_screens::toast(text("studyOutTime")); },
+      [] { ir_screens::toast(text("studyFailed")); },
+  });
+  learner_ = std::make_shared<Learner>(learning_.get());
+}
+
+Button* IRStudyRemoteViewController::keyWithTag(int tag) const {
+  if (completeBtn_ && tag == member_.completeTag) return completeBtn_;
+  for (std::size_t i = 0; i < table_.size(); ++i)
+    if (!table_[i].isLabel && table_[i].tag == tag) return qobject_cast<Button*>(keyViews_[i].data());
+  return nullptr;
+}
+
+void IRStudyRemoteViewController::viewDidLoad() {
+  IRStudyScreen::viewDidLoad();
+  view()->setObjectName("IRStudyRemoteView");
+  view()->setAttribute(Qt::WA_StyledBackground, true);
+  view()->setStyleSheet(QStringLiteral("#IRStudyRemoteView { background-color: %1; }").arg(ir_study::backgroundColor().name()));
+  for (const auto& k : table_) {
+    const QString title = k.literal ? QString::fromUtf8(k.label) : text(k.label);
+    if (k.isLabel) {
+      auto* label = new Label(title, view());
+      label->setObjectName(k.property);
+      label->setAlignment(Qt::AlignCenter);
+      label->show();
+      keyViews_.push_back(label);
+      continue;
+    }
+    Button* b = ir_study::makeKey(view(), title, k.tag);
+    b->setObjectName(k.property);
+    const int tag = k.tag;
+    connect(b, &Button::touchUpInside, this, [this, tag] { keyTapped(tag); });
+    new LongPressGestureRecognizer(b, [this, tag](LongPressGestureRecognizer*, GestureState s) {
+      if (s == GestureState::Began) theButtonLongPress(tag);
+    });
+    keyViews_.push_back(b);
+  }
+  if (isCreate() && member_.completeTag) {
+    completeBtn_ = ir_study::makeKey(view(), text("complete"), member_.completeTag);
+    completeBtn_->setObjectName("completeBtn");
+    const int tag = member_.completeTag;
+    connect(completeBtn_, &Button::touchUpInside, this, [this, tag] { keyTapped(tag); });
+  }
+  layoutKeys(isPortrait(interfaceOrientation()), 0);
+}
+
+void IRStudyRemoteViewController::viewWillAppear(bool animated) {
+  IRStudyScreen::viewWillAppear(animated);
+  setStatusBarColor(Qt::black);
+  if (!isCreate()) setTheNavigationView();
+  layoutKeys(isPortrait(interfaceOrientation()), 0);
+}
+
+void IRStudyRemoteViewController::viewDidAppear(bool animated) {
+  IRStudyScreen::viewDidAppear(animated);
+  setTheBtnsNormalBackImage();
+}
+
+void IRStudyRemoteViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(InterfaceOrientation o,
+                                                                                       double duration) {
+  IRStudyScreen::resetViewBoundsToAdaptToNewOrientationWithOrientation(o, duration);
+  setDuration(duration);
+  setCurrentOrientation(o);
+  layoutKeys(isPortrait(o), duration);
+}
+
+QRectF IRStudyRemoteViewController::keyFrame(const IRRemoteKey& key, double W, double H) const {
+  auto& app = Application::sharedApplication();
+  const double g = 0.05 * app.mainScreenShorterSide();
+  const double w = (W - 5 * g) / 4;
+  const double h = (isCreate() ? 0.08 : 0.10) * H;
+  const double gap = isCreate() ? 0.028 * H : H / 45;
+  const double x = key.column < 0 ? (W - w) / 2 : g + key.column * (w + g);
+  return QRectF(x, gap + key.row * (h + gap), w, h);
+}
+
+QRectF IRStudyRemoteViewController::completeKeyFrame(double W, double H) const {
+  const QRectF any = keyFrame(IRRemoteKey{"", 0, "", true, 0, -1}, W, H);
+  return QRectF(any.x(), H - 10 - any.height(), any.width(), any.height());
+}
+
+void IRStudyRemoteViewController::layoutKeys(bool portrait, double duration) {
+  if (keyViews_.empty()) return;
+  auto& app = Application::sharedApplication();
+  const double W = portrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+  const double H = (portrait ? app.mainScreenLongerSide() : app.mainScreenShorterSide()) - 64.0;
+  std::vector<AnimationTrack> tracks;
+  auto place = [&](QWidget* w, const QRectF& r) {
+    if (!w) return;
+    if (auto* b = qobject_cast<Button*>(w)) b->setCornerRadius(0.1 * r.height());
+    if (duration > 0) tracks.push_back(animateGeometry(w, r.toRect()));
+    else w->setGeometry(r.toRect());
+  };
+  for (std::size_t i = 0; i < table_.size(); ++i) place(keyViews_[i], keyFrame(table_[i], W, H));
+  if (completeBtn_) place(completeBtn_, completeKeyFrame(W, H));
+  const QRectF first = keyFrame(table_.front(), W, H);
+  const double font = ir_study::fittedKeyFontSize(first.size());
+  for (auto& v : keyViews_) {
+    if (auto* b = qobject_cast<Button*>(v.data())) b->setFontSize(font);
+    else if (auto* l = qobject_cast<Label*>(v.data())) l->setFontSize(font);
+  }
+  if (completeBtn_) completeBtn_->setFontSize(font);
+  if (!tracks.empty()) animate(duration, std::move(tracks), {}, this);
+}
+
+void IRStudyRemoteViewController::setTheBtnsNormalBackImage() {
+  for (const auto& k : table_) {
+    if (k.isLabel) continue;
+    if (Button* b = keyWithTag(k.tag))
+      b->setBackgroundImage(imageNamed(keys_.hasCode(k.tag) ? "btn_studied" : "btn_normal"), StateNormal);
+  }
+}
+
+void IRStudyRemoteViewController::setTheNavigationView() {
+  auto* save = new Button;
+  save->setObjectName("saveBtn");
+  save->setImage(imageNamed("asave_btn_icon_normal", QSize(26, 26)), StateNormal);
+  save->setImage(imageNamed("save_btn_icon_highlighted", QSize(26, 26)), StateHighlighted);
+  save->resize(35, 35);
+  save->setVisible(isShowButNowRestudy_);
+  connect(save, &Button::touchUpInside, this, [this] { restudyOnUseState(); });
+  saveBtn_ = save;
+  navigationItem()->setRightBarButtonItem(new BarButtonItem(save));
+}
+
+void IRStudyRemoteViewController::keyTapped(int tag) {
+  currentStudyBtnTag_ = tag;
+  if (!isCreate()) {
+    const Value* entry = keys_.entryWithTag(tag);
+    if (entry && (*entry)["irbtnCMDData"].isData()) ir_study::transmit(theDeviceInfo(), (*entry)["irbtnCMDData"].data());
+    return;
+  }
+  if (member_.completeTag && tag == member_.completeTag) {
+    IRAddAlertView* popUp = IRAddAlertView::instanceIRAddAlertView();
+    popUp->setAddDeviceDelegate(this);
+    popUp->showWithAddDeviceByType(member_.deviceType, theIRSceneInfo(), device_);
+    return;
+  }
+  if (keys_.hasCode(tag)) {
+    auto* alert = new AlertView(QString(), QString(), this, text("test"), {text("restudy")});
+    alert->setProperty("alertTag", 1);
+    keyAlert_ = alert;
+    alert->show();
+    return;
+  }
+  startStudy();
+}
+
+void IRStudyRemoteViewController::theButtonLongPress(int tag) {
+  if (isCreate() || !device_->isCreatedByStudy()) return;
+  isShowButNowRestudy_ = true;
+  currentStudyBtnTag_ = tag;
+  auto* alert = new AlertView(QString(), QString(), this, text("cancel"), {text("restudy")});
+  alert->setProperty("alertTag", 0);
+  keyAlert_ = alert;
+  alert->show();
+}
+
+void IRStudyRemoteViewController::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex) {
+  const int alertTag = alert ? alert->property("alertTag").toInt() : -1;
+  if (alertTag == 1 && buttonIndex == 0) {
+    const Value* entry = keys_.entryWithTag(currentStudyBtnTag_);
+    if (entry && (*entry)["irbtnCMDData"].isData()) ir_study::transmit(theDeviceInfo(), (*entry)["irbtnCMDData"].data());
+  } else if (alertTag == 1 && buttonIndex == 1) {
+    startStudy();
+  } else if (alertTag == 0 && buttonIndex == 1) {
+    if (saveBtn_) saveBtn_->show();
+    startStudy();
+  }
+}
+
+void IRStudyRemoteViewController::startStudy() { learning_->startStudy(currentStudyBtnTag_); }
+
+void IRStudyRemoteViewController::showResult(const Data& record, std::int32_t count, std::int64_t tag) {
+  auto* result = new IRStudySuccessViewController(record, count, theDeviceInfo(), QString(), tag);
+  result->setIRStudyButtonSuccessSaveDataDelegate(this);
+  if (auto* nav = navigationController()) nav->pushViewController(result, true);
+  else delete result;
+}
+
+void IRStudyRemoteViewController::studyOneIRButtonSuccessAndSaveDataWithBtnName(const QString&, std::int64_t tag) {
+  keys_.keep(tag, learning_->theIRData());
+  if (Button* b = keyWithTag(int(tag))) b->setBackgroundImage(imageNamed("btn_studied"), StateNormal);
+}
+
+void IRStudyRemoteViewController::sureToAddIRDeviceWithDevice(const std::shared_ptr<IRDeviceInformation>& device) {
+  if (!device) return;
+  device->setIsCreatedByStudy(true);
+  device->setIRButtonsAndKeys(keys_.keys());
+  device->setIsStudySuccess(lintel::ir::isStudyComplete(member_, keys_));
+  if (auto written = ir_screens::writeThroughTheCurrentIRSceneVC())
+    ir_screens::toast(text(*written ? "addSucces" : "addFailed"));
+}
+
+void IRStudyRemoteViewController::restudyOnUseState() {
+  if (AppDelegate::defaultDelegate() && AppDelegate::defaultDelegate()->theCurrentIRSceneVC()) {
+    device_->setIRButtonsAndKeys(keys_.keys());
+    if (auto written = ir_screens::writeThroughTheCurrentIRSceneVC())
+      ir_screens::toast(text(*written ? "addSucces" : "addFailed"));
+  }
+  isShowButNowRestudy_ = false;
+  if (saveBtn_) saveBtn_->hide();
+}

@@ -1,0 +1,91 @@
+// The remote and key-learning screen of a keyed infrared device type: in use mode a key sends
+// its stored code (and a learned device re-learns a key on a long press, kept with the save
+// button); in create mode a key without a code is learned from the appliance's own remote, one
+// with a code offers a test or learning again, and "complete" names the device and saves it.
+// Each type is this screen with its key table and its row of the learning family.
+#pragma once
+
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "MainInterface/DetailViewControllers/IR/Data/IRStudyCore.h"
+#include "MainInterface/DetailViewControllers/IR/IRAddAlertView.h"
+#include "MainInterface/DetailViewControllers/IR/IRStudySuccessDelegate.h"
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudySuccessViewController.h"
+#include "MainInterface/DetailViewControllers/IR/Study/IRAlertMsgView.h"
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudyScreen.h"
+#include "platform/ui/alert_view.h"
+
+// One key of a remote's table: its tag, label (a text key, or the text itself), and place:
+// row and column of the four-column grid, or centred between columns 1 and 2.
+struct IRRemoteKey {
+  const char* property;
+  int tag;
+  const char* label;
+  bool literal;
+  int row;
+  int column;  // -1: centred
+  bool isLabel = false;  // a label with a key's frame, no action
+};
+
+class IRStudyRemoteViewController : public IRStudyScreen,
+                                    public IRStudyOneButtonSuccessAndSaveDataDelegate,
+                                    public AddOneIRDeviceDelegate,
+                                    public lintel::platform::AlertViewDelegate {
+  Q_OBJECT
+ public:
+  std::shared_ptr<IRDeviceInformation> toCreateELamp() const { return device_; }
+  const lintel::ir::IRKeyList& theNewCreateArray() const { return keys_; }
+  const lintel::ir::IRKeyLearning& learning() const { return *learning_; }
+  bool isNowCreate() const { return isCreate(); }
+  lintel::platform::Button* keyWithTag(int tag) const;
+  lintel::platform::Button* saveBtn() const { return saveBtn_; }
+  lintel::platform::AlertView* keyAlert() const { return keyAlert_; }
+  IRAlertMsgView* theMSGView() const { return msgView_; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void resetViewBoundsToAdaptToNewOrientationWithOrientation(lintel::platform::InterfaceOrientation o,
+                                                             double duration) override;
+
+  void keyTapped(int tag);
+  void theButtonLongPress(int tag);
+  void startStudy();
+  void restudyOnUseState();
+  void alertViewClickedButtonAtIndex(lintel::platform::AlertView* alert, int buttonIndex) override;
+  void studyOneIRButtonSuccessAndSaveDataWithBtnName(const QString& name, std::int64_t tag) override;
+  void sureToAddIRDeviceWithDevice(const std::shared_ptr<IRDeviceInformation>& device) override;
+
+  // Where the keys lie for a screen W x H (H below the bars) in a mode.
+  QRectF keyFrame(const IRRemoteKey& key, double W, double H) const;
+  QRectF completeKeyFrame(double W, double H) const;
+
+ protected:
+  IRStudyRemoteViewController(const lintel::ir::IRStudyMember& member, std::vector<IRRemoteKey> table,
+                              std::shared_ptr<IRSceneInfo> room, std::ptrdiff_t index,
+                              const std::shared_ptr<DeviceInfo>& transponder, bool isCreate,
+                              std::shared_ptr<IRDeviceInformation> newDevice);
+
+ private:
+  class Learner;
+  void layoutKeys(bool portrait, double duration);
+  void setTheBtnsNormalBackImage();
+  void setTheNavigationView();
+  void showResult(const lintel::platform::Data& record, std::int32_t count, std::int64_t tag);
+
+  const lintel::ir::IRStudyMember& member_;
+  std::vector<IRRemoteKey> table_;
+  std::shared_ptr<IRDeviceInformation> device_;
+  lintel::ir::IRKeyList keys_;
+  std::shared_ptr<Learner> learner_;
+  std::unique_ptr<lintel::ir::IRKeyLearning> learning_;
+  std::int64_t currentStudyBtnTag_ = 0;
+  bool isShowButNowRestudy_ = false;
+  std::vector<QPointer<QWidget>> keyViews_;  // in table order
+  QPointer<lintel::platform::Button> completeBtn_;
+  QPointer<lintel::platform::Button> saveBtn_;
+  QPointer<lintel::platform::AlertView> keyAlert_;
+  QPointer<IRAlertMsgView> msgView_;
+};

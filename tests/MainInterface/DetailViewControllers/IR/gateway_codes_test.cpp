@@ -1,0 +1,342 @@
+// Infrared codes in the gateway against the fake cloud relay through the process's link and
+// hub, in virtual time: the code list, storing a key as a code, and a scene's infrared steps.
+#include <QTest>
+#include <QWindow>
+
+#include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
+#include "MainInterface/DetailViewControllers/Device/device_gateway_stage.h"
+#include "MainInterface/DetailViewControllers/IR/EditSceneIRDeviceBtnViewController.h"
+#include "MainInterface/DetailViewControllers/IR/SceneIRBtnViewController.h"
+#include "MainInterface/DetailViewControllers/IR/ShowGatewayIRDataViewController.h"
+#include "MainInterface/DetailViewControllers/IR/ShowIRDevicesViewController.h"
+#include "gateway/link_test_access.h"
+#include "ir_screens_fixture.h"
+
+using namespace ir_test;
+using device_test::GatewayStage;
+using device_test::makeDevice;
+using lintel::platform::IndexPath;
+using lintel::platform::TableView;
+using lintel::testing::screenshot;
+using lintel::testing::tap;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// A code report of the gateway: transponder 70196, id, name.
+Bytes codeRecord(std::uint16_t id, const std::string& name) {
+  Bytes d{0xA7, 0xAA, 0, 0, 0x34, 0x12, 0x01, std::uint8_t(id), std::uint8_t(id >> 8), std::uint8_t(name.size())};
+  for (char c : name) d.push_back(std::uint8_t(c));
+  Bytes r;
+  r.reserve(d.size() + 2);
+  r.push_back(41);
+  r.push_back(std::uint8_t(d.size()));
+  for (std::uint8_t b : d) r.push_back(b);
+  return r;
+}
+
+class Chooser : public QObject, public SelectIRDataIDDelegate {
+ public:
+  void sureToChooseIRData(const std::shared_ptr<SenceData>& d) override { chosen.push_back(d); }
+  std::vector<std::shared_ptr<SenceData>> chosen;
+};
+
+class GatewayCodes : public IRScreensTest {
+ protected:
+  void SetUp() override {
+    IRScreensTest::SetUp();
+    ASSERT_TRUE(stage.connected());
+    hub = GatewayStage::freshHub();
+    hub->allTheIRDataArray().clear();
+    hub->setTheCurrentLoginMode(1);
+  }
+  void TearDown() override {
+    JNI_iOS_SDKTestAccess::setLinkState(JNI_iOS_SDK::defaultJNI_iOS_SDK(), lintel::gateway::kLinkUp);
+    lintel::platform::drainGlobalQueues();
+    settle();
+    hub->setGatewayIRDataDelegate(nullptr);
+    hub->allTheIRDataArray().clear();
+    hub->setTheCurrentLoginMode(0);
+    IRScreensTest::TearDown();
+  }
+  void codes(std::initializer_list<std::pair<std::uint16_t, const char*>> list) {
+    for (auto [id, name] : list) hub->iOSSDK_GetIRDataWithInfo(std::make_shared<IRDataInfo>(70196, id, std::string(name)));
+  }
+  // Lets background commands and their main-queue answers run.
+  void flush() {
+    lintel::platform::drainGlobalQueues();
+    settle();
+  }
+  std::vector<Bytes> sent(std::size_t count) {
+    EXPECT_TRUE(stage.waitForCommands(count)) << "only " << stage.commandsSinceMark().size();
+    return stage.commandsSinceMark();
+  }
+  void tapRow(TableView* table, int row) {
+    ASSERT_NE(table, nullptr);
+    auto* cell = table->cellForRowAtIndexPath({0, row});
+    ASSERT_NE(cell, nullptr) << row;
+    tap(cell);
+    settle();
+  }
+  QStringList rowTexts(TableView* table) {
+    QStringList out;
+    for (int r = 0; r < table->numberOfRowsInSection(0); ++r)
+      if (auto* c = table->cellForRowAtIndexPath({0, r}))
+        out << c->textLabel()->text() + (c->detailTextLabel()->text().isEmpty() ? "" : " " + c->detailTextLabel()->text());
+    return out;
+  }
+  void linkDown() { JNI_iOS_SDKTestAccess::setLinkState(JNI_iOS_SDK::defaultJNI_iOS_SDK(), lintel::gateway::kLinkLost); }
+
+  GatewayStage& stage = GatewayStage::shared();
+  DetailTabBarViewController* hub = nullptr;
+};
+
+lintel::platform::Value customKey(int tag, const char* name, Bytes code) {
+  return lintel::platform::Value(lintel::platform::Dictionary{{"irbtnTag", lintel::platform::Value(tag)},
+                                                              {"irbtnName", lintel::platform::Value(std::string(name))},
+                                                              {"irbtnStudied", lintel::platform::Value(true)},
+                                                              {"irbtnCMDData", lintel::platform::Value(code)}});
+}
+
+}  // namespace
+
+TEST_F(GatewayCodes, AKeyOfASavedDeviceIsStoredAndShowsInTheList) {
+  auto hall = device("Hall", 8);
+  hall->setIsCreatedByStudy(true);
+  hall->setIsStudySuccess(true);
+  hall->setIRButtonsAndKeys({customKey(1, "on", {0x11, 0x22})});
+  writeStore({room("卧室", 0, {hall, device("电视", 6)}), room("厨房", 4, {device("灯", 7)})});
+  codes({{1, "a"}, {2, "b"}, {3, "c"}, {5, "e"}});
+
+  // The device tab opens the code list after its 2 s wait.
+  auto* tab = new DeviceViewController(hub);
+  show(tab);
+  hub->iOSSDK_GetANewDevice(makeDevice(0x0161, 0x1234, 1, "客厅红外"));
+  hub->iOSSDK_GetANewDevice(makeDevice(0x0102, 0x2222, 1, "彩灯"));
+  hub->iOSSDK_GetANewDevice(makeDevice(0x0161, 0x5678, 1, "卧室红外"));
+  tab->editButtonClidk();
+  pressAlertButton(tab->managerSheet(), 3);  // the gateway's infrared codes
+  advance(2100);
+  auto* list = dynamic_cast<ShowGatewayIRDataViewController*>(nav->topViewController());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->currentType(), 0);
+  EXPECT_EQ(&list->theDatasourceArray(), &hub->allTheIRDataArray());
+  EXPECT_EQ(hub->gatewayIRDataDelegate(), list);
+  EXPECT_EQ(rowTexts(list->tableView()), (QStringList{"a 编号:1", "b 编号:2", "c 编号:3", "e 编号:5"}));
+  advance(400);
+  screenshot(window.get(), "gateway_codes");
+
+  tap(barButton("editButton"));
+  settle();
+  auto* transponders = dynamic_cast<ShowIRDevicesViewController*>(nav->topViewController());
+  ASSERT_NE(transponders, nullptr);
+  EXPECT_EQ(transponders->title(), "请选择红外设备");
+  EXPECT_EQ(rowTexts(transponders->tableView()), (QStringList{"客厅红外", "卧室红外"}));
+  advance(400);
+  screenshot(window.get(), "gateway_codes_transponders");
+  tapRow(transponders->tableView(), 0);
+  auto* devices = dynamic_cast<SceneIRDevViewController*>(nav->topViewController());
+  ASSERT_NE(devices, nullptr);
+  EXPECT_EQ(rowTexts(devices->tableView()), (QStringList{"Hall 自定义", "电视 电视"}));
+  advance(400);
+  screenshot(window.get(), "gateway_codes_devices");
+  tapRow(devices->tableView(), 0);
+  auto* pad = dynamic_cast<SceneIRBtnViewController*>(nav->topViewController());
+  ASSERT_NE(pad, nullptr);
+  EXPECT_EQ(pad->nameDataSource(), QStringList{"on"});
+  advance(400);
+  screenshot(window.get(), "gateway_codes_pad");
+
+  stage.relay().replyTo(0xA7, 0x05, codeRecord(4, "Hall-on"));
+  stage.mark();
+  tapRow(pad->tableView(), 0);
+  EXPECT_EQ(nav->topViewController(), list);  // at once
+  const auto frames = sent(2);
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_EQ(frames[0], (Bytes{0xA7, 0x13, 0x34, 0x12, 0x01, 0x04, 0x0B, 0x00, 0x02, 0x11, 0x22, 0x07, 0x48, 0x61,
+                              0x6C, 0x6C, 0x2D, 0x6F, 0x6E, 0x04, 0x00}));
+  EXPECT_EQ(frames[1], (Bytes{0xA7, 0x04, 0x00, 0x00, 0x00, 0x05}));
+  ASSERT_TRUE(GatewayStage::shared().relay().waitFor(
+      [&] {
+        flush();
+        return hub->allTheIRDataArray().size() == 5;
+      },
+      std::chrono::milliseconds(5000)));
+  settle();
+  EXPECT_EQ(rowTexts(list->tableView()),
+            (QStringList{"a 编号:1", "b 编号:2", "c 编号:3", "Hall-on 编号:4", "e 编号:5"}));
+}
+
+TEST_F(GatewayCodes, PullsArePacedAndDeletionsTakeTheTappedCode) {
+  codes({{3, "c"}, {4, "d"}});
+  auto* list = new ShowGatewayIRDataViewController(0);
+  show(list);
+  // A finger's pull on the first row, through the window.
+  auto pull = [&] {
+    auto* cell = list->tableView()->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(cell, nullptr);
+    QWindow* w = cell->window()->windowHandle();
+    const QPoint from = cell->mapTo(cell->window(), QPoint(100, cell->height() / 2));
+    QTest::mousePress(w, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 6; ++i) QTest::mouseMove(w, from + QPoint(0, 200 * i / 6));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, from + QPoint(0, 200));
+    settle();
+  };
+  auto refreshRequests = [&] {
+    int n = 0;
+    for (const auto& c : stage.commandsSinceMark())
+      if (c == Bytes{0xA7, 0x04, 0x00, 0x00, 0x00, 0x05}) ++n;
+    return n;
+  };
+  stage.mark();
+  pull();
+  EXPECT_TRUE(list->isPacing());
+  advance(5000);
+  pull();  // paced: nothing sent, and the header stops at once
+  EXPECT_FALSE(list->tableView()->refreshHeader()->isRefreshing());
+  advance(5500);  // 10.5 s: still pacing
+  EXPECT_TRUE(list->isPacing());
+  flush();
+  ASSERT_TRUE(stage.relay().waitFor([&] { return refreshRequests() >= 1; }, std::chrono::milliseconds(5000)));
+  EXPECT_EQ(refreshRequests(), 1);  // two pulls, one request
+  stage.mark();  // waits for what was queued before it
+  EXPECT_EQ(refreshRequests(), 0);
+  advance(1000);  // the 11th tick
+  EXPECT_FALSE(list->isPacing());
+  pull();
+  EXPECT_TRUE(list->isPacing());
+  ASSERT_TRUE(stage.relay().waitFor([&] { return refreshRequests() == 1; }, std::chrono::milliseconds(5000)));
+
+  // A delete takes the code that was tapped, even when the hub inserts one meanwhile.
+  stage.mark();
+  tapRow(list->tableView(), 1);
+  ASSERT_NE(list->deleteAlert(), nullptr);
+  codes({{1, "a"}});  // now at row 0; the tapped code 4 moves to row 2
+  pressAlertButton(list->deleteAlert(), 1);
+  const auto frames = sent(1);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames[0], (Bytes{0xA7, 0x07, 0x34, 0x12, 0x01, 0x07, 0x03, 0x00, 0x04, 0x00}));
+  flush();
+  EXPECT_EQ(toasts().last(), "删除成功");
+  ASSERT_EQ(hub->allTheIRDataArray().size(), 2u);
+  EXPECT_EQ(hub->allTheIRDataArray()[1]->IRDataID(), 3);
+
+  // With the link down: refused, nothing removed.
+  linkDown();
+  tapRow(list->tableView(), 0);
+  pressAlertButton(list->deleteAlert(), 1);
+  flush();
+  EXPECT_EQ(toasts().last(), "删除失败");
+  EXPECT_EQ(hub->allTheIRDataArray().size(), 2u);
+  JNI_iOS_SDKTestAccess::setLinkState(JNI_iOS_SDK::defaultJNI_iOS_SDK(), lintel::gateway::kLinkUp);
+
+  // Deleting the last code closes the list.
+  auto* top = new ZqDefaultViewController;
+  nav->setViewControllers({top, list}, false);
+  settle();
+  for (int i = 0; i < 2; ++i) {
+    tapRow(list->tableView(), 0);
+    pressAlertButton(list->deleteAlert(), 1);
+    flush();
+    advance(500);
+  }
+  EXPECT_TRUE(hub->allTheIRDataArray().empty());
+  EXPECT_EQ(nav->topViewController(), top);
+}
+
+TEST_F(GatewayCodes, SelectModeHandsTheCodeBackAsAStep) {
+  codes({{2, "b"}, {3, "c"}});
+  Chooser chooser;
+  auto* root = new ZqDefaultViewController;
+  show(root);
+  auto* list = new ShowGatewayIRDataViewController(1, &chooser);
+  push(list);
+  EXPECT_EQ(barButton("editButton"), nullptr);
+  tapRow(list->tableView(), 1);
+  ASSERT_EQ(chooser.chosen.size(), 1u);
+  const SenceData& s = *chooser.chosen[0];
+  EXPECT_EQ(std::make_tuple(s.uID(), s.deviceID(), s.state(), s.level(), s.color(), s.huesat(), s.IRID(), s.delayTime()),
+            std::make_tuple(70196u, std::uint16_t(0x0161), 0, 0, 0, 0, std::uint16_t(3), 0));
+  advance(500);
+  EXPECT_EQ(nav->topViewController(), root);
+}
+
+TEST_F(GatewayCodes, ASceneHoldsUpToFiveStepsPerTransponder) {
+  codes({{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}, {5, "e"}, {6, "f"}});
+  auto scene = std::make_shared<SenceInfo>();
+  scene->setSenceID(7);
+  scene->setSenceName(std::string("A"));
+  auto step = [](std::uint32_t uid, std::uint16_t deviceId, std::uint16_t irid) {
+    auto m = std::make_shared<SenceData>();
+    m->setSenceDataByUID(uid, deviceId, 0, 0, 0, 0, irid, 0);
+    return m;
+  };
+  // Steps of this transponder (code 9 unknown to the hub), another transponder's, a light.
+  scene->senceDatas() = {step(70196, 0x0161, 1), step(0x15678, 0x0161, 6), step(70196, 0x0161, 9),
+                         step(70196, 0x0161, 2), step(0x12222, 0x0102, 0), step(70196, 0x0161, 4)};
+  auto* root = new ZqDefaultViewController;
+  show(root);
+  auto* steps = new EditSceneIRDeviceBtnViewController(scene, theTransponder);
+  push(steps);
+  EXPECT_EQ(rowTexts(steps->tableView()), (QStringList{"a 编号:1", "b 编号:2", "d 编号:4"}));
+  advance(400);
+  screenshot(window.get(), "scene_ir_steps");
+
+  // The bar's button opens the code list to pick from; picking 3 adds the fifth step.
+  tap(barButton("editButton"));
+  settle();
+  auto* list = dynamic_cast<ShowGatewayIRDataViewController*>(nav->topViewController());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->currentType(), 1);
+  stage.mark();
+  tapRow(list->tableView(), 2);
+  auto frames = sent(1);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames[0], (Bytes{0x91, 0x16, 0x02, 0x34, 0x12, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,
+                              0x00, 0x00, 0x61, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x41, 0x03, 0x00}));
+  flush();
+  advance(500);
+  EXPECT_EQ(nav->topViewController(), steps);
+  EXPECT_EQ(toasts().last(), "添加成功");
+  EXPECT_EQ(rowTexts(steps->tableView()), (QStringList{"a 编号:1", "b 编号:2", "d 编号:4", "c 编号:3"}));
+  ASSERT_EQ(scene->senceDatas().size(), 7u);
+
+  // Five now: a sixth is refused, a duplicate too, and nothing is sent.
+  stage.mark();
+  struct Case {
+    std::uint16_t irid;
+    const char* toast;
+  } refused[] = {{5, "每个红外设备在场景中最多5个红外码"}, {3, "该红外码已在场景中"}};
+  for (const auto& c : refused) {
+    steps->sureToChooseIRData(step(70196, 0x0161, c.irid));
+    flush();
+    EXPECT_EQ(toasts().last(), c.toast);
+  }
+  EXPECT_EQ(scene->senceDatas().size(), 7u);
+
+  // Deleting code 3 removes this transponder's member only.
+  scene->senceDatas().insert(scene->senceDatas().begin(), step(0x15678, 0x0161, 3));
+  tapRow(steps->tableView(), 3);
+  pressAlertButton(steps->deleteAlert(), 1);
+  frames = sent(1);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames[0], (Bytes{0x8B, 0x0E, 0x02, 0x34, 0x12, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00,
+                              0x01, 0x41}));
+  flush();
+  EXPECT_EQ(toasts().last(), "删除成功");
+  EXPECT_EQ(rowTexts(steps->tableView()), (QStringList{"a 编号:1", "b 编号:2", "d 编号:4"}));
+  ASSERT_EQ(scene->senceDatas().size(), 7u);
+  EXPECT_EQ(scene->senceDatas()[0]->uID(), 0x15678u);  // the other transponder's step stays
+
+  // With the link down both are refused and nothing changes.
+  linkDown();
+  steps->sureToChooseIRData(step(70196, 0x0161, 6));
+  flush();
+  EXPECT_EQ(toasts().last(), "添加失败");
+  tapRow(steps->tableView(), 0);
+  pressAlertButton(steps->deleteAlert(), 1);
+  flush();
+  EXPECT_EQ(toasts().last(), "删除失败");
+  EXPECT_EQ(scene->senceDatas().size(), 7u);
+  EXPECT_EQ(steps->theDatasourceArray().size(), 3u);
+}

@@ -1,0 +1,226 @@
+// Learning a television's key through the fake cloud relay, the process's link and hub, in
+// virtual time: the learn request, the code's two chunks, the result screen's test send, the
+// kept key and the saved device read back with plistlib.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "MainInterface/DetailViewControllers/Device/device_gateway_stage.h"
+#include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudyTelevisionViewController.h"
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudySuccessViewController.h"
+#include "MainInterface/DetailViewControllers/IR/Data/learned_code_fixture.h"
+#include "ir_screens_fixture.h"
+
+using namespace ir_test;
+using device_test::GatewayStage;
+using lintel::testing::screenshot;
+using lintel::testing::tap;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// The data of a learned chunk as the gateway reports it: piece 0 or 1 of a code of `total`
+// bytes.
+Bytes chunk(std::uint8_t piece, std::uint8_t total, const std::uint8_t* bytes, std::size_t n) {
+  Bytes d{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, total, piece};
+  for (std::size_t i = 0; i < n; ++i) d.push_back(bytes[i]);
+  return d;
+}
+
+class TelevisionLearning : public IRScreensTest {
+ protected:
+  void SetUp() override {
+    IRScreensTest::SetUp();
+    ASSERT_TRUE(stage.connected());
+    GatewayStage::freshHub();
+  }
+  void TearDown() override {
+    lintel::platform::drainGlobalQueues();
+    settle();
+    IRScreensTest::TearDown();
+  }
+  std::vector<Bytes> sent(std::size_t count) {
+    EXPECT_TRUE(stage.waitForCommands(count)) << "only " << stage.commandsSinceMark().size();
+    return stage.commandsSinceMark();
+  }
+  GatewayStage& stage = GatewayStage::shared();
+};
+
+}  // namespace
+
+TEST_F(TelevisionLearning, AKeyIsLearnedTestedKeptAndTheDeviceSaved) {
+  auto* devices = new IRDeviceViewController(theTransponder);
+  app->setTheCurrentIRSceneVC(devices);
+  show(devices);
+  auto* tv = new IRStudyTelevisionViewController(devices->iRSceneInfo(), theTransponder, true);
+  push(tv);
+  advance(400);
+  EXPECT_EQ(tv->title(), "学习电视遥控器");
+  ASSERT_NE(tv->keyWithTag(30), nullptr);
+  screenshot(window.get(), "television_create");
+
+  // "volUp" (tag 5) asks the transponder to learn, behind the prompt.
+  stage.mark();
+  tap(tv->keyWithTag(5));
+  settle();
+  ASSERT_NE(tv->theMSGView(), nullptr);
+  EXPECT_TRUE(tv->learning().isLearning());
+  auto frames = sent(1);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames[0], (Bytes{0xA7, 0x09, 0x34, 0x12, 0x01, 0x02, 0x03, 0x00, 0x30, 0x10, 0x40}));
+  screenshot(window.get(), "learning_prompt");
+
+  // The code comes back in two chunks: the result screen opens.
+  const auto code = learned_code::workedExample();
+  stage.report(38, chunk(0, 112, code.data(), 64));
+  stage.report(38, chunk(1, 112, code.data() + 64, 48));
+  IRStudySuccessViewController* result = nullptr;
+  ASSERT_TRUE(stage.relay().waitFor(
+      [&] {
+        settle();
+        result = dynamic_cast<IRStudySuccessViewController*>(nav->topViewController());
+        return result != nullptr;
+      },
+      std::chrono::milliseconds(5000)));
+  EXPECT_FALSE(tv->learning().isLearning());
+  EXPECT_EQ(app->IRStudyDelegate(), nullptr);  // the window has ended
+  advance(400);
+  screenshot(window.get(), "learning_result");
+
+  // "test" sends the 112-byte record in two messages.
+  stage.mark();
+  tap(result->testBtn());
+  frames = sent(2);
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_EQ(Bytes(frames[0].begin(), frames[0].begin() + 8), (Bytes{0xA7, 0x47, 0x34, 0x12, 0x01, 0x03, 0x70, 0x00}));
+  EXPECT_EQ(frames[0].size(), 8u + 64 + 1);
+  EXPECT_EQ(Bytes(frames[1].begin(), frames[1].begin() + 8), (Bytes{0xA7, 0x47, 0x34, 0x12, 0x01, 0x03, 0x70, 0x01}));
+
+  // "studyNext" keeps it for the key.
+  tap(result->studyNext());
+  advance(500);
+  EXPECT_EQ(nav->topViewController(), tv);
+  ASSERT_TRUE(tv->theNewCreateArray().hasCode(5));
+  EXPECT_EQ(tv->theNewCreateArray().entryWithTag(5)->operator[]("irbtnCMDData").data().size(), 112u);
+
+  // "complete" names the device and saves it through the device screen.
+  tap(tv->keyWithTag(30));
+  nameInPopUp("客厅电视");
+  EXPECT_EQ(toasts().last(), "添加成功");
+  const auto json = QJsonDocument::fromJson(QByteArray::fromStdString(lintel::testing::plistAsJsonByPython(storePath)));
+  const auto room0 = json.object()["array"].toArray()[0].toObject()["dict"].toObject();
+  const auto dev = room0["IRSceneDev"].toObject()["array"].toArray()[0].toObject()["dict"].toObject();
+  EXPECT_EQ(dev["deviceName"].toObject()["string"].toString(), "客厅电视");
+  EXPECT_EQ(dev["deviceType"].toObject()["int"].toInt(), 6);
+  EXPECT_TRUE(dev["isStudy"].toObject()["bool"].toBool());
+  EXPECT_FALSE(dev["success"].toObject()["bool"].toBool());
+  const auto keys = dev["btnAndKeys"].toObject()["array"].toArray();
+  ASSERT_EQ(keys.size(), 1);
+  const auto key = keys[0].toObject()["dict"].toObject();
+  EXPECT_EQ(key["irbtnTag"].toObject()["int"].toInt(), 5);
+  EXPECT_TRUE(key["irbtnStudied"].toObject()["bool"].toBool());
+  EXPECT_EQ(QByteArray::fromBase64(key["irbtnCMDData"].toObject()["data"].toString().toUtf8()).size(), 112);
+}
+
+TEST_F(TelevisionLearning, WithoutAnAnswerTheWindowEndsAfterFifteenSeconds) {
+  auto* devices = new IRDeviceViewController(theTransponder);
+  show(devices);
+  auto* tv = new IRStudyTelevisionViewController(devices->iRSceneInfo(), theTransponder, true);
+  push(tv);
+  tap(tv->keyWithTag(6));
+  settle();
+  EXPECT_TRUE(tv->learning().isLearning());
+  advance(15000);
+  EXPECT_FALSE(tv->learning().isLearning());
+  EXPECT_EQ(toasts().last(), "学习超时");
+  EXPECT_EQ(nav->topViewController(), tv);
+  EXPECT_EQ(app->IRStudyDelegate(), nullptr);
+}
+
+TEST_F(TelevisionLearning, InUseModeKeysSendTheirCodesAndOnlyALearnedDeviceRelearns) {
+  lintel::platform::Data frame{0x30, 0x00, 0x01, 0xA0, 0x5F, 0x00, 0x26, 0x02, 0x58, 0xB0};
+  auto matched = device<IRTelevision>("电视", 6);
+  matched->setIsStudySuccess(true);
+  matched->setIRButtonsAndKeys({lintel::platform::Value(lintel::platform::Dictionary{
+      {"irbtnTag", lintel::platform::Value(6)},
+      {"irbtnCMDData", lintel::platform::Value(frame)},
+      {"irbtnStudied", lintel::platform::Value(true)}})});
+  auto learnedTv = device<IRTelevision>("卧室电视", 6);
+  learnedTv->setIsCreatedByStudy(true);
+  writeStore({room("卧室", 0, {matched, learnedTv})});
+  auto* devices = new IRDeviceViewController(theTransponder);
+  app->setTheCurrentIRSceneVC(devices);
+  show(devices);
+  lintel::testing::tap(devices->tiles()[0]);
+  settle();
+  auto* tv = dynamic_cast<IRStudyTelevisionViewController*>(nav->topViewController());
+  ASSERT_NE(tv, nullptr);
+  EXPECT_EQ(tv->title(), "智能电视:电视");
+  EXPECT_EQ(tv->keyWithTag(30), nullptr);  // no complete key in use mode
+  // Row 0 lies one row gap (H / 45) below the bars: 64 + 11.2 from the screen's top.
+  EXPECT_NEAR(tv->keyFrame(IRStudyTelevisionViewController::keyTable()[0], 320, 504).y(), 11.2, 0.001);
+  EXPECT_NEAR(tv->keyFrame(IRStudyTelevisionViewController::keyTable()[0], 320, 504).height(), 50.4, 0.001);
+
+  stage.mark();
+  tap(tv->keyWithTag(6));   // power: the matched frame
+  tap(tv->keyWithTag(7));   // mute: no code, nothing
+  auto frames = sent(1);
+  ASSERT_FALSE(frames.empty());
+  Bytes expected{0xA7, 0x10, 0x34, 0x12, 0x01, 0x03, 0x0A, 0x00};
+  for (auto b : frame) expected.push_back(b);
+  EXPECT_EQ(frames[0], expected);
+  stage.mark();
+  EXPECT_TRUE(stage.commandsSinceMark().empty());
+  // A matched device offers no re-learning.
+  longPress(tv->keyWithTag(6));
+  EXPECT_EQ(tv->keyAlert(), nullptr);
+  nav->popViewControllerAnimated(false);
+  settle();
+
+  // A learned one does: long press, "restudy", and the save button shows.
+  lintel::testing::tap(devices->tiles()[1]);
+  settle();
+  tv = dynamic_cast<IRStudyTelevisionViewController*>(nav->topViewController());
+  ASSERT_NE(tv, nullptr);
+  ASSERT_NE(tv->saveBtn(), nullptr);
+  EXPECT_FALSE(tv->saveBtn()->isVisible());
+  longPress(tv->keyWithTag(6));
+  ASSERT_NE(tv->keyAlert(), nullptr);
+  pressAlertButton(tv->keyAlert(), 1);
+  EXPECT_TRUE(tv->learning().isLearning());
+  EXPECT_TRUE(tv->saveBtn()->isVisible());
+  advance(15000);
+}
+
+TEST_F(TelevisionLearning, TheResultScreenAsksOnLeavingAndHandsTheCodeOnce) {
+  struct Keeper : QObject, IRStudyOneButtonSuccessAndSaveDataDelegate {
+    void studyOneIRButtonSuccessAndSaveDataWithBtnName(const QString&, std::int64_t tag) override { kept.push_back(tag); }
+    std::vector<std::int64_t> kept;
+  } keeper;
+  auto* root = new ZqDefaultViewController;
+  show(root);
+  struct Case {
+    const char* how;
+    int answer;  // alert answer, or -1: the restudy key
+    std::size_t kept;
+  } cases[] = {{"noSave", 0, 0}, {"save", 1, 1}, {"restudy", -1, 0}};
+  for (const auto& c : cases) {
+    keeper.kept.clear();
+    auto* result = new IRStudySuccessViewController(lintel::platform::Data(112, 1), 112, theTransponder, "", 9);
+    result->setIRStudyButtonSuccessSaveDataDelegate(&keeper);
+    push(result);
+    EXPECT_EQ(result->testBtn()->geometry(), QRect(32, 5, 64, 40)) << c.how;
+    EXPECT_EQ(result->studyNext()->geometry().x(), 224);
+    if (c.answer >= 0) {
+      EXPECT_FALSE(result->navigationShouldPopOnBackButton());
+      ASSERT_NE(result->leaveAlert(), nullptr);
+      pressAlertButton(result->leaveAlert(), c.answer);
+    } else {
+      tap(result->reStudy());
+      advance(500);
+    }
+    EXPECT_EQ(nav->topViewController(), root) << c.how;
+    EXPECT_EQ(keeper.kept.size(), c.kept) << c.how;
+  }
+}
