@@ -1,7 +1,10 @@
-// Time from ZOVovizizoRuzeveziz::ostraOpenCall to the first picture at the display, per path,
-// on loopback: the fake kit cloud's WebSocket, the simulated viewer streaming the ffmpeg
-// tool's H.264, coturn for STUN, the fake TURN and relay servers. Peer-to-peer is chosen as
-// soon as the viewer reports its path; TURN and the relay wait for the one-second tick.
+// What a user answering the door waits for: the time from the tap that opens the call
+// (ZOVovizizoRuzeveziz::ostraOpenCall) to the first picture drawn, per path, on loopback: the
+// fake kit cloud's WebSocket, the simulated viewer streaming the ffmpeg tool's H.264 at 25
+// pictures a second from the moment its path opens, coturn for STUN, the fake TURN and relay
+// servers. The viewer sends a key picture every 10 or every 50 pictures (real viewers send one
+// every 50): the first picture must not wait for the second. Peer-to-peer is chosen as soon as
+// the viewer reports its path; TURN and the relay wait for the one-second tick.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -38,7 +41,7 @@ struct Loopback {
   StunServer stun;
   fakes::FakeTurnServer turn;
   fakes::FakeRelayServer relay;
-  ViewerMediaFiles media;
+  ViewerMediaFiles media10, media50;
   display_capture_t capture{640, 480};
   std::unique_ptr<FakeKitCloud> cloud;
   bool ok = false;
@@ -46,7 +49,8 @@ struct Loopback {
   Loopback() {
     if (!have_program("turnserver") || !have_program("ffmpeg") || !have_program("sox")) return;
     if (!stun.running() || !waitForStun(stun.port()) || !turn.start() || !relay.start()) return;
-    media = viewerMediaFiles(dir, 1.0);
+    media10 = viewerMediaFiles(dir, 2.5, 10);
+    media50 = viewerMediaFiles(dir, 2.5, 50);
     audio_backend_config_t audio{AUDIO_BACKEND_NULL, nullptr, nullptr};
     audio_device_configure(&audio);
     viewer::EngineCallMediaOptions options;
@@ -67,7 +71,7 @@ struct Loopback {
     client.setCallMessageHandler(&Call::handleMessage);
     client.accountLogin(QStringLiteral("https://%1/ostra/qelto/thirdparty?AppKey=%2").arg(cloud->address(), key),
                         QStringLiteral("alice"), key, std::nullopt);
-    ok = QTest::qWaitFor([] { return !Tools::readToken().isEmpty(); }, 5000) && !media.h264.empty();
+    ok = QTest::qWaitFor([] { return !Tools::readToken().isEmpty(); }, 5000) && !media10.h264.empty() && !media50.h264.empty();
   }
 };
 
@@ -76,7 +80,7 @@ Loopback& loopback() {
   return l;
 }
 
-void BM_OpenCallToFirstPicture(benchmark::State& state, const char* path) {
+void BM_OpenCallToFirstPicture(benchmark::State& state, const char* path, int gop) {
   Loopback& l = loopback();
   if (!l.ok) {
     state.SkipWithError("coturn, ffmpeg, sox or the fake cloud is not available");
@@ -85,8 +89,9 @@ void BM_OpenCallToFirstPicture(benchmark::State& state, const char* path) {
   SimulatedDoorViewer::Options options;
   options.punch = QLatin1String(path) == QLatin1String("p2p");
   options.stunPort = l.stun.port();
-  options.h264 = l.media.h264;
-  options.gsm = l.media.gsm;
+  const ViewerMediaFiles& media = gop == 50 ? l.media50 : l.media10;
+  options.h264 = media.h264;
+  options.gsm = media.gsm;
   if (QLatin1String(path) == QLatin1String("turn")) options.turn = &l.turn;
   if (QLatin1String(path) == QLatin1String("relay")) options.relay = &l.relay;
   // Only the path under test answers: the others' servers are not named.
@@ -111,9 +116,14 @@ void BM_OpenCallToFirstPicture(benchmark::State& state, const char* path) {
   }
 }
 
-BENCHMARK_CAPTURE(BM_OpenCallToFirstPicture, p2p, "p2p")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenCallToFirstPicture, turn, "turn")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenCallToFirstPicture, relay, "relay")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+#define FIRST_PICTURE(name, path, gop) \
+  BENCHMARK_CAPTURE(BM_OpenCallToFirstPicture, name, path, gop)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond)
+FIRST_PICTURE(p2p_key_every_10, "p2p", 10);
+FIRST_PICTURE(p2p_key_every_50, "p2p", 50);
+FIRST_PICTURE(turn_key_every_10, "turn", 10);
+FIRST_PICTURE(turn_key_every_50, "turn", 50);
+FIRST_PICTURE(relay_key_every_10, "relay", 10);
+FIRST_PICTURE(relay_key_every_50, "relay", 50);
 
 }  // namespace
 

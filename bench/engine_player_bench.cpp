@@ -2,8 +2,8 @@
 // path (peer-to-peer through coturn, the fake TURN server, the fake relay), the viewer's H.264
 // RTP stream (ffmpeg's test picture, 640 x 480, a key picture every 5) is sent back to back,
 // and the time from its first packet on the path to the first picture presented on the capture
-// surface is measured. The play stream decodes from the second key picture on, so the first
-// picture shown is the stream's sixth.
+// surface is measured. The stream opens with its parameter sets and key picture, from which the
+// play stream decodes its first picture.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,16 +19,10 @@
 #include "support/stun_server.h"
 #include "viewer/audio/audio_device.h"
 #include "viewer/display/display_capture.h"
-#include "viewer/display/display_ios.h"
 #include "viewer/qelto_player/transport_bridge.h"
 #include "viewer/qelto_player/videocall_bridge.h"
 #include "viewer/utils/log.h"
 #include "viewer/utils/ref_pool.h"
-
-extern "C" {
-#include <libavutil/frame.h>
-#include <libavutil/pixfmt.h>
-}
 
 using namespace lintel::testing;
 
@@ -215,35 +209,5 @@ BENCHMARK(BM_FirstPacketToFirstPicture)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
-
-// The display's share of the video thread: one decoded 640 x 480 picture (672-byte lines)
-// converted and drawn at the view's size, then handed to the view.
-void BM_DisplayRender(benchmark::State& state) {
-  int view_w = static_cast<int>(state.range(0)), view_h = static_cast<int>(state.range(1));
-  const int w = 640, h = 480, line = 672;
-  std::vector<uint8_t> y(static_cast<size_t>(line * h)), u(static_cast<size_t>(line / 2 * h / 2)), v(u.size());
-  for (size_t i = 0; i < y.size(); ++i) y[i] = static_cast<uint8_t>(i * 7);
-  for (size_t i = 0; i < u.size(); ++i) {
-    u[i] = static_cast<uint8_t>(i * 3);
-    v[i] = static_cast<uint8_t>(i * 5);
-  }
-  AVFrame* f = av_frame_alloc();
-  f->format = AV_PIX_FMT_YUV420P;
-  f->width = w;
-  f->height = h;
-  f->data[0] = y.data();
-  f->data[1] = u.data();
-  f->data[2] = v.data();
-  f->linesize[0] = line;
-  f->linesize[1] = f->linesize[2] = line / 2;
-  display_capture_t view(view_w, view_h);
-  display_t display{};
-  display_create(&display, view.window());
-  for (auto _ : state) benchmark::DoNotOptimize(display.render(&display, f));
-  display_destroy(&display);
-  av_frame_free(&f);
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_DisplayRender)->Args({640, 480})->Args({375, 667})->Args({1280, 960})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/log.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 
@@ -121,11 +122,16 @@ bool ZqSettingAlertView::eventFilter(QObject* watched, QEvent* e) {
 void ZqSettingAlertView::hide() {
   QWidget::hide();
   if (QWidget* w = modelView_ ? modelView_->parentWidget() : nullptr) w->removeEventFilter(this);
-  if (modelView_) {
-    QPointer<View> backing = modelView_;
-    modelView_ = nullptr;
+  if (!modelView_) return;  // hidden already (the backing's tap may ask twice)
+  QPointer<View> backing = modelView_;
+  modelView_ = nullptr;
+  // The dimming fades for 0.4 s and then leaves the window, taking the menu with it; taps
+  // during the fade go to the screen below.
+  backing->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  lintel::platform::animate(0.4, {lintel::platform::animateAlpha(backing, 0)}, [backing] {
+    if (!backing) return;
     backing->hide();
     backing->setParent(nullptr);
-    backing->deleteLater();  // the menu goes with it
-  }
+    backing->deleteLater();
+  });
 }

@@ -30,7 +30,7 @@ class ZqSettingAlertView : public lintel::platform::View {
   Q_OBJECT
  public:
   // A new menu with no items. It lives while shown (its backing holds it) and goes with
-  // the backing after hide(); a menu never shown is the caller's to delete.
+  // the backing once hide() has faded it (0.4 s); a menu never shown is the caller's to delete.
   static ZqSettingAlertView* alertView();
 
   void addButtonForTheAlertViewWithTitle(const QString& title, const QPixmap& image);

@@ -66,6 +66,9 @@ struct HubNeighbours {
   std::function<void(bool)> setShouldUpdateGateway;
   std::function<std::uint64_t()> currentLoginMode;
   std::function<std::shared_ptr<IRStudySuccessDelegate>()> IRStudyDelegate;
+  // The application delegate's reconnect with the saved login mode and values; `done` hears
+  // the connect result (1 connected) on the main queue.
+  std::function<void(std::function<void(int result)> done)> reconnectGateway;
   // --- door viewer and push ---
   std::function<void()> ykDiviradExit;
   std::function<void(const std::shared_ptr<DeviceInfo>&)> searchPushDeviceWithDevice;
@@ -141,6 +144,19 @@ class DetailTabBarViewController : public lintel::platform::TabBarController, pu
   // shows the offer.
   void checkFirmwareOfferForVersion(const QString& gatewayVersion);
   lintel::gateway::GatewayUpgradeTransfer& upgradeTransfer();
+
+  // --- a lost gateway link (DetailTabBarViewController_link.cpp) ------------------------------
+  // True from the link's give-up (iOSSDK_LostConnect) until a login or a reconnect succeeds.
+  bool isLinkLost() const { return linkLost_; }
+  // True while a reconnect started by the hub runs.
+  bool isReconnectingGateway() const { return reconnecting_; }
+  // For a screen's tap: while the link is lost, toasts "lostConnect", starts the reconnect
+  // (one at a time) and returns true (the tap does nothing else); else returns false.
+  bool refuseWhileLinkLost();
+  // Toasts "lostConnect": a command was not sent.
+  void alertCommandNotSent();
+  // Starts the reconnect unless one runs; when it succeeds the hub loads as after a login.
+  void reconnectAfterLoss();
 
   // --- shared lists ----------------------------------------------------------------------------
   HubModel& model() { return model_; }
@@ -237,6 +253,8 @@ class DetailTabBarViewController : public lintel::platform::TabBarController, pu
   void iOSSDK_GetDeviceLevel(std::uint8_t level, std::uint32_t byDeviceUid) override;
   void iOSSDK_GetDeviceHue(std::uint8_t hue, std::uint32_t byDeviceUid) override;
   void iOSSDK_GetDeviceSat(std::uint8_t sat, std::uint32_t byDeviceUid) override;
+  // Reader thread: the value is stored on the main queue.
+  void iOSSDK_GetDeviceColorTemperature(std::uint16_t temperature, std::uint32_t byDeviceUid) override;
   void iOSSDK_GetATimerInfo(std::shared_ptr<TimerInfo> timer) override;
   void iOSSDK_GetUserString(const lintel::gateway::Text& text) override;
   void iOSSDK_GetNewTask(std::shared_ptr<TaskInfo> task) override;
@@ -247,6 +265,9 @@ class DetailTabBarViewController : public lintel::platform::TabBarController, pu
   void iOSSDK_GetIRDataWithInfo(std::shared_ptr<IRDataInfo> info) override;
   void iOSSDK_GetTheSensorUpdatedDataByUid(std::uint32_t uid, const lintel::platform::Dictionary& andTheSensorData,
                                            std::uint16_t clusterID, std::uint16_t attribID) override;
+  // The link gave up reconnecting: the loss is shown (toast, every device offline) and the
+  // hub remembers it until a reconnect.
+  void iOSSDK_LostConnect() override;
 
  signals:
   void theCurrentLoginModeChanged(qint64 newMode, qint64 oldMode);
@@ -283,6 +304,8 @@ class DetailTabBarViewController : public lintel::platform::TabBarController, pu
   std::unique_ptr<lintel::gateway::GatewayUpgradeTransfer> upgrade_;
   bool isNowInHistoryViewController_ = false;
   bool isSilentMode_ = false;
+  bool linkLost_ = false;
+  bool reconnecting_ = false;
   std::uint64_t groupMemberCallBackCount_ = 0;
   std::uint64_t taskDetailCallBackCount_ = 0;
   std::shared_ptr<DeviceInfo> thePM2_5_, theTem_Hum_, theMagnetic_;

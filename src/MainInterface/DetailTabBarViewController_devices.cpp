@@ -74,6 +74,13 @@ void DetailTabBarViewController::iOSSDK_GetDeviceSat(std::uint8_t sat, std::uint
   if (auto* delegate = stateChangedDelegate()) delegate->deviceSatChanged(d);
 }
 
+void DetailTabBarViewController::iOSSDK_GetDeviceColorTemperature(std::uint16_t temperature, std::uint32_t uid) {
+  // The control screen opens at the last temperature a lamp reported.
+  lintel::platform::mainQueue().post([temperature, uid] {
+    if (auto d = defaultDetailTabBarViewController()->model().deviceByUid(uid)) d->setColorTemprtature(temperature);
+  });
+}
+
 // The hub's part of a sensor or lock report: the attribute is stored in the device and the
 // sensor screen told; decoding the value into alarms, lock records and badges is the sensor
 // report handling's (HubNeighbours::sensorReportHandler).

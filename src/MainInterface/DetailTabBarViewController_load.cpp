@@ -20,7 +20,11 @@ constexpr Millis kTaskDetailsWait{2000};
 constexpr Millis kTaskDetailPace{100};
 }  // namespace
 
-void DetailTabBarViewController::start() { link_.setDelegate(asDelegate_); }
+void DetailTabBarViewController::start() {
+  // A new login: whatever was lost before is up again.
+  linkLost_ = false;
+  link_.setDelegate(asDelegate_);
+}
 
 void DetailTabBarViewController::stop() {
   link_.setDelegate({});

@@ -19,9 +19,10 @@ bool DetailTabBarViewController::implements(Operation op) const {
       Operation::GatewayInfo,          Operation::GetANewDevice,       Operation::GetASence,
       Operation::GetSenceMembers,      Operation::GetAGroup,           Operation::GetGroupMembersForGroup,
       Operation::GetDeviceState,       Operation::GetDeviceLevel,      Operation::GetDeviceHue,
-      Operation::GetDeviceSat,         Operation::GetATimerInfo,       Operation::GetUserString,
+      Operation::GetDeviceSat,         Operation::GetDeviceColorTemperature, Operation::GetATimerInfo,       Operation::GetUserString,
       Operation::GetNewTask,           Operation::GetTimerTasksDetails, Operation::GetDeviceTaskDetails,
       Operation::GetIRstudyData,       Operation::GetIRDataWithInfo,   Operation::GetTheSensorUpdatedDataByUid,
+      Operation::LostConnect,
   };
   return kHandled.contains(op);
 }

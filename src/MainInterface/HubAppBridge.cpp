@@ -6,11 +6,18 @@
 
 #include "MainInterface/AboutViewController.h"
 #include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/GroupEditViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/GroupShowViewController.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockModel.h"
+#include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/IRStudySuccessDelegate.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "app/AppDelegate.h"
+#include "gateway/JNI_iOS_SDK.h"
+#include "platform/ui/navigation_controller.h"
 
 namespace {
 
@@ -37,9 +44,29 @@ class HubForAppDelegate : public AppDelegateHub {
   QPointer<DetailTabBarViewController> hub_;
 };
 
+// The group screens a group tile opens: the group screen (normal tap) and the group editor
+// (manager tap), pushed on the opener's navigation stack.
+void fillGroupDestinations() {
+  ModeItemView::Destinations& to = ModeItemView::destinations();
+  to.groupControl = [](ZqDefaultViewController* owner, std::shared_ptr<GroupInfo> group) {
+    if (!owner || !owner->navigationController()) return;
+    auto* screen = new GroupShowViewController;
+    screen->setGroupInformation(std::move(group));
+    owner->navigationController()->pushViewController(screen, true);
+  };
+  to.groupEditor = [](ZqDefaultViewController* owner, std::shared_ptr<GroupInfo> group) {
+    if (!owner || !owner->navigationController()) return;
+    auto* editor = new GroupEditViewController;
+    editor->setGroupInformation(std::move(group));
+    editor->setIsCreateNewGroup(false);
+    owner->navigationController()->pushViewController(editor, true);
+  };
+}
+
 }  // namespace
 
 void connectHubToApplication(DetailTabBarViewController* hub) {
+  fillGroupDestinations();
   HubNeighbours& n = hub->neighbours();
   n.alertWithDefaultColorMSG = [](const QString& message) {
     if (auto* app = AppDelegate::defaultDelegate()) app->alertWithDefaultColorMSG(message);
@@ -73,6 +100,9 @@ void connectHubToApplication(DetailTabBarViewController* hub) {
     auto* app = AppDelegate::defaultDelegate();
     return app ? app->IRStudyDelegate() : nullptr;
   };
+  n.reconnectGateway = [](std::function<void(int)> done) {
+    if (auto* app = AppDelegate::defaultDelegate()) app->reconnectGateway(std::move(done));
+  };
   n.ykDiviradExit = [] { YKDiviradModel::sharedIndtanced().ykDiviradExit(); };
   YKDiviradModel::sharedIndtanced().setHub(hub);
   n.makeDeviceTab = [hub]() -> lintel::platform::ViewController* { return new DeviceViewController(hub); };
@@ -87,6 +117,22 @@ void connectHubToApplication(DetailTabBarViewController* hub) {
   ZqNudgerModel::sharedInstanced().setHubAccountHook([guarded] {
     return guarded ? std::make_pair(guarded->userName(), guarded->passWord()) : std::pair<QString, QString>();
   });
+  // The lock records from the cloud use the hub's account, its toast and its link.
+  DoorLockModel& lockRecords = DoorLockModel::sharedInstanced();
+  lockRecords.setHubAccountHook([guarded] {
+    return guarded ? std::make_pair(guarded->userName(), guarded->passWord()) : std::pair<QString, QString>();
+  });
+  lockRecords.setToastHook(n.alertWithDefaultColorMSG);
+  lockRecords.setGatewayInfoHook([link = &hub->gatewayLink()] { link->getGateWayInfo(); });
+  // A transponder's tile opens its infrared devices; the other infrared screens save through it.
+  ModeItemView::destinations().infraredDevice = [](ZqDefaultViewController* owner,
+                                                   std::shared_ptr<DeviceInfo> transponder) {
+    auto* nav = owner ? owner->navigationController() : nullptr;
+    if (!nav) return;
+    auto* screen = new IRDeviceViewController(transponder);
+    if (auto* app = AppDelegate::defaultDelegate()) app->setTheCurrentIRSceneVC(screen);
+    nav->pushViewController(screen, true);
+  };
   // The application delegate reads the hub connected last.
   static std::unique_ptr<HubForAppDelegate> forAppDelegate;
   auto next = std::make_unique<HubForAppDelegate>(hub);

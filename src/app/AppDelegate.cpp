@@ -282,7 +282,7 @@ bool AppDelegate::playSoundWithSoundName(const QString& name, const QString& typ
 
 // --- gateway link -----------------------------------------------------------------------------
 
-void AppDelegate::reconnectGateway() {
+void AppDelegate::reconnectGateway(std::function<void(int result)> done) {
   JNI_iOS_SDK* gateway = &link();
   std::weak_ptr<bool> alive = alive_;
   const std::uint64_t mode = currentLoginMode_;
@@ -302,6 +302,7 @@ void AppDelegate::reconnectGateway() {
           if (hud->isShowing()) hud->showHUDWithText(QString(), LYHudView::Dismiss, true, Qt::transparent);
           LINTEL_LOGI(kTag, "reconnect result %d", result);
           alertWithDefaultColorMSG(text(reconnectResultKey(result)));
+          if (done) done(result);
         });
       });
     });

@@ -14,6 +14,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -132,7 +133,9 @@ class AppDelegate : public lintel::platform::ApplicationDelegate, public lintel:
   // 1 when the first preferred language contains "en", else 0.
   static int getCurrentLanguage();
   void gatewayInfoCallBack() { isStillConnect_ = true; }
-  void reconnectGateway();
+  // Releases the link and connects again in the current mode with the saved values; `done`
+  // (when given) hears the connect result on the main queue after the toast.
+  void reconnectGateway(std::function<void(int result)> done = {});
   // The text key a reconnect toasts for a connect result: below 1 is a failure.
   static const char* reconnectResultKey(int result) { return result < 1 ? "connectFailed" : "connectSuccess"; }
   void recheckGateway();

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "gateway/reply_dispatch.h"
+#include "gateway/reply_parser.h"
 #include "platform/log.h"
 #include "platform/user_defaults.h"
 
@@ -438,6 +439,7 @@ bool JNI_iOS_SDK::processRelayBuffer() {
       case kRelayReply: {
         const std::size_t used =
             std::min(config_.replyDispatcher(*this, frame.payload, frame.payloadLength), frame.payloadLength);
+        if (used > 0) replyRecordsArrived();
         if (used < frame.payloadLength)
           LINTEL_LOGW(kTag, "relay reply frame ends inside a record: %zu bytes dropped", frame.payloadLength - used);
         break;
@@ -497,8 +499,20 @@ int JNI_iOS_SDK::connectLANZllByIp(const std::string& ip, const std::string& sni
 
 // --- reconnect and release -------------------------------------------------------------------
 
+JNI_iOS_SDK::Millis JNI_iOS_SDK::reconnectPauseAfter(int attempts) const {
+  if (attempts <= 0) return Millis(0);
+  Millis pause = config_.reconnectPause;
+  for (int i = 1; i < attempts && pause < config_.reconnectPauseLimit; ++i) pause *= 2;
+  return std::min(pause, config_.reconnectPauseLimit);
+}
+
+void JNI_iOS_SDK::replyRecordsArrived() {
+  if (reconnectCount_.exchange(0) != 0) LINTEL_LOGI(kTag, "reply after a reconnect: the link is good again");
+}
+
 int JNI_iOS_SDK::Reconnect() {
-  if (reconnectCount_.fetch_add(1) >= kMaxReconnectFailures) {
+  const int attempts = reconnectCount_.fetch_add(1);
+  if (attempts >= kMaxReconnectFailures) {
     ReleaseResource();
     std::this_thread::sleep_for(config_.giveUpPause);
     reconnectCount_.store(0);  // a fresh budget by the time the delegate hears of the loss
@@ -511,6 +525,15 @@ int JNI_iOS_SDK::Reconnect() {
     return 1;
   }
   closeSocket();
+  // A peer that refuses at once, or accepts and closes, is not tried in a busy loop.
+  if (const Millis pause = reconnectPauseAfter(attempts); pause.count() > 0) {
+    if (config_.reconnectSleep) {
+      config_.reconnectSleep(pause);
+    } else {
+      sleepUnlessReleased(pause);
+    }
+  }
+  if (connectType_.load() == kConnectNone) return 1;  // released meanwhile
   const int type = connectType_.load();
   int fd = -1;
   int error = 0;
@@ -558,8 +581,8 @@ int JNI_iOS_SDK::Reconnect() {
     if (connectType_.load() == kConnectNone) return 1;  // released meanwhile
     linkState_.store(kLinkUp);
   }
+  // The attempt counts as good only once a reply record comes on the new connection.
   LINTEL_LOGI(kTag, "Reconnect OK");
-  reconnectCount_.store(0);
   return 1;
 }
 
@@ -822,6 +845,7 @@ void JNI_iOS_SDK::handleLostLink() {
 }
 
 bool JNI_iOS_SDK::readLan(int fd) {
+  const std::size_t held = replyLen_;
   const std::size_t room = std::min(kReadSize, sizeof replyBuf_ - replyLen_);
   const ssize_t n = ::recv(fd, replyBuf_ + replyLen_, room, 0);
   if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
@@ -830,7 +854,15 @@ bool JNI_iOS_SDK::readLan(int fd) {
     return false;
   }
   replyLen_ += static_cast<std::size_t>(n);
+  if (held > 0 && !heldBytesContinueInto(held, static_cast<std::size_t>(n))) {
+    // The held bytes were no record's head: the new read is parsed from its own first byte.
+    LINTEL_LOGW(kTag, "%zu bytes held from an earlier read start no record (code 0x%02x); dropped", held,
+                replyBuf_[0]);
+    std::memmove(replyBuf_, replyBuf_ + held, static_cast<std::size_t>(n));
+    replyLen_ = static_cast<std::size_t>(n);
+  }
   const std::size_t used = std::min(config_.replyDispatcher(*this, replyBuf_, replyLen_), replyLen_);
+  if (used > 0) replyRecordsArrived();
   std::memmove(replyBuf_, replyBuf_ + used, replyLen_ - used);
   replyLen_ -= used;
   if (replyLen_ >= kMaxReplyRecord) {
@@ -838,7 +870,22 @@ bool JNI_iOS_SDK::readLan(int fd) {
     LINTEL_LOGW(kTag, "%zu bytes of replies could not be parsed; dropped", replyLen_);
     replyLen_ = 0;
   }
+  if (replyLen_ > 0) LINTEL_LOGD(kTag, "holding %zu bytes of a record cut by the end of a read", replyLen_);
   return true;
+}
+
+bool JNI_iOS_SDK::heldBytesContinueInto(std::size_t held, std::size_t fresh) const {
+  const std::uint8_t* freshBytes = replyBuf_ + held;
+  // An unknown code starts no record.
+  if (!isReplyCode(replyBuf_[0])) return false;
+  // A read that is whole answers by itself is a new answer, not the rest of the held one.
+  if (areWholeSoundRecords(freshBytes, fresh)) return false;
+  // Joined, the held record must be one whose fields fit.
+  const std::size_t joined = held + fresh;
+  if (joined < 2) return true;
+  const std::size_t size = replyBuf_[0] == 0xFA ? 7 : std::size_t{replyBuf_[1]} + 2;
+  if (size > joined) return true;  // still waiting for its rest
+  return soundReplyRecordSize(replyBuf_, joined) == size;
 }
 
 bool JNI_iOS_SDK::readCloud(int fd) {

@@ -9,10 +9,14 @@
 //   leaves the records in the pipe; they go out once a reconnect (and on the cloud link, the
 //   relay login) has finished.
 // - gatewayReaderThread reads the socket, hands whole reply records to the reply parser
-//   (dispatchReplyRecords; a record cut by the end of a read waits for the rest), sends the
-//   heartbeat after a quiet spell, notices a lost link and reconnects. After ten failed
-//   attempts in a row it gives up: the link is released and the delegate hears
-//   iOSSDK_LostConnect on the main queue.
+//   (dispatchReplyRecords, record by record through rpcsProcessIncoming; a record cut by the
+//   end of a read waits for the rest, unless the next read shows that the held bytes were no
+//   record's head: then they are dropped with a log line and the read is parsed from its own
+//   first byte), sends the heartbeat after a quiet spell, notices a lost link and reconnects.
+//   Attempts are spaced by a growing pause (reconnectPause, doubling up to
+//   reconnectPauseLimit; a release ends it at once). A reconnect counts as good only once the
+//   new connection has delivered a reply record; after ten attempts without one the link
+//   gives up: it is released and the delegate hears iOSSDK_LostConnect on the main queue.
 //
 // Command operations (any thread) never block on the network: they frame their payload and
 // write one record into the pipe; see queueCommand().
@@ -66,6 +70,13 @@ class JNI_iOS_SDK {
     Millis lanTimeout{3000};
     // Pause between the release and iOSSDK_LostConnect when the reconnects give up.
     Millis giveUpPause{500};
+    // The first reconnect attempt after a loss goes at once; each later one waits this long,
+    // twice as long as the one before, at most reconnectPauseLimit.
+    Millis reconnectPause{500};
+    Millis reconnectPauseLimit{8000};
+    // Waits out a reconnect pause on the reader thread; empty: a real wait that a release
+    // ends at once. Tests put a virtual clock here.
+    std::function<void(Millis)> reconnectSleep;
     // Pause after cancelling a running discovery, so that the search notices.
     Millis discoveryStopPause{2000};
     // The reply parser; tests may put a recorder in its place.
@@ -113,8 +124,11 @@ class JNI_iOS_SDK {
   int IPv6ConnectRemoteZllByUserName(const std::string& userName, const std::string& passWord);
   // LAN link to the gateway at `ip` (IPv4 text) with serial `snid` (hex text).
   int connectLANZllByIp(const std::string& ip, const std::string& snid);
-  // One reconnect attempt, or the give-up after ten failed ones (reader thread only).
+  // One reconnect attempt (after its pause), or the give-up when ten attempts in a row have
+  // brought no reply record (reader thread only).
   int Reconnect();
+  // The pause before the attempt that follows `attempts` attempts without a reply.
+  Millis reconnectPauseAfter(int attempts) const;
   // Ends the link: both threads end (the calling thread excepted), the socket closes. Any thread.
   void ReleaseResource();
   // Closes the socket, if any.
@@ -147,6 +161,14 @@ class JNI_iOS_SDK {
   bool sendSrpc2WithMSG(const std::uint8_t* msg, std::size_t andLength);
   // Creates the send pipe and starts the writer thread: 0, or -1 when either fails.
   int createPipe();
+
+  // --- the reply parser ------------------------------------------------------------------
+  // Parses the one reply record that begins `ptr` bytes into `received` and delivers it to the
+  // delegate (reply_delivery.h). Returns the bytes the record occupies (L + 2; 7 for a firmware
+  // status record), or 0 when `received` does not hold the whole record yet: nothing is read
+  // past its end. The reader thread (and the cloud login's thread) steps from record to record
+  // with it.
+  std::uint32_t rpcsProcessIncoming(std::span<const std::uint8_t> received, std::uint32_t ptr);
 
   // --- state shared with the reply parser and the commands --------------------------------
   int sem_scene() const { return semScene_.load(); }
@@ -364,6 +386,9 @@ class JNI_iOS_SDK {
   void gatewayWriterThread();
   void handleLostLink();
   bool readLan(int fd);
+  // Whether the `held` bytes at the front of the reply buffer, kept from earlier reads, can be
+  // the head of a record that the `fresh` bytes after them complete or continue.
+  bool heldBytesContinueInto(std::size_t held, std::size_t fresh) const;
   bool readCloud(int fd);
   int writeRecord(const lintel::gateway::PipeRecord& record);
   bool sendToSocket(const std::uint8_t* data, std::size_t len);
@@ -371,6 +396,8 @@ class JNI_iOS_SDK {
   void closeSocket();
   void closePipe();
   void sleepUnlessReleased(Millis total);
+  // A reply record has come on the current connection: the reconnect budget is whole again.
+  void replyRecordsArrived();
 
   Config config_;
   lintel::platform::MainQueue* mainQueue_;  // none: the process's main queue

@@ -88,8 +88,10 @@ std::string hexBytes(const std::uint8_t* bytes, std::size_t count) {
 
 class RecordParser {
  public:
-  RecordParser(const std::uint8_t* record, std::size_t size, ReplySink& sink)
-      : r_(record), size_(size), f_(record, size), sink_(sink) {}
+  RecordParser(const std::uint8_t* record, std::size_t size, ReplySink& sink, bool quiet = false)
+      : r_(record), size_(size), f_(record, size), sink_(sink), logged_(quiet) {}
+  // After parse(): true when every field read fitted the record.
+  bool sound() const { return f_.ok(); }
 
   void parse() {
     switch (r_[0]) {
@@ -716,6 +718,46 @@ std::size_t parseReplyRecord(const std::uint8_t* data, std::size_t len, ReplySin
   if (len < size) return 0;
   RecordParser(data, size, sink).parse();
   return size;
+}
+
+bool isReplyCode(std::uint8_t code) {
+  switch (code) {
+    case 1: case 5: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 16: case 17:
+    case 21: case 22: case 32: case 33: case 34: case 35: case 36: case 37: case 38: case 39: case 40: case 41:
+    case 49: case 0x70: case 0xAC: case 0xAF: case 0xFA:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+// Takes every reply and keeps none: a parse that only checks the fields.
+class CheckingSink : public ReplySink {
+ public:
+  bool wants(Operation) const override { return true; }
+  void deliver(Reply&&) override {}
+};
+}  // namespace
+
+std::size_t soundReplyRecordSize(const std::uint8_t* data, std::size_t len) {
+  if (len < 2 || !isReplyCode(data[0])) return 0;
+  const std::size_t size = data[0] == 0xFA ? kFirmwareStatusSize : std::size_t{data[1]} + 2;
+  if (len < size) return 0;
+  CheckingSink sink;
+  RecordParser parser(data, size, sink, true);
+  parser.parse();
+  return parser.sound() ? size : 0;
+}
+
+bool areWholeSoundRecords(const std::uint8_t* data, std::size_t len) {
+  std::size_t offset = 0;
+  while (offset < len) {
+    const std::size_t size = soundReplyRecordSize(data + offset, len - offset);
+    if (size == 0) return false;
+    offset += size;
+  }
+  return len > 0;
 }
 
 std::size_t parseReplyRecords(const std::uint8_t* data, std::size_t len, ReplySink& sink) {

@@ -218,6 +218,14 @@ std::size_t parseReplyRecord(const std::uint8_t* data, std::size_t len, ReplySin
 // by the end of `data` is left for the caller to complete.
 std::size_t parseReplyRecords(const std::uint8_t* data, std::size_t len, ReplySink& sink);
 
+// True for the codes of the records the gateway sends.
+bool isReplyCode(std::uint8_t code);
+// The size of the whole record at the front of `data` when it has a known code and all its
+// fields fit; 0 otherwise (also when `len` does not hold it whole). Delivers and logs nothing.
+std::size_t soundReplyRecordSize(const std::uint8_t* data, std::size_t len);
+// True when `data` is one or more whole, sound records and nothing else.
+bool areWholeSoundRecords(const std::uint8_t* data, std::size_t len);
+
 // The value length of a ZigBee cluster library data type; 0 for the types it does not know.
 std::uint8_t zclGetDataTypeLength(std::uint8_t dataType);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -52,7 +53,19 @@ plist_t toNode(const Value& v) {
   return plist_new_string("");
 }
 
-Value fromNode(plist_t node) {
+// Strings are read with their length: a string holding a NUL byte (from a character
+// reference) would trip libplist's own check of the C string. Such a string marks the whole
+// list as unreadable (`bad`), as a raw NUL byte does.
+std::string stringOf(plist_t node, bool& bad) {
+  std::uint64_t length = 0;
+  const char* p = plist_get_string_ptr(node, &length);
+  if (!p) return {};
+  std::string s(p, static_cast<std::size_t>(length));
+  if (s.find('\0') != std::string::npos) bad = true;
+  return s;
+}
+
+Value fromNode(plist_t node, bool& bad) {
   switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
       uint8_t b = 0;
@@ -69,19 +82,12 @@ Value fromNode(plist_t node) {
       plist_get_real_val(node, &d);
       return Value(d);
     }
-    case PLIST_STRING: {
-      char* s = nullptr;
-      plist_get_string_val(node, &s);
-      Value v(std::string(s ? s : ""));
-      free(s);
-      return v;
-    }
+    case PLIST_STRING: return Value(stringOf(node, bad));
     case PLIST_KEY: {
-      char* s = nullptr;
-      plist_get_key_val(node, &s);
-      Value v(std::string(s ? s : ""));
-      free(s);
-      return v;
+      // Keys stand in dictionaries, whose walk below reads them; a key node alone is not
+      // part of any list we write.
+      bad = true;
+      return Value(std::string());
     }
     case PLIST_DATA: {
       char* p = nullptr;
@@ -101,7 +107,7 @@ Value fromNode(plist_t node) {
       Array a;
       uint32_t n = plist_array_get_size(node);
       a.reserve(n);
-      for (uint32_t i = 0; i < n; ++i) a.push_back(fromNode(plist_array_get_item(node, i)));
+      for (uint32_t i = 0; i < n; ++i) a.push_back(fromNode(plist_array_get_item(node, i), bad));
       return Value(std::move(a));
     }
     case PLIST_DICT: {
@@ -116,7 +122,7 @@ Value fromNode(plist_t node) {
           free(key);
           break;
         }
-        d.emplace(key ? key : "", fromNode(item));
+        d.emplace(key ? key : "", fromNode(item, bad));
         free(key);
       }
       free(it);
@@ -124,6 +130,25 @@ Value fromNode(plist_t node) {
     }
     default: return Value();
   }
+}
+
+// True when the text holds a character reference to NUL (&#0; &#x00; ...), which the XML
+// reader would turn into a NUL byte inside a string or a key.
+bool refersToNul(const std::string& bytes) {
+  for (std::size_t at = bytes.find("&#"); at != std::string::npos; at = bytes.find("&#", at + 2)) {
+    std::size_t i = at + 2;
+    const bool hex = i < bytes.size() && (bytes[i] == 'x' || bytes[i] == 'X');
+    if (hex) ++i;
+    const std::size_t digits = i;
+    bool zero = true;
+    for (; i < bytes.size() && (hex ? std::isxdigit(static_cast<unsigned char>(bytes[i])) != 0
+                                    : std::isdigit(static_cast<unsigned char>(bytes[i])) != 0);
+         ++i) {
+      if (bytes[i] != '0') zero = false;
+    }
+    if (i > digits && i < bytes.size() && bytes[i] == ';' && zero) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -145,14 +170,29 @@ std::optional<Value> decodePlist(const std::string& bytes, std::string* error) {
     if (error) *error = "not an XML property list";
     return std::nullopt;
   }
+  // No property list holds a NUL byte; libplist would stop at it (or abort on a string
+  // that holds one), so such bytes are refused before it.
+  if (bytes.find('\0') != std::string::npos || refersToNul(bytes)) {
+    if (error) *error = "a NUL byte in a property list";
+    return std::nullopt;
+  }
+  if (bytes.size() > UINT32_MAX) {
+    if (error) *error = "property list too large";
+    return std::nullopt;
+  }
   plist_t node = nullptr;
   plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
   if (!node) {
     if (error) *error = "malformed property list";
     return std::nullopt;
   }
-  Value v = fromNode(node);
+  bool bad = false;
+  Value v = fromNode(node, bad);
   plist_free(node);
+  if (bad) {
+    if (error) *error = "a string holding a NUL character";
+    return std::nullopt;
+  }
   return v;
 }
 

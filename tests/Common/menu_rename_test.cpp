@@ -57,8 +57,22 @@ TEST_F(MenuTest, GeometryWithAndWithoutAScale) {
   EXPECT_EQ(center(menu), QPointF(160, 284));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(menu->buttonAt(i)->geometry(), QRect(0, 40 * i, 288, 40));
   screenshot(window.get(), "setting_menu");
+  // The menu goes at once; the dimmed backing fades for 0.4 s before it leaves the window.
+  QPointer<View> backing = menu->modelView();
   menu->hide();
   settle();
+  EXPECT_TRUE(menu->isHidden());
+  ASSERT_FALSE(backing.isNull());
+  EXPECT_EQ(backing->parentWidget(), window.get());
+  EXPECT_TRUE(backing->isVisible());
+  advance(200);
+  EXPECT_FALSE(backing.isNull());
+  EXPECT_LT(alpha(backing), 0.9);
+  menu->hide();  // a second hide during the fade changes nothing
+  advance(199);
+  EXPECT_FALSE(backing.isNull());
+  advance(2);
+  EXPECT_TRUE(backing.isNull());
   EXPECT_TRUE(menu.isNull());
 
   QPointer<ZqSettingAlertView> plain = makeMenu(0);
@@ -70,7 +84,7 @@ TEST_F(MenuTest, GeometryWithAndWithoutAScale) {
   EXPECT_FALSE(plain->isHidden());
   // The dimmed backing beside the menu closes it without telling the delegate.
   tap(plain->modelView(), QPoint(5, 5));
-  settle();
+  advance(400);
   EXPECT_TRUE(plain.isNull());
   EXPECT_TRUE(delegate.picked.empty());
 }
@@ -86,7 +100,7 @@ TEST_F(MenuTest, PressColoursAndReleaseReportsTheIndex) {
   EXPECT_EQ(item->backgroundColor(), QColor(170, 170, 170));
   QTest::mouseMove(item, mid);
   QTest::mouseRelease(item, Qt::LeftButton, {}, mid);
-  settle();
+  advance(400);
   EXPECT_EQ(delegate.picked, std::vector<int>{2});
   EXPECT_TRUE(menu.isNull());
 }

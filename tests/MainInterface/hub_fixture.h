@@ -77,6 +77,13 @@ inline Bytes timerTaskDetailRecord(const std::string& name, std::uint16_t scene)
   return record(36, d + lengthText(name));
 }
 
+// A group's member report: the group id and each member's uid (short address, endpoint).
+inline Bytes groupMembersRecord(std::uint16_t id, const std::vector<std::uint32_t>& uids) {
+  Bytes d{lo(id), hi(id), static_cast<std::uint8_t>(uids.size())};
+  for (std::uint32_t uid : uids) d = d + Bytes{lo(uid & 0xFFFF), hi(uid & 0xFFFF), static_cast<std::uint8_t>(uid >> 16)};
+  return record(16, d);
+}
+
 // What the hub asked of its neighbours.
 struct NeighbourLog {
   std::vector<QString> toasts;

@@ -375,13 +375,16 @@ TEST_F(AppDelegateTest, FailedReconnectToastsConnectFailed) {
   d.setCurrentName("alice");
   d.setCurrentPass("secret");
   relay.stopListening();
-  d.reconnectGateway();
+  std::vector<int> results;  // what the caller of the reconnect hears
+  d.reconnectGateway([&results](int result) { results.push_back(result); });
   drainGlobalQueues();
   settle();
   advance(100);
   ASSERT_TRUE(loop.runUntil([&] { return logged("reconnect result"); }, Millis(10000)));
   EXPECT_FALSE(logged("reconnect result 1"));
   settle();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_LT(results[0], 1);
   EXPECT_FALSE(LYHudView::defaultHudView()->isShowing());
   EXPECT_TRUE(toastShows("connectFailed"));
   // Nothing retries, no flag changes.

@@ -71,6 +71,11 @@ void FakeCloudRelay::setStatusDelay(Millis delay) {
   statusDelay_ = delay;
 }
 
+void FakeCloudRelay::setHangUpAfterStatus(bool hangUp) {
+  std::lock_guard lock(mutex_);
+  hangUpAfterStatus_ = hangUp;
+}
+
 void FakeCloudRelay::setSilent(bool silent) {
   std::lock_guard lock(mutex_);
   silent_ = silent;
@@ -136,7 +141,15 @@ std::size_t FakeCloudRelay::onBytes(int connection, const std::uint8_t* data, st
         if (!frame.payload.empty() && frame.payload[0] == s.command) answers.push_back(s);
     }
     record(std::move(frame));
-    if (!status.empty()) send(std::move(status), statusDelay);
+    bool hangUp = false;
+    {
+      std::lock_guard lock(mutex_);
+      hangUp = hangUpAfterStatus_;
+    }
+    if (!status.empty()) {
+      send(std::move(status), statusDelay);
+      if (hangUp) closeConnection();
+    }
     for (auto& a : answers) send(relayFrame(11, a.reply), a.delay);
     used += total;
   }

@@ -58,6 +58,8 @@ class FakeCloudRelay : public FakeTcpPeer {
   void setStatusDelay(Millis delay);
   // Nothing is sent on a new connection (the link's login wait times out).
   void setSilent(bool silent);
+  // Each login is answered with the status and then the connection is closed.
+  void setHangUpAfterStatus(bool hangUp);
   void replyTo(std::uint8_t command, Bytes record, Millis delay = Millis(0));
   // One reply record, wrapped as a type 11 frame, now.
   void sendReply(const Bytes& record) { send(relayFrame(11, record)); }
@@ -74,6 +76,7 @@ class FakeCloudRelay : public FakeTcpPeer {
   std::string status_ = "OK Control Mode";
   bool together_ = false;
   bool silent_ = false;
+  bool hangUpAfterStatus_ = false;
   Millis statusDelay_{0};
   Clock::time_point statusSentAt_{};
   std::vector<ScriptedReply> script_;

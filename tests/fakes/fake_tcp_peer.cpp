@@ -19,34 +19,64 @@ FakeTcpPeer::FakeTcpPeer(Family family) : family_(family) {
     wakeWrite_ = fds[1];
   }
   inbuf_.reserve(1 << 16);
-  const int domain = family == Family::IPv6 ? AF_INET6 : AF_INET;
-  listenFd_ = ::socket(domain, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listenFd_ >= 0) {
-    int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_storage address{};
-    socklen_t length;
-    if (family == Family::IPv6) {
-      auto* a6 = reinterpret_cast<sockaddr_in6*>(&address);
-      a6->sin6_family = AF_INET6;
-      a6->sin6_addr = in6addr_loopback;
-      length = sizeof *a6;
-    } else {
-      auto* a4 = reinterpret_cast<sockaddr_in*>(&address);
-      a4->sin_family = AF_INET;
-      a4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      length = sizeof *a4;
-    }
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(listenFd_, 8) == 0 &&
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      port_ = ntohs(family == Family::IPv6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
-                                           : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-    } else {
-      ::close(listenFd_);
-      listenFd_ = -1;
-    }
-  }
+  listenFd_ = openListener();
   thread_ = std::thread([this] { run(); });
+}
+
+int FakeTcpPeer::openListener() {
+  const int domain = family_ == Family::IPv6 ? AF_INET6 : AF_INET;
+  int fd = ::socket(domain, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_storage address{};
+  socklen_t length;
+  if (family_ == Family::IPv6) {
+    auto* a6 = reinterpret_cast<sockaddr_in6*>(&address);
+    a6->sin6_family = AF_INET6;
+    a6->sin6_addr = in6addr_loopback;
+    a6->sin6_port = htons(static_cast<std::uint16_t>(port_));
+    length = sizeof *a6;
+  } else {
+    auto* a4 = reinterpret_cast<sockaddr_in*>(&address);
+    a4->sin_family = AF_INET;
+    a4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a4->sin_port = htons(static_cast<std::uint16_t>(port_));
+    length = sizeof *a4;
+  }
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd, 8) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port_ = ntohs(family_ == Family::IPv6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                                          : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+bool FakeTcpPeer::resumeListening() {
+  {
+    std::lock_guard lock(mutex_);
+    resumeListening_ = true;
+  }
+  wake();
+  // The thread opens the socket; the test's next connect finds it listening.
+  waitFor([this] {
+    std::lock_guard lock(mutex_);
+    return !resumeListening_;
+  });
+  std::lock_guard lock(mutex_);
+  return listenFd_ >= 0;
+}
+
+void FakeTcpPeer::setCloseOnAccept(bool close) {
+  std::lock_guard lock(mutex_);
+  closeOnAccept_ = close;
+}
+
+std::vector<Clock::time_point> FakeTcpPeer::acceptTimes() const {
+  std::lock_guard lock(mutex_);
+  return acceptTimes_;
 }
 
 FakeTcpPeer::~FakeTcpPeer() {
@@ -213,6 +243,12 @@ void FakeTcpPeer::run() {
         ++generation_;
         changed_.notify_all();
       }
+      if (resumeListening_) {
+        if (listenFd_ < 0) listenFd_ = openListener();
+        resumeListening_ = false;
+        ++generation_;
+        changed_.notify_all();
+      }
       const auto now = Clock::now();
       auto due = outbox_.begin();
       while (due != outbox_.end() && due->due <= now) ++due;
@@ -287,14 +323,21 @@ void FakeTcpPeer::run() {
       const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) {
         int connection;
+        bool hangUp;
         {
           std::lock_guard lock(mutex_);
           if (clientFd_ >= 0) ::close(clientFd_);
           clientFd_ = fd;
           connection = ++connections_;
+          acceptTimes_.push_back(Clock::now());
+          hangUp = closeOnAccept_;
+          if (hangUp) {
+            ::close(clientFd_);
+            clientFd_ = -1;
+          }
         }
         inbuf_.clear();
-        onAccepted(connection);
+        if (!hangUp) onAccepted(connection);
         notify();
       }
     }

@@ -51,12 +51,18 @@ class FakeTcpPeer {
   void closeConnection();
   // Closes the listening socket: later connects are refused.
   void stopListening();
+  // Listens again on the same port after stopListening (false when the port cannot be had).
+  bool resumeListening();
+  // Each connection accepted from now on is closed at once (a peer that accepts and hangs up).
+  void setCloseOnAccept(bool close);
   // A stalled peer reads nothing until it is resumed.
   void setStalled(bool stalled);
   // Keeps only the count of frames, not the frames (for long runs).
   void setRecording(bool recording);
 
   int connections() const;
+  // When each connection was accepted, in order.
+  std::vector<Clock::time_point> acceptTimes() const;
   bool connected() const;
   std::size_t frameCount() const;
   std::vector<ReceivedFrame> frames() const;
@@ -100,6 +106,10 @@ class FakeTcpPeer {
   bool stalled_ = false;
   bool recording_ = true;
   bool stopListening_ = false;
+  bool closeOnAccept_ = false;
+  bool resumeListening_ = false;
+  std::vector<Clock::time_point> acceptTimes_;
+  int openListener();
   int connections_ = 0;
   std::size_t frameCount_ = 0;
   std::vector<ReceivedFrame> frames_;

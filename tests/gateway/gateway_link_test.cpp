@@ -69,6 +69,15 @@ class GatewayLinkTest : public testing::Test {
  protected:
   void SetUp() override {
     // The reconnect's log lines are part of what these tests watch.
+    {
+      std::lock_guard lock(logMutex);
+      logLines.clear();
+    }
+    {
+      std::lock_guard lock(pauseMutex);
+      pauses.clear();
+      virtualNow = {};
+    }
     savedThreshold = lintel::platform::logThreshold();
     lintel::platform::setLogThreshold(lintel::platform::LogLevel::Info);
     lintel::platform::setLogSink([this](lintel::platform::LogLevel, const std::string&, const std::string& text) {
@@ -84,6 +93,20 @@ class GatewayLinkTest : public testing::Test {
     config.cloudTimeout = 2000ms;
     config.lanTimeout = 2000ms;
     config.giveUpPause = 0ms;
+    // Reconnect pauses run on a virtual clock: each is recorded and passes at once, and a
+    // test may act at a moment of that clock (a peer that comes back).
+    config.reconnectSleep = [this](JNI_iOS_SDK::Millis pause) {
+      std::function<void(std::chrono::milliseconds)> hook;
+      std::chrono::milliseconds now;
+      {
+        std::lock_guard lock(pauseMutex);
+        pauses.push_back(pause);
+        virtualNow += pause;
+        now = virtualNow;
+        hook = onVirtualTime;
+      }
+      if (hook) hook(now);
+    };
     config.replyDispatcher = [this](JNI_iOS_SDK& link, const std::uint8_t* data, std::size_t len) {
       return replies.take(link, data, len);
     };
@@ -132,8 +155,16 @@ class GatewayLinkTest : public testing::Test {
   std::shared_ptr<CountingDelegate> delegate = std::make_shared<CountingDelegate>();
   JNI_iOS_SDK::Config config;
   std::unique_ptr<JNI_iOS_SDK> link;
+  std::vector<JNI_iOS_SDK::Millis> pausesSoFar() {
+    std::lock_guard lock(pauseMutex);
+    return pauses;
+  }
   std::mutex logMutex;
   std::vector<std::string> logLines;
+  std::mutex pauseMutex;
+  std::vector<JNI_iOS_SDK::Millis> pauses;
+  std::chrono::milliseconds virtualNow{0};
+  std::function<void(std::chrono::milliseconds)> onVirtualTime;
   lintel::platform::LogLevel savedThreshold{};
 };
 
@@ -411,7 +442,7 @@ TEST_F(GatewayLinkTest, LanPeerThatClosesIsReconnected) {
   ASSERT_TRUE(gateway.waitForConnections(2));
   ASSERT_TRUE(eventually([&] { return link->linkState() == kLinkUp && logCount("Reconnect OK") == 1; }));
   EXPECT_EQ(logCount("Reconnect - LAN_CONNECT"), 1);
-  EXPECT_EQ(link->reconnectCount(), 0);
+  EXPECT_EQ(link->reconnectCount(), 1);  // good only once a reply comes
   EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), 1);
   ASSERT_TRUE(gateway.waitForFrames(1));
   EXPECT_EQ(gateway.frames()[0].connection, 2);
@@ -419,14 +450,139 @@ TEST_F(GatewayLinkTest, LanPeerThatClosesIsReconnected) {
 
 TEST_F(GatewayLinkTest, GoodReconnectsDoNotUseUpTheBudget) {
   lanLink();
+  const Bytes record{7, 3, 0x34, 0x12, 0x01};
   for (int i = 2; i <= 12; ++i) {
     gateway.closeConnection();
     ASSERT_TRUE(gateway.waitForConnections(i));
     ASSERT_TRUE(eventually([&] { return logCount("Reconnect OK") == i - 1 && link->linkState() == kLinkUp; }));
+    // A reply on the new connection makes the reconnect a good one.
+    gateway.sendRecords(record);
+    ASSERT_TRUE(eventually([&] { return replies.snapshot().size() == static_cast<std::size_t>(i - 1); }));
+    EXPECT_EQ(link->reconnectCount(), 0);
   }
   loop.runUntilIdle();
   EXPECT_EQ(delegate->lost, 0);
   EXPECT_EQ(link->connectType(), kConnectLan);
+  EXPECT_TRUE(pausesSoFar().empty());  // every loss was met by an attempt at once
+}
+
+// A peer that takes each connection and hangs up before any reply: the connects succeed,
+// but none is a good reconnect, so the budget runs out with paced attempts.
+TEST_F(GatewayLinkTest, PeerThatAcceptsAndHangsUpSpendsTheBudget) {
+  for (const bool relayLink : {false, true}) {
+    SCOPED_TRACE(relayLink ? "relay" : "LAN");
+    TearDown();
+    SetUp();
+    delegate->lost = 0;
+    FakeTcpPeer& peer = relayLink ? static_cast<FakeTcpPeer&>(relay) : gateway;
+    const int before = peer.connections();
+    if (relayLink) {
+      cloudLink();
+      relay.setHangUpAfterStatus(true);
+    } else {
+      lanLink();
+      gateway.setCloseOnAccept(true);
+    }
+    peer.closeConnection();
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->lost == 1; })) << peer.connections() << " connections";
+    ASSERT_TRUE(eventually([&] { return link->runningThreads() == 0; }));
+    // The first connection and ten attempts.
+    EXPECT_EQ(peer.connections() - before, 11);
+    if (relayLink) {
+      EXPECT_EQ(relay.logins().size(), 11u);
+    }
+    using M = JNI_iOS_SDK::Millis;
+    EXPECT_EQ(pausesSoFar(), (std::vector<M>{M(500), M(1000), M(2000), M(4000), M(8000), M(8000), M(8000), M(8000),
+                                             M(8000)}));
+    EXPECT_EQ(link->connectType(), kConnectNone);
+    EXPECT_EQ(link->linkState(), kLinkIdle);
+    loop.runUntilIdle();
+    EXPECT_EQ(delegate->lost, 1);
+    EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), -1);
+    relay.setHangUpAfterStatus(false);
+    gateway.setCloseOnAccept(false);
+  }
+}
+
+// A peer that closes once and answers after: the counter stays up until the first reply on
+// the new connection, then is back at 0; commands reach the new connection.
+TEST_F(GatewayLinkTest, ReconnectIsGoodOnceAReplyArrives) {
+  const Bytes record{7, 3, 0x34, 0x12, 0x01};
+  for (const bool relayLink : {false, true}) {
+    SCOPED_TRACE(relayLink ? "relay" : "LAN");
+    TearDown();
+    SetUp();
+    FakeTcpPeer& peer = relayLink ? static_cast<FakeTcpPeer&>(relay) : gateway;
+    const int before = peer.connections();
+    const std::size_t repliesBefore = replies.snapshot().size();
+    if (relayLink) {
+      cloudLink();
+    } else {
+      lanLink();
+    }
+    peer.closeConnection();
+    ASSERT_TRUE(peer.waitForConnections(before + 2));
+    ASSERT_TRUE(eventually([&] { return link->linkState() == kLinkUp && logged("Reconnect OK"); }));
+    EXPECT_EQ(link->reconnectCount(), 1);
+    if (relayLink) {
+      relay.sendReply(record);
+    } else {
+      gateway.sendRecords(record);
+    }
+    ASSERT_TRUE(eventually([&] { return replies.snapshot().size() == repliesBefore + 1; }));
+    EXPECT_EQ(link->reconnectCount(), 0);
+    const std::size_t framesBefore = peer.frameCount();
+    EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), 1);
+    ASSERT_TRUE(peer.waitForFrames(framesBefore + 1));
+    EXPECT_EQ(peer.frames().back().connection, before + 2);
+    EXPECT_EQ(peer.frames().back().payload, kDeviceCommand);
+    loop.runUntilIdle();
+    EXPECT_EQ(delegate->lost, 0);
+  }
+}
+
+// The relay goes away and is back on the same port 5 s later: the paced attempts find it
+// (at 7.5 s of pauses: 0.5 + 1 + 2 + 4) and log in again with the saved account.
+TEST_F(GatewayLinkTest, RelayBackWithinTheBudgetIsFoundAgain) {
+  cloudLink();
+  onVirtualTime = [this](std::chrono::milliseconds now) {
+    if (now >= 5000ms) {
+      onVirtualTime = nullptr;
+      relay.resumeListening();
+    }
+  };
+  relay.stopListening();
+  relay.closeConnection();
+  ASSERT_TRUE(relay.waitFor([&] { return relay.logins().size() == 2; }));
+  ASSERT_TRUE(eventually([&] { return link->linkState() == kLinkUp; }));
+  EXPECT_EQ(relay.logins()[1], "alice secret");
+  using M = JNI_iOS_SDK::Millis;
+  EXPECT_EQ(pausesSoFar(), (std::vector<M>{M(500), M(1000), M(2000), M(4000)}));
+  relay.sendReply(Bytes{9, 1, 0x05});
+  ASSERT_TRUE(eventually([&] { return link->reconnectCount() == 0; }));
+  EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), 1);
+  ASSERT_TRUE(relay.waitFor([&] { return !relayFramesOfType(12).empty(); }));
+  EXPECT_EQ(relayFramesOfType(12).back().payload, kDeviceCommand);
+  loop.runUntilIdle();
+  EXPECT_EQ(delegate->lost, 0);
+}
+
+// The real pause (no virtual clock) is cut short by a release.
+TEST_F(GatewayLinkTest, ReleaseEndsAReconnectPauseAtOnce) {
+  config.reconnectSleep = nullptr;
+  config.reconnectPause = 60000ms;
+  lanLink();
+  gateway.setCloseOnAccept(true);
+  gateway.closeConnection();
+  ASSERT_TRUE(gateway.waitForConnections(2));  // the first attempt goes at once
+  ASSERT_TRUE(eventually([&] { return logCount("Reconnect") == 2; }));
+  const auto start = std::chrono::steady_clock::now();
+  link->ReleaseResource();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // not the minute of the pause
+  EXPECT_EQ(link->runningThreads(), 0);
+  EXPECT_EQ(gateway.connections(), 2);
+  loop.runUntilIdle();
+  EXPECT_EQ(delegate->lost, 0);
 }
 
 TEST_F(GatewayLinkTest, ElevenFailedReconnectsGiveUpOnce) {

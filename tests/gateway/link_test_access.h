@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 
 #include "gateway/JNI_iOS_SDK.h"
@@ -26,6 +27,11 @@ struct JNI_iOS_SDKTestAccess {
     return fds[0];
   }
   static void setLinkState(JNI_iOS_SDK& link, int state) { link.linkState_.store(state); }
+  // The reconnect pauses of a link made elsewhere (the process's link) go through `sleep`;
+  // set while no reconnect runs.
+  static void setReconnectSleep(JNI_iOS_SDK& link, std::function<void(JNI_iOS_SDK::Millis)> sleep) {
+    link.config_.reconnectSleep = std::move(sleep);
+  }
   // The next record in the pipe, if there is one.
   static std::optional<lintel::gateway::PipeRecord> readRecord(int fd) {
     lintel::gateway::PipeRecord record;

@@ -57,7 +57,9 @@ class RecordingDelegate : public JNIOperatingDelegate {
   void iOSSDK_GetDeviceState(std::uint8_t v, std::uint32_t uid) override {
     add(Op::GetDeviceState, std::to_string(uid) + ":" + std::to_string(v));
   }
-  void iOSSDK_GetDeviceLevel(std::uint8_t, std::uint32_t) override { add(Op::GetDeviceLevel); }
+  void iOSSDK_GetDeviceLevel(std::uint8_t v, std::uint32_t uid) override {
+    add(Op::GetDeviceLevel, std::to_string(uid) + ":" + std::to_string(v));
+  }
   void iOSSDK_GetDeviceHue(std::uint8_t, std::uint32_t) override { add(Op::GetDeviceHue); }
   void iOSSDK_GetDeviceSat(std::uint8_t, std::uint32_t) override { add(Op::GetDeviceSat); }
   void iOSSDK_GetDeviceColorTemperature(std::uint16_t, std::uint32_t) override { add(Op::GetDeviceColorTemperature); }

@@ -96,8 +96,13 @@ TEST(UserDefaults, UnreadableFileIsMovedAsideAndTheStoreStillWorks) {
     std::string bytes;
   };
   std::string good = encodePlist(Value(Dictionary{{"a", Value("b")}, {"n", Value(1)}}));
+  // A string holding a NUL byte, as such, or as a character reference: libplist would abort on it.
+  const std::string nulByte("<plist version=\"1.0\"><dict><key>k</key><string>a\0b</string></dict></plist>", 74);
+  const std::string nulReference = "<plist version=\"1.0\"><dict><key>k</key><string>a&#x0;b</string></dict></plist>";
+  const std::string nulKey = "<plist version=\"1.0\"><dict><key>k&#00;</key><string>ab</string></dict></plist>";
   for (const Case& c : {Case{"garbage", "\x01\x02not a plist at all"},
-                        Case{"truncated", good.substr(0, good.size() / 2)}, Case{"empty", ""}}) {
+                        Case{"truncated", good.substr(0, good.size() / 2)}, Case{"empty", ""},
+                        Case{"NUL byte", nulByte}, Case{"NUL reference", nulReference}, Case{"NUL in a key", nulKey}}) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::string path = dir.file("prefs.plist");

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTest>
+#include <QWindow>
 #include <QWidget>
 #include <ostream>
 #include <string>
@@ -67,6 +68,23 @@ inline void swipe(QWidget* w, QPoint from, QPoint to) {
   QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
   for (int i = 1; i <= 4; ++i) QTest::mouseMove(w, from + (to - from) * i / 4);
   QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+// Mouse events on the window, as the platform delivers them (grabs, hidden widgets and
+// widgets on top behave as for a person). `pos` is in `w`'s coordinates (its middle when null).
+inline QPoint windowPoint(QWidget* w, QPoint pos = QPoint()) {
+  return w->mapTo(w->window(), pos.isNull() ? w->rect().center() : pos);
+}
+inline void windowPress(QWidget* w, QPoint pos = QPoint()) {
+  QTest::mousePress(w->window()->windowHandle(), Qt::LeftButton, {}, windowPoint(w, pos));
+}
+inline void windowMove(QWidget* w, QPoint pos) { QTest::mouseMove(w->window()->windowHandle(), windowPoint(w, pos)); }
+inline void windowRelease(QWidget* w, QPoint pos = QPoint()) {
+  QTest::mouseRelease(w->window()->windowHandle(), Qt::LeftButton, {}, windowPoint(w, pos));
+}
+inline void windowClick(QWidget* w, QPoint pos = QPoint()) {
+  windowPress(w, pos);
+  windowRelease(w, pos);
 }
 
 // Saves a picture of `w` as <LINTEL_SCREENSHOT_DIR>/<name>.png; returns the path.

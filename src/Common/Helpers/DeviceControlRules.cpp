@@ -51,6 +51,12 @@ std::uint16_t colourTemperatureForFraction(double p) {
   return 6500;  // above 0.8, or not a number
 }
 
+double fractionForColourTemperature(std::uint16_t kelvin) {
+  constexpr double slope = 6333.33f, offset = 1433.33f;
+  const double k = std::clamp(double(kelvin), 2700.0, 6500.0);
+  return (k - offset) / slope;
+}
+
 std::uint8_t levelByte(double value) {
   if (!(value > 0.0)) return 0;
   return static_cast<std::uint8_t>(std::min(value, 1.0) * 255.0);

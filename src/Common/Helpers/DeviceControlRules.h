@@ -32,6 +32,8 @@ double rowHeight(Section section);
 // Kelvin from the touch's fraction across the colour-temperature bar: 2700 below 0.2,
 // 6500 above 0.8 (and for a fraction that is not a number), linear between.
 std::uint16_t colourTemperatureForFraction(double fraction);
+// The fraction across the bar that sends `kelvin` (held to 2700..6500): 0.2 to 0.8.
+double fractionForColourTemperature(std::uint16_t kelvin);
 // A 0..1 control value as the 0..255 byte of a command (truncated; held to 0..1 first).
 std::uint8_t levelByte(double value);
 // The transition field of the dimming commands: seconds x 10, truncated (tenths of a second).

@@ -1,5 +1,6 @@
 #include "platform/ui/controls.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -358,13 +359,14 @@ void Button::mousePressEvent(QMouseEvent* e) {
   QAbstractButton::mousePressEvent(e);
   if (e->button() == Qt::LeftButton) {
     inside_ = true;
+    tracking_ = true;
     emit touchDown();
   }
 }
 
 void Button::mouseMoveEvent(QMouseEvent* e) {
   QAbstractButton::mouseMoveEvent(e);
-  if (!(e->buttons() & Qt::LeftButton)) return;
+  if (!(e->buttons() & Qt::LeftButton) || !tracking_) return;
   bool in = rect().contains(e->position().toPoint());
   if (in != inside_) {
     inside_ = in;
@@ -377,9 +379,66 @@ void Button::mouseMoveEvent(QMouseEvent* e) {
 
 void Button::mouseReleaseEvent(QMouseEvent* e) {
   bool in = rect().contains(e->position().toPoint()) && isDown();
+  const bool ends = tracking_ && e->button() == Qt::LeftButton;
+  if (ends) tracking_ = false;
   QPointer<Button> self(this);
   QAbstractButton::mouseReleaseEvent(e);
-  if (self && in && e->button() == Qt::LeftButton) emit touchUpInside();
+  if (!self || !ends) return;
+  if (in)
+    emit touchUpInside();
+  else
+    emit touchUpOutside();
+}
+
+void Button::hideEvent(QHideEvent* e) {
+  QAbstractButton::hideEvent(e);
+  // The window drops its mouse grab on a hidden widget, so the release of this touch would go
+  // elsewhere or nowhere: catch it before anyone else does.
+  if (tracking_ && !followHidden_) {
+    followHidden_ = true;
+    qApp->installEventFilter(this);
+  }
+}
+
+bool Button::eventFilter(QObject* watched, QEvent* e) {
+  if (followHidden_ && (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::MouseMove)) {
+    auto* m = static_cast<QMouseEvent*>(e);
+    if (e->type() == QEvent::MouseMove) {
+      if (m->buttons() & Qt::LeftButton) {
+        const bool in = QRect(mapToGlobal(QPoint(0, 0)), size()).contains(m->globalPosition().toPoint());
+        if (in != inside_) {
+          inside_ = in;
+          if (in)
+            emit touchDragEnter();
+          else
+            emit touchDragExit();
+        }
+      }
+      return false;
+    }
+    if (m->button() == Qt::LeftButton) {
+      endTouch(m->globalPosition());
+      return true;  // the release belonged to this button's touch
+    }
+  }
+  return QAbstractButton::eventFilter(watched, e);
+}
+
+void Button::endTouch(QPointF global) {
+  followHidden_ = false;
+  tracking_ = false;
+  qApp->removeEventFilter(this);
+  const bool in = QRectF(QPointF(mapToGlobal(QPoint(0, 0))), QSizeF(size())).contains(global);
+  QPointer<Button> self(this);
+  setDown(false);
+  emit released();
+  if (!self) return;
+  if (in) {
+    emit clicked(isChecked());  // in the order of a shown button's release
+    if (self) emit touchUpInside();
+  } else {
+    emit touchUpOutside();
+  }
 }
 
 // ---- BadgeView

@@ -6,7 +6,9 @@
 // - ImageView: a picture drawn with a content mode (scale to fill, aspect fit, centre).
 // - Button: a push button with a title, a title colour, a picture and a background picture
 //   per control state, edge insets for picture and title, overridable rectangles, a tag,
-//   and the touch events the phone platform reports (down, up inside, drag exit/enter).
+//   and the touch events the phone platform reports (down, up inside or outside, drag
+//   exit/enter). A button hidden while pressed still ends that touch: the release reports
+//   up inside or outside by where it lands, as if the button were shown.
 // - BadgeView: a red pill with a count or short text (hidden when empty).
 // - Switch: the on/off switch (51 x 31), green when on; a tap flips it and emits toggled().
 // - ActivityIndicatorView: the spinning indicator (white large, white, grey), driven by the
@@ -189,6 +191,7 @@ class Button : public QAbstractButton {
  signals:
   void touchDown();
   void touchUpInside();
+  void touchUpOutside();
   void touchDragExit();
   void touchDragEnter();
 
@@ -197,8 +200,12 @@ class Button : public QAbstractButton {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // Ends a touch from a release at `global` (screen coordinates).
+  void endTouch(QPointF global);
   template <class T>
   T forState(const std::map<int, T>& m, const T& fallback) const;
   std::map<int, QString> titles_;
@@ -212,6 +219,8 @@ class Button : public QAbstractButton {
   HorizontalAlignment hAlign_ = AlignCenter;
   bool adjustsImage_ = true, imageScales_ = false, titleShrinks_ = false, selected_ = false;
   bool inside_ = false;
+  bool tracking_ = false;      // a left-button touch began here and has not ended
+  bool followHidden_ = false;  // hidden during that touch: its release is caught application-wide
   int tag_ = 0;
 };
 

@@ -53,7 +53,9 @@ Tap tap_for(float c, float texels, int visible) {
   return Tap{a, b, w};
 }
 
-inline int lerp(int p, int q, int w) { return p + (((q - p) * w + 128) >> 8); }
+// Named apart from std::lerp, which <math.h> brings into the global namespace and which would
+// be the better match for 8-bit samples (a floating-point extrapolation, not this mix).
+inline int mix_samples(int p, int q, int w) { return p + (((q - p) * w + 128) >> 8); }
 
 // One row of a plane as the target row sees it: the two source rows mixed by the row's weight
 // (or the source row itself when the weight is 0).
@@ -62,7 +64,7 @@ const uint8_t* mix_row(const uint8_t* plane, int linesize, const Tap& row, int w
   if (row.w == 0) return r0;
   const uint8_t* r1 = plane + static_cast<long>(row.b) * linesize;
   uint8_t* out = scratch.data();
-  for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(lerp(r0[x], r1[x], row.w));
+  for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(mix_samples(r0[x], r1[x], row.w));
   return out;
 }
 
@@ -170,7 +172,7 @@ int display_draw_quad(const display_planes_t* planes, const float positions[8], 
     for (int i = 0; i < dst_width; ++i, out += 4) {
       const Tap& c = cols[static_cast<size_t>(i)];
       const Tap& cc = ccols[static_cast<size_t>(i)];
-      convert(lerp(yl[c.a], yl[c.b], c.w), lerp(ul[cc.a], ul[cc.b], cc.w), lerp(vl[cc.a], vl[cc.b], cc.w), out);
+      convert(mix_samples(yl[c.a], yl[c.b], c.w), mix_samples(ul[cc.a], ul[cc.b], cc.w), mix_samples(vl[cc.a], vl[cc.b], cc.w), out);
     }
   }
   return 0;

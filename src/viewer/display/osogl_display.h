@@ -14,6 +14,7 @@
 #include "viewer/display/ios_window.h"
 
 struct AVFrame;
+struct SwsContext;
 
 typedef struct osogl_display_t {
   std::mutex lock;  // guards the render target against a reader of the last image
@@ -32,6 +33,15 @@ typedef struct osogl_display_t {
   std::vector<uint8_t> target;
   int target_width = 0;
   int target_height = 0;
+  int target_stride = 0;
+  // The drawing of the plain upright quad through libswscale, kept between pictures of the
+  // same sizes: the planes scaled to the view's size, then converted at that size.
+  struct SwsContext* scaler = nullptr;
+  struct SwsContext* converter = nullptr;
+  int scaled_from[2] = {0, 0};  // picture size the scaler was made for
+  int scaled_to[2] = {0, 0};    // view size of the scaler and the converter
+  std::vector<uint8_t> scaled;  // the scaled planes
+  int scaled_linesize[3] = {0, 0, 0};
 } osogl_display_t;
 
 // A new renderer (stopped cleared), or NULL after the line "Could not allocate OpenGL display
@@ -45,7 +55,11 @@ void osogl_display_uninit(osogl_display_t* renderer);
 void osogl_display_free(osogl_display_t* renderer);
 
 // Draws `picture` for the view: asks the window's prepare callback for the drawable size,
-// computes the geometry, draws and hands the result to the present callback. 0, or -1 when
+// computes the geometry, draws and hands the result to the present callback. The upright quad
+// over the picture's visible part (the display's own geometry) is drawn by libswscale: the
+// planes scaled to the view's size linearly, then converted with the display's colour rule
+// (two passes over its vector code cost a quarter of one pass through its generic packed
+// output); any other quad goes through display_draw_quad. 0, or -1 when
 // the picture cannot be read (not planar YUV 4:2:0, lines shorter than the width) or there is
 // nothing to draw on.
 int osogl_display_render(osogl_display_t* renderer, const AVFrame* picture);

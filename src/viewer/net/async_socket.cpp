@@ -151,7 +151,10 @@ void* ioqueue_poll(void* arg) {
       async_socket_t* async_sock = nullptr;
       {
         std::lock_guard<std::mutex> lock(q->reg_mutex);
-        auto it = q->registry.find(events[i].data.u64);
+        // epoll_event is packed: its data field is not aligned, so it is copied out first.
+        std::uint64_t token;
+        memcpy(&token, &events[i].data, sizeof token);
+        auto it = q->registry.find(token);
         if (it == q->registry.end()) continue;  // closed or detached meanwhile
         async_sock = it->second;
         store(&async_sock->busy, 1);

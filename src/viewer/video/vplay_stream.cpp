@@ -45,6 +45,20 @@ vplay_stream_t* stream_of(pin_t* pin) { return reinterpret_cast<vplay_stream_t*>
 
 int nal_type_of(const uint8_t* buf, unsigned len) { return len > 4 ? buf[4] & 0x1F : -1; }
 
+bool is_key_type(int type) { return type == 5 || type == 7 || type == 8; }
+
+// Whether an RTP payload opens a parameter set or a key picture: a single NAL unit of such a
+// type, the first fragment (FU-A with the start bit) of one, or an aggregate (STAP-A, as
+// viewers send their parameter sets) whose first unit is one.
+bool opens_key_unit(const avpacket_t* pkt) {
+  if (pkt->offset < 0 || pkt->len < 1) return false;
+  const uint8_t* p = pkt->buf + pkt->offset;
+  const int type = p[0] & 0x1F;
+  if (type == 28) return pkt->len >= 2 && (p[1] & 0x80) != 0 && is_key_type(p[1] & 0x1F);
+  if (type == 24) return pkt->len >= 4 && is_key_type(p[3] & 0x1F);
+  return is_key_type(type);
+}
+
 bool wait_for_start(vplay_stream_t* s) {
   pthread_mutex_lock(&s->gate_mutex);
   while (!s->started && !s->stopped.load()) pthread_cond_wait(&s->gate_cond, &s->gate_mutex);
@@ -60,11 +74,15 @@ void* run(void* arg) {
   }
 
   // Everything before the first marker is dropped (the stream joins at an access unit's
-  // end), and nothing is decoded before a key picture or parameter set. The last sequence
+  // end), and nothing is decoded before a key picture or parameter set. A stream that opens
+  // with a parameter set or a key picture (as a call's does) is taken from its very first
+  // packet instead, so the first picture does not wait for the next key picture; after a
+  // loss only the marker rule applies. The last sequence
   // number runs on from picture to picture, so a packet lost between two pictures is seen
   // like one lost inside a picture; numbers compare in 16-bit serial arithmetic.
   bool wait_for_marker = true;
   bool need_key = true;
+  bool taken_any = false;
   bool have_last = false;
   uint16_t last_seq = 0;
 
@@ -89,7 +107,9 @@ void* run(void* arg) {
           ELOG_I("videoplay stream exited");
           return nullptr;
         }
-        if (wait_for_marker) {
+        if (wait_for_marker && !taken_any && opens_key_unit(pkt)) {
+          wait_for_marker = false;
+        } else if (wait_for_marker) {
           if (pkt->marker != 1) {
             ref_pool_free(pkt);
             continue;
@@ -118,6 +138,7 @@ void* run(void* arg) {
         }
         last_seq = seq;
         have_last = true;
+        taken_any = true;
         const bool in_buffer = pkt->offset >= 0 && pkt->len >= 0;
         int rc = in_buffer ? h264_unpacketize(&s->unpack, pkt->buf + pkt->offset, (size_t)pkt->len, s->nal_buf,
                                               s->nal_buf_size, &nal_len, &complete)

@@ -107,20 +107,24 @@ QList<FakeGatewayCloud::Request> FakeGatewayCloud::requestsTo(const QString& pat
 }
 
 QByteArray FakeGatewayCloud::historyBody(const QList<Record>& records) {
-  QJsonArray times, values, operations, users;
-  bool withUsers = false;
+  QJsonArray times, values, operations, users, attData, clusters;
+  bool withUsers = false, withAttData = false, withClusters = false;
   for (const Record& r : records) {
     times.append(QString::number(r.time));
     values.append(static_cast<qint64>(r.value));
     operations.append(static_cast<qint64>(r.operation));
     users.append(r.userID.value_or(QString()));
+    attData.append(static_cast<qint64>(r.attData.value_or(0)));
+    clusters.append(static_cast<qint64>(r.clusterID.value_or(0)));
     withUsers = withUsers || r.userID.has_value();
+    withAttData = withAttData || r.attData.has_value();
+    withClusters = withClusters || r.clusterID.has_value();
   }
   QJsonObject answer{{"Time", times}, {"Value", values}, {"ErrorMsg", ""}};
-  if (withUsers) {
-    answer.insert(QStringLiteral("Operation"), operations);
-    answer.insert(QStringLiteral("UserID"), users);
-  }
+  if (withUsers || withClusters) answer.insert(QStringLiteral("Operation"), operations);
+  if (withUsers) answer.insert(QStringLiteral("UserID"), users);
+  if (withAttData) answer.insert(QStringLiteral("AttData"), attData);
+  if (withClusters) answer.insert(QStringLiteral("ClusterID"), clusters);
   return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
@@ -185,10 +189,17 @@ FakeGatewayCloud::Reply FakeGatewayCloud::historyAnswer(const Request& request) 
   const qint64 start = request.field(QStringLiteral("start")).toLongLong(&startOk);
   const qint64 end = request.field(QStringLiteral("end")).toLongLong(&endOk);
   if (!uidOk || !typeOk || !startOk || !endOk) return Reply{400, "text/html", R"({"ErrorMsg":"bad request"})", false};
+  if (historyReplyByType_.contains(type)) return historyReplyByType_.value(type);
   QList<Record> chosen;
   for (const Record& r : records_.value({uid, type}))
     if (r.time >= start && r.time <= end) chosen.append(r);
   std::stable_sort(chosen.begin(), chosen.end(), [](const Record& a, const Record& b) { return a.time < b.time; });
+  if (request.fieldNames().contains(QStringLiteral("limit"))) {
+    bool limitOk = false;
+    const qsizetype limit = request.field(QStringLiteral("limit")).toLongLong(&limitOk);
+    if (!limitOk || limit < 0) return Reply{400, "text/html", R"({"ErrorMsg":"bad limit"})", false};
+    if (chosen.size() > limit) chosen = chosen.mid(chosen.size() - limit);
+  }
   Reply reply;
   reply.body = historyBody(chosen);
   return reply;

@@ -4,9 +4,11 @@
 // "text/html", as the real cloud does:
 //
 // - "/c2/datahistory.php": the records added with addRecords() for the form's uid and type
-//   whose time lies between its start and end, column-wise ("Time" as decimal text, "Value"
-//   as numbers, "ErrorMsg", and "Operation" and "UserID" when a record carries a user), or a
-//   reply the test sets (errors, other statuses and content types, malformed bodies, silence);
+//   whose time lies between its start and end, oldest first, column-wise ("Time" as decimal
+//   text, "Value" as numbers, "ErrorMsg", "Operation" and "UserID" when a record carries a
+//   user, "AttData" and "ClusterID" when one carries them); with a "limit" N only the newest
+//   N of the window; or a reply the test sets, for every type or one type (errors, other
+//   statuses and content types, malformed bodies, silence);
 // - "/c2/nudger.php": push registration, kept per account: a form with "pushoption" "1"
 //   registers its "uid", "0" unregisters its "uid" or, without one, every lock of the
 //   account, answered {"ErrorMsg":"Success"}; a form without "pushoption" is a search,
@@ -51,6 +53,19 @@ class FakeGatewayCloud : public QObject {
     std::int64_t value;
     std::optional<QString> userID;  // lock records
     std::int64_t operation;
+    // Lock rows: the flag byte (history type 8); lock alarms: the cluster (type 9). A column
+    // is answered when any record of the answer has it.
+    std::optional<std::int64_t> attData;
+    std::optional<std::int64_t> clusterID;
+
+    Record& withAttData(std::int64_t v) {
+      attData = v;
+      return *this;
+    }
+    Record& withClusterID(std::int64_t v) {
+      clusterID = v;
+      return *this;
+    }
   };
 
   struct Reply {
@@ -88,6 +103,11 @@ class FakeGatewayCloud : public QObject {
   void clearRecords() { records_.clear(); }
   // Answers every history request with this instead (nothing: back to the records).
   void setHistoryReply(std::optional<Reply> reply) { historyReply_ = std::move(reply); }
+  // Answers the history requests of one type with this instead (before the reply above).
+  void setHistoryReply(int type, std::optional<Reply> reply) {
+    if (reply) historyReplyByType_[type] = *reply;
+    else historyReplyByType_.remove(type);
+  }
   // The column-wise answer of these records.
   static QByteArray historyBody(const QList<Record>& records);
 
@@ -121,6 +141,7 @@ class FakeGatewayCloud : public QObject {
 
   QMap<QPair<std::uint32_t, int>, QList<Record>> records_;
   std::optional<Reply> historyReply_;
+  QMap<int, Reply> historyReplyByType_;
   std::optional<Reply> nudgerReply_;
   QMap<QString, QStringList> pushLocks_;
   QList<Request> requests_;

@@ -32,6 +32,52 @@ TEST_F(ControlsTest, ButtonReportsDownDragExitAndUpInside) {
   EXPECT_EQ(b.currentTitle(), "关");
 }
 
+// Through the window, as a person presses: a button hidden as its touch begins (a tile's
+// colour button does so) still ends that touch where the finger lifts.
+TEST_F(ControlsTest, AButtonHiddenWhilePressedStillEndsItsTouch) {
+  struct Case {
+    bool hideOnDown;
+    QPoint release;  // in the button's coordinates
+    std::vector<std::string> events;
+  } cases[] = {
+      {false, {50, 20}, {"down", "clicked", "up"}},
+      {false, {50, 150}, {"down", "outside"}},
+      {true, {50, 20}, {"down", "clicked", "up"}},
+      {true, {50, 150}, {"down", "outside"}},
+  };
+  QWidget page;
+  page.resize(200, 240);
+  Button b(&page);
+  b.setGeometry(40, 40, 100, 40);
+  page.show();
+  bool hideOnDown = false;
+  std::vector<std::string> events;
+  QObject::connect(&b, &Button::touchDown, [&] {
+    events.push_back("down");
+    if (hideOnDown) b.hide();
+  });
+  QObject::connect(&b, &Button::touchUpInside, [&] { events.push_back("up"); });
+  QObject::connect(&b, &Button::touchUpOutside, [&] { events.push_back("outside"); });
+  QObject::connect(&b, &Button::clicked, [&] { events.push_back("clicked"); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.hideOnDown << " " << c.release.y());
+    events.clear();
+    hideOnDown = c.hideOnDown;
+    lintel::testing::windowPress(&b, QPoint(50, 20));
+    EXPECT_EQ(b.isVisible(), !c.hideOnDown);
+    // Shown again before the finger lifts: the touch is still the same one.
+    if (c.hideOnDown && c.release.y() < 40) b.show();
+    QTest::mouseRelease(page.windowHandle(), Qt::LeftButton, {}, b.mapTo(&page, c.release));
+    EXPECT_EQ(events, c.events);
+    EXPECT_FALSE(b.isDown());
+    b.show();
+  }
+  // Nothing is left listening: a later release elsewhere reports nothing.
+  events.clear();
+  QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {}, QPoint(10, 200));
+  EXPECT_TRUE(events.empty());
+}
+
 TEST_F(ControlsTest, SwitchFlipsOnATapAndSlidesItsKnob) {
   Switch s;
   s.show();

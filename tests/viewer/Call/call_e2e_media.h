@@ -34,15 +34,15 @@ inline bool runQuiet(const std::string& cmd) {
   return WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
 }
 
-// `seconds` of ffmpeg's 640 x 480 test picture at 25 a second (a key picture every 10, with
+// `seconds` of ffmpeg's 640 x 480 test picture at 25 a second (a key picture every `gop`, with
 // its parameter sets) and of a 600 Hz tone.
-inline ViewerMediaFiles viewerMediaFiles(const TempDir& dir, double seconds = 2.0) {
+inline ViewerMediaFiles viewerMediaFiles(const TempDir& dir, double seconds = 2.0, int gop = 10) {
   ViewerMediaFiles out;
-  const std::string h264 = dir.file("viewer.h264"), gsm = dir.file("viewer.gsm");
+  const std::string h264 = dir.file("viewer" + std::to_string(gop) + ".h264"), gsm = dir.file("viewer.gsm");
   const std::string frames = std::to_string(static_cast<int>(seconds * 25));
   if (runQuiet("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc=size=640x480:rate=25 -frames:v " +
                frames +
-               " -c:v libx264 -profile:v baseline -pix_fmt yuv420p -g 10 -bf 0 -threads 1 "
+               " -c:v libx264 -profile:v baseline -pix_fmt yuv420p -g " + std::to_string(gop) + " -bf 0 -threads 1 "
                "-bsf:v dump_extra=freq=keyframe -f h264 '" + h264 + "'"))
     out.h264 = readWhole(h264);
   if (runQuiet("sox -n -r 8000 -c 1 '" + gsm + "' synth " + std::to_string(seconds) + " sine 600 vol 0.3"))

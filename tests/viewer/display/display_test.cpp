@@ -3,7 +3,9 @@
 // stop, pictures it cannot read) and behind the video play device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "display_test_util.h"
@@ -22,6 +24,18 @@ std::array<uint8_t, 3> rgbOf(uint8_t y, uint8_t u = 128, uint8_t v = 128) {
   std::array<uint8_t, 3> out{};
   display_yuv_to_rgb(y, u, v, out.data());
   return out;
+}
+
+// The display converts through libswscale, which centres the chroma at 128 where the display's
+// formula centres it at 127.5 and rounds in 16 bits: its colours may be one or two levels from
+// the formula's, never more.
+constexpr int kColourTolerance = 2;
+::testing::AssertionResult closeColour(const std::array<uint8_t, 3>& got, const std::array<uint8_t, 3>& want) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(got[i] - want[i]) > kColourTolerance)
+      return ::testing::AssertionFailure() << "got " << int(got[0]) << "," << int(got[1]) << "," << int(got[2])
+                                           << " want " << int(want[0]) << "," << int(want[1]) << "," << int(want[2]);
+  return ::testing::AssertionSuccess();
 }
 
 std::array<uint8_t, 3> pixelAt(const display_capture_t& view, int x, int y) {
@@ -161,7 +175,7 @@ TEST_F(Display, PaddedLinesAreCroppedAtThePicturesWidth) {
     view_.lastImage(&w, &h);
     ASSERT_EQ(w, s.w);
     ASSERT_EQ(h, s.h);
-    for (int row : {0, s.h / 2, s.h - 1}) EXPECT_EQ(pixelAt(view_, s.w - 1, row), rgbOf(77)) << s.w << " row " << row;
+    for (int row : {0, s.h / 2, s.h - 1}) EXPECT_TRUE(closeColour(pixelAt(view_, s.w - 1, row), rgbOf(77))) << s.w << " row " << row;
   }
   // At the picture's own size every pixel is its sample: first row at the top, first column
   // at the left.
@@ -169,7 +183,7 @@ TEST_F(Display, PaddedLinesAreCroppedAtThePicturesWidth) {
   ASSERT_EQ(display_.render(&display_, pic.frame()), 0);
   int wrong = 0;
   for (int row = 0; row < 480; ++row)
-    for (int x = 0; x < 640; ++x) wrong += pixelAt(view_, x, row) != rgbOf(luma(x, row));
+    for (int x = 0; x < 640; ++x) wrong += !closeColour(pixelAt(view_, x, row), rgbOf(luma(x, row)));
   EXPECT_EQ(wrong, 0);
   osogl_display_t* r = ios_display_renderer(&display_);
   ASSERT_NE(r, nullptr);
@@ -178,6 +192,74 @@ TEST_F(Display, PaddedLinesAreCroppedAtThePicturesWidth) {
   EXPECT_FLOAT_EQ(r->texcoords[2], 640.0f / 672.0f);
   EXPECT_EQ(r->initial_width, 640);
   EXPECT_EQ(r->initial_height, 480);
+}
+
+// The drawing through libswscale against the per-pixel renderer (display_draw_quad over the upright quad)
+// on a smooth picture with padded lines: at every picture and view size, in portrait and in
+// landscape, the two agree within a level or two, and the picture fills the view (its four
+// corner patches, in colours of their own, sit in the view's corners).
+TEST_F(Display, LibswscaleDrawingMatchesThePerPixelRenderer) {
+  struct Case {
+    int pw, ph, line;
+    int vw, vh;
+    int orientation;
+  } cases[] = {
+      {640, 480, 672, 375, 667, 1}, {1280, 720, 1312, 375, 667, 1}, {640, 480, 640, 667, 375, 0},
+      {320, 240, 352, 640, 480, 0}, {1280, 720, 1280, 1280, 720, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pw << "x" << c.ph << " into " << c.vw << "x" << c.vh);
+    TestPicture pic(c.pw, c.ph, c.line, 255);
+    pic.fill([&](int x, int y) { return uint8_t(128 + 60 * sin(x / 41.0) * cos(y / 53.0)); });
+    const int cw = (c.pw + 1) / 2, ch = (c.ph + 1) / 2;
+    for (int y = 0; y < ch; ++y)
+      for (int x = 0; x < cw; ++x) {
+        // A corner patch an eighth of the picture wide and high: blue at the top left, red at
+        // the bottom right; a smooth tint elsewhere.
+        const bool top_left = x < cw / 8 && y < ch / 8, bottom_right = x >= cw - cw / 8 && y >= ch - ch / 8;
+        pic.u(x, y) = top_left ? 220 : bottom_right ? 90 : uint8_t(100 + 56 * x / cw);
+        pic.v(x, y) = top_left ? 90 : bottom_right ? 220 : uint8_t(100 + 56 * y / ch);
+      }
+    display_planes_t planes{};
+    for (int i = 0; i < 3; ++i) {
+      planes.data[i] = pic.frame()->data[i];
+      planes.linesize[i] = pic.frame()->linesize[i];
+    }
+    planes.width = c.pw;
+    planes.height = c.ph;
+    float pos[8], tex[8];
+    display_vertex_positions(DISPLAY_VERTICES_UPRIGHT, pos);
+    display_texture_coords(c.pw, c.line, tex);
+    std::vector<uint8_t> old(static_cast<size_t>(c.vw) * c.vh * 4);
+    ASSERT_EQ(display_draw_quad(&planes, pos, tex, old.data(), c.vw, c.vh, c.vw * 4), 0);
+
+    view_.setSize(c.vw, c.vh);
+    view_.setOrientation(c.orientation);
+    ASSERT_EQ(display_.render(&display_, pic.frame()), 0);
+    int w = 0, h = 0;
+    std::vector<uint8_t> drawn = view_.lastImage(&w, &h);
+    ASSERT_EQ(w, c.vw);
+    ASSERT_EQ(h, c.vh);
+
+    double sum = 0;
+    int worst = 0;
+    for (size_t i = 0; i < old.size(); ++i) {
+      if (i % 4 == 3) continue;
+      const int d = std::abs(int(drawn[i]) - int(old[i]));
+      sum += d;
+      // Away from the patches' edges, where the two filters may differ by a pixel's width.
+      const int x = int(i / 4 % size_t(c.vw)), y = int(i / 4 / size_t(c.vw));
+      const bool near_edge = std::abs(x - c.vw / 8) < 4 || std::abs(y - c.vh / 8) < 4 ||
+                             std::abs(x - (c.vw - c.vw / 8)) < 4 || std::abs(y - (c.vh - c.vh / 8)) < 4;
+      if (!near_edge) worst = std::max(worst, d);
+    }
+    EXPECT_LT(sum / (old.size() * 3 / 4), 1.5);
+    EXPECT_LE(worst, 6);
+    const uint8_t* tl = drawn.data();
+    const uint8_t* br = drawn.data() + (static_cast<size_t>(c.vh) * c.vw - 1) * 4;
+    EXPECT_GT(tl[2], tl[0] + 60) << "blue at the top left";
+    EXPECT_GT(br[0], br[2] + 60) << "red at the bottom right";
+  }
 }
 
 TEST_F(Display, ColourPlanesAreSampledAtHalfSize) {
@@ -191,10 +273,10 @@ TEST_F(Display, ColourPlanesAreSampledAtHalfSize) {
     }
   view_.setSize(64, 48);
   ASSERT_EQ(display_.render(&display_, pic.frame()), 0);
-  EXPECT_EQ(pixelAt(view_, 0, 0), rgbOf(100, 60, 200));
-  EXPECT_EQ(pixelAt(view_, 30, 47), rgbOf(100, 60, 200));
-  EXPECT_EQ(pixelAt(view_, 33, 20), rgbOf(100, 200, 60));
-  EXPECT_EQ(pixelAt(view_, 63, 47), rgbOf(100, 200, 60));
+  EXPECT_TRUE(closeColour(pixelAt(view_, 0, 0), rgbOf(100, 60, 200)));
+  EXPECT_TRUE(closeColour(pixelAt(view_, 30, 47), rgbOf(100, 60, 200)));
+  EXPECT_TRUE(closeColour(pixelAt(view_, 33, 20), rgbOf(100, 200, 60)));
+  EXPECT_TRUE(closeColour(pixelAt(view_, 63, 47), rgbOf(100, 200, 60)));
 }
 
 TEST_F(Display, StoppedDisplayLogsAndDrawsNothingUntilStarted) {
@@ -254,8 +336,8 @@ TEST_F(Display, OrientationChangesAreCountedButThePictureStaysUpright) {
   EXPECT_EQ(osogl_orientation_changes(), 2);
   EXPECT_EQ(display_vertex_set_for(view_.window()->orientation, osogl_orientation_changes()), DISPLAY_VERTICES_TURNED);
   // The phone would turn the picture now; our views show it as it is.
-  EXPECT_EQ(pixelAt(view_, 0, 0), rgbOf(luma(0, 0)));
-  EXPECT_EQ(pixelAt(view_, 63, 47), rgbOf(luma(63, 47)));
+  EXPECT_TRUE(closeColour(pixelAt(view_, 0, 0), rgbOf(luma(0, 0))));
+  EXPECT_TRUE(closeColour(pixelAt(view_, 63, 47), rgbOf(luma(63, 47))));
   EXPECT_EQ(vplay_frame_counter(), 3);
   display_destroy(&display_);
   EXPECT_EQ(osogl_orientation_changes(), 0) << "released with the display";
@@ -292,7 +374,7 @@ TEST(DisplayDevice, TheVideoPlayDeviceDrawsOnTheSurface) {
   for (int i = 0; i < 3; ++i) device->write(device, reinterpret_cast<avpacket_t*>(pic.frame()));
   EXPECT_EQ(view.frames(), 3);
   EXPECT_EQ(first, 1);
-  EXPECT_EQ(pixelAt(view, 5, 5), rgbOf(90));
+  EXPECT_TRUE(closeColour(pixelAt(view, 5, 5), rgbOf(90)));
   device->stop(device);
   device->write(device, reinterpret_cast<avpacket_t*>(pic.frame()));
   EXPECT_EQ(view.frames(), 3) << "a stopped device's display draws nothing";

@@ -63,8 +63,12 @@ TEST_F(DisplayView, PicturesFromTheVideoThreadArePaintedOnTheGuiThread) {
   uint8_t dark[3], light[3];
   display_yuv_to_rgb(40, 128, 128, dark);
   display_yuv_to_rgb(200, 128, 128, light);
-  EXPECT_EQ(shown.pixelColor(10, 150), QColor(dark[0], dark[1], dark[2]));
-  EXPECT_EQ(shown.pixelColor(199, 150), QColor(light[0], light[1], light[2])) << "column 99, not the padding";
+  // Within the two levels that libswscale's rounding may differ from the display's formula.
+  auto close = [](const QColor& got, const uint8_t* want) {
+    return std::abs(got.red() - want[0]) <= 2 && std::abs(got.green() - want[1]) <= 2 && std::abs(got.blue() - want[2]) <= 2;
+  };
+  EXPECT_TRUE(close(shown.pixelColor(10, 150), dark)) << shown.pixelColor(10, 150).name().toStdString();
+  EXPECT_TRUE(close(shown.pixelColor(199, 150), light)) << "column 99, not the padding";
 }
 
 TEST_F(DisplayView, PortraitOrLandscapeFollowsTheWindowAndTheSizeTheView) {

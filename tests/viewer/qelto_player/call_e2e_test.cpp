@@ -254,8 +254,10 @@ TEST_P(CallOverPath, PicturesSoundAndTalkBackCrossThePath) {
 
   for (const auto& rtp : media_.interleaved()) ASSERT_TRUE(viewerSends(GetParam(), rtp));
 
-  // Pictures: decoding starts at the second key picture, so up to 20 of the 25 show.
-  ASSERT_TRUE(view.waitForFrames(15, std::chrono::seconds(10))) << view.frames() << " pictures";
+  // Pictures: the stream opens with the parameter sets and a key picture, and decoding starts
+  // there. Were they dropped, decoding would wait for the second key picture and at most 20 of
+  // the 25 would show (a loss on the way costs at most the 4 pictures up to the next key one).
+  ASSERT_TRUE(view.waitForFrames(21, std::chrono::seconds(10))) << view.frames() << " pictures";
   EXPECT_EQ(g_first_frames.load(), 1);
   int w = 0, h = 0;
   std::vector<uint8_t> image = view.lastImage(&w, &h);

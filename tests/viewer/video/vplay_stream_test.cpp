@@ -122,15 +122,59 @@ TEST_F(VplayStreamTest, ALatePacketIsDroppedWithoutCountingALoss) {
   EXPECT_FALSE(log.contains("detect lost packet"));
 }
 
-TEST_F(VplayStreamTest, PacketsBeforeTheFirstMarkerAreDropped) {
-  stream_->start(stream_);
-  uint16_t seq = 1;
-  // Picture 0 without the sync packet: its packets up to its own marker go unused, and the
-  // pictures after it wait for the key picture 10.
-  for (const auto& p : payloads_) ASSERT_TRUE(send(p.bytes, seq++, p.marker));
-  ASSERT_TRUE(waitPictures(20));
-  stream_->stop(stream_);
-  EXPECT_EQ(sink_.pictures, 20);
+// Where a stream is joined decides its first picture: a stream that opens with the parameter
+// sets and key picture is decoded from them; one joined in the middle of a picture waits for
+// a marker and then for the next key picture (10).
+TEST_F(VplayStreamTest, TheFirstPictureDependsOnWhereTheStreamIsJoined) {
+  // Index of the first payload of picture `n`, and of its first FU-A fragment that is not the
+  // start of its unit.
+  auto firstOf = [&](int n) {
+    size_t i = 0;
+    while (i < payloads_.size() && payloads_[i].picture != n) ++i;
+    return i;
+  };
+  auto midFragmentOf = [&](int n) {
+    for (size_t i = firstOf(n); i < payloads_.size() && payloads_[i].picture == n; ++i)
+      if ((payloads_[i].bytes[0] & 0x1F) == 28 && (payloads_[i].bytes[1] & 0x80) == 0) return i;
+    return payloads_.size();
+  };
+  ASSERT_EQ(payloads_[0].bytes[0] & 0x1F, 24) << "picture 0 opens with its aggregated parameter sets";
+  ASSERT_LT(midFragmentOf(0), payloads_.size()) << "the key picture is cut into fragments";
+  // The parameter sets as single NAL unit packets, for a viewer that does not aggregate them.
+  std::vector<std::vector<uint8_t>> singles;
+  for (const auto& unit : splitUnits(sharedClip()))
+    if ((unitType(unit) == 7 || unitType(unit) == 8) && singles.size() < 2) singles.push_back(unit);
+  ASSERT_EQ(singles.size(), 2u);
+  ASSERT_EQ(payloads_[1].bytes[0] & 0x1F, 28);
+  ASSERT_EQ(payloads_[1].bytes[1] & 0x9F, 0x85) << "the key picture's first fragment follows the aggregate";
+  const struct {
+    const char* name;
+    std::vector<std::vector<uint8_t>> before;
+    size_t from;
+    int pictures;
+  } cases[] = {
+      {"the opening aggregated parameter sets", {}, 0, 30},
+      {"the parameter sets as single units", singles, 1, 30},
+      {"the middle of the key picture", {}, midFragmentOf(0), 20},
+      {"a picture that is not a key picture", {}, firstOf(3), 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureSink sink;
+    pin_t* stream = nullptr;
+    ASSERT_EQ(vplay_stream_create(&stream), 0);
+    stream->set_output(stream, &sink.base);
+    std::swap(stream, stream_);
+    stream_->start(stream_);
+    uint16_t seq = 1;
+    for (const auto& unit : c.before) ASSERT_TRUE(send(unit, seq++, false));
+    for (size_t i = c.from; i < payloads_.size(); ++i) ASSERT_TRUE(send(payloads_[i].bytes, seq++, payloads_[i].marker));
+    EXPECT_TRUE(waitUntil([&] { return sink.pictures.load() >= c.pictures; }, std::chrono::seconds(10)));
+    stream_->stop(stream_);
+    EXPECT_EQ(sink.pictures, c.pictures);
+    stream_->destroy(stream_);
+    stream_ = stream;
+  }
 }
 
 TEST_F(VplayStreamTest, TheRecordingGetsTheStoredBlockThenEveryRebuiltBuffer) {

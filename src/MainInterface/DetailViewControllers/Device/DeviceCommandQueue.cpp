@@ -20,6 +20,13 @@ void DeviceCommandQueue::async(std::function<void()> block) {
   }
 }
 
+void DeviceCommandQueue::sendOrUndo(std::function<int()> command, std::function<void()> undo) {
+  async([command = std::move(command), undo = std::move(undo)]() mutable {
+    if (command() >= 1) return;
+    platform::mainQueue().post(std::move(undo));
+  });
+}
+
 std::size_t DeviceCommandQueue::pending() const {
   std::lock_guard<std::mutex> lock(state_->mutex);
   return state_->unfinished;

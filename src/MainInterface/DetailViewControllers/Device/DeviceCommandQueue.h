@@ -15,6 +15,9 @@ class DeviceCommandQueue {
   DeviceCommandQueue();
   // Any thread. The block runs after every block queued before it.
   void async(std::function<void()> block);
+  // Like async for a gateway command: when `command` returns below 1 (nothing was sent),
+  // `undo` runs on the main queue, so that a screen puts back what it changed before sending.
+  void sendOrUndo(std::function<int()> command, std::function<void()> undo);
   // Blocks queued and not yet finished.
   std::size_t pending() const;
 

@@ -3,9 +3,9 @@
 #include <QDateTime>
 #include <QLocale>
 #include <algorithm>
-#include <filesystem>
 
 #include "MainInterface/DetailViewControllers/Device/HistoryText.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
 #include "MainInterface/DetailViewControllers/Sensor/LYHistoryManager.h"
 #include "platform/folders.h"
 #include "platform/plist_file.h"
@@ -170,14 +170,15 @@ QString DeviceHistoryCell::getIconImage(std::uint16_t deviceID, std::uint16_t zo
 }
 
 QString DeviceHistoryCell::textForCIE() const {
-  const std::uint64_t v = theReportValue_;
+  // Zone and tamper states are bits; readings are shown with their sign.
+  const auto v = static_cast<std::uint64_t>(theReportValue_);
   switch (theDevID_) {
-    case 0x0106: return fillNumber(text("lightIntensityRecord%d"), v);
+    case 0x0106: return fillNumber(text("lightIntensityRecord%d"), static_cast<double>(theReportValue_));
     case 0x0107: return pair(text("bodyIRRecord"), text(v != 0 ? "someone" : "noone"));
     case 0x0302: return tamperText(v);
     case 0x0308: return pair(text("gasRecord"), text(v != 0 ? "gasLeakage" : "normal"));
-    case 0x0309: return pair(text("pm2_5Record"), QString::number(v));
-    case 0x0310: return pair(text("smokeRecord"), QString::number(v));
+    case 0x0309: return pair(text("pm2_5Record"), QString::number(theReportValue_));
+    case 0x0310: return pair(text("smokeRecord"), QString::number(theReportValue_));
     case 0x0402: {
       // Zone types without a zone text (271, 277, 541, ...) show the state and the tamper text.
       const QString zone = zoneText(theZoneType_, v);
@@ -190,7 +191,8 @@ QString DeviceHistoryCell::textForCIE() const {
 
 QString DeviceHistoryCell::nicknameFor(const QString& userID) const {
   if (!deviceInfo_) return userID;
-  const auto users = readPlistFile(lockUsersFilePath(deviceInfo_->uId()).toStdString());
+  // A damaged nickname file is moved aside and the lock's user numbers show as they are.
+  const auto users = loadPlistStore(lockUsersFilePath(deviceInfo_->uId()).toStdString());
   if (users && users->isDictionary()) {
     const Value& nick = (*users)[userID.toStdString()];
     if (nick.isString()) return QString::fromStdString(nick.string());
@@ -254,8 +256,7 @@ QString DeviceHistoryCell::timeStringWithTimeInterval(const QString& seconds) {
 }
 
 QString DeviceHistoryCell::lockUsersFilePath(std::uint32_t uid) {
-  return QString::fromStdString(
-      (std::filesystem::path(documentsDirectory()) / (std::to_string(static_cast<std::int32_t>(uid)) + ".data")).string());
+  return QString::fromStdString(DoorLockTools::usersFilePath(uid));
 }
 
 void DeviceHistoryCell::fillWithDict(const Dictionary& dict) {

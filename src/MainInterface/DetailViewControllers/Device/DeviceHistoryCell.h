@@ -64,7 +64,7 @@ class DeviceHistoryCell : public lintel::platform::TableViewCell {
   std::uint32_t theUID_ = 0;
   std::uint16_t theDevID_ = 0;
   std::uint16_t theZoneType_ = 0;
-  std::uint64_t theReportValue_ = 0;
+  std::int64_t theReportValue_ = 0;
   ZqHistoryRecord theHistoryRecord_;
   bool isTorvimDevice_ = true;
   std::shared_ptr<DeviceInfo> deviceInfo_;

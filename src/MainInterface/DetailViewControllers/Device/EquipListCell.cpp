@@ -169,13 +169,35 @@ void EquipListCell::setTypeAndImage() {
 void EquipListCell::switchValueChanged() {
   std::shared_ptr<DeviceInfo> device = currentDeviceInfo_;
   if (!device) return;
+  const std::uint8_t before = device->deviceState();
+  auto* hub = DetailTabBarViewController::defaultDetailTabBarViewController();
+  if (hub->refuseWhileLinkLost()) {
+    const QSignalBlocker quiet(switchCtl_);
+    switchCtl_->setOn(before != 0);
+    return;
+  }
   // The position is read and the model changed here, on the main thread, at the tap; the
   // queued block only sends the command.
   const std::uint8_t state = switchCtl_->isOn() ? 1 : 0;
   device->setDeviceState(state);
   const std::uint16_t shortAdr = device->shortAdr();
   const std::uint8_t endPoint = device->endPoint();
-  deviceStateQueue_.async([shortAdr, endPoint, state] { rowLink().setDeviceStateByShortAddr(shortAdr, endPoint, state); });
+  QPointer<EquipListCell> self(this);
+  std::weak_ptr<DeviceInfo> weakDevice = device;
+  // A command that was not sent puts the model and the switch back (unless a report or a
+  // later tap has changed the state meanwhile).
+  deviceStateQueue_.sendOrUndo([shortAdr, endPoint, state] { return rowLink().setDeviceStateByShortAddr(shortAdr, endPoint, state); },
+                               [self, weakDevice, state, before] {
+                                 auto d = weakDevice.lock();
+                                 if (d && d->deviceState() == state) {
+                                   d->setDeviceState(before);
+                                   if (self && self->currentDeviceInfo_ == d) {
+                                     const QSignalBlocker quiet(self->switchCtl_);
+                                     self->switchCtl_->setOn(before != 0);
+                                   }
+                                 }
+                                 DetailTabBarViewController::defaultDetailTabBarViewController()->alertCommandNotSent();
+                               });
 }
 
 void EquipListCell::selectedClick() {
@@ -185,7 +207,10 @@ void EquipListCell::selectedClick() {
 }
 
 void EquipListCell::buttonClick() {
-  if (!currentDeviceInfo_ || currentDeviceInfo_->deviceId() != 0x000A) return;
+  if (!currentDeviceInfo_) return;
+  // While the gateway link is lost a tap on a device row shows the loss and reconnects.
+  if (DetailTabBarViewController::defaultDetailTabBarViewController()->refuseWhileLinkLost()) return;
+  if (currentDeviceInfo_->deviceId() != 0x000A) return;
   const auto& open = ModeItemView::destinations().doorLock;
   if (open) open(theViewController_, currentDeviceInfo_);
 }

@@ -101,19 +101,59 @@ std::optional<QColor> LYImageColorPicker::getPixelColorAtLocation(QPointF point,
   return c;
 }
 
-void LYImageColorPicker::moveTo(QPointF p) {
-  if (!QRectF(touchAvaliableRect_).contains(p) || theCurrentImage_.isNull()) return;
+bool LYImageColorPicker::readPoint(QPointF p) {
+  if (!QRectF(touchAvaliableRect_).contains(p) || theCurrentImage_.isNull()) return false;
   lastColor_ = getPixelColorAtLocation(QPointF(p.x() * scale_x_, p.y() * scale_y_), theCurrentImage_);
   touchPointPersentInView_ = width() > 0 ? std::clamp(p.x() / width(), 0.0, 1.0) : 0.0;
-  emit valueChanged();
   selectedPoint_ = p;
   placeMarker();
+  return true;
+}
+
+void LYImageColorPicker::moveTo(QPointF p) {
+  if (readPoint(p)) emit valueChanged();
+}
+
+void LYImageColorPicker::showSelectedPoint(QPointF p) {
+  const QRectF area(touchAvaliableRect_);
+  if (area.isEmpty()) return;
+  readPoint(QPointF(std::clamp(p.x(), area.left(), area.right() - 0.5),
+                    std::clamp(p.y(), area.top(), area.bottom() - 0.5)));
+}
+
+std::optional<QPointF> LYImageColorPicker::pointOfHueSat(double hue, double saturation) const {
+  if (theCurrentImage_.isNull() || scale_x_ <= 0 || scale_y_ <= 0) return std::nullopt;
+  const QImage img = theCurrentImage_.convertToFormat(QImage::Format_ARGB32);
+  double best = 1e9;
+  QPoint at;
+  for (int y = 0; y < img.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      if (qAlpha(row[x]) == 0) continue;
+      const QColor c = QColor::fromRgb(row[x]);
+      const double h = std::max(0.0f, c.hsvHueF());  // no hue (grey) counts as red
+      double dh = std::abs(h - hue);
+      dh = std::min(dh, 1.0 - dh);
+      // Hue weighs by saturation: near white every hue is the same colour.
+      const double s = c.hsvSaturationF();
+      const double d = (dh * std::min(s, saturation)) * (dh * std::min(s, saturation)) + (s - saturation) * (s - saturation);
+      if (d < best) {
+        best = d;
+        at = QPoint(x, y);
+      }
+    }
+  }
+  if (best > 1e8) return std::nullopt;
+  return QPointF((at.x() + 0.5) / scale_x_, (at.y() + 0.5) / scale_y_);
 }
 
 void LYImageColorPicker::placeMarker() {
+  // The marker is centred on the selected point and kept whole inside the control.
   const QSize s = colorSelectView_->size();
-  colorSelectView_->move(int(std::lround(selectedPoint_.x() - s.width() / 2.0)),
-                         int(std::lround(selectedPoint_.y() - s.height() / 2.0)));
+  const int x = int(std::lround(selectedPoint_.x() - s.width() / 2.0));
+  const int y = int(std::lround(selectedPoint_.y() - s.height() / 2.0));
+  colorSelectView_->move(std::clamp(x, 0, std::max(0, width() - s.width())),
+                         std::clamp(y, 0, std::max(0, height() - s.height())));
   update();
 }
 
@@ -124,8 +164,10 @@ void LYImageColorPicker::mousePressEvent(QMouseEvent* e) {
   tracking_ = true;
   isMoving_ = true;
   justEndMoving_ = false;
+  // The point is read before touch-down goes out, so that its handlers see the new colour.
+  const bool read = readPoint(p);
   emit touchDown();
-  moveTo(p);
+  if (read) emit valueChanged();
 }
 
 void LYImageColorPicker::mouseMoveEvent(QMouseEvent* e) {

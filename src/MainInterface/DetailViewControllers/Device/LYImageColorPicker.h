@@ -54,6 +54,13 @@ class LYImageColorPicker : public QWidget {
   bool justEndMoving() const { return justEndMoving_; }
   QPointF selectedPoint() const { return selectedPoint_; }
 
+  // Shows `p` (control coordinates, held inside the touch area) as the selected point, with
+  // its colour and fraction, without sending any event: the state a screen opens at.
+  void showSelectedPoint(QPointF p);
+  // Where the picture shows the colour nearest to `hue` and `saturation` (0 to 1; hue on a
+  // circle, the upper rows first on a tie), in control coordinates; none without a picture.
+  std::optional<QPointF> pointOfHueSat(double hue, double saturation) const;
+
  signals:
   void touchDown();
   void valueChanged();
@@ -68,6 +75,8 @@ class LYImageColorPicker : public QWidget {
 
  private:
   void moveTo(QPointF p);
+  // Reads the colour and fraction at `p` and moves the marker there; false outside the area.
+  bool readPoint(QPointF p);
   void deriveScales();
   void placeMarker();
 

@@ -111,10 +111,14 @@ void LYUnitSlider::setValue(double value) {
 
 void LYUnitSlider::placeThumb() {
   const QPointF c = lintel::platform::center(thumbView_);
+  // The thumb follows the value and stays whole inside the bar at its ends.
+  auto along = [](double length, double value, double thumb) {
+    return std::clamp(length * value, thumb / 2, std::max(thumb / 2, length - thumb / 2));
+  };
   if (horizontal_) {
-    lintel::platform::setCenter(thumbView_, QPointF(width() * double(value_), c.y()));
+    lintel::platform::setCenter(thumbView_, QPointF(along(width(), value_, thumbView_->width()), c.y()));
   } else {
-    lintel::platform::setCenter(thumbView_, QPointF(c.x(), height() * double(value_)));
+    lintel::platform::setCenter(thumbView_, QPointF(c.x(), along(height(), value_, thumbView_->height())));
   }
   checkBoardView_->update();
   update();

@@ -9,6 +9,7 @@
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceCommandQueue.h"
+#include "MainInterface/DetailViewControllers/Device/GroupMemberFetch.h"
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/folders.h"
@@ -232,8 +233,10 @@ void ModeItemView::touchFailed() { restoreBackgroundAfter(300); }
 
 
 void ModeItemView::touchUpInside() {
-  if (badgeView_) badgeView_->setBadgeValue(QString());
   restoreBackgroundAfter(300);
+  // While the gateway link is lost a tap sends nothing: it shows the loss and reconnects.
+  if (hub()->refuseWhileLinkLost()) return;
+  if (badgeView_) badgeView_->setBadgeValue(QString());
   const long long mode = hub()->theCurrentLoginMode();
   switch (currentContentType_) {
     case lintel::device::SceneTile: tapScene(mode); break;
@@ -302,39 +305,13 @@ void ModeItemView::tapGroup(long long mode) {
     });
     return;
   }
-  // Manager mode: ask for every group's members, 0.1 s apart, and wait (up to 10 s) until the
-  // hub has counted an answer for each. The hub's count is read on the main thread only.
-  hub()->setGroupMemberCallBackCount(0);
-  std::vector<std::uint16_t> ids;
-  for (const auto& g : hub()->allTheGroupsArray())
-    if (g) ids.push_back(g->groupID());
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    const std::uint16_t id = ids[i];
-    dispatchGlobalAfter(Millis(100 * i), QueuePriority::Default, [link, id] { link->getGroupMemberByGroupID(id); });
-  }
-  auto open = [owner, weakGroup] {
+  // Manager mode: every group's members first (the editor offers only free devices), then
+  // the editor for this group.
+  lintel::device::fetchEveryGroupsMembers(*link, Millis(200), [owner, weakGroup] {
     LYHudView::defaultHudView()->showHUDWithText(QString(), LYHudView::Dismiss, true, Qt::transparent);
     auto g = weakGroup.lock();
     if (g && owner && destinations().groupEditor) destinations().groupEditor(owner, g);
-  };
-  const std::size_t expected = ids.size();
-  auto poll = std::make_shared<std::function<void(int)>>();
-  std::weak_ptr<std::function<void(int)>> weakPoll = poll;
-  *poll = [expected, open, weakPoll](int polls) {
-    if (hub()->groupMemberCallBackCount() >= expected) {
-      mainQueue().postAfter(Millis(200), open);
-      return;
-    }
-    if (polls >= 200) {
-      Toast::alertWithDefaultColorMSG(text("getGpMemberOutTime"));
-      mainQueue().postAfter(Millis(200), open);
-      return;
-    }
-    auto next = weakPoll.lock();
-    if (next) mainQueue().postAfter(Millis(50), [next, polls] { (*next)(polls + 1); });
-  };
-  // The first look comes after the requests have gone out.
-  mainQueue().postAfter(Millis(100 * expected), [poll] { (*poll)(0); });
+  });
 }
 
 void ModeItemView::openControlScreen() {
@@ -385,11 +362,28 @@ void ModeItemView::tapDevice(long long mode) {
 void ModeItemView::deviceOnOffClick(std::uint8_t state) {
   if (!theDeviceInfo_) return;
   // The model is written here, on the main thread; the command carries the same state.
+  const std::uint8_t before = theDeviceInfo_->deviceState();
   theDeviceInfo_->setDeviceState(state);
   const std::uint16_t shortAdr = theDeviceInfo_->shortAdr();
   const std::uint8_t endPoint = theDeviceInfo_->endPoint();
   JNI_iOS_SDK* link = &tileLink();
-  tileCommands().async([link, shortAdr, endPoint, state] { link->setDeviceStateByShortAddr(shortAdr, endPoint, state); });
+  QPointer<ModeItemView> self(this);
+  std::weak_ptr<DeviceInfo> weakDevice = theDeviceInfo_;
+  // A command that was not sent leaves the device as it was: model and picture go back
+  // (unless a report or a later tap has changed the state meanwhile).
+  tileCommands().sendOrUndo([link, shortAdr, endPoint, state] { return link->setDeviceStateByShortAddr(shortAdr, endPoint, state); },
+                            [self, weakDevice, state, before] {
+                              auto device = weakDevice.lock();
+                              if (device && device->deviceState() == state) {
+                                device->setDeviceState(before);
+                                if (self && self->theDeviceInfo_ == device) {
+                                  self->imageString_ = QString::fromStdString(
+                                      lintel::device::devicePictureName(device->deviceId(), device->zoneType(), before));
+                                  self->showResourcePicture(self->imageString_);
+                                }
+                              }
+                              hub()->alertCommandNotSent();
+                            });
 }
 
 void ModeItemView::changeImage() {

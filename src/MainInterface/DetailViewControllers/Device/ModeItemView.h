@@ -69,7 +69,8 @@ class ModeItemView : public QWidget,
 
   void fillItemViewWithInfo(const TileItem& item, unsigned type, ZqDefaultViewController* viewController, int tag);
   void setViewFunction();
-  void setTheDeviceStatus();
+  // Draws the online dot from the device's status (the hub calls it by name when the link is lost).
+  Q_INVOKABLE void setTheDeviceStatus();
 
   // Touch actions of the covering button.
   void buttonTouchDown();

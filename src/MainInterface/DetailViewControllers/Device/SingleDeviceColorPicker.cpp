@@ -75,6 +75,29 @@ SingleDeviceColorPicker::~SingleDeviceColorPicker() {
 
 JNI_iOS_SDK& SingleDeviceColorPicker::link() const { return link_ ? *link_ : JNI_iOS_SDK::defaultJNI_iOS_SDK(); }
 
+bool SingleDeviceColorPicker::refuseWhileLinkLost() {
+  return DetailTabBarViewController::defaultDetailTabBarViewController()->refuseWhileLinkLost();
+}
+
+void SingleDeviceColorPicker::sendOrUndo(std::function<int(JNI_iOS_SDK&)> command,
+                                         std::function<void(SingleDeviceColorPicker&)> undo) {
+  JNI_iOS_SDK* link = &this->link();
+  QPointer<SingleDeviceColorPicker> self(this);
+  commands_.sendOrUndo([link, command = std::move(command)] { return command(*link); },
+                       [self, undo = std::move(undo)] {
+                         if (self) undo(*self);
+                         DetailTabBarViewController::defaultDetailTabBarViewController()->alertCommandNotSent();
+                       });
+}
+
+void SingleDeviceColorPicker::showOnOff(bool on) {
+  if (onOffSwitch_) {
+    const QSignalBlocker quiet(onOffSwitch_);
+    onOffSwitch_->setOn(on);
+  }
+  if (stateLabel_) stateLabel_->setText(stateText("device", text(on ? "open" : "close")));
+}
+
 int SingleDeviceColorPicker::screenWidth() const {
   Application& app = Application::sharedApplication();
   return isGoingToPortrait_ ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
@@ -298,6 +321,7 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
         curtainSegment_ = new SegmentedControl("curtainSegment", {text("open"), text("close"), text("stop")});
         curtainSegment_->setBackgroundImages("bg_button_normal", "bg_button_unpressed");
         curtainSegment_->setSelectedSegmentIndex(2);
+        curtainSegmentShown_ = 2;
         stateLabel_->setText(stateText("curtain", text("stop")));
         connect(curtainSegment_, &SegmentedControl::valueChanged, this, [this](int i) { curtainSegmentValueChanged(i); });
       }
@@ -311,7 +335,9 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
         levelSlider_ = new LYUnitSlider(QRect(10, 10, w - 20, 40));
         levelSlider_->setObjectName("levelSlider");
         levelSlider_->setKeyColor(Qt::magenta);
+        connect(levelSlider_, &LYUnitSlider::touchDown, this, [this] { levelSliderTouchDown(); });
         connect(levelSlider_, &LYUnitSlider::touchUpInside, this, [this] { levelSliderValueChanged(); });
+        showModelLevel();
       }
       place(levelSlider_, levelSlider_->geometry());
       levelSlider_->resetSelfFrame(QRect(10, 10, w - 20, 40));
@@ -322,9 +348,14 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
         temperaturePicker_->setObjectName("temperaturePicker");
         connect(temperaturePicker_, &LYImageColorPicker::touchDown, this, [this] { temperaturePickerEndMove(); });
         connect(temperaturePicker_, &LYImageColorPicker::touchUpInside, this, [this] { temperaturePickerEndMove(); });
+        temperaturePicker_->resetSelfFrame(QRect(10, 10, w - 20, 80));
+        showModelColourTemperature();
       }
       place(temperaturePicker_, temperaturePicker_->geometry());
-      temperaturePicker_->resetSelfFrame(QRect(10, 10, w - 20, 80));
+      if (temperaturePicker_->geometry() != QRect(10, 10, w - 20, 80)) {
+        temperaturePicker_->resetSelfFrame(QRect(10, 10, w - 20, 80));
+        showModelColourTemperature();
+      }
       break;
     case Section::Colour:
       if (!colorPicker_) {
@@ -332,9 +363,14 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
         colorPicker_->setObjectName("colorPicker");
         connect(colorPicker_, &LYImageColorPicker::touchDown, this, [this] { colorPickerEndMove(); });
         connect(colorPicker_, &LYImageColorPicker::touchUpInside, this, [this] { colorPickerEndMove(); });
+        colorPicker_->resetSelfFrame(QRect(10, 10, w - 20, 300));
+        showModelColour();
       }
       place(colorPicker_, colorPicker_->geometry());
-      colorPicker_->resetSelfFrame(QRect(10, 10, w - 20, 300));
+      if (colorPicker_->geometry() != QRect(10, 10, w - 20, 300)) {
+        colorPicker_->resetSelfFrame(QRect(10, 10, w - 20, 300));
+        showModelColour();
+      }
       break;
     case Section::Delay:
       if (!delaySlider_) {
@@ -354,18 +390,46 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
 
 void SingleDeviceColorPicker::onOffSwitchValueChanged() {
   if (!currentDeviceInfo_ || !onOffSwitch_) return;
+  const std::uint8_t before = currentDeviceInfo_->deviceState();
+  if (refuseWhileLinkLost()) {
+    showOnOff(before != 0);
+    return;
+  }
   const std::uint8_t state = onOffSwitch_->isOn() ? 1 : 0;
   currentDeviceInfo_->setDeviceState(state);
   if (stateLabel_) stateLabel_->setText(stateText("device", text(state ? "open" : "close")));
   const std::uint16_t shortAdr = currentDeviceInfo_->shortAdr();
   const std::uint8_t endPoint = currentDeviceInfo_->endPoint();
-  JNI_iOS_SDK* link = &this->link();
-  commands_.async([link, shortAdr, endPoint, state] { link->setDeviceStateByShortAddr(shortAdr, endPoint, state); });
+  std::weak_ptr<DeviceInfo> weakDevice = currentDeviceInfo_;
+  sendOrUndo([shortAdr, endPoint, state](JNI_iOS_SDK& link) { return link.setDeviceStateByShortAddr(shortAdr, endPoint, state); },
+             [weakDevice, state, before](SingleDeviceColorPicker& screen) {
+               auto device = weakDevice.lock();
+               // Unless a report or a later change has set the state meanwhile.
+               if (!device || device->deviceState() != state) return;
+               device->setDeviceState(before);
+               if (screen.currentDeviceInfo_ == device) screen.showOnOff(before != 0);
+             });
 }
 
 void SingleDeviceColorPicker::curtainSegmentValueChanged(int index) {
   if (!currentDeviceInfo_) return;
+  const int segmentBefore = curtainSegmentShown_;
+  const QString labelBefore = stateLabel_ ? stateLabel_->text() : QString();
+  auto putBack = [segmentBefore, labelBefore](SingleDeviceColorPicker& screen) {
+    if (screen.curtainSegment_) {
+      const QSignalBlocker quiet(screen.curtainSegment_);
+      screen.curtainSegment_->setSelectedSegmentIndex(segmentBefore);
+    }
+    screen.curtainSegmentShown_ = segmentBefore;
+    if (screen.stateLabel_) screen.stateLabel_->setText(labelBefore);
+  };
+  if (refuseWhileLinkLost()) {
+    putBack(*this);
+    return;
+  }
+  curtainSegmentShown_ = index;
   // The model holds 2 whichever way the curtain was sent; the gateway reports where it is.
+  const std::uint8_t stateBefore = currentDeviceInfo_->deviceState();
   currentDeviceInfo_->setDeviceState(2);
   const char* words[] = {"open", "close", "stop"};
   const QString word = index >= 0 && index <= 2 ? text(words[index]) : QString();
@@ -373,40 +437,105 @@ void SingleDeviceColorPicker::curtainSegmentValueChanged(int index) {
   const std::uint8_t value = lintel::device::curtainCommand(index);
   const std::uint16_t shortAdr = currentDeviceInfo_->shortAdr();
   const std::uint8_t endPoint = currentDeviceInfo_->endPoint();
-  JNI_iOS_SDK* link = &this->link();
-  commands_.async([link, shortAdr, endPoint, value] { link->setDeviceStateByShortAddr(shortAdr, endPoint, value); });
+  std::weak_ptr<DeviceInfo> weakDevice = currentDeviceInfo_;
+  sendOrUndo([shortAdr, endPoint, value](JNI_iOS_SDK& link) { return link.setDeviceStateByShortAddr(shortAdr, endPoint, value); },
+             [weakDevice, stateBefore, putBack, index](SingleDeviceColorPicker& screen) {
+               auto device = weakDevice.lock();
+               if (device && device->deviceState() == 2) device->setDeviceState(stateBefore);
+               if (screen.curtainSegmentShown_ == index) putBack(screen);
+             });
+}
+
+void SingleDeviceColorPicker::levelSliderTouchDown() {
+  if (levelSlider_) levelBeforeTouch_ = levelSlider_->value();
 }
 
 void SingleDeviceColorPicker::levelSliderValueChanged() {
   if (!currentDeviceInfo_ || !levelSlider_) return;
+  const double before = levelBeforeTouch_;
+  const double shown = levelSlider_->value();
+  auto putBack = [before, shown](SingleDeviceColorPicker& screen) {
+    // Unless the user or a report has moved the bar meanwhile.
+    if (screen.levelSlider_ && screen.levelSlider_->value() == shown) screen.levelSlider_->setValue(before);
+    screen.levelBeforeTouch_ = before;
+  };
+  if (refuseWhileLinkLost()) {
+    putBack(*this);
+    return;
+  }
+  levelBeforeTouch_ = shown;
   const std::uint32_t uid = currentDeviceInfo_->uId();
-  const std::uint8_t level = lintel::device::levelByte(levelSlider_->value());
+  const std::uint8_t level = lintel::device::levelByte(shown);
   const std::uint16_t transition = lintel::device::transitionTenths(delayTime_);
-  JNI_iOS_SDK* link = &this->link();
-  commands_.async([link, uid, level, transition] { link->setDeviceLevelByDeviceUID(uid, level, transition); });
+  sendOrUndo([uid, level, transition](JNI_iOS_SDK& link) { return link.setDeviceLevelByDeviceUID(uid, level, transition); },
+             putBack);
+}
+
+// The colour pickers tint the level bar with the colour picked; a colour that was not sent
+// gives the bar its tint back.
+std::function<void(SingleDeviceColorPicker&)> SingleDeviceColorPicker::keyColourUndo(const QColor& before,
+                                                                                     const QColor& shown) {
+  return [before, shown](SingleDeviceColorPicker& screen) {
+    if (screen.levelSlider_ && screen.levelSlider_->keyColor() == shown) screen.levelSlider_->setKeyColor(before);
+  };
 }
 
 void SingleDeviceColorPicker::temperaturePickerEndMove() {
   if (!currentDeviceInfo_ || !temperaturePicker_) return;
+  if (refuseWhileLinkLost()) return;
+  const QColor before = levelSlider_ ? levelSlider_->keyColor() : QColor();
   if (levelSlider_ && temperaturePicker_->selectedColor()) levelSlider_->setKeyColor(*temperaturePicker_->selectedColor());
-  const std::uint32_t uid = currentDeviceInfo_->uId();
+  const QColor shown = levelSlider_ ? levelSlider_->keyColor() : QColor();
   const std::uint16_t kelvin = lintel::device::colourTemperatureForFraction(temperaturePicker_->persentOfTouchPointInView());
+  // Touch-down sends the point touched; the lift sends again only where the finger moved on.
+  const bool down = temperaturePicker_->isMoving();
+  const bool same = !down && kelvinSentAtDown_ == kelvin;
+  kelvinSentAtDown_ = down ? std::optional<std::uint16_t>(kelvin) : std::nullopt;
+  if (same) return;
+  const std::uint32_t uid = currentDeviceInfo_->uId();
   const std::uint16_t transition = lintel::device::transitionTenths(delayTime_);
-  JNI_iOS_SDK* link = &this->link();
-  commands_.async(
-      [link, uid, kelvin, transition] { link->setDeviceColorTemperatureByDeviceUID(uid, kelvin, transition); });
+  sendOrUndo([uid, kelvin, transition](JNI_iOS_SDK& link) {
+    return link.setDeviceColorTemperatureByDeviceUID(uid, kelvin, transition);
+  }, keyColourUndo(before, shown));
 }
 
 void SingleDeviceColorPicker::colorPickerEndMove() {
   if (!currentDeviceInfo_ || !colorPicker_) return;
+  if (refuseWhileLinkLost()) return;
+  const QColor before = levelSlider_ ? levelSlider_->keyColor() : QColor();
   const std::optional<QColor> picked = colorPicker_->selectedColor();
   if (levelSlider_ && picked) levelSlider_->setKeyColor(*picked);
+  const QColor shown = levelSlider_ ? levelSlider_->keyColor() : QColor();
   const lintel::device::HueSatBytes hs =
       lintel::device::hueSatBytes(RGBTransHSV::colorToHsv(colorComponents(picked)));
+  const bool down = colorPicker_->isMoving();
+  const bool same = !down && hueSatSentAtDown_ == hs;
+  hueSatSentAtDown_ = down ? std::optional<lintel::device::HueSatBytes>(hs) : std::nullopt;
+  if (same) return;
   const std::uint32_t uid = currentDeviceInfo_->uId();
   const std::uint16_t transition = lintel::device::transitionTenths(delayTime_);
-  JNI_iOS_SDK* link = &this->link();
-  commands_.async([link, uid, hs, transition] { link->setDeviceHueSatByUid(uid, hs.hue, hs.saturation, transition); });
+  sendOrUndo([uid, hs, transition](JNI_iOS_SDK& link) { return link.setDeviceHueSatByUid(uid, hs.hue, hs.saturation, transition); },
+             keyColourUndo(before, shown));
+}
+
+void SingleDeviceColorPicker::showModelLevel() {
+  if (currentDeviceInfo_ && levelSlider_) levelSlider_->setValue(currentDeviceInfo_->deviceLevel() / 256.0);
+}
+
+void SingleDeviceColorPicker::showModelColourTemperature() {
+  if (!currentDeviceInfo_ || !temperaturePicker_) return;
+  const std::uint16_t kelvin = currentDeviceInfo_->colorTemprtature();
+  if (kelvin == 0) return;  // never reported
+  const double p = lintel::device::fractionForColourTemperature(kelvin);
+  temperaturePicker_->showSelectedPoint(QPointF(p * temperaturePicker_->width(), temperaturePicker_->height() / 2.0));
+}
+
+void SingleDeviceColorPicker::showModelColour() {
+  if (!currentDeviceInfo_ || !colorPicker_) return;
+  // The bytes the commands send are fractions x 255: the mark lies where a pick sends them again.
+  const std::uint16_t huesat = currentDeviceInfo_->huesat();
+  if (auto p = colorPicker_->pointOfHueSat((huesat >> 8) / 255.0, (huesat & 0xFF) / 255.0))
+    colorPicker_->showSelectedPoint(*p);
 }
 
 void SingleDeviceColorPicker::delaySliderValueChanged(int hundredths) {
@@ -461,6 +590,7 @@ void SingleDeviceColorPicker::deviceOnOffStateChanged(const std::shared_ptr<Devi
     const int segment = lintel::device::curtainSegmentForReport(state);
     const char* words[] = {"open", "close", "stop"};
     if (segment >= 0 && curtainSegment_) curtainSegment_->setSelectedSegmentIndex(segment);
+    if (segment >= 0) curtainSegmentShown_ = segment;
     if (stateLabel_) stateLabel_->setText(stateText("curtain", segment >= 0 ? text(words[segment]) : QString()));
     return;
   }
@@ -473,7 +603,10 @@ void SingleDeviceColorPicker::deviceOnOffStateChanged(const std::shared_ptr<Devi
 
 void SingleDeviceColorPicker::deviceLevelChanged(const std::shared_ptr<DeviceInfo>& device) {
   if (!device || !currentDeviceInfo_ || device->uId() != currentDeviceInfo_->uId()) return;
-  if (levelSlider_) levelSlider_->setValue(device->deviceLevel() / 256.0);
+  if (levelSlider_) {
+    levelSlider_->setValue(device->deviceLevel() / 256.0);
+    if (!levelSlider_->isDragging()) levelBeforeTouch_ = levelSlider_->value();
+  }
   deviceColorChanged(device);
 }
 

@@ -13,8 +13,10 @@
 //   and colour commands that follow, in tenths of a second.
 #pragma once
 
+#include <optional>
 #include <QPointer>
 #include <QSlider>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -69,6 +71,7 @@ class SingleDeviceColorPicker : public ZqDefaultViewController,
   // Actions of the controls.
   void onOffSwitchValueChanged();
   void curtainSegmentValueChanged(int index);
+  void levelSliderTouchDown();
   void levelSliderValueChanged();
   void temperaturePickerEndMove();
   void colorPickerEndMove();
@@ -112,13 +115,30 @@ class SingleDeviceColorPicker : public ZqDefaultViewController,
   void layoutTable();
   void makeBackButton();
   JNI_iOS_SDK& link() const;
+  // While the link is lost a control sends nothing (the hub shows the loss and reconnects).
+  bool refuseWhileLinkLost();
+  // Queues `command`; when it was not sent, `undo` puts the control (and the model) back on
+  // the main queue, if the screen is still there, and the loss is toasted.
+  void sendOrUndo(std::function<int(JNI_iOS_SDK&)> command, std::function<void(SingleDeviceColorPicker&)> undo);
+  static std::function<void(SingleDeviceColorPicker&)> keyColourUndo(const QColor& before, const QColor& shown);
+  void showOnOff(bool on);
+  // The model's last reported level, colour and colour temperature on a control just made.
+  void showModelLevel();
+  void showModelColourTemperature();
+  void showModelColour();
 
   std::shared_ptr<DeviceInfo> currentDeviceInfo_;
   JNI_iOS_SDK* link_ = nullptr;
   std::uint8_t operationType_ = 0;
   double delayTime_ = 0;
+  // What the pickers' touch-down sent in the touch under way: the lift sends only a change.
+  std::optional<std::uint16_t> kelvinSentAtDown_;
+  std::optional<lintel::device::HueSatBytes> hueSatSentAtDown_;
   bool isGoingToPortrait_ = true;
   std::vector<lintel::device::Section> sections_;
+  // What the level bar and the curtain control showed before the user's last change.
+  double levelBeforeTouch_ = 0;
+  int curtainSegmentShown_ = 2;
   lintel::device::DeviceCommandQueue commands_;
 
   QPointer<lintel::platform::TableView> tableView_;

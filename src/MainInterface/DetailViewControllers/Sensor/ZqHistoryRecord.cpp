@@ -103,7 +103,7 @@ std::optional<ZqHistoryRecord> ZqHistoryRecord::initWithTime(const QJsonValue& t
                                                              const std::optional<QJsonValue>& userID,
                                                              const std::optional<QJsonValue>& operation) {
   const auto seconds = integerOf(time);
-  const auto number = unsignedOf(value);
+  const auto number = integerOf(value);
   if (!seconds || !number) return std::nullopt;
   std::optional<QString> user;
   std::uint64_t op = 0;

@@ -66,14 +66,15 @@ class RecordData {
 class ZqHistoryRecord {
  public:
   ZqHistoryRecord() = default;
-  ZqHistoryRecord(QRDate date, std::uint64_t value, QString errorMsg = QString(),
+  ZqHistoryRecord(QRDate date, std::int64_t value, QString errorMsg = QString(),
                   std::optional<QString> userID = std::nullopt, std::uint64_t operation = 0)
       : date_(date), value_(value), errorMsg_(std::move(errorMsg)), userID_(std::move(userID)), operation_(operation) {}
 
   // The records of an answer in column order. A row is read only where every column it needs
-  // has an entry; a row whose time is not an integer, or whose value or operation is not a
-  // non-negative integer, or whose user id is not a text or integer, is skipped (one log line
-  // counts the skipped rows of an answer).
+  // has an entry; a row whose time or value is not a 64-bit integer (a value may be below zero:
+  // an outdoor thermometer in winter), whose operation is not a non-negative integer, or whose
+  // user id is not a text or integer, is skipped (one log line counts the skipped rows of an
+  // answer).
   static std::vector<ZqHistoryRecord> recordFromDictionary(const QJsonObject& dict);
 
   // One record from its entries; nothing when an entry is malformed (see above). The user
@@ -84,7 +85,7 @@ class ZqHistoryRecord {
                                                      const std::optional<QJsonValue>& operation = std::nullopt);
 
   const QRDate& date() const { return date_; }
-  std::uint64_t value() const { return value_; }
+  std::int64_t value() const { return value_; }
   const QString& errorMsg() const { return errorMsg_; }
   // Absent when the answer had no user column.
   const std::optional<QString>& userID() const { return userID_; }
@@ -96,7 +97,7 @@ class ZqHistoryRecord {
 
  private:
   QRDate date_;
-  std::uint64_t value_ = 0;
+  std::int64_t value_ = 0;
   QString errorMsg_;
   std::optional<QString> userID_;
   std::uint64_t operation_ = 0;

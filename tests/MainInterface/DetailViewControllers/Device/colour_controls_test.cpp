@@ -2,10 +2,12 @@
 #define LINTEL_UI_TEST_MAIN
 #include <QSignalSpy>
 
+#include "support/screen_checks.h"
 #include "Common/Helpers/DeviceControlRules.h"
 #include "MainInterface/DetailViewControllers/Device/LYImageColorPicker.h"
 #include "MainInterface/DetailViewControllers/Device/LYUnitSlider.h"
 #include "device_fixture.h"
+#include "support/screen_checks.h"
 
 using lintel::testing::screenshot;
 
@@ -43,7 +45,8 @@ TEST_F(PickerTest, TouchesReadThePictureUnderTheFingerThroughTheScales) {
   EXPECT_NEAR(hsv.hue, 1 / 3.0, 0.01);  // a third of the way across: green
   EXPECT_GT(hsv.saturation, 0.97);
   EXPECT_EQ(picker.selectedPoint(), QPointF(100, 2));
-  EXPECT_EQ(lintel::platform::center(picker.colorSelectView()), QPointF(100, 2));
+  // The marker stays a whole circle at the picture's edge (its 16 points inside the control).
+  EXPECT_EQ(lintel::platform::center(picker.colorSelectView()), QPointF(100, 8));
 
   // Lower down the colour pales; the value stays full.
   QTest::mouseClick(&picker, Qt::LeftButton, Qt::NoModifier, QPoint(100, 140));
@@ -120,11 +123,13 @@ TEST_F(SliderTest, ValuesAreHeldToTheUnitAndTheThumbFollows) {
   EXPECT_TRUE(slider.horizontal());
   EXPECT_EQ(slider.thumbView()->size(), QSize(40, 40));
   QSignalSpy changed(&slider, &LYUnitSlider::valueChanged);
+  // The thumb lies whole inside the bar at both ends.
   slider.setValue(1.7);
   EXPECT_EQ(slider.value(), 1);
-  EXPECT_EQ(center(slider.thumbView()).x(), 300);
+  EXPECT_EQ(center(slider.thumbView()).x(), 300 - 20);
   slider.setValue(-0.2);
   EXPECT_EQ(slider.value(), 0);
+  EXPECT_EQ(center(slider.thumbView()).x(), 20);
   slider.setValue(0.5);
   EXPECT_EQ(center(slider.thumbView()).x(), 150);
   EXPECT_EQ(changed.count(), 0);  // setting sends nothing
@@ -167,5 +172,18 @@ TEST_F(SliderTest, Screenshot) {
   QTest::mouseClick(warm, Qt::LeftButton, Qt::NoModifier, QPoint(60, 30));
   for (QWidget* w : {static_cast<QWidget*>(picker), static_cast<QWidget*>(warm), static_cast<QWidget*>(slider)}) w->show();
   settle();
-  screenshot(window.get(), "colour_controls");
+  for (QWidget* w : {static_cast<QWidget*>(picker), static_cast<QWidget*>(warm), static_cast<QWidget*>(slider)})
+    EXPECT_TRUE(lintel::testing::shownInside(w, window.get()));
+  // Each control draws: the wheel and the warm-to-cold band in many colours, the slider its key colour.
+  EXPECT_TRUE(lintel::testing::notBlank(picker->grab().toImage(), 64));
+  EXPECT_TRUE(lintel::testing::notBlank(warm->grab().toImage(), 16));
+  const QImage bar = slider->grab().toImage();
+  bool keyColour = false;
+  for (int x = 0; x < bar.width() && !keyColour; ++x)
+    for (int y = 0; y < bar.height() && !keyColour; ++y) {
+      const QColor c = bar.pixelColor(x, y);
+      keyColour = c.red() > 240 && c.green() < 16 && c.blue() > 240;
+    }
+  EXPECT_TRUE(keyColour);
+  EXPECT_TRUE(lintel::testing::notBlank(QImage(screenshot(window.get(), "colour_controls"))));
 }

@@ -6,6 +6,7 @@
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
 #include "device_fixture.h"
 #include "device_gateway_stage.h"
+#include "support/screen_checks.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 
@@ -136,30 +137,98 @@ TEST_F(ControlScreenTest, DimmingCommandsCarryTheDelayInTenthsAndCommandsKeepThe
   delay->setValue(6000);  // 60 s for the last one
   QTest::mouseClick(colour, Qt::LeftButton, Qt::NoModifier, QPoint(colour->width() / 2, colour->height() - 1));
 
-  const auto cmds = sent(8);
-  ASSERT_EQ(cmds.size(), 8u);
+  const auto cmds = stage.allCommandsSinceMark();
+  ASSERT_EQ(cmds.size(), 5u);
   std::vector<int> order;
   for (const Bytes& c : cmds) order.push_back(c[0]);
-  EXPECT_EQ(order, (std::vector<int>{0x83, 0x82, 0xA8, 0xA8, 0x84, 0x84, 0x84, 0x84}));
+  EXPECT_EQ(order, (std::vector<int>{0x83, 0x82, 0xA8, 0x84, 0x84}));
   EXPECT_EQ(cmds[0][14], 127);  // level 0.5
   EXPECT_EQ(u16(cmds[0], 15), 15);
   EXPECT_EQ(cmds[1].size(), 15u);  // on/off carries no delay
   EXPECT_EQ(cmds[1][14], 0);
-  // A picker sends on touch down (what the touch before left: here nothing yet, the far
-  // left of the bar) and again when the finger lifts (the new place).
-  EXPECT_EQ(u16(cmds[2], 14), 2700);
-  EXPECT_EQ(u16(cmds[3], 14), 4599);  // the middle of the bar
-  EXPECT_EQ(u16(cmds[3], 16), 15);
-  EXPECT_EQ(cmds[5][14], 0);  // red: hue 0, saturation 255
-  EXPECT_EQ(cmds[5][15], 255);
-  EXPECT_EQ(cmds[6][14], 0);  // the next touch down still sends the red of the last one
-  EXPECT_EQ(cmds[6][15], 255);
+  // A pick sends once, on touch down, with the place touched.
+  EXPECT_EQ(u16(cmds[2], 14), 4599);  // the middle of the bar
+  EXPECT_EQ(u16(cmds[2], 16), 15);
+  EXPECT_EQ(cmds[3][14], 0);  // red: hue 0, saturation 255
+  EXPECT_EQ(cmds[3][15], 255);
   // The bottom row of the chart is white: a colour without hue sends hue 0, saturation 0.
-  EXPECT_EQ(cmds[7][14], 0);
-  EXPECT_EQ(cmds[7][15], 0);
-  EXPECT_EQ(u16(cmds[7], 16), 600);
+  EXPECT_EQ(cmds[4][14], 0);
+  EXPECT_EQ(cmds[4][15], 0);
+  EXPECT_EQ(u16(cmds[4], 16), 600);
   // The picked colour becomes the level slider's key colour.
   EXPECT_EQ(level->keyColor(), *colour->selectedColor());
+}
+
+// With the mouse on the window, as a person picks: one command per pick, carrying the place
+// touched; a drag sends again where the finger lifts.
+TEST_F(ControlScreenTest, EachPickSendsOneCommandWithThePlaceTouched) {
+  auto* s = open(makeDevice(0x0105, 0x0311, 1, "彩灯", 1));
+  LYImageColorPicker* colour = s->colorPicker();
+  LYImageColorPicker* warm = s->temperaturePicker();
+  ASSERT_NE(colour, nullptr);
+  ASSERT_NE(warm, nullptr);
+  ASSERT_EQ(colour->width(), 300);
+  // The pigment chart is 360 x 300: hue across, saturation falling downwards; the picker is
+  // 300 x 300, so the picture is read at 1.2 times x.
+  const QPoint pick(75, 40);  // picture (90, 40): hue 0.25, saturation 1 - 40/299
+  ASSERT_TRUE(window->rect().contains(lintel::testing::windowPoint(colour, pick)));
+  lintel::testing::windowClick(colour, pick);
+  auto cmds = stage.allCommandsSinceMark();
+  ASSERT_EQ(cmds.size(), 1u);
+  EXPECT_EQ(cmds[0][0], 0x84);
+  EXPECT_NEAR(cmds[0][14], 0.25 * 255, 1.5);
+  EXPECT_NEAR(cmds[0][15], (1 - 40 / 299.0) * 255, 1.5);
+
+  stage.mark();
+  const QPoint warmPick(warm->width() / 2, 40);
+  lintel::testing::windowClick(warm, warmPick);
+  cmds = stage.allCommandsSinceMark();
+  ASSERT_EQ(cmds.size(), 1u);
+  EXPECT_EQ(cmds[0][0], 0xA8);
+  EXPECT_EQ(u16(cmds[0], 14), 4599);
+
+  // A drag: the place touched first, then the place left.
+  stage.mark();
+  lintel::testing::windowPress(warm, QPoint(warm->width() / 4, 40));
+  lintel::testing::windowMove(warm, QPoint(warm->width() / 2, 40));
+  lintel::testing::windowMove(warm, QPoint(warm->width() * 3 / 4, 40));
+  lintel::testing::windowRelease(warm, QPoint(warm->width() * 3 / 4, 40));
+  cmds = stage.allCommandsSinceMark();
+  ASSERT_EQ(cmds.size(), 2u);
+  EXPECT_EQ(u16(cmds[0], 14), 3016);
+  EXPECT_EQ(u16(cmds[1], 14), 6183);
+}
+
+// A lamp that reported its state: the screen opens showing it.
+TEST_F(ControlScreenTest, TheScreenOpensAtTheLampsReportedState) {
+  auto lamp = makeDevice(0x0102, 0x0421, 1, "台灯", 1);
+  hub->allTheDevicesArray().push_back(lamp);
+  hub->model().addOrUpdateDevice(lamp, [](const DeviceInfo&) { return std::string("light"); });
+  stage.reportValue(8, 0x0421, 1, 128);   // level
+  stage.reportValue(9, 0x0421, 1, 0x80);  // hue
+  stage.reportValue(10, 0x0421, 1, 0xFE); // saturation
+  stage.report(39, {0x21, 0x04, 1, 2700 & 0xFF, 2700 >> 8});
+  ASSERT_TRUE(loop.runUntil(
+      [&] { return lamp->colorTemprtature() == 2700 && lamp->huesat() == 0x80FE && lamp->deviceLevel() == 128; },
+      std::chrono::milliseconds(5000)));
+  hub->allTheDevicesArray().pop_back();
+  auto* s = open(lamp);
+  EXPECT_EQ(s->levelSlider()->value(), 0.5);
+  const HSVTriple hsv = RGBTransHSV::colorToHsv(colorComponents(s->colorPicker()->selectedColor()));
+  EXPECT_NEAR(hsv.hue, 0x80 / 255.0, 0.01);
+  EXPECT_NEAR(hsv.saturation, 0xFE / 255.0, 0.01);
+  EXPECT_NEAR(lintel::device::colourTemperatureForFraction(s->temperaturePicker()->persentOfTouchPointInView()), 2700,
+              2);
+  // The marks are whole circles inside their pictures, the thumb inside its bar.
+  for (LYImageColorPicker* p : {s->colorPicker(), s->temperaturePicker()})
+    EXPECT_TRUE(p->rect().contains(p->colorSelectView()->geometry())) << p->objectName().toStdString();
+  EXPECT_NEAR(center(s->colorPicker()->colorSelectView()).x(), s->colorPicker()->selectedPoint().x(), 1);
+  LYUnitSlider* level = s->levelSlider();
+  for (double v : {0.0, 1.0}) {
+    level->setValue(v);
+    EXPECT_TRUE(level->rect().contains(level->thumbView()->geometry())) << v;
+  }
+  screenshot(window.get(), "control_opens_at_reported_state");
 }
 
 TEST_F(ControlScreenTest, ReportedLevelAndColourMoveTheSliderForThisDeviceOnly) {
@@ -235,17 +304,33 @@ TEST_F(ControlScreenTest, ARotationLaysTheSectionsOutForTheNewWidth) {
 }
 
 TEST_F(ControlScreenTest, Screenshots) {
+  using lintel::testing::notBlank;
+  using lintel::testing::shownInside;
+  QWidget* w = window.get();
   auto* s = open(makeDevice(0x0105, 0x0701, 1, "卧室彩灯", 1));
   s->levelSlider()->setValue(0.6);
   QTest::mouseClick(s->colorPicker(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 60));
   settle();
-  screenshot(window.get(), "control_colour_light");
+  // The top of a colour light's screen: its state, switch and level, and the colour wheel
+  // beginning at the bottom.
+  EXPECT_TRUE(shownInside(s->stateLabel(), w));
+  EXPECT_TRUE(shownInside(s->onOffSwitch(), w));
+  EXPECT_TRUE(shownInside(s->levelSlider(), w));
+  EXPECT_GT(lintel::testing::shownRect(s->colorPicker(), w).height(), 100);
+  EXPECT_TRUE(notBlank(QImage(screenshot(w, "control_colour_light"))));
   s->tableView()->setContentOffset(QPoint(0, 260));
   settle();
-  screenshot(window.get(), "control_colour_light_scrolled");
+  // Scrolled down: the whole colour wheel and the delay come into sight.
+  EXPECT_TRUE(shownInside(s->colorPicker(), w));
+  EXPECT_TRUE(shownInside(s->delaySlider(), w));
+  EXPECT_TRUE(shownInside(s->delayLabel(), w));
+  EXPECT_TRUE(notBlank(QImage(screenshot(w, "control_colour_light_scrolled"))));
   nav->popViewControllerAnimated(false);
-  open(makeDevice(0x0202, 0x0702, 1, "阳台窗帘"));
-  screenshot(window.get(), "control_curtain");
+  auto* curtain = open(makeDevice(0x0202, 0x0702, 1, "阳台窗帘"));
+  // A curtain has its three-way control and no colour.
+  EXPECT_TRUE(shownInside(curtain->curtainSegment(), w));
+  EXPECT_TRUE(curtain->colorPicker() == nullptr || !curtain->colorPicker()->isVisible());
+  EXPECT_TRUE(notBlank(QImage(screenshot(w, "control_curtain"))));
 }
 
 TEST_F(ControlScreenTest, TheScreensBackButtonTakesThePlaceOfTheBarsAndPops) {

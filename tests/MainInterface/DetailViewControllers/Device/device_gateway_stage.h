@@ -54,6 +54,18 @@ class GatewayStage {
       if (frames[i].type == 12 && !frames[i].payload.empty()) out.push_back(frames[i].payload);
     return out;
   }
+  // Every command sent since the mark, once all that was queued before this call has arrived
+  // (a marker command follows them through the link's pipe and is left out).
+  std::vector<Bytes> allCommandsSinceMark() {
+    const std::size_t from = mark_;
+    mark();
+    std::vector<Bytes> out;
+    const auto frames = relay_->frames();
+    for (std::size_t i = from; i < mark_ && i < frames.size(); ++i)
+      if (frames[i].type == 12 && !frames[i].payload.empty() && frames[i].payload[0] != 0xAB)
+        out.push_back(frames[i].payload);
+    return out;
+  }
   // Waits (real time, with a deadline) until `count` commands have come since the mark.
   bool waitForCommands(std::size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
     return relay_->waitFor([&] { return commandsSinceMark().size() >= count; }, timeout);

@@ -21,7 +21,7 @@ std::shared_ptr<DeviceInfo> device(std::uint32_t uid, std::uint16_t deviceId, st
   return d;
 }
 
-ZqHistoryRecord record(std::uint64_t value, std::optional<QString> user = std::nullopt, std::uint64_t op = 0) {
+ZqHistoryRecord record(std::int64_t value, std::optional<QString> user = std::nullopt, std::uint64_t op = 0) {
   QRDate date(QDateTime::fromSecsSinceEpoch(1718010000, Qt::UTC));  // 2024-06-10 11:00:00 in Berlin
   date.setAllSecond(1718010000);
   return ZqHistoryRecord(date, value, QString(), std::move(user), op);
@@ -35,11 +35,12 @@ TEST_F(HistoryRowTest, CloudRecordTexts) {
   struct Case {
     std::uint16_t deviceId, zoneType;
     int type;
-    std::uint64_t value;
+    std::int64_t value;
     const char* first;
   };
   const Case cases[] = {
       {0x0301, 0, 1, 2345, "temperature 23.45"},
+      {0x0301, 0, 1, -500, "temperature -5.00"},  // a winter night outdoors
       {0x0302, 0, 4, 37, "battery 3.70"},
       {0x0301, 0, 2, 5500, "humidity 5500.00%"},  // this sensor reports whole percent
       {0x0302, 0, 2, 5500, "humidity 55.00%"},

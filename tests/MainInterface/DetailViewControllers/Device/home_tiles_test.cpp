@@ -8,6 +8,7 @@
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
 #include "device_fixture.h"
 #include "device_gateway_stage.h"
+#include "support/screen_checks.h"
 
 using namespace lintel::platform;
 using device_test::Bytes;
@@ -163,13 +164,22 @@ TEST_F(TilesTest, ManagerModeOpensTheControlScreenAndTheColourButtonOpensItToo) 
   nav->popViewControllerAnimated(false);
   settle();
 
+  // One tap with the mouse on the window: the button hides as the touch begins and still
+  // gets its release; the tile beneath it switches nothing.
   hub->setTheCurrentLoginMode(0);
-  tap(tile(0)->ColorSetButton());
+  stage.mark();
+  lintel::testing::windowPress(tile(0)->ColorSetButton());
   EXPECT_FALSE(tile(0)->ColorSetButton()->isVisible());  // hidden for half a second
+  lintel::testing::windowRelease(tile(0)->ColorSetButton());
   advance(500);
   EXPECT_TRUE(tile(0)->ColorSetButton()->isVisible());
-  advance(500);
-  EXPECT_NE(dynamic_cast<SingleDeviceColorPicker*>(nav->topViewController()), nullptr);
+  advance(100);
+  control = dynamic_cast<SingleDeviceColorPicker*>(nav->topViewController());
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->currentDeviceInfo(), lamp);
+  EXPECT_EQ(lamp->deviceState(), 1);
+  drainGlobalQueues();
+  EXPECT_TRUE(stage.commandsSinceMark().empty());
 }
 
 TEST_F(TilesTest, SceneTilesSwitchEverythingOrRunTheScene) {
@@ -286,7 +296,21 @@ TEST_F(TilesTest, GalleryScreenshot) {
     rows.push_back(std::move(cell));
   }
   settle();
-  screenshot(window.get(), "tiles_gallery");
+  // Every device has its tile in the rows, each with its name and a picture, whole on screen.
+  std::vector<ModeItemView*> shown;
+  for (const auto& row : rows)
+    for (const auto& tile : row->itemArray())
+      if (tile && tile->isVisible()) shown.push_back(tile);
+  ASSERT_EQ(shown.size(), devices.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(types[i].name);
+    EXPECT_TRUE(lintel::testing::shownInside(shown[i], window.get()));
+    EXPECT_TRUE(lintel::testing::shownInside(shown[i]->titleLabel(), window.get()));
+    EXPECT_EQ(shown[i]->titleLabel()->text(), QString::fromUtf8(types[i].name));
+    EXPECT_TRUE(lintel::testing::shownInside(shown[i]->imageView(), window.get()));
+  }
+  EXPECT_TRUE(lintel::testing::notBlank(window->grab().toImage()));
+  EXPECT_TRUE(lintel::testing::notBlank(QImage(screenshot(window.get(), "tiles_gallery"))));
 }
 
 TEST_F(TilesTest, APressPaintsTheTileAndTheGroundComesBackAfterTheTouch) {

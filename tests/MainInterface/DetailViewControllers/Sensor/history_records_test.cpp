@@ -16,7 +16,7 @@ QJsonObject json(const char* text) { return QJsonDocument::fromJson(text).object
 
 struct Row {
   std::int64_t allSecond;
-  std::uint64_t value;
+  std::int64_t value;
   std::optional<QString> userID;
   std::uint64_t operation;
 };
@@ -87,7 +87,10 @@ TEST(HistoryRecords, ColumnsBecomeRecordsInOrder) {
       // A column that is not an array reads as empty.
       {R"({"Time":"100","Value":[1]})", {}},
       // A fractional time is cut toward zero; large values keep every digit.
-      {R"({"Time":[1.9],"Value":["18446744073709551615"]})", {{1, 18446744073709551615ull, std::nullopt, 0}}},
+      {R"({"Time":[1.9],"Value":["9223372036854775807"]})", {{1, 9223372036854775807ll, std::nullopt, 0}}},
+      // Values below zero (a winter night outdoors) are read with their sign.
+      {R"({"Time":[1,2,3],"Value":[-500,"-1",-9223372036854775808]})",
+       {{1, -500, std::nullopt, 0}, {2, -1, std::nullopt, 0}, {3, std::numeric_limits<std::int64_t>::min(), std::nullopt, 0}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(rows(ZqHistoryRecord::recordFromDictionary(json(c.answer))), c.expected) << c.answer;
@@ -101,8 +104,8 @@ TEST(HistoryRecords, MissingOrMalformedEntriesSkipTheirRowWithALogLine) {
   const Case cases[] = {
       // Value column shorter than Time: the rows without a value are skipped.
       {R"({"Time":[1,2,3],"Value":[10]})", {{1, 10, std::nullopt, 0}}},
-      // A negative value is refused, never wrapped into a large one.
-      {R"({"Time":[1,2,3],"Value":[-5,"-1",6]})", {{3, 6, std::nullopt, 0}}},
+      // A value beyond 64 signed bits is refused, never wrapped.
+      {R"({"Time":[1,2,3],"Value":["18446744073709551615","-9223372036854775809",6]})", {{3, 6, std::nullopt, 0}}},
       // Entries of the wrong kind.
       {R"({"Time":["x",null,true,4],"Value":[1,2,3,{"a":1}]})", {}},
       {R"({"Time":[1,2],"Value":["12abc",2.5]})", {{2, 2, std::nullopt, 0}}},

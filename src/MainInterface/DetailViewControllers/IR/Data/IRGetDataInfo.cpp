@@ -145,7 +145,8 @@ std::string IRGetDataInfo::pathOfSource(const std::string& name) const {
 
 IRGetDataInfo::List IRGetDataInfo::readList(const std::string& name) const {
   std::string path = pathOfSource(name);
-  auto value = pf::readPlistFile(path);
+  // A damaged file is moved aside (the next unpack writes it again) and reads as none.
+  auto value = pf::loadPlistStore(path);
   if (!value || !value->isArray()) return std::nullopt;
   return value->array();
 }

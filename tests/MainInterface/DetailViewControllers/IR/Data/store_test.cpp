@@ -231,9 +231,12 @@ TEST(IRTransponderStore, MissingEntriesReadAsDefaults) {
 }
 
 TEST(IRTransponderStore, UnreadableFileIsMovedAsideAndGivesNoRooms) {
-  const char* contents[] = {"<plist><array><dict>", "not a property list at all",
-                            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>"};
-  for (const char* text : contents) {
+  const std::string contents[] = {
+      "<plist><array><dict>", "not a property list at all",
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>",
+      // A NUL byte in a string (libplist would abort on it).
+      std::string("<plist version=\"1.0\"><array><dict><key>k</key><string>a\0b</string></dict></array></plist>", 89)};
+  for (const std::string& text : contents) {
     SCOPED_TRACE(text);
     TempDir dir;
     IRTransponderStore store("IR9", dir.path());

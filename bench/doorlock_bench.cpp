@@ -1,0 +1,88 @@
+// The lock record file as the hub uses it on the main thread: one record added per lock
+// event (read the file, insert at the front, keep 1000, write it atomically), to a file of
+// 10 and of 1000 records; and 1000 fetched records merged into a full file.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
+#include "gateway/GatewayModels.h"
+
+using lintel::platform::Array;
+using lintel::platform::Dictionary;
+using lintel::platform::Value;
+
+namespace {
+
+struct Home {
+  Home() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "lintel-bench-XXXXXX").string();
+    path = ::mkdtemp(tmpl.data());
+    ::setenv("LINTEL_HOME", path.c_str(), 1);
+  }
+  ~Home() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string path;
+};
+Home& home() {
+  static Home h;
+  return h;
+}
+
+Array records(std::size_t n, std::int64_t newest) {
+  Array a;
+  for (std::size_t i = 0; i < n; ++i)
+    a.push_back(Dictionary{{"userID", "7"},
+                           {"operation", "按键开锁启用常开(双人模式)"},
+                           {"time", std::to_string(newest - 10 * std::int64_t(i))},
+                           {"type", "0"}});
+  return a;
+}
+
+DeviceInfo lock() {
+  home();
+  DeviceInfo d;
+  d.setUId(0x10005);
+  return d;
+}
+
+void AddOneRecord(benchmark::State& state) {
+  const DeviceInfo device = lock();
+  auto& tools = DoorLockTools::defaultTools();
+  const Array stored = records(std::size_t(state.range(0)), 1700000000);
+  for (auto _ : state) {
+    state.PauseTiming();
+    tools.saveDoorLockHistoryArray(stored, device);
+    state.ResumeTiming();
+    tools.saveDoorLockOpenReportWithDevice(device, "7", "按键开锁", false);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(AddOneRecord)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void MergeFetchedRecords(benchmark::State& state) {
+  const DeviceInfo device = lock();
+  auto& tools = DoorLockTools::defaultTools();
+  const Array stored = records(1000, 1700000000);
+  // Interleaved with the stored ones, 5 s apart from them, half of them already known.
+  Array fetched;
+  for (std::int64_t i = 0; i < 1000; ++i)
+    fetched.push_back(Dictionary{{"userID", "8"},
+                                 {"operation", "刷卡开锁"},
+                                 {"time", std::to_string(1700000000 + 20 - 10 * i - (i % 2 ? 0 : 5))},
+                                 {"type", "0"}});
+  for (auto _ : state) {
+    state.PauseTiming();
+    tools.saveDoorLockHistoryArray(stored, device);
+    state.ResumeTiming();
+    tools.saveDoorLockHistoryFromRemoteData(fetched, device);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(MergeFetchedRecords)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,258 @@
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockModel.h"
+
+#include <QJsonArray>
+#include <algorithm>
+#include <cmath>
+
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockRecordText.h"
+#include "MainInterface/DetailViewControllers/Sensor/LYHistoryManager.h"
+#include "gateway/GatewayModels.h"
+#include "platform/log.h"
+#include "platform/notification_center.h"
+#include "platform/queues.h"
+#include "platform/strings.h"
+
+using lintel::doorlock::LockEventText;
+using lintel::doorlock::LockRoad;
+using lintel::platform::Array;
+using lintel::platform::Dictionary;
+using lintel::platform::Value;
+
+namespace {
+
+constexpr lintel::platform::Millis kAlarmDelay{200};
+constexpr lintel::platform::Millis kLowPowerDelay{400};
+constexpr int kClusterPower = 1;
+constexpr int kClusterLockEvents = 257;
+constexpr std::int64_t kLowPowerRawValue = 50;
+
+// A column entry as an integer: JSON numbers and decimal texts; anything else is 0.
+std::int64_t integerOf(const QJsonValue& v) {
+  if (v.isDouble()) {
+    const double d = v.toDouble();
+    return std::isfinite(d) ? static_cast<std::int64_t>(d) : 0;
+  }
+  if (v.isString()) return v.toString().trimmed().toLongLong();
+  if (v.isBool()) return v.toBool() ? 1 : 0;
+  return 0;
+}
+// A column entry as text: texts as they are, whole numbers in decimal.
+std::string textOf(const QJsonValue& v) {
+  if (v.isString()) return v.toString().toStdString();
+  if (v.isDouble()) {
+    const double d = v.toDouble();
+    if (std::isfinite(d) && d == std::floor(d)) return std::to_string(static_cast<std::int64_t>(d));
+    return QString::number(d).toStdString();
+  }
+  return {};
+}
+
+std::int64_t timeOf(const Value& record) { return record["time"].toInteger(0); }
+
+// Newest first by "time"; records of one time keep their order.
+void newestFirst(Array& records) {
+  std::stable_sort(records.begin(), records.end(), [](const Value& a, const Value& b) { return timeOf(a) > timeOf(b); });
+}
+
+const char* listName(int type) { return LYHistoryManager::typeName(type); }
+
+}  // namespace
+
+DoorLockModel& DoorLockModel::sharedInstanced() {
+  static DoorLockModel model;
+  return model;
+}
+
+void DoorLockModel::resetForTests() { *this = DoorLockModel(); }
+
+void DoorLockModel::getGatewayCallback() {
+  const auto [name, pass] = hubAccount_ ? hubAccount_() : std::pair<QString, QString>();
+  if (!name.isEmpty() && !pass.isEmpty()) {
+    userName_ = name;
+    passWord_ = pass;
+    return;
+  }
+  if (toast_) toast_(QString::fromStdString(lintel::platform::localizedString("nouserpassCallback")));
+  if (gatewayInfo_) lintel::platform::dispatchGlobal(lintel::platform::QueuePriority::Low, gatewayInfo_);
+}
+
+void DoorLockModel::loadDataFirst() {
+  isHeadRefrsh_ = true;
+  loadLockHistorDataWithEndDate(QDateTime::currentDateTimeUtc());
+  auto& main = lintel::platform::mainQueue();
+  main.postAfter(kAlarmDelay, [this] { loadAlarmHistoryDataWithEndDate(QDateTime::currentDateTimeUtc()); });
+  main.postAfter(kLowPowerDelay, [this] { loadLowPowerHistoryDataWithEndDate(QDateTime::currentDateTimeUtc()); });
+}
+
+void DoorLockModel::loadLockHistorDataWithEndDate(const QDateTime& end) { load(List::Lock, end); }
+void DoorLockModel::loadAlarmHistoryDataWithEndDate(const QDateTime& end) { load(List::Alarm, end); }
+void DoorLockModel::loadLowPowerHistoryDataWithEndDate(const QDateTime& end) { load(List::LowPower, end); }
+
+void DoorLockModel::load(List list, const QDateTime& end) {
+  getGatewayCallback();
+  const int type = list == List::Lock    ? LYHistoryManager::kDoorLock
+                   : list == List::Alarm ? LYHistoryManager::kDoorLockAlarm
+                                         : LYHistoryManager::kLockBattery;
+  if (!currentDeviceInfo_) {
+    LINTEL_LOGW("doorlock", "%s records asked with no lock chosen", listName(type));
+    answered(list, std::nullopt);
+    return;
+  }
+  const QDateTime start = QDateTime::fromSecsSinceEpoch(100, Qt::UTC);
+  auto block = [this, list](const std::optional<lintel::sensor::GatewayCloudError>& error, int type,
+                            const std::optional<std::vector<ZqHistoryRecord>>&,
+                            const std::optional<QJsonValue>& answer) {
+    if (error) {
+      LINTEL_LOGW("doorlock", "%s records failed: %s", listName(type), qPrintable(error->message));
+    } else if (!answer || !answer->isObject()) {
+      LINTEL_LOGW("doorlock", "%s records: no usable answer", listName(type));
+    }
+    answered(list, !error && answer && answer->isObject() ? std::optional<QJsonObject>(answer->toObject())
+                                                         : std::nullopt);
+  };
+  auto& history = LYHistoryManager::defaultHistoryManager();
+  const std::uint32_t uid = currentDeviceInfo_->uId();
+  switch (list) {
+    case List::Lock: history.getHistoryForDevice(uid, type, userName_, passWord_, start, end, "20", block); break;
+    case List::Alarm: history.getHistoryForDevice(uid, type, userName_, passWord_, start, end, "200", block); break;
+    case List::LowPower: history.getHistoryForDevice(uid, type, userName_, passWord_, start, end, block); break;
+  }
+}
+
+void DoorLockModel::answered(List list, const std::optional<QJsonObject>& answer) {
+  if (!answer) {
+    // A failed list keeps its array; the lock list tells the screen at once.
+    if (list == List::Lock && returnBlock_) returnBlock_(std::nullopt, true);
+  } else {
+    switch (list) {
+      case List::Lock: lockArray_ = decodeLockRows(*answer, currentDeviceInfo_.get()); break;
+      case List::Alarm: alarmArray_ = decodeAlarmRows(*answer); break;
+      case List::LowPower: {
+        long percent = 0;
+        lowPowerArray_ = decodeLowPowerRows(*answer, &percent);
+        lintel::platform::NotificationCenter::defaultCenter().post(kBatteryPowerValue, {},
+                                                                   std::string(std::to_string(percent)));
+        break;
+      }
+    }
+  }
+  finish(list);
+}
+
+void DoorLockModel::finish(List list) {
+  switch (list) {
+    case List::Lock: lockLoadFinished_ = true; break;
+    case List::Alarm: alarmLoadFinished_ = true; break;
+    case List::LowPower: lowPowerLoadFinished_ = true; break;
+  }
+  mergerArray();
+}
+
+Array DoorLockModel::decodeLockRows(const QJsonObject& answer, const DeviceInfo* device) {
+  const QJsonArray users = answer.value("UserID").toArray();
+  const QJsonArray operations = answer.value("Operation").toArray();
+  const QJsonArray times = answer.value("Time").toArray();
+  const QJsonArray values = answer.value("Value").toArray();
+  const QJsonArray flags = answer.value("AttData").toArray();
+  auto& tools = DoorLockTools::defaultTools();
+  Array records;
+  std::vector<std::string> seenUsers;
+  for (qsizetype i = 0; i < users.size(); ++i) {
+    const int kind = static_cast<int>(integerOf(values.at(i)));
+    const int source = static_cast<int>(integerOf(operations.at(i)));
+    const auto flag = static_cast<std::uint8_t>(integerOf(flags.at(i)) & 0xFF);
+    const std::string user = textOf(users.at(i));
+    const std::string time = textOf(times.at(i));
+    if ((flag & 0x08) || kind == lintel::doorlock::kLockKindOperation) seenUsers.push_back(user);
+    const LockEventText text = lintel::doorlock::lockEventText(kind, source, 0, flag, LockRoad::Cloud);
+    if (text.isOperation()) {
+      records.emplace_back(tools.setDictForDoorLockOpenHistoryRecordWithUserID(user, text.text, time, text.duress));
+    } else if (text.isAlarm()) {
+      records.emplace_back(tools.setDictForDoorLockAlarmHistoryRecordWithAlarmType(text.text, time));
+    }
+  }
+  if (device && !seenUsers.empty()) tools.addMissingUsers(*device, seenUsers);
+  newestFirst(records);
+  return records;
+}
+
+Array DoorLockModel::decodeAlarmRows(const QJsonObject& answer) {
+  const QJsonArray times = answer.value("Time").toArray();
+  const QJsonArray values = answer.value("Value").toArray();
+  const QJsonArray clusters = answer.value("ClusterID").toArray();
+  auto& tools = DoorLockTools::defaultTools();
+  Array records;
+  for (qsizetype i = 0; i < times.size(); ++i) {
+    const std::int64_t cluster = integerOf(clusters.at(i));
+    std::optional<std::string> text;
+    if (cluster == kClusterPower) text = lintel::platform::localizedString("LowVoltageAlarm");
+    else if (cluster == kClusterLockEvents) text = lintel::doorlock::lockAlarmText(integerOf(values.at(i)));
+    if (!text || text->empty()) continue;
+    records.emplace_back(tools.setDictForDoorLockAlarmHistoryRecordWithAlarmType(*text, textOf(times.at(i))));
+  }
+  newestFirst(records);
+  return records;
+}
+
+Array DoorLockModel::decodeLowPowerRows(const QJsonObject& answer, long* batteryPercent) {
+  const QJsonArray times = answer.value("Time").toArray();
+  const QJsonArray values = answer.value("Value").toArray();
+  auto& tools = DoorLockTools::defaultTools();
+  Array records;
+  qsizetype newest = -1;
+  for (qsizetype i = 0; i < times.size(); ++i) {
+    if (newest < 0 || integerOf(times.at(i)) > integerOf(times.at(newest))) newest = i;
+    if (integerOf(values.at(i)) == kLowPowerRawValue)
+      records.emplace_back(tools.setDictForDoorLockAlarmHistoryRecordWithAlarmType("低电压报警", textOf(times.at(i))));
+  }
+  if (batteryPercent)
+    *batteryPercent = newest < 0 ? 0 : static_cast<long>(static_cast<double>(integerOf(values.at(newest))) * 0.5);
+  newestFirst(records);
+  return records;
+}
+
+void DoorLockModel::mergerArray() {
+  if (isHeadRefrsh_) {
+    isHeadRefrsh_ = false;
+    dataArray_.clear();
+  }
+  if (!lockLoadFinished_ || !alarmLoadFinished_ || !lowPowerLoadFinished_) return;
+  lockLoadFinished_ = alarmLoadFinished_ = lowPowerLoadFinished_ = false;
+
+  // Ties go to the lock list, then the low-battery list, then the alarm list.
+  Array* lists[] = {&lockArray_, &lowPowerArray_, &alarmArray_};
+  Array page;
+  while (static_cast<int>(page.size()) < kPageSize) {
+    std::int64_t newest = 0;
+    Array* from = nullptr;
+    for (Array* list : lists) {
+      // A record without time cannot be placed: it is dropped.
+      while (!list->empty() && list->front()["time"].isNull()) list->erase(list->begin());
+      if (list->empty()) continue;
+      const std::int64_t t = timeOf(list->front());
+      if (t > newest) newest = t, from = list;
+    }
+    if (!from || newest == 0) break;
+    Value record = from->front();
+    from->erase(std::remove(from->begin(), from->end(), record), from->end());
+    page.push_back(std::move(record));
+  }
+  dataArray_.insert(dataArray_.end(), page.begin(), page.end());
+  if (!page.empty() && static_cast<int>(dataArray_.size()) <= kPageSize) storeFirstPage();
+  if (returnBlock_) returnBlock_(Array(dataArray_), false);
+}
+
+void DoorLockModel::storeFirstPage() {
+  if (!currentDeviceInfo_ || dataArray_.empty()) return;
+  auto& tools = DoorLockTools::defaultTools();
+  const std::int64_t newest = timeOf(dataArray_.front());
+  const std::optional<Array> stored = tools.getLocalHistoryDataWithDeviceInfo(*currentDeviceInfo_);
+  if (!stored || stored->empty()) {
+    tools.saveDoorLockHistoryFromRemoteData(dataArray_, *currentDeviceInfo_);
+  } else if (timeOf(stored->front()) <= newest) {
+    lintel::platform::dispatchGlobal([page = dataArray_, device = currentDeviceInfo_] {
+      DoorLockTools::defaultTools().saveDoorLockHistoryFromRemoteData(page, *device);
+    });
+  }
+}

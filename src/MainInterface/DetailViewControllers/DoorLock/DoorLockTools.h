@@ -1,0 +1,86 @@
+// The two files of every door lock in the documents folder, and every lock record built:
+//
+// - the record file "<uId>History.data": a property-list array of records, newest first, at
+//   most 1000 after every write of ours (saveDoorLockHistoryArray stores what it is given);
+// - the users file "<uId>.data": a property-list dictionary, user number text -> nickname.
+//
+// <uId> is the lock's uid written as signed decimal. A record is a dictionary of texts: an
+// operation {"userID", "operation", "time", "type" "0"/"1"} or an alarm {"alarmType",
+// "time", "type" "1", "userID" "-1"}; "time" is whole seconds since 1970.
+//
+// Every read-modify-write of a lock's files holds one mutex, so a merge running on a
+// background queue and a record added on the main thread never lose each other. A file that
+// does not parse is moved aside (".corrupt") with a log line and counts as empty; a record
+// file that parses but is no array (an old foreign write) counts as holding no records.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/value.h"
+
+class DeviceInfo;
+
+class DoorLockTools {
+ public:
+  static constexpr std::size_t kMaxRecords = 1000;
+
+  static DoorLockTools& defaultTools();
+
+  // --- paths -------------------------------------------------------------------------------
+  std::string getHistoryFilePathWithDeviceInfo(const DeviceInfo& device) const;
+  std::string getLocalUsersFilePathWithDeviceInfo(const DeviceInfo& device) const;
+  std::string getDeviceDadabasePathWithDeviceInfo(const DeviceInfo& device) const;
+  // The same by uid (the signed decimal name).
+  static std::string historyFilePath(std::uint32_t uid);
+  static std::string usersFilePath(std::uint32_t uid);
+
+  // --- records -----------------------------------------------------------------------------
+  // The record file, newest first; nothing when it is missing or no array.
+  std::optional<lintel::platform::Array> getLocalHistoryDataWithDeviceInfo(const DeviceInfo& device);
+  // Adds a record stamped now at the front and keeps the 1000 newest.
+  void saveDoorLockOpenReportWithDevice(const DeviceInfo& device, const std::string& UserID,
+                                        const std::string& operation, bool isAlarm);
+  void saveDoorLockAlarmReportWithDevice(const DeviceInfo& device, const std::string& Alarm);
+  // Replaces the record file by `array` as it is (no cap); nothing for no array.
+  void saveDoorLockHistoryArray(const std::optional<lintel::platform::Array>& array, const DeviceInfo& device);
+  // Merges fetched records (newest first) into the record file: into an empty file all of
+  // them in order; otherwise each one that no stored record matches by "time" and "type"
+  // goes before the first stored record at least 6 s older than it (none: it is dropped);
+  // then the cap.
+  void saveDoorLockHistoryFromRemoteData(const lintel::platform::Array& array, const DeviceInfo& device);
+
+  lintel::platform::Dictionary setDictForDoorLockOpenHistoryRecordWithUserID(const std::string& UserID,
+                                                                           const std::string& operation,
+                                                                           const std::string& time, bool isAlarm) const;
+  // An empty dictionary when the alarm text is empty.
+  lintel::platform::Dictionary setDictForDoorLockAlarmHistoryRecordWithAlarmType(const std::string& alarmType,
+                                                                               const std::string& time) const;
+  // Now, whole seconds since 1970, as decimal text.
+  std::string getCurrentTimeSting() const;
+
+  // --- users -------------------------------------------------------------------------------
+  // Sets one user's nickname (a users file that is no dictionary is left alone).
+  void saveUserTolocalFileWithDeviceInfo(const DeviceInfo& device, const std::string& UserID,
+                                         const std::string& userNickName);
+  // The user numbers of the users file, by numeric value, smallest first; nothing without file.
+  std::optional<std::vector<std::string>> getLocalUsersDataWithDeviceInfo(const DeviceInfo& device);
+  // Adds the user with the default nickname when missing ("-1" is no user).
+  void saveUserID(const std::string& UserID, const DeviceInfo& device);
+  // The users file as a dictionary (empty when missing or unreadable).
+  lintel::platform::Dictionary localUsersWithDeviceInfo(const DeviceInfo& device);
+  // Adds every user number the file lacks with the default nickname, in one write; "-1" and
+  // empty numbers are skipped. Returns the numbers added.
+  std::vector<std::string> addMissingUsers(const DeviceInfo& device, const std::vector<std::string>& userIDs);
+
+ private:
+  DoorLockTools() = default;
+  void addRecord(const DeviceInfo& device, lintel::platform::Dictionary record);
+  lintel::platform::Array readRecordsLocked(const std::string& path);
+  std::optional<lintel::platform::Value> readUsersLocked(const std::string& path);
+
+  std::mutex mutex_;
+};

@@ -1,0 +1,219 @@
+#include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+#include "Common/Toast.h"
+#include "app/AppDelegate.h"
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/view_controller.h"
+
+using namespace lintel::platform;
+
+namespace ir_screens {
+
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+
+QString formatted(const char* key, std::initializer_list<QString> args) {
+  static const QRegularExpression slot(QStringLiteral("%(@|d|ld|lu|u)"));
+  QString format = text(key), out;
+  auto next = args.begin();
+  qsizetype from = 0;
+  for (auto it = slot.globalMatch(format); it.hasNext();) {
+    auto m = it.next();
+    out += format.mid(from, m.capturedStart() - from);
+    out += next != args.end() ? *next++ : QString();
+    from = m.capturedEnd();
+  }
+  return out + format.mid(from);
+}
+
+void toast(const QString& message) {
+  if (auto* app = AppDelegate::defaultDelegate()) app->alertWithDefaultColorMSG(message);
+  else Toast::alertWithDefaultColorMSG(message);
+}
+
+std::optional<bool> writeThroughTheCurrentIRSceneVC() {
+  auto* app = AppDelegate::defaultDelegate();
+  auto* saver = app ? dynamic_cast<IRScenesSaver*>(app->theCurrentIRSceneVC()) : nullptr;
+  if (!saver) return std::nullopt;
+  return saver->writeDatasToLocal();
+}
+
+QPixmap picture(const QString& name) {
+  if (name.endsWith(".png") && !hasImageNamed(name)) return imageNamed(name.chopped(4));
+  return imageNamed(name);
+}
+
+TilePictures devicePictures(std::int64_t type) {
+  static const char* const kNames[] = {"air", "dvd", "fans", "stb", "pjt", "stb", "tv", "grid_light", "custom"};
+  if (type < 0 || type > 8) return {};
+  const QString base = QStringLiteral("ic_%1_").arg(kNames[type]);
+  return {base + "normal", base + "highlighted"};
+}
+
+RoomKind roomKind(std::int64_t type) {
+  static const RoomKind kRooms[] = {
+      {"IRBedRoom", "ic_bedroom_normal", "ic_bedroom_highlighted"},
+      {"IRSitting", "ic_livingroom_normal", "ic_livingroom_highlighted"},
+      {"IROffice", "ic_officeroom_normal", "ic_officeroomhig_hlighted"},
+      {"IRMeeting", "ic_meetingroom_normal", "ic_meetingroom_highlighted"},
+      {"IRKitchen", "ic_cookroom_normal", "ic_cookroom_highlighted"},
+      {"IRDining", "ic_diningroom_normal", "ic_diningroom_highlighted"},
+      {"IRWashing", "ic_bathroom_normal", "ic_bathroomhighlighted"},
+      {"IRCustomSce", "ic_custom_normal", "ic_custom_highlighted"},
+  };
+  if (type < 0 || type > 7) return {};
+  return kRooms[type];
+}
+
+QRectF Grid::tileFrame(int k) const {
+  const int r = k / columns, c = k % columns;
+  return QRectF(gap + (gap + 130) * c, gap + (gap + 100) * r, 130, 100);
+}
+
+double Grid::contentHeight(int count, double frameHeight) const {
+  const int rows = (count + columns - 1) / columns;
+  double height = frameHeight;
+  for (int r = 0; r < rows; ++r)
+    if ((gap + 100) * (r + 1) > height) height = gap + (gap + 100) * (r + 1);
+  return height;
+}
+
+Grid gridForWidth(double width) {
+  Grid g;
+  g.columns = std::max(1, int(std::floor(width / 130)));
+  g.gap = std::max(0.0, (width - 130.0 * g.columns) / (g.columns + 1));
+  return g;
+}
+
+}  // namespace ir_screens
+
+// --- the grid screens --------------------------------------------------------------------------
+
+IRGridViewController::IRGridViewController(QObject* parent) : ZqDefaultViewController(parent) {}
+
+QSize IRGridViewController::screenSize(bool portrait) const {
+  auto& app = Application::sharedApplication();
+  return portrait ? QSize(app.mainScreenShorterSide(), app.mainScreenLongerSide())
+                  : QSize(app.mainScreenLongerSide(), app.mainScreenShorterSide());
+}
+
+void IRGridViewController::viewDidLoad() {
+  ZqDefaultViewController::viewDidLoad();
+  isGoingToPortrait_ = isPortrait(interfaceOrientation());
+  auto* scroll = new QScrollArea(view());
+  scroll->setObjectName("backScrollView");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(false);
+  scroll->setStyleSheet("QScrollArea { background: white; }");
+  auto* content = new QWidget;
+  content->setObjectName("backScrollContent");
+  content->setAutoFillBackground(true);
+  QPalette pal = content->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  content->setPalette(pal);
+  scroll->setWidget(content);
+  backScrollView_ = scroll;
+  content_ = content;
+  layoutForOrientation(isGoingToPortrait_, 0);
+  scroll->show();
+}
+
+void IRGridViewController::viewWillAppear(bool animated) {
+  ZqDefaultViewController::viewWillAppear(animated);
+  isGoingToPortrait_ = isPortrait(interfaceOrientation());
+  setStatusBarColor(Qt::black);
+  reloadTheButtons();
+}
+
+std::vector<ItemButton*> IRGridViewController::tiles() const {
+  std::vector<ItemButton*> out;
+  if (!content_) return out;
+  for (QObject* o : content_->children())
+    if (auto* b = qobject_cast<ItemButton*>(o); b && !b->property("leaving").toBool()) out.push_back(b);
+  return out;
+}
+
+void IRGridViewController::clearTiles() {
+  for (ItemButton* b : tiles()) {
+    b->setProperty("leaving", true);
+    b->hide();
+    b->deleteLater();
+  }
+}
+
+ItemButton* IRGridViewController::addTile(int k, const QColor& background) {
+  auto* b = new ItemButton(content_);
+  b->setObjectName(QStringLiteral("tile%1").arg(k));
+  b->setTag(k);
+  const auto grid = ir_screens::gridForWidth(screenSize(isGoingToPortrait_).width());
+  b->setWithFrame(grid.tileFrame(k).toRect());
+  b->setBackgroundColor(background);
+  b->show();
+  const double frameH = backScrollView_ ? backScrollView_->height() : 0;
+  if (content_) content_->resize(content_->width(), int(std::ceil(grid.contentHeight(k + 1, frameH))));
+  return b;
+}
+
+void IRGridViewController::layoutForOrientation(bool portrait, double duration) {
+  if (!backScrollView_ || !content_) return;
+  const QSize s = screenSize(portrait);
+  const QRect frame(0, 0, s.width(), std::max(0, s.height() - 64));
+  const auto grid = ir_screens::gridForWidth(s.width());
+  const auto list = tiles();
+  std::vector<AnimationTrack> tracks;
+  auto place = [&](QWidget* w, const QRect& r) {
+    if (duration > 0) tracks.push_back(animateGeometry(w, r));
+    else w->setGeometry(r);
+  };
+  place(backScrollView_, frame);
+  for (std::size_t k = 0; k < list.size(); ++k) place(list[k], grid.tileFrame(int(k)).toRect());
+  content_->resize(s.width(), int(std::ceil(grid.contentHeight(int(list.size()), frame.height()))));
+  if (!tracks.empty()) animate(duration, std::move(tracks), {}, this);
+}
+
+void IRGridViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(InterfaceOrientation o,
+                                                                                double duration) {
+  ZqDefaultViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(o, duration);
+  setCurrentOrientation(o);
+  setDuration(duration);
+  isGoingToPortrait_ = isPortrait(o);
+  layoutForOrientation(isGoingToPortrait_, duration);
+}
+
+Button* IRGridViewController::barButton(const char* name, const char* normal, const char* pressed,
+                                        const char* titleKey) {
+  auto* b = new Button;
+  b->setObjectName(name);
+  b->setImage(imageNamed(normal, QSize(18, 18)), StateNormal);
+  b->setImage(imageNamed(pressed, QSize(18, 18)), StateHighlighted);
+  b->setTitle(ir_screens::text(titleKey));
+  b->setTitleColor(Qt::white);
+  b->setTitleAdjustsFontSizeToFitWidth(true);
+  b->setFontSize(15);
+  b->setBorder(0.5, Qt::transparent);
+  b->setCornerRadius(5);
+  b->resize(50, 30);
+  return b;
+}
+
+void IRGridViewController::setBackButton() {
+  NavigationItem* item = navigationItem();
+  item->setHidesBackButton(true);
+  Button* back = barButton("leftBarButton", "icon_back_normal", "icon_back_pressed", "goback");
+  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
+  item->setLeftBarButtonItem(new BarButtonItem(back));
+}
+
+void IRGridViewController::comeBack() {
+  if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+}

@@ -1,0 +1,106 @@
+// What the infrared screens share: texts and toasts, saving through the open device screen,
+// the room list of an open transponder, and the grid of 130 x 100 tiles in a scroll view that
+// the device, add-device, rooms and room-chooser screens lay out alike.
+#pragma once
+
+#include <QPointer>
+#include <QRectF>
+#include <QScrollArea>
+#include <QString>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "MainInterface/DetailViewControllers/IR/Data/IRTransponderStore.h"
+#include "app/ItemButton.h"
+#include "app/ZqDefaultViewController.h"
+
+// The rooms of one open transponder. The device screen and the rooms screen share this one
+// list (never a copy) with the screens they open, which change its rooms and devices in place.
+using IRSceneList = IRTransponderStore::SceneArray;
+
+// What the application delegate's theCurrentIRSceneVC answers: it writes the whole room list
+// of its transponder to the store.
+class IRScenesSaver {
+ public:
+  virtual ~IRScenesSaver() = default;
+  virtual bool writeDatasToLocal() = 0;
+};
+
+namespace ir_screens {
+
+QString text(const char* key);
+// The text of `key` with each "%@", "%d", "%ld" or "%lu" replaced by the next argument.
+QString formatted(const char* key, std::initializer_list<QString> args);
+// The application's toast.
+void toast(const QString& message);
+
+// Saves through the application delegate's theCurrentIRSceneVC: nothing when none is
+// recorded (or it saves nothing), else the write's result.
+std::optional<bool> writeThroughTheCurrentIRSceneVC();
+
+// A picture by the name a table gives; a name with ".png" also finds our picture without it.
+QPixmap picture(const QString& name);
+
+// The device type's tile pictures (types 3 and 5 share the set-top box); empty above 8.
+struct TilePictures {
+  QString normal, highlighted;
+};
+TilePictures devicePictures(std::int64_t type);
+// The room type's name key and pictures; empty outside 0 to 7.
+struct RoomKind {
+  const char* nameKey = nullptr;
+  QString normal, highlighted;
+};
+RoomKind roomKind(std::int64_t type);
+
+// The grid for a screen `width` points wide: floor(W / 130) columns with equal gaps.
+struct Grid {
+  int columns = 1;
+  double gap = 0;
+  QRectF tileFrame(int k) const;
+  // The content height that `count` tiles need in a scroll view `frameHeight` high.
+  double contentHeight(int count, double frameHeight) const;
+};
+Grid gridForWidth(double width);
+
+}  // namespace ir_screens
+
+// The base of the four grid screens: a black strip over the bar, a back button, a scroll view
+// 64 points below the screen's top (our views begin below the bar) as wide as the screen in
+// the current orientation, and the tiles laid out again on rotation.
+class IRGridViewController : public ZqDefaultViewController {
+  Q_OBJECT
+ public:
+  explicit IRGridViewController(QObject* parent = nullptr);
+
+  QScrollArea* backScrollView() const { return backScrollView_; }
+  // The tiles in the scroll view, in order.
+  std::vector<ItemButton*> tiles() const;
+  bool isGoingToPortrait() const { return isGoingToPortrait_; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void resetViewBoundsToAdaptToNewOrientationWithOrientation(lintel::platform::InterfaceOrientation o,
+                                                             double duration) override;
+  virtual void reloadTheButtons() = 0;
+  void comeBack();
+
+ protected:
+  // Removes every tile.
+  void clearTiles();
+  // A new tile at index k (tag k), placed in the grid.
+  ItemButton* addTile(int k, const QColor& background);
+  // Places the scroll view and the tiles for the orientation, animated over `duration`.
+  void layoutForOrientation(bool portrait, double duration);
+  // A 50 x 30 bar button with two pictures and a title.
+  lintel::platform::Button* barButton(const char* name, const char* normal, const char* pressed, const char* titleKey);
+  void setBackButton();
+
+ private:
+  QSize screenSize(bool portrait) const;
+  QPointer<QScrollArea> backScrollView_;
+  QPointer<QWidget> content_;
+  bool isGoingToPortrait_ = true;
+};

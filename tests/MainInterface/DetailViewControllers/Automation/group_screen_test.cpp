@@ -1,0 +1,204 @@
+// The group screen and the group colour picker against the fake gateway, and the road from a
+// group tile to the group screen.
+#include <QSlider>
+#include <QTest>
+
+#include "MainInterface/DetailViewControllers/Automation/GroupColorPicker.h"
+#include "MainInterface/DetailViewControllers/Automation/GroupShowViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/GroupViewController.h"
+#include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
+#include "MainInterface/DetailViewControllers/Device/ModeCell.h"
+#include "app/ZqDefaultViewController.h"
+#include "automation_fixture.h"
+
+using namespace lintel::platform;
+using namespace automation_test;
+using hubtest::groupMembersRecord;
+using hubtest::operator+;
+
+namespace {
+
+constexpr std::uint8_t kState = 0x82, kLevel = 0x83, kHueSat = 0x84, kTemperature = 0xA8;
+
+// The group form of a command: address mode 1, the group id, the broadcast endpoint.
+Bytes groupHead(std::uint8_t command, std::uint8_t length, std::uint16_t group) {
+  return Bytes{command, length, 0x01, static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(group >> 8),
+               0, 0, 0, 0, 0, 0, 0xFF, 0, 0};
+}
+int u16(const Bytes& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+
+class GroupScreens : public AutomationTest {
+ protected:
+  void SetUp() override {
+    AutomationTest::SetUp();
+    root = new ZqDefaultViewController;
+    show(root);
+    group = addGroup(3, "Hall");
+    lamp = addDevice(0x0101, 0x8001, 1, "Lamp");
+    bulb = addDevice(0x0102, 0x8002, 1, "Bulb");
+    group->deviceArray() = {lamp, bulb};
+  }
+  GroupColorPicker* openPicker() {
+    auto* p = new GroupColorPicker;
+    p->setCurrentGroupInfo(group);
+    nav->pushViewController(p, false);
+    settle();
+    return p;
+  }
+  // Scrolls the picker's table so that section `s` shows.
+  void reveal(GroupColorPicker* p, int s) {
+    p->tableView()->scrollToRowAtIndexPath({s, 0}, ScrollPosition::Middle, false);
+    settle();
+  }
+  void pressAndRelease(QWidget* w, QPoint press, QPoint release) {
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, release);
+  }
+
+  ZqDefaultViewController* root = nullptr;
+  std::shared_ptr<GroupInfo> group;
+  std::shared_ptr<DeviceInfo> lamp, bulb;
+};
+
+}  // namespace
+
+TEST_F(GroupScreens, AllOnAndAllOffAreOneGroupCommandAndMemberReportsReloadTheRows) {
+  auto* s = new GroupShowViewController;
+  s->setGroupInformation(group);
+  nav->pushViewController(s, false);
+  settle();
+  EXPECT_EQ(s->title(), text("area") + ":Hall");
+  EXPECT_EQ(s->theTableView()->numberOfRowsInSection(0), 2);
+  EXPECT_EQ(hub->stateChangedDelegate(), s);
+  screenshot(window.get(), "group_screen");
+
+  stage.mark();
+  tap(s->allOnBtn());
+  ASSERT_TRUE(waitForSent(kState, 1));
+  EXPECT_EQ(sent(kState)[0], (groupHead(0x82, 0x0E, 3) + Bytes{0x01, 0x00}));
+  tap(s->allOffBtn());
+  ASSERT_TRUE(waitForSent(kState, 2));
+  EXPECT_EQ(sent(kState)[1], (groupHead(0x82, 0x0E, 3) + Bytes{0x00, 0x00}));
+  flush();
+  EXPECT_EQ(sent(kState).size(), 2u);
+
+  int reloads = 0;
+  QObject::connect(s, &GroupShowViewController::memberTableReloaded, [&] { ++reloads; });
+  stage.reportValue(7, 0x8002, 1, 1);  // a member
+  ASSERT_TRUE(loop.runUntil([&] { return reloads == 1; }));
+  auto* row = qobject_cast<EquipListCell*>(s->theTableView()->cellForRowAtIndexPath({0, 1}));
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->switchCtl()->isOn());
+  auto other = addDevice(0x0101, 0x8003, 1, "Other");
+  stage.reportValue(7, 0x8003, 1, 1);  // not a member
+  ASSERT_TRUE(loop.runUntil([&] { return other->deviceState() == 1; }));
+  settle();
+  EXPECT_EQ(reloads, 1);
+
+  nav->popViewControllerAnimated(false);
+  settle();
+  EXPECT_EQ(hub->stateChangedDelegate(), nullptr);
+}
+
+TEST_F(GroupScreens, TheColourPickerSendsGroupCommandsWithTheDelayInTenths) {
+  auto* p = openPicker();
+  screenshot(window.get(), "group_colour_picker");
+  stage.mark();
+
+  // On/off: the first tap switches on whatever the group's state.
+  reveal(p, 4);
+  EXPECT_EQ(p->onOffPicture(), "icon_device_off");
+  tap(p->onOffBtn());
+  EXPECT_EQ(p->onOffPicture(), "icon_device_on");
+  ASSERT_TRUE(waitForSent(kState, 1));
+  EXPECT_EQ(sent(kState)[0][14], 1);
+  tap(p->onOffBtn());
+  ASSERT_TRUE(waitForSent(kState, 2));
+  EXPECT_EQ(sent(kState)[1][14], 0);
+
+  // Level 0.5 with 2.5 s, then 1.0.
+  reveal(p, 3);
+  p->delaySlider()->setValue(250);
+  reveal(p, 2);
+  LYUnitSlider* level = p->levelSlider();
+  pressAndRelease(level, QPoint(level->width() / 4, 20), QPoint(level->width() / 2, 20));
+  ASSERT_TRUE(waitForSent(kLevel, 1));
+  EXPECT_EQ(sent(kLevel)[0], (groupHead(0x83, 0x0F, 3) + Bytes{0x7F, 0x19, 0x00}));
+  pressAndRelease(level, QPoint(10, 20), QPoint(level->width(), 20));
+  ASSERT_TRUE(waitForSent(kLevel, 2));
+  EXPECT_EQ(sent(kLevel)[1][14], 255);
+
+  // The bar in the middle with 60 s.
+  reveal(p, 3);
+  p->delaySlider()->setValue(6000);
+  reveal(p, 0);
+  LYImageColorPicker* bar = p->temperaturePicker();
+  ASSERT_EQ(bar->width(), 300);
+  pressAndRelease(bar, QPoint(150, 40), QPoint(150, 40));
+  ASSERT_TRUE(waitForSent(kTemperature, 1));
+  EXPECT_EQ(sent(kTemperature)[0], (groupHead(0xA8, 0x10, 3) + Bytes{0xF7, 0x11, 0x58, 0x02}));
+  EXPECT_EQ(level->keyColor(), *bar->selectedColor());  // the slider takes the colour first
+
+  // Kelvin by the place on the bar.
+  const std::vector<std::pair<int, int>> places = {{30, 2700}, {75, 3016}, {225, 6183}, {240, 6499}, {270, 6500}};
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    pressAndRelease(bar, QPoint(places[i].first, 40), QPoint(places[i].first, 40));
+    ASSERT_TRUE(waitForSent(kTemperature, i + 2));
+    EXPECT_EQ(u16(sent(kTemperature)[i + 1], 14), places[i].second) << "at x " << places[i].first;
+  }
+
+  // A grey pick (the chart's bottom row has no hue): hue 0, saturation 0.
+  reveal(p, 1);
+  LYImageColorPicker* colour = p->colorPicker();
+  const QPoint white(colour->width() / 2, colour->height() - 1);
+  pressAndRelease(colour, white, white);
+  ASSERT_TRUE(waitForSent(kHueSat, 1));
+  EXPECT_EQ(sent(kHueSat)[0][14], 0);
+  EXPECT_EQ(sent(kHueSat)[0][15], 0);
+  EXPECT_EQ(u16(sent(kHueSat)[0], 16), 600);
+  EXPECT_EQ(level->keyColor(), *colour->selectedColor());
+}
+
+TEST_F(GroupScreens, TheDelayLabelIsRedWhileTheSliderMovesAndBlackAFifthOfASecondAfter) {
+  auto* p = openPicker();
+  reveal(p, 3);
+  QSlider* delay = p->delaySlider();
+  ASSERT_NE(delay, nullptr);
+  EXPECT_EQ(p->delayLabel()->text(), QString(text("groupDelaySeconds")).replace("%.1f", "0.0"));
+  // Drag the handle from the left end.
+  QTest::mousePress(delay, Qt::LeftButton, Qt::NoModifier, QPoint(3, delay->height() / 2));
+  QTest::mouseMove(delay, QPoint(delay->width() / 3, delay->height() / 2));
+  EXPECT_GT(delay->value(), 0);
+  EXPECT_EQ(p->delayLabel()->textColor(), QColor(Qt::red));
+  EXPECT_EQ(p->delayLabel()->text(),
+            QString(text("groupDelaySeconds")).replace("%.1f", QString::number(p->delaySeconds(), 'f', 1)));
+  QTest::mouseRelease(delay, Qt::LeftButton, Qt::NoModifier, QPoint(delay->width() / 3, delay->height() / 2));
+  advance(199);
+  EXPECT_EQ(p->delayLabel()->textColor(), QColor(Qt::red));
+  advance(1);
+  EXPECT_EQ(p->delayLabel()->textColor(), QColor(Qt::black));
+}
+
+TEST_F(GroupScreens, ANormalTapOnAGroupTileOpensTheGroupScreenWithTheReportedMembers) {
+  hub->allTheGroupsArray().clear();
+  auto kitchen = addGroup(4, "Kitchen");
+  auto* tab = new GroupViewController;
+  show(tab);
+  auto* cell = qobject_cast<ModeCell*>(tab->theTableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  stage.mark();
+  tap(cell->itemArray().at(0)->butt(), QPoint(30, 30));
+  ASSERT_TRUE(waitForSent(0x98, 1));
+  EXPECT_EQ(sent(0x98)[0], (Bytes{0x98, 0x02, 0x04, 0x00}));
+  answer(groupMembersRecord(4, {lamp->uId(), bulb->uId()}), [&] { return kitchen->deviceArray().size() == 2; });
+  advance(1500);
+  auto* s = dynamic_cast<GroupShowViewController*>(top());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->groupInformation(), kitchen);
+  EXPECT_EQ(s->theTableView()->numberOfRowsInSection(0), 2);
+  stage.reportValue(7, 0x8001, 1, 1);
+  ASSERT_TRUE(loop.runUntil([&] {
+    auto* row = qobject_cast<EquipListCell*>(s->theTableView()->cellForRowAtIndexPath({0, 0}));
+    return row && row->switchCtl()->isOn();
+  }));
+}

@@ -1,0 +1,282 @@
+// A gateway link that goes away under the device screens: the loss shown on the tiles, taps
+// while it is lost, a relay that comes back by itself, and commands that could not be sent.
+// This program has a process link and fake relay of its own, since its tests stop the relay.
+#define LINTEL_UI_TEST_MAIN
+#include <QLabel>
+#include <condition_variable>
+#include <mutex>
+
+#include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
+#include "MainInterface/DetailViewControllers/Device/ModeCell.h"
+#include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
+#include "device_fixture.h"
+#include "device_gateway_stage.h"
+#include "gateway/link_test_access.h"
+#include "platform/strings.h"
+
+using namespace lintel::platform;
+using namespace std::chrono_literals;
+using device_test::Bytes;
+using device_test::makeDevice;
+using lintel::testing::screenshot;
+using lintel::testing::tap;
+
+namespace {
+
+const QColor kGrey(0xD3, 0xD3, 0xD3);
+const QColor kGreen(0x30, 0xB0, 0x50);
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+
+// The process link's reconnect pauses: each adds to a virtual clock, tells the test, and
+// waits while the test holds the link down. Lives as long as the link.
+struct Pauses {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool holding = false;
+  std::chrono::milliseconds now{0};
+  std::function<void(std::chrono::milliseconds)> onVirtualTime;
+
+  void pause(JNI_iOS_SDK::Millis length) {
+    std::unique_lock lock(mutex);
+    now += length;
+    if (onVirtualTime) onVirtualTime(now);
+    released.wait(lock, [&] { return !holding; });
+  }
+  void hold(bool on) {
+    {
+      std::lock_guard lock(mutex);
+      holding = on;
+    }
+    released.notify_all();
+  }
+  void at(std::function<void(std::chrono::milliseconds)> hook) {
+    std::lock_guard lock(mutex);
+    now = {};
+    onVirtualTime = std::move(hook);
+  }
+  static Pauses& shared() {
+    static auto* pauses = [] {
+      auto* p = new Pauses;
+      JNI_iOS_SDKTestAccess::setReconnectSleep(JNI_iOS_SDK::defaultJNI_iOS_SDK(),
+                                               [p](JNI_iOS_SDK::Millis length) { p->pause(length); });
+      return p;
+    }();
+    return *pauses;
+  }
+};
+
+class LostLinkTest : public device_test::GatewayUiTest {
+ protected:
+  void SetUp() override {
+    GatewayUiTest::SetUp();
+    JNI_iOS_SDK& l = link();
+    Pauses::shared();
+    if (l.linkState() != lintel::gateway::kLinkUp) {
+      ASSERT_TRUE(stage.relay().resumeListening());
+      ASSERT_EQ(l.connectRemoteZllByUserName("alice", "secret"), 1);
+    }
+    hub->start();
+    // The application delegate's reconnect: counted, and finished when the test says.
+    hub->neighbours().reconnectGateway = [this](std::function<void(int)> done) {
+      ++reconnects;
+      pendingReconnect = std::move(done);
+    };
+  }
+  void TearDown() override {
+    Pauses::shared().at(nullptr);
+    Pauses::shared().hold(false);
+    drainGlobalQueues();
+    ModeItemView::destinations() = {};
+    hub->neighbours().reconnectGateway = nullptr;
+    delete row;
+    stage.relay().resumeListening();
+    GatewayUiTest::TearDown();
+  }
+  static JNI_iOS_SDK& link() { return JNI_iOS_SDK::defaultJNI_iOS_SDK(); }
+
+  // The relay goes away: connects are refused, the connection closes.
+  void stopRelay() {
+    stage.relay().stopListening();
+    stage.relay().closeConnection();
+  }
+  ModeCell* fillRow(const std::vector<TileItem>& list) {
+    if (!row) {
+      row = new ModeCell;
+      row->setParent(screen->view());
+      row->setGeometry(0, 0, window->width(), 120);
+      row->show();
+    }
+    row->fillCellWithInfosArray(&list, {0, 0}, 2, true, screen);
+    settle();
+    return row;
+  }
+  ModeItemView* tile(int i) { return row->itemArray().at(i); }
+  QStringList toasts() const {
+    QStringList out;
+    for (auto* l : window->findChildren<QLabel*>("toastLabel")) out << l->text();
+    return out;
+  }
+  // The commands of the screens run on the global queues; their undo comes on the main queue.
+  void letCommandsRun() {
+    drainGlobalQueues();
+    settle();
+  }
+
+  ModeCell* row = nullptr;
+  int reconnects = 0;
+  std::function<void(int)> pendingReconnect;
+};
+
+}  // namespace
+
+TEST_F(LostLinkTest, RelayGoneForGoodIsShownAndATapReconnectsOnce) {
+  auto lamp = makeDevice(0x0101, 0x0101, 1, "台灯", 0);
+  auto plug = makeDevice(0x0009, 0x0102, 1, "插座", 1);
+  hub->allTheDevicesArray() = {lamp, plug};
+  fillRow(tileItems(std::vector<std::shared_ptr<DeviceInfo>>{lamp, plug}));
+  ASSERT_EQ(tile(0)->deviceStatusView()->backgroundColor(), kGreen);
+  const QString lampPicture = tile(0)->shownPicture();
+
+  stopRelay();
+  ASSERT_TRUE(loop.runUntil([&] { return hub->isLinkLost(); }, 5000ms));
+  EXPECT_EQ(link().connectType(), lintel::gateway::kConnectNone);
+  EXPECT_EQ(toasts(), QStringList{text("lostConnect")});
+  for (int i : {0, 1}) EXPECT_EQ(tile(i)->deviceStatusView()->backgroundColor(), kGrey) << i;
+  EXPECT_EQ(lamp->deviceStatus(), 0);
+  EXPECT_EQ(plug->deviceStatus(), 0);
+  screenshot(window.get(), "tiles_link_lost");
+
+  // A tap sends nothing and changes nothing: it shows the loss and starts one reconnect.
+  tap(tile(0)->butt(), QPoint(30, 30));
+  letCommandsRun();
+  EXPECT_EQ(lamp->deviceState(), 0);
+  EXPECT_EQ(tile(0)->shownPicture(), lampPicture);
+  EXPECT_EQ(reconnects, 1);
+  EXPECT_TRUE(hub->isReconnectingGateway());
+  EXPECT_EQ(toasts().count(text("lostConnect")), 2);
+  // A second tap while it runs starts no second one.
+  tap(tile(1)->butt(), QPoint(30, 30));
+  letCommandsRun();
+  EXPECT_EQ(plug->deviceState(), 1);
+  EXPECT_EQ(reconnects, 1);
+
+  // The reconnect succeeds: the hub loads as after a login and the gateway's answers bring
+  // the devices back online.
+  ASSERT_TRUE(stage.relay().resumeListening());
+  ASSERT_EQ(link().connectRemoteZllByUserName("alice", "secret"), 1);
+  const std::size_t framesBefore = stage.relay().frameCount();
+  pendingReconnect(1);
+  letCommandsRun();
+  EXPECT_FALSE(hub->isLinkLost());
+  EXPECT_FALSE(hub->isReconnectingGateway());
+  ASSERT_TRUE(stage.relay().waitFor([&] {
+    const auto frames = stage.relay().frames();
+    for (std::size_t i = framesBefore; i < frames.size(); ++i)
+      if (frames[i].type == 12 && !frames[i].payload.empty() && frames[i].payload[0] == 0x81) return true;
+    return false;
+  }));  // the device list request of the load
+  stage.reportValue(7, 0x0101, 1, 0);
+  ASSERT_TRUE(loop.runUntil([&] { return lamp->deviceStatus() == 1; }, 5000ms));
+  delete row;
+  row = nullptr;
+  fillRow(tileItems(std::vector<std::shared_ptr<DeviceInfo>>{lamp, plug}));
+  EXPECT_EQ(tile(0)->deviceStatusView()->backgroundColor(), kGreen);
+  EXPECT_EQ(tile(1)->deviceStatusView()->backgroundColor(), kGrey);  // no answer for it yet
+}
+
+TEST_F(LostLinkTest, AFailedReconnectLetsTheNextTapTryAgain) {
+  auto lamp = makeDevice(0x0101, 0x0101, 1, "台灯", 0);
+  hub->allTheDevicesArray() = {lamp};
+  fillRow(tileItems(std::vector<std::shared_ptr<DeviceInfo>>{lamp}));
+  stopRelay();
+  ASSERT_TRUE(loop.runUntil([&] { return hub->isLinkLost(); }, 5000ms));
+  tap(tile(0)->butt(), QPoint(30, 30));
+  ASSERT_EQ(reconnects, 1);
+  pendingReconnect(-1);
+  settle();
+  EXPECT_TRUE(hub->isLinkLost());
+  EXPECT_FALSE(hub->isReconnectingGateway());
+  tap(tile(0)->butt(), QPoint(30, 30));
+  EXPECT_EQ(reconnects, 2);
+}
+
+TEST_F(LostLinkTest, RelayBackFiveSecondsLaterIsUsedWithoutTheUser) {
+  auto lamp = makeDevice(0x0101, 0x0101, 1, "台灯", 0);
+  hub->allTheDevicesArray() = {lamp};
+  fillRow(tileItems(std::vector<std::shared_ptr<DeviceInfo>>{lamp}));
+  const std::size_t logins = stage.relay().logins().size();
+  bool back = false;
+  Pauses::shared().at([this, &back](std::chrono::milliseconds now) {
+    if (now < 5000ms || back) return;
+    back = true;
+    stage.relay().resumeListening();
+  });
+  stopRelay();
+  ASSERT_TRUE(stage.relay().waitFor([&] { return stage.relay().logins().size() == logins + 1; }));
+  ASSERT_TRUE(loop.runUntil([&] { return link().linkState() == lintel::gateway::kLinkUp; }, 5000ms));
+  stage.mark();
+  tap(tile(0)->butt(), QPoint(30, 30));
+  const auto cmds = sent(1);
+  EXPECT_EQ(cmds[0], (Bytes{0x82, 0x0D, 0x02, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0x01}));
+  EXPECT_EQ(lamp->deviceState(), 1);
+  EXPECT_FALSE(hub->isLinkLost());
+  EXPECT_EQ(reconnects, 0);
+  EXPECT_FALSE(toasts().contains(text("lostConnect")));
+}
+
+// While the link is down and still reconnecting, the screens' changes are refused by the link
+// (-1): each control and the model go back to what they were and the toast shows.
+TEST_F(LostLinkTest, ChangesThatWereNotSentAreUndone) {
+  Pauses::shared().hold(true);  // the link stays down in its reconnect pause
+  auto sw = makeDevice(0x0000, 0x0201, 1, "开关", 0);
+  auto light = makeDevice(0x0102, 0x0202, 0x0B, "客厅灯", 0);
+  light->setDeviceLevel(64);
+  hub->allTheDevicesArray() = {sw, light};
+  fillRow(tileItems(std::vector<std::shared_ptr<DeviceInfo>>{sw}));
+  const QString switchPicture = tile(0)->shownPicture();
+  stopRelay();
+  ASSERT_TRUE(loop.runUntil([&] { return link().linkState() != lintel::gateway::kLinkUp; }, 5000ms));
+
+  // The tile toggle.
+  tap(tile(0)->butt(), QPoint(30, 30));
+  letCommandsRun();
+  EXPECT_EQ(sw->deviceState(), 0);
+  EXPECT_EQ(tile(0)->shownPicture(), switchPicture);
+  EXPECT_EQ(toasts().count(text("lostConnect")), 1);
+
+  // The device row's switch.
+  auto* equip = new EquipListCell("row");
+  equip->setParent(screen->view());
+  equip->setGeometry(0, 130, window->width(), EquipListCell::kRowHeight);
+  equip->show();
+  equip->fillCellWithDeciceInfo(sw, {0, 0}, screen, false, false);
+  settle();
+  tap(equip->switchCtl());
+  letCommandsRun();
+  EXPECT_EQ(sw->deviceState(), 0);
+  EXPECT_FALSE(equip->switchCtl()->isOn());
+  EXPECT_EQ(toasts().count(text("lostConnect")), 2);
+
+  // The control screen's switch and its level bar.
+  auto* control = new SingleDeviceColorPicker;
+  control->setCurrentDeviceInfo(light);
+  nav->pushViewController(control, false);
+  settle();
+  control->levelSlider()->setValue(0.25);
+  tap(control->onOffSwitch());
+  letCommandsRun();
+  EXPECT_EQ(light->deviceState(), 0);
+  EXPECT_FALSE(control->onOffSwitch()->isOn());
+  EXPECT_EQ(control->stateLabel()->text(), text("device") + "[客厅灯]:" + text("close"));
+  LYUnitSlider* level = control->levelSlider();
+  QTest::mousePress(level, Qt::LeftButton, Qt::NoModifier, QPoint(level->width() / 4, 20));
+  QTest::mouseRelease(level, Qt::LeftButton, Qt::NoModifier, QPoint(level->width() * 3 / 4, 20));
+  EXPECT_NE(level->value(), 0.25);
+  letCommandsRun();
+  EXPECT_DOUBLE_EQ(level->value(), 0.25);
+  EXPECT_EQ(light->deviceLevel(), 64);
+  EXPECT_EQ(toasts().count(text("lostConnect")), 4);
+  EXPECT_FALSE(hub->isLinkLost());  // the link is still trying by itself
+  EXPECT_EQ(reconnects, 0);
+  screenshot(window.get(), "control_not_sent");
+}

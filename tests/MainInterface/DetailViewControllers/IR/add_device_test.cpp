@@ -1,0 +1,116 @@
+// Adding an infrared device: the nine types and the way their codes are obtained.
+#include <QTest>
+
+#include "MainInterface/DetailViewControllers/IR/IRAddDeviceViewController.h"
+#include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
+#include "MainInterface/DetailViewControllers/IR/Match/IRMatchTrademarkViewController.h"
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudyViewControllers.h"
+#include "ir_screens_fixture.h"
+
+using namespace ir_test;
+using lintel::testing::screenshot;
+using lintel::testing::tap;
+
+namespace {
+
+class AddDevice : public IRScreensTest {
+ protected:
+  void SetUp() override {
+    IRScreensTest::SetUp();
+    screen = new IRDeviceViewController(theTransponder);
+    app->setTheCurrentIRSceneVC(screen);
+    show(screen);
+    tap(barButton("editButton"));
+    settle();
+    adder = dynamic_cast<IRAddDeviceViewController*>(nav->topViewController());
+    ASSERT_NE(adder, nullptr);
+  }
+  ItemButton* tile(int k) { return adder->tiles().at(std::size_t(k)); }
+  void back() {
+    nav->popToViewController(adder, false);
+    settle();
+  }
+  IRDeviceViewController* screen = nullptr;
+  IRAddDeviceViewController* adder = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AddDevice, LampCustomAndAirConditionerOpenTheirOnlyWayAtOnce) {
+  EXPECT_EQ(adder->title(), "添加红外设备");
+  ASSERT_EQ(adder->tiles().size(), 9u);
+  EXPECT_EQ(tile(3)->currentTitle(), "网络机顶盒");
+  EXPECT_EQ(adder->theIRSceneInfo(), screen->iRSceneInfo());
+  advance(500);
+  screenshot(window.get(), "add_device");
+
+  for (int type : {7, 8}) {
+    tap(tile(type));
+    settle();
+    auto* study = dynamic_cast<IRStudyScreen*>(nav->topViewController());
+    ASSERT_NE(study, nullptr) << type;
+    EXPECT_TRUE(type == 7 ? dynamic_cast<IRStudyELampViewController*>(study) != nullptr
+                          : dynamic_cast<IRStudyTheCustomViewController*>(study) != nullptr);
+    EXPECT_TRUE(study->isCreate());
+    EXPECT_EQ(study->theIRSceneInfo(), screen->iRSceneInfo());
+    EXPECT_EQ(study->theDeviceInfo(), theTransponder);
+    back();
+  }
+  tap(tile(0));
+  settle();
+  auto* brands = dynamic_cast<IRMatchTrademarkViewController*>(nav->topViewController());
+  ASSERT_NE(brands, nullptr);
+  EXPECT_EQ(brands->deviceType(), 0);
+  EXPECT_EQ(brands->theIRSceneInfo(), screen->iRSceneInfo());
+  EXPECT_EQ(adder->wayAlert(), nullptr);
+}
+
+TEST_F(AddDevice, OtherTypesAskForTheWay) {
+  tap(tile(1));
+  settle();
+  ASSERT_NE(adder->wayAlert(), nullptr);
+  EXPECT_EQ(adder->wayAlert()->title(), "添加影碟机");
+  EXPECT_TRUE(adder->wayAlert()->message().contains("影碟机"));
+  advance(400);
+  screenshot(window.get(), "add_device_way");
+  pressAlertButton(adder->wayAlert(), 1);
+  EXPECT_NE(dynamic_cast<IRStudyDVDViewController*>(nav->topViewController()), nullptr);
+  back();
+
+  tap(tile(1));
+  settle();
+  pressAlertButton(adder->wayAlert(), 2);
+  auto* brands = dynamic_cast<IRMatchTrademarkViewController*>(nav->topViewController());
+  ASSERT_NE(brands, nullptr);
+  EXPECT_EQ(brands->deviceType(), 1);
+  back();
+
+  // Cancel does nothing; the next tile uses its own type (the IP set-top box learns on the
+  // set-top box screen).
+  tap(tile(6));
+  settle();
+  pressAlertButton(adder->wayAlert(), 0);
+  EXPECT_EQ(nav->topViewController(), adder);
+  tap(tile(3));
+  settle();
+  pressAlertButton(adder->wayAlert(), 1);
+  EXPECT_NE(dynamic_cast<IRStudySetTopBoxViewController*>(nav->topViewController()), nullptr);
+}
+
+TEST_F(AddDevice, ATileDraggedAwayTurnsClearAndOpensNothing) {
+  ItemButton* t = tile(8);
+  const QPoint inside = t->rect().center();
+  QTest::mousePress(t, Qt::LeftButton, Qt::NoModifier, inside);
+  EXPECT_EQ(t->backgroundColor(), QColor(Qt::yellow));
+  QTest::mouseMove(t, inside + QPoint(0, 300));
+  QTest::mouseRelease(t, Qt::LeftButton, Qt::NoModifier, inside + QPoint(0, 300));
+  advance(200);
+  EXPECT_EQ(t->backgroundColor(), QColor(Qt::yellow));
+  advance(150);
+  EXPECT_EQ(t->backgroundColor(), QColor(Qt::transparent));
+  EXPECT_EQ(nav->topViewController(), adder);
+  // The back button returns to the device screen.
+  tap(barButton("leftBarButton"));
+  settle();
+  EXPECT_EQ(nav->topViewController(), screen);
+}

@@ -1,0 +1,159 @@
+// The stage of the infrared screen tests: a 320 x 568 phone window, key, an application
+// delegate (for theCurrentIRSceneVC and its toast), the transponder with uid 70196 (endpoint 1,
+// short address 0x1234) without a store file, the toasts shown, and the store read back with
+// Python's plistlib.
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <filesystem>
+#include <memory>
+
+#include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
+#include "app/AppDelegate.h"
+#include "platform/folders.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
+#include "support/plist_reader.h"
+#include "support/ui_test.h"
+
+namespace ir_test {
+
+inline std::shared_ptr<DeviceInfo> transponder() {
+  auto d = std::make_shared<DeviceInfo>();
+  d->setDeviceId(0x0161);
+  d->setShortAdr(0x1234);
+  d->setEndPoint(1);
+  d->setUId(70196);
+  d->setDeviceName(std::string("红外转发器"));
+  return d;
+}
+
+template <class T = IRDeviceInformation>
+std::shared_ptr<IRDeviceInformation> device(const char* name, std::int64_t type) {
+  auto d = std::make_shared<T>();
+  d->setIRDevName(name);
+  d->setIRDevType(type);
+  return d;
+}
+
+inline std::shared_ptr<IRSceneInfo> room(const char* name, std::int64_t type,
+                                         IRSceneInfo::DeviceArray devices = {}) {
+  auto r = std::make_shared<IRSceneInfo>();
+  r->setIRSceneName(name);
+  r->setIRSceneType(type);
+  r->setIRSceneDeviceArray(std::move(devices));
+  return r;
+}
+
+class IRScreensTest : public lintel::testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    app = std::make_unique<AppDelegate>();
+    storePath = lintel::platform::documentsDirectory() + "/IR70196.plist";
+    std::filesystem::remove_all(storePath);
+    window = std::make_unique<lintel::platform::Window>();
+    window->resize(320, 568);
+    theTransponder = transponder();
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(storePath);
+    window.reset();
+    app.reset();
+    UiTest::TearDown();
+  }
+  void show(lintel::platform::ViewController* root) {
+    nav = new lintel::platform::NavigationController(root);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    settle();
+  }
+  // Pushes a screen as a person's tap would, and lets the push end.
+  void push(lintel::platform::ViewController* screen) {
+    nav->pushViewController(screen, false);
+    settle();
+  }
+  void writeStore(const IRSceneList& rooms) {
+    ASSERT_TRUE(IRTransponderStore("IR70196").writeDatasToLocal(rooms));
+  }
+  // The toasts shown so far, oldest first.
+  QStringList toasts() {
+    settle();
+    QStringList out;
+    for (auto* l : window->findChildren<QLabel*>("toastLabel")) out << l->text();
+    return out;
+  }
+  // The store as plistlib reads it, in short: "room(type)[device(type) ...]" per room, or
+  // "no file".
+  std::string storeSummary() const {
+    if (!std::filesystem::exists(storePath)) return "no file";
+    const auto json = QJsonDocument::fromJson(QByteArray::fromStdString(lintel::testing::plistAsJsonByPython(storePath)));
+    std::string out;
+    for (const auto& r : json.object()["array"].toArray()) {
+      const auto d = r.toObject()["dict"].toObject();
+      if (!out.empty()) out += " ";
+      out += d["IRScenename"].toObject()["string"].toString().toStdString() + "(" +
+             std::to_string(d["IRSceneType"].toObject()["int"].toInt()) + ")[";
+      bool first = true;
+      for (const auto& v : d["IRSceneDev"].toObject()["array"].toArray()) {
+        const auto dd = v.toObject()["dict"].toObject();
+        out += (first ? "" : " ") + dd["deviceName"].toObject()["string"].toString().toStdString() + "(" +
+               std::to_string(dd["deviceType"].toObject()["int"].toInt()) + ")";
+        first = false;
+      }
+      out += "]";
+    }
+    return out.empty() ? "[]" : out;
+  }
+  // The pop-up of that object name that is open now (shown, not fading), or null.
+  QWidget* openPopUp(const char* name) {
+    settle();
+    QWidget* found = nullptr;
+    for (auto* w : window->findChildren<QWidget*>(name))
+      if (w->isVisible() && w->isEnabled()) found = w;
+    return found;
+  }
+  // Types a name into the open pop-up's field and presses its confirm button.
+  void typeAndConfirm(const char* popUp, const char* fieldName, const QString& name) {
+    QWidget* p = openPopUp(popUp);
+    ASSERT_NE(p, nullptr) << popUp;
+    auto* field = p->findChild<QLineEdit*>(fieldName);
+    ASSERT_NE(field, nullptr);
+    field->setText(name);
+    lintel::testing::tap(p->findChild<QWidget*>("sureBtn"));
+    settle();
+  }
+  void renameTo(const QString& name) { typeAndConfirm("changeNameView", "nameTextField", name); }
+  void nameInPopUp(const QString& name) { typeAndConfirm("IRAddAlertView", "nameTextFiled", name); }
+  // The visible control of that name on the navigation bar.
+  QWidget* barButton(const char* name) {
+    settle();
+    for (auto* w : nav->navigationBar()->findChildren<QWidget*>(name))
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
+  // Presses button `index` of an alert.
+  void pressAlertButton(QWidget* alert, int index) {
+    ASSERT_NE(alert, nullptr);
+    lintel::testing::tap(alert->findChild<QWidget*>(QStringLiteral("alertButton%1").arg(index)));
+    advance(500);
+  }
+  // A long press on `w` (0.5 s, in virtual time).
+  void longPress(QWidget* w) {
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    advance(600);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    settle();
+  }
+
+  std::unique_ptr<AppDelegate> app;
+  std::unique_ptr<lintel::platform::Window> window;
+  lintel::platform::NavigationController* nav = nullptr;
+  std::shared_ptr<DeviceInfo> theTransponder;
+  std::string storePath;
+};
+
+}  // namespace ir_test

@@ -1,0 +1,2 @@
+#define LINTEL_UI_TEST_MAIN
+#include "support/ui_test.h"

@@ -1,0 +1,71 @@
+// Checks that go with a screenshot: the controls the picture is for are there, shown and
+// wholly inside the window, and the picture itself is not blank.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRect>
+#include <QHash>
+#include <QWidget>
+#include <algorithm>
+#include <sstream>
+
+namespace lintel::testing {
+
+namespace detail {
+inline std::string describe(const QWidget* w) {
+  std::ostringstream s;
+  s << (w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName().toStdString());
+  return s.str();
+}
+inline std::string describe(QRect r) {
+  std::ostringstream s;
+  s << "(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
+  return s.str();
+}
+}  // namespace detail
+
+// The part of `w` that shows in `window` (its ancestor): its rectangle in window coordinates,
+// clipped by every ancestor on the way up.
+inline QRect shownRect(const QWidget* w, const QWidget* window) {
+  QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+  for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+    r &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+  return r & window->rect();
+}
+
+// `w` exists, is visible, has a size, and shows whole inside `window` (not cut by a parent or
+// by the window's edge).
+inline ::testing::AssertionResult shownInside(const QWidget* w, const QWidget* window) {
+  if (!w) return ::testing::AssertionFailure() << "the control is missing";
+  if (!w->isVisible()) return ::testing::AssertionFailure() << detail::describe(w) << " is not visible";
+  const QRect whole(w->mapTo(window, QPoint(0, 0)), w->size());
+  if (whole.isEmpty()) return ::testing::AssertionFailure() << detail::describe(w) << " has no size";
+  const QRect shown = shownRect(w, window);
+  if (shown != whole)
+    return ::testing::AssertionFailure() << detail::describe(w) << " at " << detail::describe(whole)
+                                         << " shows only " << detail::describe(shown) << " of it";
+  return ::testing::AssertionSuccess();
+}
+
+// A picture with something on it: at least `minColours` distinct colours, and no single colour
+// covering more than `maxShare` of it.
+inline ::testing::AssertionResult notBlank(const QImage& picture, int minColours = 16, double maxShare = 0.95) {
+  if (picture.isNull()) return ::testing::AssertionFailure() << "no picture";
+  const QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+  QHash<QRgb, qint64> counts;
+  for (int y = 0; y < img.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x) ++counts[line[x]];
+  }
+  qint64 most = 0;
+  for (qint64 n : counts) most = std::max(most, n);
+  const double share = double(most) / double(qint64(img.width()) * img.height());
+  if (counts.size() < minColours || share > maxShare)
+    return ::testing::AssertionFailure() << "the picture is nearly blank: " << counts.size() << " colours, one covers "
+                                         << int(share * 100) << "%";
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace lintel::testing

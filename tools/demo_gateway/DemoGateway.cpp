@@ -1,0 +1,117 @@
+#include "DemoGateway.h"
+
+#include <string_view>
+
+#include "fakes/fake_gateway_peers.h"
+
+namespace lintel::demo {
+
+namespace {
+
+// Relay frame types.
+enum : std::uint16_t {
+  kStatus = 10,
+  kReply = 11,
+  kCommand = 12,
+  kCredentialsRequest = 80,
+  kLogin = 81,
+};
+// A command frame's payload: the LAN frame head (length, SNID, marker) before the command.
+constexpr std::size_t kLanHead = 7;
+
+std::uint16_t le16At(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+
+}  // namespace
+
+DemoGateway::DemoGateway(LogSink log) : log_(std::move(log)) {}
+
+void DemoGateway::log(const std::string& line) {
+  if (log_) log_(line);
+}
+
+std::uint64_t DemoGateway::commandsAnswered() const {
+  std::lock_guard lock(household_mutex_);
+  return answered_;
+}
+
+DemoHousehold DemoGateway::household() const {
+  std::lock_guard lock(household_mutex_);
+  return household_;
+}
+
+void DemoGateway::onAccepted(int connection) {
+  {
+    std::lock_guard lock(household_mutex_);
+    loggedIn_ = false;
+  }
+  log("connection " + std::to_string(connection) + ": asking for the account");
+  send(fakes::relayFrame(kCredentialsRequest, fakes::Bytes{}));
+}
+
+void DemoGateway::sendRecords(const std::vector<Bytes>& records) {
+  for (const Bytes& r : records) send(fakes::relayFrame(kReply, r));
+}
+
+void DemoGateway::sendSensorReading() {
+  std::string line;
+  std::vector<Bytes> records;
+  {
+    std::lock_guard lock(household_mutex_);
+    if (!loggedIn_ || !connected()) return;
+    records = household_.sensorReading(line);
+  }
+  log(line);
+  sendRecords(records);
+}
+
+std::size_t DemoGateway::onBytes(int, const std::uint8_t* data, std::size_t len) {
+  std::size_t used = 0;
+  while (len - used >= 6) {
+    const std::uint8_t* at = data + used;
+    const std::size_t total = le16At(at);
+    const std::uint16_t type = le16At(at + 2);
+    const std::size_t payloadLength = le16At(at + 4);
+    if (total < 6 || payloadLength > total - 6) {
+      log("not a relay frame (length " + std::to_string(total) + "): dropping " + std::to_string(len - used) +
+          " bytes");
+      return len;
+    }
+    if (len - used < total) break;
+    const std::uint8_t* payload = at + 6;
+    count();
+    if (type == kLogin) {
+      const std::string text(reinterpret_cast<const char*>(payload), payloadLength);
+      const std::size_t space = text.find(' ');
+      const std::string name = text.substr(0, space);
+      const std::string password = space == std::string::npos ? std::string() : text.substr(space + 1);
+      const bool ok = name == DemoHousehold::kAccount && password == DemoHousehold::kPassword;
+      {
+        std::lock_guard lock(household_mutex_);
+        loggedIn_ = ok;
+      }
+      log("login as \"" + name + "\": " + (ok ? "accepted" : "wrong account or password"));
+      send(fakes::relayFrame(kStatus, std::string(ok ? "OK Control Mode" : "Pass Error")));
+    } else if (type == kCommand && payloadLength > kLanHead + 1) {
+      const Bytes command(payload + kLanHead, payload + payloadLength);
+      std::string line;
+      std::vector<Bytes> records;
+      {
+        std::lock_guard lock(household_mutex_);
+        if (loggedIn_) {
+          records = household_.handle(command, line);
+          ++answered_;
+        }
+      }
+      if (line.empty()) line = "command before a login: ignored";
+      log(line + (records.empty() ? "" : " -> " + std::to_string(records.size()) + " record(s)"));
+      sendRecords(records);
+    } else {
+      log("relay frame of type " + std::to_string(type) + " with " + std::to_string(payloadLength) +
+          " bytes: ignored");
+    }
+    used += total;
+  }
+  return used;
+}
+
+}  // namespace lintel::demo
