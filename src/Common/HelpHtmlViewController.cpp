@@ -29,7 +29,7 @@ HelpHtmlViewController::HelpHtmlViewController(QObject* parent) : ZqDefaultViewC
     if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(true);
   });
   navigationItem()->setLeftBarButtonItem(new BarButtonItem(button));
-  setTitle(QStringLiteral("使用帮助"));
+  setTitle(QString::fromStdString(localizedString("helpTitle")));
 }
 
 void HelpHtmlViewController::viewDidLoad() {
@@ -46,7 +46,10 @@ void HelpHtmlViewController::viewDidLoad() {
   webView_->setFrameShape(QFrame::NoFrame);
   webView_->setOpenLinks(false);
   webView_->setStyleSheet("QTextBrowser { background-color: rgb(238, 243, 246); }");
-  std::string page = resourcePath("help.html");
+  // The page in the string table's language where there is one (help.en.html), else help.html.
+  std::string page;
+  if (currentLanguage().rfind("en", 0) == 0) page = resourcePath("help.en.html");
+  if (page.empty()) page = resourcePath("help.html");
   if (page.empty()) {
     LINTEL_LOGW("help", "the help page help.html is missing");
     return;

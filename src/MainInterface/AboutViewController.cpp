@@ -222,8 +222,7 @@ void AboutTableViewCell::pushSwitch() {
   QPointer<AboutViewController> vc = viewController_;
   if (switch_->isOn()) {
     RKAlertView::showAlertWithTitle(
-        QStringLiteral("开启消息推送"), QStringLiteral("开启离线消息推送，当前设备下的所有消息都会收到消息"),
-        QStringLiteral("取消"), QStringLiteral("开启"),
+        text("pushOnTitle"), text("pushOnMessage"), text("cancel"), text("pushTurnOn"),
         [vc](RKAlertView*) {
           if (vc) vc->turnPushOn();
         },
@@ -232,8 +231,7 @@ void AboutTableViewCell::pushSwitch() {
         });
   } else {
     RKAlertView::showAlertWithTitle(
-        QStringLiteral("是否关闭消息推送"), QStringLiteral("消息关闭后，当前账号下的所有设备将收不到离线消息"),
-        QStringLiteral("取消"), QStringLiteral("关闭"),
+        text("pushOffTitle"), text("pushOffMessage"), text("cancel"), text("close"),
         [vc](RKAlertView*) {
           if (vc) vc->turnPushOff();
         },
@@ -299,7 +297,7 @@ void AboutViewController::buildHeader() {
   QPainterPath circle;
   circle.addEllipse(QRectF(0, 0, 80, 80));
   logo->setMask(QRegion(circle.toFillPolygon().toPolygon()));
-  auto* name = new Label(QStringLiteral("Vornel智能V2.1"), head);
+  auto* name = new Label(text("aboutAppName"), head);
   name->setObjectName("appNameLabel");
   name->setTextColor(Qt::black);
   name->setFontSize(20);
@@ -360,13 +358,13 @@ void AboutViewController::loadTableData() {
     return Dictionary{{"name", Value(name.toStdString())}, {"pic", Value(pic)}, {"type", Value(type)}};
   };
   DetailTabBarViewController* hub = mainInterface();
-  Dictionary gatewayRow = row(QStringLiteral("切换网关"), "icon_menu_update", "2");
+  Dictionary gatewayRow = row(text("aboutSwitchGateway"), "icon_menu_update", "2");
   gatewayRow["currentgateway"] =
-      Value(QStringLiteral("当前网关: %1").arg(hub ? hub->userName() : QString()).toStdString());
+      Value(text("aboutCurrentGateway%@").replace(QStringLiteral("%@"), hub ? hub->userName() : QString()).toStdString());
   Array section0{Value(row(textOrEmpty("versionInfo"), "icon_menu_info", "1")),
                  Value(row(textOrEmpty("updateAPP"), "icon_menu_update", "1")),
                  Value(row(textOrEmpty("usingHelp"), "icon_menu_help", "1")), Value(gatewayRow),
-                 Value(row(QStringLiteral("推送设置"), "icon_menu_info", "3"))};
+                 Value(row(text("aboutPushSettings"), "icon_menu_info", "3"))};
   dataArray_ = Array{Value(section0), Value(Array{Value(textOrEmpty("exitLogin").toStdString())})};
 }
 
@@ -427,7 +425,7 @@ void AboutViewController::showVersionInfo() {
 void AboutViewController::offerAccountSwitch() {
   const Array accounts = UserDefaults::standardUserDefaults().arrayForKey(DetailTabBarViewController::kSavedAccountsKey);
   if (accounts.size() <= 1) {
-    presentMessageTips(this, QStringLiteral("只有一个网关呦"));
+    presentMessageTips(this, text("aboutOnlyOneGateway"));
     return;
   }
   QStringList names;
@@ -441,7 +439,7 @@ void AboutViewController::offerAccountSwitch() {
       if (self) self->switchToAccount(name, pass);
     });
   }
-  auto* alert = new AlertView(QStringLiteral("请选择要切换的网关"), QString(), nullptr, QStringLiteral("取消"), names);
+  auto* alert = new AlertView(text("aboutChooseGateway"), QString(), nullptr, text("cancel"), names);
   alert->setDelegate(new AlertButtonActions(alert, std::move(actions)));
   alert->show();
 }
@@ -459,7 +457,7 @@ void AboutViewController::gatewayLoginSucceed(bool succeeded) {
   QPointer<AboutViewController> self(this);
   if (!succeeded) {
     mainQueue().postAfter(kSwitchTipDelay, [self] {
-      if (self) presentMessageTips(self, QStringLiteral("切换失败，请重试"));
+      if (self) presentMessageTips(self, text("aboutSwitchFailed"));
     });
     return;
   }
@@ -470,7 +468,7 @@ void AboutViewController::gatewayLoginSucceed(bool succeeded) {
   mainQueue().postAfter(kSwitchTipDelay, [self] {
     if (!self) return;
     YKDiviradModel::sharedIndtanced().ykDiviradLoginWithUserName(self->mainInterface()->userName());
-    presentMessageTips(self, QStringLiteral("切换成功"));
+    presentMessageTips(self, text("aboutSwitchSucceeded"));
     self->loadTableData();
     if (self->aboutTableView_) self->aboutTableView_->reloadData();
   });
@@ -489,7 +487,7 @@ void AboutViewController::turnPushOn() {
   QPointer<AboutViewController> self(this);
   mainQueue().postAfter(kNoticeCheckDelay, [self] {
     const auto& allowed = notificationsAllowedHook();
-    if (self && allowed && !allowed()) presentMessageTips(self, QStringLiteral("请到设置界面，开启Vornel智能通知"));
+    if (self && allowed && !allowed()) presentMessageTips(self, text("aboutAllowNotifications"));
   });
 }
 

@@ -175,7 +175,7 @@ void DetailTabBarViewController::updateExitButton() {
 void DetailTabBarViewController::exitButtonTapped() {
   if (theCurrentLoginMode_ == 1) {
     setTheCurrentLoginMode(0);
-    if (neighbours_.alertWithDefaultColorMSG) neighbours_.alertWithDefaultColorMSG(QStringLiteral("您已退出管理员模式"));
+    if (neighbours_.alertWithDefaultColorMSG) neighbours_.alertWithDefaultColorMSG(localized("managerModeLeft"));
     reloadTheDetailsTableView();
     if (exitButton_) exitButton_->setHidden(true);
     return;

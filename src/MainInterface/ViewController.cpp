@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 
+#include "Common/HelpInfoViewController.h"
 #include "Common/InstructionsViewController.h"
 #include "Common/Toast.h"
 #include "Common/ZqActivityIndicatorview.h"
@@ -313,6 +314,14 @@ void ViewController::buttonClicked(int tag) {
       presentViewController(scanner, true);
       break;
     }
+    case kTagHelp: {
+      auto* help = new HelpInfoViewController;
+      help->setIsPresented(true);
+      auto* nav = new ui::NavigationController(help);
+      nav->setObjectName("helpNavigationController");
+      presentViewController(nav, true);
+      break;
+    }
     case kTagInstructions:
       presentViewController(new InstructionsViewController, true);
       break;
@@ -430,6 +439,139 @@ void ViewController::setUserInteractionEnable() {
   ui::mainQueue().postAfter(ui::Millis(1000), [current, alive] {
     if (!alive.expired() && current) current->stopAnimating();
   });
+}
+
+// --- the login on the home network -----------------------------------------------------------
+
+namespace {
+
+// A completed tap beside the gateway choice: on the key window, or on the alert's dimmed
+// ground (the alert covers the window) outside its box. It lets every touch through.
+class TapOutsideRecogniser : public QObject {
+ public:
+  TapOutsideRecogniser(ui::AlertView* alert, QWidget* window, std::function<void()> tapped)
+      : QObject(alert), alert_(alert), window_(window), tapped_(std::move(tapped)) {
+    window->installEventFilter(this);
+    alert->installEventFilter(this);
+  }
+  ~TapOutsideRecogniser() override {
+    if (window_) window_->removeEventFilter(this);
+    if (alert_) alert_->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::MouseButtonRelease || !alert_ || !window_) return false;
+    const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
+    bool beside = false;
+    if (watched == window_) beside = alert_->childAt(alert_->mapFrom(window_.data(), pos)) == nullptr;
+    if (watched == alert_) beside = alert_->childAt(pos) == nullptr;
+    if (beside) ui::mainQueue().post(tapped_);  // once the tap has gone where it was going
+    return false;
+  }
+
+ private:
+  QPointer<ui::AlertView> alert_;
+  QPointer<QWidget> window_;
+  std::function<void()> tapped_;
+};
+
+}  // namespace
+
+void ViewController::scanGatewayBox() {
+  setUserInteractionUnEnableWithString(text("isScanGt"));
+  JNI_iOS_SDK* link = link_;
+  std::weak_ptr<bool> alive = alive_;
+  QPointer<ViewController> self(this);
+  ui::dispatchGlobal(ui::QueuePriority::High, [=] {
+    const int count = link->connectLanZLL();
+    std::vector<std::string> ips, snids;
+    if (count > 0) {
+      ips = link->getGatewayIPsByNumber(std::uint32_t(count)).value_or(std::vector<std::string>{});
+      snids = link->getBoxSnidsByNmuber(std::uint32_t(count)).value_or(std::vector<std::string>{});
+    }
+    ui::mainQueue().post([=] {
+      if (alive.expired() || !self) return;
+      self->handleLanScan(count, ips, snids);
+    });
+  });
+}
+
+void ViewController::handleLanScan(int count, std::vector<std::string> ips, std::vector<std::string> snids) {
+  LINTEL_LOGI(kTag, "home network search: %d", count);
+  if (count > 0 && (ips.size() < std::size_t(count) || snids.size() < std::size_t(count))) {
+    // The search's table changed under us (a second search): treat as a failed search.
+    LINTEL_LOGW(kTag, "home network search: %d found but %zu addresses", count, ips.size());
+    count = -1;
+  }
+  if (count < 1) {
+    setUserInteractionEnable();
+    Toast::alertWithDefaultColorMSG(text(count == -3 ? "connectOutoffTime" : "connectFailed"));
+    return;
+  }
+  if (count == 1) {
+    lanLoginSucceeded(ips[0], snids[0]);
+    return;
+  }
+  setUserInteractionEnable();
+  std::vector<std::function<void()>> actions;
+  QStringList titles;
+  QPointer<ViewController> self(this);
+  for (int i = 0; i < count; ++i) {
+    titles << QString::fromStdString(ips[std::size_t(i)]);
+    actions.push_back([self, ip = ips[std::size_t(i)], snid = snids[std::size_t(i)]] {
+      if (!self) return;
+      self->removeTapOutside();
+      self->connectChosenGateway(ip, snid);
+    });
+  }
+  removeTapOutside();
+  if (gatewayChoice_) gatewayChoice_->dismissWithClickedButtonIndex(kTapOutsideIndex, false);
+  auto* alert = new ui::AlertView(text("selectGatewayLogin"), QString(), nullptr, QString(), titles);
+  alert->setDelegate(new ui::AlertButtonActions(alert, std::move(actions)));
+  gatewayChoice_ = alert;
+  alert->show();
+  if (ui::Window* window = ui::Application::sharedApplication().keyWindow()) {
+    QPointer<ui::AlertView> shown(alert);
+    tapOutside_ = new TapOutsideRecogniser(alert, window, [self, shown] {
+      if (!self) return;
+      self->removeTapOutside();
+      if (shown) shown->dismissWithClickedButtonIndex(kTapOutsideIndex, true);
+    });
+  }
+}
+
+void ViewController::removeTapOutside() {
+  if (tapOutside_) tapOutside_->deleteLater();
+  tapOutside_ = nullptr;
+}
+
+void ViewController::connectChosenGateway(const std::string& ip, const std::string& snid) {
+  setUserInteractionUnEnableWithString(text("isConnectGt"));
+  JNI_iOS_SDK* link = link_;
+  std::weak_ptr<bool> alive = alive_;
+  QPointer<ViewController> self(this);
+  ui::dispatchGlobal(ui::QueuePriority::Default, [=] {
+    const int result = link->connectLANZllByIp(ip, snid);
+    ui::mainQueue().post([=] {
+      if (alive.expired() || !self) return;
+      LINTEL_LOGI(kTag, "home network login to %s: %d", ip.c_str(), result);
+      if (result < 1) {
+        Toast::alertWithDefaultColorMSG(text(result == -3 ? "connectOutoffTime" : "connectFailed"));
+        self->setUserInteractionEnable();
+        return;
+      }
+      self->lanLoginSucceeded(ip, snid);
+    });
+  });
+}
+
+void ViewController::lanLoginSucceeded(const std::string& ip, const std::string& snid) {
+  auto& n = neighbours();
+  if (n.setCurrentLoginMode) n.setCurrentLoginMode(0);
+  presentToTheMainViewController();
+  if (n.setCurrentCredentials)
+    n.setCurrentCredentials(QString::fromStdString(ip), QString::fromStdString(snid), QString(), QString());
 }
 
 // --- QR codes ----------------------------------------------------------------------------------

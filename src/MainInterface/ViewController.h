@@ -8,7 +8,8 @@
 // Controls (Qt object names as the property names): accountTextView and passwdTextField
 // (QRTextView rows), accountListBtn (tag 1001, opens and closes the saved-accounts list
 // "tableView"), showPasswdBtn (1003, the remember-password checkbox), loginBtn (1004),
-// scanBarBtn (1005, the QR scanner), findGatewayBtn (1006, the instructions page).
+// scanBarBtn (1005, the QR scanner), findGatewayBtn (1006, the instructions page). Tag 1002
+// (the help page, presented in a navigation controller of its own) has no control.
 //
 // connectRemoteGatewayByName() is shared: the application delegate calls it for a push that
 // names a saved account, the About tab to switch accounts. The GatewayLoginDelegate hears the
@@ -27,10 +28,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "MainInterface/RCodeScannerViewController.h"
 #include "app/AppDelegate.h"
 #include "app/ZqDefaultViewController.h"
+#include "platform/ui/alert_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/table_view.h"
@@ -149,6 +153,13 @@ class ViewController : public ZqDefaultViewController,
   void iOS7GetRCodeResult(const std::optional<QString>& text) override;
   // One click handler for every button, by tag.
   void buttonClicked(int tag);
+  // The login on the home network: searches for gateways; one found is connected at once (login
+  // mode 0); several are offered in the "selectGatewayLogin" alert (a tap beside it dismisses it
+  // with index 10000 and no choice). No control starts it.
+  void scanGatewayBox();
+  // The gateway choice on screen, if any.
+  lintel::platform::AlertView* gatewayChoiceAlert() const { return gatewayChoice_; }
+  static constexpr int kTapOutsideIndex = 10000;
 
   // --- views (null until the view has loaded) ----------------------------------------------
   QRTextView* accountTextView() const { return accountTextView_; }
@@ -202,6 +213,10 @@ class ViewController : public ZqDefaultViewController,
   void fillFieldsFromFirstAccount();
   void updateRememberPicture();
   void hideKeyboard();
+  void handleLanScan(int count, std::vector<std::string> ips, std::vector<std::string> snids);
+  void connectChosenGateway(const std::string& ip, const std::string& snid);
+  void lanLoginSucceeded(const std::string& ip, const std::string& snid);
+  void removeTapOutside();
 
   JNI_iOS_SDK* link_;
   lintel::platform::WeakDelegate<GatewayLoginDelegate> delegate_;
@@ -215,6 +230,8 @@ class ViewController : public ZqDefaultViewController,
   QPointer<QRTextView> accountTextView_, passwdTextField_;
   QPointer<lintel::platform::Button> accountListBtn_, showPasswdBtn_, loginBtn_, scanBarBtn_, findGatewayBtn_;
   QPointer<lintel::platform::TableView> tableView_;
+  QPointer<lintel::platform::AlertView> gatewayChoice_;
+  QPointer<QObject> tapOutside_;  // the tap recogniser beside the gateway choice
   QRect oldTableFrame_;
   // Guards work posted to the main queue against the screen going away.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -173,10 +173,11 @@ void AppDelegate::logCrashRecord() {
 void AppDelegate::alertWithDefaultColorMSG(const QString& message) { Toast::alertWithDefaultColorMSG(message); }
 
 int AppDelegate::getCurrentLanguage() {
-  QStringList languages = QLocale::system().uiLanguages();
-  QString first = languages.isEmpty() ? QString() : languages.first();
-  if (first.contains("en")) return 1;
-  if (!first.contains("zh")) LINTEL_LOGI(kTag, "preferred language %s", first.toUtf8().constData());
+  // The gateway's default device names follow the string table's language, so that every
+  // screen reads in one language (LINTEL_LANG).
+  const std::string table = lintel::platform::currentLanguage();
+  if (table.rfind("en", 0) == 0) return 1;
+  if (table.rfind("zh", 0) != 0) LINTEL_LOGI(kTag, "preferred language %s", table.c_str());
   return 0;
 }
 

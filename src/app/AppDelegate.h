@@ -130,7 +130,8 @@ class AppDelegate : public lintel::platform::ApplicationDelegate, public lintel:
   // Plays resources/sounds/<name>.<type> once (a .wav of the same name where the file of
   // that type is absent). False when there is no such sound.
   bool playSoundWithSoundName(const QString& name, const QString& type);
-  // 1 when the first preferred language contains "en", else 0.
+  // 1 when the string table is English (LINTEL_LANG "en..."), else 0: the language of the
+  // gateway's default device names.
   static int getCurrentLanguage();
   void gatewayInfoCallBack() { isStillConnect_ = true; }
   // Releases the link and connects again in the current mode with the saved values; `done`

@@ -178,6 +178,19 @@ TEST_F(HelpPagesTest, HelpWebPageShowsOurHelpPage) {
   EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
 
+TEST_F(HelpPagesTest, TheHelpWebPageIsEnglishWithTheEnglishTable) {
+  setLanguage("en");
+  auto* page = new HelpHtmlViewController;
+  nav->pushViewController(page, false);
+  settle();
+  EXPECT_EQ(page->title(), "Help");
+  ASSERT_NE(page->webView(), nullptr);
+  const QString shown = page->webView()->toPlainText();
+  setLanguage("zh-Hans");
+  EXPECT_TRUE(shown.contains("Logging in to the gateway"));
+  EXPECT_FALSE(shown.contains(QStringLiteral("登录")));
+}
+
 TEST_F(HelpPagesTest, InstructionsPictureFillsTheScreenAndATapCloses) {
   ASSERT_TRUE(hasImageNamed("icon_instructions.jpg"));
   auto* page = new InstructionsViewController;

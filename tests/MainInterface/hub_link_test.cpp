@@ -2,6 +2,7 @@
 // login, in order and in virtual time, and the lists it leaves.
 #include <gtest/gtest.h>
 
+#include "DemoGateway.h"
 #include "fakes/fake_gateway_peers.h"
 #include "hub_fixture.h"
 
@@ -128,4 +129,46 @@ TEST_F(HubLinkTest, TheLoadWaitsWhileTheGatewayIsUpgraded) {
   hub->setIsUpdatingGateway(false);
   loop.advance(5000ms);
   ASSERT_TRUE(waitForCommands(7));
+}
+
+// The demo household of tools/demo_gateway behind the relay: the hub loads it as it loads a
+// gateway, and a switch from the hub's lists comes back as a report.
+namespace {
+
+class HubDemoTest : public HubTest {
+ protected:
+  void configure(JNI_iOS_SDK::Config& config) override {
+    ASSERT_TRUE(demo.listening());
+    config.cloudPort = demo.port();
+  }
+  lintel::demo::DemoGateway demo{nullptr};
+};
+
+}  // namespace
+
+TEST_F(HubDemoTest, TheHubLoadsTheDemoHouseholdAndSeesItsChanges) {
+  hub->start();
+  ASSERT_EQ(link->connectRemoteZllByUserName(lintel::demo::DemoHousehold::kAccount,
+                                             lintel::demo::DemoHousehold::kPassword), 1);
+  hub->resetDetailTabBarViewControllerData();
+  ASSERT_TRUE(loop.runUntil([&] {
+    return hub->allTheDevicesArray().size() == 12 && hub->allTheGroupsArray().size() == 2 &&
+           hub->allTheSencesArray().size() == 2 + 3 && hub->allTheIRDataArray().size() == 3 &&
+           hub->alltheTasksArray().size() == 2 && hub->userName() == "demo";
+  }, 10000ms));
+  const auto& typed = hub->typedDeviceArray();
+  EXPECT_EQ(typed[kCategoryLights].size(), 3u);
+  EXPECT_EQ(typed[kCategorySockets].size(), 1u);
+  EXPECT_EQ(typed[kCategoryCurtains].size(), 1u);
+  EXPECT_EQ(typed[kCategorySensors].size(), 3u);
+  EXPECT_EQ(typed[kCategorySwitches].size(), 2u);
+  EXPECT_EQ(typed[kCategoryDoorLocks].size(), 1u);
+  EXPECT_EQ(hub->gtSnid(), lintel::demo::DemoHousehold::kSerial);
+
+  // The kettle socket goes on from the hub's list and the demo's report turns it on there.
+  std::shared_ptr<DeviceInfo> socket = typed[kCategorySockets][0];
+  ASSERT_EQ(socket->deviceState(), 0);
+  EXPECT_EQ(link->setDeviceStateByShortAddr(socket->shortAdr(), socket->endPoint(), 1), 41);
+  ASSERT_TRUE(loop.runUntil([&] { return socket->deviceState() == 1; }, 10000ms));
+  EXPECT_EQ(demo.household().device(socket->uId())->state, 1);
 }

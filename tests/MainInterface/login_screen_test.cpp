@@ -2,11 +2,13 @@
 #define LINTEL_UI_TEST_MAIN
 #include <QTemporaryDir>
 
+#include "Common/HelpInfoViewController.h"
 #include "MainInterface/RCodeScannerViewController.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/ManagerPasswordViews.h"
 #include "app/AppDelegate.h"
 #include "platform/ui/application_lifecycle.h"
+#include "fakes/fake_udp_responder.h"
 #include "login_fixture.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/navigation_controller.h"
@@ -442,4 +444,116 @@ TEST_F(LoginTest, TheApplicationDelegateLaunchesWithTheLoginScreenAsRoot) {
   ui::ApplicationLifecycle::shared().setDelegate(nullptr);
   delegate.reset();
   ui::ApplicationLifecycle::shared().resetForTests();
+}
+
+// --- the login on the home network and the help page -----------------------------------------
+
+namespace {
+
+// The login screen with a link that searches the loopback responder and reaches the fake LAN
+// gateway at every address it tries.
+class LanLoginTest : public LoginTest {
+ protected:
+  void SetUp() override {
+    LoginTest::SetUp();
+    JNI_iOS_SDK::Config config = relayConfig();
+    config.lanPort = gateway.port();
+    config.lanTimeout = ui::Millis(1000);
+    config.discovery.searchAddress = responder.host();
+    config.discovery.searchPort = responder.port();
+    config.discovery.answerWait = ui::Millis(100);
+    config.discovery.searchPasses = 1;
+    link = std::make_unique<JNI_iOS_SDK>(config);
+    open();
+  }
+  // Runs the search and waits (in real time) until its outcome is on screen.
+  void scan(const std::function<bool()>& shown) {
+    screen->scanGatewayBox();
+    ASSERT_TRUE(loop.runUntil(shown, ui::Millis(10000)));
+    settle();
+  }
+  lintel::fakes::FakeLanGateway gateway;
+  lintel::fakes::FakeUdpResponder responder;
+};
+
+}  // namespace
+
+TEST_F(LanLoginTest, OneGatewayFoundLogsInAtOnceInModeZero) {
+  ASSERT_TRUE(responder.answer("127.0.0.1", "SN:0123abcd\r\n"));
+  scan([&] { return loginMode != -1; });
+  EXPECT_EQ(loginMode, 0);
+  EXPECT_EQ(credentials, (QStringList{"127.0.0.1", "0123abcd", QString(), QString()}));
+  EXPECT_TRUE(credentials[2].isNull());
+  EXPECT_TRUE(gateway.waitForConnections(1));
+  EXPECT_EQ(link->connectType(), 2);
+  advance(1100);
+  EXPECT_EQ(window->topViewController(), screen->theMainNavicationController());
+  EXPECT_EQ(hubTab, 2);
+  EXPECT_EQ(hubReloads, 1);
+  // A LAN login tells the login delegate nothing and starts no relay login.
+  EXPECT_TRUE(loginDelegate.outcomes.empty());
+  EXPECT_EQ(relay.connections(), 0);
+  EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(LanLoginTest, SeveralGatewaysAreOfferedAndATapBesideTheChoiceDismissesIt) {
+  ASSERT_TRUE(responder.answer("127.0.0.1", "SN:aaaa0001\r\n"));
+  if (!responder.answer("127.0.0.2", "SN:aaaa0002\r\n")) GTEST_SKIP() << "127.0.0.2 cannot be bound here";
+  scan([&] { return screen->gatewayChoiceAlert() != nullptr; });
+  QPointer<ui::AlertView> alert = screen->gatewayChoiceAlert();
+  EXPECT_EQ(alert->title(), text("selectGatewayLogin"));
+  EXPECT_EQ(alert->message(), "");
+  ASSERT_EQ(alert->numberOfButtons(), 2);
+  EXPECT_EQ(alert->buttonTitleAtIndex(0), "127.0.0.1");
+  EXPECT_EQ(alert->buttonTitleAtIndex(1), "127.0.0.2");
+  EXPECT_EQ(link->connectType(), 0);
+
+  // A tap beside the alert's box: dismissed without a choice, nothing connects.
+  tap(alert, QPoint(4, 4));
+  settle();
+  EXPECT_TRUE(alert);  // the dismissal animates
+  advance(300);
+  EXPECT_FALSE(alert);
+  EXPECT_EQ(loginMode, -1);
+  EXPECT_EQ(gateway.connections(), 0);
+  EXPECT_TRUE(toasts().isEmpty());
+
+  // Again, and this time the first gateway is chosen with a tap on its button.
+  scan([&] { return screen->gatewayChoiceAlert() != nullptr; });
+  alert = screen->gatewayChoiceAlert();
+  auto* first = alert->findChild<QWidget*>("alertButton0");
+  ASSERT_NE(first, nullptr);
+  tap(first);
+  ASSERT_TRUE(loop.runUntil([&] { return loginMode != -1; }, ui::Millis(10000)));
+  EXPECT_EQ(loginMode, 0);
+  EXPECT_EQ(credentials, (QStringList{"127.0.0.1", "aaaa0001", QString(), QString()}));
+  EXPECT_TRUE(gateway.waitForConnections(1));
+  advance(1100);
+  EXPECT_FALSE(alert);
+  EXPECT_EQ(window->topViewController(), screen->theMainNavicationController());
+}
+
+TEST_F(LanLoginTest, NoGatewayFoundSaysTheConnectFailed) {
+  scan([&] { return !toasts().isEmpty(); });
+  EXPECT_EQ(toasts(), QStringList{text("connectFailed")});
+  EXPECT_EQ(loginMode, -1);
+  EXPECT_EQ(screen->gatewayChoiceAlert(), nullptr);
+  EXPECT_EQ(window->topViewController(), screen.data());
+}
+
+TEST_F(LoginTest, TheHelpTagPresentsTheHelpInANavigationControllerOfItsOwn) {
+  open();
+  screen->buttonClicked(ViewController::kTagHelp);
+  advance(500);
+  auto* nav = qobject_cast<ui::NavigationController*>(window->topViewController());
+  ASSERT_NE(nav, nullptr);
+  auto* help = qobject_cast<HelpInfoViewController*>(nav->topViewController());
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isPresented());
+  auto* sure = window->findChild<ui::Button*>("sureBtn");
+  ASSERT_NE(sure, nullptr);
+  EXPECT_EQ(sure->title(), text("sure"));
+  tap(sure);
+  advance(500);
+  EXPECT_EQ(window->topViewController(), screen.data());
 }

@@ -694,3 +694,16 @@ TEST_F(AppDelegateTest, OpeningANoticeWhileInactivePushesTheLockHistory) {
 }
 
 }  // namespace
+
+TEST(AppDelegateLanguage, DefaultDeviceNamesFollowTheStringTable) {
+  const std::string before = lintel::platform::currentLanguage();
+  struct Case {
+    const char* table;
+    int language;
+  };
+  for (const Case c : {Case{"en", 1}, Case{"zh-Hans", 0}}) {
+    lintel::platform::setLanguage(c.table);
+    EXPECT_EQ(AppDelegate::getCurrentLanguage(), c.language) << c.table;
+  }
+  lintel::platform::setLanguage(before);
+}

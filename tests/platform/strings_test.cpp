@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "platform/folders.h"
 #include "platform/strings.h"
@@ -43,4 +49,63 @@ TEST(StringsTable, LooksUpTheBundleTableAndFallsBackToTheKey) {
 TEST(StringsTable, ShippedTablesParse) {
   setLanguage("zh-Hans");
   EXPECT_EQ(localizedString("sure"), "确定");
+}
+
+namespace {
+
+// Every file of a shipped language, merged (the way the application loads them).
+std::map<std::string, std::string> shippedTable(const std::string& language) {
+  std::map<std::string, std::string> table;
+  const std::filesystem::path dir = resourcePath("strings/" + language);
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".strings") continue;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    const auto parsed = parseStringsTable(text, &error);
+    EXPECT_TRUE(parsed) << entry.path() << ": " << error;
+    if (parsed) table.insert(parsed->begin(), parsed->end());
+  }
+  return table;
+}
+
+// The printf conversions of a text, in order ("%%" included: it is one in a format).
+std::vector<std::string> conversions(const std::string& text) {
+  static const std::regex kConversion(R"(%(?:\d+\$)?[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l|q|L|z|t|j)?[@dDiuUxXoOfFeEgGcCsSp%])");
+  std::vector<std::string> out;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kConversion); it != std::sregex_iterator(); ++it)
+    out.push_back(it->str());
+  return out;
+}
+
+}  // namespace
+
+TEST(StringsTable, TheEnglishTableHasEveryKeyWithTheSameConversions) {
+  // The helper itself, on the kinds of formats the tables hold.
+  EXPECT_EQ(conversions("湿度：%0.1f%%"), (std::vector<std::string>{"%0.1f", "%%"}));
+  EXPECT_EQ(conversions("%@:%@ %d %2$s"), (std::vector<std::string>{"%@", "%@", "%d", "%2$s"}));
+
+  const auto chinese = shippedTable("zh-Hans");
+  const auto english = shippedTable("en");
+  ASSERT_FALSE(chinese.empty());
+  for (const auto& [key, text] : chinese) {
+    const auto found = english.find(key);
+    if (found == english.end()) {
+      ADD_FAILURE() << "\"" << key << "\" has no English text";
+      continue;
+    }
+    EXPECT_FALSE(found->second.empty()) << key;
+    // The key's own conversions (format keys) and the value's must agree in both languages.
+    EXPECT_EQ(conversions(found->second), conversions(text)) << key << ": \"" << text << "\" / \"" << found->second << "\"";
+  }
+  for (const auto& [key, text] : english) EXPECT_TRUE(chinese.contains(key)) << "\"" << key << "\" is only in English";
+}
+
+TEST(StringsTable, AnEnglishFormatKeyFillsWithItsValue) {
+  // A sub-zero history reading (-500 hundredths) in English reads as the row shows it.
+  setLanguage("en");
+  char row[64];
+  std::snprintf(row, sizeof row, localizedString("temperatureRecord%0.1f").c_str(), -500 / 100.0);
+  EXPECT_STREQ(row, "Temperature: -5.0 °C");
+  setLanguage("zh-Hans");
 }

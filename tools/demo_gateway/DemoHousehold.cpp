@@ -102,7 +102,8 @@ bool nameAt(const Bytes& p, std::size_t at, std::string& name) {
   return true;
 }
 
-bool isLight(const DemoDevice& d) { return d.deviceId == 0x0100 || d.deviceId == 0x0101 || d.deviceId == 0x0102 || d.deviceId == 0x0110; }
+// Devices with a level: the dimmable, colour and colour-temperature lights.
+bool hasLevel(const DemoDevice& d) { return d.deviceId == 0x0101 || d.deviceId == 0x0102 || d.deviceId == 0x0110; }
 bool hasColour(const DemoDevice& d) { return d.deviceId == 0x0102; }
 
 Bytes attributeReport(const DemoDevice& d, std::uint16_t cluster, std::uint16_t attribute, std::uint8_t type,
@@ -127,7 +128,7 @@ Bytes attributeReport(const DemoDevice& d, std::uint16_t cluster, std::uint16_t 
 DemoHousehold::DemoHousehold() {
   // Short address, endpoint, device id, zone type, name, then the state it starts in.
   devices_ = {
-      {0x1A01, 1, 0x0100, 0, "Hall light", 1},
+      {0x1A01, 1, 0x0002, 0, "Hall light", 1},  // a plain light on a switched output
       {0x1A02, 1, 0x0101, 0, "Desk lamp", 1, 180},
       {0x1A03, 1, 0x0102, 0, "Living room colour light", 0, 200, 170, 200},
       {0x1A04, 1, 0x0110, 0, "Bedroom light", 0, 150, 0, 0, 3000},
@@ -440,7 +441,7 @@ std::vector<Bytes> DemoHousehold::handle(const Bytes& p, std::string& log) {
                 d->hue = m.hue;
                 d->saturation = m.saturation;
               }
-              auto r = stateReports(*d, isLight(*d) && d->deviceId != 0x0100, hasColour(*d));
+              auto r = stateReports(*d, hasLevel(*d), hasColour(*d));
               out.insert(out.end(), r.begin(), r.end());
             }
         }

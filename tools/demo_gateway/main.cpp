@@ -18,6 +18,7 @@
 #include <string>
 
 #include "DemoGateway.h"
+#include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "fakes/qt/FakeGatewayCloud.h"
 #include "fakes/qt/FakeKitCloud.h"
 #include "fakes/qt/SimulatedDoorViewer.h"
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   lintel::testing::FakeKitCloud kitCloud;
-  kitCloud.setAskDigest(false);
+  kitCloud.setAppKey(QString::fromLatin1(YKDiviradModel::kAppKey));
   lintel::testing::SimulatedDoorViewer viewer(kitCloud, {});
   kitCloud.setViewer(&viewer);
   QObject::connect(&kitCloud, &lintel::testing::FakeKitCloud::textReceived, [](const QString& text) {

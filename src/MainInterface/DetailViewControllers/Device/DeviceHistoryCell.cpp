@@ -38,7 +38,7 @@ QString zoneText(std::uint16_t zoneType, std::uint64_t value) {
     case 40:
     case 0x8000: return text(alarm ? "haveGas" : "noGas");
     case 42: return text(alarm ? "haveWater" : "noWater");
-    case 43: return alarm ? QStringLiteral("有气体") : QStringLiteral("没有气体");
+    case 43: return text(alarm ? "haveGasZone" : "noGasZone");
     case 44: return text(alarm ? "haveEmergency" : "noEmergency");
     case 45: return text(alarm ? "haveShake" : "noShake");
     default: return {};
@@ -218,7 +218,7 @@ void DeviceHistoryCell::setText(const ZqHistoryRecord& record, int type, bool is
       first = nicknameFor(user);
       bool ok = false;
       if (user.trimmed().toLongLong(&ok) == -1 && ok)
-        second = QStringLiteral("非法操作");
+        second = text("historyIllegalOperation");
       else if (const char* key = doorLockOperationDict_.value(record.operation(), nullptr))
         second = text(key);
       break;

@@ -318,7 +318,7 @@ void DeviceViewController::alertViewClickedButtonAtIndex(AlertView* alert, int b
   if (alert == pushAlert_) {
     pushAlert_ = nullptr;
     auto& defaults = UserDefaults::standardUserDefaults();
-    if (buttonIndex == 1) {  // "开启"
+    if (buttonIndex == 1) {  // "pushTurnOn"
       defaults.setObject(Value("YES"), kRemotePushSetKey);
       ZqNudgerModel::sharedInstanced().setAllDevicePush();
       std::set<std::string> tags;
@@ -331,7 +331,7 @@ void DeviceViewController::alertViewClickedButtonAtIndex(AlertView* alert, int b
         tags.insert(name + "__DBCall");
       }
       pushService().setTags(tags, nullptr);
-    } else if (buttonIndex == 2) {  // "不再提醒"
+    } else if (buttonIndex == 2) {  // "pushNeverAsk"
       defaults.setObject(Value("YES"), kPushRemindedKey);
     }
     defaults.synchronize();
@@ -553,8 +553,8 @@ void DeviceViewController::pushSetAnswered(bool isSet) {
   mainQueue().postAfter(Millis(1000), [this, alive] {
     if (alive.expired() || pushAlert_) return;
     if (UserDefaults::standardUserDefaults().stringForKey(kPushRemindedKey) == "YES") return;
-    auto* alert = new AlertView(QStringLiteral("是否开启离线消息推送"), QString(), this, QStringLiteral("取消"),
-                                {QStringLiteral("开启"), QStringLiteral("不再提醒")});
+    auto* alert = new AlertView(localized("pushOfflineQuestion"), QString(), this, localized("cancel"),
+                                {localized("pushTurnOn"), localized("pushNeverAsk")});
     alert->setObjectName("offlinePushAlert");
     pushAlert_ = alert;
     alert->show();

@@ -1,10 +1,11 @@
 #include "MainInterface/DetailViewControllers/IR/ShowGatewayIRDataViewController.h"
 
 #include "MainInterface/DetailTabBarViewController.h"
+#include "platform/strings.h"
 
 ShowGatewayIRDataViewController::ShowGatewayIRDataViewController(std::uint8_t type, QObject* parent)
     : ZqDefaultViewController(parent), type_(type) {
-  setTitle(QStringLiteral("网关红外数据列表"));
+  setTitle(QString::fromStdString(lintel::platform::localizedString("gatewayIRDataList")));
   data_ = DetailTabBarViewController::defaultDetailTabBarViewController()->allTheIRDataArray();
 }
 

@@ -9,6 +9,7 @@
 #include "gateway/GatewayModels.h"
 #include "platform/log.h"
 #include "platform/push_service.h"
+#include "platform/strings.h"
 #include "platform/ui/alert_view.h"
 #include "platform/user_defaults.h"
 
@@ -270,8 +271,9 @@ void ZqNudgerModel::remoteMessagePushSet(QObject* screen) {
     mainQueue().postAfter(Millis(1000), [this, guard] {
       if (!guard) return;
       if (UserDefaults::standardUserDefaults().stringForKey(kPushRemindedSetKey) == "YES") return;
-      auto* alert = new AlertView(QStringLiteral("是否开启离线消息推送"), QString(), nullptr, QStringLiteral("取消"),
-                                  {QStringLiteral("开启"), QStringLiteral("不再提醒")});
+      auto text = [](const char* key) { return QString::fromStdString(localizedString(key)); };
+      auto* alert = new AlertView(text("pushOfflineQuestion"), QString(), nullptr, text("cancel"),
+                                  {text("pushTurnOn"), text("pushNeverAsk")});
       alert->setObjectName(QStringLiteral("offlinePushPrompt"));
       alert->setDelegate(new AlertButtonActions(
           alert, {{},

@@ -50,6 +50,7 @@ TEST_F(GroupTab, TheButtonOpensTheMenuInNormalModeAndCreatesWithoutRequestsWhenT
   EXPECT_EQ(tab->settingMenu()->count(), 2);
   EXPECT_EQ(top(), tab.data());
   tab->settingMenu()->hide();
+  advance(400);  // the menu fades out before it leaves
   settle();
 
   setMode(1);

@@ -50,7 +50,7 @@ TEST_F(HistoryRowTest, CloudRecordTexts) {
       {0x0402, 13, 3, 1, "stateRecord:someone deviceTamperRecord:deviceUnTampered"},
       {0x0402, 0x8000, 3, 4, "stateRecord:noGas deviceTamperRecord:deviceTampered"},
       {0x0402, 42, 3, 1, "stateRecord:haveWater deviceTamperRecord:deviceUnTampered"},
-      {0x0402, 43, 3, 1, "stateRecord:有气体 deviceTamperRecord:deviceUnTampered"},
+      {0x0402, 43, 3, 1, "stateRecord:haveGasZone deviceTamperRecord:deviceUnTampered"},
       {0x0402, 44, 3, 0, "stateRecord:noEmergency deviceTamperRecord:deviceUnTampered"},
       {0x0402, 45, 3, 3, "stateRecord:haveShake deviceTamperRecord:deviceUnTampered"},
       {0x0402, 271, 3, 4, "stateRecord:deviceTamperRecord:deviceTampered"},  // no zone text
@@ -122,7 +122,7 @@ TEST_F(HistoryRowTest, CloudLockRecordsShowUserAndOperation) {
       {"3", 2, "Mum", "fingerprintIdentification"},
       {"4", 0, "4", "keyPadEvent"},
       {"4", 1, "4", ""},  // no such operation
-      {"-1", 4, "-1", "非法操作"},
+      {"-1", 4, "-1", "historyIllegalOperation"},
   };
   for (const Case& c : cases) {
     cell.fillWithUID(uid, 0x000A, 0, record(0, QString::fromUtf8(c.user), c.operation), 8);

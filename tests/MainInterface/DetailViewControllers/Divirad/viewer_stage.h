@@ -50,6 +50,9 @@ class ViewerStage : public hubtest::HubTest {
     lintel::platform::clearPlayedSystemSounds();
     ImageDownloadCache::shared().clear();
     model().resetForTests();
+    // Screens that reach the process's hub make it (once per process), and making it ties it to
+    // the model: let that happen first, then give the model this stage's hub.
+    DetailTabBarViewController::defaultDetailTabBarViewController();
     model().setHub(hub);
     hub->setParent(&holder_);  // the window's navigation controller does not adopt it
     hub->initTabBarWithViewControllers();

@@ -1,7 +1,11 @@
 #include "MainInterface/DetailViewControllers/IR/Data/IRDeviceInformation.h"
 
+#include "platform/strings.h"
+
+// The default names of new infrared devices and rooms come from the string table.
+
 IRAirCondition::IRAirCondition() {
-  setIRDevName("空调");
+  setIRDevName(lintel::platform::localizedString("irNameAirCondition"));
   theAirConditionTemperature_ = 25;
   setIRDevType(kIRDeviceAirCondition);
 }
@@ -17,81 +21,81 @@ void IRAirCondition::setAirConditionTemperature(std::uint8_t degrees) {
 }
 
 IRDvd::IRDvd() {
-  setIRDevName("影碟机");
+  setIRDevName(lintel::platform::localizedString("irNameDvd"));
   setIRDevType(kIRDeviceDvd);
 }
 
 IRFan::IRFan() {
-  setIRDevName("风扇");
+  setIRDevName(lintel::platform::localizedString("irNameFan"));
   setIRDevType(kIRDeviceFan);
 }
 
 IRProjector::IRProjector() {
-  setIRDevName("投影仪");
+  setIRDevName(lintel::platform::localizedString("irNameProjector"));
   setIRDevType(kIRDeviceProjector);
 }
 
 IRSetTopBox::IRSetTopBox() {
-  setIRDevName("机顶盒");
+  setIRDevName(lintel::platform::localizedString("irNameSetTopBox"));
   setIRDevType(kIRDeviceSetTopBox);
 }
 
 IRIPSetTopBox::IRIPSetTopBox() {
-  setIRDevName("网络机顶盒");
+  setIRDevName(lintel::platform::localizedString("irNameIPSetTopBox"));
   setIRDevType(kIRDeviceIPSetTopBox);
 }
 
 IRTelevision::IRTelevision() {
-  setIRDevName("电视");
+  setIRDevName(lintel::platform::localizedString("irNameTelevision"));
   setIRDevType(kIRDeviceTelevision);
 }
 
 IRELamp::IRELamp() {
-  setIRDevName("电灯");
+  setIRDevName(lintel::platform::localizedString("irNameLamp"));
   setIRDevType(kIRDeviceLamp);
 }
 
 IRCustom::IRCustom() {
-  setIRDevName("自定义");
+  setIRDevName(lintel::platform::localizedString("irNameCustom"));
   setIRDevType(kIRDeviceCustom);
 }
 
 IRSceneBedroom::IRSceneBedroom() {
-  setIRSceneName("卧室");
+  setIRSceneName(lintel::platform::localizedString("irRoomBedroom"));
   setIRSceneType(kIRRoomBedroom);
 }
 
 IRSceneSittingRoom::IRSceneSittingRoom() {
-  setIRSceneName("客厅");
+  setIRSceneName(lintel::platform::localizedString("irRoomLivingRoom"));
   setIRSceneType(kIRRoomSittingRoom);
 }
 
 IRSceneOfficeRoom::IRSceneOfficeRoom() {
-  setIRSceneName("办公室");
+  setIRSceneName(lintel::platform::localizedString("irRoomOffice"));
   setIRSceneType(kIRRoomOffice);
 }
 
 IRSceneMeetingRoom::IRSceneMeetingRoom() {
-  setIRSceneName("会议室");
+  setIRSceneName(lintel::platform::localizedString("irRoomMeetingRoom"));
   setIRSceneType(kIRRoomMeeting);
 }
 
 IRSceneKitchenRoom::IRSceneKitchenRoom() {
-  setIRSceneName("厨房");
+  setIRSceneName(lintel::platform::localizedString("irRoomKitchen"));
   setIRSceneType(kIRRoomKitchen);
 }
 
 IRSceneDiningRoom::IRSceneDiningRoom() {
-  setIRSceneName("餐厅");
+  setIRSceneName(lintel::platform::localizedString("irRoomDiningRoom"));
   setIRSceneType(kIRRoomDining);
 }
 
 IRSceneWashingRoom::IRSceneWashingRoom() {
-  setIRSceneName("浴室");
+  setIRSceneName(lintel::platform::localizedString("irRoomBathroom"));
   setIRSceneType(kIRRoomWashing);
 }
 
 IRSceneRoomCustom::IRSceneRoomCustom() {
-  setIRSceneName("自定义");
+  setIRSceneName(lintel::platform::localizedString("irRoomCustom"));
   setIRSceneType(kIRRoomCustom);
 }
