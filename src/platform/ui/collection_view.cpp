@@ -67,6 +67,7 @@ void CollectionViewCell::mouseReleaseEvent(QMouseEvent* e) {
   setHighlighted(false);
   if (dragging_) {
     dragging_ = false;
+    if (collection_) collection_->endDrag();
     return;
   }
   if (rect().contains(e->position().toPoint()) && collection_) collection_->cellTapped(this);
@@ -78,6 +79,7 @@ CollectionView::CollectionView(QWidget* parent) : QScrollArea(parent) {
   content_ = new QWidget;
   content_->setObjectName("collectionContent");
   setWidget(content_);
+  content_->installEventFilter(this);
   setBackgroundColor(Qt::white);
 }
 
@@ -123,6 +125,13 @@ void CollectionView::computeLayout() {
   auto* dl = delegate_.get();
   int W = viewport()->width();
   int y = 0;
+  if (refreshHeader_ && refreshHeader_->isRefreshing()) {
+    // A refreshing header stays above the first line.
+    refreshHeader_->setParent(content_);
+    refreshHeader_->setGeometry(0, 0, W, RefreshControl::kHeight);
+    refreshHeader_->show();
+    y += RefreshControl::kHeight;
+  }
   int nSections = ds ? std::max(0, ds->numberOfSectionsInCollectionView(this)) : 0;
   const EdgeInsets& in = layout_.sectionInset;
   for (int s = 0; s < nSections; ++s) {
@@ -254,11 +263,82 @@ void CollectionView::scrollToItemAtIndexPath(IndexPath ip) {
   ensureVisible(f.center().x(), f.center().y(), 0, f.height() / 2);
 }
 
-void CollectionView::beginDrag(QPoint globalPos) { drag_.begin(globalPos, verticalScrollBar()->value()); }
+void CollectionView::beginDrag(QPoint globalPos) {
+  drag_.begin(globalPos, verticalScrollBar()->value());
+  dragging_ = true;
+  headerPull_ = 0;
+}
 
 void CollectionView::dragTo(QPoint globalPos) {
+  if (!dragging_) return;
   QScrollBar* bar = verticalScrollBar();
-  bar->setValue(std::clamp(drag_.scrollAt(globalPos), 0, bar->maximum()));
+  const int desired = drag_.scrollAt(globalPos);
+  auto* header = refreshHeader_.data();
+  headerPull_ = 0;
+  if (desired < 0 && header && !header->isRefreshing()) {
+    // Past the top: the content follows at half the finger's pace and the header shows.
+    headerPull_ = -desired * 0.5;
+    bar->setValue(0);
+    content_->move(0, int(headerPull_));
+    header->setParent(viewport());
+    header->setGeometry(0, int(headerPull_) - RefreshControl::kHeight, viewport()->width(), RefreshControl::kHeight);
+    header->show();
+    header->pulled(headerPull_);
+  } else {
+    bar->setValue(std::clamp(desired, 0, bar->maximum()));
+    content_->move(0, -bar->value());
+    if (header && !header->isRefreshing()) {
+      header->hide();
+      header->pulled(0);
+    }
+  }
+}
+
+void CollectionView::endDrag() {
+  if (!dragging_) return;
+  dragging_ = false;
+  const bool pulled = headerPull_ > 0;
+  headerPull_ = 0;
+  content_->move(0, -verticalScrollBar()->value());
+  if (pulled && refreshHeader_) {
+    refreshHeader_->released();
+    if (!refreshHeader_->isRefreshing()) refreshHeader_->hide();
+  }
+}
+
+RefreshControl* CollectionView::addHeaderRefresh(std::function<void()> action) {
+  if (!refreshHeader_) {
+    QPointer<CollectionView> self(this);
+    refreshHeader_ = new RefreshControl(RefreshControl::Header, [self](RefreshControl* control) {
+      if (!self) return;
+      if (!control->isRefreshing()) control->hide();
+      self->reloadData();
+      if (control->isRefreshing()) self->verticalScrollBar()->setValue(0);
+    });
+    refreshHeader_->setParent(viewport());
+  }
+  refreshHeader_->setAction(std::move(action));
+  return refreshHeader_;
+}
+
+bool CollectionView::eventFilter(QObject* watched, QEvent* event) {
+  // Drags that start between the cells move the grid too.
+  if (watched == content_) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* e = static_cast<QMouseEvent*>(event);
+      contentPressed_ = e->button() == Qt::LeftButton;
+      contentPress_ = e->globalPosition().toPoint();
+    } else if (event->type() == QEvent::MouseMove && contentPressed_) {
+      auto* e = static_cast<QMouseEvent*>(event);
+      const QPoint at = e->globalPosition().toPoint();
+      if (!dragging_ && std::abs(at.y() - contentPress_.y()) > 10) beginDrag(contentPress_);
+      dragTo(at);
+    } else if (event->type() == QEvent::MouseButtonRelease && contentPressed_) {
+      contentPressed_ = false;
+      endDrag();
+    }
+  }
+  return QScrollArea::eventFilter(watched, event);
 }
 
 void CollectionView::cellTapped(CollectionViewCell* cell) {

@@ -5,7 +5,9 @@
 // Cell classes are registered by reuse identifier with a factory;
 // dequeueReusableCellWithReuseIdentifier() returns a recycled cell (after
 // prepareForReuse()) or a new one from the factory. Cells out of sight are recycled. A tap
-// on a cell selects it and tells the delegate; a vertical drag scrolls the grid.
+// on a cell selects it and tells the delegate; a vertical drag (on a cell or between them)
+// scrolls the grid, and with a refresh header (refresh_control.h) pulling past the top
+// refreshes.
 #pragma once
 
 #include <QColor>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ui/refresh_control.h"
 #include "platform/ui/scroll_list.h"
 #include "platform/ui/ui_types.h"
 
@@ -142,10 +145,15 @@ class CollectionView : public QScrollArea {
   // A drag of the content with the mouse (global positions).
   void beginDrag(QPoint globalPos);
   void dragTo(QPoint globalPos);
+  void endDrag();
+  // Pull-to-refresh above the first item (kept by the grid).
+  RefreshControl* addHeaderRefresh(std::function<void()> action);
+  RefreshControl* refreshHeader() const { return refreshHeader_; }
 
  protected:
   void resizeEvent(QResizeEvent*) override;
   void scrollContentsBy(int dx, int dy) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void computeLayout();
@@ -164,6 +172,11 @@ class CollectionView : public QScrollArea {
   bool allowsSelection_ = true;
   bool layingOut_ = false;
   detail::DragAnchor drag_;
+  bool dragging_ = false;
+  bool contentPressed_ = false;
+  double headerPull_ = 0;
+  QPoint contentPress_;
+  QPointer<RefreshControl> refreshHeader_;
 };
 
 }  // namespace lintel::platform

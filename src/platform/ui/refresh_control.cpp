@@ -31,6 +31,11 @@ RefreshControl::RefreshControl(Position position, TableView* table) : position_(
   hide();
 }
 
+RefreshControl::RefreshControl(Position position, std::function<void(RefreshControl*)> changed)
+    : RefreshControl(position, static_cast<TableView*>(nullptr)) {
+  changed_ = std::move(changed);
+}
+
 void RefreshControl::setTexts(const QString& pull, const QString& release, const QString& refreshing) {
   pull_ = pull;
   release_ = release;
@@ -88,6 +93,7 @@ void RefreshControl::beginRefreshing() {
   if (state_ == Refreshing) return;
   setState(Refreshing);
   if (table_) table_->refreshControlChanged(this);
+  else if (changed_) changed_(this);
   if (action_) action_();
 }
 
@@ -100,6 +106,7 @@ void RefreshControl::endRefreshing() {
   }
   setState(Idle);
   if (table_) table_->refreshControlChanged(this);
+  else if (changed_) changed_(this);
 }
 
 }  // namespace lintel::platform

@@ -3,8 +3,9 @@
 // spinner and "refreshing" text, stays in view and runs its action; endRefreshing() puts it
 // away. Its texts (pull, release, refreshing) are the screen's; with a date key it keeps the
 // time of its last refresh in user defaults and shows it.
-// The table drives it (TableView::addHeaderRefresh / addFooterRefresh); a screen may also
-// start it in code with beginRefreshing().
+// The table drives it (TableView::addHeaderRefresh / addFooterRefresh), and so does a
+// collection view (CollectionView::addHeaderRefresh); a screen may also start it in code with
+// beginRefreshing().
 #pragma once
 
 #include <QPointer>
@@ -26,6 +27,8 @@ class RefreshControl : public QWidget {
   static constexpr int kHeight = 60;
 
   RefreshControl(Position position, TableView* table);
+  // For another scrolling host: `changed` runs when refreshing starts or ends.
+  RefreshControl(Position position, std::function<void(RefreshControl*)> changed);
   Position position() const { return position_; }
   State state() const { return state_; }
   bool isRefreshing() const { return state_ == Refreshing; }
@@ -47,6 +50,7 @@ class RefreshControl : public QWidget {
   void updateTexts();
   Position position_;
   QPointer<TableView> table_;
+  std::function<void(RefreshControl*)> changed_;
   State state_ = Idle;
   std::function<void()> action_;
   QString pull_, release_, refreshing_, dateKey_;

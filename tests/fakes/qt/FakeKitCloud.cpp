@@ -153,8 +153,23 @@ void FakeKitCloud::answerHttp(QSslSocket* socket, const QByteArray& method, cons
     });
     return;
   }
+  const QString fid = query.queryItemValue(QStringLiteral("fid"), QUrl::FullyDecoded);
+  if (status == 200 && heldFiles_.contains(fid)) {
+    // Answered when the test releases the file.
+    heldAnswers_[fid].append({QPointer<QSslSocket>(socket), header + body});
+    return;
+  }
   socket->write(header + body);
   socket->disconnectFromHost();
+}
+
+void FakeKitCloud::releaseFile(const QString& fid) {
+  heldFiles_.remove(fid);
+  for (const auto& [socket, bytes] : heldAnswers_.take(fid)) {
+    if (!socket) continue;
+    socket->write(bytes);
+    socket->disconnectFromHost();
+  }
 }
 
 void FakeKitCloud::onWebSocket() {

@@ -24,7 +24,10 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
+#include <QSet>
+#include <QSslSocket>
 #include <QSslServer>
 #include <QString>
 #include <QStringList>
@@ -106,6 +109,10 @@ class FakeKitCloud : public QObject {
 
   // ---- Files
   void addFile(const QString& fid, const QByteArray& data) { files_[fid] = data; }
+  // Holds the answers for the file until releaseFile (the request is counted at once).
+  void holdFile(const QString& fid) { heldFiles_.insert(fid); }
+  void releaseFile(const QString& fid);
+  int heldRequests(const QString& fid) const { return int(heldAnswers_.value(fid).size()); }
 
  signals:
   void textReceived(const QString& text);
@@ -148,6 +155,8 @@ class FakeKitCloud : public QObject {
   QList<QUrl> webSocketUrls_;
 
   QHash<QString, QByteArray> files_;
+  QSet<QString> heldFiles_;
+  QHash<QString, QList<QPair<QPointer<QSslSocket>, QByteArray>>> heldAnswers_;
 
   QString turnServer_;
   QString relayServer_;

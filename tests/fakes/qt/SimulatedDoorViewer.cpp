@@ -142,7 +142,8 @@ void SimulatedDoorViewer::fromPhone(const QJsonObject& message) {
   received_.append(message);
   const QString method = message.value(QStringLiteral("method")).toString();
   const QString state = message.value(QStringLiteral("state")).toString();
-  if (message.value(QStringLiteral("to")).toString() != options_.uid) return;
+  const QString to = message.value(QStringLiteral("to")).toString();
+  if (to != options_.uid && (options_.bid.isEmpty() || to != options_.bid)) return;
   phoneUid_ = message.value(QStringLiteral("from")).toString();
   if (method == QLatin1String("call")) {
     if (state == QLatin1String("open")) {

@@ -47,6 +47,8 @@ class SimulatedDoorViewer : public QObject {
  public:
   struct Options {
     QString uid = QStringLiteral("V1");
+    // Its bound id: messages to it reach the viewer as well (empty: none).
+    QString bid;
     bool answerCall = true;
     bool punch = true;  // takes part in peer-to-peer
     std::string stunIp = "127.0.0.1";

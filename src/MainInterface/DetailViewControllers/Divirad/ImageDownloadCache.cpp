@@ -1,10 +1,12 @@
 #include "MainInterface/DetailViewControllers/Divirad/ImageDownloadCache.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include "platform/log.h"
+#include "platform/plist_file.h"
 #include "platform/qt/network_manager.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/controls.h"
@@ -68,6 +70,31 @@ void ImageDownloadCache::loadImage(const QUrl& url, int options, Done done) {
       return;
     }
     finished(url, image, true);
+  });
+}
+
+void ImageDownloadCache::downloadFile(const QUrl& url, const QString& path, std::function<void(bool)> done) {
+  if (!network_) network_ = lintel::platform::newApplicationNetworkManager();
+  QNetworkRequest request(url);
+  request.setSslConfiguration(lintel::viewer::kitSslConfiguration());
+  request.setTransferTimeout(kTimeoutMs);
+  ++started_;
+  QNetworkReply* reply = network_->get(request);
+  connect(reply, &QNetworkReply::finished, this, [reply, path, done = std::move(done)] {
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
+    bool ok = reply->error() == QNetworkReply::NoError && (status == 0 || status == 200) && !body.isEmpty();
+    if (!ok) {
+      LINTEL_LOGW(kTag, "file not downloaded (%d, HTTP %d, %lld bytes)", int(reply->error()), status,
+                  static_cast<long long>(body.size()));
+    } else if (!lintel::platform::writeFileAtomically(path.toStdString(), body.toStdString())) {
+      LINTEL_LOGW(kTag, "downloaded file not written to %s", path.toUtf8().constData());
+      ok = false;
+    }
+    // An earlier download's file is never taken for this one's.
+    if (!ok) QFile::remove(path);
+    if (done) done(ok);
   });
 }
 

@@ -39,6 +39,10 @@ class ImageDownloadCache : public QObject {
   bool hasFailed(const QUrl& url) const { return failed_.contains(url); }
   bool isCached(const QUrl& url) const { return images_.contains(url); }
   int downloadsStarted() const { return started_; }
+  // Downloads the URL's whole content and writes it atomically to `path` (replacing what was
+  // there; nothing is written when the download fails or is empty); `done` runs on the main
+  // thread with whether the file was written. The file is written whoever still waits.
+  void downloadFile(const QUrl& url, const QString& path, std::function<void(bool ok)> done);
   // Forgets every picture and failure (tests).
   void clear();
 

@@ -422,7 +422,18 @@ bool YKDiviradModel::deleteAllSourcesWithUid(const QString& uid) {
   return !folder.exists() || folder.removeRecursively();
 }
 
-std::optional<QString> YKDiviradModel::fetchSSIDInfo() { return currentWifiSsid(); }
+namespace {
+std::function<std::optional<QString>()>& ssidHook() {
+  static std::function<std::optional<QString>()> hook;
+  return hook;
+}
+}  // namespace
+
+std::optional<QString> YKDiviradModel::fetchSSIDInfo() { return ssidHook() ? ssidHook()() : currentWifiSsid(); }
+
+void YKDiviradModel::setFetchSSIDHookForTests(std::function<std::optional<QString>()> hook) {
+  ssidHook() = std::move(hook);
+}
 
 // ---- tests --------------------------------------------------------------------------------------
 

@@ -93,6 +93,8 @@ class YKDiviradModel {
   static bool isSafeUid(const QString& uid);
   // The SSID of the Wi-Fi network in use (NetworkManager over the system D-Bus), or nothing.
   static std::optional<QString> fetchSSIDInfo();
+  // Replaces the network look-up of fetchSSIDInfo (tests; an empty hook restores it).
+  static void setFetchSSIDHookForTests(std::function<std::optional<QString>()> hook);
 
   // ---- the ring loop --------------------------------------------------------------------------
   void beginAlertSound();

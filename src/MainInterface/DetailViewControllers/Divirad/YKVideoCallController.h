@@ -6,9 +6,8 @@
 #include <memory>
 
 #include "platform/ui/view_controller.h"
+#include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
 #include "viewer/Call/transportapi/KitModels.h"
-
-class YKVideoView;
 
 class YKVideoCallController : public lintel::platform::ViewController {
   Q_OBJECT

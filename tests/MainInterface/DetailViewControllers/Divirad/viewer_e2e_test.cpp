@@ -9,6 +9,9 @@
 #include <QTest>
 
 #include "MainInterface/DetailViewControllers/Divirad/ConnectView.h"
+#include "MainInterface/DetailViewControllers/Divirad/DiviradDetailViewController.h"
+#include "MainInterface/DetailViewControllers/Divirad/YKDiviradViewController.h"
+#include "MainInterface/DetailViewControllers/Divirad/YKVideoCallController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
 #include "Common/DiviradButton.h"
 #include "fakes/qt/SimulatedDoorViewer.h"
@@ -125,6 +128,41 @@ TEST_F(ViewerEndToEnd, TheViewerRingsTheUserAnswersWithVideoTalksBackSnapsAndHan
   ASSERT_TRUE(pump([&] { return !viewer.receivedWith("call", "close").isEmpty(); }));
   EXPECT_FALSE(Call::status().active);
   viewer.stopStreaming();
+}
+
+TEST_F(ViewerEndToEnd, FromTheTabThroughTheViewersPageToItsPictures) {
+  lintel::testing::SimulatedDoorViewer::Options options;
+  options.uid = QStringLiteral("D1");
+  options.bid = QStringLiteral("B1");
+  options.stunPort = stun_.port();
+  options.h264 = files_.h264;
+  options.gsm = files_.gsm;
+  lintel::testing::SimulatedDoorViewer viewer(cloud, options);
+  UserDefaults::standardUserDefaults().setObject(Value("YES"), "PushReminedSet");
+  login();
+  auto* tab = qobject_cast<YKDiviradViewController*>(hub->viewControllers()[3]);
+  hub->setSelectedIndex(3);
+  settle();
+  ASSERT_TRUE(pump([&] { return tab->listArray().size() == 2; }));
+  tap(tab->collectionView()->cellForItemAtIndexPath(lintel::platform::IndexPath::forItem(0, 0)));
+  settle();
+  advance(400);
+  auto* page = qobject_cast<DiviradDetailViewController*>(nav->viewControllers().back());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(pump([&] { return page->detailView()->deviceOnline(); }));
+  tap(page->detailView()->playButton());
+  settle();
+  auto* call = qobject_cast<YKVideoCallController*>(page->presentedViewController());
+  ASSERT_NE(call, nullptr);
+  ASSERT_TRUE(pumpAdvancing([&] {
+    const auto views = call->videoView()->findChildren<IOSDisplayView*>();
+    return !views.isEmpty() && views[0]->presentedFrames() >= 5;
+  }));
+  EXPECT_EQ(viewer.receivedWith("call", "open").first().value("to").toString(), "B1");
+  tap(call->videoView()->button(10000));
+  ASSERT_TRUE(pump([&] { return !viewer.receivedWith("call", "close").isEmpty(); }));
+  viewer.stopStreaming();
+  UserDefaults::standardUserDefaults().removeObjectForKey("PushReminedSet");
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ class ViewerStage : public hubtest::HubTest {
     messages_ = lintel::platform::ScopedObserver(lintel::viewer::kOstraOnMessageResult,
                                                  [this](const lintel::platform::Notification&) { ++messageCount; });
     settle();
+    // Other tabs may make the process's own hub, which takes the model for itself: this
+    // stage's hub is the model's.
+    model().setHub(hub);
   }
   void TearDown() override {
     messages_.reset();

@@ -1,0 +1,7 @@
+# The picture pager on 200 snapshots (640 x 480 JPEG, files on the phone): every page decoded
+# when the pager opens, beside decoding only the page on show and its two neighbours.
+if(LINTEL_WITH_QT)
+  add_executable(bench_divirad ${CMAKE_CURRENT_LIST_DIR}/divirad_bench.cpp)
+  target_include_directories(bench_divirad PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(bench_divirad PRIVATE divirad benchmark::benchmark)
+endif()

@@ -1,0 +1,3 @@
+#include "MainInterface/DetailViewControllers/Divirad/DeviceManageViewController.h"
+
+DeviceManageViewController::DeviceManageViewController(QObject* parent) : ZqDefaultViewController(parent) {}

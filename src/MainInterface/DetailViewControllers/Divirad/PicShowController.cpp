@@ -1,0 +1,387 @@
+#include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
+
+#include <minizip/unzip.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QNativeGestureEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "Common/MessageTips.h"
+#include "MainInterface/DetailViewControllers/Divirad/ImageDownloadCache.h"
+#include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
+#include "app/ViewExtensions.h"
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+#include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
+
+using namespace lintel::platform;
+
+namespace {
+constexpr const char* kTag = "pictures";
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+
+// A zip entry's name as a path inside the folder, or nothing when it would leave it.
+std::optional<QString> safeEntryPath(const QString& folder, const QString& name) {
+  if (name.isEmpty() || name.startsWith('/') || name.startsWith('\\') || name.contains(QLatin1String(":")))
+    return std::nullopt;
+  const QString clean = QDir::cleanPath(name);
+  if (clean == QLatin1String("..") || clean.startsWith(QLatin1String("../")) || clean.contains(QLatin1String("/../")))
+    return std::nullopt;
+  for (const QString& part : name.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts))
+    if (part == QLatin1String("..")) return std::nullopt;
+  return QDir(folder).filePath(clean);
+}
+}  // namespace
+
+// ---- a page -------------------------------------------------------------------------------------
+
+ZoomPage::ZoomPage(QSize size, QWidget* parent) : QWidget(parent) {
+  resize(size);
+  const double w = size.width(), h = size.height();
+  frame_ = QRectF(0, (h - 0.75 * w) / 2 + 32, w, 0.75 * w);
+  picture_ = new ImageView(this);
+  picture_->setObjectName(QStringLiteral("pictureView"));
+  picture_->setContentMode(ImageView::ScaleToFill);
+  picture_->setGeometry(frame_.toRect());
+  picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_AcceptTouchEvents);
+}
+
+void ZoomPage::setZoomScale(double scale) {
+  zoom_ = std::clamp(scale, kMinZoom, kMaxZoom);
+  // The zoomed picture stays centred on the page.
+  const QSizeF grown(frame_.width() * zoom_, frame_.height() * zoom_);
+  const QPointF centre = frame_.center();
+  picture_->setGeometry(
+      QRectF(centre.x() - grown.width() / 2, centre.y() - grown.height() / 2, grown.width(), grown.height()).toRect());
+  emit zoomed();
+}
+
+void ZoomPage::wheelEvent(QWheelEvent* e) {
+  if (!(e->modifiers() & Qt::ControlModifier)) {
+    e->ignore();
+    return;
+  }
+  setZoomScale(zoom_ * (e->angleDelta().y() > 0 ? 1.25 : 0.8));
+  e->accept();
+}
+
+bool ZoomPage::event(QEvent* e) {
+  if (e->type() == QEvent::NativeGesture) {
+    auto* g = static_cast<QNativeGestureEvent*>(e);
+    if (g->gestureType() == Qt::ZoomNativeGesture) {
+      setZoomScale(zoom_ * (1.0 + g->value()));
+      return true;
+    }
+  }
+  return QWidget::event(e);
+}
+
+// ---- the screen ---------------------------------------------------------------------------------
+
+PicShowController* PicShowController::withAlarm(std::shared_ptr<Alarms> alarm) {
+  auto* screen = new PicShowController;
+  screen->alarm_ = std::move(alarm);
+  screen->mType_ = AlarmMode;
+  return screen;
+}
+
+PicShowController* PicShowController::withPictures(const QStringList& pictures, int index, int mode) {
+  auto* screen = new PicShowController;
+  screen->mArray_ = pictures;
+  screen->mPage_ = index;
+  screen->mType_ = mode;
+  return screen;
+}
+
+void PicShowController::viewDidLoad() {
+  ZqDefaultViewController::viewDidLoad();
+  setTitle(QStringLiteral("图片展示"));
+  view()->setStyleSheet(QStringLiteral("background: white;"));
+  auto* back = new Button;
+  back->setObjectName(QStringLiteral("picBackButton"));
+  back->setGeometry(0, 2, 50, 30);
+  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_normal")));
+  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_pressed")), StateSelected);
+  back->setTitle(text("goback"));
+  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
+  back->setBorder(0.5, Qt::transparent);
+  back->setCornerRadius(5);
+  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
+  navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
+
+  const int w = Application::sharedApplication().mainScreenShorterSide();
+  const int h = Application::sharedApplication().mainScreenLongerSide();
+  mScrollView_ = new QScrollArea(view());
+  mScrollView_->setObjectName(QStringLiteral("mScrollView"));
+  mScrollView_->setGeometry(0, 0, w, h);
+  mScrollView_->setFrameShape(QFrame::NoFrame);
+  mScrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  mScrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  content_ = new QWidget;
+  content_->resize(w, h);
+  mScrollView_->setWidget(content_);
+  content_->installEventFilter(this);
+  connect(mScrollView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrollViewDidScroll(); });
+  acountLabel_ = new Label(view());
+  acountLabel_->setObjectName(QStringLiteral("acountLabel"));
+  acountLabel_->setGeometry(w / 2 - 40, h - 100, 60, 30);
+  acountLabel_->setAlignment(Qt::AlignCenter);
+  acountLabel_->setTextColor(QColor(255, 128, 0));
+  imageUrlArray_.clear();
+  picShow();
+}
+
+void PicShowController::viewWillDisappear(bool animated) {
+  ZqDefaultViewController::viewWillDisappear(animated);
+  dismissTips(this);
+}
+
+void PicShowController::picShow() {
+  if (mType_ == UrlMode || mType_ == FileMode) {
+    if (mArray_.isEmpty()) return;
+    imageUrlArray_ = mArray_;
+    loadViewWithArray(imageUrlArray_, mType_ == FileMode ? int(mPage_) + 1 : 1);
+    return;
+  }
+  if (!alarm_) return;
+  presentLoadViewTips(this, text("getAlarmImage"));
+  const QStringList fids = alarm_->fid().value_or(QStringList{});
+  if (fids.isEmpty()) {
+    failPicture();
+    return;
+  }
+  const QUrl url = ZOVovizizoRuzeveziz::ostraGetAlarmfileUrl(alarm_->bid(), fids.first());
+  if (alarm_->type() == 3) {
+    mType_ = UrlMode;
+    imageUrlArray_ = {url.toString()};
+    loadViewWithArray(imageUrlArray_, 1);
+    return;
+  }
+  loadArchive(url);
+}
+
+void PicShowController::loadArchive(const QUrl& url) {
+  auto& model = YKDiviradModel::sharedIndtanced();
+  const QString zipPath = model.getZipPicPathWithFileName(QStringLiteral("pictureZip.zip"));
+  const QString unzipFolder = model.getUnZipPathWithFileName(QString());
+  Q_UNUSED(unzipFolder);
+  std::weak_ptr<bool> alive = alive_;
+  QPointer<PicShowController> self(this);
+  ImageDownloadCache::shared().downloadFile(url, zipPath, [self, alive, zipPath](bool ok) {
+    if (!ok) {
+      if (self && alive.lock()) self->failPicture();
+      return;
+    }
+    dispatchGlobal([self, alive, zipPath] {
+      const auto folder = unZipWithPath(zipPath, QString());
+      mainQueue().post([self, alive, folder] {
+        if (!self || !alive.lock()) return;  // the screen has gone: no pages
+        if (!folder) {
+          self->failPicture();
+          return;
+        }
+        self->imageUrlArray_.clear();
+        const QString dest = *folder;
+        mainQueue().postAfter(Millis(200), [self, alive, dest] {
+          if (!self || !alive.lock()) return;
+          QStringList found;
+          QDirIterator it(dest, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+          while (it.hasNext()) found << it.next();
+          found.sort();
+          self->imageUrlArray_ = found;
+          if (found.isEmpty()) {
+            self->failPicture();
+            return;
+          }
+          self->loadViewWithArray(found, 1);
+          dismissTips(self);
+        });
+      });
+    });
+  });
+}
+
+std::optional<QString> PicShowController::unZipWithPath(const QString& zipPath, const QString& fileName) {
+  const QString folder = YKDiviradModel::sharedIndtanced().getUnZipPathWithFileName(fileName);
+  QDir dir(folder);
+  for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    if (entry.isDir() && !entry.isSymLink())
+      QDir(entry.filePath()).removeRecursively();
+    else
+      QFile::remove(entry.filePath());
+  }
+  unzFile zip = unzOpen64(QFile::encodeName(zipPath).constData());
+  if (!zip) {
+    LINTEL_LOGW(kTag, "not a zip archive: %s", zipPath.toUtf8().constData());
+    return std::nullopt;
+  }
+  bool damaged = false;
+  int entries = 0;
+  for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+    char name[1024];
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      damaged = true;
+      break;
+    }
+    ++entries;
+    const QString entryName = QString::fromUtf8(name);
+    const auto target = safeEntryPath(folder, entryName);
+    if (!target) {
+      LINTEL_LOGW(kTag, "zip entry \"%s\" would leave the folder: refused", name);
+      continue;
+    }
+    if (entryName.endsWith('/')) {
+      QDir().mkpath(*target);
+      continue;
+    }
+    QDir().mkpath(QFileInfo(*target).path());
+    if (unzOpenCurrentFile(zip) != UNZ_OK) {
+      damaged = true;
+      break;
+    }
+    QFile out(*target);
+    if (!out.open(QIODevice::WriteOnly)) {
+      unzCloseCurrentFile(zip);
+      continue;
+    }
+    char buffer[16384];
+    int n = 0;
+    while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) out.write(buffer, n);
+    out.close();
+    if (n < 0 || unzCloseCurrentFile(zip) != UNZ_OK) {
+      LINTEL_LOGW(kTag, "zip entry \"%s\" is damaged", name);
+      QFile::remove(*target);
+      damaged = true;
+      break;
+    }
+  }
+  unzClose(zip);
+  if (damaged || entries == 0) {
+    LINTEL_LOGW(kTag, "archive %s is damaged or empty", zipPath.toUtf8().constData());
+    return std::nullopt;
+  }
+  return folder;
+}
+
+void PicShowController::failPicture() {
+  if (failed_) return;
+  failed_ = true;
+  dismissTips(this);
+  presentMessageTips(QStringLiteral("该图片无法展示"));
+  QPointer<PicShowController> self(this);
+  mainQueue().postAfter(Millis(3000), [self] {
+    if (self) self->comeBack();
+  });
+}
+
+void PicShowController::loadViewWithArray(const QStringList& pictures, int firstPage) {
+  const int w = Application::sharedApplication().mainScreenShorterSide();
+  const int h = Application::sharedApplication().mainScreenLongerSide();
+  qDeleteAll(pages_);
+  pages_.clear();
+  content_->resize(w * int(pictures.size()), h);
+  for (int i = 0; i < pictures.size(); ++i) {
+    auto* page = new ZoomPage(QSize(w, h), content_);
+    page->setObjectName(QStringLiteral("page%1").arg(i));
+    page->move(i * w, 0);
+    page->show();
+    pages_.append(page);
+    if (mType_ == UrlMode) {
+      loadUrlPage(i, false);
+    } else {
+      const QString path = pictures[i];
+      QPointer<ZoomPage> guard(page);
+      mainQueue().post([guard, path] {
+        if (!guard) return;
+        QImageReader reader(path);
+        const QImage image = reader.read();
+        if (!image.isNull()) guard->pictureView()->setImage(QPixmap::fromImage(image));
+      });
+    }
+  }
+  mPage_ = firstPage - 1;
+  mScrollView_->horizontalScrollBar()->setRange(0, std::max(0, w * int(pictures.size()) - mScrollView_->viewport()->width()));
+  mScrollView_->horizontalScrollBar()->setValue((firstPage - 1) * w);
+  acountLabel_->setText(QStringLiteral("%1/%2").arg(firstPage).arg(pictures.size()));
+}
+
+void PicShowController::loadUrlPage(int index, bool retried) {
+  QPointer<PicShowController> self(this);
+  ZoomPage* page = pages_.value(index);
+  if (!page) return;
+  ImageDownloadCache::shared().setImage(page->pictureView(), QUrl(imageUrlArray_.value(index)), QString(),
+                                        ImageDownloadCache::RetryFailed, [self, index, retried](const QImage&, bool ok) {
+                                          if (!self) return;
+                                          if (ok) {
+                                            dismissTips(self);
+                                          } else if (!retried) {
+                                            self->loadUrlPage(index, true);
+                                          } else {
+                                            self->failPicture();
+                                          }
+                                        });
+}
+
+int PicShowController::contentOffset() const { return mScrollView_ ? mScrollView_->horizontalScrollBar()->value() : 0; }
+
+QString PicShowController::counterText() const { return acountLabel_ ? acountLabel_->text() : QString(); }
+
+void PicShowController::scrollViewDidScroll() {
+  const int w = Application::sharedApplication().mainScreenShorterSide();
+  if (w <= 0 || pages_.isEmpty()) return;
+  acountLabel_->setText(QStringLiteral("%1/%2").arg(contentOffset() / w + 1).arg(pages_.size()));
+}
+
+void PicShowController::scrollViewDidEndDecelerating() {
+  const int w = Application::sharedApplication().mainScreenShorterSide();
+  const int page = w > 0 ? contentOffset() / w : 0;
+  if (page != mPage_) {
+    if (ZoomPage* old = pages_.value(int(mPage_))) old->setZoomScale(1.0);
+    mPage_ = page;
+  }
+}
+
+void PicShowController::scrollToPage(int page) {
+  const int w = Application::sharedApplication().mainScreenShorterSide();
+  mScrollView_->horizontalScrollBar()->setValue(page * w);
+  scrollViewDidEndDecelerating();
+}
+
+bool PicShowController::eventFilter(QObject* watched, QEvent* event) {
+  // A horizontal drag pages; at its release the pager comes to rest on the nearest page.
+  if (watched == content_) {
+    const int w = Application::sharedApplication().mainScreenShorterSide();
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* e = static_cast<QMouseEvent*>(event);
+      dragging_ = e->button() == Qt::LeftButton;
+      dragStartX_ = int(e->globalPosition().x());
+      dragStartOffset_ = contentOffset();
+    } else if (event->type() == QEvent::MouseMove && dragging_) {
+      auto* e = static_cast<QMouseEvent*>(event);
+      mScrollView_->horizontalScrollBar()->setValue(dragStartOffset_ - (int(e->globalPosition().x()) - dragStartX_));
+    } else if (event->type() == QEvent::MouseButtonRelease && dragging_) {
+      dragging_ = false;
+      const int moved = contentOffset() - dragStartOffset_;
+      int page = dragStartOffset_ / std::max(1, w);
+      if (moved > w / 5) ++page;
+      if (moved < -w / 5) --page;
+      scrollToPage(std::clamp(page, 0, std::max(0, int(pages_.size()) - 1)));
+    }
+  }
+  return ZqDefaultViewController::eventFilter(watched, event);
+}
+
+void PicShowController::comeBack() {
+  if (NavigationController* nav = navigationController()) nav->popViewControllerAnimated(true);
+}

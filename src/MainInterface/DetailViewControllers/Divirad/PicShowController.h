@@ -1,0 +1,104 @@
+// The full-screen picture pager: pages sideways through pictures, each zooming from 1.0 to
+// 2.5 (pinch, Ctrl + wheel, or in code), with a page counter. Three modes:
+// - 1001: one alarm; its single picture by URL (type 3, then shown as 1003) or its zip
+//   archive of pictures, downloaded to tmp/alarmzip/pictureZip.zip and extracted into
+//   tmp/alarmunzip;
+// - 1002: picture files on the phone, from a start index;
+// - 1003: picture URLs through the image cache (a failed URL is tried once more, then
+//   "该图片无法展示" and the screen closes 3 s later).
+#pragma once
+
+#include <QPointer>
+#include <QRectF>
+#include <QScrollArea>
+#include <QStringList>
+#include <memory>
+
+#include "app/ZqDefaultViewController.h"
+#include "platform/ui/controls.h"
+#include "viewer/Call/transportapi/KitModels.h"
+
+class QNetworkAccessManager;
+
+// One page: a picture view of 4:3 that zooms about its centre.
+class ZoomPage : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr double kMinZoom = 1.0;
+  static constexpr double kMaxZoom = 2.5;
+  ZoomPage(QSize size, QWidget* parent = nullptr);
+  lintel::platform::ImageView* pictureView() const { return picture_; }
+  // The picture view's frame at zoom 1, exactly (points may be fractional).
+  QRectF pictureFrame() const { return frame_; }
+  double zoomScale() const { return zoom_; }
+  void setZoomScale(double scale);
+
+ signals:
+  void zoomed();
+
+ protected:
+  void wheelEvent(QWheelEvent* e) override;
+  bool event(QEvent* e) override;
+
+ private:
+  lintel::platform::ImageView* picture_ = nullptr;
+  QRectF frame_;
+  double zoom_ = 1.0;
+};
+
+class PicShowController : public ZqDefaultViewController {
+  Q_OBJECT
+ public:
+  enum Mode { AlarmMode = 1001, FileMode = 1002, UrlMode = 1003 };
+
+  static PicShowController* withAlarm(std::shared_ptr<Alarms> alarm);
+  // Files (1002) or URLs (1003), shown from the 0-based `index` (files only).
+  static PicShowController* withPictures(const QStringList& pictures, int index, int mode);
+
+  void viewDidLoad() override;
+  void viewWillDisappear(bool animated) override;
+  void picShow();
+  void loadViewWithArray(const QStringList& pictures, int firstPage);
+  // Empties the extraction folder and extracts `zipPath` into it (worker thread); entries
+  // whose path would leave the folder are refused and logged. The folder, or nothing when
+  // the archive could not be opened.
+  static std::optional<QString> unZipWithPath(const QString& zipPath, const QString& fileName);
+  void comeBack();
+
+  // The pager's callbacks.
+  void scrollViewDidScroll();
+  void scrollViewDidEndDecelerating();
+  // Moves the pager to the 0-based page as a swipe would, coming to rest there.
+  void scrollToPage(int page);
+
+  int mType() const { return mType_; }
+  qint64 mPage() const { return mPage_; }
+  const QStringList& imageUrlArray() const { return imageUrlArray_; }
+  QString counterText() const;
+  QScrollArea* scrollView() const { return mScrollView_; }
+  QList<ZoomPage*> pages() const { return pages_; }
+  int contentOffset() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  PicShowController() = default;
+  void loadArchive(const QUrl& url);
+  void failPicture();
+  void loadUrlPage(int index, bool retried);
+
+  std::shared_ptr<Alarms> alarm_;
+  QStringList mArray_;
+  qint64 mPage_ = 0;
+  int mType_ = UrlMode;
+  QStringList imageUrlArray_;
+  QScrollArea* mScrollView_ = nullptr;
+  QWidget* content_ = nullptr;
+  lintel::platform::Label* acountLabel_ = nullptr;
+  QList<ZoomPage*> pages_;
+  bool failed_ = false;
+  bool dragging_ = false;
+  int dragStartX_ = 0, dragStartOffset_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,3 @@
+#include "MainInterface/DetailViewControllers/Divirad/SnapshotViewController.h"
+
+SnapshotViewController::SnapshotViewController(QObject* parent) : ZqDefaultViewController(parent) {}

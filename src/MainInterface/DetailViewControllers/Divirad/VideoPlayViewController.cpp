@@ -1,0 +1,112 @@
+#include "MainInterface/DetailViewControllers/Divirad/VideoPlayViewController.h"
+
+#include <QDir>
+
+#include "Common/MessageTips.h"
+#include "MainInterface/DetailViewControllers/Divirad/ImageDownloadCache.h"
+#include "app/ViewExtensions.h"
+#include "platform/folders.h"
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+#include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
+
+using namespace lintel::platform;
+
+namespace {
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+}  // namespace
+
+VideoPlayViewController::VideoPlayViewController(QObject* parent) : ZqDefaultViewController(parent) {
+  finishObserver_ = ScopedObserver(MoviePlayerView::kPlaybackDidFinishNotification, [this](const Notification& n) {
+    const auto* sender = std::any_cast<MoviePlayerView*>(&n.object);
+    if (!sender || *sender != moviePlayer_.data()) return;
+    auto error = n.userInfo.find("error");
+    if (error != n.userInfo.end() && std::any_cast<bool>(error->second)) {
+      failVideo();
+      return;
+    }
+    presentMessageTips(this, QStringLiteral("播放完成"));
+  });
+  loadObserver_ = ScopedObserver(MoviePlayerView::kLoadStateDidChangeNotification, [](const Notification& n) {
+    LINTEL_LOGI("movie", "load state changed (%zu values)", n.userInfo.size());
+  });
+}
+
+VideoPlayViewController::~VideoPlayViewController() { *alive_ = false; }
+
+QString VideoPlayViewController::videoPath() {
+  return QDir(QString::fromStdString(temporaryDirectory())).filePath(QStringLiteral("video.mp4"));
+}
+
+void VideoPlayViewController::viewDidLoad() {
+  ZqDefaultViewController::viewDidLoad();
+  setTitle(QStringLiteral("报警消息"));
+  view()->setStyleSheet(QStringLiteral("background: white;"));
+  auto* back = new Button;
+  back->setObjectName(QStringLiteral("videoBackButton"));
+  back->setGeometry(0, 2, 50, 30);
+  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_normal")));
+  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_pressed")), StateSelected);
+  back->setTitle(text("goback"));
+  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
+  back->setBorder(0.5, Qt::transparent);
+  back->setCornerRadius(5);
+  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
+  navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
+  if (downloaded_ && !moviePlayer_) startPlayer();
+}
+
+void VideoPlayViewController::setList(std::shared_ptr<Alarms> alarm) {
+  list_ = std::move(alarm);
+  creatMpMoviewController();
+}
+
+void VideoPlayViewController::creatMpMoviewController() {
+  const QStringList fids = list_ ? list_->fid().value_or(QStringList{}) : QStringList{};
+  if (fids.isEmpty() || fids.first().isEmpty()) {
+    failVideo();
+    return;
+  }
+  presentLoadViewTips(this, QStringLiteral("视频资源加载中..."));
+  const QUrl url = ZOVovizizoRuzeveziz::ostraGetAlarmfileUrl(list_->bid(), fids.first());
+  std::weak_ptr<bool> alive = alive_;
+  QPointer<VideoPlayViewController> self(this);
+  // The file is written even when the screen has gone meanwhile; then no player starts.
+  ImageDownloadCache::shared().downloadFile(url, videoPath(), [self, alive](bool ok) {
+    if (!self || !alive.lock()) return;
+    dismissTips(self);
+    if (!ok) {
+      self->failVideo();
+      return;
+    }
+    self->downloaded_ = true;
+    if (self->isViewLoaded()) self->startPlayer();
+  });
+}
+
+void VideoPlayViewController::startPlayer() {
+  const int w = Application::sharedApplication().mainScreenShorterSide();
+  moviePlayer_ = new MoviePlayerView(videoPath(), view());
+  moviePlayer_->setGeometry(0, 150, w, 260);
+  moviePlayer_->show();
+  moviePlayer_->setFullscreen(true);
+  moviePlayer_->play();
+}
+
+void VideoPlayViewController::failVideo() {
+  if (failed_) return;
+  failed_ = true;
+  dismissTips(this);
+  presentMessageTips(this, QStringLiteral("视频资源不存在"));
+  QPointer<VideoPlayViewController> self(this);
+  mainQueue().postAfter(Millis(3000), [self] {
+    if (self) self->comeBack();
+  });
+}
+
+void VideoPlayViewController::comeBack() {
+  if (NavigationController* nav = navigationController()) nav->popViewControllerAnimated(true);
+}

@@ -1,0 +1,3 @@
+#include "MainInterface/DetailViewControllers/Divirad/VisitorlogViewController.h"
+
+VisitorlogViewController::VisitorlogViewController(QObject* parent) : ZqDefaultViewController(parent) {}

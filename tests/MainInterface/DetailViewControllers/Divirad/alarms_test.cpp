@@ -1,0 +1,464 @@
+// A viewer's alarms against the fake kit cloud: the list (paging, read marks in a property
+// list read back by plistlib, editing, delete and delete-all), the picture pager in its three
+// modes (pictures by URL, zip archives made by Python's zipfile, files on the phone) and the
+// alarm video (an MP4 made by ffmpeg, played by our player into the file audio backend).
+// Fixtures come from real tools; delays run in virtual time.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+#include <time.h>
+
+#include "Common/MessageTips.h"
+#include "MainInterface/DetailViewControllers/Divirad/AlarmInfoViewController.h"
+#include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
+#include "MainInterface/DetailViewControllers/Divirad/VideoPlayViewController.h"
+#include "platform/folders.h"
+#include "platform/ui/alert_view.h"
+#include "support/plist_reader.h"
+#include "support/stun_server.h"
+#include "support/temp_dir.h"
+#include "support/ui_test.h"
+#include "viewer/Call/call_e2e_media.h"
+#include "viewer/audio/audio_device.h"
+#include "viewer_stage.h"
+
+using namespace viewertest;
+using lintel::testing::screenshot;
+using lintel::testing::tap;
+
+namespace {
+
+constexpr std::int64_t kNewest = 1700000000123;
+
+// Fixtures made once per run by ffmpeg and Python.
+struct Fixtures {
+  lintel::testing::TempDir dir;
+  QByteArray jpeg, threeZip, slipZip, folderZip, damagedZip, mp4;
+  int mp4Frames = 0;
+  bool ok = false;
+};
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Fixtures& fixtures() {
+  static Fixtures* made = nullptr;
+  if (made) return *made;
+  made = new Fixtures;  // kept for the run
+  {
+    Fixtures& x = *made;
+    const QString d = QString::fromStdString(x.dir.path());
+    auto run = [](const QString& cmd) { return lintel::testing::runQuiet(cmd.toStdString()); };
+    bool ok = run("ffmpeg -nostdin -y -f lavfi -i testsrc=size=640x480 -frames:v 1 '" + d + "/a.jpg'") &&
+              run("ffmpeg -nostdin -y -f lavfi -i color=red:size=640x480 -frames:v 1 '" + d + "/b.jpg'") &&
+              run("ffmpeg -nostdin -y -f lavfi -i color=blue:size=640x480 -frames:v 1 '" + d + "/c.jpg'");
+    const QString py = QStringLiteral(
+        "import zipfile,sys\n"
+        "d=sys.argv[1]\n"
+        "with zipfile.ZipFile(d+'/three.zip','w') as z:\n"
+        "  [z.write(d+'/'+n, n) for n in ('a.jpg','b.jpg','c.jpg')]\n"
+        "with zipfile.ZipFile(d+'/slip.zip','w') as z:\n"
+        "  z.write(d+'/a.jpg','a.jpg')\n"
+        "  z.writestr(zipfile.ZipInfo('../escape.jpg'), open(d+'/b.jpg','rb').read())\n"
+        "  z.writestr(zipfile.ZipInfo('/tmp/lintel_absolute.jpg'), open(d+'/c.jpg','rb').read())\n"
+        "with zipfile.ZipFile(d+'/folder.zip','w') as z:\n"
+        "  z.writestr(zipfile.ZipInfo('pics/'), ''); z.write(d+'/a.jpg','pics/a.jpg')\n"
+        "b=open(d+'/three.zip','rb').read()\n"
+        "open(d+'/damaged.zip','wb').write(b[:len(b)//2])\n");
+    QFile script(d + "/make.py");
+    ok = ok && script.open(QIODevice::WriteOnly) && script.write(py.toUtf8()) > 0;
+    script.close();
+    ok = ok && run("python3 '" + d + "/make.py' '" + d + "'");
+    ok = ok && run("ffmpeg -nostdin -y -f lavfi -i testsrc=size=320x240:rate=15 -f lavfi -i sine=frequency=440:sample_rate=16000 "
+                   "-t 1.5 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest '" + d + "/clip.mp4'");
+    x.jpeg = readAll(d + "/a.jpg");
+    x.threeZip = readAll(d + "/three.zip");
+    x.slipZip = readAll(d + "/slip.zip");
+    x.folderZip = readAll(d + "/folder.zip");
+    x.damagedZip = readAll(d + "/damaged.zip");
+    x.mp4 = readAll(d + "/clip.mp4");
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=nb_read_frames", "-of", "csv=p=0", d + "/clip.mp4"});
+    probe.waitForFinished(20000);
+    x.mp4Frames = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt();
+    x.ok = ok && !x.jpeg.isEmpty() && !x.threeZip.isEmpty() && !x.mp4.isEmpty() && x.mp4Frames > 0;
+  }
+  return *made;
+}
+
+QJsonObject alarm(int i, int type = 1) {
+  return {{"aid", QStringLiteral("A%1").arg(i)}, {"fid", QJsonArray{QStringLiteral("F%1").arg(i)}}, {"bid", "B1"},
+          {"uid", "D1"},    {"type", type}, {"pvid", QJsonArray{QStringLiteral("P%1").arg(i)}},
+          {"time", double(kNewest - std::int64_t(i - 1) * 3600000)}};
+}
+
+class AlarmsTest : public ViewerStage {
+ protected:
+  void SetUp() override {
+    ViewerStage::SetUp();
+    if (!lintel::testing::have_program("ffmpeg") || !lintel::testing::have_program("python3"))
+      GTEST_SKIP() << "ffmpeg and python3 are needed";
+    ASSERT_TRUE(fixtures().ok);
+    // Times show in the phone's zone: here China's.
+    ::setenv("TZ", "Asia/Shanghai", 1);
+    ::tzset();
+    QFile::remove(QString::fromStdString(lintel::platform::documentsDirectory()) + "/B1");
+    login();
+  }
+  // The cloud's 25 alarms of B1, one an hour from the newest down, by time window.
+  void serveAlarms(int count = 25) {
+    cloud.setReply(QStringLiteral("almlist"), [count](const QJsonObject& r) {
+      const std::int64_t start = r.value("start").toString().toLongLong(), end = r.value("end").toString().toLongLong();
+      QJsonArray out;
+      for (int i = 1; i <= count && out.size() < r.value("limit").toInt(); ++i) {
+        const std::int64_t t = std::int64_t(alarm(i).value("time").toDouble());
+        if ((start == 0 || t >= start) && (end == 0 || t <= end)) out.append(alarm(i));
+      }
+      return QList<QJsonObject>{{{"method", "almlist"}, {"alarms", out}}};
+    });
+  }
+  AlarmInfoViewController* openList(const QString& name = QStringLiteral("Front door")) {
+    auto* list = new AlarmInfoViewController;
+    list->setDeviceBid(QStringLiteral("B1"));
+    list->setDeviceName(name);
+    nav->pushViewController(list, false);
+    settle();
+    return list;
+  }
+  void waitRows(AlarmInfoViewController* list, int n) {
+    ASSERT_TRUE(pump([&] { return list->mDataArray().size() == n; })) << list->mDataArray().size();
+  }
+  // The read-mark file as plistlib reads it (none: empty).
+  QStringList readMarks() {
+    const std::string path = lintel::platform::documentsDirectory() + "/B1";
+    if (!QFile::exists(QString::fromStdString(path))) return {};
+    const QJsonObject typed = QJsonDocument::fromJson(QByteArray::fromStdString(lintel::testing::plistAsJsonByPython(path))).object();
+    QStringList out;
+    for (const auto& v : typed.value("array").toArray()) out << v.toObject().value("string").toString();
+    return out;
+  }
+  QStringList tips(QWidget* root) const {
+    QStringList out;
+    for (auto* t : root->findChildren<MessageTipView*>()) out << t->message();
+    return out;
+  }
+};
+
+TEST_F(AlarmsTest, TheListPagesBackInTimeAndOpensAnAlarm) {
+  serveAlarms();
+  AlarmInfoViewController* list = openList();
+  advance(499);
+  EXPECT_EQ(requests("almlist"), 0);
+  advance(1);
+  ASSERT_TRUE(pump([&] { return requests("almlist") == 1; }));
+  EXPECT_TRUE(cloud.received().contains(R"({"method":"almlist","devid":"B1","start":"0","end":"0","offset":0,"limit":20})"));
+  waitRows(list, 20);
+  // Load more: 48 hours back from the oldest shown.
+  const std::int64_t t = list->mDataArray().last()->time();
+  list->loadMoreData();
+  waitRows(list, 25);
+  const QJsonObject more = cloud.receivedWithMethod("almlist").last();
+  EXPECT_EQ(more.value("start").toString(), QString::number(t - 172800000));
+  EXPECT_EQ(more.value("end").toString(), QString::number(t - 1));
+  // An empty load-more with rows says so.
+  list->loadMoreData();
+  ASSERT_TRUE(pump([&] { return tips(list->view()).contains("没有更多数据了"); }));
+
+  // Rows: the event with the name, the time in the phone's zone.
+  auto* cell = qobject_cast<AlarmInfoCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->eventLabel()->text(), "Front door发生人体感应事件");
+  EXPECT_EQ(cell->timeLabel()->text(), "2023-11-15 06:13:20");
+  EXPECT_TRUE(cell->unreadImg()->isVisible());
+  screenshot(window.get(), QStringLiteral("alarm_list"));
+
+  // Opening A1 marks it read in the file before the picture screen shows.
+  tap(cell);
+  EXPECT_EQ(readMarks(), QStringList{"A1"});
+  settle();
+  advance(400);
+  EXPECT_NE(qobject_cast<PicShowController*>(nav->viewControllers().back()), nullptr);
+  nav->popViewControllerAnimated(false);
+  settle();
+  EXPECT_FALSE(qobject_cast<AlarmInfoCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}))->unreadImg()->isVisible());
+
+  // A refresh whose reply is empty empties the list, without a tip.
+  cloud.setReply(QStringLiteral("almlist"), [](const QJsonObject&) {
+    return QList<QJsonObject>{{{"method", "almlist"}, {"alarms", QJsonArray{}}}};
+  });
+  const int tipsBefore = int(tips(list->view()).size());
+  list->updateData();
+  waitRows(list, 0);
+  EXPECT_EQ(tips(list->view()).size(), tipsBefore);
+  // Load more on an empty list sends nothing.
+  const int sent = requests("almlist");
+  list->loadMoreData();
+  pump([] { return false; }, 50);
+  EXPECT_EQ(requests("almlist"), sent);
+}
+
+TEST_F(AlarmsTest, WithoutANameRowsSayTheViewerAndAVideoAlarmOpensTheVideo) {
+  cloud.setReply(QStringLiteral("almlist"), [](const QJsonObject&) {
+    return QList<QJsonObject>{{{"method", "almlist"}, {"alarms", QJsonArray{alarm(1, 5)}}}};
+  });
+  AlarmInfoViewController* list = openList(QString());
+  advance(500);
+  waitRows(list, 1);
+  auto* cell = qobject_cast<AlarmInfoCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+  EXPECT_EQ(cell->eventLabel()->text(), "猫眼发生人体感应事件");
+  tap(cell);
+  settle();
+  advance(400);
+  auto* video = qobject_cast<VideoPlayViewController*>(nav->viewControllers().back());
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->list()->aid(), "A1");
+}
+
+TEST_F(AlarmsTest, EditingSelectsMarksAndDeletesThenDeletesAllAfterAsking) {
+  serveAlarms();
+  AlarmInfoViewController* list = openList();
+  advance(500);
+  waitRows(list, 20);
+  tap(list->editBtn());
+  ASSERT_TRUE(list->isEditing());
+  EXPECT_TRUE(list->bottomView()->isVisible());
+  // Select-all, then a page more arrives selected.
+  tap(list->allSelectBtn());
+  list->loadMoreData();
+  waitRows(list, 25);
+  for (const auto& a : list->mDataArray()) EXPECT_TRUE(a->isSelceted()) << a->aid().toStdString();
+  EXPECT_EQ(list->deleteBtn()->title(lintel::platform::StateSelected), "删除(25)");
+  // Select none, then A1 and A2, and delete them.
+  tap(list->allSelectBtn());
+  for (int row : {0, 1}) tap(list->tableView()->cellForRowAtIndexPath({0, row}));
+  EXPECT_EQ(list->deleteBtn()->title(lintel::platform::StateSelected), "删除(2)");
+  tap(list->deleteBtn());
+  ASSERT_TRUE(pump([&] { return requests("delalm") == 1; }));
+  const QJsonObject del = cloud.receivedWithMethod("delalm").first();
+  EXPECT_EQ(del.value("aid").toArray(), (QJsonArray{"A1", "A2"}));
+  EXPECT_EQ(del.value("delall").toInt(), 0);
+  EXPECT_EQ(list->mDataArray().size(), 23);
+  EXPECT_TRUE(readMarks().isEmpty());
+  // Mark the rest read: the file holds them, editing ends.
+  tap(list->editBtn());
+  tap(list->editBtn());
+  tap(list->allSelectBtn());
+  tap(list->markBtn());
+  EXPECT_FALSE(list->isEditing());
+  EXPECT_EQ(readMarks().size(), 23);
+  // Delete them all, then delete on the empty list asks first.
+  tap(list->editBtn());
+  tap(list->allSelectBtn());
+  tap(list->deleteBtn());
+  ASSERT_TRUE(pump([&] { return requests("delalm") == 2; }));
+  EXPECT_TRUE(list->mDataArray().isEmpty());
+  EXPECT_TRUE(list->isEditing());
+  list->deleteBtn()->setEnabled(true);
+  tap(list->deleteBtn());
+  auto* ask = window->findChild<lintel::platform::AlertView*>("deleteAllAlert");
+  ASSERT_NE(ask, nullptr);
+  EXPECT_EQ(ask->title(), "确定要全部删除吗？");
+  ask->clickButton(0);  // cancel
+  pump([] { return false; }, 50);
+  EXPECT_EQ(requests("delalm"), 2);
+  tap(list->deleteBtn());
+  auto* again = window->findChildren<lintel::platform::AlertView*>("deleteAllAlert").last();
+  again->clickButton(1);  // sure
+  ASSERT_TRUE(pump([&] { return requests("delalm") == 3; }));
+  const QJsonObject all = cloud.receivedWithMethod("delalm").last();
+  EXPECT_EQ(all.value("delall").toInt(), 2);
+  EXPECT_TRUE(all.value("aid").toArray().isEmpty());
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(lintel::platform::documentsDirectory()) + "/B1"));
+}
+
+// ---- the pager ----------------------------------------------------------------------------------
+
+class PagerTest : public AlarmsTest {
+ protected:
+  PicShowController* show(PicShowController* pager) {
+    nav->pushViewController(pager, false);
+    settle();
+    return pager;
+  }
+  std::shared_ptr<Alarms> alarmWith(int type, const QString& fid) {
+    QJsonObject a = alarm(1, type);
+    a["fid"] = QJsonArray{fid};
+    return Alarms::fromJson(a);
+  }
+  QString unzipFolder() const { return QString::fromStdString(lintel::platform::temporaryDirectory()) + "/alarmunzip"; }
+};
+
+TEST_F(PagerTest, AnAlarmShowsItsPictureOrItsArchivesPictures) {
+  cloud.addFile("PIC", fixtures().jpeg);
+  PicShowController* single = show(PicShowController::withAlarm(alarmWith(3, "PIC")));
+  EXPECT_EQ(single->counterText(), "1/1");
+  EXPECT_EQ(single->mType(), 1003);
+  ASSERT_TRUE(pump([&] { return !single->pages()[0]->pictureView()->image().isNull(); }));
+  nav->popViewControllerAnimated(false);
+  settle();
+
+  cloud.addFile("ZIP3", fixtures().threeZip);
+  PicShowController* three = show(PicShowController::withAlarm(alarmWith(1, "ZIP3")));
+  ASSERT_TRUE(pump([&] {
+    advance(100);
+    return three->pages().size() == 3;
+  }));
+  EXPECT_EQ(three->counterText(), "1/3");
+  EXPECT_EQ(readAll(QString::fromStdString(lintel::platform::temporaryDirectory()) + "/alarmzip/pictureZip.zip"),
+            fixtures().threeZip);
+  EXPECT_EQ(QDir(unzipFolder()).entryList(QDir::Files).size(), 3);
+  ASSERT_TRUE(pump([&] { return !three->pages()[2]->pictureView()->image().isNull(); }));
+  screenshot(window.get(), QStringLiteral("alarm_pictures"));
+  nav->popViewControllerAnimated(false);
+  settle();
+
+  // Entries that would leave the folder land nowhere; the rest shows.
+  QFile::remove(QStringLiteral("/tmp/lintel_absolute.jpg"));
+  cloud.addFile("SLIP", fixtures().slipZip);
+  PicShowController* slip = show(PicShowController::withAlarm(alarmWith(1, "SLIP")));
+  ASSERT_TRUE(pump([&] {
+    advance(100);
+    return slip->pages().size() == 1;
+  }));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(lintel::platform::temporaryDirectory()) + "/escape.jpg"));
+  EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/lintel_absolute.jpg")));
+  nav->popViewControllerAnimated(false);
+  settle();
+
+  // A folder entry keeps its empty page.
+  cloud.addFile("FOLDER", fixtures().folderZip);
+  PicShowController* folder = show(PicShowController::withAlarm(alarmWith(1, "FOLDER")));
+  ASSERT_TRUE(pump([&] {
+    advance(100);
+    return folder->pages().size() == 2;
+  }));
+}
+
+TEST_F(PagerTest, WhatCannotBeShownSaysSoAndCloses) {
+  cloud.addFile("DAMAGED", fixtures().damagedZip);
+  const struct {
+    const char* name;
+    int type;
+    const char* fid;
+  } cases[] = {{"picture missing twice", 3, "NOPE"}, {"archive missing", 1, "NOZIP"}, {"damaged archive", 1, "DAMAGED"}};
+  for (const auto& c : cases) {
+    PicShowController* pager = show(PicShowController::withAlarm(alarmWith(c.type, c.fid)));
+    ASSERT_TRUE(pump([&] {
+      advance(50);
+      return tips(window.get()).contains("该图片无法展示");
+    })) << c.name;
+    advance(3000);
+    settle();
+    advance(400);
+    EXPECT_NE(nav->viewControllers().back(), pager) << c.name;
+    for (auto* t : window->findChildren<MessageTipView*>()) delete t;
+  }
+}
+
+TEST_F(PagerTest, FilesPageFromTheStartIndexAndZoomResetsWhenPagedAway) {
+  QStringList files;
+  for (int i = 0; i < 5; ++i) {
+    const QString path = QString::fromStdString(fixtures().dir.file("f" + std::to_string(i) + ".jpg"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fixtures().jpeg);
+    files << path;
+  }
+  PicShowController* pager = show(PicShowController::withPictures(files, 2, 1002));
+  EXPECT_EQ(pager->counterText(), "3/5");
+  EXPECT_EQ(pager->contentOffset(), 750);
+  EXPECT_EQ(pager->pages()[0]->pictureFrame(), QRectF(0, 224.875, 375, 281.25));
+  pager->pages()[2]->setZoomScale(2.0);
+  pager->scrollToPage(3);
+  EXPECT_EQ(pager->counterText(), "4/5");
+  pager->scrollToPage(2);
+  EXPECT_EQ(pager->pages()[2]->zoomScale(), 1.0);
+  // A swipe to the left pages on.
+  lintel::testing::swipe(pager->pages()[2], QPoint(300, 300), QPoint(100, 300));
+  EXPECT_EQ(pager->counterText(), "4/5");
+  EXPECT_EQ(pager->mPage(), 3);
+}
+
+// ---- the video ----------------------------------------------------------------------------------
+
+class VideoTest : public PagerTest {
+ protected:
+  void SetUp() override {
+    PagerTest::SetUp();
+    heard_ = dir_.file("heard.raw");
+    audio_backend_config_t audio{AUDIO_BACKEND_FILE, nullptr, heard_.c_str()};
+    audio_device_configure(&audio);
+    QFile::remove(VideoPlayViewController::videoPath());
+  }
+  void TearDown() override {
+    audio_device_configure(nullptr);
+    PagerTest::TearDown();
+  }
+  VideoPlayViewController* open(const QJsonArray& fids) {
+    QJsonObject a = alarm(1, 5);
+    a["fid"] = fids;
+    auto* video = new VideoPlayViewController;
+    video->setList(Alarms::fromJson(a));
+    nav->pushViewController(video, false);
+    settle();
+    return video;
+  }
+  lintel::testing::TempDir dir_;
+  std::string heard_;
+};
+
+TEST_F(VideoTest, TheClipIsFetchedAndPlayedOnceWithItsSound) {
+  cloud.addFile("CLIP", fixtures().mp4);
+  VideoPlayViewController* video = open(QJsonArray{"CLIP"});
+  EXPECT_TRUE(tips(video->view()).isEmpty() || tips(video->view()) == QStringList{"视频资源加载中..."});
+  ASSERT_NE(window->findChild<LoadMessageView*>(), nullptr);
+  EXPECT_EQ(window->findChild<LoadMessageView*>()->message(), "视频资源加载中...");
+  ASSERT_TRUE(pump([&] { return video->moviePlayer() != nullptr; }));
+  EXPECT_EQ(readAll(VideoPlayViewController::videoPath()), fixtures().mp4);
+  EXPECT_TRUE(video->moviePlayer()->isFullscreen());
+  ASSERT_TRUE(pump([&] {
+    advance(20);
+    return video->moviePlayer()->hasFinished();
+  }, 15000));
+  EXPECT_EQ(video->moviePlayer()->framesShown(), fixtures().mp4Frames);
+  screenshot(window.get(), QStringLiteral("alarm_video"));
+  EXPECT_TRUE(tips(video->view()).contains("播放完成"));
+  // 1.5 s of 16 kHz mono sound reached the loudspeaker.
+  const qint64 heard = QFileInfo(QString::fromStdString(heard_)).size();
+  EXPECT_NEAR(heard, 48000, 3200);
+}
+
+TEST_F(VideoTest, NoClipSaysSoAndALateDownloadStillWritesTheFile) {
+  VideoPlayViewController* none = open(QJsonArray{});
+  EXPECT_TRUE(tips(none->view()).contains("视频资源不存在"));
+  advance(3000);
+  settle();
+  advance(400);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  EXPECT_TRUE(cloud.httpRequests().isEmpty() || !cloud.httpRequests().last().toString().contains("fid="));
+
+  // A clip held by the cloud, released after the screen was left: the file, no player.
+  cloud.addFile("HELD", fixtures().mp4);
+  cloud.holdFile("HELD");
+  QPointer<VideoPlayViewController> held = open(QJsonArray{"HELD"});
+  ASSERT_TRUE(pump([&] { return cloud.heldRequests("HELD") == 1; }));
+  nav->popViewControllerAnimated(false);
+  settle();
+  ASSERT_FALSE(held);
+  cloud.releaseFile("HELD");
+  ASSERT_TRUE(pump([&] { return readAll(VideoPlayViewController::videoPath()) == fixtures().mp4; }));
+  EXPECT_EQ(window->findChild<MoviePlayerView*>(), nullptr);
+
+  // A clip the player cannot open says so too.
+  cloud.addFile("JUNK", QByteArray("not a movie at all"));
+  VideoPlayViewController* junk = open(QJsonArray{"JUNK"});
+  ASSERT_TRUE(pump([&] { return tips(junk->view()).contains("视频资源不存在"); }));
+}
+
+}  // namespace
