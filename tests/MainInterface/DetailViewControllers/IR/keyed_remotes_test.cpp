@@ -296,3 +296,22 @@ TEST_F(KeyedRemotes, ALateHideKeepsANewerLearningsDelegate) {
   EXPECT_EQ(app->IRStudyDelegate(), nullptr);
   EXPECT_EQ(toasts().last(), "学习超时");
 }
+
+TEST_F(KeyedRemotes, TheResultScreenTestsAtMostItsRecord) {
+  show(new ZqDefaultViewController);
+  struct Case {
+    std::int32_t count;
+    std::vector<std::size_t> sent;  // the gateway messages' sizes: 64 + 48 code bytes, or 10
+  } cases[] = {{112, {8 + 64 + 1, 8 + 48 + 1}}, {200, {8 + 64 + 1, 8 + 48 + 1}}, {10, {8 + 10}}, {0, {}}};
+  for (const auto& c : cases) {
+    auto* result = new IRStudySuccessViewController(lintel::platform::Data(112, 7), c.count, theTransponder, "", 3);
+    push(result);
+    stage.mark();
+    tap(result->testBtn());
+    const auto frames = stage.allCommandsSinceMark();
+    ASSERT_EQ(frames.size(), c.sent.size()) << c.count;
+    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].size(), c.sent[i]) << c.count;
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 
+#include "MainInterface/DetailViewControllers/IR/Data/IRDataConvert.h"
 #include "MainInterface/DetailViewControllers/IR/Data/IRStudyCore.h"
 #include "learned_code_fixture.h"
 #include "platform/manual_loop.h"
@@ -81,7 +83,11 @@ TEST_F(StudyCore, AFirstChunkThatReachesItsTotalSucceedsAlone) {
   EXPECT_EQ(seen.count, 64);
   // The record was built from the 64 bytes received, zero-filled: bytes 64 to 111 were zero
   // before the conversion (which then normalised what it could).
-  EXPECT_EQ(seen.record.size(), 112u);
+  std::array<std::uint8_t, kIRRecordSize> expected{};
+  std::copy(first.begin(), first.end(), expected.begin());
+  lintel::ir::resetConversionToggle();
+  ASSERT_EQ(IRDataConvert::convertStuidedIRData(expected), 1);
+  EXPECT_EQ(seen.record, Data(expected.begin(), expected.end()));
 }
 
 TEST_F(StudyCore, TheWindowEndsInFifteenSecondsAndLateBytesOpenNothing) {
