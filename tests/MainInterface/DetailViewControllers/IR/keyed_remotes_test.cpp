@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <functional>
 
-#include "MainInterface/DetailViewControllers/Device/device_gateway_stage.h"
+#include "support/gateway_stage.h"
 #include "MainInterface/DetailViewControllers/IR/Data/learned_code_fixture.h"
 #include "MainInterface/DetailViewControllers/IR/IRAddAlertView.h"
 #include "MainInterface/DetailViewControllers/IR/IRAddDeviceViewController.h"
@@ -19,7 +19,7 @@
 #include "platform/strings.h"
 
 using namespace ir_test;
-using device_test::GatewayStage;
+using lintel::testing::GatewayStage;
 using lintel::platform::Button;
 using lintel::testing::screenshot;
 using lintel::testing::tap;

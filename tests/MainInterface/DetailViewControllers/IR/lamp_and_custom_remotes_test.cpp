@@ -6,7 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "MainInterface/DetailViewControllers/Device/device_gateway_stage.h"
+#include "support/gateway_stage.h"
 #include "MainInterface/DetailViewControllers/IR/Data/learned_code_fixture.h"
 #include "MainInterface/DetailViewControllers/IR/IRAddAlertView.h"
 #include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
@@ -16,7 +16,7 @@
 #include "platform/strings.h"
 
 using namespace ir_test;
-using device_test::GatewayStage;
+using lintel::testing::GatewayStage;
 using lintel::platform::Button;
 using lintel::testing::screenshot;
 using lintel::testing::tap;
