@@ -104,7 +104,7 @@ DoorLockHistoryViewController* DoorLockHistoryViewController::initWithDevice(std
 std::optional<QString> DoorLockHistoryViewController::timeWithSelectedType(std::int64_t index, const QDateTime& now) {
   if (index == 4) return QString::number(kAllRecordsStart);
   // Day starts are calendar midnights in local time (right also on days the clock changes).
-  const auto start = DeviceHistoryViewController::calculateDate(index, now);
+  const auto start = calculateDate(index, now);
   if (!start || index < 0 || index > 4) return std::nullopt;
   return QString::number(start->toSecsSinceEpoch());
 }
@@ -255,7 +255,7 @@ void DoorLockHistoryViewController::resetViewFrame(double duration) {
   const int buttonWidth = isLock ? W : W / 2;
   const int buttonHeight = std::max(1, int(0.05 * H));
   const int tableHeight = int(0.92 * D);
-  const int barHeight = std::max(1, D - tableHeight);
+  const int barHeight = std::max(1, int(0.08 * 0.92 * D));
   const int types = int(typeDatasource_.size());
   std::vector<std::pair<QWidget*, QRect>> frames = {
       {startTimeButton_, QRect(0, 0, buttonWidth, buttonHeight)},
@@ -348,7 +348,8 @@ void DoorLockHistoryViewController::regetHistoryInfo() {
   for (int type : {int(LYHistoryManager::kDoorLock), int(LYHistoryManager::kDoorLockAlarm)}) {
     dispatchGlobal(QueuePriority::Default, [uid, type, user, pass, answered] {
       LYHistoryManager::defaultHistoryManager().getHistoryForDevice(
-          uid, type, user, pass, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), QDateTime::currentDateTimeUtc(), answered);
+          uid, type, user, pass, *calculateDate(4, QDateTime::currentDateTime()), QDateTime::currentDateTimeUtc(),
+          answered);
     });
   }
 }

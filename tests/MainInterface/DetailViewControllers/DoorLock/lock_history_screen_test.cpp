@@ -304,3 +304,22 @@ TEST_F(LockScreensTest, FifteenHundredLockRowsGiveTheNewestThousand) {
 }
 
 }  // namespace
+
+TEST(LockHistoryRanges, RangeStartsAsText) {
+  using T = DoorLockHistoryViewController;
+  const QDateTime now(QDate(2024, 6, 15), QTime(10, 30, 20), Qt::UTC);  // the tests run in UTC
+  const struct {
+    std::int64_t index;
+    std::optional<QString> start;
+  } cases[] = {
+      {0, QString::number(now.toSecsSinceEpoch() - 3600)},
+      {1, QString::number(QDateTime(QDate(2024, 6, 15), QTime(0, 0), Qt::UTC).toSecsSinceEpoch())},
+      {2, QString::number(QDateTime(QDate(2024, 6, 14), QTime(0, 0), Qt::UTC).toSecsSinceEpoch())},
+      {3, QString::number(QDateTime(QDate(2024, 6, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch())},
+      {4, QString("978307200")},
+      {5, std::nullopt},
+      {-1, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(T::timeWithSelectedType(c.index, now), c.start) << c.index;
+  EXPECT_EQ(T::calculateDate(4, now)->toSecsSinceEpoch(), 0);
+}
