@@ -95,7 +95,11 @@ DoorLockHistoryViewController::DoorLockHistoryViewController(std::shared_ptr<Dev
     selectedHisType_ = typeDatasource_.empty() ? 0 : typeDatasource_.front().num;
 }
 
-DoorLockHistoryViewController::~DoorLockHistoryViewController() = default;
+DoorLockHistoryViewController::~DoorLockHistoryViewController() {
+  // A screen that goes without disappearing (its window closed) leaves alarm notices free.
+  if (marksHub_)
+    if (DetailTabBarViewController* hub = lockRecordsHub()) hub->setIsNowInHistoryViewController(false);
+}
 
 DoorLockHistoryViewController* DoorLockHistoryViewController::initWithDevice(std::shared_ptr<DeviceInfo> device) {
   return new DoorLockHistoryViewController(std::move(device));
@@ -134,6 +138,7 @@ void DoorLockHistoryViewController::viewWillAppear(bool animated) {
   ZqDefaultViewController::viewWillAppear(animated);
   isGoingToPortrait_ = isPortrait(interfaceOrientation());
   if (DetailTabBarViewController* hub = lockRecordsHub()) hub->setIsNowInHistoryViewController(true);
+  marksHub_ = true;
   setTheNavigationView();
   resetViewFrame(0);
   refreshTheTableview();
@@ -142,6 +147,7 @@ void DoorLockHistoryViewController::viewWillAppear(bool animated) {
 void DoorLockHistoryViewController::viewDidDisappear(bool animated) {
   ZqDefaultViewController::viewDidDisappear(animated);
   if (DetailTabBarViewController* hub = lockRecordsHub()) hub->setIsNowInHistoryViewController(false);
+  marksHub_ = false;
 }
 
 void DoorLockHistoryViewController::viewDidLayoutSubviews() {

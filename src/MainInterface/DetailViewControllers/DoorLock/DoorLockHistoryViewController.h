@@ -129,6 +129,7 @@ class DoorLockHistoryViewController : public ZqDefaultViewController,
   std::int64_t selectedTimeIndex_ = 4;
   QString naviTitle_;
   bool isGoingToPortrait_ = true;
+  bool marksHub_ = false;  // between appearing and disappearing
   double rotationDuration_ = 0;
 
   QPointer<lintel::platform::TableView> tableview_;

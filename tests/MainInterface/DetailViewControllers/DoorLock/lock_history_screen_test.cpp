@@ -183,6 +183,12 @@ TEST_F(LockHistoryScreenTest, TheHubKnowsWhileTheScreenShows) {
   advance(400);
   EXPECT_EQ(nav->topViewController(), root);
   EXPECT_FALSE(hub->isNowInHistoryViewController());
+  // A screen closed with its window does not leave the hub marked.
+  open(lock);
+  ASSERT_TRUE(hub->isNowInHistoryViewController());
+  window.reset();
+  settle();
+  EXPECT_FALSE(hub->isNowInHistoryViewController());
 }
 
 TEST_F(LockHistoryScreenTest, AStoredRecordShowsOnTheRefreshReport) {
