@@ -13,7 +13,10 @@
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
+#include "MainInterface/DetailViewControllers/Device/DeviceHistoryViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockModel.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockRecordsHub.h"
 #include "MainInterface/DetailViewControllers/IR/CustomDeviceView.h"
 #include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/IRStudySuccessDelegate.h"
@@ -142,6 +145,15 @@ void connectHubToApplication(DetailTabBarViewController* hub) {
   });
   lockRecords.setToastHook(n.alertWithDefaultColorMSG);
   lockRecords.setGatewayInfoHook([link = &hub->gatewayLink()] { link->getGateWayInfo(); });
+  // The lock record screens work with this hub; the device history's user button opens the
+  // lock's user list.
+  setLockRecordsHub(hub);
+  DeviceHistoryViewController::setLockUserScreenMaker(
+      [](const std::shared_ptr<DeviceInfo>& device) -> lintel::platform::ViewController* {
+        auto* users = new DoorLockUserManagerViewController;
+        users->setCurrentDeviceInfo(device);
+        return users;
+      });
   // A transponder's tile opens its infrared devices; the other infrared screens save through it.
   ModeItemView::destinations().infraredDevice = [](ZqDefaultViewController* owner,
                                                    std::shared_ptr<DeviceInfo> transponder) {

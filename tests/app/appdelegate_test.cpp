@@ -714,8 +714,6 @@ TEST_F(AppDelegateTest, OpeningANoticeWhileInactivePushesTheLockHistory) {
   auto* history = qobject_cast<LockHistoryViewController*>(nav.viewControllers().back());
   ASSERT_NE(history, nullptr);
   EXPECT_EQ(history->currentDeviceInfo(), lock);
-  EXPECT_EQ(history->historyType(), 8u);
-  EXPECT_EQ(history->page(), 1);
 }
 
 }  // namespace

@@ -173,6 +173,16 @@ std::vector<std::string> DoorLockTools::addMissingUsers(const DeviceInfo& device
   return added;
 }
 
+bool DoorLockTools::removeUserFromLocalFileWithDeviceInfo(const DeviceInfo& device, const std::string& UserID) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::string path = getLocalUsersFilePathWithDeviceInfo(device);
+  std::optional<Value> users = readUsersLocked(path);
+  if (!users || !users->isDictionary()) return false;
+  Dictionary dict = users->dictionary();
+  dict.erase(UserID);
+  return lintel::platform::writePlistFile(path, Value(std::move(dict)));
+}
+
 std::optional<std::vector<std::string>> DoorLockTools::getLocalUsersDataWithDeviceInfo(const DeviceInfo& device) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::optional<Value> users = readUsersLocked(getLocalUsersFilePathWithDeviceInfo(device));

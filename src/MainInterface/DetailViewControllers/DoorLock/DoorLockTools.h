@@ -75,6 +75,9 @@ class DoorLockTools {
   // Adds every user number the file lacks with the default nickname, in one write; "-1" and
   // empty numbers are skipped. Returns the numbers added.
   std::vector<std::string> addMissingUsers(const DeviceInfo& device, const std::vector<std::string>& userIDs);
+  // Removes one user from the users file and writes the rest; nothing is written when there
+  // is no file (or it holds no dictionary). False when the write failed or was not made.
+  bool removeUserFromLocalFileWithDeviceInfo(const DeviceInfo& device, const std::string& UserID);
 
  private:
   DoorLockTools() = default;

@@ -1,31 +1,81 @@
-// The record list of one device: lock records (history type 8) for a door lock (device id
-// 10), otherwise the first history type of the device's own list (0 until the device
-// history types are listed here). It starts on page 1. The list and its loading from the
-// cloud come with the door-lock screens; this screen holds its device, type and page.
+// The record list of one door lock: openings, operations and alarms, newest first, one
+// DeviceHistoryCell per record. It shows what the lock-record model (DoorLockModel) brings
+// from the gateway maker's cloud, or the lock's record file when that holds a newer record;
+// a pull down reloads the newest page, a pull up fetches older records; while it is the
+// hub's refresh delegate a newly stored record goes on top. The user button opens the
+// lock's user list. Main thread only.
 #pragma once
 
+#include <QPointer>
+#include <cstdint>
 #include <memory>
 
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
+#include "MainInterface/HubDelegates.h"
 #include "app/ZqDefaultViewController.h"
+#include "platform/ui/refresh_control.h"
+#include "platform/ui/table_view.h"
+#include "platform/value.h"
 
 class DeviceInfo;
 
-class LockHistoryViewController : public ZqDefaultViewController {
+class LockHistoryViewController : public ZqDefaultViewController,
+                                  public lintel::platform::TableViewDataSource,
+                                  public lintel::platform::TableViewDelegate,
+                                  public DoorLockRefreshDelegate {
   Q_OBJECT
  public:
-  static constexpr std::uint16_t kDoorLockDeviceId = 10;
-  static constexpr unsigned kLockOperationsHistory = 8;
+  static constexpr int kRowHeight = 55;
 
   explicit LockHistoryViewController(std::shared_ptr<DeviceInfo> device = nullptr, QObject* parent = nullptr);
+  ~LockHistoryViewController() override;
   static LockHistoryViewController* initWithDevice(std::shared_ptr<DeviceInfo> device);
 
-  void setCurrentDeviceInfo(std::shared_ptr<DeviceInfo> device) { device_ = std::move(device); }
-  const std::shared_ptr<DeviceInfo>& currentDeviceInfo() const { return device_; }
-  unsigned historyType() const { return historyType_; }
-  int page() const { return page_; }
+  void setCurrentDeviceInfo(std::shared_ptr<DeviceInfo> device) { currentDeviceInfo_ = std::move(device); }
+  const std::shared_ptr<DeviceInfo>& currentDeviceInfo() const { return currentDeviceInfo_; }
+
+  // A lock record was stored: with the flag set, the file's newest record goes on top when
+  // it is newer than the list's first. The uid is not looked at.
+  void doorLock(std::uint32_t uid, bool isRefresh);
+  void doorLockIsRefresh(std::uint32_t uid, bool isRefresh) override { doorLock(uid, isRefresh); }
+
+  // The header's and the footer's actions.
+  void refreshingData();
+  void refreshingMoreData();
+  void loadMoreData();
+  void reloadDataTableview();
+  void comeBack();
+  void rightButtonClick();
+
+  // State, for tests.
+  lintel::platform::TableView* tableView() const { return tableView_; }
+  const lintel::platform::Array& dataArray() const { return dataArray_; }
+  bool isHeadRefresh() const { return isHeadRefresh_; }
+  bool isFootRefresh() const { return isFootRefresh_; }
+  lintel::platform::RefreshControl* header() const { return header_; }
+  lintel::platform::RefreshControl* footer() const { return footer_; }
+
+  // ZqDefaultViewController
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+
+  // The table: one section of dataArray rows, 55 points each.
+  int tableViewNumberOfRowsInSection(lintel::platform::TableView* tv, int section) override;
+  lintel::platform::TableViewCell* tableViewCellForRowAtIndexPath(lintel::platform::TableView* tv,
+                                                                  lintel::platform::IndexPath ip) override;
+  double tableViewHeightForRowAtIndexPath(lintel::platform::TableView* tv, lintel::platform::IndexPath ip) override;
 
  private:
-  std::shared_ptr<DeviceInfo> device_;
-  unsigned historyType_ = 0;
-  int page_ = 1;
+  void setNavigationItems();
+  void answered(const std::optional<lintel::platform::Array>& records, bool failure);
+
+  std::shared_ptr<DeviceInfo> currentDeviceInfo_;
+  lintel::platform::Array dataArray_;
+  bool isHeadRefresh_ = false;
+  bool isFootRefresh_ = false;
+  bool hasList_ = false;  // the model has answered once
+  QPointer<lintel::platform::TableView> tableView_;
+  QPointer<lintel::platform::RefreshControl> header_;
+  QPointer<lintel::platform::RefreshControl> footer_;
 };

@@ -1,0 +1,529 @@
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockHistoryViewController.h"
+
+#include <QFontMetrics>
+#include <QJsonArray>
+#include <algorithm>
+#include <cmath>
+
+#include "Common/Toast.h"
+#include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
+#include "MainInterface/DetailViewControllers/Device/HistoryText.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockModel.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockBarButtons.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockRecordText.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockRecordsHub.h"
+#include "MainInterface/DetailViewControllers/Sensor/LYHistoryManager.h"
+#include "app/NaviTitleButton.h"
+#include "gateway/GatewayModels.h"
+#include "gateway/JNI_iOS_SDK.h"
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+#include "platform/queues.h"
+#include "platform/strings.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+
+using namespace lintel::platform;
+using lintel::history::text;
+
+namespace {
+
+constexpr const char* kTypeCellId = "typecellid";
+constexpr int kListRowHeight = 40;
+constexpr int kTimeListHeight = 200;
+constexpr int kPageLabelWidth = 200;
+constexpr int kPageButtonSide = 32;
+constexpr Millis kReloadAfterMerge{500};
+constexpr std::uint16_t kDoorLockDeviceId = 10;
+constexpr std::int64_t kClusterPower = 1;
+constexpr std::int64_t kClusterLockEvents = 257;
+
+std::int64_t integerOf(const QJsonValue& v) {
+  if (v.isString()) return v.toString().trimmed().toLongLong();
+  return static_cast<std::int64_t>(v.toDouble());
+}
+
+std::string textOf(const QJsonValue& v) {
+  if (v.isString()) return v.toString().toStdString();
+  return std::to_string(static_cast<std::int64_t>(v.toDouble()));
+}
+
+std::int64_t timeOf(const Value& record) { return record["time"].toInteger(0); }
+
+// Newest first (stable for equal times), at most the store's 1000.
+void newestFirstCapped(Array& records) {
+  std::stable_sort(records.begin(), records.end(),
+                   [](const Value& a, const Value& b) { return timeOf(a) > timeOf(b); });
+  if (records.size() > DoorLockTools::kMaxRecords) records.resize(DoorLockTools::kMaxRecords);
+}
+
+Button* filterButton(const char* name, QWidget* parent) {
+  auto* b = new Button(parent);
+  b->setObjectName(name);
+  b->setBackgroundImage(imageNamed("bg_button_normal"), StateNormal);
+  b->setBackgroundImage(imageNamed("bg_button_gray"), StateSelected);
+  b->setBorder(0.5, Qt::transparent);
+  b->setCornerRadius(5);
+  b->setTitleColor(Qt::black);
+  b->setFontSize(15);
+  return b;
+}
+
+TableView* dropDownList(const char* name, QWidget* parent) {
+  auto* list = new TableView(TableViewStyle::Plain, parent);
+  list->setObjectName(name);
+  list->setStyleSheet(QStringLiteral("QScrollArea#%1 { border: 1px solid black; border-radius: 3px; }").arg(name));
+  list->setRowHeight(kListRowHeight);
+  list->hide();
+  return list;
+}
+
+}  // namespace
+
+DoorLockHistoryViewController::DoorLockHistoryViewController(std::shared_ptr<DeviceInfo> device, QObject* parent)
+    : ZqDefaultViewController(parent), currentDeviceInfo_(device ? std::move(device) : std::make_shared<DeviceInfo>()) {
+  typeDatasource_ =
+      DeviceHistoryViewController::typeListForDevice(currentDeviceInfo_->deviceId(), currentDeviceInfo_->zoneType());
+  for (const char* key : kTimeKeys) timeDatasource_.append(QString::fromLatin1(key));
+  if (currentDeviceInfo_->deviceId() == kDoorLockDeviceId)
+    selectedHisType_ = LYHistoryManager::kDoorLock;
+  else
+    selectedHisType_ = typeDatasource_.empty() ? 0 : typeDatasource_.front().num;
+}
+
+DoorLockHistoryViewController::~DoorLockHistoryViewController() = default;
+
+DoorLockHistoryViewController* DoorLockHistoryViewController::initWithDevice(std::shared_ptr<DeviceInfo> device) {
+  return new DoorLockHistoryViewController(std::move(device));
+}
+
+std::optional<QString> DoorLockHistoryViewController::timeWithSelectedType(std::int64_t index, const QDateTime& now) {
+  if (index == 4) return QString::number(kAllRecordsStart);
+  // Day starts are calendar midnights in local time (right also on days the clock changes).
+  const auto start = DeviceHistoryViewController::calculateDate(index, now);
+  if (!start || index < 0 || index > 4) return std::nullopt;
+  return QString::number(start->toSecsSinceEpoch());
+}
+
+std::optional<QString> DoorLockHistoryViewController::timeWithSelectedType(std::int64_t index) const {
+  return timeWithSelectedType(index, QDateTime::currentDateTime());
+}
+
+// --- life cycle -----------------------------------------------------------------------------------
+
+void DoorLockHistoryViewController::viewDidLoad() {
+  ZqDefaultViewController::viewDidLoad();
+  if (DetailTabBarViewController* hub = lockRecordsHub()) hub->setDoorLockRefreshDelegate(this);
+  naviTitle_ = QString::fromStdString(currentDeviceInfo_->deviceName().value_or(std::string())) + text("record");
+  QWidget* v = view();
+  v->setAutoFillBackground(true);
+  QPalette p = v->palette();
+  p.setColor(QPalette::Window, Qt::white);
+  v->setPalette(p);
+  isGoingToPortrait_ = isPortrait(interfaceOrientation());
+  setStatusBarColor(Qt::black);
+  addSubViews();
+  regetHistoryInfo();
+}
+
+void DoorLockHistoryViewController::viewWillAppear(bool animated) {
+  ZqDefaultViewController::viewWillAppear(animated);
+  isGoingToPortrait_ = isPortrait(interfaceOrientation());
+  if (DetailTabBarViewController* hub = lockRecordsHub()) hub->setIsNowInHistoryViewController(true);
+  setTheNavigationView();
+  resetViewFrame(0);
+  refreshTheTableview();
+}
+
+void DoorLockHistoryViewController::viewDidDisappear(bool animated) {
+  ZqDefaultViewController::viewDidDisappear(animated);
+  if (DetailTabBarViewController* hub = lockRecordsHub()) hub->setIsNowInHistoryViewController(false);
+}
+
+void DoorLockHistoryViewController::viewDidLayoutSubviews() {
+  ZqDefaultViewController::viewDidLayoutSubviews();
+  resetViewFrame(rotationDuration_);
+  rotationDuration_ = 0;
+}
+
+void DoorLockHistoryViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(InterfaceOrientation o,
+                                                                                          double duration) {
+  ZqDefaultViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(o, duration);
+  isGoingToPortrait_ = isPortrait(o);
+  // The views move once the screen has its new size, over the rotation's duration.
+  rotationDuration_ = duration;
+}
+
+// --- views ----------------------------------------------------------------------------------------
+
+void DoorLockHistoryViewController::addSubViews() {
+  QWidget* v = view();
+  const bool isLock = currentDeviceInfo_->deviceId() == kDoorLockDeviceId;
+  tableview_ = new TableView(TableViewStyle::Plain, v);
+  tableview_->setObjectName("tableview");
+  tableview_->setSeparatorStyleNone(true);
+  tableview_->setAllowsSelection(false);
+  tableview_->setAttribute(Qt::WA_TransparentForMouseEvents);  // rows can be neither tapped nor scrolled
+  tableview_->setDataSource(this);
+  tableview_->setDelegate(this);
+
+  startTimeButton_ = filterButton("startTimeButton", v);
+  startTimeButton_->setTitle(isLock ? text("doorlockHis") : text(kTimeKeys[std::size_t(selectedTimeIndex_)]));
+  connect(startTimeButton_, &Button::touchUpInside, this, [this] { startTimeButtonClick(); });
+  startTimeButton_->hide();  // the navigation title opens the time list
+  typeButton_ = filterButton("typeButton", v);
+  if (!typeDatasource_.empty()) typeButton_->setTitle(text(typeDatasource_.front().type));
+  connect(typeButton_, &Button::touchUpInside, this, [this] { typeButtonClick(); });
+  typeButton_->setHidden(isLock);
+
+  pageView_ = new View(v);
+  pageView_->setObjectName("pageView");
+  pageDividerView_ = new View(pageView_);
+  pageDividerView_->setObjectName("pageDividerView");
+  pageDividerView_->setBackgroundColor(QColor(211, 210, 211));
+  previousPageButton_ = new Button(pageView_);
+  previousPageButton_->setObjectName("previousPageButton");
+  previousPageButton_->setImage(imageNamed("previous_page", QSize(kPageButtonSide, kPageButtonSide)), StateNormal);
+  previousPageButton_->setImage(imageNamed("previous_page_selected", QSize(kPageButtonSide, kPageButtonSide)),
+                                StateSelected);
+  previousPageButton_->setEnabled(false);
+  connect(previousPageButton_, &Button::touchUpInside, this, [this] { previousPage(); });
+  pageNumLabel_ = new Label(pageView_);
+  pageNumLabel_->setObjectName("pageNumLabel");
+  pageNumLabel_->setAlignment(Qt::AlignCenter);
+  pageNumLabel_->setText(QStringLiteral("%1/%2").arg(currentPage_).arg(totalPage_));
+  pageNumLabel_->setHidden(totalPage_ == 0);
+  nextPageButton_ = new Button(pageView_);
+  nextPageButton_->setObjectName("nextPageButton");
+  nextPageButton_->setImage(imageNamed("next_page", QSize(kPageButtonSide, kPageButtonSide)), StateNormal);
+  nextPageButton_->setImage(imageNamed("next_page", QSize(kPageButtonSide, kPageButtonSide)), StateSelected);
+  nextPageButton_->setEnabled(false);
+  connect(nextPageButton_, &Button::touchUpInside, this, [this] { nextPage(); });
+
+  // The lists lie over everything else.
+  timeTabbleView_ = dropDownList("timeTabbleView", v);
+  timeTabbleView_->setDataSource(this);
+  timeTabbleView_->setDelegate(this);
+  typeTabbleView_ = dropDownList("typeTabbleView", v);
+  typeTabbleView_->setDataSource(this);
+  typeTabbleView_->setDelegate(this);
+}
+
+void DoorLockHistoryViewController::setTheNavigationView() {
+  NavigationItem* item = navigationItem();
+  QFont font;
+  font.setPixelSize(20);
+  const QFontMetrics metrics(font);
+  const int textWidth = metrics.horizontalAdvance(naviTitle_);
+  const int textHeight = metrics.height();
+  auto* titleView = new QWidget;
+  titleView->setObjectName("historyTitleView");
+  titleView->resize(textWidth + textHeight + 10, textHeight);
+  auto* button = new NaviTitleButton(titleView);
+  button->setObjectName("naviTitleButton");
+  button->setGeometry(titleView->rect());
+  button->setTitle(naviTitle_);
+  button->setTitleColor(Qt::white);
+  button->setFontSize(20);
+  button->setImage(imageNamed("icon_arrow_record", QSize(textHeight, textHeight)));
+  button->setTitleEdgeInsets({0, 0, double(textWidth), double(textHeight)});
+  button->setImageEdgeInsets({double(textWidth), 0, double(textHeight), double(textHeight)});
+  connect(button, &Button::touchUpInside, this, [this] { startTimeButtonClick(); });
+  naviTitleButton_ = button;
+  item->setTitleView(titleView);
+  item->setHidesBackButton(true);
+  Button* back = lintel::doorlock::lockBarButton("comeBackButton", "icon_back_normal", "icon_back_pressed", "goback");
+  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
+  item->setLeftBarButtonItem(new BarButtonItem(back));
+  Button* user = lintel::doorlock::lockBarButton("userButton", "icon_setting_normal", "icon_setting_pressed", "user");
+  connect(user, &Button::touchUpInside, this, [this] { userButtonClick(); });
+  item->setRightBarButtonItem(new BarButtonItem(user));
+}
+
+void DoorLockHistoryViewController::resetViewFrame(double duration) {
+  if (!tableview_) return;
+  // The screen lies under the navigation bar: its height is the D of the layout.
+  const int W = view()->width();
+  const int D = view()->height();
+  const QSize screen = Application::sharedApplication().mainScreenSize();
+  const int H = isGoingToPortrait_ ? std::max(screen.width(), screen.height()) : std::min(screen.width(), screen.height());
+  const bool isLock = currentDeviceInfo_->deviceId() == kDoorLockDeviceId;
+  const int buttonWidth = isLock ? W : W / 2;
+  const int buttonHeight = std::max(1, int(0.05 * H));
+  const int tableHeight = int(0.92 * D);
+  const int barHeight = std::max(1, D - tableHeight);
+  const int types = int(typeDatasource_.size());
+  std::vector<std::pair<QWidget*, QRect>> frames = {
+      {startTimeButton_, QRect(0, 0, buttonWidth, buttonHeight)},
+      {typeButton_, QRect(W / 2, 0, buttonWidth, buttonHeight)},
+      {timeTabbleView_, QRect(0, 0, buttonWidth, kTimeListHeight)},
+      {typeTabbleView_, QRect(W / 2, 0, buttonWidth, kListRowHeight * types)},
+      {tableview_, QRect(0, 0, W, tableHeight)},
+      {pageView_, QRect(0, D - barHeight, W, barHeight)},
+      {pageDividerView_, QRect(0, 0, W, 1)},
+      {pageNumLabel_, QRect((W - kPageLabelWidth) / 2, (barHeight - 32) / 2, kPageLabelWidth, 32)},
+      {previousPageButton_, QRect((W - kPageLabelWidth) / 2 - kPageButtonSide, (barHeight - kPageButtonSide) / 2,
+                                  kPageButtonSide, kPageButtonSide)},
+      {nextPageButton_, QRect((W + kPageLabelWidth) / 2, (barHeight - kPageButtonSide) / 2, kPageButtonSide,
+                              kPageButtonSide)},
+  };
+  if (duration > 0) {
+    std::vector<AnimationTrack> tracks;
+    for (auto& [w, r] : frames) tracks.push_back(animateGeometry(w, r));
+    animate(duration, std::move(tracks), {}, this);
+  } else {
+    for (auto& [w, r] : frames) w->setGeometry(r);
+  }
+  timeTabbleView_->raise();
+  typeTabbleView_->raise();
+}
+
+// --- the cloud ------------------------------------------------------------------------------------
+
+Array DoorLockHistoryViewController::decodeLockEventAnswer(const QJsonObject& answer, const DeviceInfo& device) {
+  Array records = DoorLockModel::sharedInstanced().decodeLockRows(answer, &device);
+  newestFirstCapped(records);
+  return records;
+}
+
+Array DoorLockHistoryViewController::decodeLockAlarmAnswer(const QJsonObject& answer) {
+  const QJsonArray times = answer.value("Time").toArray();
+  const QJsonArray values = answer.value("Value").toArray();
+  const QJsonArray clusters = answer.value("ClusterID").toArray();
+  auto& tools = DoorLockTools::defaultTools();
+  Array records;
+  for (qsizetype i = times.size() - 1; i >= 0; --i) {
+    const std::int64_t cluster = integerOf(clusters.at(i));
+    const std::int64_t code = integerOf(values.at(i));
+    std::optional<std::string> text;
+    if (cluster == kClusterPower) {
+      text = lintel::platform::localizedString("LowVoltageAlarm");
+    } else if (cluster == kClusterLockEvents && code != 133 && code != 135) {
+      // The lock's alarm table without its two door-closed codes.
+      text = lintel::doorlock::lockAlarmText(code);
+    }
+    if (!text || text->empty()) continue;
+    records.emplace_back(tools.setDictForDoorLockAlarmHistoryRecordWithAlarmType(*text, textOf(times.at(i))));
+  }
+  newestFirstCapped(records);
+  return records;
+}
+
+void DoorLockHistoryViewController::regetHistoryInfo() {
+  DetailTabBarViewController* hub = lockRecordsHub();
+  const QString user = hub ? hub->userName() : QString();
+  const QString pass = hub ? hub->passWord() : QString();
+  if (user.isEmpty() || pass.isEmpty()) {
+    Toast::alertWithDefaultColorMSG(text("nouserpassCallback"));
+    if (hub) {
+      JNI_iOS_SDK* link = &hub->gatewayLink();
+      dispatchGlobal(QueuePriority::Low, [link] { link->getGateWayInfo(); });
+    }
+    return;
+  }
+  const std::shared_ptr<DeviceInfo> device = currentDeviceInfo_;
+  QPointer<DoorLockHistoryViewController> self(this);
+  // The fetched records are merged into the file even when the screen has gone; only the
+  // reload needs the screen.
+  auto answered = [device, self](const std::optional<lintel::sensor::GatewayCloudError>& error, int type,
+                                 const std::optional<std::vector<ZqHistoryRecord>>&,
+                                 const std::optional<QJsonValue>& answer) {
+    if (error) {
+      LINTEL_LOGW("doorlock", "history type %d of %u failed: %s", type, device->uId(), qPrintable(error->message));
+      return;
+    }
+    if (!answer || !answer->isObject()) return;
+    const Array records = type == LYHistoryManager::kDoorLock ? decodeLockEventAnswer(answer->toObject(), *device)
+                                                              : decodeLockAlarmAnswer(answer->toObject());
+    DoorLockTools::defaultTools().saveDoorLockHistoryFromRemoteData(records, *device);
+    mainQueue().postAfter(kReloadAfterMerge, [self] {
+      if (self) self->reloadTable();
+    });
+  };
+  const std::uint32_t uid = device->uId();
+  for (int type : {int(LYHistoryManager::kDoorLock), int(LYHistoryManager::kDoorLockAlarm)}) {
+    dispatchGlobal(QueuePriority::Default, [uid, type, user, pass, answered] {
+      LYHistoryManager::defaultHistoryManager().getHistoryForDevice(
+          uid, type, user, pass, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), QDateTime::currentDateTimeUtc(), answered);
+    });
+  }
+}
+
+// --- pages ----------------------------------------------------------------------------------------
+
+void DoorLockHistoryViewController::readFileInRange() {
+  historyRecordDatasource_.clear();
+  const auto stored = DoorLockTools::defaultTools().getLocalHistoryDataWithDeviceInfo(*currentDeviceInfo_);
+  if (!stored) return;
+  const std::int64_t start = timeWithSelectedType(selectedTimeIndex_).value_or(QStringLiteral("0")).toLongLong();
+  for (const Value& record : *stored)
+    if (timeOf(record) >= start) historyRecordDatasource_.push_back(record);
+}
+
+void DoorLockHistoryViewController::showNothing() {
+  totalPage_ = 0;
+  currentPage_ = 1;
+  if (pageNumLabel_) pageNumLabel_->hide();
+  if (previousPageButton_) previousPageButton_->setEnabled(false);
+  if (nextPageButton_) nextPageButton_->setEnabled(false);
+  if (tableview_) tableview_->reloadData();
+}
+
+void DoorLockHistoryViewController::refreshTheTableview() {
+  readFileInRange();
+  if (historyRecordDatasource_.empty()) {
+    showNothing();
+    return;
+  }
+  const std::size_t n = std::min<std::size_t>(historyRecordDatasource_.size(), 0x7ffffff0);
+  totalPage_ = int((n + kRecordsPerPage - 1) / kRecordsPerPage);
+  currentPage_ = std::clamp(currentPage_, 1, totalPage_);
+  setPageWithTotalPage(totalPage_, currentPage_);
+  if (previousPageButton_) previousPageButton_->setEnabled(currentPage_ > 1);
+  if (tableview_) tableview_->reloadData();
+}
+
+void DoorLockHistoryViewController::reloadTable() {
+  refreshTheTableview();
+  if (historyRecordDatasource_.empty()) Toast::alertWithDefaultColorMSG(text("noRelatedRecord"));
+}
+
+void DoorLockHistoryViewController::setPageWithTotalPage(int totalPage, int currentPage) {
+  if (!pageNumLabel_) return;
+  pageNumLabel_->setText(QStringLiteral("%1/%2").arg(currentPage).arg(totalPage));
+  pageNumLabel_->setHidden(totalPage == 0);
+  nextPageButton_->setEnabled(totalPage >= 2 && totalPage != currentPage);
+}
+
+Array DoorLockHistoryViewController::getCurrentDataSourceWithDataSource(const Array& records) const {
+  if (records.empty()) return {};
+  const std::size_t first = std::size_t(std::max(0, currentPage_ - 1)) * kRecordsPerPage;
+  if (first >= records.size()) return {};
+  const std::size_t last = std::min(records.size(), first + kRecordsPerPage);
+  return Array(records.begin() + std::ptrdiff_t(first), records.begin() + std::ptrdiff_t(last));
+}
+
+void DoorLockHistoryViewController::nextPage() {
+  if (currentPage_ >= totalPage_) return;
+  previousPageButton_->setEnabled(true);
+  ++currentPage_;
+  setPageWithTotalPage(totalPage_, currentPage_);
+  tableview_->reloadData();
+  if (currentPage_ == totalPage_) nextPageButton_->setEnabled(false);
+}
+
+void DoorLockHistoryViewController::previousPage() {
+  if (currentPage_ <= 1) return;
+  nextPageButton_->setEnabled(true);
+  --currentPage_;
+  setPageWithTotalPage(totalPage_, currentPage_);
+  tableview_->reloadData();
+  if (currentPage_ == 1) previousPageButton_->setEnabled(false);
+}
+
+// --- lists and buttons ----------------------------------------------------------------------------
+
+void DoorLockHistoryViewController::toggleList(TableView* list) {
+  if (list->isHidden()) {
+    list->show();
+    list->raise();
+    list->reloadData();
+    list->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  } else {
+    list->hide();
+  }
+}
+
+void DoorLockHistoryViewController::startTimeButtonClick() { toggleList(timeTabbleView_); }
+
+void DoorLockHistoryViewController::typeButtonClick() { toggleList(typeTabbleView_); }
+
+void DoorLockHistoryViewController::userButtonClick() {
+  if (!navigationController()) return;
+  auto* users = new DoorLockUserManagerViewController;
+  users->setCurrentDeviceInfo(currentDeviceInfo_);
+  navigationController()->pushViewController(users, true);
+}
+
+void DoorLockHistoryViewController::comeBack() {
+  if (navigationController()) navigationController()->popViewControllerAnimated(true);
+}
+
+void DoorLockHistoryViewController::doorLock(std::uint32_t, bool isRefresh) {
+  if (isRefresh) refreshTheTableview();
+}
+
+// --- tables ---------------------------------------------------------------------------------------
+
+int DoorLockHistoryViewController::tableViewNumberOfRowsInSection(TableView* tv, int) {
+  if (tv == timeTabbleView_) return int(timeDatasource_.size());
+  if (tv == typeTabbleView_) return int(typeDatasource_.size());
+  currentDataSource_ = getCurrentDataSourceWithDataSource(historyRecordDatasource_);
+  pageDividerView_->setHidden(currentDataSource_.size() == std::size_t(kRecordsPerPage));
+  return int(currentDataSource_.size());
+}
+
+TableViewCell* DoorLockHistoryViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
+  if (tv == tableview_) {
+    auto* cell =
+        qobject_cast<DeviceHistoryCell*>(tv->dequeueReusableCellWithIdentifier(DeviceHistoryCell::kReuseIdentifier));
+    if (!cell) cell = new DeviceHistoryCell;
+    cell->setDeviceInfo(currentDeviceInfo_);
+    if (ip.row >= 0 && std::size_t(ip.row) < currentDataSource_.size())
+      cell->fillWithDict(currentDataSource_[std::size_t(ip.row)].dictionary());
+    return cell;
+  }
+  TableViewCell* cell = tv->dequeueReusableCellWithIdentifier(kTypeCellId);
+  if (!cell) {
+    cell = new TableViewCell(TableViewCell::StyleDefault, kTypeCellId);
+    auto* back = new ImageView(cell->contentView());
+    back->setObjectName("cell_backImage");
+    back->setImageNamed("cell_backImage");
+    back->setAttribute(Qt::WA_TransparentForMouseEvents);
+    back->lower();
+  }
+  if (auto* back = cell->contentView()->findChild<ImageView*>("cell_backImage")) back->resize(tv->width(), kListRowHeight);
+  if (tv == timeTabbleView_)
+    cell->textLabel()->setText(text(kTimeKeys[std::size_t(std::clamp(ip.row, 0, int(kTimeKeys.size()) - 1))]));
+  else if (ip.row >= 0 && std::size_t(ip.row) < typeDatasource_.size())
+    cell->textLabel()->setText(text(typeDatasource_[std::size_t(ip.row)].type));
+  return cell;
+}
+
+double DoorLockHistoryViewController::tableViewHeightForRowAtIndexPath(TableView* tv, IndexPath) {
+  if (tv == tableview_) return std::floor(tv->height() / double(kRecordsPerPage));  // ten fill the table
+  return kListRowHeight;
+}
+
+void DoorLockHistoryViewController::tableViewDidSelectRowAtIndexPath(TableView* tv, IndexPath ip) {
+  tv->deselectRowAtIndexPath(ip, true);
+  if (tv == timeTabbleView_ && ip.row >= 0 && ip.row < int(kTimeKeys.size())) {
+    selectedTimeIndex_ = ip.row;
+    startTimeButton_->setTitle(text(kTimeKeys[std::size_t(ip.row)]));
+    naviTitle_ = text(kTimeKeys[std::size_t(ip.row)]);
+    setTheNavigationView();
+    readFileInRange();
+    if (!historyRecordDatasource_.empty()) {
+      const std::size_t n = std::min<std::size_t>(historyRecordDatasource_.size(), 0x7ffffff0);
+      totalPage_ = int((n + kRecordsPerPage - 1) / kRecordsPerPage);
+      currentPage_ = 1;
+      setPageWithTotalPage(totalPage_, 1);
+      previousPageButton_->setEnabled(false);
+      tableview_->reloadData();
+    } else {
+      showNothing();
+      Toast::alertWithDefaultColorMSG(text("noRelatedRecord"));
+    }
+    timeTabbleView_->hide();
+  } else if (tv == typeTabbleView_ && ip.row >= 0 && std::size_t(ip.row) < typeDatasource_.size()) {
+    const TypeEntry& entry = typeDatasource_[std::size_t(ip.row)];
+    typeButton_->setTitle(text(entry.type));
+    selectedHisType_ = entry.num;
+    regetHistoryInfo();
+    typeTabbleView_->hide();
+  }
+}

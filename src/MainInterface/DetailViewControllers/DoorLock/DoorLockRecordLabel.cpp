@@ -1,0 +1,84 @@
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
+
+#include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
+#include "gateway/GatewayModels.h"
+#include "platform/plist_file.h"
+
+using namespace lintel::platform;
+
+namespace {
+
+const QColor kDarkGrey(Qt::darkGray);
+
+Value field(const Dictionary& dict, const char* key) {
+  auto it = dict.find(key);
+  return it == dict.end() ? Value() : it->second;
+}
+
+Label* line(const char* name, QWidget* parent) {
+  auto* l = new Label(parent);
+  l->setObjectName(name);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return l;
+}
+
+}  // namespace
+
+DoorLockRecordLabel::DoorLockRecordLabel(const QRect& frame, QWidget* parent) : View(parent) {
+  userIdLabel_ = line("userIdLabel", this);
+  operationLabel_ = line("operationLabel", this);
+  timeLabel_ = line("timeLabel", this);
+  if (frame.isValid()) setGeometry(frame);
+  layoutLabels();
+}
+
+void DoorLockRecordLabel::resizeEvent(QResizeEvent* e) {
+  View::resizeEvent(e);
+  layoutLabels();
+}
+
+void DoorLockRecordLabel::layoutLabels() {
+  const int W = width();
+  const int H = height();
+  userIdLabel_->setGeometry(W / 2 - 90, 0, 90, H / 2);
+  operationLabel_->setGeometry(W / 2 + 5, 0, W / 2, H / 2);
+  timeLabel_->setGeometry(W / 2 - 90, H / 2, W / 2 + 90, H / 2);
+}
+
+void DoorLockRecordLabel::setLabelWithDoorLockInfo(const DeviceInfo& lock, const Dictionary& dictionary) {
+  const QString time = timeStringWithTimeInterval(QString::fromStdString(field(dictionary, "time").toString()));
+  const std::string userID = field(dictionary, "userID").toString();
+  if (field(dictionary, "userID").toInteger(0) == -1) {
+    userIdLabel_->setText(QString::fromStdString(field(dictionary, "alarmType").toString()));
+    timeLabel_->setText(time);
+    operationLabel_->setText(QString());
+    userIdLabel_->setTextColor(Qt::red);
+    timeLabel_->setTextColor(Qt::red);
+    return;
+  }
+  // The nickname when the users file names this user, else the number itself.
+  QString user = QString::fromStdString(userID);
+  const auto users = loadPlistStore(DoorLockTools::defaultTools().getLocalUsersFilePathWithDeviceInfo(lock));
+  if (users && users->isDictionary()) {
+    const auto& dict = users->dictionary();
+    auto it = dict.find(userID);
+    if (it != dict.end()) user = QString::fromStdString(it->second.toString());
+  }
+  userIdLabel_->setText(user);
+  operationLabel_->setText(QString::fromStdString(field(dictionary, "operation").toString()));
+  timeLabel_->setText(time);
+  if (field(dictionary, "type").toInteger(0) != 0) {
+    userIdLabel_->setTextColor(Qt::red);
+    operationLabel_->setTextColor(Qt::red);
+    timeLabel_->setTextColor(Qt::red);
+  } else {
+    userIdLabel_->setTextColor(Qt::black);
+    operationLabel_->setTextColor(Qt::black);
+    timeLabel_->setTextColor(kDarkGrey);
+  }
+}
+
+QString DoorLockRecordLabel::timeStringWithTimeInterval(const QString& seconds) {
+  return DeviceHistoryCell::timeStringWithTimeInterval(seconds);
+}

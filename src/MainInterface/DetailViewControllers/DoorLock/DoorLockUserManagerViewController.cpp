@@ -1,0 +1,199 @@
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
+
+#include <filesystem>
+
+#include "MainInterface/DetailViewControllers/Device/HistoryText.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockBarButtons.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockRecordText.h"
+#include "MainInterface/DetailViewControllers/DoorLock/UserEditingViewController.h"
+#include "gateway/GatewayModels.h"
+#include "platform/plist_file.h"
+#include "platform/queues.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+
+using namespace lintel::platform;
+using lintel::history::text;
+
+namespace {
+
+const QColor kScreenGrey(216, 216, 216);
+constexpr int kRowHeight = 44;
+constexpr int kHeadingHeight = 30;
+
+void setGreyBackground(QWidget* v) {
+  v->setAutoFillBackground(true);
+  QPalette p = v->palette();
+  p.setColor(QPalette::Window, kScreenGrey);
+  v->setPalette(p);
+}
+
+}  // namespace
+
+// --- the row --------------------------------------------------------------------------------------
+
+DoorLockUserCell::DoorLockUserCell(const QString& reuseIdentifier) : TableViewCell(StyleDefault, reuseIdentifier) {
+  setSelectionStyle(SelectionNone);
+  userNameLabel_ = new Label(contentView());
+  userNameLabel_->setObjectName("userNameLabel");
+  userNameLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  userNickNameLabel_ = new Label(contentView());
+  userNickNameLabel_->setObjectName("userNickNameLabel");
+  userNickNameLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  dividerView_ = new View(contentView());
+  dividerView_->setObjectName("dividerView");
+  dividerView_->setBackgroundColor(QColor(211, 211, 211));
+}
+
+DoorLockUserCell* DoorLockUserCell::cellWithTableView(TableView* tableView) {
+  if (auto* cell = qobject_cast<DoorLockUserCell*>(tableView->dequeueReusableCellWithIdentifier(kReuseIdentifier)))
+    return cell;
+  auto* cell = new DoorLockUserCell;
+  cell->setViewsFrame(tableView->geometry());
+  return cell;
+}
+
+void DoorLockUserCell::setViewsFrame(const QRect& frame) {
+  const int W = frame.width();
+  const int h = height() > 0 ? height() : kRowHeight;
+  userNameLabel_->setGeometry(20, 0, W / 2 - 20, h);
+  userNickNameLabel_->setGeometry(userNameLabel_->geometry().right() + 1, 0, W / 2 - 20, h);
+  dividerView_->setGeometry(0, h - 1, W, 1);
+}
+
+void DoorLockUserCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  setViewsFrame(QRect(0, 0, width(), height()));
+}
+
+void DoorLockUserCell::setContentWithUserID(const QString& userID, const QString& userNickName) {
+  userNameLabel_->setText(QString::fromStdString(lintel::doorlock::defaultLockUserNickname(userID.toStdString())));
+  userNickNameLabel_->setText(userNickName);
+}
+
+// --- the list -------------------------------------------------------------------------------------
+
+DoorLockUserManagerViewController::DoorLockUserManagerViewController(QObject* parent) : ZqDefaultViewController(parent) {}
+
+DoorLockUserManagerViewController::~DoorLockUserManagerViewController() = default;
+
+DoorLockUserManagerViewController* DoorLockUserManagerViewController::initWithUserUserArray(const QStringList& users) {
+  auto* screen = new DoorLockUserManagerViewController;
+  screen->userDataSource_ = users;
+  return screen;
+}
+
+void DoorLockUserManagerViewController::viewDidLoad() {
+  ZqDefaultViewController::viewDidLoad();
+  setGreyBackground(view());
+  setTheNavigationView();
+  addSubviews();
+  loadData();
+}
+
+void DoorLockUserManagerViewController::viewWillAppear(bool animated) {
+  ZqDefaultViewController::viewWillAppear(animated);
+  isGoingToPortrait_ = isPortrait(interfaceOrientation());
+  resetViewsFrame();
+  loadData();
+}
+
+void DoorLockUserManagerViewController::viewDidLayoutSubviews() {
+  ZqDefaultViewController::viewDidLayoutSubviews();
+  resetViewsFrame();
+}
+
+void DoorLockUserManagerViewController::setTheNavigationView() {
+  NavigationItem* item = navigationItem();
+  item->setTitle(text("DoorLockUserManager"));
+  item->setHidesBackButton(true);
+  Button* back = lintel::doorlock::lockBarButton("comeBackButton", "icon_back_normal", "icon_back_pressed", "goback");
+  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
+  item->setLeftBarButtonItem(new BarButtonItem(back));
+}
+
+void DoorLockUserManagerViewController::addSubviews() {
+  QWidget* v = view();
+  userNameLabel_ = new Label(text("userName"), v);
+  userNameLabel_->setObjectName("userNameLabel");
+  userNameLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  nickNameLabel_ = new Label(text("nickName"), v);
+  nickNameLabel_->setObjectName("nickNameLabel");
+  nickNameLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  userTableView_ = new TableView(TableViewStyle::Plain, v);
+  userTableView_->setObjectName("userTableView");
+  userTableView_->setSeparatorStyleNone(true);
+  userTableView_->setRowHeight(kRowHeight);
+  userTableView_->setDataSource(this);
+  userTableView_->setDelegate(this);
+}
+
+void DoorLockUserManagerViewController::resetViewsFrame() {
+  if (!userTableView_) return;
+  // The screen lies under the navigation bar: its top is the bar's bottom (64).
+  const int W = view()->width();
+  const int H = view()->height();
+  userNameLabel_->setGeometry(20, 0, W / 2 - 20, kHeadingHeight);
+  nickNameLabel_->setGeometry(W / 2, 0, W / 2 - 20, kHeadingHeight);
+  userTableView_->setGeometry(0, kHeadingHeight, W, std::max(0, H - kHeadingHeight));
+}
+
+void DoorLockUserManagerViewController::loadData() {
+  userDict_.reset();
+  userDataSource_.clear();
+  if (currentDeviceInfo_) {
+    auto& tools = DoorLockTools::defaultTools();
+    const std::string path = tools.getLocalUsersFilePathWithDeviceInfo(*currentDeviceInfo_);
+    if (std::filesystem::exists(path)) userDict_ = tools.localUsersWithDeviceInfo(*currentDeviceInfo_);
+    if (auto ids = tools.getLocalUsersDataWithDeviceInfo(*currentDeviceInfo_))
+      for (const std::string& id : *ids) userDataSource_.append(QString::fromStdString(id));
+  }
+  if (userTableView_) userTableView_->reloadData();
+}
+
+void DoorLockUserManagerViewController::comeBack() {
+  if (navigationController()) navigationController()->popViewControllerAnimated(true);
+}
+
+int DoorLockUserManagerViewController::tableViewNumberOfRowsInSection(TableView*, int) {
+  return int(userDataSource_.size());
+}
+
+TableViewCell* DoorLockUserManagerViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
+  DoorLockUserCell* cell = DoorLockUserCell::cellWithTableView(tv);
+  const QString user = userDataSource_.value(ip.row);
+  QString nick;
+  if (userDict_) {
+    auto it = userDict_->find(user.toStdString());
+    if (it != userDict_->end()) nick = QString::fromStdString(it->second.toString());
+  }
+  cell->setContentWithUserID(user, nick);
+  return cell;
+}
+
+void DoorLockUserManagerViewController::tableViewDidSelectRowAtIndexPath(TableView* tv, IndexPath ip) {
+  tv->deselectRowAtIndexPath(ip, false);
+  if (ip.row < 0 || ip.row >= userDataSource_.size()) return;
+  const QString user = userDataSource_.at(ip.row);
+  UserEditingViewController* edit = UserEditingViewController::initWithUser(user);
+  edit->setCurrentDeviceInfo(currentDeviceInfo_);
+  edit->setUserID(user);
+  QString nick;
+  if (userDict_) {
+    auto it = userDict_->find(user.toStdString());
+    if (it != userDict_->end()) nick = QString::fromStdString(it->second.toString());
+  }
+  edit->setUserNickName(nick);
+  // The push follows the tap's own handling.
+  QPointer<DoorLockUserManagerViewController> self(this);
+  QPointer<UserEditingViewController> screen(edit);
+  mainQueue().post([self, screen] {
+    if (!screen) return;
+    if (!self || !self->navigationController()) {
+      screen->deleteLater();
+      return;
+    }
+    self->navigationController()->pushViewController(screen, true);
+  });
+}
