@@ -442,13 +442,7 @@ void TheDoorLockViewController::resetRecordLabelWithDataSource(const Array& reco
 }
 
 void TheDoorLockViewController::lockStateChange(const Notification& note) {
-  const auto it = note.userInfo.find("uid");
-  if (it == note.userInfo.end()) return;
-  const std::string* uid = std::any_cast<std::string>(&it->second);
-  if (!uid) return;
-  bool ok = false;
-  const int value = QString::fromStdString(*uid).toInt(&ok);
-  if (!ok || value != static_cast<std::int32_t>(doorLock_->uId())) return;
+  if (!LockStateModel::isNotificationForLock(note, doorLock_->uId())) return;
   setControlable(false);
   setDoorLockLableText(text("doorlockNotActive"));
 }
