@@ -43,6 +43,14 @@ std::int64_t timeOf(const Array& records) {
   return it == d.end() ? 0 : QString::fromStdString(it->second.toString()).toLongLong();
 }
 
+// The hub's toast (the application's), or the kit's own without a hub.
+void toastThrough(DetailTabBarViewController* hub, const QString& message) {
+  if (hub && hub->neighbours().alertWithDefaultColorMSG)
+    hub->neighbours().alertWithDefaultColorMSG(message);
+  else
+    Toast::alertWithDefaultColorMSG(message);
+}
+
 // The whole-pixel rectangle of a layout frame in points.
 void place(QWidget* w, const QRectF& frame, std::vector<AnimationTrack>* tracks) {
   const QRect r = pixelRect(frame);
@@ -77,13 +85,7 @@ DetailTabBarViewController* TheDoorLockViewController::hub() const {
 
 JNI_iOS_SDK* TheDoorLockViewController::link() const { return &hub()->gatewayLink(); }
 
-void TheDoorLockViewController::toast(const QString& message) const {
-  DetailTabBarViewController* h = hub();
-  if (h && h->neighbours().alertWithDefaultColorMSG)
-    h->neighbours().alertWithDefaultColorMSG(message);
-  else
-    Toast::alertWithDefaultColorMSG(message);
-}
+void TheDoorLockViewController::toast(const QString& message) const { toastThrough(hub(), message); }
 
 std::string TheDoorLockViewController::key() const { return uidText(doorLock_->uId()); }
 
@@ -611,12 +613,7 @@ void TheDoorLockViewController::changeNameTo(const QString& typed) {
   dispatchGlobal([l, lock, self, hubRef, newName] {
     const int result = l->ChangeDeviceNameByShortAddr(lock->shortAdr(), lock->endPoint(), newName);
     mainQueue().post([result, lock, self, hubRef, newName] {
-      auto say = [&](const char* k) {
-        if (self)
-          self->toast(text(k));
-        else if (hubRef && hubRef->neighbours().alertWithDefaultColorMSG)
-          hubRef->neighbours().alertWithDefaultColorMSG(text(k));
-      };
+      auto say = [&](const char* k) { toastThrough(hubRef.data(), text(k)); };
       if (result < 0) {
         say("changeNameFailed");
         if (self) self->nameLabel_->setText(nameOf(*lock));
@@ -648,12 +645,7 @@ void TheDoorLockViewController::sureOrNotAlertView(QRSureOrNotAlertView*, qint64
     const int result = l->deleteDeviceByIEEE(lock->IEEE(), lock->shortAdr(), lock->endPoint());
     mainQueue().post([result, lock, hubRef] {
       if (!hubRef) return;
-      auto say = [&](const char* k) {
-        if (hubRef->neighbours().alertWithDefaultColorMSG)
-          hubRef->neighbours().alertWithDefaultColorMSG(text(k));
-        else
-          Toast::alertWithDefaultColorMSG(text(k));
-      };
+      auto say = [&](const char* k) { toastThrough(hubRef.data(), text(k)); };
       if (result < 1) {
         say("deleteDevFai");
         return;
