@@ -12,7 +12,9 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockHistoryViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/TheDoorLockViewController.h"
+#include "MainInterface/DetailViewControllers/Sensor/GatewayCloud.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
+#include "fakes/qt/FakeGatewayCloud.h"
 #include "MainInterface/HubAppBridge.h"
 #include "lock_panel_stage.h"
 #include "platform/notification_center.h"
@@ -274,6 +276,52 @@ TEST_F(LockScreenTest, RecordLinesFollowTheRecordFile) {
   EXPECT_EQ(screen->recordLabel(3)->operationLabel()->text(), "card");
   EXPECT_TRUE(lintel::testing::shownInside(window->findChild<QWidget*>("leftBarButton"), window.get()));
   screenshot(window.get(), "lock_screen_portrait");
+}
+
+// The first cloud page fills the lines, unless the record file holds a newer record.
+TEST_F(LockScreenTest, CloudRecordsShowUnlessTheFileHoldsNewerOnes) {
+  using lintel::testing::FakeGatewayCloud;
+  FakeGatewayCloud cloud;
+  auto& defaults = UserDefaults::standardUserDefaults();
+  defaults.setObject(lintel::platform::Value(cloud.host().toStdString()), lintel::sensor::kGatewayCloudHostKey);
+  defaults.setInteger(cloud.port(), lintel::sensor::kGatewayCloudPortKey);
+  defaults.setObject(lintel::platform::Value(FakeGatewayCloud::caCertificatePath().toStdString()),
+                     lintel::sensor::kGatewayCloudCAFileKey);
+  constexpr std::int64_t kBase = 1700000000;
+  cloud.addRecords(kLockA, 8, {FakeGatewayCloud::Record(kBase + 200, 2, QString("1"), 0).withAttData(0),
+                               FakeGatewayCloud::Record(kBase + 100, 2, QString("1"), 0).withAttData(0)});
+  struct Case {
+    std::int64_t fileTime;
+    QString firstLine;  // the first line's operation
+  };
+  for (const Case& c : {Case{kBase - 1000, text("keyPadEvent")}, Case{kBase + 5000, "newest"}}) {
+    SCOPED_TRACE(c.fileTime);
+    DoorLockModel& model = DoorLockModel::sharedInstanced();
+    model.resetForTests();
+    model.setHubAccountHook([] { return std::make_pair(QString("alice"), QString("pw")); });
+    std::filesystem::remove(DoorLockTools::historyFilePath(kLockA));
+    DoorLockTools::defaultTools().saveDoorLockHistoryArray(
+        lintel::platform::Array{lintel::platform::Dictionary{
+            {"userID", std::string("2")}, {"operation", std::string(c.fileTime > kBase ? "newest" : "old")},
+            {"time", std::to_string(c.fileTime)}, {"type", std::string("0")}}},
+        *lock);
+    const int before = cloud.requestsTo("/c2/datahistory.php").size();
+    open();
+    EXPECT_EQ(screen->recordLabel(1)->operationLabel()->text(), c.fileTime > kBase ? "newest" : "old");
+    // The three lists, 0.2 s apart.
+    for (int n = 1; n <= 3; ++n) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return cloud.requestsTo("/c2/datahistory.php").size() >= before + n; },
+                                  5000));
+      advance(200);
+    }
+    // The model's page has gone to the screen.
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return model.dataArray().size() >= 2; }, 5000));
+    settle();
+    EXPECT_EQ(screen->datasource().size(), c.fileTime > kBase ? 1u : 2u);
+    EXPECT_EQ(screen->recordLabel(1)->operationLabel()->text(), c.firstLine);
+    lintel::platform::drainGlobalQueues();
+    settle();
+  }
 }
 
 TEST_F(LockScreenTest, BatteryPictures) {
