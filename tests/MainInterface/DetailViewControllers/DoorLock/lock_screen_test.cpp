@@ -499,23 +499,31 @@ TEST_F(LockScreenTest, NormalModeHasNoRenameOrDelete) {
 TEST_F(LockScreenTest, TheItemViewPathSendsItsCommands) {
   open();
   auto* control = new DoorLockItemViel(QRect(0, 0, 375, 150), 1, screen, screen->view());
-  auto* stateItem = new DoorLockItemViel(QRect(0, 150, 375, 150), 2, screen, screen->view());
+  auto* stateItem = new DoorLockItemViel(QRect(0, 150, 375, 180), 2, screen, screen->view());
   screen->setDoorlockControlStateView(control);
   screen->setDoorlockStateView(stateItem);
-  control->theControlBtnClick(control->controlBtn2());
-  control->theControlBtnClick(control->controlBtn3());
-  stateItem->theControlBtnClick(stateItem->controlBtn2());
+  control->show();
+  stateItem->show();
+  windowClick(control->controlBtn2());
+  windowClick(control->controlBtn3());
+  windowClick(stateItem->controlBtn2());
   EXPECT_EQ(sent(), (std::vector<Bytes>{{0xAD, 0x05, 0x34, 0x12, 0x01, 0x02, 0x01},
                                         {0xAD, 0x05, 0x34, 0x12, 0x01, 0x02, 0x00},
                                         {0xAD, 0x05, 0x34, 0x12, 0x01, 0x03, 0x01}}));
   // The password alert: a non-digit is refused; digits go unmasked with state 0 for close.
-  stateItem->theControlBtnClick(stateItem->controlBtn4());
-  ASSERT_NE(screen->passwordAlert(), nullptr);
-  screen->passwordAlert()->textFieldAtIndex(0)->setText("12#");
-  screen->alertViewClickedButtonAtIndex(screen->passwordAlert(), 1);
+  auto answer = [&](const QString& typed) {
+    windowClick(stateItem->controlBtn4());
+    lintel::platform::AlertView* alert = screen->passwordAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), text("inputDoorlockPass"));
+    alert->textFieldAtIndex(0)->setText(typed);
+    windowClick(alert->findChild<QWidget*>("alertButton1"));
+    settle();
+    advance(500);  // the alert leaves
+  };
+  answer("12#");
   EXPECT_EQ(toasts(), QStringList{text("inputDoorlockPass")});
-  screen->passwordAlert()->textFieldAtIndex(0)->setText("9012");
-  screen->alertViewClickedButtonAtIndex(screen->passwordAlert(), 1);
+  answer("9012");
   EXPECT_EQ(sent(), (std::vector<Bytes>{{0x82, 0x12, 0x02, 0x34, 0x12, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0x00, 0x00, 0x04,
                                          9, 0, 1, 2}}));
 }
