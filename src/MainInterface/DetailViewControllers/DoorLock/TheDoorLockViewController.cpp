@@ -546,7 +546,10 @@ void TheDoorLockViewController::doorLockButtonClick() {
   if (!isControlable_) return;
   const double s = Application::sharedApplication().mainScreenShorterSide();
   const double l = Application::sharedApplication().mainScreenLongerSide();
-  auto* keyboard = new KeyBoardView(QRectF(0, l - 5 * s / 6, s, 5 * s / 6));
+  // At the bottom of the window: the backdrop (S by L) is centred on the window, so in
+  // landscape its lower part hangs below the window's edge, and the keypad goes up by as much.
+  const double h = Application::sharedApplication().mainScreenSize().height();
+  auto* keyboard = new KeyBoardView(QRectF(0, (l + h) / 2 - 5 * s / 6, s, 5 * s / 6));
   keyboard->setDelegate(this);
   keyboard->showInViewController(this);
   keyboard_ = keyboard;

@@ -399,6 +399,19 @@ TEST_F(LockScreenTest, LayoutInPortraitAndLandscape) {
   screen->scrollView()->ensureWidgetVisible(screen->doorLockButton());
   EXPECT_TRUE(lintel::testing::notBlank(window->grab().toImage()));
   screenshot(window.get(), "lock_screen_landscape");
+
+  // The keypad comes up at the bottom of the landscape window, its keys all reachable.
+  lockDelegate()->doorLock(kLockA, true);
+  windowClick(screen->doorLockButton());
+  KeyBoardView* keypad = screen->keyboard();
+  ASSERT_NE(keypad, nullptr);
+  EXPECT_EQ(keypad->mapTo(window.get(), QPoint(0, keypad->height())).y(), 375);
+  for (int tag : {1000, KeyBoardView::kConfirmTag, KeyBoardView::kCloseTag})
+    EXPECT_EQ(window->childAt(lintel::testing::windowPoint(keypad->button(tag))), keypad->button(tag)) << tag;
+  screenshot(window.get(), "lock_screen_landscape_keypad");
+  windowClick(keypad->button(KeyBoardView::kCloseTag));
+  settle();
+  EXPECT_EQ(screen->keyboard(), nullptr);
 }
 
 TEST_F(LockScreenTest, ManagerRenamesTheLock) {
