@@ -573,6 +573,7 @@ TEST_F(LockScreenTest, ALockTileAndARoutedLockPushOpenTheScreen) {
   auto hubNav = new NavigationController(hub);
   window->setRootViewController(hubNav);
   hub->initTabBarWithViewControllers();
+  hubNav->pushViewController(new ZqDefaultViewController, false);  // some screen open over the hub
   settle();
   ZqNudgerModel& push = ZqNudgerModel::sharedInstanced();
   push.dealRomoteMessageWithDic({{"vendor", lintel::platform::Value("Torvim")},
