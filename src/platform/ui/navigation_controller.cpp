@@ -76,10 +76,16 @@ void NavigationBar::addSubview(QWidget* v, const QRect& barFrame) {
 
 QWidget* NavigationBar::titleWidget() const { return titleView_ ? titleView_.data() : title_; }
 
+namespace {
+constexpr char kHiddenByBar[] = "lintelHiddenByBar";
+}  // namespace
+
 QWidget* NavigationBar::buttonFor(BarButtonItem* item) {
   if (QWidget* v = item->customView()) {
     // A view its screen has hidden stays hidden when the bar is laid out again.
-    const bool hidden = v->isHidden() && v->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    const bool hidden = v->isHidden() && v->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                        !v->property(kHiddenByBar).toBool();
+    v->setProperty(kHiddenByBar, QVariant());
     v->setParent(this);
     if (v->size().isEmpty()) v->resize(v->sizeHint());
     if (!hidden) v->show();
@@ -118,10 +124,14 @@ void NavigationBar::refresh() {
     backButton_ = nullptr;  // gone from the bar now, not only once the deletion has run
   }
   // Custom views of items no longer shown stay with their items, hidden.
-  for (auto& w : left_)
-    if (w) w->hide();
-  for (auto& w : right_)
-    if (w) w->hide();
+  // The bar marks what it hides itself, so that a view shown again on this bar is not
+  // taken for one its screen hid.
+  for (auto* views : {&left_, &right_})
+    for (auto& w : *views)
+      if (w && !w->isHidden()) {
+        w->hide();
+        w->setProperty(kHiddenByBar, true);
+      }
   left_.clear();
   right_.clear();
   if (titleView_) titleView_->hide();

@@ -176,6 +176,27 @@ TEST_F(ControllersTest, NavigationItemShowsTitleAndBarButtons) {
   EXPECT_EQ(a->view()->geometry(), QRect(0, 0, 375, 667));
 }
 
+TEST_F(ControllersTest, CustomBarViewsStayShownAcrossLaterItemsUnlessTheScreenHidThem) {
+  Window w;
+  auto* a = new Probe(&log, "A");
+  auto* nav = new NavigationController(a);
+  w.setRootViewController(nav);
+  w.show();
+  auto* back = new Button;
+  back->setObjectName("customBack");
+  back->resize(50, 30);
+  auto* exit = new Button;
+  exit->setObjectName("customExit");
+  exit->resize(50, 30);
+  a->navigationItem()->setLeftBarButtonItems({new BarButtonItem(back), new BarButtonItem(exit)});
+  exit->hide();  // the screen hides one of its views
+  // Each later change lays the bar out again.
+  a->navigationItem()->setRightBarButtonItem(new BarButtonItem("编辑", [] {}));
+  a->navigationItem()->setTitle("设备");
+  EXPECT_TRUE(back->isVisible());
+  EXPECT_FALSE(exit->isVisible());
+}
+
 TEST_F(ControllersTest, PresentAndDismissRunCompletionsAndAppearance) {
   Window w;
   auto* a = new Probe(&log, "A");

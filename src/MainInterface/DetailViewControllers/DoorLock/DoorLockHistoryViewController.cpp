@@ -95,7 +95,11 @@ DoorLockHistoryViewController::DoorLockHistoryViewController(std::shared_ptr<Dev
     selectedHisType_ = typeDatasource_.empty() ? 0 : typeDatasource_.front().num;
 }
 
-DoorLockHistoryViewController::~DoorLockHistoryViewController() = default;
+DoorLockHistoryViewController::~DoorLockHistoryViewController() {
+  // A screen that goes without disappearing (its window closed) leaves alarm notices free.
+  if (marksHub_)
+    if (DetailTabBarViewController* hub = lockRecordsHub()) hub->setIsNowInHistoryViewController(false);
+}
 
 DoorLockHistoryViewController* DoorLockHistoryViewController::initWithDevice(std::shared_ptr<DeviceInfo> device) {
   return new DoorLockHistoryViewController(std::move(device));
@@ -104,7 +108,7 @@ DoorLockHistoryViewController* DoorLockHistoryViewController::initWithDevice(std
 std::optional<QString> DoorLockHistoryViewController::timeWithSelectedType(std::int64_t index, const QDateTime& now) {
   if (index == 4) return QString::number(kAllRecordsStart);
   // Day starts are calendar midnights in local time (right also on days the clock changes).
-  const auto start = DeviceHistoryViewController::calculateDate(index, now);
+  const auto start = calculateDate(index, now);
   if (!start || index < 0 || index > 4) return std::nullopt;
   return QString::number(start->toSecsSinceEpoch());
 }
@@ -134,6 +138,7 @@ void DoorLockHistoryViewController::viewWillAppear(bool animated) {
   ZqDefaultViewController::viewWillAppear(animated);
   isGoingToPortrait_ = isPortrait(interfaceOrientation());
   if (DetailTabBarViewController* hub = lockRecordsHub()) hub->setIsNowInHistoryViewController(true);
+  marksHub_ = true;
   setTheNavigationView();
   resetViewFrame(0);
   refreshTheTableview();
@@ -142,6 +147,7 @@ void DoorLockHistoryViewController::viewWillAppear(bool animated) {
 void DoorLockHistoryViewController::viewDidDisappear(bool animated) {
   ZqDefaultViewController::viewDidDisappear(animated);
   if (DetailTabBarViewController* hub = lockRecordsHub()) hub->setIsNowInHistoryViewController(false);
+  marksHub_ = false;
 }
 
 void DoorLockHistoryViewController::viewDidLayoutSubviews() {
@@ -255,7 +261,7 @@ void DoorLockHistoryViewController::resetViewFrame(double duration) {
   const int buttonWidth = isLock ? W : W / 2;
   const int buttonHeight = std::max(1, int(0.05 * H));
   const int tableHeight = int(0.92 * D);
-  const int barHeight = std::max(1, D - tableHeight);
+  const int barHeight = std::max(1, int(0.08 * 0.92 * D));
   const int types = int(typeDatasource_.size());
   std::vector<std::pair<QWidget*, QRect>> frames = {
       {startTimeButton_, QRect(0, 0, buttonWidth, buttonHeight)},
@@ -348,7 +354,8 @@ void DoorLockHistoryViewController::regetHistoryInfo() {
   for (int type : {int(LYHistoryManager::kDoorLock), int(LYHistoryManager::kDoorLockAlarm)}) {
     dispatchGlobal(QueuePriority::Default, [uid, type, user, pass, answered] {
       LYHistoryManager::defaultHistoryManager().getHistoryForDevice(
-          uid, type, user, pass, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), QDateTime::currentDateTimeUtc(), answered);
+          uid, type, user, pass, *calculateDate(4, QDateTime::currentDateTime()), QDateTime::currentDateTimeUtc(),
+          answered);
     });
   }
 }

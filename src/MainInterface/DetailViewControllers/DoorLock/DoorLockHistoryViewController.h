@@ -46,6 +46,10 @@ class DoorLockHistoryViewController : public ZqDefaultViewController,
   // for an index outside 0..4.
   static std::optional<QString> timeWithSelectedType(std::int64_t index, const QDateTime& now);
   std::optional<QString> timeWithSelectedType(std::int64_t index) const;
+  // The same starts as dates, except that the whole time (index 4) starts at 1970.
+  static std::optional<QDateTime> calculateDate(std::int64_t index, const QDateTime& now) {
+    return DeviceHistoryViewController::calculateDate(index, now);
+  }
 
   // Fetches the lock's events (type 8) and alarms (type 9) from the cloud.
   void regetHistoryInfo();
@@ -125,6 +129,7 @@ class DoorLockHistoryViewController : public ZqDefaultViewController,
   std::int64_t selectedTimeIndex_ = 4;
   QString naviTitle_;
   bool isGoingToPortrait_ = true;
+  bool marksHub_ = false;  // between appearing and disappearing
   double rotationDuration_ = 0;
 
   QPointer<lintel::platform::TableView> tableview_;

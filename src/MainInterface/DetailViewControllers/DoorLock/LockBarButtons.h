@@ -1,5 +1,5 @@
-// The 50 x 30 bar buttons of the lock record screens: a picture for each state, a title by
-// string-table key, shrunk to fit.
+// The bar buttons of the lock record screens: a picture for each state beside a title by
+// string-table key, as the device history screen has them.
 #pragma once
 
 #include "platform/ui/controls.h"

@@ -1,0 +1,236 @@
+// The record list of a lock against the fake gateway cloud, and the three-line record view
+// of the lock screen.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockHistoryViewController.h"
+#include "lock_screens_stage.h"
+#include "support/screen_checks.h"
+#include "support/ui_test.h"
+
+using lintel::platform::Array;
+using lintel::platform::Button;
+using namespace locktest;
+
+namespace {
+
+constexpr std::int64_t kBase = 1700000000;
+
+class LockRecordListTest : public LockScreensTest {
+ protected:
+  // Opens the list as the lock screen and the alarm notice do, and lets its first load run.
+  LockHistoryViewController* openList() {
+    list = LockHistoryViewController::initWithDevice(lock);
+    list->setCurrentDeviceInfo(lock);
+    const int before = int(requests().size());
+    push(list);
+    letThreeListsGo(before);
+    EXPECT_TRUE(waitLoaded(list));
+    return list;
+  }
+  QStringList rowUsers() {
+    QStringList out;
+    auto* table = list->tableView();
+    for (int i = 0; i < table->numberOfRowsInSection(0); ++i)
+      out.append(static_cast<DeviceHistoryCell*>(table->cellForRowAtIndexPath({0, i}))->userIdLabel()->text());
+    return out;
+  }
+  // Waits for the model's answer to a pull (the list's flags drop or the count moves).
+  bool waitAnswer(std::function<bool()> done) {
+    return QTest::qWaitFor([&] { settle(); return done(); }, 5000);
+  }
+
+  LockHistoryViewController* list = nullptr;
+};
+
+TEST_F(LockRecordListTest, AFileNewerThanTheCloudIsShownInstead) {
+  cloud->addRecords(lock->uId(), 8, {CloudRecord(kBase, 2, QString("1"), 0).withAttData(0),
+                                     CloudRecord(kBase + 100, 2, QString("2"), 0).withAttData(0)});
+  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "5", "Grandma");
+  DoorLockTools::defaultTools().saveDoorLockHistoryArray(
+      Array{opRecord("5", "opened", kBase + 500), opRecord("6", "closed", kBase + 400, "1")}, *lock);
+  openList();
+  EXPECT_EQ(rowUsers(), (QStringList{"Grandma", "6"}));
+  EXPECT_EQ(hub->doorLockRefreshDelegate(), static_cast<DoorLockRefreshDelegate*>(list));
+  EXPECT_TRUE(tips(list).isEmpty());
+  auto* first = static_cast<DeviceHistoryCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+  EXPECT_EQ(first->iconImgName(), "icon_device_door_lock_open");
+  EXPECT_TRUE(lintel::testing::shownInside(first, window.get()));
+  EXPECT_TRUE(lintel::testing::shownInside(find<Button>("comeBackButton"), window.get()));
+  lintel::testing::screenshot(window.get(), "lock_record_list");
+
+  // Without a newer file record the cloud's list stands.
+  removeLockFiles(*lock);
+  pull(list->tableView(), 200);
+  EXPECT_TRUE(list->isHeadRefresh());
+  letThreeListsGo(3);
+  ASSERT_TRUE(waitAnswer([&] { return !list->isHeadRefresh(); }));
+  EXPECT_FALSE(list->header()->isRefreshing());
+  EXPECT_EQ(rowUsers(), (QStringList{"2号用户", "1号用户"}));  // users the cloud named
+}
+
+TEST_F(LockRecordListTest, APullUpOnAnEmptyListAsksTheThreeListsEndingNow) {
+  openList();
+  ASSERT_TRUE(list->dataArray().empty());
+  pull(list->tableView(), -200);
+  ASSERT_TRUE(waitRequests(4));
+  EXPECT_FALSE(list->footer()->isRefreshing());
+  advance(200);
+  ASSERT_TRUE(waitRequests(6));
+  const auto r = requests();
+  const std::int64_t now = std::time(nullptr);
+  std::vector<QString> types;
+  for (int i = 3; i < 6; ++i) {
+    types.push_back(r[i].field("type"));
+    EXPECT_NEAR(r[i].field("end").toLongLong(), now, 5) << i;
+  }
+  EXPECT_EQ(types, (std::vector<QString>{"8", "9", "6"}));
+  // Nothing came: the list says so.
+  ASSERT_TRUE(waitAnswer([&] { return !list->isFootRefresh(); }));
+  EXPECT_EQ(tips(list), QStringList{"没有更多数据了"});
+}
+
+TEST_F(LockRecordListTest, WithOnlyAlarmsListedTheAlarmListsEndBeforeTheOldestAlarm) {
+  cloud->addRecords(lock->uId(), 9, {CloudRecord(5000, 5, std::nullopt, 0).withClusterID(257),
+                                     CloudRecord(7000, 4, std::nullopt, 0).withClusterID(257)});
+  openList();
+  ASSERT_EQ(list->dataArray().size(), 2u);
+  pull(list->tableView(), -200);
+  ASSERT_TRUE(waitRequests(4));
+  EXPECT_EQ(requests()[3].field("type"), "8");
+  EXPECT_NEAR(requests()[3].field("end").toLongLong(), std::time(nullptr), 5);
+  advance(199);
+  settle();
+  EXPECT_EQ(requests().size(), 4);
+  advance(1);
+  ASSERT_TRUE(waitRequests(6));
+  const auto r = requests();
+  EXPECT_EQ(r[4].field("type"), "9");
+  EXPECT_EQ(r[5].field("type"), "6");
+  EXPECT_EQ(r[4].field("end"), "4999");
+  EXPECT_EQ(r[5].field("end"), "4999");
+  ASSERT_TRUE(waitAnswer([&] { return !list->isFootRefresh(); }));
+}
+
+TEST_F(LockRecordListTest, APullUpWithNothingOlderSaysSoOnceAndAPullDownDoesNot) {
+  cloud->addRecords(lock->uId(), 8, {CloudRecord(kBase, 2, QString("1"), 0).withAttData(0)});
+  openList();
+  ASSERT_EQ(list->dataArray().size(), 1u);
+  pull(list->tableView(), -200);
+  ASSERT_TRUE(waitRequests(4));
+  advance(200);
+  ASSERT_TRUE(waitAnswer([&] { return !list->isFootRefresh(); }));
+  EXPECT_EQ(tips(list), QStringList{"没有更多数据了"});
+  EXPECT_EQ(list->dataArray().size(), 1u);
+  advance(3000);  // the tip goes
+  EXPECT_TRUE(tips(list).isEmpty());
+
+  pull(list->tableView(), 200);
+  letThreeListsGo(6);
+  ASSERT_TRUE(waitAnswer([&] { return !list->isHeadRefresh(); }));
+  EXPECT_TRUE(tips(list).isEmpty());
+  EXPECT_EQ(rowUsers(), QStringList{"1号用户"});
+}
+
+TEST_F(LockRecordListTest, AFailedLockListShowsTheFailureTip) {
+  cloud->setHistoryReply(8, FakeGatewayCloud::Reply{500, "text/html", "down", false});
+  cloud->addRecords(lock->uId(), 9, {CloudRecord(5000, 5, std::nullopt, 0).withClusterID(257)});
+  list = LockHistoryViewController::initWithDevice(lock);
+  list->setCurrentDeviceInfo(lock);
+  push(list);
+  ASSERT_TRUE(waitRequests(1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !loading(list); }, 5000));
+  EXPECT_TRUE(tips(list).contains("数据加载失败，请重试"));
+  // The other two lists still come and are shown.
+  letThreeListsGo(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return list->dataArray().size() == 1u; }, 5000));
+}
+
+TEST_F(LockRecordListTest, AStoredRecordGoesOnTopWithoutAskingTheCloud) {
+  cloud->addRecords(lock->uId(), 8, {CloudRecord(kBase, 2, QString("1"), 0).withAttData(0)});
+  openList();
+  ASSERT_EQ(rowUsers(), QStringList{"1号用户"});
+  // The hub stores a lock report and tells its refresh delegate (of any lock: the list reads
+  // its own file).
+  DoorLockTools::defaultTools().saveDoorLockOpenReportWithDevice(*lock, "9", "opened", false);
+  hub->doorLockRefreshDelegate()->doorLockIsRefresh(0xDEAD, true);
+  settle();
+  EXPECT_EQ(rowUsers(), (QStringList{"9", "1号用户"}));
+  // Told again, the record is there already; told with no flag, nothing happens.
+  hub->doorLockRefreshDelegate()->doorLockIsRefresh(lock->uId(), true);
+  hub->doorLockRefreshDelegate()->doorLockIsRefresh(lock->uId(), false);
+  settle();
+  EXPECT_EQ(rowUsers(), (QStringList{"9", "1号用户"}));
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_EQ(requests().size(), 3);
+}
+
+TEST_F(LockRecordListTest, TheUserButtonOpensTheLockUsersAndBackReloads) {
+  openList();
+  lintel::testing::tap(find<Button>("rightButton"));
+  advance(400);
+  auto* users = qobject_cast<DoorLockUserManagerViewController*>(nav->topViewController());
+  ASSERT_NE(users, nullptr);
+  EXPECT_EQ(users->currentDeviceInfo(), lock);
+  // Back on the list, it loads again from the cloud.
+  lintel::testing::tap(find<Button>("comeBackButton"));
+  advance(400);
+  EXPECT_EQ(nav->topViewController(), list);
+  letThreeListsGo(3);
+  EXPECT_TRUE(waitLoaded(list));
+  lintel::testing::tap(find<Button>("comeBackButton"));
+  advance(400);
+  EXPECT_EQ(nav->topViewController(), root);
+}
+
+TEST_F(LockRecordListTest, TheDeviceHistoryUserButtonOpensTheLockUsers) {
+  auto* history = new DeviceHistoryViewController(lock, HistoryAccount{});
+  push(history);
+  lintel::testing::tap(find<Button>("rightButton"));
+  advance(400);
+  auto* users = qobject_cast<DoorLockUserManagerViewController*>(nav->topViewController());
+  ASSERT_NE(users, nullptr);
+  EXPECT_EQ(users->currentDeviceInfo(), lock);
+}
+
+// --- the three-line record view ----------------------------------------------------------------
+
+TEST_F(LockScreensTest, RecordLabelLines) {
+  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "3", "Grandpa");
+  struct Case {
+    const char* name;
+    lintel::platform::Value record;
+    QString user, operation, time;
+    QColor userColour, operationColour, timeColour;
+  };
+  const QColor black(Qt::black), red(Qt::red), grey(Qt::darkGray);
+  const lintel::platform::Value alarm =
+      lintel::platform::Dictionary{{"alarmType", "Tamper"}, {"time", "1500000000"}, {"type", "1"}, {"userID", "-1"}};
+  const Case cases[] = {
+      {"named user", opRecord("3", "opened", 1500000000), "Grandpa", "opened", "2017-07-14 02:40:00", black, black, grey},
+      {"user without nickname", opRecord("4", "opened", 1500000060), "4", "opened", "2017-07-14 02:41:00", black, black,
+       grey},
+      {"operation flagged as alarm", opRecord("4", "forced", 0, "1"), "4", "forced", "1970-01-01 00:00:00", red, red, red},
+      {"alarm", alarm, "Tamper", "", "2017-07-14 02:40:00", red, black, red},
+  };
+  for (const Case& c : cases) {
+    DoorLockRecordLabel label(QRect(0, 0, 300, 60));
+    label.setLabelWithDoorLockInfo(*lock, c.record.dictionary());
+    EXPECT_EQ(label.userIdLabel()->text(), c.user) << c.name;
+    EXPECT_EQ(label.operationLabel()->text(), c.operation) << c.name;
+    EXPECT_EQ(label.timeLabel()->text(), c.time) << c.name;
+    EXPECT_EQ(label.userIdLabel()->textColor(), c.userColour) << c.name;
+    EXPECT_EQ(label.operationLabel()->textColor(), c.operationColour) << c.name;
+    EXPECT_EQ(label.timeLabel()->textColor(), c.timeColour) << c.name;
+    EXPECT_EQ(label.userIdLabel()->geometry(), QRect(60, 0, 90, 30)) << c.name;
+    EXPECT_EQ(label.operationLabel()->geometry(), QRect(155, 0, 150, 30)) << c.name;
+    EXPECT_EQ(label.timeLabel()->geometry(), QRect(60, 30, 240, 30)) << c.name;
+  }
+  EXPECT_EQ(DoorLockRecordLabel::timeStringWithTimeInterval("1500000000"), "2017-07-14 02:40:00");
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// The users of a lock: the list from the users file, the edit screen's save and delete, read
+// back with Python's plistlib.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
+#include "MainInterface/DetailViewControllers/DoorLock/UserEditingViewController.h"
+#include "lock_screens_stage.h"
+#include "support/screen_checks.h"
+#include "support/ui_test.h"
+
+using lintel::platform::Button;
+using namespace locktest;
+
+namespace {
+
+class LockUsersTest : public LockScreensTest {
+ protected:
+  void openUsers() {
+    users = new DoorLockUserManagerViewController;
+    users->setCurrentDeviceInfo(lock);
+    push(users);
+  }
+  // (left, right) of every row.
+  std::vector<std::pair<QString, QString>> rows() {
+    std::vector<std::pair<QString, QString>> out;
+    auto* table = users->userTableView();
+    for (int i = 0; i < table->numberOfRowsInSection(0); ++i) {
+      auto* cell = static_cast<DoorLockUserCell*>(table->cellForRowAtIndexPath({0, i}));
+      out.emplace_back(cell->userNameLabel()->text(), cell->userNickNameLabel()->text());
+    }
+    return out;
+  }
+  // Taps row `row` and lets the edit screen slide in.
+  UserEditingViewController* edit(int row) {
+    auto* cell = users->userTableView()->cellForRowAtIndexPath({0, row});
+    lintel::testing::windowClick(cell);
+    advance(400);
+    return qobject_cast<UserEditingViewController*>(nav->topViewController());
+  }
+  QJsonValue usersFile() { return readByPython(DoorLockTools::usersFilePath(lock->uId())); }
+
+  DoorLockUserManagerViewController* users = nullptr;
+};
+
+TEST_F(LockUsersTest, UsersAreListedByNumber) {
+  auto& tools = DoorLockTools::defaultTools();
+  tools.saveUserTolocalFileWithDeviceInfo(*lock, "10", "Tenant");
+  tools.saveUserTolocalFileWithDeviceInfo(*lock, "2", "2号用户");
+  tools.saveUserTolocalFileWithDeviceInfo(*lock, "1", "Grandma");
+  openUsers();
+  using Row = std::pair<QString, QString>;
+  EXPECT_EQ(rows(), (std::vector<Row>{{"1号用户", "Grandma"}, {"2号用户", "2号用户"}, {"10号用户", "Tenant"}}));
+  EXPECT_EQ(nav->navigationBar()->titleWidget()->property("text").toString(), text("DoorLockUserManager"));
+  EXPECT_TRUE(lintel::testing::shownInside(find<QWidget>("nickNameLabel"), window.get()));
+  lintel::testing::screenshot(window.get(), "lock_users");
+}
+
+TEST_F(LockUsersTest, ALockWithoutUsersFileListsNobodyAndDeletingWritesNothing) {
+  openUsers();
+  EXPECT_FALSE(users->userDict().has_value());
+  EXPECT_TRUE(rows().empty());
+  auto* screen = UserEditingViewController::initWithUser("3");
+  screen->setCurrentDeviceInfo(lock);
+  screen->setUserID("3");
+  push(screen);
+  lintel::testing::tap(find<Button>("cancelButton"));
+  advance(400);
+  EXPECT_FALSE(std::filesystem::exists(DoorLockTools::usersFilePath(lock->uId())));
+  EXPECT_EQ(nav->topViewController(), users);
+}
+
+TEST_F(LockUsersTest, AnEmptyNicknameIsSavedAndShownEmpty) {
+  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "4", "Aunt");
+  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "5", "Uncle");
+  openUsers();
+  UserEditingViewController* screen = edit(0);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->userID(), "4");
+  QLineEdit* field = screen->userNickNameTextField();
+  EXPECT_EQ(field->text(), "Aunt");
+  EXPECT_TRUE(field->hasFocus());
+  lintel::testing::screenshot(window.get(), "lock_user_edit");
+  EXPECT_TRUE(lintel::testing::shownInside(find<QWidget>("sureButton"), window.get()));
+  field->selectAll();
+  QTest::keyClick(field, Qt::Key_Backspace);
+  lintel::testing::tap(find<Button>("sureButton"));
+  advance(400);
+  EXPECT_EQ(nav->topViewController(), users);
+  EXPECT_EQ(usersFile(), (QJsonObject{{"4", ""}, {"5", "Uncle"}}));
+  using Row = std::pair<QString, QString>;
+  EXPECT_EQ(rows(), (std::vector<Row>{{"4号用户", ""}, {"5号用户", "Uncle"}}));
+}
+
+TEST_F(LockUsersTest, DeletingTheOnlyUserLeavesAnEmptyFileAndNoRows) {
+  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "7", "Nanny");
+  openUsers();
+  ASSERT_NE(edit(0), nullptr);
+  lintel::testing::tap(find<Button>("cancelButton"));
+  advance(400);
+  EXPECT_EQ(nav->topViewController(), users);
+  EXPECT_EQ(usersFile(), QJsonObject{});
+  EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(LockUsersTest, BackChangesNothingAndARenameShowsOnReturn) {
+  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "8", "Cousin");
+  openUsers();
+  UserEditingViewController* screen = edit(0);
+  ASSERT_NE(screen, nullptr);
+  QTest::keyClicks(screen->userNickNameTextField(), " typed");
+  lintel::testing::tap(find<Button>("comeBackButton"));
+  advance(400);
+  EXPECT_EQ(usersFile(), (QJsonObject{{"8", "Cousin"}}));
+  using Row = std::pair<QString, QString>;
+  EXPECT_EQ(rows(), (std::vector<Row>{{"8号用户", "Cousin"}}));
+
+  screen = edit(0);
+  ASSERT_NE(screen, nullptr);
+  screen->userNickNameTextField()->setText(QString());
+  QTest::keyClicks(screen->userNickNameTextField(), "  Big Cousin ");
+  QTest::keyClick(screen->userNickNameTextField(), Qt::Key_Return);  // closes the keyboard only
+  EXPECT_FALSE(screen->userNickNameTextField()->hasFocus());
+  EXPECT_EQ(nav->topViewController(), screen);
+  lintel::testing::tap(find<Button>("sureButton"));
+  advance(400);
+  EXPECT_EQ(rows(), (std::vector<Row>{{"8号用户", "  Big Cousin "}}));  // as typed
+}
+
+}  // namespace
