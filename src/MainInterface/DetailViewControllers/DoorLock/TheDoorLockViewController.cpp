@@ -325,7 +325,6 @@ void TheDoorLockViewController::setNavigationItems() {
   if (!isManager()) {
     navigationItem()->setRightBarButtonItem(nullptr);
     deleteButton_ = nullptr;
-    back->show();  // the bar hid it while it took the second change
     return;
   }
   auto* del = new Button;
@@ -339,7 +338,6 @@ void TheDoorLockViewController::setNavigationItems() {
   connect(del, &Button::touchUpInside, this, [this] { editButtonClidk(); });
   deleteButton_ = del;
   navigationItem()->setRightBarButtonItem(new BarButtonItem(del));
-  back->show();
 }
 
 void TheDoorLockViewController::resetTheSubViewsFrame(double duration) {
