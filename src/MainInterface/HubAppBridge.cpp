@@ -16,7 +16,9 @@
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockModel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockHistoryViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockRecordsHub.h"
+#include "MainInterface/DetailViewControllers/DoorLock/TheDoorLockViewController.h"
 #include "MainInterface/DetailViewControllers/IR/CustomDeviceView.h"
 #include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/IRStudySuccessDelegate.h"
@@ -83,11 +85,37 @@ void fillSceneDestinations() {
   };
 }
 
+// The lock screen: from a lock's tile or device row (the group screens' rows too), pushed on
+// the opener's stack; and for a routed lock push, on the device tab over its root, with the
+// lock's record list above it.
+void fillDoorLockDestinations(DetailTabBarViewController* hub) {
+  QPointer<DetailTabBarViewController> guarded(hub);
+  ModeItemView::destinations().doorLock = [guarded](ZqDefaultViewController* owner, std::shared_ptr<DeviceInfo> lock) {
+    auto* nav = owner ? owner->navigationController() : nullptr;
+    if (!nav || !lock) return;
+    nav->pushViewController(TheDoorLockViewController::initWithDoorLock(std::move(lock), guarded.data()), true);
+  };
+  ZqNudgerModel::sharedInstanced().setOpenLockScreensHook([guarded](const std::shared_ptr<DeviceInfo>& lock) {
+    if (!guarded || !lock) return;
+    guarded->setSelectedIndex(2);
+    lintel::platform::NavigationController* nav = guarded->navigationController();
+    if (!nav) return;
+    if (qobject_cast<lintel::platform::NavigationController*>(YKDiviradModel::sharedIndtanced().getPresentedViewController()))
+      nav->popToRootViewControllerAnimated(false);
+    auto* screen = TheDoorLockViewController::initWithDoorLock(lock, guarded.data());
+    nav->pushViewController(screen, false);
+    LockHistoryViewController* list = LockHistoryViewController::initWithDevice(lock);
+    list->setCurrentDeviceInfo(lock);
+    if (auto* screenNav = screen->navigationController()) screenNav->pushViewController(list, true);
+  });
+}
+
 }  // namespace
 
 void connectHubToApplication(DetailTabBarViewController* hub) {
   fillGroupDestinations();
   fillSceneDestinations();
+  fillDoorLockDestinations(hub);
   HubNeighbours& n = hub->neighbours();
   n.alertWithDefaultColorMSG = [](const QString& message) {
     if (auto* app = AppDelegate::defaultDelegate()) app->alertWithDefaultColorMSG(message);

@@ -2,7 +2,6 @@
 
 #include <QWheelEvent>
 #include <QScrollBar>
-#include <any>
 
 #include "Common/DiviradButton.h"
 #include "Common/Toast.h"
@@ -245,14 +244,7 @@ void DeviceListView::doorLockReportDataClusterAttrib(std::uint32_t uid, const Da
 }
 
 void DeviceListView::lockStateChange(const Notification& note) {
-  if (!currentDevInfo_) return;
-  const auto it = note.userInfo.find("uid");
-  if (it == note.userInfo.end()) return;
-  const std::string* uid = std::any_cast<std::string>(&it->second);
-  if (!uid) return;
-  bool ok = false;
-  const int value = QString::fromStdString(*uid).toInt(&ok);
-  if (!ok || value != static_cast<std::int32_t>(currentDevInfo_->uId())) return;
+  if (!currentDevInfo_ || !LockStateModel::isNotificationForLock(note, currentDevInfo_->uId())) return;
   // The window has ended: taps on the unlock button are ignored until the lock answers again.
   activationLabel_->setText(text("doorlockNotActive"));
   isControlable_ = false;

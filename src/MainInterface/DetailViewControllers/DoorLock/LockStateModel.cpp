@@ -1,6 +1,8 @@
 #include "MainInterface/DetailViewControllers/DoorLock/LockStateModel.h"
 
 #include <algorithm>
+#include <any>
+#include <charconv>
 
 #include "platform/notification_center.h"
 
@@ -103,4 +105,14 @@ void LockStateModel::resetForTests() {
   timeArray_.clear();
   lockuId_.clear();
   ++generation_;
+}
+
+bool LockStateModel::isNotificationForLock(const lintel::platform::Notification& note, std::uint32_t uid) {
+  const auto it = note.userInfo.find("uid");
+  if (it == note.userInfo.end()) return false;
+  const std::string* text = std::any_cast<std::string>(&it->second);
+  if (!text || text->empty()) return false;
+  std::int32_t value = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+  return error == std::errc() && end == text->data() + text->size() && value == static_cast<std::int32_t>(uid);
 }

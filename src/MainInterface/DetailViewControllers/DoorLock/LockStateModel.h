@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/notification_center.h"
 #include "platform/queues.h"
 
 // One lock's counters.
@@ -42,6 +43,9 @@ class LockStateModel {
   // One tick.
   void timeAdd();
   void postNotificationWithUid(const std::string& uid);
+  // Whether a "DEVICENOTACTIVITY" notification is about lock `uid` (its "uid" text, read as
+  // a signed decimal integer, is the uid).
+  static bool isNotificationForLock(const lintel::platform::Notification& note, std::uint32_t uid);
 
   const std::vector<TimeCount>& timeArray() const { return timeArray_; }
   // The timer's current pending tick (nothing while it is stopped).

@@ -1,8 +1,9 @@
-// The stage of the lock panel tests: the hub's link on the fake LAN gateway, a 375 x 667 key
-// window, and a host of the live view's size that drives the panel as the live view does on
-// its unlock button (a new panel at the bottom edge unless the last one is still up, the hub's
-// lock delegate, a 0.25 s slide to 240 points above the bottom, the hub's door locks appended
-// by identity). Commands are read back at the fake in order, behind a marker command.
+// The stage of the lock panel and lock screen tests: the hub's link on the fake LAN gateway, a
+// 375 x 667 key window, and, for the panel, a host of the live view's size that drives the
+// panel as the live view does on its unlock button (a new panel at the bottom edge unless the
+// last one is still up, the hub's lock delegate, a 0.25 s slide to 240 points above the
+// bottom, the hub's door locks appended by identity). Commands are read back at the fake in
+// order, behind a marker command.
 #pragma once
 
 #include <QLabel>
@@ -65,7 +66,9 @@ class LiveViewHost : public lintel::platform::View {
   std::vector<std::shared_ptr<DeviceInfo>> locks_;
 };
 
-class LockPanelTest : public hubtest::HubTest {
+// The hub's link on the fake LAN gateway, a 375 x 667 key window, the activation windows
+// reset, and the commands read back at the fake.
+class LockGatewayTest : public hubtest::HubTest {
  protected:
   void configure(JNI_iOS_SDK::Config& config) override { config.lanPort = gateway.port(); }
   void SetUp() override {
@@ -75,11 +78,6 @@ class LockPanelTest : public hubtest::HubTest {
     window = std::make_unique<lintel::platform::Window>();
     window->resize(375, 667);
     window->makeKeyAndVisible();
-    host = new LiveViewHost(hub, nullptr);
-    window->addSubview(host);
-    host->show();
-    settle();
-    mark();
   }
   void TearDown() override {
     window.reset();
@@ -92,12 +90,6 @@ class LockPanelTest : public hubtest::HubTest {
     auto d = device(static_cast<std::uint16_t>(uid & 0xFFFF), static_cast<std::uint8_t>(uid >> 16), 10, name);
     hub->allTheDevicesArray().push_back(d);
     return d;
-  }
-  // The host's unlock button pressed, and the slide let run.
-  DeviceListView* slideUp() {
-    windowClick(host->unlockButton());
-    advance(250);
-    return host->panel();
   }
   static void windowClick(QWidget* w, QPoint pos = QPoint()) { lintel::testing::windowClick(w, pos); }
 
@@ -124,7 +116,6 @@ class LockPanelTest : public hubtest::HubTest {
 
   lintel::fakes::FakeLanGateway gateway;
   std::unique_ptr<lintel::platform::Window> window;
-  LiveViewHost* host = nullptr;
 
  private:
   std::pair<std::vector<Bytes>, std::size_t> commandsAfterMarker(std::size_t from) {
@@ -149,6 +140,26 @@ class LockPanelTest : public hubtest::HubTest {
     return {out, end};
   }
   std::size_t mark_ = 0;
+};
+
+class LockPanelTest : public LockGatewayTest {
+ protected:
+  void SetUp() override {
+    LockGatewayTest::SetUp();
+    host = new LiveViewHost(hub, nullptr);
+    window->addSubview(host);
+    host->show();
+    settle();
+    mark();
+  }
+  // The host's unlock button pressed, and the slide let run.
+  DeviceListView* slideUp() {
+    windowClick(host->unlockButton());
+    advance(250);
+    return host->panel();
+  }
+
+  LiveViewHost* host = nullptr;
 };
 
 }  // namespace locktest

@@ -121,4 +121,21 @@ TEST_F(LockWindowTest, TwoLocksShareOneTimer) {
   EXPECT_TRUE(model.timer().has_value());
 }
 
+// The screens read a window's end by the notification's uid text.
+TEST(LockWindowNotice, IsForTheLockWhoseSignedDecimalUidItCarries) {
+  using lintel::platform::Notification;
+  struct Case {
+    std::any uid;
+    std::uint32_t lock;
+    bool forIt;
+  };
+  for (const Case& c : {Case{std::string("70196"), 70196, true}, Case{std::string("70197"), 70196, false},
+                        Case{std::string("-1"), 0xFFFFFFFF, true}, Case{std::string("70196x"), 70196, false},
+                        Case{std::string(""), 0, false}, Case{70196, 70196, false}}) {
+    Notification note{LockStateModel::kDeviceNotActivity, {}, {{"uid", c.uid}}};
+    EXPECT_EQ(LockStateModel::isNotificationForLock(note, c.lock), c.forIt) << c.lock;
+  }
+  EXPECT_FALSE(LockStateModel::isNotificationForLock(Notification{LockStateModel::kDeviceNotActivity, {}, {}}, 0));
+}
+
 }  // namespace
