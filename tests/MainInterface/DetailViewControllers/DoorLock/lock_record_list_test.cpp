@@ -1,5 +1,6 @@
 // The record list of a lock against the fake gateway cloud, and the three-line record view
 // of the lock screen.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -87,7 +88,10 @@ TEST_F(LockRecordListTest, APullUpOnAnEmptyListAsksTheThreeListsEndingNow) {
     types.push_back(r[i].field("type"));
     EXPECT_NEAR(r[i].field("end").toLongLong(), now, 5) << i;
   }
-  EXPECT_EQ(types, (std::vector<QString>{"8", "9", "6"}));
+  // The two later lists leave together on separate connections: either may arrive first.
+  EXPECT_EQ(types[0], "8");
+  std::sort(types.begin() + 1, types.end());
+  EXPECT_EQ(types, (std::vector<QString>{"8", "6", "9"}));
   // Nothing came: the list says so.
   ASSERT_TRUE(waitAnswer([&] { return !list->isFootRefresh(); }));
   EXPECT_EQ(tips(list), QStringList{"没有更多数据了"});
@@ -108,8 +112,10 @@ TEST_F(LockRecordListTest, WithOnlyAlarmsListedTheAlarmListsEndBeforeTheOldestAl
   advance(1);
   ASSERT_TRUE(waitRequests(6));
   const auto r = requests();
-  EXPECT_EQ(r[4].field("type"), "9");
-  EXPECT_EQ(r[5].field("type"), "6");
+  // Both lists leave together on separate connections: either may arrive first.
+  QStringList later{r[4].field("type"), r[5].field("type")};
+  later.sort();
+  EXPECT_EQ(later, (QStringList{"6", "9"}));
   EXPECT_EQ(r[4].field("end"), "4999");
   EXPECT_EQ(r[5].field("end"), "4999");
   ASSERT_TRUE(waitAnswer([&] { return !list->isFootRefresh(); }));
