@@ -117,11 +117,18 @@ void NavigationBar::refresh() {
     backButton_->deleteLater();
     backButton_ = nullptr;  // gone from the bar now, not only once the deletion has run
   }
-  // Custom views of items no longer shown stay with their items, hidden.
+  // Custom views of items no longer shown stay with their items, hidden; those the top item
+  // still shows stay as they are (hiding them here would read as their screen's own hiding).
+  std::vector<QWidget*> kept;
+  if (ViewController* shown = owner_->topViewController()) {
+    for (auto* i : shown->navigationItem()->leftBarButtonItems()) kept.push_back(i->customView());
+    for (auto* i : shown->navigationItem()->rightBarButtonItems()) kept.push_back(i->customView());
+  }
+  auto stillShown = [&](QWidget* w) { return std::find(kept.begin(), kept.end(), w) != kept.end(); };
   for (auto& w : left_)
-    if (w) w->hide();
+    if (w && !stillShown(w)) w->hide();
   for (auto& w : right_)
-    if (w) w->hide();
+    if (w && !stillShown(w)) w->hide();
   left_.clear();
   right_.clear();
   if (titleView_) titleView_->hide();

@@ -176,6 +176,32 @@ TEST_F(ControllersTest, NavigationItemShowsTitleAndBarButtons) {
   EXPECT_EQ(a->view()->geometry(), QRect(0, 0, 375, 667));
 }
 
+TEST_F(ControllersTest, CustomViewsOfOneItemSetOneAfterAnotherAllShow) {
+  // A screen that gives its item a left and then a right custom view: the second change must
+  // not leave the first view hidden.
+  Window w;
+  auto* a = new Probe(&log, "A");
+  auto* nav = new NavigationController(a);
+  w.setRootViewController(nav);
+  w.show();
+  auto* left = new Button;
+  left->setObjectName("leftView");
+  left->resize(50, 30);
+  auto* right = new Button;
+  right->setObjectName("rightView");
+  right->resize(40, 40);
+  a->navigationItem()->setLeftBarButtonItem(new BarButtonItem(left));
+  a->navigationItem()->setRightBarButtonItem(new BarButtonItem(right));
+  a->navigationItem()->setTitle("匹配");
+  EXPECT_TRUE(left->isVisible());
+  EXPECT_TRUE(right->isVisible());
+  // One the screen hides itself stays hidden through later changes.
+  right->hide();
+  a->navigationItem()->setTitle("匹配 2");
+  EXPECT_TRUE(left->isVisible());
+  EXPECT_FALSE(right->isVisible());
+}
+
 TEST_F(ControllersTest, PresentAndDismissRunCompletionsAndAppearance) {
   Window w;
   auto* a = new Probe(&log, "A");
