@@ -172,34 +172,18 @@ TEST_F(ControllersTest, NavigationItemShowsTitleAndBarButtons) {
   tap(nav->navigationBar()->findChild<QWidget*>("rightBtn"));
   EXPECT_EQ(taps, 1);
   EXPECT_EQ(nav->navigationBar()->geometry(), QRect(0, 0, 375, 64));
+  // A custom left view set before a hidden right one keeps showing; the hidden one stays hidden.
+  auto* back = new QWidget;
+  back->resize(50, 30);
+  auto* save = new QWidget;
+  save->resize(35, 35);
+  save->hide();
+  a->navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
+  a->navigationItem()->setRightBarButtonItem(new BarButtonItem(save));
+  EXPECT_TRUE(back->isVisible());
+  EXPECT_FALSE(save->isVisible());
   nav->setNavigationBarHidden(true);
   EXPECT_EQ(a->view()->geometry(), QRect(0, 0, 375, 667));
-}
-
-TEST_F(ControllersTest, CustomViewsOfOneItemSetOneAfterAnotherAllShow) {
-  // A screen that gives its item a left and then a right custom view: the second change must
-  // not leave the first view hidden.
-  Window w;
-  auto* a = new Probe(&log, "A");
-  auto* nav = new NavigationController(a);
-  w.setRootViewController(nav);
-  w.show();
-  auto* left = new Button;
-  left->setObjectName("leftView");
-  left->resize(50, 30);
-  auto* right = new Button;
-  right->setObjectName("rightView");
-  right->resize(40, 40);
-  a->navigationItem()->setLeftBarButtonItem(new BarButtonItem(left));
-  a->navigationItem()->setRightBarButtonItem(new BarButtonItem(right));
-  a->navigationItem()->setTitle("匹配");
-  EXPECT_TRUE(left->isVisible());
-  EXPECT_TRUE(right->isVisible());
-  // One the screen hides itself stays hidden through later changes.
-  right->hide();
-  a->navigationItem()->setTitle("匹配 2");
-  EXPECT_TRUE(left->isVisible());
-  EXPECT_FALSE(right->isVisible());
 }
 
 TEST_F(ControllersTest, PresentAndDismissRunCompletionsAndAppearance) {

@@ -211,6 +211,7 @@ TEST_F(TelevisionLearning, TheResultScreenAsksOnLeavingAndHandsTheCodeOnce) {
     result->setIRStudyButtonSuccessSaveDataDelegate(&keeper);
     push(result);
     EXPECT_EQ(result->testBtn()->geometry(), QRect(32, 5, 64, 40)) << c.how;
+    EXPECT_EQ(result->reStudy()->geometry().x(), 128);
     EXPECT_EQ(result->studyNext()->geometry().x(), 224);
     if (c.answer >= 0) {
       EXPECT_FALSE(result->navigationShouldPopOnBackButton());

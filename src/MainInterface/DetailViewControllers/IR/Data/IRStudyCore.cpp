@@ -90,30 +90,4 @@ void IRKeyLearning::checkIfStudySuccess() {
   if (hooks_.succeeded) hooks_.succeeded(data_, std::int32_t(count_), tag_);
 }
 
-// --- the family ----------------------------------------------------------------------------------
-
-namespace {
-constexpr IRStudyMember kMembers[] = {
-    {"IRStudyDVDViewController", 1, "smartDVD", "studyDVD", 1, 19, 30, 21},
-    {"IRStudyFanViewController", 2, "smartFan", "studyFan", 1, 22, 30, 21},
-    {"IRStudySetTopBoxViewController", 5, "smartSet", "studySet", 1, 23, 30, 17},
-    {"IRStudyProjectorViewController", 4, "smartPro", "studyPro", 1, 22, 30, 17},
-    {"IRStudyTelevisionViewController", 6, "smartTel", "studyTel", 1, 25, 30, 17},
-    {"IRStudyELampViewController", 7, "smartLam", "studyLam", 1, 23, 24, 22},
-    {"IRStudyTheCustomViewController", 8, "smartCom", "studyCom", 1, 50, 0, -1},
-};
-}  // namespace
-
-const IRStudyMember* studyMemberForType(std::int64_t deviceType) {
-  if (deviceType == 3) deviceType = 5;  // IP set-top boxes are learned as set-top boxes
-  for (const auto& m : kMembers)
-    if (m.deviceType == deviceType) return &m;
-  return nullptr;
-}
-
-bool isStudyComplete(const IRStudyMember& member, const IRKeyList& keys) {
-  if (member.completeAbove < 0) return keys.size() > 0 && keys.studiedCount() == keys.size();
-  return keys.size() > std::size_t(member.completeAbove);
-}
-
 }  // namespace lintel::ir

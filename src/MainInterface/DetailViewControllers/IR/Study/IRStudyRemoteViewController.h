@@ -17,17 +17,7 @@
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyScreen.h"
 #include "platform/ui/alert_view.h"
 
-// One key of a remote's table: its tag, label (a text key, or the text itself), and place:
-// row and column of the four-column grid, or centred between columns 1 and 2.
-struct IRRemoteKey {
-  const char* property;
-  int tag;
-  const char* label;
-  bool literal;
-  int row;
-  int column;  // -1: centred
-  bool isLabel = false;  // a label with a key's frame, no action
-};
+using IRRemoteKey = lintel::ir::IRRemoteKey;
 
 class IRStudyRemoteViewController : public IRStudyScreen,
                                     public IRStudyOneButtonSuccessAndSaveDataDelegate,
@@ -41,6 +31,8 @@ class IRStudyRemoteViewController : public IRStudyScreen,
   bool isNowCreate() const { return isCreate(); }
   lintel::platform::Button* keyWithTag(int tag) const;
   lintel::platform::Button* saveBtn() const { return saveBtn_; }
+  lintel::platform::Button* leftBarButton() const { return leftBarButton_; }
+  const lintel::ir::IRStudyMember& member() const { return member_; }
   lintel::platform::AlertView* keyAlert() const { return keyAlert_; }
   IRAlertMsgView* theMSGView() const { return msgView_; }
 
@@ -58,13 +50,14 @@ class IRStudyRemoteViewController : public IRStudyScreen,
   void studyOneIRButtonSuccessAndSaveDataWithBtnName(const QString& name, std::int64_t tag) override;
   void sureToAddIRDeviceWithDevice(const std::shared_ptr<IRDeviceInformation>& device) override;
 
-  // Where the keys lie for a screen W x H (H below the bars) in a mode.
+  // Where the keys lie for a screen W wide whose key area (below the bars) is H high, in this
+  // screen's mode.
   QRectF keyFrame(const IRRemoteKey& key, double W, double H) const;
   QRectF completeKeyFrame(double W, double H) const;
+  void comeBack();
 
  protected:
-  IRStudyRemoteViewController(const lintel::ir::IRStudyMember& member, std::vector<IRRemoteKey> table,
-                              std::shared_ptr<IRSceneInfo> room, std::ptrdiff_t index,
+  IRStudyRemoteViewController(const lintel::ir::IRStudyMember& member, std::shared_ptr<IRSceneInfo> room, std::ptrdiff_t index,
                               const std::shared_ptr<DeviceInfo>& transponder, bool isCreate,
                               std::shared_ptr<IRDeviceInformation> newDevice);
 
@@ -73,10 +66,11 @@ class IRStudyRemoteViewController : public IRStudyScreen,
   void layoutKeys(bool portrait, double duration);
   void setTheBtnsNormalBackImage();
   void setTheNavigationView();
+  void setTheLeftBarButtonItem();
   void showResult(const lintel::platform::Data& record, std::int32_t count, std::int64_t tag);
 
   const lintel::ir::IRStudyMember& member_;
-  std::vector<IRRemoteKey> table_;
+  std::span<const IRRemoteKey> table_;
   std::shared_ptr<IRDeviceInformation> device_;
   lintel::ir::IRKeyList keys_;
   std::shared_ptr<Learner> learner_;
@@ -86,6 +80,7 @@ class IRStudyRemoteViewController : public IRStudyScreen,
   std::vector<QPointer<QWidget>> keyViews_;  // in table order
   QPointer<lintel::platform::Button> completeBtn_;
   QPointer<lintel::platform::Button> saveBtn_;
+  QPointer<lintel::platform::Button> leftBarButton_;
   QPointer<lintel::platform::AlertView> keyAlert_;
   QPointer<IRAlertMsgView> msgView_;
 };

@@ -7,30 +7,41 @@ IRStudyAirConditionViewController::IRStudyAirConditionViewController(std::shared
                                                                      const std::shared_ptr<DeviceInfo>& transponder)
     : IRStudyScreen("IRAirCondition", std::move(room), std::ptrdiff_t(index), transponder, false) {}
 
-IRStudyDVDViewController::IRStudyDVDViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index, const std::shared_ptr<DeviceInfo>& transponder,
-    bool isCreate)
-    : IRStudyScreen("IRDVD", std::move(room), std::ptrdiff_t(index), transponder, isCreate) {}
-IRStudyDVDViewController::IRStudyDVDViewController(std::shared_ptr<IRSceneInfo> room, const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
-    : IRStudyScreen("IRDVD", std::move(room), -1, transponder, isCreate) {}
+IRStudyDVDViewController::IRStudyDVDViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index,
+                                                   const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
+    : IRStudyRemoteViewController(*lintel::ir::studyMemberForType(kIRDeviceDvd), std::move(room), std::ptrdiff_t(index),
+                                  transponder, isCreate, isCreate ? std::make_shared<IRDvd>() : nullptr) {}
+IRStudyDVDViewController::IRStudyDVDViewController(std::shared_ptr<IRSceneInfo> room,
+                                                   const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
+    : IRStudyRemoteViewController(*lintel::ir::studyMemberForType(kIRDeviceDvd), std::move(room), -1, transponder, isCreate,
+                                  isCreate ? std::make_shared<IRDvd>() : nullptr) {}
 
-IRStudyFanViewController::IRStudyFanViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index, const std::shared_ptr<DeviceInfo>& transponder,
-    bool isCreate)
-    : IRStudyScreen("IRFan", std::move(room), std::ptrdiff_t(index), transponder, isCreate) {}
-IRStudyFanViewController::IRStudyFanViewController(std::shared_ptr<IRSceneInfo> room, const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
-    : IRStudyScreen("IRFan", std::move(room), -1, transponder, isCreate) {}
+IRStudyFanViewController::IRStudyFanViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index,
+                                                   const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
+    : IRStudyRemoteViewController(*lintel::ir::studyMemberForType(kIRDeviceFan), std::move(room), std::ptrdiff_t(index),
+                                  transponder, isCreate, isCreate ? std::make_shared<IRFan>() : nullptr) {}
+IRStudyFanViewController::IRStudyFanViewController(std::shared_ptr<IRSceneInfo> room,
+                                                   const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
+    : IRStudyRemoteViewController(*lintel::ir::studyMemberForType(kIRDeviceFan), std::move(room), -1, transponder, isCreate,
+                                  isCreate ? std::make_shared<IRFan>() : nullptr) {}
 
-IRStudySetTopBoxViewController::IRStudySetTopBoxViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index, const std::shared_ptr<DeviceInfo>& transponder,
-    bool isCreate)
-    : IRStudyScreen("IRSetbox", std::move(room), std::ptrdiff_t(index), transponder, isCreate) {}
-IRStudySetTopBoxViewController::IRStudySetTopBoxViewController(std::shared_ptr<IRSceneInfo> room, const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
-    : IRStudyScreen("IRSetbox", std::move(room), -1, transponder, isCreate) {}
+IRStudySetTopBoxViewController::IRStudySetTopBoxViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index,
+                                                   const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
+    : IRStudyRemoteViewController(*lintel::ir::studyMemberForType(kIRDeviceSetTopBox), std::move(room), std::ptrdiff_t(index),
+                                  transponder, isCreate, isCreate ? std::make_shared<IRSetTopBox>() : nullptr) {}
+IRStudySetTopBoxViewController::IRStudySetTopBoxViewController(std::shared_ptr<IRSceneInfo> room,
+                                                   const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
+    : IRStudyRemoteViewController(*lintel::ir::studyMemberForType(kIRDeviceSetTopBox), std::move(room), -1, transponder, isCreate,
+                                  isCreate ? std::make_shared<IRSetTopBox>() : nullptr) {}
 
-IRStudyProjectorViewController::IRStudyProjectorViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index, const std::shared_ptr<DeviceInfo>& transponder,
-    bool isCreate)
-    : IRStudyScreen("IRProjector", std::move(room), std::ptrdiff_t(index), transponder, isCreate) {}
-IRStudyProjectorViewController::IRStudyProjectorViewController(std::shared_ptr<IRSceneInfo> room, const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
-    : IRStudyScreen("IRProjector", std::move(room), -1, transponder, isCreate) {}
-
+IRStudyProjectorViewController::IRStudyProjectorViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index,
+                                                   const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
+    : IRStudyRemoteViewController(*lintel::ir::studyMemberForType(kIRDeviceProjector), std::move(room), std::ptrdiff_t(index),
+                                  transponder, isCreate, isCreate ? std::make_shared<IRProjector>() : nullptr) {}
+IRStudyProjectorViewController::IRStudyProjectorViewController(std::shared_ptr<IRSceneInfo> room,
+                                                   const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
+    : IRStudyRemoteViewController(*lintel::ir::studyMemberForType(kIRDeviceProjector), std::move(room), -1, transponder, isCreate,
+                                  isCreate ? std::make_shared<IRProjector>() : nullptr) {}
 
 IRStudyELampViewController::IRStudyELampViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index, const std::shared_ptr<DeviceInfo>& transponder,
     bool isCreate)

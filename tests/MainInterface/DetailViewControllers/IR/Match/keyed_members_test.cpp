@@ -1,7 +1,9 @@
 // The other keyed members: set-top boxes (brand path) and IP set-top boxes (brand and model
 // paths) on the set-top box code sets, and the fan's layout with its help panel 64 points
 // lower, across a rotation.
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudyViewControllers.h"
 #include "match_fixture.h"
+#include "platform/qt/pictures.h"
 
 using namespace match_test;
 using lintel::testing::screenshot;
@@ -71,6 +73,30 @@ TEST_F(MatchTest, SetTopBoxesStoreTwentyThreeKeysUnderTheirOwnTypes) {
   }
   EXPECT_EQ(devices->iRDeviceArray()[1]->IRDevType(), 3);
   EXPECT_NE(std::dynamic_pointer_cast<IRIPSetTopBox>(devices->iRDeviceArray()[1]), nullptr);
+
+  // Each opens in the set-top box remote with every key learned, and a key sends its frame.
+  while (nav->topViewController() != devices) {
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+  const qint64 studied = lintel::platform::imageNamed("btn_studied").cacheKey();
+  for (int d = 0; d < 2; ++d) {
+    SCOPED_TRACE(d);
+    tap(devices->tiles()[d]);
+    auto* remote = top<IRStudySetTopBoxViewController>();
+    ASSERT_NE(remote, nullptr);
+    for (int tag = 1; tag <= 23; ++tag) {
+      ASSERT_NE(remote->keyWithTag(tag), nullptr) << tag;
+      EXPECT_EQ(remote->keyWithTag(tag)->backgroundImage(lintel::platform::StateNormal).cacheKey(), studied) << tag;
+    }
+    stage.mark();
+    tap(remote->keyWithTag(23));
+    frames = sent(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], sendPayload(frameOf(set1, 23)));
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
 }
 
 TEST_F(MatchTest, TheFanKeepsItsKeysBelowTheLoweredPanelAcrossARotation) {
