@@ -254,3 +254,24 @@ TEST_F(MatchTest, WithoutAnOpenDeviceScreenASaveThenLeaveKeepsOneDeviceInTheRoom
   EXPECT_FALSE(devices->iRDeviceArray()[0]->isStudySuccess());
   EXPECT_EQ(storeSummary(), "no file");
 }
+
+TEST_F(MatchTest, ACandidateOutsideTheCodeSetListIsPassedOver) {
+  writeList("SMLTelevision", pf::Value(pf::Array{brand("Alpha", "阿尔法", {3, 0, 99, 1})}));
+  auto* brands = openBrands(kIRDeviceTelevision);
+  tap(brands->autoMatchBtn());
+  settle();
+  pressAlertButton(brands->confirmAlert(), 1);
+  auto* tv = top<IRMatchTelViewController>();
+  ASSERT_NE(tv, nullptr);
+  sent(2);
+  stage.mark();
+  tap(tv->nextBtn());  // candidate 2 names code set 99 of three: on to candidate 3
+  EXPECT_EQ(tv->title(), "阿尔法电视 3/3");
+  EXPECT_EQ(tv->currentBasicCMDIndex(), 1u);
+  tap(tv->preBtn());  // back over it to candidate 1
+  EXPECT_EQ(tv->theCurrentMatchIndex(), 1);
+  const auto frames = sent(2);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0], sendPayload(frameOf(codeSet(60, 0x10, 0x02), 5)));
+  EXPECT_EQ(frames[1], sendPayload(frameOf(televisionSet0(), 5)));
+}
