@@ -130,3 +130,32 @@ TEST_F(MatchTest, TheFanKeepsItsKeysBelowTheLoweredPanelAcrossARotation) {
   advance(1000);
   EXPECT_EQ(layout(), first);
 }
+
+TEST_F(MatchTest, TheDvdByModelSendsKeySeventeenAndLaysItsCrossAroundTheCentre) {
+  const pf::Data disc = codeSet(40, 0x11, 0x08);
+  writeList("BasicDvd", codeSets({disc}));
+  writeList("SMLDVD", pf::Value(pf::Array{brand("Disc", "迪斯克", {1, 0})}));
+  writeList("DVD", pf::Value(pf::Array{models("Disc", "迪斯克", {{"DVD-1", 0}})}));
+  auto* brands = openBrands(kIRDeviceDvd);
+  stage.mark();
+  tapRow(brands->theTypeTableView(), 0, 1);
+  pressAlertButton(brands->confirmAlert(), 1);
+  auto* dvd = top<IRMatchDvdViewController>();
+  ASSERT_NE(dvd, nullptr);
+  EXPECT_EQ(dvd->title(), "影碟机 DVD-1");
+  auto frames = sent(1);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0], sendPayload(frameOf(disc, 17)));  // "onoffbox": c[33], c[34]
+  EXPECT_EQ(frames[0][8 + 3], disc[33]);
+
+  // Seven rows fill the view below the bars: key height 0.1 H, row gap 0.3 H / 8; the cross of
+  // rows 4 to 6 stands around the centred place, one key and one gap apart.
+  const double H = 504, W = 320, m = 16, w = (W - 5 * m) / 4, gap = 0.3 * H / 8;
+  auto frame = [&](const char* name) { return dvd->keyView(name)->geometry(); };
+  EXPECT_EQ(frame("powerBtn"), QRectF(m, gap, w, 0.1 * H).toRect());
+  EXPECT_NEAR(frame("downBtn").y(), gap + 6 * (0.1 * H + gap), 1);
+  EXPECT_EQ(frame("sureBtn").x(), qRound((W - w) / 2));
+  EXPECT_EQ(frame("leftBtn").x(), qRound((W - w) / 2 - (w + m)));
+  EXPECT_EQ(frame("rightBtn").x(), qRound((W - w) / 2 + (w + m)));
+  EXPECT_EQ(dvd->findChildren<QLabel*>("volumeLabel").size(), 0);
+}

@@ -59,6 +59,9 @@ TEST_F(MatchTest, TelevisionByBrandStepsAtTheGatewayAndSavesTwentyFiveStudiedKey
 
   // Saved through the pop-up: 25 studied keys, the code set's number, not learned.
   tap(barButton("saveBtn"));
+  auto* popUp = qobject_cast<IRAddAlertView*>(openPopUp("IRAddAlertView"));
+  ASSERT_NE(popUp, nullptr);
+  EXPECT_TRUE(popUp->titleLabel()->text().contains("电视"));  // named as a television (type 6)
   nameInPopUp("客厅电视");
   EXPECT_EQ(toasts().last(), "添加成功");
   EXPECT_TRUE(tv->theDeviceSaved());
