@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <functional>
 
-#include "MainInterface/DetailViewControllers/Device/device_gateway_stage.h"
+#include "support/gateway_stage.h"
 #include "MainInterface/DetailViewControllers/IR/Data/learned_code_fixture.h"
 #include "MainInterface/DetailViewControllers/IR/IRAddAlertView.h"
 #include "MainInterface/DetailViewControllers/IR/IRAddDeviceViewController.h"
@@ -19,7 +19,7 @@
 #include "platform/strings.h"
 
 using namespace ir_test;
-using device_test::GatewayStage;
+using lintel::testing::GatewayStage;
 using lintel::platform::Button;
 using lintel::testing::screenshot;
 using lintel::testing::tap;
@@ -114,6 +114,7 @@ TEST_F(KeyedRemotes, EachRemoteLearnsNamesAndSavesUnderItsTypeAndSendsASavedDevi
     advance(400);
     EXPECT_EQ(remote->title(), c.createTitle);
     EXPECT_EQ(remote->member().deviceType, c.type);
+    EXPECT_EQ(qobject_cast<lintel::platform::View*>(remote->view())->backgroundColor(), QColor::fromHsvF(0.575f, 0.12f, 0.75f));
     // Every key of the table, titled from the string table or as it stands; the labels too.
     for (const auto& k : remote->member().keys) {
       QWidget* w = remote->view()->findChild<QWidget*>(k.property);

@@ -16,9 +16,11 @@ const Value* IRKeyList::entryWithTag(std::int64_t tag) const {
   return nullptr;
 }
 
-void IRKeyList::keep(std::int64_t tag, platform::Data code) {
-  Value entry(platform::Dictionary{
-      {"irbtnTag", Value(tag)}, {"irbtnCMDData", Value(std::move(code))}, {"irbtnStudied", Value(true)}});
+void IRKeyList::keep(std::int64_t tag, platform::Data code, std::optional<std::string> name) {
+  platform::Dictionary d{
+      {"irbtnTag", Value(tag)}, {"irbtnCMDData", Value(std::move(code))}, {"irbtnStudied", Value(true)}};
+  if (name) d.emplace("irbtnName", Value(std::move(*name)));
+  Value entry(std::move(d));
   for (Value& v : keys_) {
     if (v.isDictionary() && v["irbtnTag"].toInteger(-1) == tag) {
       v = std::move(entry);
@@ -29,6 +31,11 @@ void IRKeyList::keep(std::int64_t tag, platform::Data code) {
   std::stable_sort(keys_.begin(), keys_.end(), [](const Value& a, const Value& b) {
     return a["irbtnTag"].toInteger(0) < b["irbtnTag"].toInteger(0);
   });
+}
+
+void IRKeyList::addOneCustomBtnInfoWithTag(std::int64_t tag, const std::string& name) {
+  keys_.push_back(Value(platform::Dictionary{
+      {"irbtnTag", Value(tag)}, {"irbtnName", Value(name)}, {"irbtnStudied", Value(false)}}));
 }
 
 std::size_t IRKeyList::studiedCount() const {

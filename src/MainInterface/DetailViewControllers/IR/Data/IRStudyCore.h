@@ -29,9 +29,13 @@ class IRKeyList {
   const platform::Value* entryWithTag(std::int64_t tag) const;
   // Whether the key has a code (a dictionary with its tag; didTheBtnStudiedWithBtn:).
   bool hasCode(std::int64_t tag) const { return entryWithTag(tag) != nullptr; }
-  // Keeps a learned code under `tag`: the dictionary of that tag is replaced in its place, or a
-  // new one is appended and the list sorted by tag (addOneButtonCMD:).
-  void keep(std::int64_t tag, platform::Data code);
+  // Keeps a learned code under `tag` (with the key's name on a custom device): the dictionary of
+  // that tag is replaced in its place, or a new one is appended and the list sorted by tag
+  // (addOneButtonCMD:).
+  void keep(std::int64_t tag, platform::Data code, std::optional<std::string> name = std::nullopt);
+  // Appends the record of a custom key not learned yet: {tag, name, irbtnStudied NO}, no code
+  // (addOneCustomBtnInfoWithTag:title:).
+  void addOneCustomBtnInfoWithTag(std::int64_t tag, const std::string& name);
   // Dictionaries marked learned ("irbtnStudied" YES).
   std::size_t studiedCount() const;
 

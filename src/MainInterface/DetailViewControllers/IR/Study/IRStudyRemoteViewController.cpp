@@ -75,8 +75,7 @@ Button* IRStudyRemoteViewController::keyWithTag(int tag) const {
 void IRStudyRemoteViewController::viewDidLoad() {
   IRStudyScreen::viewDidLoad();
   view()->setObjectName("IRStudyRemoteView");
-  view()->setAttribute(Qt::WA_StyledBackground, true);
-  view()->setStyleSheet(QStringLiteral("#IRStudyRemoteView { background-color: %1; }").arg(ir_study::backgroundColor().name()));
+  if (auto* v = qobject_cast<View*>(view())) v->setBackgroundColor(ir_study::backgroundColor());
   for (const auto& k : table_) {
     const QString title = k.literal ? QString::fromUtf8(k.label) : text(k.label);
     if (k.isLabel) {
@@ -87,13 +86,8 @@ void IRStudyRemoteViewController::viewDidLoad() {
       keyViews_.push_back(label);
       continue;
     }
-    Button* b = ir_study::makeKey(view(), title, k.tag);
+    Button* b = addBtn(title, k.tag);
     b->setObjectName(k.property);
-    const int tag = k.tag;
-    connect(b, &Button::touchUpInside, this, [this, tag] { keyTapped(tag); });
-    new LongPressGestureRecognizer(b, [this, tag](LongPressGestureRecognizer*, GestureState s) {
-      if (s == GestureState::Began) theButtonLongPress(tag);
-    });
     keyViews_.push_back(b);
   }
   if (isCreate() && member_.completeTag) {
@@ -109,7 +103,7 @@ void IRStudyRemoteViewController::viewWillAppear(bool animated) {
   IRStudyScreen::viewWillAppear(animated);
   setStatusBarColor(Qt::black);
   if (!isCreate() || member_.backButtonInCreate) setTheLeftBarButtonItem();
-  if (!isCreate()) setTheNavigationView();
+  setTheNavigationView();
   layoutKeys(isPortrait(interfaceOrientation()), 0);
 }
 
@@ -139,11 +133,26 @@ QRectF IRStudyRemoteViewController::completeKeyFrame(double W, double H) const {
   return toQRect(lintel::ir::completeKeyFrame(member_, W, H, Application::sharedApplication().mainScreenShorterSide()));
 }
 
-void IRStudyRemoteViewController::layoutKeys(bool portrait, double duration) {
-  if (keyViews_.empty()) return;
+QSizeF IRStudyRemoteViewController::keyArea(bool portrait) {
   auto& app = Application::sharedApplication();
   const double W = portrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
   const double H = (portrait ? app.mainScreenLongerSide() : app.mainScreenShorterSide()) - 64.0;
+  return QSizeF(W, H);
+}
+
+Button* IRStudyRemoteViewController::addBtn(const QString& title, int tag) {
+  Button* b = ir_study::makeKey(view(), title, tag);
+  connect(b, &Button::touchUpInside, this, [this, tag] { keyTapped(tag); });
+  new LongPressGestureRecognizer(b, [this, tag](LongPressGestureRecognizer*, GestureState s) {
+    if (s == GestureState::Began) theButtonLongPress(tag);
+  });
+  return b;
+}
+
+void IRStudyRemoteViewController::layoutKeys(bool portrait, double duration) {
+  if (keyViews_.empty()) return;
+  const double W = keyArea(portrait).width();
+  const double H = keyArea(portrait).height();
   std::vector<AnimationTrack> tracks;
   auto place = [&](QWidget* w, const QRectF& r) {
     if (!w) return;
@@ -195,7 +204,7 @@ void IRStudyRemoteViewController::comeBack() {
 }
 
 void IRStudyRemoteViewController::setTheNavigationView() {
-  if (!member_.savePicture) return;
+  if (isCreate() || !member_.savePicture) return;
   auto* save = new Button;
   save->setObjectName("saveBtn");
   save->setImage(imageNamed(member_.savePicture, QSize(26, 26)), StateNormal);
@@ -203,7 +212,7 @@ void IRStudyRemoteViewController::setTheNavigationView() {
   save->setBorder(0.5, member_.saveBorderRed ? QColor(Qt::red) : QColor(Qt::transparent));
   save->setCornerRadius(5);
   save->resize(35, 35);
-  save->setVisible(isShowButNowRestudy_);
+  if (!isShowButNowRestudy_) save->hide();  // the bar shows it otherwise
   connect(save, &Button::touchUpInside, this, [this] { restudyOnUseState(); });
   saveBtn_ = save;
   navigationItem()->setRightBarButtonItem(new BarButtonItem(save));
@@ -222,7 +231,7 @@ void IRStudyRemoteViewController::keyTapped(int tag) {
     popUp->showWithAddDeviceByType(member_.deviceType, theIRSceneInfo(), device_);
     return;
   }
-  if (keys_.hasCode(tag)) {
+  if (didTheBtnStudiedWithBtn(tag)) {
     auto* alert = new AlertView(QString(), QString(), this, text("test"), {text("restudy")});
     alert->setProperty("alertTag", 1);
     keyAlert_ = alert;
@@ -250,15 +259,20 @@ void IRStudyRemoteViewController::alertViewClickedButtonAtIndex(AlertView* alert
   } else if (alertTag == 1 && buttonIndex == 1) {
     startStudy();
   } else if (alertTag == 0 && buttonIndex == 1) {
-    if (saveBtn_) saveBtn_->show();
+    showTheSaveControls();
     startStudy();
   }
+}
+
+void IRStudyRemoteViewController::showTheSaveControls() {
+  if (saveBtn_) saveBtn_->show();
 }
 
 void IRStudyRemoteViewController::startStudy() { learning_->startStudy(currentStudyBtnTag_); }
 
 void IRStudyRemoteViewController::showResult(const Data& record, std::int32_t count, std::int64_t tag) {
-  auto* result = new IRStudySuccessViewController(record, count, theDeviceInfo(), QString(), tag);
+  willShowResult();
+  auto* result = new IRStudySuccessViewController(record, count, theDeviceInfo(), keyName(tag), tag);
   result->setIRStudyButtonSuccessSaveDataDelegate(this);
   if (auto* nav = navigationController()) nav->pushViewController(result, true);
   else delete result;

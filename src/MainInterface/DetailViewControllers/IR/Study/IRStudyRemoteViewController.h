@@ -29,7 +29,7 @@ class IRStudyRemoteViewController : public IRStudyScreen,
   const lintel::ir::IRKeyList& theNewCreateArray() const { return keys_; }
   const lintel::ir::IRKeyLearning& learning() const { return *learning_; }
   bool isNowCreate() const { return isCreate(); }
-  lintel::platform::Button* keyWithTag(int tag) const;
+  virtual lintel::platform::Button* keyWithTag(int tag) const;
   lintel::platform::Button* saveBtn() const { return saveBtn_; }
   lintel::platform::Button* leftBarButton() const { return leftBarButton_; }
   const lintel::ir::IRStudyMember& member() const { return member_; }
@@ -45,9 +45,11 @@ class IRStudyRemoteViewController : public IRStudyScreen,
   void keyTapped(int tag);
   void theButtonLongPress(int tag);
   void startStudy();
-  void restudyOnUseState();
+  virtual void restudyOnUseState();
   void alertViewClickedButtonAtIndex(lintel::platform::AlertView* alert, int buttonIndex) override;
   void studyOneIRButtonSuccessAndSaveDataWithBtnName(const QString& name, std::int64_t tag) override;
+  // Whether the key with `tag` has a code (didTheBtnStudiedWithBtn:).
+  virtual bool didTheBtnStudiedWithBtn(std::int64_t tag) const { return keys_.hasCode(tag); }
   void sureToAddIRDeviceWithDevice(const std::shared_ptr<IRDeviceInformation>& device) override;
 
   // Where the keys lie for a screen W wide whose key area (below the bars) is H high, in this
@@ -61,11 +63,27 @@ class IRStudyRemoteViewController : public IRStudyScreen,
                               const std::shared_ptr<DeviceInfo>& transponder, bool isCreate,
                               std::shared_ptr<IRDeviceInformation> newDevice);
 
+  // A key: the family's look, the key action on a tap and re-learning on a long press.
+  lintel::platform::Button* addBtn(const QString& title, int tag);
+  lintel::ir::IRKeyList& workingKeys() { return keys_; }
+  std::int64_t currentStudyBtnTag() const { return currentStudyBtnTag_; }
+  bool isShowButNowRestudy() const { return isShowButNowRestudy_; }
+  void setIsShowButNowRestudy(bool on) { isShowButNowRestudy_ = on; }
+  // The screen's size in an orientation: W, and H below the bars.
+  static QSizeF keyArea(bool portrait);
+  // Places the keys for the orientation, animated over `duration`.
+  virtual void layoutKeys(bool portrait, double duration);
+  virtual void setTheNavigationView();
+  // Use mode, "restudy" after a long press: the bar's save control shows.
+  virtual void showTheSaveControls();
+  // The key's name handed to the result screen (custom keys have one).
+  virtual QString keyName(std::int64_t) const { return QString(); }
+  // Just before the result screen is pushed.
+  virtual void willShowResult() {}
+
  private:
   class Learner;
-  void layoutKeys(bool portrait, double duration);
   void setTheBtnsNormalBackImage();
-  void setTheNavigationView();
   void setTheLeftBarButtonItem();
   void showResult(const lintel::platform::Data& record, std::int32_t count, std::int64_t tag);
 

@@ -43,14 +43,12 @@ IRStudyProjectorViewController::IRStudyProjectorViewController(std::shared_ptr<I
     : IRStudyRemoteViewController(*lintel::ir::studyMemberForType(kIRDeviceProjector), std::move(room), -1, transponder, isCreate,
                                   isCreate ? std::make_shared<IRProjector>() : nullptr) {}
 
-IRStudyELampViewController::IRStudyELampViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index, const std::shared_ptr<DeviceInfo>& transponder,
-    bool isCreate)
-    : IRStudyScreen("IRELamp", std::move(room), std::ptrdiff_t(index), transponder, isCreate) {}
-IRStudyELampViewController::IRStudyELampViewController(std::shared_ptr<IRSceneInfo> room, const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
-    : IRStudyScreen("IRELamp", std::move(room), -1, transponder, isCreate) {}
-
-IRStudyTheCustomViewController::IRStudyTheCustomViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index, const std::shared_ptr<DeviceInfo>& transponder,
-    bool isCreate)
-    : IRStudyScreen("IRCustomDev", std::move(room), std::ptrdiff_t(index), transponder, isCreate) {}
-IRStudyTheCustomViewController::IRStudyTheCustomViewController(std::shared_ptr<IRSceneInfo> room, const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
-    : IRStudyScreen("IRCustomDev", std::move(room), -1, transponder, isCreate) {}
+IRStudyELampViewController::IRStudyELampViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index,
+                                                       const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
+    : IRStudyRemoteViewController(*lintel::ir::studyMemberForType(kIRDeviceLamp), std::move(room),
+                                  std::ptrdiff_t(index), transponder, isCreate,
+                                  isCreate ? std::make_shared<IRELamp>() : nullptr) {}
+IRStudyELampViewController::IRStudyELampViewController(std::shared_ptr<IRSceneInfo> room,
+                                                       const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
+    : IRStudyRemoteViewController(*lintel::ir::studyMemberForType(kIRDeviceLamp), std::move(room), -1, transponder,
+                                  isCreate, isCreate ? std::make_shared<IRELamp>() : nullptr) {}

@@ -64,21 +64,18 @@ class IRStudyProjectorViewController : public IRStudyRemoteViewController {
   IRStudyProjectorViewController(std::shared_ptr<IRSceneInfo> room, const std::shared_ptr<DeviceInfo>& transponder,
                            bool isCreate);
 };
-class IRStudyELampViewController : public IRStudyScreen {
+// The lamp's remote and key learning: 23 keys (tags 1 to 23) and "complete" (tag 24); its own
+// back button in both modes.
+class IRStudyELampViewController : public IRStudyRemoteViewController {
+  Q_OBJECT
  public:
   // initWithIRSceneInfo:index:andIRDeviceInfo:isCreate:
-  IRStudyELampViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index, const std::shared_ptr<DeviceInfo>& transponder,
-      bool isCreate);
+  IRStudyELampViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index,
+                             const std::shared_ptr<DeviceInfo>& transponder, bool isCreate);
   // initStudyWithIRSceneInfo:andIRDeviceInfo:isCreate:
-  IRStudyELampViewController(std::shared_ptr<IRSceneInfo> room, const std::shared_ptr<DeviceInfo>& transponder, bool isCreate);
-};
-class IRStudyTheCustomViewController : public IRStudyScreen {
- public:
-  // initWithIRSceneInfo:index:andIRDeviceInfo:isCreate:
-  IRStudyTheCustomViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index, const std::shared_ptr<DeviceInfo>& transponder,
-      bool isCreate);
-  // initStudyWithIRSceneInfo:andIRDeviceInfo:isCreate:
-  IRStudyTheCustomViewController(std::shared_ptr<IRSceneInfo> room, const std::shared_ptr<DeviceInfo>& transponder, bool isCreate);
+  IRStudyELampViewController(std::shared_ptr<IRSceneInfo> room, const std::shared_ptr<DeviceInfo>& transponder,
+                             bool isCreate);
 };
 
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudyTheCustomViewController.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyTelevisionViewController.h"

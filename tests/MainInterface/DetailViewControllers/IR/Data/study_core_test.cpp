@@ -145,6 +145,18 @@ TEST_F(StudyCore, TheKeyListKeepsOneEntryPerTagInTagOrder) {
       lintel::platform::Value(lintel::platform::Dictionary{{"irbtnTag", lintel::platform::Value(2)}})});
   unsorted.keep(2, Data{5});
   EXPECT_EQ(unsorted.keys()[1]["irbtnTag"].toInteger(), 2);
+  // Custom keys: added unlearned with a name and no code, appended as they come; learning one
+  // replaces its record with the name kept.
+  IRKeyList custom;
+  custom.addOneCustomBtnInfoWithTag(1, "开关");
+  custom.addOneCustomBtnInfoWithTag(2, "开关");
+  EXPECT_FALSE(custom.keys()[0]["irbtnStudied"].toBool());
+  EXPECT_FALSE(custom.keys()[0]["irbtnCMDData"].isData());
+  custom.keep(2, Data{9}, "开关");
+  ASSERT_EQ(custom.size(), 2u);
+  EXPECT_EQ(custom.keys()[1]["irbtnName"].toString(), "开关");
+  EXPECT_TRUE(custom.keys()[1]["irbtnStudied"].toBool());
+  EXPECT_EQ(custom.studiedCount(), 1u);
 }
 
 TEST_F(StudyCore, EachMemberKnowsItsTypeTagsAndWhenADeviceIsComplete) {
