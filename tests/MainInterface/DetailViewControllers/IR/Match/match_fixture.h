@@ -8,7 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "MainInterface/DetailViewControllers/Device/device_gateway_stage.h"
+#include "support/gateway_stage.h"
 #include "MainInterface/DetailViewControllers/IR/Data/IRGetDataInfo.h"
 #include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/Match/IRMatchRemoteViewController.h"
@@ -82,7 +82,7 @@ class MatchTest : public ir_test::IRScreensTest {
   void SetUp() override {
     IRScreensTest::SetUp();
     ASSERT_TRUE(stage.connected());
-    device_test::GatewayStage::freshHub();
+    lintel::testing::GatewayStage::freshHub();
     pf::clearPlayedSystemSounds();
     writeLibrary();
   }
@@ -153,7 +153,7 @@ class MatchTest : public ir_test::IRScreensTest {
     return json.object()["array"].toArray()[0].toObject()["dict"].toObject()["IRSceneDev"].toObject()["array"].toArray();
   }
 
-  device_test::GatewayStage& stage = device_test::GatewayStage::shared();
+  lintel::testing::GatewayStage& stage = lintel::testing::GatewayStage::shared();
   IRDeviceViewController* devices = nullptr;
 };
 
