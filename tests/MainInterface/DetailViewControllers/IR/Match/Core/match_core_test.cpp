@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "MainInterface/DetailViewControllers/IR/Match/Core/IRMatchCore.h"
 #include "platform/manual_loop.h"
 
@@ -79,6 +81,22 @@ TEST(KeyFrame, BytesOutsideTheCodeSetGiveNoFrame) {
     bool built;
   } cases[] = {{0, 1, false}, {3, 1, false}, {4, 1, true}, {5, 2, true}, {5, 3, false}, {60, 0, false}, {60, -1, false}};
   for (const auto& t : cases) EXPECT_EQ(keyFrame(codeSet(t.n), t.k).has_value(), t.built) << t.n << " " << t.k;
+}
+
+TEST(KeyFrame, RandomSetsAndKeysStayInsideTheCodeSet) {
+  // Under AddressSanitizer a read past the set would stop the test.
+  std::mt19937 random(44);
+  for (int i = 0; i < 2000; ++i) {
+    const std::size_t n = random() % 64;
+    const std::int64_t k = static_cast<std::int64_t>(random() % 40) - 4;
+    CodeSet c(n);
+    for (auto& b : c) b = static_cast<std::uint8_t>(random());
+    const auto f = keyFrame(c, k);
+    ASSERT_EQ(f.has_value(), k >= 1 && n >= 4 && n >= std::size_t(2 * k + 1)) << n << " " << k;
+    if (f) {
+      EXPECT_EQ((*f)[4], c[std::size_t(2 * k)]);
+    }
+  }
 }
 
 TEST(CodeSets, AnIndexOutsideTheListOrWithoutBytesGivesNothing) {
