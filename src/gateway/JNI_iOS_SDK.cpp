@@ -282,21 +282,18 @@ int JNI_iOS_SDK::openTcp(int family, const std::string& host, int port, Millis t
 
 // --- cloud link ------------------------------------------------------------------------------
 
-namespace {
-// What cloudConnect gives when the relay's host has no address of the family asked for: no
-// attempt was made.
-constexpr int kNoAddressOfFamily = -100;
-}  // namespace
-
 int JNI_iOS_SDK::connectRemoteZllByUserName(const std::string& userName, const std::string& passWord) {
   const int v4 = cloudConnect(AF_INET, userName, passWord);
   // A relay that refused the account has answered: the IPv6 attempt would only hide the answer.
   if (v4 > 0 || v4 == -2) return v4;
-  const int v6 = cloudConnect(AF_INET6, userName, passWord);
-  if (v6 == kNoAddressOfFamily) return v4 == kNoAddressOfFamily ? -1 : v4;
+  return cloudLoginResult(v4, cloudConnect(AF_INET6, userName, passWord));
+}
+
+int JNI_iOS_SDK::cloudLoginResult(int ipv4, int ipv6) {
+  if (ipv6 == kNoAddressOfFamily) return ipv4 == kNoAddressOfFamily ? -1 : ipv4;
   // A connection that only failed says less than the time-out of the attempt before it.
-  if (v6 == -1 && v4 == -3) return v4;
-  return v6;
+  if (ipv6 == -1 && ipv4 == -3) return ipv4;
+  return ipv6;
 }
 
 int JNI_iOS_SDK::IPv4ConnectRemoteZllByUserName(const std::string& userName, const std::string& passWord) {

@@ -122,6 +122,11 @@ class JNI_iOS_SDK {
   // for a family the relay's host has no address of, and a later attempt that only failed to
   // connect keeps the time-out of the one before.
   int connectRemoteZllByUserName(const std::string& userName, const std::string& passWord);
+  // What an attempt gives when the relay's host has no address of its family: none was made.
+  static constexpr int kNoAddressOfFamily = -100;
+  // The result of a cloud login from its IPv4 attempt (which neither connected nor was refused
+  // the account) and the IPv6 attempt after it: the one that says most.
+  static int cloudLoginResult(int ipv4, int ipv6);
   int IPv4ConnectRemoteZllByUserName(const std::string& userName, const std::string& passWord);
   int IPv6ConnectRemoteZllByUserName(const std::string& userName, const std::string& passWord);
   // LAN link to the gateway at `ip` (IPv4 text) with serial `snid` (hex text).

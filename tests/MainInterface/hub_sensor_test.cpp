@@ -344,6 +344,28 @@ TEST_F(HubLockTest, TheRecordFileKeepsTheNewestThousand) {
   EXPECT_EQ(r[999].toObject().value("operation"), "old998");
 }
 
+// A report for a uid the hub does not know: no reading, notice, record, badge or screen call.
+TEST_F(HubLockTest, AReportOfAnUnknownDeviceDoesNothing) {
+  struct Sensors : SensorDataComeDelegate {
+    int calls = 0;
+    void sensorDataComeWithSensor(const std::shared_ptr<DeviceInfo>&) override { ++calls; }
+  } sensors;
+  hub->setSensorDelegate(&sensors);
+  const std::uint32_t unknown = lock->uId() + 1;
+  hub->iOSSDK_GetTheSensorUpdatedDataByUid(unknown, num(1), 0x0500, 0x0080);
+  hub->iOSSDK_GetTheSensorUpdatedDataByUid(unknown, num(1), 0x0000, 0x0012);
+  hub->iOSSDK_GetTheSensorUpdatedDataByUid(unknown, bytes({0x02, 0x00, 0x85}), 0x0009, 0xF0F5);
+  settle();
+  EXPECT_TRUE(log.notices.empty());
+  EXPECT_TRUE(screen.controllable.empty());
+  EXPECT_TRUE(screen.reports.empty());
+  EXPECT_EQ(sensors.calls, 0);
+  EXPECT_TRUE(alerts().empty());
+  EXPECT_FALSE(std::filesystem::exists(DoorLockTools::historyFilePath(lock->uId())));
+  EXPECT_EQ(hub->deviceBadgeNumDictinary().count(std::to_string(unknown)), 0u);
+  hub->setSensorDelegate(nullptr);
+}
+
 TEST_F(HubLockTest, RandomAndCutReportsAreHandledInsideTheirBytes) {
   std::mt19937 random(7);
   const std::pair<std::uint16_t, std::uint16_t> attributes[] = {

@@ -679,7 +679,7 @@ TEST_F(AppDelegateTest, ATapOnANoticesTipShowsTheNoticeList) {
   MyStatusBarTipsWindow* tip = MyStatusBarTipsWindow::shareTipsWindow();
   ASSERT_TRUE(tip->isShown());
   EXPECT_TRUE(list->isNowHidden());
-  lintel::testing::tap(tip);
+  lintel::testing::windowClick(tip);  // on the window, where a person taps
   EXPECT_FALSE(list->isNowHidden());
   advance(500);
   ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 1);

@@ -393,6 +393,23 @@ TEST_F(GatewayLinkTest, TheTimeOutIsNotHiddenByTheIpv6Attempt) {
   }
 }
 
+// The two attempts' results, whatever addresses this machine's resolver gives: the IPv6
+// attempt's result stands unless it was not made, or only failed after an IPv4 time-out.
+TEST(CloudLoginResult, TheAttemptThatSaysMostStands) {
+  constexpr int none = JNI_iOS_SDK::kNoAddressOfFamily;
+  struct Case {
+    int ipv4, ipv6, result;
+  };
+  const Case cases[] = {
+      {-3, -1, -3},      // silent on IPv4, refused on IPv6: the time-out
+      {-3, none, -3},    {-1, none, -1},   {none, none, -1}, {none, -3, -3}, {none, -1, -1},
+      {-1, -3, -3},      {-3, -3, -3},     {-1, -1, -1},     {-3, -2, -2},   {-1, -2, -2},
+      {-3, 1, 1},        {-1, 1, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(JNI_iOS_SDK::cloudLoginResult(c.ipv4, c.ipv6), c.result) << c.ipv4 << " then " << c.ipv6;
+}
+
 TEST_F(GatewayLinkTest, WrongPasswordIsNotHiddenByTheIpv6Attempt) {
   relay.setStatusText("Pass Error");
   makeLink();

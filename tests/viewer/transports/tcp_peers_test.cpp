@@ -388,6 +388,54 @@ TEST_F(TcpPeers, ConnectFailures) {
   close(closed);
 }
 
+// A relay host that never answers the connect (its listening socket's accept queue is full, so
+// the SYN goes unanswered): launch returns at once, without the engine's clock moving, as the
+// call set-up runs it on the main thread; the connect's time-out comes later through the hook.
+TEST_F(TcpPeers, RelayLaunchDoesNotWaitForARelayThatNeverAnswers) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  ASSERT_EQ(listen(listener, 0), 0);
+  // Connections nobody accepts fill the queue.
+  std::vector<int> fillers;
+  for (int i = 0; i < 2; ++i) {
+    int f = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    fillers.push_back(f);
+  }
+
+  auto rcb = hooks_.relay();
+  pin_t* relay = nullptr;
+  ASSERT_EQ(tcprelay_peer_create(&relay, &rcb, "127.0.0.1", ntohs(a.sin_port), "abcdefgh"), 0);
+  std::atomic<bool> returned{false};
+  std::atomic<int> launched{1};
+  std::thread caller([&] {
+    launched = tcprelay_peer_launch(relay);
+    returned = true;
+  });
+  const bool inTime = waitUntil([&] { return returned.load(); });
+  if (!inTime) clock_.advance(TCPRELAY_CONNECT_TIMEOUT_MS);  // let the caller go before failing
+  caller.join();
+  ASSERT_TRUE(inTime) << "launch waited for the relay";
+  EXPECT_EQ(launched.load(), 0);
+  EXPECT_EQ(hooks_.successes.load(), 0);
+  EXPECT_TRUE(errors().empty());
+
+  clock_.advance(TCPRELAY_CONNECT_TIMEOUT_MS - 1);
+  EXPECT_TRUE(errors().empty());
+  clock_.advance(1);
+  ASSERT_TRUE(waitUntil([&] { return !errors().empty(); }));
+  EXPECT_EQ(errors(), std::vector<int>{ASYNC_SOCKET_ERR_TIMEOUT});
+  EXPECT_EQ(hooks_.successes.load(), 0);
+  tcprelay_peer_destroy(relay);
+  for (int f : fillers) close(f);
+  close(listener);
+}
+
 TEST_F(TcpPeers, CreateChecksItsArguments) {
   EngineLogCapture log;
   pin_t* p = nullptr;

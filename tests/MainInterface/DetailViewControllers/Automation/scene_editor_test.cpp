@@ -235,3 +235,18 @@ TEST_F(SceneEditor, RowsOpenTheMemberActionOrTheInfraredStepsAndASwipeDeletesAMe
   EXPECT_EQ(e->selectAndAllCountLabel()->text(), "1/4");
   EXPECT_EQ(scene->senceDatas().size(), 3u);
 }
+
+// A transponder that is not yet a member lies among the devices to add; its row opens the
+// infrared steps of the scene too, never the member action.
+TEST_F(SceneEditor, ATransponderToAddOpensTheInfraredSteps) {
+  auto ir = addDevice(0x0161, 0x2102, 1, "Transponder");
+  auto scene = evening();
+  auto* e = open(scene);
+  ASSERT_EQ(e->canBeAddedDeviceArray(), (std::vector<std::shared_ptr<DeviceInfo>>{ir}));
+  tap(row(e, 1, 0)->clickButton());
+  settle();
+  auto* irScreen = dynamic_cast<EditSceneIRDeviceBtnViewController*>(top());
+  ASSERT_NE(irScreen, nullptr);
+  EXPECT_EQ(irScreen->deviceInfo(), ir);
+  EXPECT_TRUE(scene->senceDatas().empty());
+}

@@ -272,4 +272,56 @@ TEST_F(LiveViewLockTest, TheLockPanelOfACallOpensTheDoorAndClosesAfterTheLocksAn
   EXPECT_EQ(hub->doorLockInfoDelegate(), static_cast<DoorLockInfoDelegate*>(live->listView()));
 }
 
+// The lock's own reports, as the gateway sends them, reach the panel through the hub: the
+// opening of its activation window lets the keypad up, a wrong password is told, and its
+// answer to the opening closes the panel.
+TEST_F(LiveViewLockTest, TheLocksReportsFromTheGatewayDriveThePanel) {
+  using hubtest::attributeReport;
+  using namespace std::chrono_literals;
+  hub->start();
+  ASSERT_EQ(link->connectLANZllByIp("127.0.0.1", "0a0b0c0d"), 1);
+  YKVideoView* live = openCall()->videoView();
+  lintel::testing::windowClick(live->button(10003));
+  advance(250);
+  QPointer<DeviceListView> panel = live->listView();
+  ASSERT_TRUE(panel);
+  EXPECT_FALSE(panel->unLockButton()->isEnabled());
+  const auto text = [](const char* key) { return QString::fromStdString(lintel::platform::localizedString(key)); };
+
+  // Another lock's window opens: nothing changes; then this lock's (basic cluster 0x0000,
+  // attribute 0x0012, value 1).
+  gateway.sendRecords(attributeReport(0x1235, 1, 0x0000, 0x0012, 0x20, {0x01}));
+  gateway.sendRecords(attributeReport(0x1234, 1, 0x0000, 0x0012, 0x20, {0x01}));
+  ASSERT_TRUE(loop.runUntil([&] { return panel->isControlable(); }, 5000ms));
+  EXPECT_TRUE(panel->unLockButton()->isEnabled());
+  EXPECT_EQ(panel->activationLabel()->text(), text("doorlockActive"));
+
+  // A wrong password: the lock answers [02 01 01] on the door-lock cluster's 0xF0F5.
+  lintel::testing::windowClick(panel->unLockButton());
+  ASSERT_NE(panel->keyboard(), nullptr);
+  for (const char* digit : {"1", "1", "1", "1", "1", "1"}) lintel::testing::windowClick(panel->keyboard()->digitButton(digit));
+  lintel::testing::windowClick(panel->keyboard()->button(KeyBoardView::kConfirmTag));
+  log.toasts.clear();
+  gateway.sendRecords(attributeReport(0x1234, 1, 0x0101, 0xF0F5, 0x42, {0x02, 0x01, 0x01}));
+  ASSERT_TRUE(loop.runUntil([&] { return !log.toasts.empty(); }, 5000ms));
+  EXPECT_EQ(log.toasts, std::vector<QString>{text("passWrong")});
+  EXPECT_EQ(panel->activationLabel()->text(), text("DoorOpenFailByRemoteControl"));
+  EXPECT_TRUE(panel->isPopup());
+
+  // The right one: [02 01 00], the door is open and the panel leaves 2 s later.
+  lintel::testing::windowClick(panel->unLockButton());
+  ASSERT_NE(panel->keyboard(), nullptr);
+  for (const char* digit : {"2", "4", "6", "8", "0", "1"}) lintel::testing::windowClick(panel->keyboard()->digitButton(digit));
+  lintel::testing::windowClick(panel->keyboard()->button(KeyBoardView::kConfirmTag));
+  gateway.sendRecords(attributeReport(0x1234, 1, 0x0101, 0xF0F5, 0x42, {0x02, 0x01, 0x00}));
+  ASSERT_TRUE(loop.runUntil([&] { return panel->unLockButton()->isSelected(); }, 5000ms));
+  EXPECT_EQ(panel->activationLabel()->text(), text("DoorOpenSuccessByRemoteControl"));
+  EXPECT_FALSE(panel->isControlable());
+  advance(2000);
+  EXPECT_EQ(hub->doorLockInfoDelegate(), nullptr);
+  advance(250);
+  settle();
+  EXPECT_FALSE(panel);
+}
+
 }  // namespace
