@@ -390,6 +390,23 @@ void Button::mouseReleaseEvent(QMouseEvent* e) {
     emit touchUpOutside();
 }
 
+void Button::cancelTrackingWithEvent() {
+  if (!tracking_) return;
+  tracking_ = false;
+  inside_ = false;
+  if (followHidden_) {
+    followHidden_ = false;
+    qApp->removeEventFilter(this);
+  }
+  setDown(false);
+  emit touchCancel();
+}
+
+void Button::changeEvent(QEvent* e) {
+  QAbstractButton::changeEvent(e);
+  if (e->type() == QEvent::EnabledChange && !isEnabled()) cancelTrackingWithEvent();
+}
+
 void Button::hideEvent(QHideEvent* e) {
   QAbstractButton::hideEvent(e);
   // The window drops its mouse grab on a hidden widget, so the release of this touch would go

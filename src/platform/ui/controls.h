@@ -7,8 +7,10 @@
 // - Button: a push button with a title, a title colour, a picture and a background picture
 //   per control state, edge insets for picture and title, overridable rectangles, a tag,
 //   and the touch events the phone platform reports (down, up inside or outside, drag
-//   exit/enter). A button hidden while pressed still ends that touch: the release reports
-//   up inside or outside by where it lands, as if the button were shown.
+//   exit/enter, cancel). A button hidden while pressed still ends that touch: the release
+//   reports up inside or outside by where it lands, as if the button were shown. A touch
+//   that ends without a release (the button disabled under it, cancelTrackingWithEvent())
+//   reports cancel.
 // - BadgeView: a red pill with a count or short text (hidden when empty).
 // - Switch: the on/off switch (51 x 31), green when on; a tap flips it and emits toggled().
 // - ActivityIndicatorView: the spinning indicator (white large, white, grey), driven by the
@@ -179,6 +181,9 @@ class Button : public QAbstractButton {
   int tag() const { return tag_; }
 
   int state() const;
+  // Ends the touch in progress without a release: touchCancel, and nothing on the release.
+  void cancelTrackingWithEvent();
+  bool isTracking() const { return tracking_; }
   // The rectangles the button is drawn in, overridable as on the phone platform.
   virtual QRectF backgroundRectForBounds(const QRectF& bounds) const;
   virtual QRectF contentRectForBounds(const QRectF& bounds) const;
@@ -194,9 +199,11 @@ class Button : public QAbstractButton {
   void touchUpOutside();
   void touchDragExit();
   void touchDragEnter();
+  void touchCancel();
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;

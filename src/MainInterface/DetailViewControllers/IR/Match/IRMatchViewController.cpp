@@ -1,0 +1,340 @@
+#include "MainInterface/DetailViewControllers/IR/Match/IRMatchViewController.h"
+
+#include <QFontMetricsF>
+#include <algorithm>
+
+#include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
+#include "app/AppDelegate.h"
+#include "app/ViewExtensions.h"
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+
+using namespace lintel::platform;
+using ir_screens::text;
+
+namespace {
+
+constexpr const char* kTag = "irmatch";
+
+// The display language's name key of library entries.
+const char* nameKey() { return AppDelegate::getCurrentLanguage() == 1 ? "en" : "ch"; }
+
+Label* helpLabel(QWidget* parent, const char* name, const char* key) {
+  auto* l = new Label(text(key), parent);
+  l->setObjectName(name);
+  l->setNumberOfLines(0);
+  l->setFontSize(14);
+  l->setTextColor(Qt::black);
+  l->show();
+  return l;
+}
+
+Button* helpButton(QWidget* parent, const char* name, const char* key) {
+  auto* b = new Button(parent);
+  b->setObjectName(name);
+  b->setTitle(text(key), StateNormal);
+  b->setTitle(text(key), StateHighlighted);
+  b->setBackgroundImage(imageNamed("btn_normal"), StateNormal);
+  b->setBackgroundImage(imageNamed("btn_highlighted"), StateHighlighted);
+  b->setTitleColor(Qt::white, StateNormal);
+  b->setTitleColor(Qt::lightGray, StateHighlighted);
+  b->setTitleAdjustsFontSizeToFitWidth(true);
+  b->setFontSize(15);
+  b->show();
+  return b;
+}
+
+// sizeForString:WithFont:size: the height of a text in the 14-point system font at width W.
+double textHeight(const QString& s, double W) {
+  QFont f;
+  f.setPointSizeF(14);
+  return std::ceil(QFontMetricsF(f).boundingRect(QRectF(0, 0, W, 1000), Qt::TextWordWrap, s).height());
+}
+
+}  // namespace
+
+IRMatchViewController::IRMatchViewController(const Family& family, std::shared_ptr<IRDeviceInformation> device,
+                                             const std::shared_ptr<IRSceneInfo>& room,
+                                             const std::shared_ptr<DeviceInfo>& transponder)
+    : family_(family),
+      device_(std::move(device)),
+      room_(room),
+      transponder_(transponder),
+      hold_([this] { nextBtnClick(); }) {
+  device_->setIsCreatedByStudy(false);
+  isGoingToPortrait_ = isPortrait(interfaceOrientation());
+}
+
+IRMatchViewController::~IRMatchViewController() { hold_.stop(); }
+
+void IRMatchViewController::openByModel(const Array& models, std::size_t row) {
+  theDeviceSaved_ = false;
+  brandPath_ = false;
+  entry_ = row < models.size() ? models[row] : Value(Dictionary{});
+  getTheCMDDataISSmart(false, row);
+  showTheHelpView_ = false;
+  resetSelfTitleWithString(ir_screens::formatted(family_.modelTitleKey, {QString::fromStdString(entry_["type"].toString())}));
+}
+
+void IRMatchViewController::openByBrand(const Array& brands, std::size_t row) {
+  theDeviceSaved_ = true;
+  brandPath_ = true;
+  entry_ = row < brands.size() ? brands[row] : Value(Dictionary{});
+  theCurrentMatchIndex_ = 0;
+  nextBtnClick();
+  showTheHelpView_ = true;
+}
+
+bool IRMatchViewController::getTheCMDDataISSmart(bool smart, std::uint64_t index) {
+  currentCMDArray_.clear();
+  std::int64_t number = -1;
+  if (smart) {
+    auto candidate = lintel::ir::CandidateList(entry_["data"].array()).indexAt(std::int64_t(index));
+    if (!candidate) return false;
+    number = *candidate;
+  } else {
+    number = entry_["number"].toInteger(-1);
+  }
+  // Every load reads the list anew.
+  const IRGetDataInfo::List list = (IRGetDataInfo::defaultObject().*family_.codeSets)();
+  if (!list) {
+    LINTEL_LOGW(kTag, "no code-set list");
+    return false;
+  }
+  auto codeSet = lintel::ir::codeSetAt(*list, number);
+  if (!codeSet) return false;
+  currentBasicCMDIndex_ = std::uint64_t(number);
+  currentCMDArray_ = std::move(*codeSet);
+  return true;
+}
+
+void IRMatchViewController::resetSelfTitleWithString(const QString& title) { setTitle(title); }
+
+void IRMatchViewController::step(int direction) {
+  const lintel::ir::CandidateList candidates(entry_["data"].array());
+  std::int64_t p = theCurrentMatchIndex_;
+  // A candidate whose code set is not in the list is passed over (logged by the load).
+  const std::int64_t tries = std::max<std::int64_t>(1, candidates.count());
+  for (std::int64_t i = 0; i < tries; ++i) {
+    p = direction > 0 ? candidates.next(p) : candidates.previous(p);
+    if (getTheCMDDataISSmart(true, std::uint64_t(std::max<std::int64_t>(p, 0)))) break;
+  }
+  theCurrentMatchIndex_ = p;
+  resetSelfTitleWithString(ir_screens::formatted(
+      family_.brandTitleKey, {QString::fromStdString(entry_[nameKey()].toString()), QString::number(p),
+                              QString::number(candidates.titleTotal())}));
+}
+
+void IRMatchViewController::matchNext() { step(+1); }
+
+void IRMatchViewController::nextBtnClick() {
+  matchNext();
+  sendMatchCode();
+}
+
+void IRMatchViewController::previousBtnClick() {
+  step(-1);
+  sendMatchCode();
+}
+
+void IRMatchViewController::transmit(Data frame) const { ir_study::transmit(transponder_, std::move(frame)); }
+
+// --- saving and leaving --------------------------------------------------------------------------
+
+void IRMatchViewController::saveBtnClick() {
+  if (!canSaveCurrentCodeSet()) {
+    LINTEL_LOGW(kTag, "code set %llu cannot be saved", static_cast<unsigned long long>(currentBasicCMDIndex_));
+    ir_screens::toast(text("addFailed"));
+    return;
+  }
+  IRAddAlertView* popUp = IRAddAlertView::instanceIRAddAlertView();
+  popUp->setAddDeviceDelegate(this);
+  popUp->showWithAddDeviceByType(family_.deviceType, currentSceneInfo(), device_);
+}
+
+void IRMatchViewController::sureToAddIRDeviceWithDevice(const std::shared_ptr<IRDeviceInformation>& device) {
+  if (!device) return;
+  device->setIsCreatedByStudy(false);
+  device->setIRCMDNumber(currentBasicCMDIndex_);
+  fillTheDevice(*device, true);
+  if (auto written = ir_screens::writeThroughTheCurrentIRSceneVC()) {
+    ir_screens::toast(text(*written ? "addSucces" : "addFailed"));
+    if (*written) theDeviceSaved_ = true;
+  }
+}
+
+bool IRMatchViewController::isInTheRoom() const {
+  auto room = currentSceneInfo();
+  if (!room) return false;
+  const auto& list = room->IRSceneDeviceArray();
+  return std::find(list.begin(), list.end(), device_) != list.end();
+}
+
+bool IRMatchViewController::navigationShouldPopOnBackButton() {
+  hold_.stop();
+  if (theDeviceSaved_) return true;
+  auto room = currentSceneInfo();
+  if (!room) return true;
+  if (!canSaveCurrentCodeSet()) {
+    LINTEL_LOGW(kTag, "code set %llu cannot be saved: nothing stored on leaving",
+                static_cast<unsigned long long>(currentBasicCMDIndex_));
+    return true;
+  }
+  const std::string name = entry_["type"].toString();
+  for (const auto& other : room->IRSceneDeviceArray()) {
+    if (other && other != device_ && other->IRDevName() == name) {
+      ir_screens::toast(text("hasSameIRDevName"));
+      return true;
+    }
+  }
+  device_->setIRDevName(name);
+  device_->setIsCreatedByStudy(false);
+  device_->setIRCMDNumber(currentBasicCMDIndex_);
+  fillTheDevice(*device_, false);
+  // A device stored once already (a save whose write failed) is renamed in place.
+  if (!isInTheRoom()) room->IRSceneDeviceArray().push_back(device_);
+  if (auto written = ir_screens::writeThroughTheCurrentIRSceneVC())
+    ir_screens::toast(text(*written ? "addSucces" : "addFailed"));
+  return true;
+}
+
+void IRMatchViewController::comeBack() {
+  hold_.stop();
+  if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+// --- views ---------------------------------------------------------------------------------------
+
+void IRMatchViewController::viewDidLoad() {
+  ZqDefaultViewController::viewDidLoad();
+  view()->setObjectName("IRMatchView");
+  view()->setAttribute(Qt::WA_StyledBackground, true);
+  view()->setStyleSheet(QStringLiteral("#IRMatchView { background-color: %1; }").arg(ir_study::backgroundColor().name()));
+  addButtons();
+  loadTheHelpView();
+}
+
+void IRMatchViewController::viewWillAppear(bool animated) {
+  ZqDefaultViewController::viewWillAppear(animated);
+  isGoingToPortrait_ = isPortrait(interfaceOrientation());
+  setStatusBarColor(Qt::black);
+  setTheNavigationView();
+  resetViewsFrame(0);
+}
+
+void IRMatchViewController::viewWillDisappear(bool animated) {
+  hold_.stop();
+  ZqDefaultViewController::viewWillDisappear(animated);
+}
+
+void IRMatchViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(InterfaceOrientation o,
+                                                                                 double duration) {
+  ZqDefaultViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(o, duration);
+  setDuration(duration);
+  setCurrentOrientation(o);
+  isGoingToPortrait_ = isPortrait(o);
+  resetViewsFrame(duration);
+}
+
+QSizeF IRMatchViewController::screenSize(bool portrait) const {
+  auto& app = Application::sharedApplication();
+  return portrait ? QSizeF(app.mainScreenShorterSide(), app.mainScreenLongerSide())
+                  : QSizeF(app.mainScreenLongerSide(), app.mainScreenShorterSide());
+}
+
+double IRMatchViewController::theHelpViewHight() const { return showTheHelpView_ ? helpHeight_ : 0; }
+
+void IRMatchViewController::resetViewsFrame(double duration) {
+  const QSizeF s = screenSize(isGoingToPortrait_);
+  // The panel first, so that the keys start below it in every pass.
+  if (showTheHelpView_ && helpView_) {
+    helpHeight_ = resettheHelpViewFrame(s.width(), duration);
+  } else {
+    helpHeight_ = 0;
+    if (helpView_) helpView_->hide();  // hideTheHelpView
+  }
+  const double top = theHelpViewHight();
+  resetBtnFrame(top, s.width(), s.height() - top - 64, duration);
+}
+
+void IRMatchViewController::loadTheHelpView() {
+  auto* panel = new QWidget(view());
+  panel->setObjectName("helpView");
+  helpView_ = panel;
+  stepOneLabel_ = helpLabel(panel, "stepOneLabel", "irOStep1");
+  tapOrLongPressBtn_ = helpButton(panel, "tapOrLongPressBtn", "tapOrLongPress");
+  stepTwoLabel_ = helpLabel(panel, "stepTwoLabel", "irOStep2");
+  preBtn_ = helpButton(panel, "preBtn", "preGroup");
+  nextBtn_ = helpButton(panel, "nextBtn", "nextGroup");
+  stepThreeLabel_ = helpLabel(panel, "stepThreeLabel", "irOStep3");
+  Button* test = tapOrLongPressBtn_;
+  connect(test, &Button::touchDown, this, [this] { longPressToMatchBtnPressTouchDown(); });
+  connect(test, &Button::touchUpInside, this, [this] { tapToMatchBtnClick(); });
+  connect(test, &Button::touchDragExit, this, [this] { hold_.touchDragExit(); });
+  connect(test, &Button::touchDragEnter, this, [this] { hold_.touchDragEnter(); });
+  connect(test, &Button::touchUpOutside, this, [this] { hold_.touchEnded(); });
+  connect(test, &Button::touchCancel, this, [this] { hold_.touchEnded(); });
+  connect(preBtn_.data(), &Button::touchUpInside, this, [this] { previousBtnClick(); });
+  connect(nextBtn_.data(), &Button::touchUpInside, this, [this] { nextBtnClick(); });
+  panel->setVisible(showTheHelpView_);
+}
+
+double IRMatchViewController::resettheHelpViewFrame(double W, double duration) {
+  std::vector<AnimationTrack> tracks;
+  auto place = [&](QWidget* w, const QRectF& r) {
+    if (duration > 0) tracks.push_back(animateGeometry(w, r.toRect()));
+    else w->setGeometry(r.toRect());
+  };
+  double y = family_.panelContentsLower ? 64 : 0;
+  const double h1 = textHeight(stepOneLabel_->text(), W);
+  place(stepOneLabel_, QRectF(0, y, W, h1));
+  y += h1;
+  place(tapOrLongPressBtn_, QRectF((W - 120) / 2, y, 120, 44));
+  y += 44;
+  const double h2 = textHeight(stepTwoLabel_->text(), W);
+  place(stepTwoLabel_, QRectF(0, y, W, h2));
+  y += h2;
+  place(preBtn_, QRectF((W - 120) / 2 - 120, y, 120, 44));
+  place(nextBtn_, QRectF((W - 120) / 2 + 120, y, 120, 44));
+  y += 44;
+  const double h3 = textHeight(stepThreeLabel_->text(), W);
+  place(stepThreeLabel_, QRectF(0, y, W, h3));
+  y += h3;
+  place(helpView_, QRectF(0, 0, W, y));
+  helpView_->show();
+  if (!tracks.empty()) animate(duration, std::move(tracks), {}, this);
+  return y;
+}
+
+void IRMatchViewController::setTheNavigationView() {
+  NavigationItem* item = navigationItem();
+  item->setHidesBackButton(true);
+  auto* back = new Button;
+  back->setObjectName("leftBarButton");
+  back->setImage(imageNamed("icon_back_normal", QSize(18, 18)), StateNormal);
+  back->setImage(imageNamed("icon_back_pressed", QSize(18, 18)), StateSelected);
+  back->setTitle(text("goback"));
+  back->setTitleColor(Qt::white);
+  back->setBorder(0.5, Qt::transparent);
+  back->setCornerRadius(5);
+  back->resize(50, 30);
+  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
+  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
+  leftBarButton_ = back;
+  item->setLeftBarButtonItem(new BarButtonItem(back));
+
+  auto* save = new Button;
+  save->setObjectName("saveBtn");
+  save->setImage(imageNamed("save_btn_icon_normal", QSize(26, 26)), StateNormal);
+  save->setImage(imageNamed("save_btn_icon_highlighted", QSize(26, 26)), StateHighlighted);
+  save->setBorder(0.5, Qt::transparent);
+  save->setCornerRadius(5);
+  save->resize(40, 40);
+  connect(save, &Button::touchUpInside, this, [this] { saveBtnClick(); });
+  saveBtn_ = save;
+  item->setRightBarButtonItem(new BarButtonItem(save));
+}
