@@ -117,11 +117,18 @@ void NavigationBar::refresh() {
     backButton_->deleteLater();
     backButton_ = nullptr;  // gone from the bar now, not only once the deletion has run
   }
-  // Custom views of items no longer shown stay with their items, hidden.
+  // Custom views of items no longer shown stay with their items, hidden; those the top item
+  // still shows keep the visibility their screen gave them.
+  std::vector<QWidget*> stillShown;
+  if (ViewController* top = owner_->topViewController()) {
+    for (auto* i : top->navigationItem()->leftBarButtonItems()) stillShown.push_back(i->customView());
+    for (auto* i : top->navigationItem()->rightBarButtonItems()) stillShown.push_back(i->customView());
+  }
+  auto dropped = [&](QWidget* w) { return std::find(stillShown.begin(), stillShown.end(), w) == stillShown.end(); };
   for (auto& w : left_)
-    if (w) w->hide();
+    if (w && dropped(w)) w->hide();
   for (auto& w : right_)
-    if (w) w->hide();
+    if (w && dropped(w)) w->hide();
   left_.clear();
   right_.clear();
   if (titleView_) titleView_->hide();

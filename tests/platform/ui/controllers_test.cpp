@@ -172,6 +172,16 @@ TEST_F(ControllersTest, NavigationItemShowsTitleAndBarButtons) {
   tap(nav->navigationBar()->findChild<QWidget*>("rightBtn"));
   EXPECT_EQ(taps, 1);
   EXPECT_EQ(nav->navigationBar()->geometry(), QRect(0, 0, 375, 64));
+  // A custom left view set before a hidden right one keeps showing; the hidden one stays hidden.
+  auto* back = new QWidget;
+  back->resize(50, 30);
+  auto* save = new QWidget;
+  save->resize(35, 35);
+  save->hide();
+  a->navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
+  a->navigationItem()->setRightBarButtonItem(new BarButtonItem(save));
+  EXPECT_TRUE(back->isVisible());
+  EXPECT_FALSE(save->isVisible());
   nav->setNavigationBarHidden(true);
   EXPECT_EQ(a->view()->geometry(), QRect(0, 0, 375, 667));
 }

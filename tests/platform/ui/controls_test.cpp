@@ -78,6 +78,37 @@ TEST_F(ControlsTest, AButtonHiddenWhilePressedStillEndsItsTouch) {
   EXPECT_TRUE(events.empty());
 }
 
+TEST_F(ControlsTest, ATouchEndedWithoutItsReleaseReportsCancel) {
+  QWidget page;
+  page.resize(200, 240);
+  Button b(&page);
+  b.setGeometry(40, 40, 100, 40);
+  page.show();
+  std::vector<std::string> events;
+  QObject::connect(&b, &Button::touchDown, [&] { events.push_back("down"); });
+  QObject::connect(&b, &Button::touchUpInside, [&] { events.push_back("up"); });
+  QObject::connect(&b, &Button::touchUpOutside, [&] { events.push_back("outside"); });
+  QObject::connect(&b, &Button::touchCancel, [&] { events.push_back("cancel"); });
+  // Disabled under the finger, or cancelled in code: cancel, and the release reports nothing.
+  for (bool disable : {true, false}) {
+    SCOPED_TRACE(disable);
+    events.clear();
+    lintel::testing::windowPress(&b);
+    if (disable) b.setEnabled(false);
+    else b.cancelTrackingWithEvent();
+    EXPECT_FALSE(b.isTracking());
+    lintel::testing::windowRelease(&b);
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "cancel"}));
+    b.setEnabled(true);
+  }
+  // Without a touch there is nothing to cancel.
+  events.clear();
+  b.cancelTrackingWithEvent();
+  b.setEnabled(false);
+  b.setEnabled(true);
+  EXPECT_TRUE(events.empty());
+}
+
 TEST_F(ControlsTest, SwitchFlipsOnATapAndSlidesItsKnob) {
   Switch s;
   s.show();

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "MainInterface/DetailViewControllers/Device/device_gateway_stage.h"
+#include "support/gateway_stage.h"
 #include "MainInterface/DetailViewControllers/IR/Match/IRAirConditionPanel.h"
 #include "ir_screens_fixture.h"
 #include "platform/queues.h"
@@ -36,7 +36,7 @@ class AirConditionScreensTest : public IRScreensTest {
   void SetUp() override {
     IRScreensTest::SetUp();
     ASSERT_TRUE(stage.connected());
-    device_test::GatewayStage::freshHub();
+    lintel::testing::GatewayStage::freshHub();
     lintel::platform::clearPlayedSystemSounds();
     stage.mark();
   }
@@ -61,7 +61,7 @@ class AirConditionScreensTest : public IRScreensTest {
     return n;
   }
 
-  device_test::GatewayStage& stage = device_test::GatewayStage::shared();
+  lintel::testing::GatewayStage& stage = lintel::testing::GatewayStage::shared();
 };
 
 // The frame's state bytes: temperature, speed, direction, automatic direction, power, key tag,

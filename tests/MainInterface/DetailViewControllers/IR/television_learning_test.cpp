@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "MainInterface/DetailViewControllers/Device/device_gateway_stage.h"
+#include "support/gateway_stage.h"
 #include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyTelevisionViewController.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudySuccessViewController.h"
@@ -13,7 +13,7 @@
 #include "ir_screens_fixture.h"
 
 using namespace ir_test;
-using device_test::GatewayStage;
+using lintel::testing::GatewayStage;
 using lintel::testing::screenshot;
 using lintel::testing::tap;
 using Bytes = std::vector<std::uint8_t>;
@@ -211,6 +211,7 @@ TEST_F(TelevisionLearning, TheResultScreenAsksOnLeavingAndHandsTheCodeOnce) {
     result->setIRStudyButtonSuccessSaveDataDelegate(&keeper);
     push(result);
     EXPECT_EQ(result->testBtn()->geometry(), QRect(32, 5, 64, 40)) << c.how;
+    EXPECT_EQ(result->reStudy()->geometry().x(), 128);
     EXPECT_EQ(result->studyNext()->geometry().x(), 224);
     if (c.answer >= 0) {
       EXPECT_FALSE(result->navigationShouldPopOnBackButton());

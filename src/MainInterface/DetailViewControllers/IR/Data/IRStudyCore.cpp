@@ -16,9 +16,11 @@ const Value* IRKeyList::entryWithTag(std::int64_t tag) const {
   return nullptr;
 }
 
-void IRKeyList::keep(std::int64_t tag, platform::Data code) {
-  Value entry(platform::Dictionary{
-      {"irbtnTag", Value(tag)}, {"irbtnCMDData", Value(std::move(code))}, {"irbtnStudied", Value(true)}});
+void IRKeyList::keep(std::int64_t tag, platform::Data code, std::optional<std::string> name) {
+  platform::Dictionary d{
+      {"irbtnTag", Value(tag)}, {"irbtnCMDData", Value(std::move(code))}, {"irbtnStudied", Value(true)}};
+  if (name) d.emplace("irbtnName", Value(std::move(*name)));
+  Value entry(std::move(d));
   for (Value& v : keys_) {
     if (v.isDictionary() && v["irbtnTag"].toInteger(-1) == tag) {
       v = std::move(entry);
@@ -29,6 +31,11 @@ void IRKeyList::keep(std::int64_t tag, platform::Data code) {
   std::stable_sort(keys_.begin(), keys_.end(), [](const Value& a, const Value& b) {
     return a["irbtnTag"].toInteger(0) < b["irbtnTag"].toInteger(0);
   });
+}
+
+void IRKeyList::addOneCustomBtnInfoWithTag(std::int64_t tag, const std::string& name) {
+  keys_.push_back(Value(platform::Dictionary{
+      {"irbtnTag", Value(tag)}, {"irbtnName", Value(name)}, {"irbtnStudied", Value(false)}}));
 }
 
 std::size_t IRKeyList::studiedCount() const {
@@ -88,32 +95,6 @@ void IRKeyLearning::checkIfStudySuccess() {
   }
   data_.assign(record.begin(), record.end());
   if (hooks_.succeeded) hooks_.succeeded(data_, std::int32_t(count_), tag_);
-}
-
-// --- the family ----------------------------------------------------------------------------------
-
-namespace {
-constexpr IRStudyMember kMembers[] = {
-    {"IRStudyDVDViewController", 1, "smartDVD", "studyDVD", 1, 19, 30, 21},
-    {"IRStudyFanViewController", 2, "smartFan", "studyFan", 1, 22, 30, 21},
-    {"IRStudySetTopBoxViewController", 5, "smartSet", "studySet", 1, 23, 30, 17},
-    {"IRStudyProjectorViewController", 4, "smartPro", "studyPro", 1, 22, 30, 17},
-    {"IRStudyTelevisionViewController", 6, "smartTel", "studyTel", 1, 25, 30, 17},
-    {"IRStudyELampViewController", 7, "smartLam", "studyLam", 1, 23, 24, 22},
-    {"IRStudyTheCustomViewController", 8, "smartCom", "studyCom", 1, 50, 0, -1},
-};
-}  // namespace
-
-const IRStudyMember* studyMemberForType(std::int64_t deviceType) {
-  if (deviceType == 3) deviceType = 5;  // IP set-top boxes are learned as set-top boxes
-  for (const auto& m : kMembers)
-    if (m.deviceType == deviceType) return &m;
-  return nullptr;
-}
-
-bool isStudyComplete(const IRStudyMember& member, const IRKeyList& keys) {
-  if (member.completeAbove < 0) return keys.size() > 0 && keys.studiedCount() == keys.size();
-  return keys.size() > std::size_t(member.completeAbove);
 }
 
 }  // namespace lintel::ir

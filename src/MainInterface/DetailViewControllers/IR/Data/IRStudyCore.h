@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,13 @@ class IRKeyList {
   const platform::Value* entryWithTag(std::int64_t tag) const;
   // Whether the key has a code (a dictionary with its tag; didTheBtnStudiedWithBtn:).
   bool hasCode(std::int64_t tag) const { return entryWithTag(tag) != nullptr; }
-  // Keeps a learned code under `tag`: the dictionary of that tag is replaced in its place, or a
-  // new one is appended and the list sorted by tag (addOneButtonCMD:).
-  void keep(std::int64_t tag, platform::Data code);
+  // Keeps a learned code under `tag` (with the key's name on a custom device): the dictionary of
+  // that tag is replaced in its place, or a new one is appended and the list sorted by tag
+  // (addOneButtonCMD:).
+  void keep(std::int64_t tag, platform::Data code, std::optional<std::string> name = std::nullopt);
+  // Appends the record of a custom key not learned yet: {tag, name, irbtnStudied NO}, no code
+  // (addOneCustomBtnInfoWithTag:title:).
+  void addOneCustomBtnInfoWithTag(std::int64_t tag, const std::string& name);
   // Dictionaries marked learned ("irbtnStudied" YES).
   std::size_t studiedCount() const;
 
@@ -81,6 +86,35 @@ class IRKeyLearning {
   std::optional<platform::TaskId> timer_;
 };
 
+// One key of a remote's table: the property that names it, its tag (the "irbtnTag" of its code;
+// 0 for a label), its label (a text key, or the text itself when literal) and its place: a row,
+// and a column of the four-column grid or one of the places around the centre.
+struct IRRemoteKey {
+  static constexpr int kCentre = -1;         // centred on the screen
+  static constexpr int kLeftOfCentre = -2;   // one key and one gap left of the centred place
+  static constexpr int kRightOfCentre = -3;  // one key and one gap right of it
+  const char* property;
+  int tag;
+  const char* label;
+  bool literal;
+  int row;
+  int column;
+  bool isLabel = false;  // a label with a key's frame, no action
+};
+
+// The proportions of a member's grid, as fractions of the key area's height H (the screen's
+// height less the 64 points of the bars), by mode.
+struct IRStudyGrid {
+  double keyHeightUse, keyHeightCreate;
+  double rowGapUse, rowGapCreate;
+  // The column gap is 5 % of the screen's width in the current orientation (else of its
+  // shorter side).
+  bool columnGapFromWidth = false;
+  // In create mode, where the rows would reach the complete key (a key area under 500 points),
+  // the row keys shrink so that the last row ends one row gap above it.
+  bool rowsClearTheCompleteKey = false;
+};
+
 // A member of the learning family.
 struct IRStudyMember {
   const char* className;
@@ -92,11 +126,32 @@ struct IRStudyMember {
   // A saved device is complete when the list holds more dictionaries than this (-1: when every
   // dictionary is marked learned).
   int completeAbove;
+  std::span<const IRRemoteKey> keys;  // empty: the keys are the user's own
+  IRStudyGrid grid;
+  const char* fontKey;      // the key whose fitted font every key takes
+  const char* savePicture;  // the save button's picture (normal state); null: no save button
+  bool saveBorderRed;       // else a clear border
+  bool backButtonInCreate;  // the screen's own back button in create mode too
 };
 
 // The member for a device type (3 and 5 share the set-top box); null for 0 and unknown types.
 const IRStudyMember* studyMemberForType(std::int64_t deviceType);
 // Whether a device learned with `keys` is saved as complete (isStudySuccess).
 bool isStudyComplete(const IRStudyMember& member, const IRKeyList& keys);
+
+// A key's place in the key area (y from the area's top, below the bars).
+struct IRKeyRect {
+  double x = 0, y = 0, width = 0, height = 0;
+  double bottom() const { return y + height; }
+};
+// Where `key` lies on a screen W wide whose key area is H high; `shorterSide` is the screen's
+// shorter side (the column gap of most members).
+IRKeyRect keyFrame(const IRStudyMember& member, const IRRemoteKey& key, bool create, double W, double H,
+                   double shorterSide);
+// The complete key (create mode): a key's width and full height, centred, its bottom edge 10
+// points above the bottom of the key area.
+IRKeyRect completeKeyFrame(const IRStudyMember& member, double W, double H, double shorterSide);
+// Key `index` (from 0) of a custom device: five columns and ten rows filling the key area.
+IRKeyRect customKeyFrame(std::size_t index, double W, double H);
 
 }  // namespace lintel::ir

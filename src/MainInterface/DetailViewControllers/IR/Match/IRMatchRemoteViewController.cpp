@@ -4,7 +4,6 @@
 
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
-#include "MainInterface/DetailViewControllers/IR/Study/IRStudyTelevisionViewController.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/animation.h"
@@ -16,26 +15,24 @@ using ir_screens::text;
 
 namespace {
 
-constexpr int kCentred = -1;
-constexpr int kLeftOfCentre = -2;
-constexpr int kRightOfCentre = -3;
-
 IRMatchViewController::Family familyOf(const lintel::ir::IRMatchMember& m) {
   return {m.deviceType, m.modelTitleKey, m.brandTitleKey, m.codeSets, m.panelContentsLower};
 }
 
 const lintel::ir::IRMatchMember& memberOf(std::int64_t type) { return *lintel::ir::matchMemberForType(type); }
 
+// The keys of the type's remote (the set-top box's for both set-top box types).
+std::span<const IRRemoteKey> keysOf(std::int64_t type) { return lintel::ir::studyMemberForType(type)->keys; }
+
 }  // namespace
 
 IRMatchRemoteViewController::IRMatchRemoteViewController(std::int64_t deviceType,
-                                                         const std::vector<IRRemoteKey>& table,
                                                          std::shared_ptr<IRDeviceInformation> device,
                                                          const std::shared_ptr<IRSceneInfo>& room,
                                                          const std::shared_ptr<DeviceInfo>& transponder)
     : IRMatchViewController(familyOf(memberOf(deviceType)), std::move(device), room, transponder),
       member_(memberOf(deviceType)),
-      table_(table) {}
+      table_(keysOf(deviceType)) {}
 
 Button* IRMatchRemoteViewController::keyWithTag(int tag) const {
   for (std::size_t i = 0; i < table_.size(); ++i)
@@ -84,9 +81,9 @@ QRectF IRMatchRemoteViewController::keyFrame(const IRRemoteKey& key, double W, d
   const double gap = (1 - 0.1 * R) * H / (R + 1);
   const double centre = (W - w) / 2;
   double x = m + key.column * (w + m);
-  if (key.column == kCentred) x = centre;
-  else if (key.column == kLeftOfCentre) x = centre - (w + m);
-  else if (key.column == kRightOfCentre) x = centre + (w + m);
+  if (key.column == IRRemoteKey::kCentre) x = centre;
+  else if (key.column == IRRemoteKey::kLeftOfCentre) x = centre - (w + m);
+  else if (key.column == IRRemoteKey::kRightOfCentre) x = centre + (w + m);
   return QRectF(x, gap + key.row * (h + gap), w, h);
 }
 
@@ -139,146 +136,27 @@ void IRMatchRemoteViewController::fillTheDevice(IRDeviceInformation& device, boo
   device.setIRButtonsAndKeys(std::move(keys));
 }
 
-// --- the key tables of the types without their own remote's table here ---------------------------
-
-namespace {
-
-const std::vector<IRRemoteKey>& dvdKeys() {
-  static const std::vector<IRRemoteKey> table = {
-      {"powerBtn", 6, "power", false, 0, 0},
-      {"onoffboxBtn", 17, "onoffbox", false, 0, 3},
-      {"suspendBtn", 15, "suspend", false, 1, 0},
-      {"playBtn", 9, "play", false, 1, 1},
-      {"stopBtn", 12, "stopShow", false, 1, 2},
-      {"muteBtn", 7, "mute", false, 1, 3},
-      {"previousBtn", 11, "previousSong", false, 2, 0},
-      {"theNextBtn", 13, "nextSong", false, 2, 1},
-      {"fastForwardBtn", 10, "fastForward", false, 2, 2},
-      {"fastBackwardBtn", 8, "fastBackward", false, 2, 3},
-      {"titleBtn", 16, "title", false, 3, 0},
-      {"standardBtn", 14, "standard", false, 3, 1},
-      {"menuBtn", 18, "menu", false, 3, 2},
-      {"backBtn", 19, "goback", false, 3, 3},
-      {"upBtn", 2, "up", false, 4, kCentred},
-      {"leftBtn", 1, "left", false, 5, kLeftOfCentre},
-      {"sureBtn", 3, "sure", false, 5, kCentred},
-      {"rightBtn", 5, "right", false, 5, kRightOfCentre},
-      {"downBtn", 4, "down", false, 6, kCentred},
-  };
-  return table;
-}
-
-const std::vector<IRRemoteKey>& fanKeys() {
-  static const std::vector<IRRemoteKey> table = {
-      {"powerBtn", 1, "power", false, 0, 0},
-      {"swayBtn", 3, "sway", false, 0, 3},
-      {"oneBtn", 8, "1", true, 1, 0},
-      {"twoBtn", 9, "2", true, 1, 1},
-      {"threeBtn", 10, "3", true, 1, 2},
-      {"modeBtn", 4, "mode", false, 1, 3},
-      {"fourBtn", 11, "4", true, 2, 0},
-      {"fiveBtn", 12, "5", true, 2, 1},
-      {"sixBtn", 13, "6", true, 2, 2},
-      {"coldBtn", 18, "colding", false, 2, 3},
-      {"sevenBtn", 14, "7", true, 3, 0},
-      {"eightBtn", 15, "8", true, 3, 1},
-      {"nineBtn", 16, "9", true, 3, 2},
-      {"lightBtn", 6, "light", false, 3, 3},
-      {"sleepBtn", 17, "sleep", false, 4, 0},
-      {"negativeIonsBtn", 7, "negativeions", false, 4, 1},
-      {"timingBtn", 5, "time", false, 4, 2},
-      {"windSpeedUpBtn", 2, "windSpeedUp", false, 4, 3},
-      {"windSpeedDownBtn", 19, "windSpeedDown", false, 5, 0},
-      {"lowBtn", 20, "low", false, 5, 1},
-      {"middleBtn", 21, "middle", false, 5, 2},
-      {"highBtn", 22, "high", false, 5, 3},
-  };
-  return table;
-}
-
-const std::vector<IRRemoteKey>& projectorKeys() {
-  static const std::vector<IRRemoteKey> table = {
-      {"openBtn", 1, "open", false, 0, 0},
-      {"closeBtn", 2, "close", false, 0, 3},
-      {"computerBtn", 3, "computer", false, 1, 0},
-      {"videoBtn", 4, "video", false, 1, 1},
-      {"signalBtn", 5, "signal", false, 1, 2},
-      {"muteBtn", 19, "mute", false, 1, 3},
-      {"zoomUpBtn", 6, "zoomUp", false, 2, 0},
-      {"zoomDownBtn", 7, "zoomDown", false, 2, 1},
-      {"autoBtn", 20, "auto", false, 2, 2},
-      {"lightBtn", 22, "thelight", false, 2, 3},
-      {"framesUpBtn", 8, "frameUp", false, 3, 0},
-      {"framesDownBtn", 9, "frameDown", false, 3, 1},
-      {"suspendBtn", 21, "suspend", false, 3, 2},
-      {"exitBtn", 16, "exit", false, 3, 3},
-      {"volumeUpBtn", 17, "volUp", false, 4, 0},
-      {"volumeLael", 0, "vol", false, 4, 1, true},
-      {"volumeDownBtn", 18, "volDown", false, 4, 2},
-      {"menuBtn", 10, "menu", false, 4, 3},
-      {"upBtn", 12, "up", false, 5, kCentred},
-      {"leftBtn", 13, "left", false, 6, kLeftOfCentre},
-      {"sureBtn", 11, "sure", false, 6, kCentred},
-      {"rightBtn", 14, "right", false, 6, kRightOfCentre},
-      {"downBtn", 15, "down", false, 7, kCentred},
-  };
-  return table;
-}
-
-const std::vector<IRRemoteKey>& setTopBoxKeys() {
-  static const std::vector<IRRemoteKey> table = {
-      {"standbyBtn", 1, "standby", false, 0, 0},
-      {"oneBtn", 2, "1", true, 1, 0},
-      {"twoBtn", 3, "2", true, 1, 1},
-      {"threeBtn", 4, "3", true, 1, 2},
-      {"advertisingBtn", 11, "advertisingMainPage", false, 1, 3},
-      {"fourBtn", 5, "4", true, 2, 0},
-      {"fiveBtn", 6, "5", true, 2, 1},
-      {"sixBtn", 7, "6", true, 2, 2},
-      {"menuBtn", 23, "menu", false, 2, 3},
-      {"sevenBtn", 8, "7", true, 3, 0},
-      {"eightBtn", 9, "8", true, 3, 1},
-      {"nineBtn", 10, "9", true, 3, 2},
-      {"sureBtn", 16, "sure", false, 3, 3},
-      {"zeroBtn", 12, "0", true, 4, 1},
-      {"backBtn", 13, "goback", false, 4, 2},
-      {"volumeUpBtn", 19, "volUp", false, 5, 0},
-      {"upBtn", 14, "up", false, 5, kCentred},
-      {"channelUpBtn", 21, "channelUp", false, 5, 3},
-      {"volumeLabel", 0, "vol", false, 6, 0, true},
-      {"leftBtn", 15, "left", false, 6, 1},
-      {"rightBtn", 17, "right", false, 6, 2},
-      {"channelLabel", 0, "channel", false, 6, 3, true},
-      {"volumeDowmBtn", 20, "volDown", false, 7, 0},
-      {"downBtn", 18, "down", false, 7, kCentred},
-      {"channelDownBtn", 22, "channelDown", false, 7, 3},
-  };
-  return table;
-}
-
-}  // namespace
-
 // --- the members ---------------------------------------------------------------------------------
 
-#define LINTEL_MODEL_PATH(Class, Type, Table, Device)                                                      \
+#define LINTEL_MODEL_PATH(Class, Type, Device)                                                      \
   Class::Class(IRMatchByModel, const Array& models, std::size_t row, const std::shared_ptr<IRSceneInfo>& room, \
                const std::shared_ptr<DeviceInfo>& transponder)                                             \
-      : IRMatchRemoteViewController(Type, Table, std::make_shared<Device>(), room, transponder) {           \
+      : IRMatchRemoteViewController(Type, std::make_shared<Device>(), room, transponder) {           \
     openByModel(models, row);                                                                              \
   }
-#define LINTEL_BRAND_PATH(Class, Type, Table, Device)                                                      \
+#define LINTEL_BRAND_PATH(Class, Type, Device)                                                      \
   Class::Class(IRMatchByBrand, const Array& brands, std::size_t row, const std::shared_ptr<IRSceneInfo>& room, \
                const std::shared_ptr<DeviceInfo>& transponder)                                             \
-      : IRMatchRemoteViewController(Type, Table, std::make_shared<Device>(), room, transponder) {           \
+      : IRMatchRemoteViewController(Type, std::make_shared<Device>(), room, transponder) {           \
     openByBrand(brands, row);                                                                              \
   }
 
-LINTEL_MODEL_PATH(IRMatchTelViewController, kIRDeviceTelevision, IRStudyTelevisionViewController::keyTable(), IRTelevision)
-LINTEL_BRAND_PATH(IRMatchTelViewController, kIRDeviceTelevision, IRStudyTelevisionViewController::keyTable(), IRTelevision)
-LINTEL_MODEL_PATH(IRMatchDvdViewController, kIRDeviceDvd, dvdKeys(), IRDvd)
-LINTEL_BRAND_PATH(IRMatchDvdViewController, kIRDeviceDvd, dvdKeys(), IRDvd)
-LINTEL_MODEL_PATH(IRMatchIPSetViewController, kIRDeviceIPSetTopBox, setTopBoxKeys(), IRIPSetTopBox)
-LINTEL_BRAND_PATH(IRMatchIPSetViewController, kIRDeviceIPSetTopBox, setTopBoxKeys(), IRIPSetTopBox)
-LINTEL_BRAND_PATH(IRMatchSetViewController, kIRDeviceSetTopBox, setTopBoxKeys(), IRSetTopBox)
-LINTEL_BRAND_PATH(IRMatchFanViewController, kIRDeviceFan, fanKeys(), IRFan)
-LINTEL_BRAND_PATH(IRMatchProViewController, kIRDeviceProjector, projectorKeys(), IRProjector)
+LINTEL_MODEL_PATH(IRMatchTelViewController, kIRDeviceTelevision, IRTelevision)
+LINTEL_BRAND_PATH(IRMatchTelViewController, kIRDeviceTelevision, IRTelevision)
+LINTEL_MODEL_PATH(IRMatchDvdViewController, kIRDeviceDvd, IRDvd)
+LINTEL_BRAND_PATH(IRMatchDvdViewController, kIRDeviceDvd, IRDvd)
+LINTEL_MODEL_PATH(IRMatchIPSetViewController, kIRDeviceIPSetTopBox, IRIPSetTopBox)
+LINTEL_BRAND_PATH(IRMatchIPSetViewController, kIRDeviceIPSetTopBox, IRIPSetTopBox)
+LINTEL_BRAND_PATH(IRMatchSetViewController, kIRDeviceSetTopBox, IRSetTopBox)
+LINTEL_BRAND_PATH(IRMatchFanViewController, kIRDeviceFan, IRFan)
+LINTEL_BRAND_PATH(IRMatchProViewController, kIRDeviceProjector, IRProjector)

@@ -5,16 +5,20 @@
 #pragma once
 
 #include <QPointer>
+#include <span>
 #include <vector>
 
 #include "MainInterface/DetailViewControllers/IR/Match/IRMatchViewController.h"
-#include "MainInterface/DetailViewControllers/IR/Study/IRStudyRemoteViewController.h"
+#include "MainInterface/DetailViewControllers/IR/Data/IRStudyCore.h"
+
+using IRRemoteKey = lintel::ir::IRRemoteKey;
 
 class IRMatchRemoteViewController : public IRMatchViewController {
   Q_OBJECT
  public:
   const lintel::ir::IRMatchMember& member() const { return member_; }
-  const std::vector<IRRemoteKey>& keyTable() const { return table_; }
+  // The keys of the type's remote, without its complete key.
+  std::span<const IRRemoteKey> keyTable() const { return table_; }
   // The key with `tag`, or null.
   lintel::platform::Button* keyWithTag(int tag) const;
   // A view of the table by its property name ("powerBtn", "volumeLabel").
@@ -29,8 +33,7 @@ class IRMatchRemoteViewController : public IRMatchViewController {
   QRectF keyFrame(const IRRemoteKey& key, double W, double H) const;
 
  protected:
-  IRMatchRemoteViewController(std::int64_t deviceType, const std::vector<IRRemoteKey>& table,
-                              std::shared_ptr<IRDeviceInformation> device, const std::shared_ptr<IRSceneInfo>& room,
+  IRMatchRemoteViewController(std::int64_t deviceType, std::shared_ptr<IRDeviceInformation> device, const std::shared_ptr<IRSceneInfo>& room,
                               const std::shared_ptr<DeviceInfo>& transponder);
 
   void addButtons() override;
@@ -40,7 +43,7 @@ class IRMatchRemoteViewController : public IRMatchViewController {
 
  private:
   const lintel::ir::IRMatchMember& member_;
-  const std::vector<IRRemoteKey>& table_;
+  std::span<const IRRemoteKey> table_;
   std::vector<QPointer<QWidget>> keyViews_;  // in table order
 };
 

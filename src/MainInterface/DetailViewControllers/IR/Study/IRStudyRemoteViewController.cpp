@@ -4,6 +4,7 @@
 #include "MainInterface/DetailViewControllers/IR/Study/IRAlertMsgView.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
 #include "app/AppDelegate.h"
+#include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
@@ -26,13 +27,12 @@ class IRStudyRemoteViewController::Learner : public IRStudySuccessDelegate {
 };
 
 IRStudyRemoteViewController::IRStudyRemoteViewController(const lintel::ir::IRStudyMember& member,
-                                                         std::vector<IRRemoteKey> table,
                                                          std::shared_ptr<IRSceneInfo> room, std::ptrdiff_t index,
                                                          const std::shared_ptr<DeviceInfo>& transponder,
                                                          bool isCreate, std::shared_ptr<IRDeviceInformation> newDevice)
     : IRStudyScreen(isCreate ? member.createTitleKey : member.useTitleKey, room, index, transponder, isCreate),
       member_(member),
-      table_(std::move(table)) {
+      table_(member.keys) {
   if (isCreate) {
     device_ = std::move(newDevice);
     device_->setIsCreatedByStudy(true);
@@ -75,8 +75,7 @@ Button* IRStudyRemoteViewController::keyWithTag(int tag) const {
 void IRStudyRemoteViewController::viewDidLoad() {
   IRStudyScreen::viewDidLoad();
   view()->setObjectName("IRStudyRemoteView");
-  view()->setAttribute(Qt::WA_StyledBackground, true);
-  view()->setStyleSheet(QStringLiteral("#IRStudyRemoteView { background-color: %1; }").arg(ir_study::backgroundColor().name()));
+  if (auto* v = qobject_cast<View*>(view())) v->setBackgroundColor(ir_study::backgroundColor());
   for (const auto& k : table_) {
     const QString title = k.literal ? QString::fromUtf8(k.label) : text(k.label);
     if (k.isLabel) {
@@ -87,13 +86,8 @@ void IRStudyRemoteViewController::viewDidLoad() {
       keyViews_.push_back(label);
       continue;
     }
-    Button* b = ir_study::makeKey(view(), title, k.tag);
+    Button* b = addBtn(title, k.tag);
     b->setObjectName(k.property);
-    const int tag = k.tag;
-    connect(b, &Button::touchUpInside, this, [this, tag] { keyTapped(tag); });
-    new LongPressGestureRecognizer(b, [this, tag](LongPressGestureRecognizer*, GestureState s) {
-      if (s == GestureState::Began) theButtonLongPress(tag);
-    });
     keyViews_.push_back(b);
   }
   if (isCreate() && member_.completeTag) {
@@ -108,7 +102,8 @@ void IRStudyRemoteViewController::viewDidLoad() {
 void IRStudyRemoteViewController::viewWillAppear(bool animated) {
   IRStudyScreen::viewWillAppear(animated);
   setStatusBarColor(Qt::black);
-  if (!isCreate()) setTheNavigationView();
+  if (!isCreate() || member_.backButtonInCreate) setTheLeftBarButtonItem();
+  setTheNavigationView();
   layoutKeys(isPortrait(interfaceOrientation()), 0);
 }
 
@@ -125,26 +120,39 @@ void IRStudyRemoteViewController::resetViewBoundsToAdaptToNewOrientationWithOrie
   layoutKeys(isPortrait(o), duration);
 }
 
+namespace {
+QRectF toQRect(const lintel::ir::IRKeyRect& r) { return QRectF(r.x, r.y, r.width, r.height); }
+}  // namespace
+
 QRectF IRStudyRemoteViewController::keyFrame(const IRRemoteKey& key, double W, double H) const {
-  auto& app = Application::sharedApplication();
-  const double g = 0.05 * app.mainScreenShorterSide();
-  const double w = (W - 5 * g) / 4;
-  const double h = (isCreate() ? 0.08 : 0.10) * H;
-  const double gap = isCreate() ? 0.028 * H : H / 45;
-  const double x = key.column < 0 ? (W - w) / 2 : g + key.column * (w + g);
-  return QRectF(x, gap + key.row * (h + gap), w, h);
+  return toQRect(lintel::ir::keyFrame(member_, key, isCreate(), W, H,
+                                      Application::sharedApplication().mainScreenShorterSide()));
 }
 
 QRectF IRStudyRemoteViewController::completeKeyFrame(double W, double H) const {
-  const QRectF any = keyFrame(IRRemoteKey{"", 0, "", true, 0, -1}, W, H);
-  return QRectF(any.x(), H - 10 - any.height(), any.width(), any.height());
+  return toQRect(lintel::ir::completeKeyFrame(member_, W, H, Application::sharedApplication().mainScreenShorterSide()));
+}
+
+QSizeF IRStudyRemoteViewController::keyArea(bool portrait) {
+  auto& app = Application::sharedApplication();
+  const double W = portrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+  const double H = (portrait ? app.mainScreenLongerSide() : app.mainScreenShorterSide()) - 64.0;
+  return QSizeF(W, H);
+}
+
+Button* IRStudyRemoteViewController::addBtn(const QString& title, int tag) {
+  Button* b = ir_study::makeKey(view(), title, tag);
+  connect(b, &Button::touchUpInside, this, [this, tag] { keyTapped(tag); });
+  new LongPressGestureRecognizer(b, [this, tag](LongPressGestureRecognizer*, GestureState s) {
+    if (s == GestureState::Began) theButtonLongPress(tag);
+  });
+  return b;
 }
 
 void IRStudyRemoteViewController::layoutKeys(bool portrait, double duration) {
   if (keyViews_.empty()) return;
-  auto& app = Application::sharedApplication();
-  const double W = portrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
-  const double H = (portrait ? app.mainScreenLongerSide() : app.mainScreenShorterSide()) - 64.0;
+  const double W = keyArea(portrait).width();
+  const double H = keyArea(portrait).height();
   std::vector<AnimationTrack> tracks;
   auto place = [&](QWidget* w, const QRectF& r) {
     if (!w) return;
@@ -154,8 +162,10 @@ void IRStudyRemoteViewController::layoutKeys(bool portrait, double duration) {
   };
   for (std::size_t i = 0; i < table_.size(); ++i) place(keyViews_[i], keyFrame(table_[i], W, H));
   if (completeBtn_) place(completeBtn_, completeKeyFrame(W, H));
-  const QRectF first = keyFrame(table_.front(), W, H);
-  const double font = ir_study::fittedKeyFontSize(first.size());
+  QRectF fontKey = keyFrame(table_.front(), W, H);
+  for (const auto& k : table_)
+    if (member_.fontKey && std::string_view(k.property) == member_.fontKey) fontKey = keyFrame(k, W, H);
+  const double font = ir_study::fittedKeyFontSize(fontKey.size());
   for (auto& v : keyViews_) {
     if (auto* b = qobject_cast<Button*>(v.data())) b->setFontSize(font);
     else if (auto* l = qobject_cast<Label*>(v.data())) l->setFontSize(font);
@@ -172,13 +182,37 @@ void IRStudyRemoteViewController::setTheBtnsNormalBackImage() {
   }
 }
 
+void IRStudyRemoteViewController::setTheLeftBarButtonItem() {
+  auto* back = new Button;
+  back->setObjectName("leftBarButton");
+  back->resize(50, 30);
+  back->setImage(imageNamed("icon_back_normal", QSize(18, 18)), StateNormal);
+  back->setImage(imageNamed("icon_back_pressed", QSize(18, 18)), StateSelected);
+  back->setTitle(text("goback"));
+  back->setTitleColor(Qt::white);
+  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
+  back->setBorder(0.5, Qt::transparent);
+  back->setCornerRadius(5);
+  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
+  leftBarButton_ = back;
+  navigationItem()->setHidesBackButton(true);
+  navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
+}
+
+void IRStudyRemoteViewController::comeBack() {
+  if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
 void IRStudyRemoteViewController::setTheNavigationView() {
+  if (isCreate() || !member_.savePicture) return;
   auto* save = new Button;
   save->setObjectName("saveBtn");
-  save->setImage(imageNamed("asave_btn_icon_normal", QSize(26, 26)), StateNormal);
-  save->setImage(imageNamed("save_btn_icon_highlighted", QSize(26, 26)), StateHighlighted);
+  save->setImage(imageNamed(member_.savePicture, QSize(26, 26)), StateNormal);
+  save->setImage(imageNamed("save_btn_icon_highlighted", QSize(26, 26)), StateSelected);
+  save->setBorder(0.5, member_.saveBorderRed ? QColor(Qt::red) : QColor(Qt::transparent));
+  save->setCornerRadius(5);
   save->resize(35, 35);
-  save->setVisible(isShowButNowRestudy_);
+  if (!isShowButNowRestudy_) save->hide();  // the bar shows it otherwise
   connect(save, &Button::touchUpInside, this, [this] { restudyOnUseState(); });
   saveBtn_ = save;
   navigationItem()->setRightBarButtonItem(new BarButtonItem(save));
@@ -197,7 +231,7 @@ void IRStudyRemoteViewController::keyTapped(int tag) {
     popUp->showWithAddDeviceByType(member_.deviceType, theIRSceneInfo(), device_);
     return;
   }
-  if (keys_.hasCode(tag)) {
+  if (didTheBtnStudiedWithBtn(tag)) {
     auto* alert = new AlertView(QString(), QString(), this, text("test"), {text("restudy")});
     alert->setProperty("alertTag", 1);
     keyAlert_ = alert;
@@ -225,15 +259,20 @@ void IRStudyRemoteViewController::alertViewClickedButtonAtIndex(AlertView* alert
   } else if (alertTag == 1 && buttonIndex == 1) {
     startStudy();
   } else if (alertTag == 0 && buttonIndex == 1) {
-    if (saveBtn_) saveBtn_->show();
+    showTheSaveControls();
     startStudy();
   }
+}
+
+void IRStudyRemoteViewController::showTheSaveControls() {
+  if (saveBtn_) saveBtn_->show();
 }
 
 void IRStudyRemoteViewController::startStudy() { learning_->startStudy(currentStudyBtnTag_); }
 
 void IRStudyRemoteViewController::showResult(const Data& record, std::int32_t count, std::int64_t tag) {
-  auto* result = new IRStudySuccessViewController(record, count, theDeviceInfo(), QString(), tag);
+  willShowResult();
+  auto* result = new IRStudySuccessViewController(record, count, theDeviceInfo(), keyName(tag), tag);
   result->setIRStudyButtonSuccessSaveDataDelegate(this);
   if (auto* nav = navigationController()) nav->pushViewController(result, true);
   else delete result;

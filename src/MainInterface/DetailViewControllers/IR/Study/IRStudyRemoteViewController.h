@@ -17,17 +17,7 @@
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyScreen.h"
 #include "platform/ui/alert_view.h"
 
-// One key of a remote's table: its tag, label (a text key, or the text itself), and place:
-// row and column of the four-column grid, or centred between columns 1 and 2.
-struct IRRemoteKey {
-  const char* property;
-  int tag;
-  const char* label;
-  bool literal;
-  int row;
-  int column;  // -1: centred
-  bool isLabel = false;  // a label with a key's frame, no action
-};
+using IRRemoteKey = lintel::ir::IRRemoteKey;
 
 class IRStudyRemoteViewController : public IRStudyScreen,
                                     public IRStudyOneButtonSuccessAndSaveDataDelegate,
@@ -39,8 +29,10 @@ class IRStudyRemoteViewController : public IRStudyScreen,
   const lintel::ir::IRKeyList& theNewCreateArray() const { return keys_; }
   const lintel::ir::IRKeyLearning& learning() const { return *learning_; }
   bool isNowCreate() const { return isCreate(); }
-  lintel::platform::Button* keyWithTag(int tag) const;
+  virtual lintel::platform::Button* keyWithTag(int tag) const;
   lintel::platform::Button* saveBtn() const { return saveBtn_; }
+  lintel::platform::Button* leftBarButton() const { return leftBarButton_; }
+  const lintel::ir::IRStudyMember& member() const { return member_; }
   lintel::platform::AlertView* keyAlert() const { return keyAlert_; }
   IRAlertMsgView* theMSGView() const { return msgView_; }
 
@@ -53,30 +45,50 @@ class IRStudyRemoteViewController : public IRStudyScreen,
   void keyTapped(int tag);
   void theButtonLongPress(int tag);
   void startStudy();
-  void restudyOnUseState();
+  virtual void restudyOnUseState();
   void alertViewClickedButtonAtIndex(lintel::platform::AlertView* alert, int buttonIndex) override;
   void studyOneIRButtonSuccessAndSaveDataWithBtnName(const QString& name, std::int64_t tag) override;
+  // Whether the key with `tag` has a code (didTheBtnStudiedWithBtn:).
+  virtual bool didTheBtnStudiedWithBtn(std::int64_t tag) const { return keys_.hasCode(tag); }
   void sureToAddIRDeviceWithDevice(const std::shared_ptr<IRDeviceInformation>& device) override;
 
-  // Where the keys lie for a screen W x H (H below the bars) in a mode.
+  // Where the keys lie for a screen W wide whose key area (below the bars) is H high, in this
+  // screen's mode.
   QRectF keyFrame(const IRRemoteKey& key, double W, double H) const;
   QRectF completeKeyFrame(double W, double H) const;
+  void comeBack();
 
  protected:
-  IRStudyRemoteViewController(const lintel::ir::IRStudyMember& member, std::vector<IRRemoteKey> table,
-                              std::shared_ptr<IRSceneInfo> room, std::ptrdiff_t index,
+  IRStudyRemoteViewController(const lintel::ir::IRStudyMember& member, std::shared_ptr<IRSceneInfo> room, std::ptrdiff_t index,
                               const std::shared_ptr<DeviceInfo>& transponder, bool isCreate,
                               std::shared_ptr<IRDeviceInformation> newDevice);
 
+  // A key: the family's look, the key action on a tap and re-learning on a long press.
+  lintel::platform::Button* addBtn(const QString& title, int tag);
+  lintel::ir::IRKeyList& workingKeys() { return keys_; }
+  std::int64_t currentStudyBtnTag() const { return currentStudyBtnTag_; }
+  bool isShowButNowRestudy() const { return isShowButNowRestudy_; }
+  void setIsShowButNowRestudy(bool on) { isShowButNowRestudy_ = on; }
+  // The screen's size in an orientation: W, and H below the bars.
+  static QSizeF keyArea(bool portrait);
+  // Places the keys for the orientation, animated over `duration`.
+  virtual void layoutKeys(bool portrait, double duration);
+  virtual void setTheNavigationView();
+  // Use mode, "restudy" after a long press: the bar's save control shows.
+  virtual void showTheSaveControls();
+  // The key's name handed to the result screen (custom keys have one).
+  virtual QString keyName(std::int64_t) const { return QString(); }
+  // Just before the result screen is pushed.
+  virtual void willShowResult() {}
+
  private:
   class Learner;
-  void layoutKeys(bool portrait, double duration);
   void setTheBtnsNormalBackImage();
-  void setTheNavigationView();
+  void setTheLeftBarButtonItem();
   void showResult(const lintel::platform::Data& record, std::int32_t count, std::int64_t tag);
 
   const lintel::ir::IRStudyMember& member_;
-  std::vector<IRRemoteKey> table_;
+  std::span<const IRRemoteKey> table_;
   std::shared_ptr<IRDeviceInformation> device_;
   lintel::ir::IRKeyList keys_;
   std::shared_ptr<Learner> learner_;
@@ -86,6 +98,7 @@ class IRStudyRemoteViewController : public IRStudyScreen,
   std::vector<QPointer<QWidget>> keyViews_;  // in table order
   QPointer<lintel::platform::Button> completeBtn_;
   QPointer<lintel::platform::Button> saveBtn_;
+  QPointer<lintel::platform::Button> leftBarButton_;
   QPointer<lintel::platform::AlertView> keyAlert_;
   QPointer<IRAlertMsgView> msgView_;
 };

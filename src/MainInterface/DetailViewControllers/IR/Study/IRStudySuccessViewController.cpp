@@ -24,8 +24,7 @@ IRStudySuccessViewController::IRStudySuccessViewController(Data record, std::int
 void IRStudySuccessViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   view()->setObjectName("IRStudySuccessView");
-  view()->setAttribute(Qt::WA_StyledBackground, true);
-  view()->setStyleSheet(QStringLiteral("#IRStudySuccessView { background-color: %1; }").arg(ir_study::backgroundColor().name()));
+  if (auto* v = qobject_cast<View*>(view())) v->setBackgroundColor(ir_study::backgroundColor());
   testBtn_ = ir_study::makeKey(view(), text("test"), 0);
   testBtn_->setObjectName("testBtn");
   reStudy_ = ir_study::makeKey(view(), text("restudy"), 1);

@@ -2,6 +2,11 @@
 // learning from the gateway's chunks, and the family's completeness rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <set>
+
+#include "MainInterface/DetailViewControllers/IR/Data/IRDataConvert.h"
 #include "MainInterface/DetailViewControllers/IR/Data/IRStudyCore.h"
 #include "learned_code_fixture.h"
 #include "platform/manual_loop.h"
@@ -78,7 +83,11 @@ TEST_F(StudyCore, AFirstChunkThatReachesItsTotalSucceedsAlone) {
   EXPECT_EQ(seen.count, 64);
   // The record was built from the 64 bytes received, zero-filled: bytes 64 to 111 were zero
   // before the conversion (which then normalised what it could).
-  EXPECT_EQ(seen.record.size(), 112u);
+  std::array<std::uint8_t, kIRRecordSize> expected{};
+  std::copy(first.begin(), first.end(), expected.begin());
+  lintel::ir::resetConversionToggle();
+  ASSERT_EQ(IRDataConvert::convertStuidedIRData(expected), 1);
+  EXPECT_EQ(seen.record, Data(expected.begin(), expected.end()));
 }
 
 TEST_F(StudyCore, TheWindowEndsInFifteenSecondsAndLateBytesOpenNothing) {
@@ -136,6 +145,18 @@ TEST_F(StudyCore, TheKeyListKeepsOneEntryPerTagInTagOrder) {
       lintel::platform::Value(lintel::platform::Dictionary{{"irbtnTag", lintel::platform::Value(2)}})});
   unsorted.keep(2, Data{5});
   EXPECT_EQ(unsorted.keys()[1]["irbtnTag"].toInteger(), 2);
+  // Custom keys: added unlearned with a name and no code, appended as they come; learning one
+  // replaces its record with the name kept.
+  IRKeyList custom;
+  custom.addOneCustomBtnInfoWithTag(1, "开关");
+  custom.addOneCustomBtnInfoWithTag(2, "开关");
+  EXPECT_FALSE(custom.keys()[0]["irbtnStudied"].toBool());
+  EXPECT_FALSE(custom.keys()[0]["irbtnCMDData"].isData());
+  custom.keep(2, Data{9}, "开关");
+  ASSERT_EQ(custom.size(), 2u);
+  EXPECT_EQ(custom.keys()[1]["irbtnName"].toString(), "开关");
+  EXPECT_TRUE(custom.keys()[1]["irbtnStudied"].toBool());
+  EXPECT_EQ(custom.studiedCount(), 1u);
 }
 
 TEST_F(StudyCore, EachMemberKnowsItsTypeTagsAndWhenADeviceIsComplete) {
@@ -182,4 +203,115 @@ TEST_F(StudyCore, EachMemberKnowsItsTypeTagsAndWhenADeviceIsComplete) {
       l.keys()[0], lintel::platform::Value(lintel::platform::Dictionary{{"irbtnTag", lintel::platform::Value(2)},
                                                                         {"irbtnStudied", lintel::platform::Value(false)}})});
   EXPECT_FALSE(lintel::ir::isStudyComplete(*custom, withUnlearned));
+}
+
+TEST_F(StudyCore, EachKeyTableHoldsItsTagsOnceAndOnePlacePerKey) {
+  struct Case {
+    std::int64_t type;
+    std::size_t labels;
+  } cases[] = {{6, 2}, {1, 0}, {2, 0}, {4, 1}, {5, 2}, {7, 0}};
+  for (const auto& c : cases) {
+    const auto* m = lintel::ir::studyMemberForType(c.type);
+    ASSERT_NE(m, nullptr);
+    std::vector<std::int64_t> tags;
+    std::set<std::pair<int, int>> places;
+    std::set<std::string> properties;
+    std::size_t labels = 0;
+    for (const auto& k : m->keys) {
+      EXPECT_TRUE(places.insert({k.row, k.column}).second) << m->className << " " << k.property;
+      EXPECT_TRUE(properties.insert(k.property).second) << m->className << " " << k.property;
+      if (k.isLabel) ++labels;
+      else tags.push_back(k.tag);
+    }
+    std::sort(tags.begin(), tags.end());
+    std::vector<std::int64_t> expected;
+    for (std::int64_t t = m->firstTag; t <= m->lastTag; ++t) expected.push_back(t);
+    EXPECT_EQ(tags, expected) << m->className;
+    EXPECT_EQ(labels, c.labels) << m->className;
+    EXPECT_TRUE(properties.count(m->fontKey)) << m->className;
+  }
+  // Tags 1-25, 1-19, 1-22, 1-22, 1-23 in that order, each with "complete" at 30.
+  const std::pair<std::int64_t, std::int64_t> ranges[] = {{6, 25}, {1, 19}, {2, 22}, {4, 22}, {5, 23}};
+  for (auto [type, last] : ranges) {
+    EXPECT_EQ(lintel::ir::studyMemberForType(type)->lastTag, last);
+    EXPECT_EQ(lintel::ir::studyMemberForType(type)->completeTag, 30);
+  }
+  // A few places the tables name: the projector's label sits between its volume keys, the
+  // set-top box's row 4 holds only 0 and back, the DVD's arrows stand around "sure".
+  auto find = [](std::int64_t type, const char* property) {
+    for (const auto& k : lintel::ir::studyMemberForType(type)->keys)
+      if (std::string(k.property) == property) return k;
+    ADD_FAILURE() << property;
+    return lintel::ir::IRRemoteKey{};
+  };
+  using K = lintel::ir::IRRemoteKey;
+  EXPECT_EQ(find(4, "volumeLael").column, 1);
+  EXPECT_EQ(find(4, "volumeLael").row, 4);
+  EXPECT_EQ(find(5, "zeroBtn").column, 1);
+  EXPECT_EQ(find(5, "backBtn").tag, 13);
+  EXPECT_EQ(find(5, "volumeDowmBtn").tag, 20);
+  EXPECT_EQ(find(1, "leftBtn").column, K::kLeftOfCentre);
+  EXPECT_EQ(find(1, "rightBtn").column, K::kRightOfCentre);
+  EXPECT_EQ(find(1, "sureBtn").column, K::kCentre);
+  EXPECT_TRUE(find(2, "oneBtn").literal);
+  EXPECT_FALSE(find(2, "coldBtn").literal);
+}
+
+TEST_F(StudyCore, GridsFollowEachMembersProportions) {
+  using lintel::ir::IRRemoteKey;
+  const auto& fan = *lintel::ir::studyMemberForType(2);
+  auto row = [](const lintel::ir::IRStudyMember&, int r, int column = 0) {
+    return IRRemoteKey{"", 1, "", true, r, column};
+  };
+  // y measured from the top of the key area: the screen's 92.8 is 28.8 here.
+  struct Case {
+    const char* what;
+    const lintel::ir::IRStudyMember* member;
+    bool create;
+    double W, H;
+    int r, column;
+    double x, y, w, h;
+  } cases[] = {
+      {"fan use row 0", &fan, false, 320, 504, 0, 0, 16, 92.8 - 64, 60, 50.4},
+      {"fan use row 5", &fan, false, 320, 504, 5, 3, 244, 488.8 - 64, 60, 50.4},
+      {"fan create row 0", &fan, true, 320, 504, 0, 0, 16, 82.9 - 64, 60, 50.4},
+      {"fan create row 5", &fan, true, 320, 504, 5, 0, 16, 429.4 - 64, 60, 50.4},
+      {"fan landscape", &fan, false, 568, 256, 0, 1, 28.4 * 2 + 106.5, 256 * 0.4 / 7, 106.5, 25.6},
+      {"television row 0", lintel::ir::studyMemberForType(6), false, 320, 504, 0, 0, 16, 75.2 - 64, 60, 50.4},
+      {"television landscape", lintel::ir::studyMemberForType(6), false, 568, 256, 0, 0, 16, 256.0 / 45, 122,
+       25.6},
+      {"dvd use row 4 centred", lintel::ir::studyMemberForType(1), false, 320, 504, 4, IRRemoteKey::kCentre, 130,
+       18.9 + 4 * 69.3, 60, 50.4},
+      {"dvd create left of centre", lintel::ir::studyMemberForType(1), true, 320, 504, 5,
+       IRRemoteKey::kLeftOfCentre, 54, 11.2 + 5 * 61.6, 60, 50.4},
+      {"projector create right of centre", lintel::ir::studyMemberForType(4), true, 320, 504, 6,
+       IRRemoteKey::kRightOfCentre, 206, 14.112 + 6 * 54.432, 60, 40.32},
+      {"set-top box create", lintel::ir::studyMemberForType(5), true, 320, 504, 7, 0, 16, 5.04 + 7 * 55.44, 60,
+       50.4},
+  };
+  for (const auto& c : cases) {
+    const auto f = lintel::ir::keyFrame(*c.member, row(*c.member, c.r, c.column), c.create, c.W, c.H, 320);
+    EXPECT_NEAR(f.x, c.x, 1e-9) << c.what;
+    EXPECT_NEAR(f.y, c.y, 1e-9) << c.what;
+    EXPECT_NEAR(f.width, c.w, 1e-9) << c.what;
+    EXPECT_NEAR(f.height, c.h, 1e-9) << c.what;
+  }
+  const auto complete = lintel::ir::completeKeyFrame(fan, 320, 504, 320);
+  EXPECT_NEAR(complete.x, 130, 1e-9);
+  EXPECT_NEAR(complete.y, 507.6 - 64, 1e-9);
+
+  // The complete key lies below the last row in create mode, in both orientations; the set-top
+  // box's rows shrink in landscape to end one row gap above it.
+  for (std::int64_t type : {6, 1, 2, 4, 5, 7}) {
+    const auto& m = *lintel::ir::studyMemberForType(type);
+    for (auto [W, H] : {std::pair{320.0, 504.0}, std::pair{568.0, 256.0}}) {
+      double lastBottom = 0;
+      for (const auto& k : m.keys) lastBottom = std::max(lastBottom, lintel::ir::keyFrame(m, k, true, W, H, 320).bottom());
+      EXPECT_LT(lastBottom, lintel::ir::completeKeyFrame(m, W, H, 320).y) << m.className << " " << W;
+    }
+  }
+  const auto& stb = *lintel::ir::studyMemberForType(5);
+  const auto last = lintel::ir::keyFrame(stb, row(stb, 7), true, 568, 256, 320);
+  EXPECT_NEAR(lintel::ir::completeKeyFrame(stb, 568, 256, 320).y - last.bottom(), 2.56, 1e-9);
+  EXPECT_NEAR(lintel::ir::completeKeyFrame(stb, 568, 256, 320).height, 25.6, 1e-9);
 }

@@ -1,0 +1,197 @@
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudyTheCustomViewController.h"
+
+#include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
+#include "app/AppDelegate.h"
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/navigation_controller.h"
+
+using namespace lintel::platform;
+using ir_screens::text;
+
+namespace {
+
+const lintel::ir::IRStudyMember& customMember() { return *lintel::ir::studyMemberForType(kIRDeviceCustom); }
+
+Button* barIcon(const char* name, const char* normal, const char* selected) {
+  auto* b = new Button;
+  b->setObjectName(name);
+  b->setImage(imageNamed(normal, QSize(26, 26)), StateNormal);
+  b->setImage(imageNamed(selected, QSize(26, 26)), StateSelected);
+  b->setBorder(0.5, Qt::transparent);
+  b->setCornerRadius(5);
+  b->resize(30, 30);
+  return b;
+}
+
+}  // namespace
+
+IRStudyTheCustomViewController::IRStudyTheCustomViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index,
+                                                               const std::shared_ptr<DeviceInfo>& transponder,
+                                                               bool isCreate)
+    : IRStudyRemoteViewController(customMember(), std::move(room), std::ptrdiff_t(index), transponder, isCreate,
+                                  isCreate ? std::make_shared<IRCustom>() : nullptr) {}
+
+IRStudyTheCustomViewController::IRStudyTheCustomViewController(std::shared_ptr<IRSceneInfo> room,
+                                                               const std::shared_ptr<DeviceInfo>& transponder,
+                                                               bool isCreate)
+    : IRStudyRemoteViewController(customMember(), std::move(room), -1, transponder, isCreate,
+                                  isCreate ? std::make_shared<IRCustom>() : nullptr) {}
+
+IRStudyTheCustomViewController::~IRStudyTheCustomViewController() { removeTheAddBtnFormNavigationBar(); }
+
+std::vector<Button*> IRStudyTheCustomViewController::buttonsArray() const {
+  std::vector<Button*> out;
+  for (const auto& b : buttonsArray_) out.push_back(b.data());
+  return out;
+}
+
+Button* IRStudyTheCustomViewController::keyWithTag(int tag) const {
+  if (tag < 1 || std::size_t(tag) > buttonsArray_.size()) return nullptr;
+  return buttonsArray_[std::size_t(tag) - 1];
+}
+
+bool IRStudyTheCustomViewController::didTheBtnStudiedWithBtn(std::int64_t tag) const {
+  const Value* entry = theNewCreateArray().entryWithTag(tag);
+  return entry && (*entry)["irbtnStudied"].toBool();
+}
+
+QString IRStudyTheCustomViewController::keyName(std::int64_t tag) const {
+  Button* b = keyWithTag(int(tag));
+  return b ? b->currentTitle() : QString();
+}
+
+// --- keys ---------------------------------------------------------------------------------------
+
+Button* IRStudyTheCustomViewController::addCustomKey(const QString& title) {
+  const std::size_t n = buttonsArray_.size();
+  Button* b = addBtn(title, int(n) + 1);
+  b->setObjectName(QStringLiteral("customBtn%1").arg(n + 1));
+  const QSizeF area = keyArea(isPortrait(interfaceOrientation()));
+  const auto f = lintel::ir::customKeyFrame(n, area.width(), area.height());
+  b->setGeometry(QRectF(f.x, f.y, f.width, f.height).toRect());
+  b->setCornerRadius(0.1 * f.height);
+  b->setFontSize(ir_study::fittedKeyFontSize(QSizeF(f.width, f.height)));
+  buttonsArray_.emplace_back(b);
+  return b;
+}
+
+void IRStudyTheCustomViewController::layoutKeys(bool portrait, double duration) {
+  const QSizeF area = keyArea(portrait);
+  resetTheAddBtnFrame(area.width());
+  std::vector<AnimationTrack> tracks;
+  for (std::size_t n = 0; n < buttonsArray_.size(); ++n) {
+    Button* b = buttonsArray_[n];
+    if (!b) continue;
+    const auto f = lintel::ir::customKeyFrame(n, area.width(), area.height());
+    const QRect r = QRectF(f.x, f.y, f.width, f.height).toRect();
+    b->setCornerRadius(0.1 * f.height);
+    if (duration > 0) tracks.push_back(animateGeometry(b, r));
+    else b->setGeometry(r);
+  }
+  if (!tracks.empty()) animate(duration, std::move(tracks), {}, this);
+}
+
+void IRStudyTheCustomViewController::addBtnClick() {
+  if (buttonsArray_.size() >= kMaxButtons) {
+    ir_screens::toast(ir_screens::formatted("customBtnContMore", {QString::number(kMaxButtons)}));
+    return;
+  }
+  IRAddAlertView* popUp = IRAddAlertView::instanceIRAddAlertView();
+  popUp->setAddOneBtnDelegate(this);
+  popUp->showWithAddOneButton();
+}
+
+void IRStudyTheCustomViewController::beSureToAddOneBtnWithTitle(const QString& title) {
+  if (buttonsArray_.size() >= kMaxButtons) return;
+  const int tag = int(buttonsArray_.size()) + 1;
+  addCustomKey(title);
+  workingKeys().addOneCustomBtnInfoWithTag(tag, title.toStdString());
+}
+
+void IRStudyTheCustomViewController::loadTheButtonsByTheCustomDeviceReadedFromLocal() {
+  for (const Value& entry : theNewCreateArray().keys()) {
+    if (buttonsArray_.size() >= kMaxButtons) break;
+    loadOneAddedBtnByTitle(QString::fromStdString(entry["irbtnName"].toString()), entry["irbtnStudied"].toBool());
+  }
+  buttonsAdded_ = true;
+}
+
+void IRStudyTheCustomViewController::loadOneAddedBtnByTitle(const QString& title, bool isStuided) {
+  Button* b = addCustomKey(title);
+  if (isStuided) b->setBackgroundImage(imageNamed("btn_studied"), StateNormal);
+}
+
+void IRStudyTheCustomViewController::viewDidAppear(bool animated) {
+  IRStudyRemoteViewController::viewDidAppear(animated);
+  if (!isCreate() && !buttonsAdded_) loadTheButtonsByTheCustomDeviceReadedFromLocal();
+}
+
+void IRStudyTheCustomViewController::viewWillDisappear(bool animated) {
+  IRStudyRemoteViewController::viewWillDisappear(animated);
+  removeTheAddBtnFormNavigationBar();
+}
+
+void IRStudyTheCustomViewController::studyOneIRButtonSuccessAndSaveDataWithBtnName(const QString& name,
+                                                                                  std::int64_t tag) {
+  workingKeys().keep(tag, learning().theIRData(), name.toStdString());
+  if (Button* b = keyWithTag(int(tag))) b->setBackgroundImage(imageNamed("btn_studied"), StateNormal);
+}
+
+// --- the navigation bar -------------------------------------------------------------------------
+
+void IRStudyTheCustomViewController::removeTheAddBtnFormNavigationBar() {
+  // Never called from the add button's own action, so it can go at once.
+  delete theAddBtn_.data();
+  theAddBtn_ = nullptr;
+}
+
+void IRStudyTheCustomViewController::resetTheAddBtnFrame(double W) {
+  auto* nav = navigationController();
+  if (theAddBtn_ && nav) theAddBtn_->setGeometry(nav->navigationBar()->fromBarRect(QRect(int(W) - 85, 7, 30, 30)));
+}
+
+void IRStudyTheCustomViewController::setTheNavigationView() {
+  removeTheAddBtnFormNavigationBar();
+  auto* nav = navigationController();
+  if (!nav) return;
+  const bool shown = isCreate() || isShowButNowRestudy();
+  Button* add = barIcon("theAddBtn", "add_btn_icon_normal", "add_btn_icon_highlighted");
+  connect(add, &Button::touchUpInside, this, [this] { addBtnClick(); });
+  theAddBtn_ = add;
+  nav->navigationBar()->addSubview(add, QRect(int(keyArea(isPortrait(interfaceOrientation())).width()) - 85, 7, 30, 30));
+  add->setVisible(shown);
+
+  Button* complete = barIcon("completeBtn", "save_btn_icon_normal", "save_btn_icon_highlighted");
+  connect(complete, &Button::touchUpInside, this, [this] { completeBtnClick(); });
+  if (!shown) complete->hide();  // the bar shows it otherwise (shown before, it would be a window)
+  completeBtn_ = complete;
+  navigationItem()->setRightBarButtonItem(new BarButtonItem(complete));
+}
+
+void IRStudyTheCustomViewController::showTheSaveControls() {
+  if (theAddBtn_) theAddBtn_->show();
+  if (completeBtn_) completeBtn_->show();
+}
+
+void IRStudyTheCustomViewController::completeBtnClick() {
+  if (!isCreate()) {
+    restudyOnUseState();
+    return;
+  }
+  if (buttonsArray_.empty()) {
+    ir_screens::toast(text("customBtnContLess"));
+    return;
+  }
+  IRAddAlertView* popUp = IRAddAlertView::instanceIRAddAlertView();
+  popUp->setAddDeviceDelegate(this);
+  popUp->showWithAddDeviceByType(kIRDeviceCustom, theIRSceneInfo(), toCreateELamp());
+}
+
+void IRStudyTheCustomViewController::restudyOnUseState() {
+  IRStudyRemoteViewController::restudyOnUseState();
+  if (theAddBtn_) theAddBtn_->hide();
+  if (completeBtn_) completeBtn_->hide();
+}

@@ -1,0 +1,142 @@
+// The brand and model choice: the brand order by display language, the model list of the
+// chosen brand, which taps open the matching screen, confirmations and an empty library list.
+#include "match_fixture.h"
+#include "platform/strings.h"
+
+using namespace match_test;
+using lintel::testing::screenshot;
+using lintel::testing::tap;
+
+namespace {
+
+QString headerText(lintel::platform::TableView* table, int section) {
+  QWidget* h = table ? table->headerViewForSection(section) : nullptr;
+  auto* label = h ? h->findChild<QLabel*>("headerLabel") : nullptr;
+  return label ? label->text() : QString();
+}
+
+std::vector<std::string> rows(const lintel::platform::Array& list, const char* key) {
+  std::vector<std::string> out;
+  for (const auto& v : list) out.push_back(v[key].toString());
+  return out;
+}
+
+}  // namespace
+
+TEST_F(MatchTest, BrandsShowInTheDisplayLanguageSortedAndWithoutNamelessOnes) {
+  pf::Value noChinese(pf::Dictionary{{"en", pf::Value("NoChinese")}, {"data", pf::Value(pf::Array{pf::Value(1), pf::Value(0)})}});
+  writeList("SMLTelevision", pf::Value(pf::Array{brand("Beta", "贝塔", {1, 2}), brand("Alpha", "阿尔法", {2, 0, 1}),
+                                                 noChinese, brand("apex", "Apex", {1, 0})}));
+  auto* brands = openBrands(kIRDeviceTelevision);
+  EXPECT_EQ(brands->title(), "电视品牌");
+  EXPECT_EQ(rows(brands->theTrademarkArray(), "ch"), (std::vector<std::string>{"Apex", "阿尔法", "贝塔"}));
+  EXPECT_EQ(headerText(brands->theTrademarkTabelView(), 0), "品牌列表[3]");
+  auto* cell = brands->theTrademarkTabelView()->cellForRowAtIndexPath({0, 1});
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->textLabel()->text(), "阿尔法");
+  // Row 0 is chosen at first: "Apex" has no models.
+  EXPECT_EQ(brands->theTrademarkRow(), 0);
+  EXPECT_EQ(headerText(brands->theTypeTableView(), 1), "型号列表[0]");
+  // The tables share the width below the bars.
+  EXPECT_EQ(brands->theTrademarkTabelView()->geometry(), QRect(0, 0, 160, 504));
+  EXPECT_EQ(brands->theTypeTableView()->geometry(), QRect(161, 0, 159, 504));
+  screenshot(window.get(), "brand_screen");
+
+  // Under an English first language the English names, sorted without regard to case.
+  nav->popViewControllerAnimated(false);
+  settle();
+  lintel::platform::setLanguage("en");
+  auto* english = new IRMatchTrademarkViewController(kIRDeviceTelevision, devices->iRSceneInfo(), theTransponder);
+  push(english);
+  EXPECT_EQ(rows(english->theTrademarkArray(), "en"), (std::vector<std::string>{"Alpha", "apex", "Beta", "NoChinese"}));
+  EXPECT_EQ(english->title(), "Television brands");
+  lintel::platform::setLanguage("zh-Hans");
+}
+
+TEST_F(MatchTest, ABrandWithoutModelsStillOpensItsCandidatesThroughAutoMatch) {
+  writeList("SMLTelevision", pf::Value(pf::Array{brand("Alpha", "阿尔法", {2, 0, 1}), brand("Omega", "欧米伽", {1, 1})}));
+  auto* brands = openBrands(kIRDeviceTelevision);
+  EXPECT_EQ(headerText(brands->theTypeTableView(), 1), "型号列表[2]");
+  tapRow(brands->theTrademarkTabelView(), 1);
+  EXPECT_EQ(brands->theTrademarkRow(), 1);
+  EXPECT_EQ(top<IRMatchTrademarkViewController>(), brands);  // a brand tap only fills the models
+  EXPECT_TRUE(brands->theTypeArray().empty());
+  EXPECT_EQ(headerText(brands->theTypeTableView(), 1), "型号列表[0]");
+  tap(brands->autoMatchBtn());
+  settle();
+  ASSERT_NE(brands->confirmAlert(), nullptr);
+  EXPECT_EQ(brands->confirmAlert()->title(), "按这个品牌逐组匹配吗?");
+  pressAlertButton(brands->confirmAlert(), 1);
+  auto* tv = top<IRMatchTelViewController>();
+  ASSERT_NE(tv, nullptr);
+  EXPECT_EQ(tv->title(), "欧米伽电视 1/1");
+  EXPECT_EQ(tv->currentBasicCMDIndex(), 1u);
+}
+
+TEST_F(MatchTest, FanProjectorAndSetTopBoxOpenAtATapTheOthersFillTheirModels) {
+  struct Case {
+    std::int64_t type;
+    bool opens;
+    const char* title;
+  } cases[] = {{kIRDeviceFan, true, "风扇品牌"},           {kIRDeviceProjector, true, "投影仪品牌"},
+               {kIRDeviceSetTopBox, true, "机顶盒品牌"},    {kIRDeviceAirCondition, false, "空调品牌"},
+               {kIRDeviceDvd, false, "影碟机品牌"},         {kIRDeviceIPSetTopBox, false, "网络机顶盒品牌"},
+               {kIRDeviceTelevision, false, "电视品牌"}};
+  devices = new IRDeviceViewController(theTransponder);
+  show(devices);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    auto* brands = new IRMatchTrademarkViewController(c.type, devices->iRSceneInfo(), theTransponder);
+    push(brands);
+    EXPECT_EQ(brands->title(), c.title);
+    EXPECT_EQ(brands->theTypeTableView() != nullptr, !c.opens);
+    ASSERT_FALSE(brands->theTrademarkArray().empty());
+    tapRow(brands->theTrademarkTabelView(), int(brands->theTrademarkArray().size()) - 1);
+    auto* screen = top<IRMatchRemoteViewController>();
+    if (c.opens) {
+      ASSERT_NE(screen, nullptr);
+      EXPECT_EQ(screen->member().deviceType, c.type);
+      EXPECT_TRUE(screen->isBrandPath());
+      EXPECT_EQ(screen->toCreateIRDev()->IRDevType(), c.type);
+      nav->popViewControllerAnimated(false);
+      settle();
+    } else {
+      EXPECT_EQ(screen, nullptr);
+      EXPECT_EQ(brands->theTrademarkRow(), int(brands->theTrademarkArray().size()) - 1);
+    }
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
+TEST_F(MatchTest, CancellingAConfirmationOpensNothingAndKeepsTheChoice) {
+  auto* brands = openBrands(kIRDeviceTelevision);
+  tapRow(brands->theTrademarkTabelView(), 1);
+  tap(brands->autoMatchBtn());
+  settle();
+  pressAlertButton(brands->confirmAlert(), 0);
+  tapRow(brands->theTypeTableView(), 0, 1);
+  pressAlertButton(brands->confirmAlert(), 0);
+  EXPECT_EQ(top<IRMatchTrademarkViewController>(), brands);
+  EXPECT_EQ(brands->theTrademarkRow(), 1);
+  EXPECT_EQ(brands->theTypeRow(), 0);
+}
+
+TEST_F(MatchTest, AnEmptyBrandListShowsEmptyTablesAndOpensNothing) {
+  writeList("SMLTelevision", pf::Value(pf::Array{}));
+  writeList("SMLFan", pf::Value(pf::Array{}));
+  for (std::int64_t type : {kIRDeviceTelevision, kIRDeviceFan}) {
+    SCOPED_TRACE(type);
+    auto* brands = openBrands(type);
+    EXPECT_EQ(brands->theTrademarkTabelView()->numberOfRowsInSection(0), 0);
+    EXPECT_FALSE(brands->theTrademarkRow());
+    EXPECT_EQ(headerText(brands->theTrademarkTabelView(), 0), "品牌列表[0]");
+    if (type == kIRDeviceTelevision) {
+      EXPECT_EQ(brands->theTypeTableView()->numberOfRowsInSection(1), 0);
+      tap(brands->autoMatchBtn());
+      settle();
+      pressAlertButton(brands->confirmAlert(), 1);
+      EXPECT_EQ(top<IRMatchTrademarkViewController>(), brands);
+    }
+  }
+}

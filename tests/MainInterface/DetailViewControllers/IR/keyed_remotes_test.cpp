@@ -1,0 +1,318 @@
+// The keyed remotes of the learning family beside the television (DVD player, fan, projector,
+// set-top box), offscreen against the fake cloud relay: their keys and titles in both modes, the
+// complete key naming and saving the device under its type, a saved device's key sending its
+// frame, the fan's grid at 320 x 568 in both orientations, and the learning prompt's late hide.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
+
+#include "support/gateway_stage.h"
+#include "MainInterface/DetailViewControllers/IR/Data/learned_code_fixture.h"
+#include "MainInterface/DetailViewControllers/IR/IRAddAlertView.h"
+#include "MainInterface/DetailViewControllers/IR/IRAddDeviceViewController.h"
+#include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudySuccessViewController.h"
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudyViewControllers.h"
+#include "ir_screens_fixture.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+
+using namespace ir_test;
+using lintel::testing::GatewayStage;
+using lintel::platform::Button;
+using lintel::testing::screenshot;
+using lintel::testing::tap;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+QString tr(const char* key) { return QString::fromStdString(lintel::platform::localizedString(key)); }
+
+bool showsPicture(Button* b, const char* name) {
+  return b && b->backgroundImage(lintel::platform::StateNormal).toImage() ==
+                  lintel::platform::imageNamed(name).toImage();
+}
+
+// A saved device of `type` made by matching: a 10-byte frame for every tag from 1 to `last`.
+template <class T>
+std::shared_ptr<IRDeviceInformation> matched(const char* name, std::int64_t type, int last) {
+  auto d = device<T>(name, type);
+  lintel::platform::Array keys;
+  for (int tag = 1; tag <= last; ++tag)
+    keys.push_back(lintel::platform::Value(lintel::platform::Dictionary{
+        {"irbtnTag", lintel::platform::Value(tag)},
+        {"irbtnCMDData", lintel::platform::Value(lintel::platform::Data{0x30, 0, 1, 2, 3, 4, 5, 6, 7, std::uint8_t(tag)})},
+        {"irbtnStudied", lintel::platform::Value(true)}}));
+  d->setIRButtonsAndKeys(std::move(keys));
+  return d;
+}
+
+using Opener = std::function<IRStudyRemoteViewController*(std::shared_ptr<IRSceneInfo>, std::shared_ptr<DeviceInfo>)>;
+template <class Screen>
+Opener creator() {
+  return [](std::shared_ptr<IRSceneInfo> room, std::shared_ptr<DeviceInfo> t) { return new Screen(room, t, true); };
+}
+
+class KeyedRemotes : public IRScreensTest {
+ protected:
+  void SetUp() override {
+    IRScreensTest::SetUp();
+    ASSERT_TRUE(stage.connected());
+    GatewayStage::freshHub();
+  }
+  void TearDown() override {
+    lintel::platform::drainGlobalQueues();
+    settle();
+    IRScreensTest::TearDown();
+  }
+  IRDeviceViewController* deviceScreen() {
+    auto* devices = new IRDeviceViewController(theTransponder);
+    app->setTheCurrentIRSceneVC(devices);
+    show(devices);
+    return devices;
+  }
+  GatewayStage& stage = GatewayStage::shared();
+};
+
+// Within the rounding of a widget's geometry to whole points.
+void expectPlaced(QWidget* w, QRectF want, const std::string& what) {
+  ASSERT_NE(w, nullptr) << what;
+  const QRect got = w->geometry();
+  EXPECT_NEAR(got.x(), want.x(), 1.0) << what;
+  EXPECT_NEAR(got.y(), want.y(), 1.0) << what;
+  EXPECT_NEAR(got.width(), want.width(), 1.0) << what;
+  EXPECT_NEAR(got.height(), want.height(), 1.0) << what;
+}
+
+}  // namespace
+
+TEST_F(KeyedRemotes, EachRemoteLearnsNamesAndSavesUnderItsTypeAndSendsASavedDevicesFrames) {
+  struct Case {
+    const char* name;
+    std::int64_t type;  // the type saved, and the pop-up's
+    Opener create;
+    const char* createTitle;
+    const char* useTitle;
+    const char* typeName;  // the pop-up's title ends with it
+    std::function<std::shared_ptr<IRDeviceInformation>()> saved;
+  } cases[] = {
+      {"dvd", 1, creator<IRStudyDVDViewController>(), "学习影碟机遥控器", "智能影碟机:客厅影碟机", "影碟机",
+       [] { return matched<IRDvd>("客厅影碟机", 1, 19); }},
+      {"fan", 2, creator<IRStudyFanViewController>(), "学习风扇遥控器", "智能风扇:客厅风扇", "风扇",
+       [] { return matched<IRFan>("客厅风扇", 2, 22); }},
+      {"projector", 4, creator<IRStudyProjectorViewController>(), "学习投影仪遥控器", "智能投影仪:客厅投影仪",
+       "投影仪", [] { return matched<IRProjector>("客厅投影仪", 4, 22); }},
+      {"set_top_box", 5, creator<IRStudySetTopBoxViewController>(), "学习机顶盒遥控器", "智能机顶盒:客厅机顶盒",
+       "机顶盒", [] { return matched<IRSetTopBox>("客厅机顶盒", 5, 23); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* devices = deviceScreen();
+    auto* remote = c.create(devices->iRSceneInfo(), theTransponder);
+    push(remote);
+    advance(400);
+    EXPECT_EQ(remote->title(), c.createTitle);
+    EXPECT_EQ(remote->member().deviceType, c.type);
+    EXPECT_EQ(qobject_cast<lintel::platform::View*>(remote->view())->backgroundColor(), QColor::fromHsvF(0.575f, 0.12f, 0.75f));
+    // Every key of the table, titled from the string table or as it stands; the labels too.
+    for (const auto& k : remote->member().keys) {
+      QWidget* w = remote->view()->findChild<QWidget*>(k.property);
+      ASSERT_NE(w, nullptr) << k.property;
+      const QString title = k.literal ? QString::fromUtf8(k.label) : tr(k.label);
+      if (k.isLabel) {
+        EXPECT_EQ(qobject_cast<QLabel*>(w)->text(), title);
+        continue;
+      }
+      EXPECT_EQ(remote->keyWithTag(k.tag), w) << k.property;
+      EXPECT_EQ(remote->keyWithTag(k.tag)->currentTitle(), title) << k.property;
+      EXPECT_TRUE(showsPicture(remote->keyWithTag(k.tag), "btn_normal")) << k.property;
+    }
+    ASSERT_NE(remote->keyWithTag(30), nullptr);
+    expectPlaced(remote->keyWithTag(30), remote->completeKeyFrame(320, 504), "complete");
+    screenshot(window.get(), QStringLiteral("%1_create").arg(c.name));
+
+    // "complete" names the device with the member's type and saves it.
+    tap(remote->keyWithTag(30));
+    auto* popUp = qobject_cast<IRAddAlertView*>(openPopUp("IRAddAlertView"));
+    ASSERT_NE(popUp, nullptr);
+    EXPECT_TRUE(popUp->titleLabel()->text().endsWith(QStringLiteral(":") + c.typeName)) << popUp->titleLabel()->text().toStdString();
+    nameInPopUp("新设备");
+    EXPECT_EQ(toasts().last(), "添加成功");
+    EXPECT_EQ(storeSummary(), "SceneName(0)[新设备(" + std::to_string(c.type) + ")]");
+    EXPECT_EQ(nav->topViewController(), remote);  // the screen stays open
+
+    // A saved device of the type, made by matching: every key marked, a key sends its frame,
+    // no complete key.
+    writeStore({room("客厅", 1, {c.saved()})});
+    auto* used = deviceScreen();
+    tap(used->tiles()[0]);
+    settle();
+    auto* remoteInUse = dynamic_cast<IRStudyRemoteViewController*>(nav->topViewController());
+    ASSERT_NE(remoteInUse, nullptr);
+    EXPECT_EQ(remoteInUse->member().className, remote->member().className);
+    advance(400);
+    EXPECT_EQ(remoteInUse->title(), c.useTitle);
+    EXPECT_EQ(remoteInUse->keyWithTag(30), nullptr);
+    for (const auto& k : remoteInUse->member().keys) {
+      if (!k.isLabel) {
+        EXPECT_TRUE(showsPicture(remoteInUse->keyWithTag(k.tag), "btn_studied")) << k.property;
+      }
+    }
+    screenshot(window.get(), QStringLiteral("%1_use").arg(c.name));
+    stage.mark();
+    tap(remoteInUse->keyWithTag(remoteInUse->member().lastTag));
+    ASSERT_TRUE(stage.waitForCommands(1));
+    const Bytes frame = stage.commandsSinceMark()[0];
+    EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 8), (Bytes{0xA7, 0x10, 0x34, 0x12, 0x01, 0x03, 0x0A, 0x00}));
+    EXPECT_EQ(frame.back(), std::uint8_t(remoteInUse->member().lastTag));
+    // A matched device offers no re-learning, and has the back button "goback".
+    longPress(remoteInUse->keyWithTag(1));
+    EXPECT_EQ(remoteInUse->keyAlert(), nullptr);
+    ASSERT_NE(remoteInUse->leftBarButton(), nullptr);
+    EXPECT_TRUE(remoteInUse->leftBarButton()->isVisible());
+    EXPECT_FALSE(remoteInUse->saveBtn()->isVisible());
+    EXPECT_EQ(remoteInUse->leftBarButton()->currentTitle(), "返回");
+    tap(remoteInUse->leftBarButton());
+    advance(500);
+    EXPECT_EQ(nav->topViewController(), used);
+    std::filesystem::remove_all(storePath);
+  }
+}
+
+TEST_F(KeyedRemotes, TheFansGridAt320x568InBothModesAndOrientations) {
+  auto* devices = deviceScreen();
+  auto* fan = new IRStudyFanViewController(devices->iRSceneInfo(), theTransponder, true);
+  push(fan);
+  // Create mode: rows 82.9 ... 429.4 from the screen's top, the complete key at (130, 507.6).
+  expectPlaced(fan->keyWithTag(1), QRectF(16, 82.9 - 64, 60, 50.4), "power");
+  expectPlaced(fan->keyWithTag(22), QRectF(244, 429.4 - 64, 60, 50.4), "high");
+  expectPlaced(fan->keyWithTag(30), QRectF(130, 507.6 - 64, 60, 50.4), "complete");
+  // Landscape: gap 28.4 (5 % of the width), keys 106.5 x 25.6.
+  window->resize(568, 320);
+  advance(600);
+  expectPlaced(fan->keyWithTag(3), QRectF(28.4 * 4 + 106.5 * 3, 256 * 0.3 / 8, 106.5, 25.6), "sway");
+  window->resize(320, 568);
+  advance(600);
+
+  writeStore({room("客厅", 1, {matched<IRFan>("风扇", 2, 22)})});
+  auto* used = deviceScreen();
+  tap(used->tiles()[0]);
+  settle();
+  auto* inUse = dynamic_cast<IRStudyFanViewController*>(nav->topViewController());
+  ASSERT_NE(inUse, nullptr);
+  // Use mode: rows 92.8 ... 488.8.
+  expectPlaced(inUse->keyWithTag(1), QRectF(16, 92.8 - 64, 60, 50.4), "power");
+  expectPlaced(inUse->keyWithTag(19), QRectF(16, 488.8 - 64, 60, 50.4), "windSpeedDown");
+}
+
+TEST_F(KeyedRemotes, InLandscapeCreateModeRowsEndAboveTheCompleteKey) {
+  auto* devices = deviceScreen();
+  window->resize(568, 320);
+  advance(600);
+  struct Case {
+    const char* name;
+    Opener create;
+    int lastRowTag;
+  } cases[] = {{"television", creator<IRStudyTelevisionViewController>(), 25},
+               {"set_top_box", creator<IRStudySetTopBoxViewController>(), 18},
+               {"dvd", creator<IRStudyDVDViewController>(), 4}};
+  for (const auto& c : cases) {
+    auto* remote = c.create(devices->iRSceneInfo(), theTransponder);
+    push(remote);
+    advance(400);
+    const QRect last = remote->keyWithTag(c.lastRowTag)->geometry();
+    const QRect complete = remote->keyWithTag(30)->geometry();
+    EXPECT_LE(last.bottom(), complete.top()) << c.name;
+    EXPECT_LE(complete.bottom(), 256) << c.name;
+    screenshot(window.get(), QStringLiteral("%1_create_landscape").arg(c.name));
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
+TEST_F(KeyedRemotes, TheIPSetTopBoxChoiceLearnsASetTopBox) {
+  auto* devices = deviceScreen();
+  tap(barButton("editButton"));
+  settle();
+  auto* adder = dynamic_cast<IRAddDeviceViewController*>(nav->topViewController());
+  ASSERT_NE(adder, nullptr);
+  tap(adder->tiles().at(3));  // the IP set-top box
+  settle();
+  pressAlertButton(adder->wayAlert(), 1);  // learn
+  auto* box = dynamic_cast<IRStudySetTopBoxViewController*>(nav->topViewController());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->toCreateELamp()->IRDevType(), 5);
+  tap(box->keyWithTag(30));
+  auto* popUp = qobject_cast<IRAddAlertView*>(openPopUp("IRAddAlertView"));
+  ASSERT_NE(popUp, nullptr);
+  EXPECT_EQ(popUp->titleLabel()->text(), tr("addNewIRDevice") + ":" + tr("IRSetbox"));
+  nameInPopUp("书房机顶盒");
+  EXPECT_EQ(storeSummary(), "SceneName(0)[书房机顶盒(5)]");
+  EXPECT_EQ(devices->iRDeviceArray().size(), 1u);
+}
+
+TEST_F(KeyedRemotes, ALateHideKeepsANewerLearningsDelegate) {
+  auto* devices = deviceScreen();
+  auto* dvd = new IRStudyDVDViewController(devices->iRSceneInfo(), theTransponder, true);
+  push(dvd);
+  // A first learning ends early with its code; its prompt's own hide is still due at 15 s.
+  tap(dvd->keyWithTag(6));
+  settle();
+  ASSERT_TRUE(dvd->learning().isLearning());
+  QPointer<IRAlertMsgView> first = dvd->theMSGView();
+  const auto code = learned_code::workedExample();
+  Bytes data{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 112, 0};
+  data.insert(data.end(), code.begin(), code.end());
+  // One chunk of all 112 bytes would be dropped by the link (piece 0 carries 64): send two.
+  Bytes piece0(data.begin(), data.begin() + 12 + 64);
+  Bytes piece1{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 112, 1};
+  piece1.insert(piece1.end(), code.begin() + 64, code.end());
+  stage.report(38, piece0);
+  stage.report(38, piece1);
+  IRStudySuccessViewController* result = nullptr;
+  ASSERT_TRUE(stage.relay().waitFor(
+      [&] {
+        settle();
+        result = dynamic_cast<IRStudySuccessViewController*>(nav->topViewController());
+        return result != nullptr;
+      },
+      std::chrono::milliseconds(5000)));
+  tap(result->reStudy());
+  advance(5000);
+  ASSERT_EQ(nav->topViewController(), dvd);
+
+  // A second learning starts; the first prompt's hide comes due while it runs.
+  tap(dvd->keyWithTag(7));
+  settle();
+  ASSERT_TRUE(dvd->learning().isLearning());
+  ASSERT_NE(app->IRStudyDelegate(), nullptr);
+  if (first) first->hide();
+  advance(10500);  // past the first prompt's 15 s
+  EXPECT_TRUE(dvd->learning().isLearning());
+  EXPECT_NE(app->IRStudyDelegate(), nullptr);
+  EXPECT_TRUE(dvd->theMSGView() && dvd->theMSGView()->isShown());
+  advance(5000);
+  EXPECT_FALSE(dvd->learning().isLearning());
+  EXPECT_EQ(app->IRStudyDelegate(), nullptr);
+  EXPECT_EQ(toasts().last(), "学习超时");
+}
+
+TEST_F(KeyedRemotes, TheResultScreenTestsAtMostItsRecord) {
+  show(new ZqDefaultViewController);
+  struct Case {
+    std::int32_t count;
+    std::vector<std::size_t> sent;  // the gateway messages' sizes: 64 + 48 code bytes, or 10
+  } cases[] = {{112, {8 + 64 + 1, 8 + 48 + 1}}, {200, {8 + 64 + 1, 8 + 48 + 1}}, {10, {8 + 10}}, {0, {}}};
+  for (const auto& c : cases) {
+    auto* result = new IRStudySuccessViewController(lintel::platform::Data(112, 7), c.count, theTransponder, "", 3);
+    push(result);
+    stage.mark();
+    tap(result->testBtn());
+    const auto frames = stage.allCommandsSinceMark();
+    ASSERT_EQ(frames.size(), c.sent.size()) << c.count;
+    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].size(), c.sent[i]) << c.count;
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
