@@ -136,7 +136,15 @@ TEST_F(AirConditionMatch, ByModelTheFirstStateGoesOutAndTheSaveKeepsOneCode) {
   EXPECT_TRUE(dev["success"].toObject()["bool"].toBool());
   EXPECT_EQ(storedCode(dev), (Bytes{0x11, 0x20}));
 
-  // Leaving after the save stores nothing more; the saved device opens in its remote.
+  // Saved again under another name (once the pop-up has gone): renamed in place, one device.
+  advance(1000);
+  windowClick(barButton("saveBtn"));
+  nameInPopUp("卧室空调");
+  stored = storedDevices();
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(stored[0].toObject()["dict"].toObject()["deviceName"].toObject()["string"].toString(), "卧室空调");
+
+  // Leaving after the save stores nothing more.
   leaveByTheBar();
   EXPECT_EQ(storedDevices().size(), 1);
   EXPECT_EQ(devices->iRDeviceArray().size(), 1u);
