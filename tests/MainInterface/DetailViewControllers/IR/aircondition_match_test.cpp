@@ -69,9 +69,10 @@ class AirConditionMatch : public AirConditionScreensTest {
     return brands;
   }
   // The matching screen on the model path for `models`' row.
-  IRMatchAirConditionViewController* openModel(const char* type, int number) {
+  IRMatchAirConditionViewController* openModel(const char* type, int number,
+                                               std::shared_ptr<DeviceInfo> through = nullptr) {
     auto* screen = new IRMatchAirConditionViewController(IRMatchByModel{}, pf::Array{model(type, number)}, 0,
-                                                         devices->iRSceneInfo(), theTransponder);
+                                                         devices->iRSceneInfo(), through ? through : theTransponder);
     push(screen);
     advance(400);
     return screen;
@@ -255,4 +256,15 @@ TEST_F(AirConditionMatch, ACodeSetThatGivesNoFrameIsNeitherSentNorSaved) {
     EXPECT_EQ(devices->iRDeviceArray().size(), 0u);
   }
   EXPECT_EQ(storeSummary(), "no file");
+}
+
+TEST_F(AirConditionMatch, AfterTheTransponderHasGoneNothingIsSent) {
+  auto transponder = ir_test::transponder();
+  auto* screen = openModel("KF-26", 0, transponder);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(framesSent().size(), 1u);
+  transponder.reset();
+  press(screen->panel(), kAirKeyPower);
+  EXPECT_EQ(screen->panel()->modePicture(), "ic_air_mode_auto");
+  EXPECT_TRUE(framesSent().empty());
 }
