@@ -5,6 +5,7 @@
 #include "MainInterface/DetailViewControllers/IR/Data/IRGetDataInfo.h"
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
 #include "MainInterface/DetailViewControllers/IR/Match/Core/IRMatchCore.h"
+#include "MainInterface/DetailViewControllers/IR/Match/IRMatchAirConditionViewController.h"
 #include "MainInterface/DetailViewControllers/IR/Match/IRMatchRemoteViewController.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
 #include "app/AppDelegate.h"
@@ -316,13 +317,19 @@ void IRMatchTrademarkViewController::openTheMatchScreen(bool byBrand) {
       case kIRDeviceProjector: screen = new IRMatchProViewController(IRMatchByBrand{}, list, row, room_, transponder); break;
       case kIRDeviceSetTopBox: screen = new IRMatchSetViewController(IRMatchByBrand{}, list, row, room_, transponder); break;
       case kIRDeviceTelevision: screen = new IRMatchTelViewController(IRMatchByBrand{}, list, row, room_, transponder); break;
-      default: break;  // the air conditioner's matching screen is not part of this family yet
+      case kIRDeviceAirCondition:
+        screen = new IRMatchAirConditionViewController(IRMatchByBrand{}, list, row, room_, transponder);
+        break;
+      default: break;
     }
   } else {
     if (!theTypeRow_ || std::size_t(*theTypeRow_) >= theTypeArray_.size()) return;
     const Array& list = theTypeArray_;
     const std::size_t row = std::size_t(*theTypeRow_);
     switch (type_) {
+      case kIRDeviceAirCondition:
+        screen = new IRMatchAirConditionViewController(IRMatchByModel{}, list, row, room_, transponder);
+        break;
       case kIRDeviceDvd: screen = new IRMatchDvdViewController(IRMatchByModel{}, list, row, room_, transponder); break;
       case kIRDeviceIPSetTopBox:
         screen = new IRMatchIPSetViewController(IRMatchByModel{}, list, row, room_, transponder);

@@ -2,11 +2,6 @@
 
 
 
-IRStudyAirConditionViewController::IRStudyAirConditionViewController(std::shared_ptr<IRSceneInfo> room,
-                                                                     std::size_t index,
-                                                                     const std::shared_ptr<DeviceInfo>& transponder)
-    : IRStudyScreen("IRAirCondition", std::move(room), std::ptrdiff_t(index), transponder, false) {}
-
 IRStudyDVDViewController::IRStudyDVDViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index,
                                                    const std::shared_ptr<DeviceInfo>& transponder, bool isCreate)
     : IRStudyRemoteViewController(*lintel::ir::studyMemberForType(kIRDeviceDvd), std::move(room), std::ptrdiff_t(index),

@@ -2,23 +2,17 @@
 // device screens open them with:
 // - (room, index of the device in the room, transponder, NO): the remote of a saved device;
 // - (room, transponder, YES): learning a new device of the class's type (initStudy...).
-// The air conditioner's remote takes (room, index, transponder) only.
+// The air conditioner's remote (room, index, transponder) has a header of its own.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudyAirConditionViewController.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyRemoteViewController.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyScreen.h"
 
 
-class IRStudyAirConditionViewController : public IRStudyScreen {
-  Q_OBJECT
- public:
-  // initWithIRSceneInfo:index:andIRDeviceInfo:
-  IRStudyAirConditionViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index,
-                                    const std::shared_ptr<DeviceInfo>& transponder);
-};
 // The DVD player's remote and key learning: 19 keys (tags 1 to 19) and "complete" (tag 30).
 class IRStudyDVDViewController : public IRStudyRemoteViewController {
   Q_OBJECT
