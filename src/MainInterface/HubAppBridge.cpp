@@ -10,6 +10,7 @@
 #include "MainInterface/DetailViewControllers/Automation/GroupEditViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/GroupShowViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/SceneEditViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/ShowSceneTimerViewController.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
@@ -66,13 +67,19 @@ void fillGroupDestinations() {
   };
 }
 
-// The scene screens the tiles open: the scene editor (a scene tile's manager tap) and the
-// bindings of a scene switch (its device tile).
+// The scene screens the tiles open: the scene editor (a scene tile's manager tap), the scene
+// timers (its menu) and the bindings of a scene switch (its device tile).
 void fillSceneDestinations() {
   ModeItemView::Destinations& to = ModeItemView::destinations();
   to.sceneEditor = [](ZqDefaultViewController* owner, std::shared_ptr<SenceInfo> scene) {
     if (!owner || !owner->navigationController()) return;
     owner->navigationController()->pushViewController(new SceneEditViewController(std::move(scene), false), true);
+  };
+  to.sceneTimers = [](ZqDefaultViewController* owner, std::shared_ptr<SenceInfo> scene) {
+    if (!owner || !owner->navigationController()) return;
+    auto* timers = new ShowSceneTimerViewController;
+    timers->setSceneInformation(std::move(scene));
+    owner->navigationController()->pushViewController(timers, true);
   };
   to.sceneSwitchBinding = [](ZqDefaultViewController* owner, std::shared_ptr<DeviceInfo> device) {
     if (!owner || !owner->navigationController()) return;
