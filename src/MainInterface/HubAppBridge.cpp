@@ -18,6 +18,7 @@
 #include "MainInterface/DetailViewControllers/IR/CustomDeviceView.h"
 #include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/IRStudySuccessDelegate.h"
+#include "MainInterface/DetailViewControllers/Sensor/Screens/SensorInformationViewController.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "app/AppDelegate.h"
 #include "gateway/JNI_iOS_SDK.h"
@@ -87,11 +88,22 @@ void fillSceneDestinations() {
   };
 }
 
+// The sensor screens: a sensor tile opens the sensor's page.
+void fillSensorDestinations() {
+  ModeItemView::destinations().sensor = [](ZqDefaultViewController* owner, std::shared_ptr<DeviceInfo> sensor) {
+    if (!owner || !owner->navigationController()) return;
+    auto* page = new SensorInformationViewController;
+    page->setTheCurrentDevice(std::move(sensor));
+    owner->navigationController()->pushViewController(page, true);
+  };
+}
+
 }  // namespace
 
 void connectHubToApplication(DetailTabBarViewController* hub) {
   fillGroupDestinations();
   fillSceneDestinations();
+  fillSensorDestinations();
   HubNeighbours& n = hub->neighbours();
   n.alertWithDefaultColorMSG = [](const QString& message) {
     if (auto* app = AppDelegate::defaultDelegate()) app->alertWithDefaultColorMSG(message);
