@@ -18,6 +18,8 @@
 #include "MainInterface/DetailViewControllers/IR/CustomDeviceView.h"
 #include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/IRStudySuccessDelegate.h"
+#include "MainInterface/DetailViewControllers/Sensor/Screens/SelectMainItemViewController.h"
+#include "MainInterface/DetailViewControllers/Sensor/Screens/SensorAlertViewController.h"
 #include "MainInterface/DetailViewControllers/Sensor/Screens/SensorInformationViewController.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "app/AppDelegate.h"
@@ -88,8 +90,17 @@ void fillSceneDestinations() {
   };
 }
 
-// The sensor screens: a sensor tile opens the sensor's page.
-void fillSensorDestinations() {
+// The sensor screens: a sensor tile opens the sensor's page, the device tab's menu the alarm
+// permissions, and the hub's main-sensor alert the chooser of a kind.
+void fillSensorDestinations(DetailTabBarViewController* hub) {
+  DeviceViewController::destinations().sensorAlarms = [](DeviceViewController* owner,
+                                                         const std::vector<std::shared_ptr<DeviceInfo>>& devices) {
+    if (!owner || !owner->navigationController()) return;
+    owner->navigationController()->pushViewController(new SensorAlertViewController(devices), true);
+  };
+  hub->neighbours().makeMainItemChooser = [](std::uint8_t kind) -> lintel::platform::ViewController* {
+    return new SelectMainItemViewController(kind);
+  };
   ModeItemView::destinations().sensor = [](ZqDefaultViewController* owner, std::shared_ptr<DeviceInfo> sensor) {
     if (!owner || !owner->navigationController()) return;
     auto* page = new SensorInformationViewController;
@@ -103,7 +114,7 @@ void fillSensorDestinations() {
 void connectHubToApplication(DetailTabBarViewController* hub) {
   fillGroupDestinations();
   fillSceneDestinations();
-  fillSensorDestinations();
+  fillSensorDestinations(hub);
   HubNeighbours& n = hub->neighbours();
   n.alertWithDefaultColorMSG = [](const QString& message) {
     if (auto* app = AppDelegate::defaultDelegate()) app->alertWithDefaultColorMSG(message);
