@@ -121,8 +121,7 @@ TEST_F(PushSettings, TheLockRowFollowsTheCloudsAnswerAndItsSwitchRegistersOrUnre
   quiet();
   EXPECT_EQ(posts().size(), 1);
   tap(row(s, 0)->pushSwitchControl());
-  quiet();
-  EXPECT_EQ(posts().size(), 3);  // the two unregistrations
+  ASSERT_TRUE(waitPosts(3));  // the two unregistrations
   locks = {lock(0x10001), lock(0x10002)};
   tap(row(s, 0)->pushSwitchControl());
   ASSERT_TRUE(waitPosts(5));
