@@ -10,6 +10,7 @@
 #include "Common/RKAlertView.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Sensor/Screens/PushSetViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "app/AppDelegate.h"
@@ -401,7 +402,11 @@ void AboutViewController::tableViewDidSelectRowAtIndexPath(TableView* tv, IndexP
       if (auto* nav = mainInterface()->navigationController()) nav->pushViewController(new HelpHtmlViewController, true);
       break;
     case kRowSwitchGateway: offerAccountSwitch(); break;
-    default: break;  // the push row acts through its switch
+    case kRowPush:
+      // The switch turns offline push on and off; the row beside it opens the push settings.
+      if (auto* nav = mainInterface()->navigationController()) nav->pushViewController(new PushSetViewController, true);
+      break;
+    default: break;
   }
 }
 

@@ -11,7 +11,8 @@
 //     with one or none the tip "只有一个网关呦";
 //   4 push switch: on when "AppRemotePushSetted" is "YES"; turning it asks first, then runs
 //     the push model's enable step (and 3 s later tips when the desktop refuses notices) or
-//     its disable step; "取消" turns the switch back.
+//     its disable step; "取消" turns the switch back. A tap on the row beside the switch
+//     opens the push settings (PushSetViewController).
 // Section 1: log out, back to the login screen; the gateway link and the door viewer stay.
 //
 // The screen is the login screen's GatewayLoginDelegate. Controls carry object names:

@@ -40,6 +40,7 @@
 #include "MainInterface/HubModel.h"
 #include "gateway/JNIOperatingDelegate.h"
 #include "platform/queues.h"
+#include "platform/ui/alert_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/ui_types.h"
@@ -77,9 +78,13 @@ struct HubNeighbours {
   // --- tab screens made elsewhere (none: an empty placeholder screen) ---
   std::function<lintel::platform::ViewController*()> makeDeviceTab;
   std::function<lintel::platform::ViewController*()> makeAboutTab;
+  // --- the main sensor chooser of a kind (0 PM2.5, 1 temperature-humidity, 2 door contact) ---
+  std::function<lintel::platform::ViewController*(std::uint8_t kind)> makeMainItemChooser;
 };
 
-class DetailTabBarViewController : public lintel::platform::TabBarController, public JNIOperatingDelegate {
+class DetailTabBarViewController : public lintel::platform::TabBarController,
+                                   public JNIOperatingDelegate,
+                                   public lintel::platform::AlertViewDelegate {
   Q_OBJECT
   Q_PROPERTY(qint64 theCurrentLoginMode READ theCurrentLoginMode WRITE setTheCurrentLoginMode NOTIFY
                  theCurrentLoginModeChanged)
@@ -219,6 +224,9 @@ class DetailTabBarViewController : public lintel::platform::TabBarController, pu
   void setTheTem_Hum(std::shared_ptr<DeviceInfo> d) { theTem_Hum_ = std::move(d); }
   std::shared_ptr<DeviceInfo> theMagnetic() const { return theMagnetic_; }
   void setTheMagnetic(std::shared_ptr<DeviceInfo> d) { theMagnetic_ = std::move(d); }
+  // The answer of the main-sensor alert: buttons 1, 2 and 3 push the chooser of the kinds 0, 1
+  // and 2 on the hub's navigation stack; button 0 does nothing.
+  void alertViewClickedButtonAtIndex(lintel::platform::AlertView* alert, int buttonIndex) override;
   double temperatureValue = 0;
   double humidityValue = 0;
   double pm2_5Value = 0;

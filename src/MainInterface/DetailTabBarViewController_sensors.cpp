@@ -21,6 +21,7 @@
 #include "platform/log.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/user_defaults.h"
 
 using lintel::platform::Data;
@@ -186,4 +187,10 @@ void DetailTabBarViewController::recordLockAlarm(const std::shared_ptr<DeviceInf
   if (auto* delegate = deviceBadgeNumberDelegate()) delegate->refreshBadgeViewWithDeviceInfo(lock);
   notify(lock, notice, rules::kNoticeAlarm);
   showAlertViewWithTitle(nameOf(*lock), alertMessage);
+}
+
+void DetailTabBarViewController::alertViewClickedButtonAtIndex(lintel::platform::AlertView*, int buttonIndex) {
+  if (buttonIndex < 1 || buttonIndex > 3 || !neighbours_.makeMainItemChooser || !navigationController()) return;
+  if (auto* chooser = neighbours_.makeMainItemChooser(static_cast<std::uint8_t>(buttonIndex - 1)))
+    navigationController()->pushViewController(chooser, true);
 }

@@ -10,6 +10,7 @@
 #include "MainInterface/DetailViewControllers/Automation/GroupEditViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/GroupShowViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/SceneEditViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/ShowSceneTimerViewController.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
@@ -22,6 +23,9 @@
 #include "MainInterface/DetailViewControllers/IR/CustomDeviceView.h"
 #include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/IRStudySuccessDelegate.h"
+#include "MainInterface/DetailViewControllers/Sensor/Screens/SelectMainItemViewController.h"
+#include "MainInterface/DetailViewControllers/Sensor/Screens/SensorAlertViewController.h"
+#include "MainInterface/DetailViewControllers/Sensor/Screens/SensorInformationViewController.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "app/AppDelegate.h"
 #include "gateway/JNI_iOS_SDK.h"
@@ -71,13 +75,19 @@ void fillGroupDestinations() {
   };
 }
 
-// The scene screens the tiles open: the scene editor (a scene tile's manager tap) and the
-// bindings of a scene switch (its device tile).
+// The scene screens the tiles open: the scene editor (a scene tile's manager tap), the scene
+// timers (its menu) and the bindings of a scene switch (its device tile).
 void fillSceneDestinations() {
   ModeItemView::Destinations& to = ModeItemView::destinations();
   to.sceneEditor = [](ZqDefaultViewController* owner, std::shared_ptr<SenceInfo> scene) {
     if (!owner || !owner->navigationController()) return;
     owner->navigationController()->pushViewController(new SceneEditViewController(std::move(scene), false), true);
+  };
+  to.sceneTimers = [](ZqDefaultViewController* owner, std::shared_ptr<SenceInfo> scene) {
+    if (!owner || !owner->navigationController()) return;
+    auto* timers = new ShowSceneTimerViewController;
+    timers->setSceneInformation(std::move(scene));
+    owner->navigationController()->pushViewController(timers, true);
   };
   to.sceneSwitchBinding = [](ZqDefaultViewController* owner, std::shared_ptr<DeviceInfo> device) {
     if (!owner || !owner->navigationController()) return;
@@ -110,12 +120,32 @@ void fillDoorLockDestinations(DetailTabBarViewController* hub) {
   });
 }
 
+// The sensor screens: a sensor tile opens the sensor's page, the device tab's menu the alarm
+// permissions, and the hub's main-sensor alert the chooser of a kind.
+void fillSensorDestinations(DetailTabBarViewController* hub) {
+  DeviceViewController::destinations().sensorAlarms = [](DeviceViewController* owner,
+                                                         const std::vector<std::shared_ptr<DeviceInfo>>& devices) {
+    if (!owner || !owner->navigationController()) return;
+    owner->navigationController()->pushViewController(new SensorAlertViewController(devices), true);
+  };
+  hub->neighbours().makeMainItemChooser = [](std::uint8_t kind) -> lintel::platform::ViewController* {
+    return new SelectMainItemViewController(kind);
+  };
+  ModeItemView::destinations().sensor = [](ZqDefaultViewController* owner, std::shared_ptr<DeviceInfo> sensor) {
+    if (!owner || !owner->navigationController()) return;
+    auto* page = new SensorInformationViewController;
+    page->setTheCurrentDevice(std::move(sensor));
+    owner->navigationController()->pushViewController(page, true);
+  };
+}
+
 }  // namespace
 
 void connectHubToApplication(DetailTabBarViewController* hub) {
   fillGroupDestinations();
   fillSceneDestinations();
   fillDoorLockDestinations(hub);
+  fillSensorDestinations(hub);
   HubNeighbours& n = hub->neighbours();
   n.alertWithDefaultColorMSG = [](const QString& message) {
     if (auto* app = AppDelegate::defaultDelegate()) app->alertWithDefaultColorMSG(message);

@@ -7,6 +7,7 @@
 #include "Common/HelpHtmlViewController.h"
 #include "Common/MessageTips.h"
 #include "MainInterface/AboutViewController.h"
+#include "MainInterface/DetailViewControllers/Sensor/Screens/PushSetViewController.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
@@ -219,6 +220,12 @@ TEST_F(AboutTest, RowsActByTheirPlaceWhateverTheirTexts) {
     auto* nav = hub->navigationController();
     ASSERT_NE(nav, nullptr);
     EXPECT_NE(qobject_cast<HelpHtmlViewController*>(nav->topViewController()), nullptr);
+    nav->popViewControllerAnimated(false);
+    settle();
+
+    // The push row beside its switch opens the push settings.
+    tapRow(0, 4);
+    EXPECT_NE(qobject_cast<PushSetViewController*>(nav->topViewController()), nullptr);
     nav->popViewControllerAnimated(false);
     settle();
 

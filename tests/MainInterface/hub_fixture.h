@@ -77,6 +77,42 @@ inline Bytes timerTaskDetailRecord(const std::string& name, std::uint16_t scene)
   return record(36, d + lengthText(name));
 }
 
+// The details of a time-triggered task, as the gateway answers a task query: sub-code 1, the
+// days and the time, the scene it runs, the name.
+inline Bytes timerTaskDetailRecordOf(const TaskTimerAction& t) {
+  Bytes d(46, 0);
+  d[0] = 1;
+  d[1] = t.workMode();
+  d[2] = t.hour();
+  d[3] = t.minute();
+  d[4] = t.second();
+  d[21] = lo(t.executeSceneID());
+  d[22] = hi(t.executeSceneID());
+  d[41] = t.taskenable() ? 1 : 0;
+  return record(36, d + lengthText(t.taskName().value_or("")));
+}
+// The details of a device-condition task: sub-code 3, the sensor (short address, device id,
+// endpoint), the two comparison pairs, the scene it runs, the alarm flag, the name.
+inline Bytes deviceTaskDetailRecordOf(const TaskDeviceAction& t) {
+  Bytes d(46, 0);
+  d[0] = 3;
+  const std::uint16_t shortAddr = static_cast<std::uint16_t>(t.uID() & 0xFFFF);
+  d[1] = lo(shortAddr);
+  d[2] = hi(shortAddr);
+  d[3] = lo(t.deviceID());
+  d[4] = hi(t.deviceID());
+  d[5] = static_cast<std::uint8_t>(t.uID() >> 16);
+  d[6] = t.condition1();
+  for (int i = 0; i < 4; ++i) d[7 + i] = static_cast<std::uint8_t>(t.data1() >> (8 * i));
+  d[11] = t.condition2();
+  for (int i = 0; i < 4; ++i) d[12 + i] = static_cast<std::uint8_t>(t.data2() >> (8 * i));
+  d[21] = lo(t.executeSceneID());
+  d[22] = hi(t.executeSceneID());
+  d[40] = t.isAlarm() ? 1 : 0;
+  d[41] = t.taskenable() ? 1 : 0;
+  return record(36, d + lengthText(t.taskName().value_or("")));
+}
+
 // An attribute report of a device (code 0x70) with one attribute of ZCL type `type`.
 inline Bytes attributeReport(std::uint16_t shortAddr, std::uint8_t ep, std::uint16_t cluster, std::uint16_t attribute,
                              std::uint8_t type, const Bytes& value) {

@@ -26,12 +26,12 @@ Bytes relayFrame(std::uint16_t type, const std::string& text) { return relayFram
 
 void FakeLanGateway::replyTo(std::uint8_t command, Bytes reply, Millis delay) {
   std::lock_guard lock(mutex_);
-  script_.push_back(ScriptedReply{command, std::move(reply), delay, std::nullopt});
+  script_.push_back(ScriptedReply{command, std::move(reply), delay, std::nullopt, {}});
 }
 
 void FakeLanGateway::replyTo(std::uint8_t command, std::uint8_t operation, Bytes reply, Millis delay) {
   std::lock_guard lock(mutex_);
-  script_.push_back(ScriptedReply{command, std::move(reply), delay, operation});
+  script_.push_back(ScriptedReply{command, std::move(reply), delay, operation, {}});
 }
 
 std::size_t FakeLanGateway::onBytes(int connection, const std::uint8_t* data, std::size_t len) {
@@ -88,12 +88,24 @@ void FakeCloudRelay::setSilent(bool silent) {
 
 void FakeCloudRelay::replyTo(std::uint8_t command, Bytes record, Millis delay) {
   std::lock_guard lock(mutex_);
-  script_.push_back(ScriptedReply{command, std::move(record), delay, std::nullopt});
+  script_.push_back(ScriptedReply{command, std::move(record), delay, std::nullopt, {}});
 }
 
 void FakeCloudRelay::replyTo(std::uint8_t command, std::uint8_t operation, Bytes record, Millis delay) {
   std::lock_guard lock(mutex_);
-  script_.push_back(ScriptedReply{command, std::move(record), delay, operation});
+  script_.push_back(ScriptedReply{command, std::move(record), delay, operation, {}});
+}
+
+void FakeCloudRelay::replyToPrefix(Bytes prefix, Bytes record, Millis delay) {
+  if (prefix.empty()) return;
+  std::lock_guard lock(mutex_);
+  const std::uint8_t command = prefix[0];
+  script_.push_back(ScriptedReply{command, std::move(record), delay, std::nullopt, std::move(prefix)});
+}
+
+void FakeCloudRelay::clearReplies() {
+  std::lock_guard lock(mutex_);
+  script_.clear();
 }
 
 std::vector<std::string> FakeCloudRelay::logins() const {

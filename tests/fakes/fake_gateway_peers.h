@@ -20,14 +20,21 @@ Bytes relayFrame(std::uint16_t type, const std::string& text);
 // Scripted answers: a frame whose gateway payload begins with `command` is answered with
 // `reply` (reply records; the relay wraps them as a type 11 frame) after `delay`.
 // With an operation, only a frame whose byte 5 (the operation byte of the infrared commands,
-// 0xA7) is that operation is answered.
+// 0xA7) is that operation is answered; with a prefix, only a payload that begins with it (a
+// task's details asked for by name, for example).
 struct ScriptedReply {
   std::uint8_t command = 0;
   Bytes reply;
   Millis delay{0};
   std::optional<std::uint8_t> operation;
+  Bytes prefix;
   bool matches(const std::uint8_t* payload, std::size_t len) const {
-    return len > 0 && payload[0] == command && (!operation || (len > 5 && payload[5] == *operation));
+    if (len == 0 || payload[0] != command) return false;
+    if (operation && !(len > 5 && payload[5] == *operation)) return false;
+    if (len < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+      if (payload[i] != prefix[i]) return false;
+    return true;
   }
 };
 
@@ -70,6 +77,10 @@ class FakeCloudRelay : public FakeTcpPeer {
   void setHangUpAfterStatus(bool hangUp);
   void replyTo(std::uint8_t command, Bytes record, Millis delay = Millis(0));
   void replyTo(std::uint8_t command, std::uint8_t operation, Bytes record, Millis delay = Millis(0));
+  // A payload that begins with `prefix` (its first byte the command) is answered with `record`.
+  void replyToPrefix(Bytes prefix, Bytes record, Millis delay = Millis(0));
+  // Forgets every scripted answer.
+  void clearReplies();
   // One reply record, wrapped as a type 11 frame, now.
   void sendReply(const Bytes& record) { send(relayFrame(11, record)); }
   // Login texts received, in order.

@@ -1,0 +1,142 @@
+#include "MainInterface/DetailViewControllers/Automation/SensorLindedTableViewCell.h"
+
+#include <algorithm>
+
+#include "Common/Toast.h"
+#include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
+#include "MainInterface/DetailViewControllers/Automation/LinkageRules.h"
+#include "MainInterface/DetailViewControllers/Automation/ShowLinkedViewController.h"
+#include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/application.h"
+
+using namespace lintel::platform;
+
+namespace {
+
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
+bool isPad() { return Application::sharedApplication().mainScreenShorterSide() >= 768; }
+
+constexpr int kRowHeight = 107;
+
+}  // namespace
+
+SensorLindedTableViewCell::SensorLindedTableViewCell(const QString& reuseIdentifier)
+    : TableViewCell(StyleDefault, reuseIdentifier) {
+  setSelectionStyle(SelectionNone);
+  setBackgroundColor(Qt::transparent);
+  backImage_ = new ImageView(contentView());
+  backImage_->setObjectName("rowBackground");
+  auto label = [this](const char* name, const QString& s = QString()) {
+    auto* l = new Label(contentView());
+    l->setObjectName(name);
+    l->setText(s);
+    l->setBackgroundColor(Qt::transparent);
+    l->setAdjustsFontSizeToFitWidth(true);
+    return l;
+  };
+  linkLabel_ = label("linkLabel", text("linkTask"));
+  linkValueLabel_ = label("linkValueLabel");
+  deviceLabel_ = label("deviceLabel", text("linkDevice"));
+  deviceValueLabel_ = label("deviceValueLabel");
+  conditionLabel_ = label("conditionLabel", text("condition"));
+  conditionValueLabel_ = label("conditionValueLabel");
+  sceneLabel_ = label("sceneLabel", text("linkScene"));
+  sceneValueLabel_ = label("sceneValueLabel");
+  deleteBtn_ = new Button(contentView());
+  deleteBtn_->setObjectName("deleteBtn");
+  deleteBtn_->setTitle(text("delete"));
+  deleteBtn_->setTitleColor(Qt::white);
+  deleteBtn_->setBackgroundColor(QColor(0xE0, 0x4B, 0x3A));
+  deleteBtn_->setCornerRadius(4);
+  connect(deleteBtn_, &Button::touchUpInside, this, [this] { deleteButtonClick(); });
+}
+
+void SensorLindedTableViewCell::fillWithTaskDeviceAction(const std::shared_ptr<TaskDeviceAction>& task,
+                                                         const std::shared_ptr<DeviceInfo>& device,
+                                                         ShowLinkedViewController* viewController, bool isPortrait) {
+  theCurrentTaskInfo_ = task;
+  theCurrentDeviceInfo_ = device;
+  theViewController_ = viewController;
+  isGoingToPortrait_ = isPortrait;
+  backgroundPicture_ = task && task->isAlarm() ? "bg_camera_alert" : "bg_camera_bottom";
+  resetSubViewContent();
+}
+
+void SensorLindedTableViewCell::resetSubViewContent() {
+  const auto& task = theCurrentTaskInfo_;
+  const auto& device = theCurrentDeviceInfo_;
+  QString name = task ? QString::fromStdString(task->taskName().value_or("")) : QString();
+  if (task && task->isAlarm()) name = QString("%1%2").arg(name, QString(" [%1]").arg(text("alert")));
+  linkValueLabel_->setText(name);
+  deviceValueLabel_->setText(device ? QString::fromStdString(device->deviceName().value_or("")) : QString());
+  conditionValueLabel_->setText(task && device ? lintel::linkage::conditionText(*device, *task) : QString());
+  // The last scene of the hub's list with the task's scene id.
+  QString scene;
+  if (task)
+    for (const auto& s : hub()->allTheSencesArray())
+      if (s && s->senceID() == task->executeSceneID()) scene = QString::fromStdString(s->senceName().value_or(""));
+  sceneValueLabel_->setText(scene);
+  layoutSubviews();
+}
+
+void SensorLindedTableViewCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  if (!backImage_) return;
+  const auto& app = Application::sharedApplication();
+  const int screenW = isGoingToPortrait_ ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+  const int w = contentView()->width() > 0 ? contentView()->width() : screenW;
+  backImage_->setGeometry(0, 0, w, kRowHeight - 2);
+  backImage_->setImage(imageNamed(backgroundPicture_.isEmpty() ? "bg_camera_bottom" : backgroundPicture_, backImage_->size()));
+  const int valueW = isPad() ? 300 : isGoingToPortrait_ ? 160 : 220;
+  Label* left[] = {linkLabel_, deviceLabel_, conditionLabel_, sceneLabel_};
+  Label* right[] = {linkValueLabel_, deviceValueLabel_, conditionValueLabel_, sceneValueLabel_};
+  for (int i = 0; i < 4; ++i) {
+    left[i]->setGeometry(10, 4 + 25 * i, 70, 24);
+    right[i]->setGeometry(85, 4 + 25 * i, valueW, 24);
+  }
+  deleteBtn_->setGeometry(screenW - 10 - 60, (kRowHeight - 32) / 2, 60, 32);
+}
+
+// ---- deleting ------------------------------------------------------------------------------------
+
+void SensorLindedTableViewCell::deleteButtonClick() {
+  if (!theCurrentTaskInfo_) return;
+  toDelete_ = theCurrentTaskInfo_;
+  auto* alert = new AlertView(text("sureToDelete"), QString(), this, text("sure"), {text("cancel")});
+  alert->setObjectName("linkDeleteAlert");
+  alertView_ = alert;
+  alert->show();
+}
+
+void SensorLindedTableViewCell::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex) {
+  if (alert != alertView_) return;
+  alertView_ = nullptr;
+  std::shared_ptr<TaskDeviceAction> task = std::move(toDelete_);
+  if (buttonIndex != 0 || !task) return;
+  const lintel::gateway::Text name = task->taskName();
+  std::shared_ptr<DeviceInfo> sensor = theCurrentDeviceInfo_;
+  QPointer<ShowLinkedViewController> list = theViewController_;
+  // The gateway's task list is asked for again after the delete; its reports refill the
+  // hub's list, emptied here on the main thread first.
+  hub()->alltheTasksArray().clear();
+  JNI_iOS_SDK* link = &automationLink();
+  dispatchGlobal([link, name, sensor, list] {
+    const int result = link->deleteATaskByTaskName(name);
+    link->getAllTheTasks();
+    mainQueue().post([result, name, sensor, list] {
+      if (result < 1) {
+        Toast::alertWithDefaultColorMSG(text("deleteFailed"));
+        return;
+      }
+      if (sensor)
+        std::erase_if(sensor->sensorLinkedTaskArray(), [&](const auto& t) { return t && t->taskName() == name; });
+      Toast::alertWithDefaultColorMSG(text("deleteSuccess"));
+      if (list) list->reloadDeviceTaskTimerTableView();
+      std::erase_if(hub()->alltheTasksArray(), [&](const auto& t) { return t && t->taskName() == name; });
+    });
+  });
+}

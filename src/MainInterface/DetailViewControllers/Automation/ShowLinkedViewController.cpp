@@ -1,0 +1,194 @@
+#include "MainInterface/DetailViewControllers/Automation/ShowLinkedViewController.h"
+
+#include <string>
+#include <vector>
+
+#include "Common/LYHudView.h"
+#include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/AddLinkedViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
+#include "MainInterface/DetailViewControllers/Automation/LinkageRules.h"
+#include "MainInterface/DetailViewControllers/Automation/SensorLindedTableViewCell.h"
+#include "gateway/JNI_iOS_SDK.h"
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/navigation_controller.h"
+
+using namespace lintel::platform;
+
+namespace {
+
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+// Titles on the light button and bar pictures.
+const QColor kButtonText(0x33, 0x3A, 0x44);
+DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
+
+constexpr int kRowHeight = 107;
+constexpr int kTopHeight = 80;
+const QColor kLightGrey(0xD3, 0xD3, 0xD3);
+
+}  // namespace
+
+ShowLinkedViewController::ShowLinkedViewController(QObject* parent) : ZqDefaultViewController(parent) {}
+
+ShowLinkedViewController::~ShowLinkedViewController() { releaseSensorSlot(); }
+
+void ShowLinkedViewController::releaseSensorSlot() {
+  // Another screen may have taken the slot since: it keeps it.
+  if (hub()->sensorDelegate() == static_cast<SensorDataComeDelegate*>(this)) hub()->setSensorDelegate(nullptr);
+}
+
+void ShowLinkedViewController::viewDidLoad() {
+  ZqDefaultViewController::viewDidLoad();
+  view()->setObjectName("showLinkedView");
+  view()->setStyleSheet("#showLinkedView { background-color: white; }");
+  // The picture in a rounded frame with a thin grey border.
+  auto* frame = new View(view());
+  frame->setObjectName("iconFrame");
+  frame->setCornerRadius(5);
+  frame->setBorder(0.5, kLightGrey);
+  theIconImageView_ = new ImageView(frame);
+  theIconImageView_->setObjectName("theIconImageView");
+  textField_ = new QLineEdit(view());
+  textField_->setObjectName("textField");
+  textField_->setReadOnly(true);
+  textField_->setFocusPolicy(Qt::NoFocus);
+  addButton_ = new Button(view());
+  addButton_->setObjectName("addButton");
+  addButton_->setTitle(text("add"));
+  addButton_->setTitleColor(kButtonText);
+  connect(addButton_, &Button::touchUpInside, this, [this] { addNewTaskBtnClick(); });
+  lineView_ = new View(view());
+  lineView_->setObjectName("lineView");
+  lineView_->setBackgroundColor(kLightGrey);
+  theLinkedTaskTableView_ = new TableView(TableViewStyle::Plain, view());
+  theLinkedTaskTableView_->setObjectName("theLinkedTaskTableView");
+  theLinkedTaskTableView_->setSeparatorStyleNone(true);
+  theLinkedTaskTableView_->setBackgroundColor(Qt::transparent);
+  theLinkedTaskTableView_->setAllowsSelection(false);
+  theLinkedTaskTableView_->setDataSource(this);
+  theLinkedTaskTableView_->setDelegate(this);
+  hub()->setSensorDelegate(this);
+  refreshTasks();
+}
+
+void ShowLinkedViewController::refreshTasks() {
+  LYHudView::defaultHudView()->showHUDWithText(text("isGetLinkTask"), LYHudView::Loading, true, Qt::black);
+  DetailTabBarViewController* h = hub();
+  // The task list belongs to the main thread, where the gateway's task reports are filed.
+  h->alltheTasksArray().clear();
+  JNI_iOS_SDK* link = &automationLink();
+  dispatchGlobal([link] { link->getAllTheTasks(); });
+  // 3 s for the task list, then the details of every task (timer tasks too) 0.1 s apart, 1 s
+  // for the last answers and 1.5 s more before the HUD goes.
+  mainQueue().postAfter(Millis(3000), [h, link] {
+    h->setTaskDetailCallBackCount(0);
+    std::vector<lintel::gateway::Text> names;
+    for (const auto& task : h->alltheTasksArray())
+      if (task) names.push_back(task->taskName());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const lintel::gateway::Text name = names[i];
+      mainQueue().postAfter(Millis(100 * static_cast<long long>(i)),
+                            [link, name] { dispatchGlobal([link, name] { link->getATaskInfoByTaskName(name); }); });
+    }
+    mainQueue().postAfter(Millis(100 * static_cast<long long>(names.size()) + 2500), [] {
+      LYHudView::defaultHudView()->showHUDWithText(QString(), LYHudView::Dismiss, true, Qt::transparent);
+    });
+  });
+}
+
+void ShowLinkedViewController::viewWillAppear(bool animated) {
+  ZqDefaultViewController::viewWillAppear(animated);
+  hub()->setSensorDelegate(this);
+  isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
+  const QString name =
+      theCurrentDeviceInfo_ ? QString::fromStdString(theCurrentDeviceInfo_->deviceName().value_or("")) : QString();
+  setTitle(QString("%1:%2").arg(text("smartLink"), name));
+  resetViewFrame();
+  reloadDeviceTaskTimerTableView();
+}
+
+void ShowLinkedViewController::viewWillDisappear(bool animated) {
+  ZqDefaultViewController::viewWillDisappear(animated);
+  releaseSensorSlot();
+}
+
+void ShowLinkedViewController::viewDidLayoutSubviews() { resetViewFrame(); }
+
+void ShowLinkedViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(InterfaceOrientation o,
+                                                                                    double duration) {
+  ZqDefaultViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(o, duration);
+  isGoingToPortrait_ = isPortrait(o);
+  QPointer<ShowLinkedViewController> self(this);
+  mainQueue().post([self] {
+    if (self) self->resetViewFrame();
+  });
+}
+
+void ShowLinkedViewController::resetTheIconImage() {
+  imageString_ = theCurrentDeviceInfo_
+                     ? lintel::linkage::sensorPicture(theCurrentDeviceInfo_->deviceId(), theCurrentDeviceInfo_->zoneType())
+                     : QString("icon_device_unkown");
+  theIconImageView_->setImage(imageNamed(imageString_, QSize(60, 60)));
+}
+
+void ShowLinkedViewController::resetViewFrame() {
+  if (!isViewLoaded() || !theLinkedTaskTableView_) return;
+  const int w = view()->width();
+  theIconImageView_->parentWidget()->setGeometry(10, 10, 60, 60);
+  theIconImageView_->setGeometry(1, 1, 58, 58);
+  resetTheIconImage();
+  textField_->setGeometry(80, 25, w - 170, 30);
+  textField_->setText(theCurrentDeviceInfo_ ? QString::fromStdString(theCurrentDeviceInfo_->deviceName().value_or(""))
+                                            : QString());
+  addButton_->setGeometry(w - 80, 25, 70, 30);
+  addButton_->setBackgroundImage(imageNamed("bg_button_normal", addButton_->size()));
+  addButton_->setBackgroundImage(imageNamed("bg_button_gray", addButton_->size()), StateHighlighted);
+  lineView_->setGeometry(0, kTopHeight - 1, w, 1);
+  theLinkedTaskTableView_->setGeometry(0, kTopHeight, w, std::max(0, view()->height() - kTopHeight));
+  theLinkedTaskTableView_->reloadData();
+}
+
+void ShowLinkedViewController::addNewTaskBtnClick() {
+  if (!navigationController()) return;
+  auto* editor = new AddLinkedViewController;
+  editor->setTheCurrentDeviceInfo(theCurrentDeviceInfo_);
+  navigationController()->pushViewController(editor, true);
+}
+
+void ShowLinkedViewController::reloadDeviceTaskTimerTableView() {
+  if (theLinkedTaskTableView_) theLinkedTaskTableView_->reloadData();
+  emit taskListReloaded();
+}
+
+void ShowLinkedViewController::sensorDeviceTaskComeWithSensor(const std::shared_ptr<DeviceInfo>& sensor,
+                                                              const std::shared_ptr<TaskDeviceAction>& task) {
+  if (!sensor || !task || !theCurrentDeviceInfo_ || sensor->uId() != theCurrentDeviceInfo_->uId()) return;
+  QPointer<ShowLinkedViewController> self(this);
+  mainQueue().post([self, task] {
+    LINTEL_LOGD("linkage", "taskName:%s,con1:%d data1:%d,con2:%d data2:%d,scene:%d ",
+                task->taskName().value_or("").c_str(), int(task->condition1()), int(task->data1()),
+                int(task->condition2()), int(task->data2()), int(task->executeSceneID()));
+    if (self) self->reloadDeviceTaskTimerTableView();
+  });
+}
+
+// ---- table ---------------------------------------------------------------------------------------
+
+int ShowLinkedViewController::tableViewNumberOfRowsInSection(TableView*, int) {
+  return theCurrentDeviceInfo_ ? int(theCurrentDeviceInfo_->sensorLinkedTaskArray().size()) : 0;
+}
+
+TableViewCell* ShowLinkedViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
+  auto* cell = qobject_cast<SensorLindedTableViewCell*>(tv->dequeueReusableCellWithIdentifier(SensorLindedTableViewCell::kIdentifier));
+  if (!cell) cell = new SensorLindedTableViewCell;
+  const auto& tasks = theCurrentDeviceInfo_->sensorLinkedTaskArray();
+  cell->fillWithTaskDeviceAction(ip.row < int(tasks.size()) ? tasks[ip.row] : nullptr, theCurrentDeviceInfo_, this,
+                                 isGoingToPortrait_);
+  return cell;
+}
+
+double ShowLinkedViewController::tableViewHeightForRowAtIndexPath(TableView*, IndexPath) { return kRowHeight; }
+double ShowLinkedViewController::tableViewHeightForHeaderInSection(TableView*, int) { return 0; }
+double ShowLinkedViewController::tableViewHeightForFooterInSection(TableView*, int) { return 0; }

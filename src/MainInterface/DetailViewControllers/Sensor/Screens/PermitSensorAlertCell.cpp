@@ -1,0 +1,193 @@
+#include "MainInterface/DetailViewControllers/Sensor/Screens/PermitSensorAlertCell.h"
+
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/application.h"
+
+using namespace lintel::platform;
+
+namespace {
+
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+
+constexpr std::uint32_t kTemperatureHumidity = 0x0302, kZoneDevice = 0x0402, kWarningDevice = 0x0403;
+
+bool getFlag(const DeviceInfo& d, int item) {
+  switch (item) {
+    case 0: return d.permitAlert1_H();
+    case 1: return d.permitAlert1_L();
+    case 2: return d.permitAlert2_H();
+    case 3: return d.permitAlert2_L();
+    case 4: return d.permitTamperAlert();
+    case 5: return d.permitLowEnergyAlert();
+    default: return d.permitSensorLinkAlert();
+  }
+}
+
+void setFlag(DeviceInfo& d, int item, bool on) {
+  switch (item) {
+    case 0: d.setPermitAlert1_H(on); break;
+    case 1: d.setPermitAlert1_L(on); break;
+    case 2: d.setPermitAlert2_H(on); break;
+    case 3: d.setPermitAlert2_L(on); break;
+    case 4: d.setPermitTamperAlert(on); break;
+    case 5: d.setPermitLowEnergyAlert(on); break;
+    default: d.setPermitSensorLinkAlert(on); break;
+  }
+}
+
+}  // namespace
+
+double hightForCellWithDeviceID(std::uint32_t deviceID, std::uint32_t zone) {
+  if (deviceID == kTemperatureHumidity) return 72;
+  if (deviceID == kWarningDevice && zone == 549) return 113;
+  if (deviceID != kZoneDevice) return 72;
+  switch (zone) {
+    case 13: case 21: case 40: case 0x8000: case 42: case 44: case 45: return 154;
+    case 43: case 549: return 113;
+    case 277: return 72;
+    default: return 0;
+  }
+}
+
+PermitSensorAlertCell::PermitSensorAlertCell(const QString& reuseIdentifier)
+    : TableViewCell(StyleDefault, reuseIdentifier) {
+  setSelectionStyle(SelectionNone);
+}
+
+void PermitSensorAlertCell::fillWithDeviceInfo(const std::shared_ptr<DeviceInfo>& device, double hight) {
+  currentDeviceInfo_ = device;
+  theHight_ = hight;
+  resetContents();
+}
+
+QString PermitSensorAlertCell::title(int item) const {
+  const QString* titles[] = {&title1_H_, &title1_L_, &title2_H_, &title2_L_, &tamper_, &lowEngery_, &linkStr_};
+  return item >= 0 && item < 7 ? *titles[item] : QString();
+}
+
+std::uint8_t PermitSensorAlertCell::typeWithDeviceID(std::uint32_t deviceID, std::uint32_t zone) {
+  title1_H_.clear();
+  title1_L_.clear();
+  title2_H_.clear();
+  title2_L_.clear();
+  tamper_ = text("tamperAl");
+  lowEngery_ = text("lowEnergyAl");
+  linkStr_ = text("linkAl");
+  iconName_ = "icon_help";
+  auto alarm1 = [&](const char* icon, const char* raised, const char* cleared) -> std::uint8_t {
+    iconName_ = icon;
+    title1_H_ = text(raised);
+    title1_L_ = text(cleared);
+    return 115;  // items 0, 1, 4, 5, 6
+  };
+  if (deviceID == kTemperatureHumidity) {
+    iconName_ = "icon_device_sensor_temperature";
+    return 96;  // low battery, linkage
+  }
+  // Warning devices raise the notices of the warning zone.
+  if (deviceID == kWarningDevice && zone == 549) deviceID = kZoneDevice;
+  if (deviceID != kZoneDevice) return 0;
+  switch (zone) {
+    case 13: return alarm1("icon_device_sensor_occupancy_normal", "someOneAl", "noOneAl");
+    case 21: return alarm1("icon_device_sensor_generic_door_normal", "doorOpenAl", "doorCloseAl");
+    // Zone 0x8000 is a fire zone too: its notices are those of zone 40.
+    case 40:
+    case 0x8000: return alarm1("icon_device_sensor_hvac_smog_normal", "smokeAl", "noSmokeAl");
+    case 42: return alarm1("icon_device_sensor_hvac_water", "waterAl", "noWaterAl");
+    case 45: return alarm1("icon_device_sensor_hvac_shake", "shakeAl", "noShakeAl");
+    case 43:
+      iconName_ = "icon_device_sensor_hvac_burn_gas_normal";
+      title2_H_ = text("gasAl");
+      title2_L_ = text("noGasAl");
+      return 92;  // items 2, 3, 4, 6
+    case 44:
+      // The emergency is alarm 2 of this zone, as the report handling reads it.
+      iconName_ = "icon_device_sensor_hvac_emergency";
+      title2_H_ = text("emergencyAl");
+      title2_L_ = text("noEmergencyAl");
+      return 124;  // items 2 to 6
+    case 277: iconName_ = "icon_device_sensor_hvac_remote_ctl"; return 80;  // tamper, linkage
+    case 549: iconName_ = "icon_device_sensor_hvac_alert"; return 112;      // tamper, low battery, linkage
+    default: return 0;
+  }
+}
+
+void PermitSensorAlertCell::resetContents() {
+  for (QWidget* w : contentView()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    w->hide();
+    w->deleteLater();
+  }
+  labelsArray_.clear();
+  auto device = currentDeviceInfo_.lock();
+  if (!device) return;
+  const std::uint8_t mask = typeWithDeviceID(device->deviceId(), device->zoneType());
+  LINTEL_LOGD("sensor-alarms", "type:0x%02x", unsigned(mask));
+  int position = 0;
+  for (int n = 0; n < 7; ++n)
+    if (mask & (1u << n)) addItemAtIndex(position++, n);
+}
+
+void PermitSensorAlertCell::addItemAtIndex(int index, int tag) {
+  auto device = currentDeviceInfo_.lock();
+  if (!device) return;
+  // The screen's width in the status bar's orientation.
+  const auto& app = Application::sharedApplication();
+  const int w = isPortrait(app.statusBarOrientation()) ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+  const int h = int(theHight_);
+  auto* icon = new ImageView(contentView());
+  icon->setObjectName("sensorIcon");
+  icon->setGeometry(5, (h - 40) / 2, 45, 45);
+  icon->setImage(imageNamed(iconName_, QSize(45, 45)));
+  icon->show();
+  auto* name = new Label(contentView());
+  name->setObjectName("sensorName");
+  name->setGeometry(50, 1, w - 50, 40);
+  name->setTextColor(Qt::black);
+  name->setText(QString::fromStdString(device->deviceName().value_or("")));
+  name->show();
+
+  const int x = index % 2 == 0 ? 50 : (w - 55) / 2 + 55;
+  const int y = index < 2 ? 41 : index < 4 ? 82 : 123;
+  auto* sw = new Switch(contentView());
+  sw->setObjectName(QString("itemSwitch%1").arg(tag));
+  sw->setProperty("tag", tag);
+  sw->setGeometry(x, y, 50, 40);
+  sw->setOn(getFlag(*device, tag));
+  sw->show();
+  auto* label = new Label(contentView());
+  label->setObjectName(QString("itemLabel%1").arg(tag));
+  label->setProperty("tag", tag);
+  label->setGeometry(x + 52, y - 4, (w - 55) / 2 - 55, 40);
+  label->setTextColor(Qt::black);
+  label->setAdjustsFontSizeToFitWidth(true);
+  label->show();
+  labelsArray_.push_back(label);
+  connect(sw, &Switch::toggled, this, [this, tag, sw] { actionValueChanged(tag, sw); });
+  actionValueChanged(tag, sw);
+}
+
+Label* PermitSensorAlertCell::getLabel(int item) const {
+  Label* found = nullptr;
+  for (const auto& l : labelsArray_)
+    if (l && l->property("tag").toInt() == item) found = l;
+  return found;
+}
+
+Switch* PermitSensorAlertCell::itemSwitch(int item) const {
+  return contentView()->findChild<Switch*>(QString("itemSwitch%1").arg(item), Qt::FindDirectChildrenOnly);
+}
+
+std::vector<Switch*> PermitSensorAlertCell::switches() const {
+  std::vector<Switch*> out;
+  for (Switch* s : contentView()->findChildren<Switch*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!s->isHidden()) out.push_back(s);
+  return out;
+}
+
+void PermitSensorAlertCell::actionValueChanged(int item, Switch* sender) {
+  const bool on = sender->isOn();
+  if (Label* l = getLabel(item)) l->setText(QString("%1%2").arg(text(on ? "permit" : "forbid"), title(item)));
+  if (auto device = currentDeviceInfo_.lock()) setFlag(*device, item, on);
+}

@@ -1,0 +1,717 @@
+// The scene timers, the linkage editor and the linkage list against the fake gateway.
+#include <QTest>
+
+#include "Common/LYHudView.h"
+#include "MainInterface/DetailViewControllers/Automation/AddLinkedViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/LinkageRules.h"
+#include "MainInterface/DetailViewControllers/Automation/SensorLindedTableViewCell.h"
+#include "MainInterface/DetailViewControllers/Automation/ShowLinkedViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/ShowSceneTimerViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "MainInterface/HubAppBridge.h"
+#include "app/ZqDefaultViewController.h"
+#include "automation_fixture.h"
+#include "platform/ui/alert_view.h"
+
+using namespace lintel::platform;
+using namespace automation_test;
+using hubtest::deviceTaskDetailRecordOf;
+using hubtest::taskRecord;
+using hubtest::timerTaskDetailRecordOf;
+
+namespace {
+
+constexpr std::uint8_t kAddTask = 0xA3, kDeleteTask = 0xA4, kGetTask = 0xA5, kGetTasks = 0xA6;
+
+Bytes nameBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+std::shared_ptr<TaskTimerAction> timerTask(const std::string& name, std::uint16_t scene, int h, int m, int s = 0) {
+  auto t = std::make_shared<TaskTimerAction>();
+  t->setTaskName(name);
+  t->setWorkMode(0x7F);
+  t->setHour(std::uint8_t(h));
+  t->setMinute(std::uint8_t(m));
+  t->setSecond(std::uint8_t(s));
+  t->setExecuteSceneID(scene);
+  t->setTaskenable(true);
+  return t;
+}
+
+std::shared_ptr<TaskInfo> taskInfo(const std::string& name) {
+  auto t = std::make_shared<TaskInfo>();
+  t->setTaskName(name);
+  return t;
+}
+
+class TaskScreens : public AutomationTest {
+ protected:
+  void SetUp() override {
+    AutomationTest::SetUp();
+    hub->setTheCurrentLoginMode(1);
+    root = new ZqDefaultViewController;
+    show(root);
+    // The hub's two built-in entries, then the gateway's scenes.
+    for (auto [id, name] : std::vector<std::pair<int, const char*>>{{0, "sceneallon"}, {0, "scenealloff"},
+                                                                      {5, "Morning"}, {7, "Night"}}) {
+      auto s = std::make_shared<SenceInfo>();
+      s->setSenceID(std::uint16_t(id));
+      s->setSenceName(std::string(name));
+      hub->allTheSencesArray().push_back(s);
+    }
+  }
+  void TearDown() override {
+    stage.relay().clearReplies();
+    AutomationTest::TearDown();
+  }
+  std::shared_ptr<SenceInfo> scene(std::uint16_t id) {
+    for (auto& s : hub->allTheSencesArray())
+      if (s->senceID() == id) return s;
+    return nullptr;
+  }
+  // Lets the background commands go out and their results come back.
+  void finish() {
+    lintel::platform::drainGlobalQueues();
+    settle();
+  }
+  void clearToasts() { advance(3500); }
+
+  ZqDefaultViewController* root = nullptr;
+};
+
+// ---- scene timers ------------------------------------------------------------------------------
+
+class SceneTimers : public TaskScreens {
+ protected:
+  ShowSceneTimerViewController* open(std::uint16_t sceneId) {
+    auto* screen = new ShowSceneTimerViewController;
+    screen->setSceneInformation(scene(sceneId));
+    nav->pushViewController(screen, false);
+    settle();
+    return screen;
+  }
+  void openPanel(ShowSceneTimerViewController* s) {
+    tap(s->addTimerButton());
+    advance(400);
+    ASSERT_TRUE(s->isPanelOpen());
+  }
+  void confirm(ShowSceneTimerViewController* s) {
+    tap(s->addTimerButton());
+    finish();
+  }
+  // Picks `value` from the value list of the time button.
+  void pick(ShowSceneTimerViewController* s, Button* button, int value) {
+    tap(button);
+    settle();
+    ASSERT_TRUE(s->isValueListShown());
+    s->selectTimeTableView()->scrollToRowAtIndexPath({0, value}, ScrollPosition::Middle, false);
+    settle();
+    tap(s->selectTimeTableView()->cellForRowAtIndexPath({0, value}));
+    advance(100);
+    EXPECT_FALSE(s->isValueListShown());
+  }
+  void typeName(ShowSceneTimerViewController* s, const QString& name) {
+    s->titleField()->clear();
+    typeText(s->titleField(), name);
+  }
+};
+
+TEST_F(SceneTimers, APanelChecksItsNameAndDaysThenAddsTheTaskThatReplacesOneOfTheSameName) {
+  auto* s = open(5);
+  EXPECT_EQ(s->title(), text("sceneTiming") + ":Morning");
+  EXPECT_EQ(s->addTimerButton()->title(), text("addtimer"));
+  EXPECT_FALSE(s->cancelTimerButton()->isVisible());
+  openPanel(s);
+  EXPECT_EQ(s->addTimerButton()->title(), text("sureAdd"));
+  EXPECT_TRUE(s->cancelTimerButton()->isVisible());
+  EXPECT_TRUE(s->addTimerBackView()->isVisible());
+
+  // No name; then no day.
+  stage.mark();
+  confirm(s);
+  EXPECT_EQ(toasts(), QStringList{text("inputTaskName")});
+  clearToasts();
+  typeName(s, "Wake");
+  for (int n = 1; n <= 7; ++n) tap(s->weekBtn(n));
+  EXPECT_EQ(s->theWorkMode(), 0);
+  EXPECT_EQ(s->weekPicture(3), "bg_button_gray");
+  confirm(s);
+  EXPECT_EQ(toasts(), QStringList{text("selectWorkmode")});
+  EXPECT_TRUE(s->isPanelOpen());
+  flush();
+  EXPECT_TRUE(sent(kAddTask).empty());
+  clearToasts();
+  for (int n = 1; n <= 7; ++n) tap(s->weekBtn(n));
+  EXPECT_EQ(s->theWorkMode(), 0x7F);
+  EXPECT_EQ(s->weekPicture(3), "bg_button_normal");
+
+  // "Wake", every day, 06:30:00.
+  pick(s, s->hourBtn(), 6);
+  pick(s, s->minuteBtn(), 30);
+  EXPECT_EQ(s->hourBtn()->title(), "6");
+  screenshot(window.get(), "scene_timers_panel");
+  confirm(s);
+  EXPECT_FALSE(s->isPanelOpen());
+  ASSERT_TRUE(waitForSent(kAddTask, 1));
+  const Bytes add = sent(kAddTask)[0];
+  ASSERT_GE(add.size(), 50u);
+  EXPECT_EQ(add[1], 0x34);
+  EXPECT_EQ(add[3], 1);
+  EXPECT_EQ(Bytes(add.begin() + 4, add.begin() + 8), (Bytes{0x7F, 0x06, 0x1E, 0x00}));
+  EXPECT_EQ(Bytes(add.begin() + 24, add.begin() + 26), (Bytes{0x05, 0x00}));
+  EXPECT_EQ(add[44], 1);
+  EXPECT_EQ(Bytes(add.end() - 5, add.end()), (Bytes{0x04, 'W', 'a', 'k', 'e'}));
+  EXPECT_EQ(toasts(), QStringList{text("addSceneTimerScu")});
+  ASSERT_EQ(s->timerTableView()->numberOfRowsInSection(0), 1);
+  auto* row = qobject_cast<TimerTableViewCell*>(s->timerTableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->hmsSegment()->segment(0)->title(), "06");
+  EXPECT_EQ(row->hmsSegment()->segment(1)->title(), "30");
+  EXPECT_EQ(row->hmsSegment()->segment(2)->title(), "00");
+  EXPECT_EQ(row->titleLabel()->text(), "Wake");
+  clearToasts();
+
+  // Each opening starts afresh; the same name again leaves one row with the new time.
+  openPanel(s);
+  EXPECT_EQ(s->theWorkMode(), 0x7F);
+  EXPECT_TRUE(s->titleField()->text().isEmpty());
+  for (Button* b : {s->hourBtn(), s->minuteBtn(), s->secnodBtn()}) EXPECT_EQ(b->title(), "00");
+  typeName(s, "Wake");
+  pick(s, s->minuteBtn(), 5);
+  EXPECT_EQ(s->minuteBtn()->title(), "5");
+  confirm(s);
+  ASSERT_EQ(scene(5)->sceneTimerTaskArray().size(), 1u);
+  EXPECT_EQ(scene(5)->sceneTimerTaskArray()[0]->minute(), 5);
+  row = qobject_cast<TimerTableViewCell*>(s->timerTableView()->cellForRowAtIndexPath({0, 0}));
+  EXPECT_EQ(row->hmsSegment()->segment(1)->title(), "05");
+}
+
+TEST_F(SceneTimers, TheSceneTilesMenuOpensThemOnceTheApplicationIsConnected) {
+  const ModeItemView::Destinations before = ModeItemView::destinations();
+  ModeItemView::destinations().sceneTimers = nullptr;
+  connectHubToApplication(hub);
+  ASSERT_TRUE(ModeItemView::destinations().sceneTimers);
+  ModeItemView::destinations().sceneTimers(root, scene(7));
+  settle();
+  auto* s = dynamic_cast<ShowSceneTimerViewController*>(top());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->sceneInformation(), scene(7));
+  ModeItemView::destinations() = before;
+}
+
+TEST_F(SceneTimers, NameLimitsInBytesAndALinkDownClosesThePanel) {
+  auto* s = open(7);
+  JNI_iOS_SDK offline{JNI_iOS_SDK::Config{}};
+  setAutomationLink(&offline);
+  const QString cjk = QString::fromUtf8("晚安晚安晚安");  // 18 bytes
+  struct Case {
+    QString name;
+    bool passes;
+  };
+  for (const Case& c : std::vector<Case>{{QString(18, 'a'), true},
+                                         {cjk, true},
+                                         {QString(19, 'a'), false},
+                                         {cjk + QString::fromUtf8("安"), false}}) {
+    SCOPED_TRACE(c.name.toStdString());
+    openPanel(s);
+    typeName(s, c.name);
+    confirm(s);
+    if (c.passes) {
+      // The checks passed; the link is down: the panel closes and the list stays empty.
+      EXPECT_EQ(toasts(), QStringList{text("addSceneTimerFai")});
+      EXPECT_FALSE(s->isPanelOpen());
+      EXPECT_TRUE(scene(7)->sceneTimerTaskArray().empty());
+    } else {
+      EXPECT_EQ(toasts(), QStringList{text("taskNameLen").replace("%d", "18")});
+      EXPECT_TRUE(s->isPanelOpen());
+      tap(s->cancelTimerButton());
+      advance(400);
+      EXPECT_FALSE(s->isPanelOpen());
+    }
+    clearToasts();
+  }
+  setAutomationLink(nullptr);
+}
+
+TEST_F(SceneTimers, TheValueListSwitchesByButtonAndStaysForTheSameOne) {
+  auto* s = open(5);
+  openPanel(s);
+  tap(s->hourBtn());
+  settle();
+  ASSERT_TRUE(s->isValueListShown());
+  EXPECT_EQ(s->currentSelectTableType(), 0u);
+  EXPECT_EQ(s->selectTimeTableView()->numberOfRowsInSection(0), 24);
+  EXPECT_EQ(s->selectTimeTableView()->geometry().top(), s->hourBtn()->mapTo(s->view(), QPoint(0, s->hourBtn()->height())).y());
+  tap(s->hourBtn());
+  advance(200);
+  EXPECT_TRUE(s->isValueListShown());
+  tap(s->minuteBtn());
+  settle();
+  EXPECT_EQ(s->currentSelectTableType(), 1u);
+  EXPECT_EQ(s->selectTimeTableView()->numberOfRowsInSection(0), 60);
+  // A day button closes it.
+  tap(s->weekBtn(1));
+  advance(100);
+  EXPECT_FALSE(s->isValueListShown());
+}
+
+TEST_F(SceneTimers, ASwipedTaskIsDeletedByNameFromTheSceneAndTheHub) {
+  scene(5)->sceneTimerTaskArray() = {timerTask("Wake", 5, 6, 30), timerTask("Nap", 5, 13, 0)};
+  hub->alltheTasksArray() = {taskInfo("Wake"), taskInfo("Other")};
+  auto* s = open(5);
+  auto swipeDelete = [&](int row) {
+    auto* cell = s->timerTableView()->cellForRowAtIndexPath({0, row});
+    lintel::testing::swipe(cell, QPoint(250, 20), QPoint(60, 20));
+    settle();
+    tap(cell->findChild<QWidget*>("deleteButton"));
+    settle();
+    ASSERT_NE(s->deleteAlert(), nullptr);
+  };
+  // "cancel" keeps it.
+  swipeDelete(0);
+  s->deleteAlert()->clickButton(0);
+  finish();
+  EXPECT_EQ(scene(5)->sceneTimerTaskArray().size(), 2u);
+
+  // The swiped task is the one deleted, whatever the list does under the alert.
+  swipeDelete(0);
+  scene(5)->sceneTimerTaskArray().insert(scene(5)->sceneTimerTaskArray().begin(), timerTask("Early", 5, 5, 0));
+  stage.mark();
+  s->deleteAlert()->clickButton(1);
+  ASSERT_TRUE(waitForSent(kDeleteTask, 1));
+  EXPECT_EQ(sent(kDeleteTask)[0], (Bytes{0xA4, 0x05, 0x04, 0x57, 0x61, 0x6B, 0x65}));
+  finish();
+  EXPECT_EQ(toasts(), QStringList{text("deleteSuccess")});
+  ASSERT_EQ(scene(5)->sceneTimerTaskArray().size(), 2u);
+  EXPECT_EQ(*scene(5)->sceneTimerTaskArray()[0]->taskName(), "Early");
+  EXPECT_EQ(*scene(5)->sceneTimerTaskArray()[1]->taskName(), "Nap");
+  EXPECT_EQ(s->timerTableView()->numberOfRowsInSection(0), 2);
+  ASSERT_EQ(hub->alltheTasksArray().size(), 1u);
+  EXPECT_EQ(*hub->alltheTasksArray()[0]->taskName(), "Other");
+  clearToasts();
+
+  // The link down: "deleteFailed", the row stays.
+  JNI_iOS_SDK offline{JNI_iOS_SDK::Config{}};
+  setAutomationLink(&offline);
+  swipeDelete(1);
+  s->deleteAlert()->clickButton(1);
+  finish();
+  EXPECT_EQ(toasts(), QStringList{text("deleteFailed")});
+  EXPECT_EQ(scene(5)->sceneTimerTaskArray().size(), 2u);
+  setAutomationLink(nullptr);
+}
+
+// ---- the linkage editor ------------------------------------------------------------------------
+
+class LinkageEditor : public TaskScreens {
+ protected:
+  AddLinkedViewController* open(const std::shared_ptr<DeviceInfo>& sensor) {
+    auto* e = new AddLinkedViewController;
+    e->setTheCurrentDeviceInfo(sensor);
+    nav->pushViewController(e, false);
+    settle();
+    return e;
+  }
+  // Chooses row `row` of the drop-down of `button`.
+  void choose(AddLinkedViewController* e, Button* button, int row) {
+    tap(button);
+    settle();
+    ASSERT_TRUE(e->isDropDownShown());
+    e->conditionTableView()->scrollToRowAtIndexPath({0, row}, ScrollPosition::Middle, false);
+    settle();
+    tap(e->conditionTableView()->cellForRowAtIndexPath({0, row}));
+    settle();
+    EXPECT_FALSE(e->isDropDownShown());
+  }
+  void chooseScene(AddLinkedViewController* e, int row) {
+    tap(e->sceneTableView()->cellForRowAtIndexPath({0, row}));
+    settle();
+  }
+  void name(AddLinkedViewController* e, const QString& n) {
+    e->linkNameTextField()->clear();
+    typeText(e->linkNameTextField(), n);
+  }
+  void save(AddLinkedViewController* e) {
+    tap(e->saveButton());
+    finish();
+  }
+  // The two comparison pairs of a sent add-task command.
+  static lintel::linkage::Pairs pairsOf(const Bytes& add) {
+    auto u32 = [&](std::size_t at) {
+      return std::uint32_t(add[at]) | std::uint32_t(add[at + 1]) << 8 | std::uint32_t(add[at + 2]) << 16 |
+             std::uint32_t(add[at + 3]) << 24;
+    };
+    return {add[9], u32(10), add[14], u32(15)};
+  }
+};
+
+TEST_F(LinkageEditor, EachKindEncodesItsChoiceIntoTheTwoPairs) {
+  struct Case {
+    std::uint16_t deviceId, zone;
+    int condition, value;  // rows chosen; -1 untouched
+    lintel::linkage::Pairs pairs;
+  };
+  const std::vector<Case> cases = {
+      {0x0302, 0, 0, 25, {3, 2500, 0, 0}},   // "temperMore" 25
+      {0x0301, 0, 5, 60, {0, 0, 1, 60}},     // "humidityLess" 60
+      {0x0302, 0, -1, -1, {3, 0, 0, 0}},     // untouched
+      {0x0060, 0, -1, 1, {2, 0, 0, 0}},      // "theDoorHasClose"
+      {0x0402, 42, -1, 1, {2, 1, 0, 0}},     // "haveWater"
+      {0x0402, 0, -1, -1, {0, 0, 0, 0}},     // "CIE"
+      {0x0402, 277, -1, -1, {0, 0, 0, 0}},   // a kind without lists
+  };
+  std::uint16_t address = 0x3000;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.deviceId << " zone " << std::dec << c.zone);
+    auto sensor = addDevice(c.deviceId, ++address, 1, "S");
+    sensor->setZoneType(c.zone);
+    auto* e = open(sensor);
+    if (c.deviceId == 0x0402 && c.zone == 0) {
+      EXPECT_EQ(e->conditionArray(), QStringList{text("CIE")});  // both lists offer it
+      EXPECT_EQ(e->conditionValueArray(), QStringList{text("CIE")});
+    }
+    if (c.zone == 277) {
+      EXPECT_TRUE(e->conditionButton()->title().isEmpty());
+    }
+    if (c.condition >= 0) choose(e, e->conditionButton(), c.condition);
+    if (c.value >= 0) choose(e, e->conditionValueButton(), c.value);
+    chooseScene(e, 0);
+    name(e, QString("T%1").arg(++n));
+    stage.mark();
+    save(e);
+    ASSERT_TRUE(waitForSent(kAddTask, 1));
+    EXPECT_EQ(pairsOf(sent(kAddTask)[0]), c.pairs);
+    EXPECT_EQ(top(), root);
+    clearToasts();
+  }
+
+  // "lightLess" after the value 300 keeps 300.
+  auto light = addDevice(0x0106, 0x3100, 1, "Light");
+  auto* e = open(light);
+  choose(e, e->conditionValueButton(), 300);
+  choose(e, e->conditionButton(), 2);
+  EXPECT_EQ(e->conditionButton()->title(), text("lightLess"));
+  EXPECT_EQ(e->conditionValueButton()->title(), "300");
+  EXPECT_EQ(lintel::linkage::encode(lintel::linkage::listsFor(0x0106, 0), 2, 300, e->conditionValueButton()->title()),
+            (lintel::linkage::Pairs{1, 300, 0, 0}));
+}
+
+TEST_F(LinkageEditor, ATemperatureAlarmTaskOnTheWireJoinsTheSensorAndTheHub) {
+  auto sensor = addDevice(0x0302, 0x5678, 1, "Hall");
+  auto* e = open(sensor);
+  EXPECT_EQ(e->title(), text("addLinkTask") + ":Hall");
+  EXPECT_EQ(e->sceneTableView()->numberOfRowsInSection(0), 2);  // without the built-in two
+  choose(e, e->conditionButton(), 0);
+  choose(e, e->conditionValueButton(), 25);
+  tap(e->alertButton());
+  EXPECT_TRUE(e->isAlert());
+  chooseScene(e, 0);
+  EXPECT_EQ(e->selectedSceneNameLabel()->text(), text("haveSeleScene") + ":Morning");
+  name(e, "Hot");
+  screenshot(window.get(), "linkage_editor");
+  // A scene list refreshed after the choice keeps the chosen scene.
+  auto extra = std::make_shared<SenceInfo>();
+  extra->setSenceID(9);
+  extra->setSenceName(std::string("Extra"));
+  hub->allTheSencesArray().insert(hub->allTheSencesArray().begin() + 2, extra);
+  e->loadTheData();
+  stage.mark();
+  save(e);
+  ASSERT_TRUE(waitForSent(kAddTask, 1));
+  const Bytes add = sent(kAddTask)[0];
+  EXPECT_EQ(Bytes(add.begin() + 4, add.begin() + 9), (Bytes{0x78, 0x56, 0x02, 0x03, 0x01}));
+  EXPECT_EQ(add[9], 0x03);
+  EXPECT_EQ(Bytes(add.begin() + 10, add.begin() + 14), (Bytes{0xC4, 0x09, 0x00, 0x00}));
+  EXPECT_EQ(Bytes(add.begin() + 24, add.begin() + 26), (Bytes{0x05, 0x00}));
+  EXPECT_EQ(Bytes(add.begin() + 43, add.begin() + 45), (Bytes{0x01, 0x01}));
+  EXPECT_EQ(toasts(), QStringList{text("addTaskSucc")});
+  ASSERT_EQ(sensor->sensorLinkedTaskArray().size(), 1u);
+  EXPECT_EQ(*sensor->sensorLinkedTaskArray()[0]->taskName(), "Hot");
+  EXPECT_EQ(top(), root);
+  clearToasts();
+
+  // The name is known to the hub now: a second task of that name is refused.
+  e = open(sensor);
+  chooseScene(e, 0);
+  name(e, "Hot");
+  save(e);
+  EXPECT_EQ(toasts(), QStringList{text("hasSameNameTask")});
+  EXPECT_EQ(top(), e);
+}
+
+TEST_F(LinkageEditor, ChecksInOrderAndALinkDownClosesWithoutTheTask) {
+  auto sensor = addDevice(0x0060, 0x4400, 1, "Door");
+  hub->alltheTasksArray() = {taskInfo("Wake")};  // a scene's timer task
+  auto* e = open(sensor);
+  const auto conditions = e->conditionArray().size();
+  const auto values = e->conditionValueArray().size();
+  stage.mark();
+  struct Case {
+    QString name;
+    bool scene;
+    QString toast;
+  };
+  for (const Case& c : std::vector<Case>{{"", false, text("taskNameCantBeNull")},
+                                         {QString(19, 'x'), true, text("taskNameLen").replace("%d", "18")},
+                                         {QString::fromUtf8("门门门门门门门"), true, text("taskNameLen").replace("%d", "18")},
+                                         {"Wake", true, text("hasSameNameTask")},
+                                         {"Open", false, text("selectLinkScene")}}) {
+    SCOPED_TRACE(c.name.toStdString());
+    if (c.scene) chooseScene(e, 1);
+    name(e, c.name);
+    save(e);
+    EXPECT_EQ(toasts(), QStringList{c.toast});
+    EXPECT_EQ(top(), e);
+    clearToasts();
+    nav->popViewControllerAnimated(false);
+    settle();
+    e = open(sensor);
+  }
+  flush();
+  EXPECT_TRUE(sent(kAddTask).empty());
+
+  // A second appearance does not grow the lists.
+  nav->pushViewController(new ZqDefaultViewController, false);
+  settle();
+  nav->popViewControllerAnimated(false);
+  settle();
+  EXPECT_EQ(e->conditionArray().size(), conditions);
+  EXPECT_EQ(e->conditionValueArray().size(), values);
+
+  // Only the built-in scenes: nothing to choose.
+  auto kept = hub->allTheSencesArray();
+  hub->allTheSencesArray().resize(2);
+  nav->popViewControllerAnimated(false);
+  e = open(sensor);
+  EXPECT_EQ(e->sceneTableView()->numberOfRowsInSection(0), 0);
+  name(e, "Open");
+  save(e);
+  EXPECT_EQ(toasts(), QStringList{text("selectLinkScene")});
+  clearToasts();
+  hub->allTheSencesArray() = kept;
+
+  // The link down: "addTaskFail", the sensor's list unchanged, the screen closes.
+  nav->popViewControllerAnimated(false);
+  e = open(sensor);
+  JNI_iOS_SDK offline{JNI_iOS_SDK::Config{}};
+  setAutomationLink(&offline);
+  chooseScene(e, 1);
+  name(e, "Open");
+  save(e);
+  EXPECT_EQ(toasts(), QStringList{text("addTaskFail")});
+  EXPECT_TRUE(sensor->sensorLinkedTaskArray().empty());
+  EXPECT_EQ(hub->alltheTasksArray().size(), 1u);
+  EXPECT_EQ(top(), root);
+  setAutomationLink(nullptr);
+}
+
+// ---- the linkage list --------------------------------------------------------------------------
+
+class LinkageList : public TaskScreens {
+ protected:
+  ShowLinkedViewController* open(const std::shared_ptr<DeviceInfo>& sensor) {
+    auto* list = new ShowLinkedViewController;
+    list->setTheCurrentDeviceInfo(sensor);
+    nav->pushViewController(list, false);
+    settle();
+    return list;
+  }
+  static std::shared_ptr<TaskDeviceAction> linkTask(const std::shared_ptr<DeviceInfo>& sensor, const std::string& name,
+                                                    std::uint8_t c1, std::uint32_t d1, std::uint8_t c2 = 0,
+                                                    std::uint32_t d2 = 0, std::uint16_t scene = 5, bool alarm = false) {
+    return std::make_shared<TaskDeviceAction>(sensor->uId(), sensor->deviceId(), c1, d1, c2, d2, scene, name, alarm);
+  }
+  static Bytes queryFor(const std::string& name) {
+    Bytes q{kGetTask, std::uint8_t(name.size() + 1), std::uint8_t(name.size())};
+    const Bytes n = nameBytes(name);
+    q.insert(q.end(), n.begin(), n.end());
+    return q;
+  }
+};
+
+TEST_F(LinkageList, LoadingAsksForTheTasksAndTheirDetailsUnderTheHud) {
+  auto sensor = addDevice(0x0302, 0x5678, 1, "Hall");
+  auto other = addDevice(0x0060, 0x6000, 1, "Door");
+  auto& relay = stage.relay();
+  Bytes tasks = taskRecord(1, "Hot", 3);
+  const Bytes second = taskRecord(2, "Shut", 3);
+  tasks.insert(tasks.end(), second.begin(), second.end());
+  relay.replyTo(kGetTasks, tasks);
+  relay.replyToPrefix(queryFor("Hot"), deviceTaskDetailRecordOf(*linkTask(sensor, "Hot", 3, 2500)));
+  relay.replyToPrefix(queryFor("Shut"), deviceTaskDetailRecordOf(*linkTask(other, "Shut", 2, 0)));
+  stage.mark();
+  auto* list = open(sensor);
+  EXPECT_EQ(list->title(), text("smartLink") + ":Hall");
+  EXPECT_EQ(list->imageString(), "icon_device_sensor_temperature_normal");
+  EXPECT_EQ(hub->sensorDelegate(), static_cast<SensorDataComeDelegate*>(list));
+  EXPECT_TRUE(LYHudView::defaultHudView()->isShowing());
+  ASSERT_TRUE(waitForSent(kGetTasks, 1));
+  EXPECT_EQ(sent(kGetTasks)[0], (Bytes{0xA6, 0x00}));
+  ASSERT_TRUE(loop.runUntil([&] { return hub->alltheTasksArray().size() == 2; }));
+  int reloads = 0;
+  const auto counting = QObject::connect(list, &ShowLinkedViewController::taskListReloaded, [&] { ++reloads; });
+
+  advance(2999);
+  flush();
+  EXPECT_TRUE(sent(kGetTask).empty());
+  advance(1);
+  ASSERT_TRUE(waitForSent(kGetTask, 1));
+  EXPECT_EQ(sent(kGetTask)[0], queryFor("Hot"));
+  // This sensor's detail reloads the list.
+  ASSERT_TRUE(loop.runUntil([&] { return reloads == 1; }));
+  EXPECT_EQ(list->theLinkedTaskTableView()->numberOfRowsInSection(0), 1);
+  advance(100);
+  ASSERT_TRUE(waitForSent(kGetTask, 2));
+  EXPECT_EQ(sent(kGetTask)[1], queryFor("Shut"));
+  // Another sensor's detail is filed there and does not reload this list.
+  ASSERT_TRUE(loop.runUntil([&] { return other->sensorLinkedTaskArray().size() == 1; }));
+  settle();
+  EXPECT_EQ(reloads, 1);
+  QObject::disconnect(counting);
+  screenshot(window.get(), "linkage_list");
+
+  // 5.5 s + 0.1 s per task after the start.
+  advance(5500 + 200 - 3100 - 1);
+  EXPECT_TRUE(LYHudView::defaultHudView()->isShowing());
+  advance(1);
+  EXPECT_FALSE(LYHudView::defaultHudView()->isShowing());
+}
+
+TEST_F(LinkageList, RowsReadTheConditionInWords) {
+  struct Case {
+    std::uint16_t deviceId, zone;
+    std::uint8_t c1;
+    std::uint32_t d1;
+    std::uint8_t c2;
+    std::uint32_t d2;
+    QString expected;
+  };
+  const QString C = QString::fromUtf8("℃");
+  const std::vector<Case> cases = {
+      {0x0302, 0, 3, 2500, 0, 0, text("temper") + text("more") + "25.00" + C},
+      {0x0301, 0, 1, 2550, 0, 0, text("temper") + text("less") + "25.50" + C},
+      {0x0302, 0, 0, 0, 1, 60, text("humidi") + text("less") + "60%"},
+      {0x0302, 0, 0, 0, 0, 0, text("humidi")},
+      {0x0302, 0, 3, 2500, 1, 60, ""},
+      {0x0060, 0, 3, 1, 0, 0, ""},
+      {0x0060, 0, 2, 1, 0, 0, text("theDoorHasOpen")},
+      {0x0402, 21, 2, 0, 0, 0, text("closeDoor")},
+      {0x0107, 0, 3, 1, 0, 0, text("someone")},
+      {0x0402, 13, 0, 0, 0, 0, text("noone")},
+      {0x0402, 42, 2, 1, 0, 0, text("haveWater")},
+      {0x0402, 0, 0, 0, 0, 0, text("CIE")},
+      {0x0106, 0, 3, 120, 0, 0, text("lighrIntensity_C") + text("strongger") + "120"},
+      {0x0309, 0, 7, 80, 0, 0, "PM2.5"},
+      {0x0402, 277, 2, 1, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected.toStdString());
+    DeviceInfo d;
+    d.setDeviceId(c.deviceId);
+    d.setZoneType(c.zone);
+    TaskDeviceAction t(0, c.deviceId, c.c1, c.d1, c.c2, c.d2, 5, std::string("T"), false);
+    EXPECT_EQ(lintel::linkage::conditionText(d, t), c.expected);
+  }
+
+  // A row: name with " [alert]" on the alarm picture; the scene by id, empty without one.
+  auto sensor = addDevice(0x0302, 0x5678, 1, "Hall");
+  sensor->sensorLinkedTaskArray() = {linkTask(sensor, "Hot", 3, 2500, 0, 0, 5, true),
+                                     linkTask(sensor, "Dry", 0, 0, 1, 30, 99)};
+  auto* list = open(sensor);
+  advance(6000);
+  auto* hot = qobject_cast<SensorLindedTableViewCell*>(list->theLinkedTaskTableView()->cellForRowAtIndexPath({0, 0}));
+  auto* dry = qobject_cast<SensorLindedTableViewCell*>(list->theLinkedTaskTableView()->cellForRowAtIndexPath({0, 1}));
+  ASSERT_TRUE(hot && dry);
+  EXPECT_EQ(hot->linkValueLabel()->text(), "Hot [" + text("alert") + "]");
+  EXPECT_EQ(hot->backgroundPicture(), "bg_camera_alert");
+  EXPECT_EQ(hot->deviceValueLabel()->text(), "Hall");
+  EXPECT_EQ(hot->sceneValueLabel()->text(), "Morning");
+  EXPECT_EQ(hot->linkValueLabel()->width(), 160);
+  EXPECT_EQ(dry->linkValueLabel()->text(), "Dry");
+  EXPECT_EQ(dry->backgroundPicture(), "bg_camera_bottom");
+  EXPECT_TRUE(dry->sceneValueLabel()->text().isEmpty());
+  // A refilled row shows only its new task.
+  dry->fillWithTaskDeviceAction(sensor->sensorLinkedTaskArray()[0], sensor, list, true);
+  EXPECT_EQ(dry->backgroundPicture(), "bg_camera_alert");
+  EXPECT_EQ(dry->sceneValueLabel()->text(), "Morning");
+}
+
+TEST_F(LinkageList, DeleteAsksFirstThenDeletesByNameAndAsksForTheTasksAgain) {
+  auto sensor = addDevice(0x0302, 0x5678, 1, "Hall");
+  sensor->sensorLinkedTaskArray() = {linkTask(sensor, "Hot", 3, 2500), linkTask(sensor, "Cold", 1, 500)};
+  auto* list = open(sensor);
+  advance(6000);
+  auto row = [&](int r) {
+    return qobject_cast<SensorLindedTableViewCell*>(list->theLinkedTaskTableView()->cellForRowAtIndexPath({0, r}));
+  };
+  // "cancel" (button 1) does nothing.
+  stage.mark();
+  tap(row(0)->deleteBtn());
+  ASSERT_NE(row(0)->alertView(), nullptr);
+  EXPECT_EQ(row(0)->alertView()->buttonTitleAtIndex(0), text("sure"));
+  row(0)->alertView()->clickButton(1);
+  finish();
+  flush();
+  EXPECT_TRUE(sent(kDeleteTask).empty());
+
+  // "sure" (button 0).
+  hub->alltheTasksArray() = {taskInfo("Hot")};
+  tap(row(0)->deleteBtn());
+  row(0)->alertView()->clickButton(0);
+  const auto commands = [&] {
+    finish();
+    return stage.allCommandsSinceMark();
+  }();
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0], (Bytes{0xA4, 0x04, 0x03, 0x48, 0x6F, 0x74}));
+  EXPECT_EQ(commands[1], (Bytes{0xA6, 0x00}));
+  EXPECT_EQ(toasts(), QStringList{text("deleteSuccess")});
+  ASSERT_EQ(sensor->sensorLinkedTaskArray().size(), 1u);
+  EXPECT_EQ(*sensor->sensorLinkedTaskArray()[0]->taskName(), "Cold");
+  EXPECT_EQ(list->theLinkedTaskTableView()->numberOfRowsInSection(0), 1);
+  EXPECT_TRUE(hub->alltheTasksArray().empty());
+  clearToasts();
+
+  // The link down: "deleteFailed", the row stays.
+  JNI_iOS_SDK offline{JNI_iOS_SDK::Config{}};
+  setAutomationLink(&offline);
+  tap(row(0)->deleteBtn());
+  row(0)->alertView()->clickButton(0);
+  finish();
+  EXPECT_EQ(toasts(), QStringList{text("deleteFailed")});
+  EXPECT_EQ(sensor->sensorLinkedTaskArray().size(), 1u);
+  setAutomationLink(nullptr);
+}
+
+TEST_F(LinkageList, TheAddButtonOpensTheEditorAndTheSensorSlotIsLeftToItsLaterHolder) {
+  auto sensor = addDevice(0x0402, 0x7000, 1, "Leak");
+  sensor->setZoneType(42);
+  auto* list = open(sensor);
+  EXPECT_EQ(list->imageString(), "icon_device_sensor_hvac_water");
+  tap(list->addButton());
+  settle();
+  auto* editor = dynamic_cast<AddLinkedViewController*>(top());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->theCurrentDeviceInfo(), sensor);
+  EXPECT_EQ(editor->conditionValueArray(), (QStringList{text("noWater"), text("haveWater")}));
+  nav->popViewControllerAnimated(false);
+  settle();
+  EXPECT_EQ(hub->sensorDelegate(), static_cast<SensorDataComeDelegate*>(list));
+
+  // Going away while holding the slot empties it.
+  nav->popViewControllerAnimated(false);
+  advance(6000);
+  EXPECT_EQ(hub->sensorDelegate(), nullptr);
+
+  // A delegate that took the slot after the list keeps it.
+  list = open(sensor);
+  struct Later : SensorDataComeDelegate {} later;
+  hub->setSensorDelegate(&later);
+  nav->popViewControllerAnimated(false);
+  advance(6000);
+  EXPECT_EQ(hub->sensorDelegate(), &later);
+  hub->setSensorDelegate(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// The alarm permissions and the main sensor choice.
+#include <QTest>
+
+#include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
+#include "MainInterface/DetailViewControllers/Sensor/Screens/PermitSensorAlertCell.h"
+#include "MainInterface/DetailViewControllers/Sensor/Screens/SelectMainItemViewController.h"
+#include "MainInterface/DetailViewControllers/Sensor/Screens/SensorAlertViewController.h"
+#include "MainInterface/HubAppBridge.h"
+#include "platform/ui/alert_view.h"
+#include "platform/ui/navigation_controller.h"
+#include "sensor_screens_fixture.h"
+
+using namespace lintel::platform;
+using namespace sensor_screens_test;
+using lintel::testing::screenshot;
+using lintel::testing::tap;
+
+namespace {
+
+class SensorAlarms : public SensorScreensTest {
+ protected:
+  SensorAlertViewController* open() {
+    auto* screen = new SensorAlertViewController(hub->allTheDevicesArray());
+    nav->pushViewController(screen, false);
+    settle();
+    return screen;
+  }
+  PermitSensorAlertCell* row(SensorAlertViewController* s, int r) {
+    return qobject_cast<PermitSensorAlertCell*>(s->tableview()->cellForRowAtIndexPath({0, r}));
+  }
+  std::shared_ptr<DeviceInfo> zone(std::uint16_t shortAdr, std::uint16_t zoneType, const char* name,
+                                   std::uint16_t deviceId = 0x0402) {
+    auto d = addDevice(deviceId, shortAdr, 1, name);
+    d->setZoneType(zoneType);
+    return d;
+  }
+};
+
+TEST_F(SensorAlarms, OnlyAlarmCapableSensorsAreListedWithTheSwitchesOfTheirKind) {
+  addDevice(0x0009, 0x1000, 1, "Socket");
+  zone(0x1001, 0, "CIE");
+  addDevice(0x0301, 0x1002, 1, "Old climate");
+  auto contact = zone(0x1003, 21, "Gate");
+  auto gas = zone(0x1004, 43, "Kitchen");
+  auto climate = addDevice(0x0302, 0x1005, 1, "Climate");
+  auto siren = zone(0x1006, 549, "Siren", 0x0403);
+  auto panic = zone(0x1007, 44, "Panic");
+  auto fire = zone(0x1008, 0x8000, "Fire");
+  auto* s = open();
+  ASSERT_EQ(s->datasource(), (std::vector<std::shared_ptr<DeviceInfo>>{contact, gas, climate, siren, panic, fire}));
+  EXPECT_EQ(s->title(), text("sensorAlertCtl"));
+
+  struct Case {
+    int row;
+    double height;
+    std::vector<int> items;
+    std::vector<int> ys;  // of the switches, in item order
+  };
+  const std::vector<Case> cases = {
+      {0, 154, {0, 1, 4, 5, 6}, {41, 41, 82, 82, 123}},  // contact
+      {1, 113, {2, 3, 4, 6}, {41, 41, 82, 82}},          // gas: no low battery
+      {2, 72, {5, 6}, {41, 41}},                         // temperature-humidity
+      {3, 113, {4, 5, 6}, {41, 41, 82}},                 // warning device of zone 549
+      {4, 154, {2, 3, 4, 5, 6}, {41, 41, 82, 82, 123}},  // emergency: alarm 2, as the reports read it
+      {5, 154, {0, 1, 4, 5, 6}, {41, 41, 82, 82, 123}},  // zone 0x8000 as a fire zone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    s->tableview()->scrollToRowAtIndexPath({0, c.row}, ScrollPosition::Top, false);
+    settle();
+    EXPECT_EQ(s->tableViewHeightForRowAtIndexPath(s->tableview(), {0, c.row}), c.height);
+    PermitSensorAlertCell* cell = row(s, c.row);
+    ASSERT_NE(cell, nullptr);
+    std::vector<int> items, ys;
+    for (int n = 0; n < 7; ++n)
+      if (Switch* sw = cell->itemSwitch(n)) {
+        items.push_back(n);
+        ys.push_back(sw->y());
+      }
+    EXPECT_EQ(items, c.items);
+    EXPECT_EQ(ys, c.ys);
+  }
+  EXPECT_EQ(row(s, 4)->title(2), text("emergencyAl"));
+  EXPECT_EQ(row(s, 4)->title(3), text("noEmergencyAl"));
+  s->tableview()->scrollToRowAtIndexPath({0, 0}, ScrollPosition::Top, false);
+  settle();
+  screenshot(window.get(), "sensor_alarm_permissions");
+  // A reused row keeps nothing of its former sensor.
+  PermitSensorAlertCell* reused = row(s, 0);
+  reused->fillWithDeviceInfo(climate, 72);
+  settle();
+  EXPECT_EQ(reused->switches().size(), 2u);
+  EXPECT_EQ(reused->itemSwitch(0), nullptr);
+}
+
+TEST_F(SensorAlarms, ASwitchTurnedOffSilencesTheRepeatedReport) {
+  auto contact = zone(0x5678, 21, "Gate");
+  std::vector<unsigned> types;
+  hub->neighbours().addLocalNotification = [&](const QString&, unsigned type, const std::shared_ptr<DeviceInfo>&) {
+    types.push_back(type);
+  };
+  zoneStatus(contact, 1);  // opened: a state change
+  zoneStatus(contact, 0);
+  zoneStatus(contact, 1);
+  types.clear();
+  auto* s = open();
+  PermitSensorAlertCell* cell = row(s, 0);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->getLabel(0)->text(), text("permit") + text("doorOpenAl"));
+  tap(cell->itemSwitch(0));
+  settle();
+  EXPECT_EQ(cell->getLabel(0)->text(), text("forbid") + text("doorOpenAl"));
+  EXPECT_FALSE(contact->permitAlert1_H());
+  EXPECT_TRUE(contact->permitAlert1_L());
+  // The door stays open: the repeated report raises no state-report notice now.
+  zoneStatus(contact, 1 | 0x10);
+  EXPECT_EQ(std::count(types.begin(), types.end(), 4u), 0);
+  tap(cell->itemSwitch(0));
+  zoneStatus(contact, 1 | 0x20);
+  EXPECT_EQ(std::count(types.begin(), types.end(), 4u), 1);
+}
+
+TEST_F(SensorAlarms, TheDeviceTabMenuOpensItAndTheMainSensorAlertGoesToTheHub) {
+  const auto before = DeviceViewController::destinations();
+  DeviceViewController::destinations().sensorAlarms = nullptr;
+  connectHubToApplication(hub);
+  ASSERT_TRUE(DeviceViewController::destinations().sensorAlarms);
+  zone(0x2001, 21, "Gate");
+  const auto devices = hub->allTheDevicesArray();  // the tab reloads the hub's list when shown
+  auto* tab = new DeviceViewController(hub);
+  nav->pushViewController(tab, false);
+  settle();
+  DeviceViewController::destinations().sensorAlarms(tab, devices);
+  settle();
+  auto* s = dynamic_cast<SensorAlertViewController*>(top());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->datasource().size(), 1u);
+  DeviceViewController::destinations() = before;
+
+  tap(s->selectMainItemButton());
+  settle();
+  AlertView* alert = s->mainItemAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->delegate(), static_cast<AlertViewDelegate*>(hub));
+  ASSERT_EQ(alert->numberOfButtons(), 4);
+  EXPECT_EQ(alert->buttonTitleAtIndex(0), text("cancel"));
+  EXPECT_EQ(alert->buttonTitleAtIndex(1), text("pm2.5"));
+  EXPECT_EQ(alert->buttonTitleAtIndex(2), text("humiture"));
+  EXPECT_EQ(alert->buttonTitleAtIndex(3), text("magnetometer"));
+  alert->clickButton(0);
+  settle();
+}
+
+TEST_F(SensorAlarms, TheHubsAlertButtonsOpenTheChooserOfEachKind) {
+  JNI_iOS_SDK offline{JNI_iOS_SDK::Config{}};
+  auto* own = new DetailTabBarViewController(offline);
+  std::vector<int> kinds;
+  own->neighbours().makeMainItemChooser = [&](std::uint8_t kind) -> ViewController* {
+    kinds.push_back(kind);
+    return new SelectMainItemViewController(kind);
+  };
+  auto* ownNav = new NavigationController(own);
+  // A window of its own, which takes the hub with it before the link goes.
+  lintel::platform::Window ownWindow;
+  ownWindow.resize(320, 568);
+  ownWindow.setRootViewController(ownNav);
+  ownWindow.makeKeyAndVisible();
+  settle();
+  for (int button : {0, 1, 2, 3}) {
+    own->alertViewClickedButtonAtIndex(nullptr, button);
+    settle();
+    if (button == 0) {
+      EXPECT_EQ(ownNav->topViewController(), own);
+      continue;
+    }
+    auto* chooser = dynamic_cast<SelectMainItemViewController*>(ownNav->topViewController());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->currentType(), button - 1);
+    ownNav->popViewControllerAnimated(false);
+    settle();
+  }
+  EXPECT_EQ(kinds, (std::vector<int>{0, 1, 2}));
+  window->makeKeyAndVisible();
+  settle();
+}
+
+TEST_F(SensorAlarms, TheMainContactIsChosenClearedAndMoved) {
+  auto door = addDevice(0x0060, 0x3001, 1, "Door");
+  auto gate = zone(0x3002, 21, "Gate");
+  zone(0x3003, 40, "Smoke");
+  addDevice(0x0302, 0x3004, 1, "Climate");
+  hub->setTheMagnetic(nullptr);
+  auto* chooser = new SelectMainItemViewController(2);
+  nav->pushViewController(chooser, false);
+  settle();
+  EXPECT_EQ(chooser->title(), text("selectMainItem") + ":" + text("magnetometer"));
+  ASSERT_EQ(chooser->datasource(), (std::vector<std::shared_ptr<DeviceInfo>>{door, gate}));
+  auto ticked = [&] {
+    std::vector<int> rows;
+    for (int r = 0; r < 2; ++r)
+      if (chooser->tableview()->cellForRowAtIndexPath({0, r})->accessoryType() == TableViewCell::AccessoryCheckmark)
+        rows.push_back(r);
+    return rows;
+  };
+  EXPECT_TRUE(ticked().empty());
+  tap(chooser->tableview()->cellForRowAtIndexPath({0, 1}));
+  settle();
+  EXPECT_EQ(hub->theMagnetic(), gate);
+  EXPECT_EQ(ticked(), std::vector<int>{1});
+  screenshot(window.get(), "main_sensor_chooser");
+  tap(chooser->tableview()->cellForRowAtIndexPath({0, 1}));
+  settle();
+  EXPECT_EQ(hub->theMagnetic(), nullptr);
+  EXPECT_TRUE(ticked().empty());
+  tap(chooser->tableview()->cellForRowAtIndexPath({0, 1}));
+  tap(chooser->tableview()->cellForRowAtIndexPath({0, 0}));
+  settle();
+  EXPECT_EQ(hub->theMagnetic(), door);
+  EXPECT_EQ(ticked(), std::vector<int>{0});
+  hub->setTheMagnetic(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The sensor page: its rows by kind, the refresh time of reports, the rename on the gateway
+// and the manager's controls.
+#define LINTEL_UI_TEST_MAIN
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "MainInterface/DetailViewControllers/Automation/ShowLinkedViewController.h"
+#include "MainInterface/DetailViewControllers/Device/DeviceHistoryViewController.h"
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "MainInterface/DetailViewControllers/Sensor/Screens/SensorInformationViewController.h"
+#include "MainInterface/DetailViewControllers/Sensor/Screens/SensorPageRules.h"
+#include "MainInterface/HubAppBridge.h"
+#include "sensor_screens_fixture.h"
+
+using namespace lintel::platform;
+using namespace sensor_screens_test;
+using lintel::testing::screenshot;
+using lintel::testing::tap;
+
+namespace {
+
+class SensorPage : public SensorScreensTest {
+ protected:
+  SensorInformationViewController* open(const std::shared_ptr<DeviceInfo>& d) {
+    auto* page = new SensorInformationViewController;
+    page->setTheCurrentDevice(d);
+    nav->pushViewController(page, false);
+    settle();
+    return page;
+  }
+  static QString shown(lintel::platform::Label* l) { return l->isVisible() ? l->text() : QString("-"); }
+};
+
+TEST_F(SensorPage, RowsReadTheLastReadingByKind) {
+  struct Case {
+    std::uint16_t deviceId, zone;
+    std::uint32_t data;
+    QString row1, row2, row3;  // values of rows 1 and 2, title of row 3; "-" hidden
+    bool smartLink;
+  };
+  const QString C = QString::fromUtf8("℃");
+  const std::vector<Case> cases = {
+      {0x0301, 0, 0x002D0866, "21.5" + C, "45.0%", "-", true},
+      {0x0301, 0, 0x0000FE0C, "-5.0" + C, "0.0%", "-", true},
+      {0x0302, 0, 4550u << 16, "0.0" + C, "45.5%", "-", true},
+      {0x0060, 0, 2, text("theDoorHasOpen"), text("tamperNormal"), text("battery"), true},
+      {0x0402, 21, 2, text("theDoorHasClose"), text("normal"), text("battery"), true},
+      {0x0402, 21, 4, text("theDoorHasClose"), text("deviceTampered"), text("battery"), true},
+      {0x0402, 43, 1, text("normal"), text("tamperNormal"), text("battery"), true},
+      {0x0402, 43, 2, text("gasLeakage"), text("tamperNormal"), text("battery"), true},
+      {0x0402, 45, 1, text("haveShake"), "-", "-", true},
+      {0x0402, 271, 1, "-", "-", "-", false},
+      {0x0402, 277, 1, "-", "-", "-", false},
+      {0x0402, 541, 1, "-", "-", "-", false},
+  };
+  hub->setTheCurrentLoginMode(1);
+  std::uint16_t address = 0x2000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.deviceId << " zone " << std::dec << c.zone << " data " << c.data);
+    auto d = addDevice(c.deviceId, ++address, 1, "S");
+    d->setZoneType(c.zone);
+    d->setSensordata(c.data);
+    auto* page = open(d);
+    EXPECT_EQ(shown(page->valueLabel1()), c.row1);
+    EXPECT_EQ(shown(page->valueLabel2()), c.row2);
+    EXPECT_EQ(shown(page->titleLabel3()), c.row3);
+    EXPECT_EQ(page->smartLinkedCtl()->isVisible(), c.smartLink);
+    if (c.deviceId == 0x0301 && c.data == 0x002D0866) screenshot(window.get(), "sensor_page_humiture");
+    if (c.zone == 21 && c.data == 2) screenshot(window.get(), "sensor_page_contact");
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
+TEST_F(SensorPage, AReportOfThisSensorShowsTheRefreshTimeEvenAfterTheLinkageList) {
+  auto contact = addDevice(0x0402, 0x5678, 1, "Gate");
+  contact->setZoneType(21);
+  auto other = addDevice(0x0402, 0x5679, 1, "Other");
+  other->setZoneType(21);
+  hub->setTheCurrentLoginMode(1);
+  auto* page = open(contact);
+  EXPECT_EQ(hub->sensorDelegate(), static_cast<SensorDataComeDelegate*>(page));
+  EXPECT_FALSE(page->refreshLabel()->isVisible());
+  zoneStatus(other, 1);
+  EXPECT_FALSE(page->refreshLabel()->isVisible());
+  EXPECT_EQ(page->valueLabel1()->text(), text("theDoorHasClose"));
+
+  const QTime before = QTime::currentTime();
+  zoneStatus(contact, 1);
+  const QTime after = QTime::currentTime();
+  ASSERT_TRUE(page->refreshLabel()->isVisible());
+  EXPECT_EQ(page->refreshLabel()->text(), text("refreshTime"));
+  const QTime shownAt = QTime::fromString(page->refreshValue()->text(), "hh:mm:ss");
+  ASSERT_TRUE(shownAt.isValid()) << page->refreshValue()->text().toStdString();
+  EXPECT_GE(shownAt, QTime(before.hour(), before.minute(), before.second()));
+  EXPECT_LE(shownAt, after);
+  EXPECT_EQ(page->valueLabel1()->text(), text("theDoorHasOpen"));
+
+  // The linkage list takes the slot; back on the page, reports arrive again.
+  tap(page->smartLinkedCtl());
+  settle();
+  auto* list = dynamic_cast<ShowLinkedViewController*>(top());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->theCurrentDeviceInfo(), contact);
+  nav->popViewControllerAnimated(false);
+  advance(6000);
+  EXPECT_EQ(hub->sensorDelegate(), static_cast<SensorDataComeDelegate*>(page));
+  EXPECT_FALSE(page->refreshLabel()->isVisible());  // a new appearance starts without one
+  zoneStatus(contact, 0);
+  EXPECT_TRUE(page->refreshLabel()->isVisible());
+  EXPECT_EQ(page->valueLabel1()->text(), text("theDoorHasClose"));
+
+  // The history button opens the sensor's history.
+  tap(page->historyBtn());
+  settle();
+  EXPECT_NE(dynamic_cast<DeviceHistoryViewController*>(top()), nullptr);
+  nav->popViewControllerAnimated(false);
+  settle();
+  nav->popViewControllerAnimated(false);
+  settle();
+  EXPECT_EQ(hub->sensorDelegate(), nullptr);
+}
+
+TEST_F(SensorPage, RenameOnTheGatewayWithItsChecks) {
+  auto d = addDevice(0x0302, 0x5678, 1, "Lounge");
+  hub->setTheCurrentLoginMode(1);
+  auto* page = open(d);
+  EXPECT_EQ(page->textField()->text(), "Lounge");
+  auto rename = [&](const QString& name) {
+    page->textField()->clear();
+    typeText(page->textField(), name);
+    tap(page->changeNameBtn());
+    finish();
+  };
+  stage.mark();
+  rename("Hall");
+  ASSERT_TRUE(waitForSent(0x94, 1));
+  EXPECT_EQ(sent(0x94)[0], (Bytes{0x94, 0x08, 0x78, 0x56, 0x01, 0x04, 0x48, 0x61, 0x6C, 0x6C}));
+  EXPECT_EQ(toasts(), QStringList{text("changeNameSuccess")});
+  EXPECT_EQ(d->deviceName().value_or(""), "Hall");
+  advance(3500);
+
+  struct Case {
+    QString name;
+    QString toast;
+  };
+  const QString tooLong = text("deviceNameLen").replace("%d", "18");
+  stage.mark();
+  for (const Case& c : std::vector<Case>{{QString(19, 'a'), tooLong},
+                                         {QString::fromUtf8("客厅客厅客厅客"), tooLong},
+                                         {QString(), text("inputNewDeviceName")}}) {
+    SCOPED_TRACE(c.name.toStdString());
+    rename(c.name);
+    EXPECT_EQ(toasts(), QStringList{c.toast});
+    advance(3500);
+  }
+  flush();
+  EXPECT_TRUE(sent(0x94).empty());
+
+  // The link down: "changeNameFailed", the name kept.
+  JNI_iOS_SDK offline{JNI_iOS_SDK::Config{}};
+  setSensorScreensLink(&offline);
+  rename("Den");
+  EXPECT_EQ(toasts(), QStringList{text("changeNameFailed")});
+  EXPECT_EQ(d->deviceName().value_or(""), "Hall");
+  advance(3500);
+
+  // Normal mode: no rename, no linkages, the name read-only; the push switch on and idle.
+  hub->setTheCurrentLoginMode(0);
+  nav->popViewControllerAnimated(false);
+  page = open(d);
+  EXPECT_FALSE(page->changeNameBtn()->isVisible());
+  EXPECT_FALSE(page->smartLinkedCtl()->isVisible());
+  EXPECT_TRUE(page->textField()->isReadOnly());
+  EXPECT_TRUE(page->pushInfoSwitch()->isOn());
+  EXPECT_FALSE(page->pushInfoSwitch()->isEnabled());
+}
+
+TEST_F(SensorPage, ASensorTileOpensThePageOnceTheApplicationIsConnected) {
+  const ModeItemView::Destinations before = ModeItemView::destinations();
+  ModeItemView::destinations().sensor = nullptr;
+  connectHubToApplication(hub);
+  ASSERT_TRUE(ModeItemView::destinations().sensor);
+  auto d = addDevice(0x0060, 0x1111, 1, "Door");
+  ModeItemView::destinations().sensor(root, d);
+  settle();
+  auto* page = dynamic_cast<SensorInformationViewController*>(top());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->theCurrentDevice(), d);
+  EXPECT_EQ(page->imageString(), "icon_device_sensor_generic_door_normal");
+  ModeItemView::destinations() = before;
+}
+
+}  // namespace
