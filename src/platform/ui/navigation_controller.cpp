@@ -79,10 +79,12 @@ QWidget* NavigationBar::titleWidget() const { return titleView_ ? titleView_.dat
 QWidget* NavigationBar::buttonFor(BarButtonItem* item) {
   if (QWidget* v = item->customView()) {
     // A view its screen has hidden stays hidden when the bar is laid out again.
-    const bool hidden = v->isHidden() && v->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    const bool hiddenByBar = std::find(hiddenByBar_.begin(), hiddenByBar_.end(), v) != hiddenByBar_.end();
+    const bool hidden = !hiddenByBar && v->isHidden() && v->testAttribute(Qt::WA_WState_ExplicitShowHide);
     v->setParent(this);
     if (v->size().isEmpty()) v->resize(v->sizeHint());
     if (!hidden) v->show();
+    std::erase(hiddenByBar_, QPointer<QWidget>(v));
     return v;
   }
   auto* b = new Button(this);
@@ -117,11 +119,15 @@ void NavigationBar::refresh() {
     backButton_->deleteLater();
     backButton_ = nullptr;  // gone from the bar now, not only once the deletion has run
   }
-  // Custom views of items no longer shown stay with their items, hidden.
-  for (auto& w : left_)
-    if (w) w->hide();
-  for (auto& w : right_)
-    if (w) w->hide();
+  // Custom views of items no longer shown stay with their items, hidden; the bar remembers
+  // which ones it hid, so that a screen setting its items one after another keeps them all.
+  std::erase_if(hiddenByBar_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+  for (auto* list : {&left_, &right_})
+    for (auto& w : *list)
+      if (w && !w->isHidden()) {
+        w->hide();
+        hiddenByBar_.emplace_back(w);
+      }
   left_.clear();
   right_.clear();
   if (titleView_) titleView_->hide();

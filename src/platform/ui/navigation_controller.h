@@ -79,6 +79,8 @@ class NavigationBar : public QWidget {
   QPointer<QWidget> backButton_;
   std::vector<QPointer<QWidget>> left_, right_;
   std::vector<QPointer<QWidget>> generated_;
+  // Custom views the bar itself hid at a refresh (shown again when their item returns).
+  std::vector<QPointer<QWidget>> hiddenByBar_;
   QMetaObject::Connection itemConnection_;
 };
 
