@@ -378,6 +378,9 @@ void AlarmInfoViewController::deleteAct() {
     ZOVovizizoRuzeveziz::ostraDelAlarmMessageWithBid(deviceBid_, ids, 0);
     writeReadArrPlistWithDataArr(mReadArr_);
     countSelection();
+    // Editing goes on with delete still enabled: pressed on an emptied list, it offers to
+    // delete every alarm of the viewer.
+    deleteBtn_->setEnabled(true);
   } else if (mDataArray_.isEmpty()) {
     // Deleting every alarm of the viewer, loaded or not, is asked first.
     QPointer<AlarmInfoViewController> self(this);

@@ -266,7 +266,8 @@ TEST_F(ViewerTabTest, BindingShowsTheCodeAllowsEveryRequestAndReturnsAfterSucces
   // No Wi-Fi: a tip, no prompt.
   tap(v->boundButton());
   EXPECT_EQ(alertNamed("wifiPasswordPrompt"), nullptr);
-  EXPECT_NE(window->findChild<MessageTipView*>(), nullptr);
+  ASSERT_NE(window->findChild<MessageTipView*>(), nullptr);
+  EXPECT_EQ(window->findChild<MessageTipView*>()->message(), "当前手机未未接入WIFI，请连接一个WIFI重试");
 
   lintel::testing::TempDir dir;
   const struct {
