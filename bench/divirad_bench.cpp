@@ -119,7 +119,8 @@ class CellSizeCell : public SnapshotCell {
     ++cellsFilled;
     QImageReader reader(path);
     const QSize full = reader.size();
-    if (full.isValid()) reader.setScaledSize(full.scaled(size(), Qt::KeepAspectRatioByExpanding));
+    // The grid's squares at W = 375: (375 - 25) / 4 = 87.5 points.
+    if (full.isValid()) reader.setScaledSize(full.scaled(QSize(88, 88), Qt::KeepAspectRatioByExpanding));
     return reader.read();
   }
 };
