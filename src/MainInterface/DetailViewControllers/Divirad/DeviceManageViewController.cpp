@@ -60,6 +60,7 @@ DeviceManageCell::DeviceManageCell(const QString& reuseIdentifier) : TableViewCe
   detailLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   imgView_ = new ImageView(contentView());
   imgView_->setObjectName(QStringLiteral("imgView"));
+  imgView_->resize(14, 14);
   imgView_->setImageNamed(QStringLiteral("arrow_right_grey"));
 }
 
@@ -155,6 +156,7 @@ TableViewCell* SettingChooseViewController::tableViewCellForRowAtIndexPath(Table
   auto* cell = qobject_cast<ChooseCell*>(tv->dequeueReusableCellWithIdentifier(QStringLiteral("ChooseCell")));
   if (!cell) cell = new ChooseCell;
   cell->txtLabel()->setText(mDataArray_.value(ip.row));
+  cell->imgView()->resize(20, 20);
   if (ip.row == mRow_)
     cell->imgView()->setImageNamed(QStringLiteral("icon_right"));
   else

@@ -33,6 +33,7 @@ SnapshotCell::SnapshotCell(QWidget* parent) : CollectionViewCell(parent) {
   imgView_->setContentMode(ImageView::ScaleToFill);
   selectImg_ = new ImageView(contentView());
   selectImg_->setObjectName(QStringLiteral("selectImg"));
+  selectImg_->resize(25, 25);
   selectImg_->setImageNamed(QStringLiteral("icon_Selected"));
   selectImg_->hide();
 }

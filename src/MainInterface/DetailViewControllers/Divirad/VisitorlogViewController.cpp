@@ -46,6 +46,7 @@ void VisitorlogCell::layoutSubviews() {
 void VisitorlogCell::setData(const std::shared_ptr<RingS>& ring) {
   data_ = ring;
   if (!ring) return;
+  layoutSubviews();  // the picture is drawn at its view's size
   imgView_->setImageNamed(QStringLiteral("call_0"));
   detailLabel_->setText(QLocale(QStringLiteral("zh_CN"))
                             .toString(QDateTime::fromSecsSinceEpoch(ring->ringtime() / 1000),
