@@ -14,6 +14,8 @@
 #include "Common/MessageTips.h"
 #include "MainInterface/DetailViewControllers/Divirad/AlarmInfoViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/DeviceManageViewController.h"
+#include "MainInterface/DetailViewControllers/Divirad/SnapshotViewController.h"
+#include "MainInterface/DetailViewControllers/Divirad/VisitorlogViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/DiviradDetailViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKAddDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradViewController.h"
@@ -449,6 +451,27 @@ TEST_F(DetailPageTest, TheAlarmButtonClearsTheUnreadCountAndOpensTheList) {
   auto* alarms = qobject_cast<AlarmInfoViewController*>(nav->viewControllers().back());
   ASSERT_NE(alarms, nullptr);
   EXPECT_EQ(alarms->deviceBid(), "B1");
+}
+
+TEST_F(DetailPageTest, TheVisitorAndSnapshotButtonsOpenTheirScreensForThisViewer) {
+  login();
+  DiviradDetailViewController* page = openPage(QStringLiteral("D1"));
+  ASSERT_TRUE(pump([&] { return page->detailView()->deviceOnline(); }));
+  lintel::testing::windowClick(page->detailView()->featureButton(101));
+  settle();
+  advance(400);
+  auto* visitors = qobject_cast<VisitorlogViewController*>(nav->viewControllers().back());
+  ASSERT_NE(visitors, nullptr);
+  EXPECT_EQ(visitors->deviceBid(), "B1");
+  EXPECT_EQ(visitors->deviceName(), "Front door");
+  nav->popViewControllerAnimated(false);
+  settle();
+  lintel::testing::windowClick(page->detailView()->featureButton(102));
+  settle();
+  advance(400);
+  auto* snapshots = qobject_cast<SnapshotViewController*>(nav->viewControllers().back());
+  ASSERT_NE(snapshots, nullptr);
+  EXPECT_EQ(snapshots->deviceUid(), "D1");
 }
 
 TEST_F(DetailPageTest, AnOfflineViewerOnlyOpensItsSettings) {
