@@ -239,6 +239,10 @@ void DeviceManageViewController::viewWillAppear(bool animated) {
   observer_ = ScopedObserver(lintel::viewer::kOstraOnMessageResult, [this](const Notification& n) {
     if (auto message = lintel::viewer::ostraMessage(n)) dealTheOstraMessage(*message);
   });
+  // Back from the chooser without the viewer's settings (a reply while the chooser showed
+  // went unheard): ask again, since saving waits for them.
+  if (appeared_ && !settingsRead_ && !deviceUid_.isEmpty()) ZOVovizizoRuzeveziz::ostraGetDevicePirInfoWithUid(deviceUid_);
+  appeared_ = true;
 }
 
 void DeviceManageViewController::viewWillDisappear(bool animated) {

@@ -191,5 +191,6 @@ class DeviceManageViewController : public ZqDefaultViewController,
   bool settingsRead_ = false;
   qint64 reportedSenseTime_ = 0, reportedCapture_ = 0, reportedRingtone_ = 0, reportedDoorbell_ = 0;
   bool removeRequested_ = false;
+  bool appeared_ = false;
   QString nickBeforeRename_;
 };

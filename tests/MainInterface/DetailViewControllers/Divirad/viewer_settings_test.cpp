@@ -238,12 +238,20 @@ TEST_F(SettingsTest, SavingBeforeTheViewersSettingsOrWithoutItsInformationSendsN
   DeviceManageViewController* s = openSettings(false);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(detailShown(s, 0, 1), "0秒");
+  ASSERT_TRUE(pump([&] { return requests("alarm_get") == 1; }));
+  pump([] { return false; }, 50);
+  EXPECT_EQ(requests("alarm_get"), 1);  // once at opening
   save(s);
   EXPECT_TRUE(tips(s->view()).contains(text("deviceIsOff")));
   EXPECT_EQ(nav->viewControllers().back(), s);
   pump([] { return false; }, 50);
   EXPECT_EQ(requests("alarm_set"), 0);
   EXPECT_EQ(requests("set_doorbell_ring"), 0);
+  // Back from a chooser still without them: asked again.
+  const int asked = requests("alarm_get");
+  advance(3000);  // the tip goes
+  leaveChooser(choose(s, 0, 2, 1));
+  ASSERT_TRUE(pump([&] { return requests("alarm_get") == asked + 1; }));
 
   // Without the page's device information: no doorbell ringtone unless one is chosen.
   auto* bare = new DeviceManageViewController;
