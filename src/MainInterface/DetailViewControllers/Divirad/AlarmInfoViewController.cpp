@@ -88,6 +88,7 @@ void AlarmInfoViewController::viewDidLoad() {
   mTableView_->setObjectName(QStringLiteral("alarmTable"));
   mTableView_->setGeometry(0, 0, s, l);
   mTableView_->setBackgroundColor(Qt::white);
+  mTableView_->setTableFooterView(new QWidget);  // no separators below the last row
   mTableView_->setDataSource(this);
   mTableView_->setDelegate(this);
   mTableView_->addHeaderRefresh([this] { updateData(); });

@@ -500,6 +500,12 @@ TEST_F(DetailPageTest, AnOfflineViewerOnlyOpensItsSettings) {
   EXPECT_EQ(settings->deviceBid(), "B1");
   EXPECT_EQ(settings->deviceNum(), "DV0001");
   EXPECT_TRUE(settings->deviceUid().isEmpty());
+  // Saving an offline viewer's settings says so and stays.
+  lintel::testing::windowClick(settings->completeBtn());
+  settle();
+  EXPECT_EQ(tipsOf(settings->view()).back(), "设备不在线或设置尚未读取，请稍后重试");
+  EXPECT_EQ(nav->viewControllers().back(), settings);
+  EXPECT_EQ(requests("alarm_set"), 0);
 }
 
 TEST_F(DetailPageTest, ThePictureWaitsOutTheRecallGuardThenCallsTheBid) {
