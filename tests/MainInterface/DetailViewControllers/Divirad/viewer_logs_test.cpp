@@ -136,6 +136,11 @@ TEST_F(ViewerLogsTest, TheVisitorLogStartsFromTheLast48HoursAndPagesBack) {
   pull(table, true);
   waitRows(log, 20);
   EXPECT_EQ(cloud.receivedWithMethod("ringlist").last().value("start").toString(), "1699827200000");
+  // A refresh with nothing in it empties the list, without a tip.
+  serveRings(0);
+  pull(table, true);
+  waitRows(log, 0);
+  EXPECT_TRUE(tips(log->view()).isEmpty());
 }
 
 TEST_F(ViewerLogsTest, ARingOpensItsPictureAndAnEmptyLogSendsNothingMore) {
