@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <cmath>
 
 #include "platform/log.h"
 
@@ -116,7 +117,19 @@ int CollectionView::numberOfItemsInSection(int section) const {
 
 QRect CollectionView::frameForItemAtIndexPath(IndexPath ip) const {
   if (ip.item() < 0 || ip.item() >= numberOfItemsInSection(ip.section)) return {};
+  return pixelFrame(frames_[ip.section][ip.item()]);
+}
+
+QRectF CollectionView::exactFrameForItemAtIndexPath(IndexPath ip) const {
+  if (ip.item() < 0 || ip.item() >= numberOfItemsInSection(ip.section)) return {};
   return frames_[ip.section][ip.item()];
+}
+
+QRect CollectionView::pixelFrame(const QRectF& f) {
+  // Edges round on their own, so neighbours tile without gaps or overlaps.
+  const int l = int(std::lround(f.left())), t = int(std::lround(f.top()));
+  const int r = int(std::lround(f.right())), b = int(std::lround(f.bottom()));
+  return QRect(l, t, r - l, b - t);
 }
 
 void CollectionView::computeLayout() {
@@ -124,7 +137,7 @@ void CollectionView::computeLayout() {
   auto* ds = dataSource_.get();
   auto* dl = delegate_.get();
   int W = viewport()->width();
-  int y = 0;
+  double y = 0;
   if (refreshHeader_ && refreshHeader_->isRefreshing()) {
     // A refreshing header stays above the first line.
     refreshHeader_->setParent(content_);
@@ -136,13 +149,13 @@ void CollectionView::computeLayout() {
   const EdgeInsets& in = layout_.sectionInset;
   for (int s = 0; s < nSections; ++s) {
     int n = std::max(0, ds->collectionViewNumberOfItemsInSection(this, s));
-    std::vector<QSize> sizes;
+    std::vector<QSizeF> sizes;
     for (int i = 0; i < n; ++i) {
       QSize sz = dl ? dl->collectionViewSizeForItemAtIndexPath(this, IndexPath::forItem(i, s)) : QSize();
-      sizes.push_back(sz.isValid() ? sz : layout_.itemSize);
+      sizes.push_back(sz.isValid() ? QSizeF(sz) : layout_.itemSize);
     }
-    std::vector<QRect> frames(n);
-    y += int(in.top);
+    std::vector<QRectF> frames(n);
+    y += in.top;
     double left = in.left, avail = W - in.left - in.right;
     int i = 0;
     bool firstLine = true;
@@ -152,13 +165,13 @@ void CollectionView::computeLayout() {
       double used = 0;
       while (j < n) {
         double add = sizes[j].width() + (j > i ? layout_.minimumInteritemSpacing : 0);
-        if (j > i && used + add > avail) break;
+        if (j > i && used + add > avail + 1e-9) break;
         used += add;
         ++j;
       }
       if (!firstLine) y += layout_.minimumLineSpacing;
       firstLine = false;
-      int lineH = 0;
+      double lineH = 0;
       double widths = 0;
       for (int k = i; k < j; ++k) {
         lineH = std::max(lineH, sizes[k].height());
@@ -168,17 +181,17 @@ void CollectionView::computeLayout() {
       double gap = (j - i > 1 && full) ? (avail - widths) / (j - i - 1) : layout_.minimumInteritemSpacing;
       double x = left;
       for (int k = i; k < j; ++k) {
-        frames[k] = QRect(int(std::lround(x)), y + (lineH - sizes[k].height()) / 2, sizes[k].width(), sizes[k].height());
+        frames[k] = QRectF(x, y + std::floor((lineH - sizes[k].height()) / 2), sizes[k].width(), sizes[k].height());
         x += sizes[k].width() + gap;
       }
       y += lineH;
       i = j;
     }
-    y += int(in.bottom);
+    y += in.bottom;
     frames_.push_back(std::move(frames));
   }
-  contentHeight_ = y;
-  content_->resize(W, std::max(y, viewport()->height()));
+  contentHeight_ = int(std::ceil(y));
+  content_->resize(W, std::max(contentHeight_, viewport()->height()));
 }
 
 void CollectionView::recycle(CollectionViewCell* cell) {
@@ -205,7 +218,7 @@ void CollectionView::layoutVisible() {
   std::vector<IndexPath> wanted;
   for (int s = 0; s < numberOfSections(); ++s)
     for (int i = 0; i < int(frames_[s].size()); ++i)
-      if (frames_[s][i].bottom() >= top && frames_[s][i].top() < bottom) wanted.push_back(IndexPath::forItem(i, s));
+      if (pixelFrame(frames_[s][i]).bottom() >= top && pixelFrame(frames_[s][i]).top() < bottom) wanted.push_back(IndexPath::forItem(i, s));
   // Items that left the screen give their cells back first, so the new ones can reuse them.
   cells_.dropAllBut(wanted, [this](CollectionViewCell* c) { recycle(c); });
   for (const IndexPath& ip : wanted) {
@@ -218,7 +231,7 @@ void CollectionView::layoutVisible() {
       cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
       cells_.visible[ip] = cell;
     }
-    cell->setGeometry(frames_[ip.section][ip.item()]);
+    cell->setGeometry(pixelFrame(frames_[ip.section][ip.item()]));
     cell->show();
   }
   layingOut_ = false;

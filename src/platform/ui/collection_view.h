@@ -98,10 +98,12 @@ class CollectionViewDelegate {
   }
 };
 
+// Sizes and spacings may be fractional; frames keep them exactly (exactFrameForItemAtIndexPath)
+// and cells sit on the nearest pixels.
 struct FlowLayout {
-  QSize itemSize{50, 50};
-  int minimumInteritemSpacing = 10;
-  int minimumLineSpacing = 10;
+  QSizeF itemSize{50, 50};
+  double minimumInteritemSpacing = 10;
+  double minimumLineSpacing = 10;
   EdgeInsets sectionInset;
 };
 
@@ -132,6 +134,7 @@ class CollectionView : public QScrollArea {
   int numberOfSections() const { return int(frames_.size()); }
   int numberOfItemsInSection(int section) const;
   QRect frameForItemAtIndexPath(IndexPath ip) const;
+  QRectF exactFrameForItemAtIndexPath(IndexPath ip) const;
   CollectionViewCell* cellForItemAtIndexPath(IndexPath ip) const;
   std::optional<IndexPath> indexPathForCell(const CollectionViewCell* cell) const;
   std::vector<CollectionViewCell*> visibleCells() const;
@@ -164,7 +167,8 @@ class CollectionView : public QScrollArea {
   WeakDelegate<CollectionViewDelegate> delegate_;
   FlowLayout layout_;
   QWidget* content_ = nullptr;
-  std::vector<std::vector<QRect>> frames_;
+  static QRect pixelFrame(const QRectF& f);
+  std::vector<std::vector<QRectF>> frames_;
   detail::ListCells<CollectionViewCell> cells_;
   std::map<QString, std::function<CollectionViewCell*()>> factories_;
   std::vector<IndexPath> selected_;

@@ -1,5 +1,7 @@
 #include "platform/ui/controls.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -131,15 +133,16 @@ void Label::paintEvent(QPaintEvent* e) {
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
 
 void ImageView::setImageNamed(const QString& name) {
-  name_ = name;
   QSize s = size().isEmpty() ? QSize() : size();
   setImage(imageNamed(name, s));
+  name_ = name;
 }
 
 void ImageView::paintEvent(QPaintEvent*) {
   if (image_.isNull()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.setOpacity(alpha_);
   QSizeF img = image_.deviceIndependentSize();
   QRectF r = rect();
   QRectF target = r;
@@ -551,6 +554,74 @@ void Switch::paintEvent(QPaintEvent*) {
 }
 
 // ---- ActivityIndicatorView
+
+// ---- Slider
+
+Slider::Slider(QWidget* parent) : QWidget(parent) { resize(200, 31); }
+
+void Slider::setMinimumValue(double v) {
+  min_ = v;
+  if (max_ < min_) max_ = min_;
+  setValue(value_);
+}
+
+void Slider::setMaximumValue(double v) {
+  max_ = v;
+  if (min_ > max_) min_ = max_;
+  setValue(value_);
+}
+
+void Slider::setValue(double v) {
+  value_ = std::clamp(v, min_, max_);
+  update();
+}
+
+double Slider::xForValue(double v) const {
+  const double span = std::max(0, width() - kThumb);
+  const double f = max_ > min_ ? (std::clamp(v, min_, max_) - min_) / (max_ - min_) : 0.0;
+  return kThumb / 2.0 + f * span;
+}
+
+void Slider::track(double x) {
+  const double span = std::max(0, width() - kThumb);
+  const double f = span > 0 ? std::clamp((x - kThumb / 2.0) / span, 0.0, 1.0) : 0.0;
+  const double v = min_ + f * (max_ - min_);
+  if (v == value_) return;
+  value_ = v;
+  update();
+  emit valueChanged(value_);
+}
+
+void Slider::mousePressEvent(QMouseEvent* e) {
+  if (!isEnabled() || e->button() != Qt::LeftButton) return;
+  tracking_ = true;
+  track(e->position().x());
+}
+
+void Slider::mouseMoveEvent(QMouseEvent* e) {
+  if (tracking_) track(e->position().x());
+}
+
+void Slider::mouseReleaseEvent(QMouseEvent* e) {
+  if (!tracking_) return;
+  track(e->position().x());
+  tracking_ = false;
+}
+
+void Slider::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double cy = height() / 2.0, x = xForValue(value_);
+  const QColor tint = isEnabled() ? QColor(0x00, 0x7A, 0xFF) : QColor(0xB4, 0xB4, 0xB4);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xB6, 0xB6, 0xB6));
+  p.drawRoundedRect(QRectF(kThumb / 2.0, cy - 1, std::max(0.0, width() - kThumb * 1.0), 2), 1, 1);
+  p.setBrush(tint);
+  p.drawRoundedRect(QRectF(kThumb / 2.0, cy - 1, x - kThumb / 2.0, 2), 1, 1);
+  p.setBrush(Qt::white);
+  p.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
+  p.drawEllipse(QPointF(x, cy), kThumb / 2.0 - 1, kThumb / 2.0 - 1);
+}
 
 ActivityIndicatorView::ActivityIndicatorView(Style style, QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -13,6 +13,9 @@
 //   reports cancel.
 // - BadgeView: a red pill with a count or short text (hidden when empty).
 // - Switch: the on/off switch (51 x 31), green when on; a tap flips it and emits toggled().
+// - Slider: a horizontal track with a round thumb between a minimum and a maximum; the value
+//   is fractional (a press or a drag puts the thumb's centre under the finger) and every
+//   change by the finger emits valueChanged(); setValue() emits nothing.
 // - ActivityIndicatorView: the spinning indicator (white large, white, grey), driven by the
 //   main queue's clock.
 // Every one takes a Qt object name so tests find them with findChild.
@@ -95,15 +98,24 @@ class ImageView : public QWidget {
   explicit ImageView(QWidget* parent = nullptr);
   void setImage(const QPixmap& p) {
     image_ = p;
+    name_.clear();
     update();
   }
   const QPixmap& image() const { return image_; }
   // Loads by name through imageNamed (drawn at this view's size when it is an SVG).
   void setImageNamed(const QString& name);
+  // The name given to setImageNamed (empty after setImage).
+  const QString& imageName() const { return name_; }
   void setContentMode(ContentMode m) {
     mode_ = m;
     update();
   }
+  // The picture's opacity (0 to 1).
+  void setAlpha(double a) {
+    alpha_ = a;
+    update();
+  }
+  double alpha() const { return alpha_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -112,6 +124,7 @@ class ImageView : public QWidget {
   QPixmap image_;
   QString name_;
   ContentMode mode_ = ScaleToFill;
+  double alpha_ = 1.0;
 };
 
 enum ControlState { StateNormal = 0, StateHighlighted = 1, StateDisabled = 2, StateSelected = 4 };
@@ -274,6 +287,37 @@ class Switch : public QAbstractButton {
   void moveKnob(bool animated);
   double knob_ = 0;  // 0 off .. 1 on
   QColor onTint_ = QColor(0x4C, 0xD9, 0x64);
+};
+
+class Slider : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kThumb = 28;
+  explicit Slider(QWidget* parent = nullptr);
+  double minimumValue() const { return min_; }
+  double maximumValue() const { return max_; }
+  void setMinimumValue(double v);
+  void setMaximumValue(double v);
+  double value() const { return value_; }
+  // Clamped to the range.
+  void setValue(double v);
+  // The x of the thumb's centre for `v` (the widget's coordinates).
+  double xForValue(double v) const;
+  QSize sizeHint() const override { return {200, 31}; }
+
+ signals:
+  void valueChanged(double value);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  void track(double x);
+  double min_ = 0, max_ = 1, value_ = 0;
+  bool tracking_ = false;
 };
 
 class ActivityIndicatorView : public QWidget {

@@ -156,6 +156,30 @@ TEST_F(ControllersTest, PopInCodePassesTheBarCheckAndPopsOnce) {
   EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr);  // the root stays
 }
 
+TEST_F(ControllersTest, BarButtonsSetOneAfterAnotherWhileOnTopAllShow) {
+  Window w;
+  auto* nav = new NavigationController(new Probe(&log, "A"));
+  w.setRootViewController(nav);
+  w.show();
+  auto* b = new Probe(&log, "B");
+  nav->pushViewController(b, false);
+  settle();
+  // Set while the screen is on top: each set lays the bar out again.
+  auto* right = new Button;
+  right->setTitle("Done");
+  auto* left = new Button;
+  left->setTitle("Back");
+  b->navigationItem()->setRightBarButtonItem(new BarButtonItem(right));
+  b->navigationItem()->setLeftBarButtonItem(new BarButtonItem(left));
+  EXPECT_TRUE(right->isVisible());
+  EXPECT_TRUE(left->isVisible());
+  // A view the screen hides itself stays hidden through later layouts.
+  right->hide();
+  b->navigationItem()->setTitle("B again");
+  EXPECT_FALSE(right->isVisible());
+  EXPECT_TRUE(left->isVisible());
+}
+
 TEST_F(ControllersTest, NavigationItemShowsTitleAndBarButtons) {
   Window w;
   auto* a = new Probe(&log, "A");

@@ -123,6 +123,35 @@ TEST_F(ControlsTest, SwitchFlipsOnATapAndSlidesItsKnob) {
   EXPECT_EQ(toggles, 2);
 }
 
+TEST_F(ControlsTest, SliderFollowsTheFingerWithFractionalValuesWithinItsRange) {
+  QWidget page;
+  page.resize(300, 100);
+  auto* s = new Slider(&page);
+  s->setGeometry(20, 30, 228, 31);  // 200 points of travel
+  s->setMinimumValue(1);
+  s->setMaximumValue(7);
+  s->setValue(9);
+  EXPECT_EQ(s->value(), 7);  // clamped, and setValue tells nobody
+  page.show();
+  std::vector<double> heard;
+  QObject::connect(s, &Slider::valueChanged, [&](double v) { heard.push_back(v); });
+  // A press at a fraction of the travel, a drag past the left end, a release far right: on
+  // the window, as a finger would.
+  const QPoint at = s->mapTo(&page, QPoint(14 + 145, 15));
+  QTest::mousePress(page.windowHandle(), Qt::LeftButton, {}, at);
+  EXPECT_DOUBLE_EQ(s->value(), 1 + 6 * 145.0 / 200);  // 5.35
+  QTest::mouseMove(page.windowHandle(), s->mapTo(&page, QPoint(-40, 15)));
+  EXPECT_EQ(s->value(), 1);
+  QTest::mouseRelease(page.windowHandle(), Qt::LeftButton, {}, s->mapTo(&page, QPoint(400, 15)));
+  EXPECT_EQ(s->value(), 7);
+  EXPECT_EQ(heard.size(), 3u);
+  // A disabled slider does not move.
+  s->setEnabled(false);
+  QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(s->value(), 7);
+  EXPECT_EQ(heard.size(), 3u);
+}
+
 TEST_F(ControlsTest, LongPressBeginsAfterItsDurationAndCancelsTheTap) {
   Button b;
   b.resize(80, 80);

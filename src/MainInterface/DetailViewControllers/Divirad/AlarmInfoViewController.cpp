@@ -88,6 +88,7 @@ void AlarmInfoViewController::viewDidLoad() {
   mTableView_->setObjectName(QStringLiteral("alarmTable"));
   mTableView_->setGeometry(0, 0, s, l);
   mTableView_->setBackgroundColor(Qt::white);
+  mTableView_->setTableFooterView(new QWidget);  // no separators below the last row
   mTableView_->setDataSource(this);
   mTableView_->setDelegate(this);
   mTableView_->addHeaderRefresh([this] { updateData(); });
@@ -378,6 +379,9 @@ void AlarmInfoViewController::deleteAct() {
     ZOVovizizoRuzeveziz::ostraDelAlarmMessageWithBid(deviceBid_, ids, 0);
     writeReadArrPlistWithDataArr(mReadArr_);
     countSelection();
+    // Editing goes on with delete still enabled: pressed on an emptied list, it offers to
+    // delete every alarm of the viewer.
+    deleteBtn_->setEnabled(true);
   } else if (mDataArray_.isEmpty()) {
     // Deleting every alarm of the viewer, loaded or not, is asked first.
     QPointer<AlarmInfoViewController> self(this);

@@ -1,3 +1,260 @@
 #include "MainInterface/DetailViewControllers/Divirad/SnapshotViewController.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImageReader>
+#include <algorithm>
+
+#include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
+#include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
+#include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
+#include "platform/log.h"
+#include "platform/qt/pictures.h"
+#include "platform/strings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
+
+using namespace lintel::platform;
+
+namespace {
+constexpr const char* kTag = "snapshots";
+constexpr int kBarHeight = 50;
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+const QColor kOrange(255, 128, 0);
+const QColor kBarGrey(202, 202, 202);
+}  // namespace
+
+// ---- the cell -----------------------------------------------------------------------------------
+
+SnapshotCell::SnapshotCell(QWidget* parent) : CollectionViewCell(parent) {
+  imgView_ = new ImageView(contentView());
+  imgView_->setObjectName(QStringLiteral("imgView"));
+  imgView_->setContentMode(ImageView::ScaleToFill);
+  selectImg_ = new ImageView(contentView());
+  selectImg_->setObjectName(QStringLiteral("selectImg"));
+  selectImg_->resize(25, 25);
+  selectImg_->setImageNamed(QStringLiteral("icon_Selected"));
+  selectImg_->hide();
+}
+
+void SnapshotCell::layoutSubviews() {
+  imgView_->setGeometry(contentView()->rect());
+  selectImg_->setGeometry(width() - 30, height() - 30, 25, 25);
+}
+
+QImage SnapshotCell::decodePicture(const QString& path) const {
+  QImageReader reader(path);
+  return reader.read();
+}
+
+void SnapshotCell::setModel(const std::shared_ptr<SnapshotModel>& model) {
+  model_ = model;
+  layoutSubviews();
+  if (!model) return;
+  const QImage picture = decodePicture(model->picStr);
+  imgView_->setImage(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
+  imgView_->setAlpha(model->isSelect ? 0.7 : 1.0);
+  selectImg_->setVisible(model->isSelect);
+}
+
+// ---- the screen ---------------------------------------------------------------------------------
+
 SnapshotViewController::SnapshotViewController(QObject* parent) : ZqDefaultViewController(parent) {}
+
+void SnapshotViewController::viewDidLoad() {
+  ZqDefaultViewController::viewDidLoad();
+  setTitle(text("captureimage"));
+  view()->setStyleSheet(QStringLiteral("background: white;"));
+  const int w = Application::sharedApplication().mainScreenShorterSide();
+  const int l = Application::sharedApplication().mainScreenLongerSide();
+  FlowLayout layout;
+  layout.minimumLineSpacing = 5;
+  layout.minimumInteritemSpacing = 5;
+  layout.sectionInset = EdgeInsets{10, 5, 10, 5};
+  const double side = (w - 25) / 4.0;  // four to a line
+  layout.itemSize = QSizeF(side, side);
+  mCollectionView_ = new CollectionView(view());
+  mCollectionView_->setObjectName(QStringLiteral("snapshotGrid"));
+  mCollectionView_->setGeometry(0, 0, w, l);
+  mCollectionView_->setBackgroundColor(Qt::white);
+  mCollectionView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  mCollectionView_->registerCellClass(QStringLiteral("SnapshotCell"), [this] { return makeCell(); });
+  mCollectionView_->setDataSource(this);
+  mCollectionView_->setDelegate(this);
+  mCollectionView_->setLayout(layout);
+  setNavigationItem();
+  setTabbarView();
+  loadData();
+}
+
+void SnapshotViewController::viewDidLayoutSubviews() {
+  ZqDefaultViewController::viewDidLayoutSubviews();
+  layoutForEditing();
+}
+
+void SnapshotViewController::layoutForEditing() {
+  if (!mCollectionView_) return;
+  const QRect area = view()->rect();
+  mCollectionView_->setGeometry(0, 0, area.width(), area.height() - (isEditing_ ? kBarHeight : 0));
+  if (bottomView_) bottomView_->setGeometry(0, area.height() - kBarHeight, area.width(), kBarHeight);
+  if (deleteBtn_) deleteBtn_->move(area.width() - 100, 10);
+}
+
+void SnapshotViewController::loadData() {
+  mDataArray_.clear();
+  if (!YKDiviradModel::isSafeUid(deviceUid_)) {
+    LINTEL_LOGW(kTag, "the viewer id \"%s\" names no snapshot folder", deviceUid_.toUtf8().constData());
+    return;
+  }
+  const QString folder = QDir(YKDiviradModel::sharedIndtanced().getPhotoDirectryPath()).filePath(deviceUid_);
+  QStringList paths;
+  QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) paths << it.next();
+  // By name: the names are the times the pictures were taken.
+  std::sort(paths.begin(), paths.end());
+  for (const QString& path : paths) {
+    auto model = std::make_shared<SnapshotModel>();
+    model->picStr = path;
+    mDataArray_.append(model);
+  }
+  if (mCollectionView_) mCollectionView_->reloadData();
+}
+
+void SnapshotViewController::setNavigationItem() {
+  auto* back = viewerBackButton(QStringLiteral("snapshotBackButton"));
+  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
+  navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
+  auto* edit = new Button;
+  edit->setObjectName(QStringLiteral("editBtn"));
+  edit->setGeometry(0, 2, 50, 30);
+  edit->setTitle(text("Edit"));
+  edit->setTitle(text("cancel"), StateSelected);
+  edit->setTitleColor(kOrange);
+  edit->setTitleColor(kOrange, StateSelected);
+  connect(edit, &Button::touchUpInside, this, [this] { editBtnClick(); });
+  editBtn_ = edit;
+  navigationItem()->setRightBarButtonItem(new BarButtonItem(edit));
+}
+
+void SnapshotViewController::setTabbarView() { bottomView(); }
+
+QWidget* SnapshotViewController::bottomView() {
+  if (bottomView_) return bottomView_;
+  auto* bar = new View(view());
+  bar->setObjectName(QStringLiteral("bottomView"));
+  bar->setBackgroundColor(kBarGrey);
+  bar->hide();
+  const int w = view()->width() > 0 ? view()->width() : Application::sharedApplication().mainScreenShorterSide();
+  auto* all = new Button(bar);
+  all->setObjectName(QStringLiteral("allSelectBtn"));
+  all->setGeometry(8, 10, 80, 30);
+  all->setTitle(text("selectAll"));
+  all->setTitle(text("cancel"), StateSelected);
+  all->setFontSize(17);
+  all->setTitleColor(kOrange);
+  all->setTitleColor(kOrange, StateSelected);
+  connect(all, &Button::touchUpInside, this, [this] { allSelectAct(); });
+  auto* del = new Button(bar);
+  del->setObjectName(QStringLiteral("deleteBtn"));
+  del->setGeometry(w - 100, 10, 80, 30);
+  del->setImage(imageNamed(QStringLiteral("icon_delect_1"), QSize(80, 30)));
+  del->setImage(imageNamed(QStringLiteral("icon_delect"), QSize(80, 30)), StateSelected);
+  del->setEnabled(false);
+  connect(del, &Button::touchUpInside, this, [this] { deleteAct(); });
+  allSelectBtn_ = all;
+  deleteBtn_ = del;
+  bottomView_ = bar;
+  return bar;
+}
+
+// ---- editing ------------------------------------------------------------------------------------
+
+void SnapshotViewController::editBtnClick() {
+  if (!editBtn_->isSelected()) {
+    editBtn_->setSelected(true);
+    isEditing_ = true;
+    bottomView()->show();
+    bottomView()->raise();
+    layoutForEditing();
+  } else {
+    editBtn_->setSelected(false);
+    hideBottomView();
+    for (const auto& m : mDataArray_) m->isSelect = false;
+  }
+  mCollectionView_->reloadData();
+}
+
+void SnapshotViewController::hideBottomView() {
+  allSelectBtn_->setSelected(false);
+  deleteBtn_->setSelected(false);
+  deleteBtn_->setEnabled(false);
+  isEditing_ = false;
+  bottomView()->hide();
+  layoutForEditing();
+}
+
+void SnapshotViewController::allSelectAct() {
+  const bool on = !allSelectBtn_->isSelected();
+  allSelectBtn_->setSelected(on);
+  deleteBtn_->setSelected(on);
+  deleteBtn_->setEnabled(on);
+  for (const auto& m : mDataArray_) m->isSelect = on;
+  mCollectionView_->reloadData();
+}
+
+void SnapshotViewController::deleteAct() {
+  for (auto it = mDataArray_.begin(); it != mDataArray_.end();) {
+    if (!(*it)->isSelect) {
+      ++it;
+      continue;
+    }
+    if (!QFile::remove((*it)->picStr))
+      LINTEL_LOGW(kTag, "could not remove %s", (*it)->picStr.toUtf8().constData());
+    it = mDataArray_.erase(it);
+  }
+  editBtn_->setSelected(false);
+  hideBottomView();
+  mCollectionView_->reloadData();
+}
+
+void SnapshotViewController::comeBack() {
+  if (NavigationController* nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+// ---- the grid -----------------------------------------------------------------------------------
+
+int SnapshotViewController::collectionViewNumberOfItemsInSection(CollectionView*, int) {
+  return int(mDataArray_.size());
+}
+
+CollectionViewCell* SnapshotViewController::collectionViewCellForItemAtIndexPath(CollectionView* cv, IndexPath ip) {
+  auto* cell = qobject_cast<SnapshotCell*>(cv->dequeueReusableCellWithReuseIdentifier(QStringLiteral("SnapshotCell"), ip));
+  if (cell) cell->setModel(mDataArray_.value(ip.item()));
+  return cell;
+}
+
+void SnapshotViewController::collectionViewDidSelectItemAtIndexPath(CollectionView* cv, IndexPath ip) {
+  cv->deselectItemAtIndexPath(ip);
+  const auto model = mDataArray_.value(ip.item());
+  if (!model) return;
+  if (isEditing_) {
+    model->isSelect = !model->isSelect;
+    qsizetype n = 0;
+    for (const auto& m : mDataArray_) n += m->isSelect;
+    if (n >= 1) {
+      deleteBtn_->setSelected(true);
+      deleteBtn_->setEnabled(true);
+      allSelectBtn_->setSelected(n == mDataArray_.size());
+    } else {
+      // Nothing chosen: delete only looks unchosen; pressed, it ends editing.
+      deleteBtn_->setSelected(false);
+    }
+    cv->reloadItemsAtIndexPaths({ip});
+    return;
+  }
+  QStringList paths;
+  for (const auto& m : mDataArray_) paths << m->picStr;
+  if (NavigationController* nav = navigationController())
+    nav->pushViewController(PicShowController::withPictures(paths, ip.item(), PicShowController::FileMode), true);
+}

@@ -110,6 +110,8 @@ class YKDiviradModel {
   // Back to the state at start (tests); `now` replaces the clock of the snapshot names.
   void resetForTests();
   void setClockForTests(std::function<QDateTime()> now) { now_ = std::move(now); }
+  // The wall clock of the viewer screens (snapshot names, the visitor log's window).
+  QDateTime now() const { return now_ ? now_() : QDateTime::currentDateTime(); }
 
  private:
   YKDiviradModel();

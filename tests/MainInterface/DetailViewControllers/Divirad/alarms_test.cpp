@@ -36,7 +36,7 @@ constexpr std::int64_t kNewest = 1700000000123;
 // Fixtures made once per run by ffmpeg and Python.
 struct Fixtures {
   lintel::testing::TempDir dir;
-  QByteArray jpeg, threeZip, slipZip, folderZip, damagedZip, mp4;
+  QByteArray jpeg, threeZip, slipZip, folderZip, damagedZip, emptyZip, mp4;
   int mp4Frames = 0;
   bool ok = false;
 };
@@ -68,6 +68,7 @@ Fixtures& fixtures() {
         "  z.writestr(zipfile.ZipInfo('/tmp/lintel_absolute.jpg'), open(d+'/c.jpg','rb').read())\n"
         "with zipfile.ZipFile(d+'/folder.zip','w') as z:\n"
         "  z.writestr(zipfile.ZipInfo('pics/'), ''); z.write(d+'/a.jpg','pics/a.jpg')\n"
+        "zipfile.ZipFile(d+'/empty.zip','w').close()\n"
         "b=open(d+'/three.zip','rb').read()\n"
         "open(d+'/damaged.zip','wb').write(b[:len(b)//2])\n");
     QFile script(d + "/make.py");
@@ -81,6 +82,7 @@ Fixtures& fixtures() {
     x.slipZip = readAll(d + "/slip.zip");
     x.folderZip = readAll(d + "/folder.zip");
     x.damagedZip = readAll(d + "/damaged.zip");
+    x.emptyZip = readAll(d + "/empty.zip");
     x.mp4 = readAll(d + "/clip.mp4");
     QProcess probe;
     probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
@@ -203,6 +205,29 @@ TEST_F(AlarmsTest, TheListPagesBackInTimeAndOpensAnAlarm) {
   EXPECT_EQ(requests("almlist"), sent);
 }
 
+TEST_F(AlarmsTest, ABidThatCannotNameAFileKeepsNoReadMarks) {
+  const QString docs = QString::fromStdString(lintel::platform::documentsDirectory());
+  const QStringList before = QDir(docs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  for (const char* bid : {"..", "a/b", ""}) {
+    auto* list = new AlarmInfoViewController;
+    list->setDeviceBid(QString::fromLatin1(bid));
+    nav->pushViewController(list, false);
+    settle();
+    advance(500);
+    waitRows(list, 1);  // the fake's A1
+    tap(list->tableView()->cellForRowAtIndexPath({0, 0}));
+    settle();
+    advance(400);
+    EXPECT_NE(qobject_cast<PicShowController*>(nav->viewControllers().back()), nullptr) << bid;
+    EXPECT_TRUE(list->readReadArrPlist().isEmpty()) << bid;
+    nav->popViewControllerAnimated(false);
+    settle();
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+  EXPECT_EQ(QDir(docs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
 TEST_F(AlarmsTest, WithoutANameRowsSayTheViewerAndAVideoAlarmOpensTheVideo) {
   cloud.setReply(QStringLiteral("almlist"), [](const QJsonObject&) {
     return QList<QJsonObject>{{{"method", "almlist"}, {"alarms", QJsonArray{alarm(1, 5)}}}};
@@ -259,7 +284,7 @@ TEST_F(AlarmsTest, EditingSelectsMarksAndDeletesThenDeletesAllAfterAsking) {
   ASSERT_TRUE(pump([&] { return requests("delalm") == 2; }));
   EXPECT_TRUE(list->mDataArray().isEmpty());
   EXPECT_TRUE(list->isEditing());
-  list->deleteBtn()->setEnabled(true);
+  EXPECT_TRUE(list->deleteBtn()->isEnabled());
   tap(list->deleteBtn());
   auto* ask = window->findChild<lintel::platform::AlertView*>("deleteAllAlert");
   ASSERT_NE(ask, nullptr);
@@ -342,13 +367,19 @@ TEST_F(PagerTest, AnAlarmShowsItsPictureOrItsArchivesPictures) {
 
 TEST_F(PagerTest, WhatCannotBeShownSaysSoAndCloses) {
   cloud.addFile("DAMAGED", fixtures().damagedZip);
+  cloud.addFile("EMPTYZIP", fixtures().emptyZip);
+  cloud.addFile("NOTHING", QByteArray());
   const struct {
     const char* name;
     int type;
-    const char* fid;
-  } cases[] = {{"picture missing twice", 3, "NOPE"}, {"archive missing", 1, "NOZIP"}, {"damaged archive", 1, "DAMAGED"}};
+    const char* fid;  // null: the alarm has no file ids
+  } cases[] = {{"picture missing twice", 3, "NOPE"}, {"archive missing", 1, "NOZIP"},
+               {"damaged archive", 1, "DAMAGED"},    {"archive without entries", 1, "EMPTYZIP"},
+               {"empty download", 1, "NOTHING"},     {"no file ids", 1, nullptr}};
   for (const auto& c : cases) {
-    PicShowController* pager = show(PicShowController::withAlarm(alarmWith(c.type, c.fid)));
+    std::shared_ptr<Alarms> a = alarmWith(c.type, QString::fromLatin1(c.fid));
+    if (!c.fid) a->setFid(QStringList{});
+    PicShowController* pager = show(PicShowController::withAlarm(a));
     ASSERT_TRUE(pump([&] {
       advance(50);
       return tips(window.get()).contains("该图片无法展示");
@@ -359,6 +390,10 @@ TEST_F(PagerTest, WhatCannotBeShownSaysSoAndCloses) {
     EXPECT_NE(nav->viewControllers().back(), pager) << c.name;
     for (auto* t : window->findChildren<MessageTipView*>()) delete t;
   }
+  // The missing picture was asked for twice, no more.
+  int asked = 0;
+  for (const QUrl& url : cloud.httpRequests()) asked += url.query().contains("fid=NOPE");
+  EXPECT_EQ(asked, 2);
 }
 
 TEST_F(PagerTest, FilesPageFromTheStartIndexAndZoomResetsWhenPagedAway) {

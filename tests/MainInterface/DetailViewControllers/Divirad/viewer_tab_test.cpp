@@ -14,6 +14,8 @@
 #include "Common/MessageTips.h"
 #include "MainInterface/DetailViewControllers/Divirad/AlarmInfoViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/DeviceManageViewController.h"
+#include "MainInterface/DetailViewControllers/Divirad/SnapshotViewController.h"
+#include "MainInterface/DetailViewControllers/Divirad/VisitorlogViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/DiviradDetailViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKAddDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradViewController.h"
@@ -266,7 +268,8 @@ TEST_F(ViewerTabTest, BindingShowsTheCodeAllowsEveryRequestAndReturnsAfterSucces
   // No Wi-Fi: a tip, no prompt.
   tap(v->boundButton());
   EXPECT_EQ(alertNamed("wifiPasswordPrompt"), nullptr);
-  EXPECT_NE(window->findChild<MessageTipView*>(), nullptr);
+  ASSERT_NE(window->findChild<MessageTipView*>(), nullptr);
+  EXPECT_EQ(window->findChild<MessageTipView*>()->message(), "当前手机未未接入WIFI，请连接一个WIFI重试");
 
   lintel::testing::TempDir dir;
   const struct {
@@ -450,6 +453,27 @@ TEST_F(DetailPageTest, TheAlarmButtonClearsTheUnreadCountAndOpensTheList) {
   EXPECT_EQ(alarms->deviceBid(), "B1");
 }
 
+TEST_F(DetailPageTest, TheVisitorAndSnapshotButtonsOpenTheirScreensForThisViewer) {
+  login();
+  DiviradDetailViewController* page = openPage(QStringLiteral("D1"));
+  ASSERT_TRUE(pump([&] { return page->detailView()->deviceOnline(); }));
+  lintel::testing::windowClick(page->detailView()->featureButton(101));
+  settle();
+  advance(400);
+  auto* visitors = qobject_cast<VisitorlogViewController*>(nav->viewControllers().back());
+  ASSERT_NE(visitors, nullptr);
+  EXPECT_EQ(visitors->deviceBid(), "B1");
+  EXPECT_EQ(visitors->deviceName(), "Front door");
+  nav->popViewControllerAnimated(false);
+  settle();
+  lintel::testing::windowClick(page->detailView()->featureButton(102));
+  settle();
+  advance(400);
+  auto* snapshots = qobject_cast<SnapshotViewController*>(nav->viewControllers().back());
+  ASSERT_NE(snapshots, nullptr);
+  EXPECT_EQ(snapshots->deviceUid(), "D1");
+}
+
 TEST_F(DetailPageTest, AnOfflineViewerOnlyOpensItsSettings) {
   DiviradDetailViewController* page = openPage(QString());
   DiviradDetailView* v = page->detailView();
@@ -476,6 +500,12 @@ TEST_F(DetailPageTest, AnOfflineViewerOnlyOpensItsSettings) {
   EXPECT_EQ(settings->deviceBid(), "B1");
   EXPECT_EQ(settings->deviceNum(), "DV0001");
   EXPECT_TRUE(settings->deviceUid().isEmpty());
+  // Saving an offline viewer's settings says so and stays.
+  lintel::testing::windowClick(settings->completeBtn());
+  settle();
+  EXPECT_EQ(tipsOf(settings->view()).back(), "设备不在线或设置尚未读取，请稍后重试");
+  EXPECT_EQ(nav->viewControllers().back(), settings);
+  EXPECT_EQ(requests("alarm_set"), 0);
 }
 
 TEST_F(DetailPageTest, ThePictureWaitsOutTheRecallGuardThenCallsTheBid) {
