@@ -165,6 +165,13 @@ TEST_F(GatewayCodes, AKeyOfASavedDeviceIsStoredAndShowsInTheList) {
   settle();
   EXPECT_EQ(rowTexts(list->tableView()),
             (QStringList{"a 编号:1", "b 编号:2", "c 编号:3", "Hall-on 编号:4", "e 编号:5"}));
+
+  // The back button leaves the hub without the list as its delegate.
+  advance(500);  // the pad's slide back ends
+  tap(barButton("backButton"));
+  advance(500);
+  EXPECT_EQ(nav->topViewController(), tab);
+  EXPECT_EQ(hub->gatewayIRDataDelegate(), nullptr);
 }
 
 TEST_F(GatewayCodes, PullsArePacedAndDeletionsTakeTheTappedCode) {
