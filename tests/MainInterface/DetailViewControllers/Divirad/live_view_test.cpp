@@ -231,6 +231,28 @@ TEST_F(LiveViewTest, ALiveViewOnTheWindowEndsWithItsOwnCallsCloseOnly) {
   // The viewer closed the call itself: no close of ours goes back.
   pump([] { return false; }, 50);
   EXPECT_TRUE(viewer->receivedWith("call", "close").isEmpty());
+
+  // Either the call's sender or its sid is enough.
+  struct Case {
+    const char* what;
+    bool fromTheViewer;
+  } cases[] = {{"the viewer, another sid", true}, {"another sender, the call's sid", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* next = new YKVideoView(QRect(0, 667, 375, 667), nullptr);
+    next->loadDataWithInfo(info, QStringLiteral("D1"), true);
+    window->addSubview(next);
+    next->show();
+    QPointer<YKVideoView> alive(next);
+    post({{"method", "call"},
+          {"state", "close"},
+          {"from", c.fromTheViewer ? "D1" : "D9"},
+          {"sid", c.fromTheViewer ? QStringLiteral("other") : next->videoSid()}});
+    advance(250);
+    settle();
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(Call::status().active);
+  }
 }
 
 }  // namespace
