@@ -97,8 +97,12 @@ YKVideoView::YKVideoView(const QRect& frame, ViewController* controller, QWidget
   radioButton_->setBackgroundColor(kBarGrey);
   radioButton_->raise();
   connect(radioButton_, &Button::touchDown, this, [this] { longPressDown(); });
-  // Talk-back ends on every release, inside the bar or not, and when the touch is lost.
+  // Talk-back ends on every release, inside the bar or not, and when the touch is lost or
+  // cancelled (the bar disabled under the finger).
   radioButton_->installEventFilter(this);
+  connect(radioButton_, &Button::touchCancel, this, [this] {
+    if (talking_) longPressOut();
+  });
 
   messageObserver_ = ScopedObserver(lintel::viewer::kOstraOnMessageResult, [this](const Notification& n) {
     if (auto message = lintel::viewer::ostraMessage(n)) dealTheOstraMessage(*message);

@@ -188,6 +188,28 @@ TEST_F(ModelTest, ARingIsGatedByTheViewersRemindSettingAndSilentModeOnlyVibrates
   EXPECT_EQ(count("vibrate"), vibrations);
 }
 
+TEST_F(ModelTest, OnlyTheRingingViewersCloseOrACloseOfItsRingEndsTheRing) {
+  struct Case {
+    const char* from;
+    const char* sid;
+    bool ends;
+  } cases[] = {{"D9", "S8", false}, {"D9", "", false}, {"D1", "S8", true}, {"D9", "S77", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + "/" + c.sid);
+    post(ring());
+    settle();
+    ASSERT_NE(model().ringPanel(), nullptr);
+    post({{"method", "call"}, {"state", "close"}, {"from", c.from}, {"sid", c.sid}});
+    EXPECT_EQ(model().ringPanel() == nullptr, c.ends);
+    // The ring stops with its panel, and only then.
+    const int vibrations = count("vibrate");
+    advance(2000);
+    EXPECT_EQ(count("vibrate") == vibrations, c.ends);
+    post(ring(QStringLiteral("close")));
+    advance(300);
+  }
+}
+
 TEST_F(ModelTest, ASecondRingReplacesThePanelKeepsOneLoopAndALeftPanelStopsAsking) {
   login();
   cloud.setReply(QStringLiteral("bdylist"), [](const QJsonObject&) { return QList<QJsonObject>{}; });

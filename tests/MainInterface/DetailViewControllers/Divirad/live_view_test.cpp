@@ -176,6 +176,38 @@ TEST_F(LiveViewTest, ACallFromItsScreenShowsTheViewerAndItsButtonsWork) {
   EXPECT_EQ(media->ops().back(), "pauseAudioPlay");
 }
 
+TEST_F(LiveViewTest, TalkBackEndsOnEveryReleaseAndOnALostOrCancelledTouch) {
+  YKVideoView* live = openCall()->videoView();
+  lintel::platform::Button* bar = live->radioButton();
+  struct Case {
+    const char* what;
+    std::function<void()> end;
+  } cases[] = {
+      {"released on the bar", [&] { QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(100, 30)); }},
+      {"released beside it", [&] { QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(100, -200)); }},
+      {"cancelled under the finger", [&] { bar->cancelTrackingWithEvent(); }},
+      {"hidden while held", [&] {
+         bar->hide();
+         bar->show();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int resumes = ops("resumeAudioRecord"), pauses = ops("pauseAudioRecord");
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(100, 30));
+    EXPECT_TRUE(live->isTalking());
+    EXPECT_EQ(ops("resumeAudioRecord"), resumes + 1);
+    c.end();
+    EXPECT_FALSE(live->isTalking());
+    EXPECT_EQ(ops("pauseAudioRecord"), pauses + 1);
+    EXPECT_EQ(bar->currentTitle(), "按住说话");
+    // A release after the touch has ended ends nothing more.
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(100, 30));
+    settle();
+    EXPECT_EQ(ops("pauseAudioRecord"), pauses + 1);
+  }
+}
+
 TEST_F(LiveViewTest, ALiveViewOnTheWindowEndsWithItsOwnCallsCloseOnly) {
   auto* live = new YKVideoView(QRect(0, 667, 375, 667), nullptr);
   auto info = std::make_shared<YKDeviceInfo>();
@@ -199,6 +231,28 @@ TEST_F(LiveViewTest, ALiveViewOnTheWindowEndsWithItsOwnCallsCloseOnly) {
   // The viewer closed the call itself: no close of ours goes back.
   pump([] { return false; }, 50);
   EXPECT_TRUE(viewer->receivedWith("call", "close").isEmpty());
+
+  // Either the call's sender or its sid is enough.
+  struct Case {
+    const char* what;
+    bool fromTheViewer;
+  } cases[] = {{"the viewer, another sid", true}, {"another sender, the call's sid", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* next = new YKVideoView(QRect(0, 667, 375, 667), nullptr);
+    next->loadDataWithInfo(info, QStringLiteral("D1"), true);
+    window->addSubview(next);
+    next->show();
+    QPointer<YKVideoView> alive(next);
+    post({{"method", "call"},
+          {"state", "close"},
+          {"from", c.fromTheViewer ? "D1" : "D9"},
+          {"sid", c.fromTheViewer ? QStringLiteral("other") : next->videoSid()}});
+    advance(250);
+    settle();
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(Call::status().active);
+  }
 }
 
 }  // namespace

@@ -165,6 +165,13 @@ TEST_F(GatewayCodes, AKeyOfASavedDeviceIsStoredAndShowsInTheList) {
   settle();
   EXPECT_EQ(rowTexts(list->tableView()),
             (QStringList{"a 编号:1", "b 编号:2", "c 编号:3", "Hall-on 编号:4", "e 编号:5"}));
+
+  // The back button leaves the hub without the list as its delegate.
+  advance(500);  // the pad's slide back ends
+  tap(barButton("backButton"));
+  advance(500);
+  EXPECT_EQ(nav->topViewController(), tab);
+  EXPECT_EQ(hub->gatewayIRDataDelegate(), nullptr);
 }
 
 TEST_F(GatewayCodes, PullsArePacedAndDeletionsTakeTheTappedCode) {
@@ -339,4 +346,60 @@ TEST_F(GatewayCodes, ASceneHoldsUpToFiveStepsPerTransponder) {
   EXPECT_EQ(toasts().last(), "删除失败");
   EXPECT_EQ(scene->senceDatas().size(), 7u);
   EXPECT_EQ(steps->theDatasourceArray().size(), 3u);
+}
+
+TEST_F(GatewayCodes, AKeyThatCannotBeStoredSaysSoAndTheFailedStoreIsShownOverTheList) {
+  // "off" counts as storable (the device is marked complete) but was never learned.
+  auto hall = device("Hall", 8);
+  hall->setIsCreatedByStudy(true);
+  hall->setIsStudySuccess(true);
+  hall->setIRButtonsAndKeys({customKey(1, "on", {0x11, 0x22}),
+                             lintel::platform::Value(lintel::platform::Dictionary{
+                                 {"irbtnTag", lintel::platform::Value(2)},
+                                 {"irbtnName", lintel::platform::Value(std::string("off"))},
+                                 {"irbtnStudied", lintel::platform::Value(false)}})});
+  auto* list = new ShowGatewayIRDataViewController(0);
+  show(list);
+  auto* pad = new SceneIRBtnViewController(hall, theTransponder, list);
+  push(pad);
+  ASSERT_EQ(pad->nameDataSource(), (QStringList{"on", "off"}));
+  auto codeCommands = [&] {
+    int n = 0;
+    for (const auto& c : stage.commandsSinceMark())
+      if (!c.empty() && c[0] == 0xA7) ++n;
+    return n;
+  };
+
+  struct Case {
+    const char* what;
+    int row;
+    int heldCodes;  // ids 1 .. heldCodes
+    QString toast;
+  } refused[] = {
+      {"a key without code bytes", 1, 3, "操作失败"},
+      {"every id from 1 to 255 held", 0, 255, "网关最多保存255个红外码"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    hub->allTheIRDataArray().clear();
+    for (int id = 1; id <= c.heldCodes; ++id)
+      hub->iOSSDK_GetIRDataWithInfo(std::make_shared<IRDataInfo>(70196, std::uint16_t(id), "c" + std::to_string(id)));
+    stage.mark();
+    tapRow(pad->tableView(), c.row);
+    flush();
+    EXPECT_EQ(toasts().last(), c.toast);
+    EXPECT_EQ(nav->topViewController(), pad);  // the pad stays
+    EXPECT_EQ(codeCommands(), 0);
+    advance(3500);
+  }
+
+  // The gateway refuses the store: the pad has already gone back, and the list shows the failure.
+  hub->allTheIRDataArray().clear();
+  codes({{1, "a"}});
+  linkDown();
+  tapRow(pad->tableView(), 0);
+  EXPECT_EQ(nav->topViewController(), list);
+  flush();
+  EXPECT_EQ(toasts().last(), "操作失败");
+  EXPECT_EQ(hub->allTheIRDataArray().size(), 1u);
 }
