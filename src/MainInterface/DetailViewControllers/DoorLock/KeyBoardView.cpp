@@ -1,7 +1,9 @@
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -54,11 +56,17 @@ KeyBoardView::KeyBoardView(const QRectF& frame, QWidget* parent) : View(parent),
   resetKeyboardNumber();
 }
 
+// A part's rectangle in the keypad for its rectangle `r` in the keypad's frame: rounded where it
+// lies in the window, so that the parts meet the keypad's own rounded edges.
+QRect KeyBoardView::partRect(const QRectF& r) const {
+  return pixelRect(r.translated(frame_.topLeft())).translated(-pixelRect(frame_).topLeft());
+}
+
 void KeyBoardView::setUpMyKeyBoard() {
   const double w = frame_.width(), u = w / 6, third = w / 3;
   auto* field = new QLineEdit(this);
   field->setObjectName(QStringLiteral("keyboardTextField"));
-  field->setGeometry(pixelRect(QRectF(0, 0, w - u, u)));
+  field->setGeometry(partRect(QRectF(0, 0, w - u, u)));
   field->setPlaceholderText(QStringLiteral("请输入门锁密码"));
   field->setAlignment(Qt::AlignCenter);
   field->setEchoMode(QLineEdit::Password);
@@ -72,7 +80,7 @@ void KeyBoardView::setUpMyKeyBoard() {
 
   auto* del = new Button(this);
   del->setObjectName(QStringLiteral("deleteButton"));
-  del->setGeometry(pixelRect(QRectF(w - u, 0, u, u)));
+  del->setGeometry(partRect(QRectF(w - u, 0, u, u)));
   del->setBackgroundColor(Qt::white);
   del->setImage(imageNamed(QStringLiteral("ic_keyboard_delete"), QSize(24, 24)));
   connect(del, &Button::touchUpInside, this, [this] { deleteButtonClick(); });
@@ -86,7 +94,7 @@ void KeyBoardView::setUpMyKeyBoard() {
       auto* key = new KeyButton(tag <= 1002, tag <= 1008, this);
       key->setTag(tag);
       key->setObjectName(QStringLiteral("key%1").arg(tag));
-      key->setGeometry(pixelRect(QRectF(c * third, (r + 1) * u, third, u)));
+      key->setGeometry(partRect(QRectF(c * third, (r + 1) * u, third, u)));
       key->setTitleColor(Qt::black);
       key->setTitleColor(Qt::red, StateHighlighted);
       key->setFontSize(20);
@@ -177,10 +185,28 @@ void KeyBoardView::showInViewController(ViewController*) {
     LINTEL_LOGW("doorlock", "no window to show the keypad in");
     return;
   }
-  const int s = Application::sharedApplication().mainScreenShorterSide();
-  const int l = Application::sharedApplication().mainScreenLongerSide();
-  showInBackdrop(window, QRect(0, 0, s, l));
-  setCenter(modelView_, QPointF(window->width() / 2.0, window->height() / 2.0));
+  showInBackdrop(window, window->rect());
+  if (!modelView_) return;
+  window_ = window;
+  window->installEventFilter(this);
+  fitToWindow();
+}
+
+// The backdrop covers the whole window, so that nothing beside the keypad can be reached; the
+// keypad's frame is taken in an upright screen (S by L) centred on the window.
+void KeyBoardView::fitToWindow() {
+  QWidget* window = window_;
+  if (!window || !modelView_) return;
+  modelView_->setGeometry(window->rect());
+  const QSize size = window->size();
+  const int s = std::min(size.width(), size.height()), l = std::max(size.width(), size.height());
+  const QPoint origin(int(std::lround((size.width() - s) / 2.0)), int(std::lround((size.height() - l) / 2.0)));
+  setGeometry(pixelRect(frame_).translated(origin));
+}
+
+bool KeyBoardView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Resize) fitToWindow();
+  return View::eventFilter(watched, event);
 }
 
 void KeyBoardView::showInView(QWidget* view) {
@@ -196,6 +222,8 @@ void KeyBoardView::showInView(QWidget* view) {
 // The keypad goes with its backdrop; the deletion waits for the key's touch to finish.
 void KeyBoardView::hideKeyboard() {
   hide();
+  if (QWidget* window = window_) window->removeEventFilter(this);
+  window_ = nullptr;
   QPointer<View> back = modelView_;
   modelView_ = nullptr;
   if (!back) return;  // never shown

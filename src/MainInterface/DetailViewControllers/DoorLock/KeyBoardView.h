@@ -6,9 +6,11 @@
 //
 // Key sizes follow from the frame's width W: the field is W - W/6 by W/6, each key W/3 by W/6,
 // so the keypad is 5·W/6 high. It is shown once, over a black backdrop of 40 % opacity, either
-// on the whole window (showInViewController) or inside a view (showInView: the backdrop then
-// covers the view from the top down to 70 points above the screen's longer side). Taps on the
-// backdrop do nothing; only confirm and close end the keypad. Main thread only.
+// over the whole window (showInViewController: the backdrop follows the window in every
+// orientation and the frame is taken in an upright screen, S by L, centred on the window) or
+// inside a view (showInView: the backdrop then covers the view from the top down to 70 points
+// above the screen's longer side). Taps on the backdrop do nothing; only confirm and close end
+// the keypad. Main thread only.
 #pragma once
 
 #include <QPointer>
@@ -68,7 +70,12 @@ class KeyBoardView : public lintel::platform::View {
   void clickAction(lintel::platform::Button* key);
   void deleteButtonClick();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  QRect partRect(const QRectF& r) const;
+  void fitToWindow();
   void setUpMyKeyBoard();
   void resetKeyboardNumber();
   void showInBackdrop(QWidget* host, const QRect& backdrop);
@@ -81,6 +88,7 @@ class KeyBoardView : public lintel::platform::View {
   QPointer<QLineEdit> keyboardTextField_;
   QPointer<lintel::platform::Button> deleteButton_;
   QPointer<lintel::platform::View> modelView_;
+  QPointer<QWidget> window_;  // the window the backdrop covers, while shown over it
 };
 
 // A whole-pixel rectangle for a frame in points whose edges may fall between pixels: each

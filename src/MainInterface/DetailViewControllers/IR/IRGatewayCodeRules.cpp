@@ -1,5 +1,7 @@
 #include "MainInterface/DetailViewControllers/IR/IRGatewayCodeRules.h"
 
+#include "MainInterface/DetailViewControllers/IR/Data/IRAirConditionCore.h"
+
 namespace ir_codes {
 
 using lintel::platform::Value;
@@ -98,18 +100,17 @@ std::vector<std::uint8_t> keyCode(const IRDeviceInformation& device, int tag) {
 }
 
 std::vector<std::uint8_t> airConditionFrame(const std::vector<std::uint8_t>& codeSet, std::uint64_t index, int tag) {
-  const std::uint8_t temperature = tag == 6 ? 26 : tag == 7 ? 24 : 25;
-  const std::uint8_t head[] = {0x30, 0x01, std::uint8_t(index >> 8), std::uint8_t(index), temperature, 1, 2, 0, 1,
-                               std::uint8_t(tag), 1};
-  std::vector<std::uint8_t> frame;
-  frame.reserve(sizeof head + codeSet.size() + 2);
-  for (std::uint8_t b : head) frame.push_back(b);
-  for (std::uint8_t b : codeSet) frame.push_back(b);
-  frame.push_back(0xFF);
-  std::uint8_t sum = 0;
-  for (std::uint8_t b : frame) sum = std::uint8_t(sum + b);
-  frame.push_back(sum);
-  return frame;
+  // The remote's frame with fixed settings; the stored code set is already the sent code.
+  lintel::ir::IRAirConditionFrameState fixed;
+  fixed.temperature = tag == 6 ? 26 : tag == 7 ? 24 : 25;
+  fixed.windSpeed = 1;
+  fixed.windDirection = 2;
+  fixed.autoDirection = 0;
+  fixed.power = 1;
+  fixed.keyTag = std::uint8_t(tag);
+  fixed.mode = 1;
+  // Stored in the gateway, not sent through the link: no limit of the link's frame length.
+  return lintel::ir::buildAirConditionFrame(index, codeSet, fixed);
 }
 
 std::uint32_t createIRID(const std::vector<std::uint16_t>& ascendingIds) {

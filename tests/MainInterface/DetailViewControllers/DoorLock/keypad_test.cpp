@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <set>
 
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
@@ -62,12 +63,12 @@ TEST_F(KeypadTest, TenShuffledDigitsAroundFixedConfirmAndCloseKeys) {
     KeyBoardView* k = show();
     EXPECT_EQ(k->modelView()->geometry(), QRect(0, 0, 375, 667));
     EXPECT_EQ(k->geometry(), QRect(0, 355, 375, 312));
-    EXPECT_EQ(k->keyboardTextField()->geometry(), QRect(0, 0, 313, 63));
-    EXPECT_EQ(k->deleteButton()->geometry(), QRect(313, 0, 62, 63));
+    EXPECT_EQ(k->keyboardTextField()->geometry(), QRect(0, 0, 313, 62));
+    EXPECT_EQ(k->deleteButton()->geometry(), QRect(313, 0, 62, 62));
     EXPECT_EQ(k->button(KeyBoardView::kConfirmTag)->title(), "确定");
-    EXPECT_EQ(k->button(KeyBoardView::kConfirmTag)->geometry(), QRect(250, 188, 125, 62));
+    EXPECT_EQ(k->button(KeyBoardView::kConfirmTag)->geometry(), QRect(250, 187, 125, 63));
     EXPECT_EQ(k->button(KeyBoardView::kCloseTag)->title(), "关闭");
-    EXPECT_EQ(k->button(KeyBoardView::kCloseTag)->geometry(), QRect(250, 250, 125, 63));
+    EXPECT_EQ(k->button(KeyBoardView::kCloseTag)->geometry(), QRect(250, 250, 125, 62));
     ASSERT_EQ(k->nuberButtonArray().size(), 10);
     QStringList order;
     for (auto* key : k->nuberButtonArray()) order << key->title();
@@ -116,6 +117,61 @@ TEST_F(KeypadTest, AnEmptyEntryOrADelegateWithoutTheOperationKeepsTheKeypad) {
   EXPECT_EQ(k->keyboardTextField()->text(), "12");
   EXPECT_TRUE(delegate.received.isEmpty());
   windowClick(k->button(KeyBoardView::kCloseTag));
+}
+
+TEST_F(KeypadTest, InLandscapeTheBackdropCoversTheWholeWindowAndNothingBesideTheKeypadIsReached) {
+  window->resize(667, 375);
+  settle();
+  // A control of the screen below, in the strip left of the keypad.
+  auto* below = new lintel::platform::Button(window.get());
+  below->setGeometry(10, 150, 100, 60);
+  below->show();
+  int reached = 0;
+  QObject::connect(below, &lintel::platform::Button::touchDown, [&] { ++reached; });
+  QObject::connect(below, &lintel::platform::Button::touchUpInside, [&] { ++reached; });
+  // As the lock screen places it in landscape: at the bottom of the window.
+  auto* k = new KeyBoardView(QRectF(0, (667 + 375) / 2.0 - 312.5, 375, 312.5));
+  k->setDelegate(&delegate);
+  k->showInViewController(nullptr);
+  settle();
+  ASSERT_NE(k->modelView(), nullptr);
+  EXPECT_EQ(k->modelView()->geometry(), window->rect());
+  EXPECT_EQ(QRect(k->mapTo(window.get(), QPoint(0, 0)), k->size()), QRect(146, 63, 375, 312));
+
+  QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, QPoint(60, 180));
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, QPoint(60, 180));
+  settle();
+  EXPECT_EQ(reached, 0);
+  EXPECT_TRUE(k->isVisible());
+
+  // Turned upright while it is up, the backdrop still covers the window.
+  window->resize(375, 667);
+  settle();
+  EXPECT_EQ(k->modelView()->geometry(), window->rect());
+  windowClick(k->button(KeyBoardView::kCloseTag));
+  settle();
+  windowClick(below);
+  EXPECT_EQ(reached, 2);  // with the keypad gone the control is reached again
+}
+
+// Frames with edges between pixels: every part lies inside the keypad, rows meet edge to edge,
+// and the last row ends on the keypad's bottom edge.
+TEST_F(KeypadTest, ThePartsMeetTheKeypadsRoundedEdges) {
+  for (const QRectF& frame : {QRectF(0, 667 - 312.5, 375, 312.5), QRectF(0, 208.5, 375, 312.5),
+                              QRectF(0, 100.3, 320, 320 * 5 / 6.0)}) {
+    SCOPED_TRACE(testing::PrintToString(std::vector<double>{frame.y(), frame.width()}));
+    KeyBoardView k(frame);
+    EXPECT_EQ(k.keyboardTextField()->geometry().top(), 0);
+    EXPECT_EQ(k.deleteButton()->geometry().right(), k.width() - 1);
+    for (int row = 0; row < 4; ++row) {
+      QWidget* key = k.button(1000 + 3 * row);
+      QWidget* above = row == 0 ? static_cast<QWidget*>(k.keyboardTextField()) : k.button(1000 + 3 * (row - 1));
+      EXPECT_EQ(key->geometry().top(), above->geometry().bottom() + 1) << row;
+      for (int c = 0; c < 3; ++c) EXPECT_TRUE(k.rect().contains(k.button(1000 + 3 * row + c)->geometry())) << row << c;
+    }
+    EXPECT_EQ(k.button(KeyBoardView::kCloseTag)->geometry().bottom(), k.height() - 1);
+    EXPECT_EQ(k.button(KeyBoardView::kCloseTag)->geometry().right(), k.width() - 1);
+  }
 }
 
 }  // namespace

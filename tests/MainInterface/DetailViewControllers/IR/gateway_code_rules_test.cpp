@@ -67,6 +67,19 @@ TEST(GatewayCodeRules, TheAirConditionerFrameCarriesFixedSettings) {
   EXPECT_TRUE(ir_codes::keyCode(device(0, false, true), 1).empty());
 }
 
+// A stored frame goes to the gateway's store, not through the link: a code set longer than the
+// link carries in one frame is stored all the same, as the remote's frame layout with the fixed
+// settings.
+TEST(GatewayCodeRules, ALongCodeSetIsStoredWhole) {
+  const Bytes code(120, 0x21);
+  const Bytes frame = ir_codes::airConditionFrame(code, 0x1234, 7);
+  ASSERT_EQ(frame.size(), 133u);
+  EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 11),
+            (Bytes{0x30, 0x01, 0x12, 0x34, 24, 0x01, 0x02, 0x00, 0x01, 0x07, 0x01}));
+  EXPECT_EQ(Bytes(frame.begin() + 11, frame.end() - 2), code);
+  EXPECT_EQ(frame[131], 0xFF);
+}
+
 TEST(GatewayCodeRules, TheStorableKeysFollowHowTheDeviceWasMade) {
   std::vector<int> all25(25);
   for (int i = 0; i < 25; ++i) all25[std::size_t(i)] = i + 1;

@@ -2,6 +2,7 @@
 // set-top box), offscreen against the fake cloud relay: their keys and titles in both modes, the
 // complete key naming and saving the device under its type, a saved device's key sending its
 // frame, the fan's grid at 320 x 568 in both orientations, and the learning prompt's late hide.
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -204,6 +205,34 @@ TEST_F(KeyedRemotes, TheFansGridAt320x568InBothModesAndOrientations) {
   // Use mode: rows 92.8 ... 488.8.
   expectPlaced(inUse->keyWithTag(1), QRectF(16, 92.8 - 64, 60, 50.4), "power");
   expectPlaced(inUse->keyWithTag(19), QRectF(16, 488.8 - 64, 60, 50.4), "windSpeedDown");
+}
+
+// The keys' text is 0.7 of the largest whole size, from the key's height less 4 down, at which
+// "我有五个字" fits the key's width; sizes are in points, which are our pixels.
+TEST_F(KeyedRemotes, TheFansKeyTextIsSevenTenthsOfTheFittedSize) {
+  auto* devices = deviceScreen();
+  auto* fan = new IRStudyFanViewController(devices->iRSceneInfo(), theTransponder, true);
+  push(fan);
+  const struct {
+    QSize window;
+    QSizeF key;  // the power key's frame in points, as laid out
+    const char* what;
+  } cases[] = {{QSize(320, 568), QSizeF(60, 50.4), "portrait"}, {QSize(568, 320), QSizeF(106.5, 25.6), "landscape"}};
+  for (const auto& c : cases) {
+    window->resize(c.window);
+    advance(600);
+    Button* power = fan->keyWithTag(1);
+    ASSERT_NE(power, nullptr);
+    QFont probe = power->font();
+    int fitted = int(c.key.height() - 4);
+    for (; fitted > 1; --fitted) {
+      probe.setPixelSize(fitted);
+      if (QFontMetricsF(probe).horizontalAdvance(QStringLiteral("我有五个字")) <= c.key.width()) break;
+    }
+    ASSERT_GT(fitted, 10) << c.what;  // the key is large enough for the rule to matter
+    for (int tag : {1, 3, 22, 30})
+      EXPECT_EQ(fan->keyWithTag(tag)->font().pixelSize(), std::lround(0.7 * fitted)) << c.what << " key " << tag;
+  }
 }
 
 TEST_F(KeyedRemotes, InLandscapeCreateModeRowsEndAboveTheCompleteKey) {

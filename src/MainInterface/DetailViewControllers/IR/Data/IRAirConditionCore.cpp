@@ -11,6 +11,11 @@ platform::Data airConditionSavedCode(const platform::Data& cmd) {
 std::optional<platform::Data> airConditionFrame(std::uint64_t index, const platform::Data& savedCode,
                                                 const IRAirConditionFrameState& s) {
   if (savedCode.size() > kAirConditionMaxCodeLength) return std::nullopt;
+  return buildAirConditionFrame(index, savedCode, s);
+}
+
+platform::Data buildAirConditionFrame(std::uint64_t index, const platform::Data& savedCode,
+                                      const IRAirConditionFrameState& s) {
   platform::Data f;
   f.reserve(savedCode.size() + 13);
   f.push_back(0x30);

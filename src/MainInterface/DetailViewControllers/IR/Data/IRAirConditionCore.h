@@ -59,6 +59,9 @@ platform::Data airConditionSavedCode(const platform::Data& cmd);
 // carries in a frame (kAirConditionMaxCodeLength).
 std::optional<platform::Data> airConditionFrame(std::uint64_t index, const platform::Data& savedCode,
                                                 const IRAirConditionFrameState& state);
+// The same frame whatever the code's length, for frames that are stored rather than sent.
+platform::Data buildAirConditionFrame(std::uint64_t index, const platform::Data& savedCode,
+                                      const IRAirConditionFrameState& state);
 
 // The wanted state that the panel's keys change; the temperature lives in the device.
 struct IRAirConditionState {

@@ -31,19 +31,6 @@ const char* const kRowLabels[3][2] = {
     {"modeLabel", "mode"}, {"windSpeedLabel", "windSpeed"}, {"windDirectionLabel", "windDir"}};
 const char* const kRowPictures[3] = {"modeImageView", "windSpeedImageView", "windDirectionImageView"};
 
-// The largest pixel size, from the box's height less 4 down to 1, at which `text` fits the
-// box's width in `font`.
-double fittedPixelSize(QFont font, const QString& text, const QSizeF& box) {
-  const double h = box.height();
-  double size = h > 8 ? h - 4 : h > 4 ? 4 : h;
-  while (size > 1) {
-    font.setPixelSize(int(size));
-    if (QFontMetricsF(font).horizontalAdvance(text) <= box.width()) break;
-    size -= 1;
-  }
-  return std::max(1.0, size);
-}
-
 }  // namespace
 
 QString IRAirConditionPanel::temperatureFontFamily() {
@@ -189,7 +176,7 @@ void IRAirConditionPanel::layoutFor(double W, double H, bool portrait, double du
 
 void IRAirConditionPanel::resetFontSize(const Frames& f) {
   // Phone points are our pixels: the key's sample is fitted in pixels, then scaled by 0.7.
-  const double font = 0.7 * fittedPixelSize(keys_[0]->font(), QStringLiteral("我有五个字"), f.power.size());
+  const double font = 0.7 * ir_study::fittedPixelSize(keys_[0]->font(), QStringLiteral("我有五个字"), f.power.size());
   for (auto& k : keys_)
     if (k) k->setFontSize(font);
   temL_->setFontSize(font);
@@ -199,7 +186,7 @@ void IRAirConditionPanel::resetFontSize(const Frames& f) {
   QFont number(temperatureFontFamily());
   number.setPixelSize(20);
   temperatureNumberLabel_->setText(QStringLiteral("22"));
-  number.setPixelSize(int(fittedPixelSize(number, QStringLiteral("22"), f.temperatureNumber.size())));
+  number.setPixelSize(int(ir_study::fittedPixelSize(number, QStringLiteral("22"), f.temperatureNumber.size())));
   temperatureNumberLabel_->setFont(number);
   temperatureNumberLabel_->setText(own);
 }

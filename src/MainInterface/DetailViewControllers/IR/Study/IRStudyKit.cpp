@@ -27,16 +27,18 @@ Button* makeKey(QWidget* parent, const QString& title, int tag) {
   return b;
 }
 
-double fittedKeyFontSize(const QSizeF& key) {
-  const double h = key.height();
-  double size = h > 8 ? h - 4 : h > 4 ? 4 : h;
-  QFont f;
-  while (size > 1) {
-    f.setPointSizeF(size);
-    if (QFontMetricsF(f).horizontalAdvance(QStringLiteral("我有五个字")) <= key.width()) break;
-    size -= 0.5;
+double fittedPixelSize(QFont font, const QString& text, const QSizeF& box) {
+  const double h = box.height();
+  int size = int(h > 8 ? h - 4 : h > 4 ? 4 : h);
+  for (; size > 1; --size) {
+    font.setPixelSize(size);
+    if (QFontMetricsF(font).horizontalAdvance(text) <= box.width()) break;
   }
-  return std::max(1.0, size) * 0.7;
+  return std::max(1, size);
+}
+
+double fittedKeyFontSize(const QSizeF& key) {
+  return 0.7 * fittedPixelSize(QFont(), QStringLiteral("我有五个字"), key);
 }
 
 lintel::device::DeviceCommandQueue& commandQueue() {

@@ -20,7 +20,11 @@ QColor backgroundColor();
 // A key: title (normal and highlighted), "btn_normal" / "btn_highlighted", white / light grey,
 // corner radius 10 % of its height.
 lintel::platform::Button* makeKey(QWidget* parent, const QString& title, int tag);
-// The point size at which the probe text "我有五个字" fits a key of this size, times 0.7.
+// The largest whole pixel size, from the box's height less 4 (4 for boxes 4 to 8 high, the height
+// itself below that) down to 1, at which `text` fits the box's width on one line in `font`.
+// Phone points are our pixels.
+double fittedPixelSize(QFont font, const QString& text, const QSizeF& box);
+// The key font: the size at which the probe text "我有五个字" fits a key of this size, times 0.7.
 double fittedKeyFontSize(const QSizeF& key);
 // The infrared commands' queue.
 lintel::device::DeviceCommandQueue& commandQueue();
