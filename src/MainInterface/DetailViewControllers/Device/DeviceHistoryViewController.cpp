@@ -198,12 +198,8 @@ void DeviceHistoryViewController::buildViews() {
   connect(nextPageButton_, &Button::touchUpInside, this, [this] { nextPage(); });
 
   // The drop-down lists lie over everything else.
-  timeTableView_ = lintel::history::dropDownList("timeTableView", v);
-  timeTableView_->setDataSource(this);
-  timeTableView_->setDelegate(this);
-  typeTableView_ = lintel::history::dropDownList("typeTableView", v);
-  typeTableView_->setDataSource(this);
-  typeTableView_->setDelegate(this);
+  timeTableView_ = lintel::history::dropDownList("timeTableView", v, this, this);
+  typeTableView_ = lintel::history::dropDownList("typeTableView", v, this, this);
 }
 
 void DeviceHistoryViewController::setNavigationItems() {

@@ -11,12 +11,14 @@ namespace {
 constexpr const char* kListCellId = "typecellid";
 }  // namespace
 
-TableView* dropDownList(const char* name, QWidget* parent) {
+TableView* dropDownList(const char* name, QWidget* parent, TableViewDataSource* source, TableViewDelegate* delegate) {
   auto* list = new TableView(TableViewStyle::Plain, parent);
   list->setObjectName(name);
   list->setStyleSheet(QStringLiteral("QScrollArea#%1 { border: 1px solid black; border-radius: 3px; }").arg(name));
   list->setRowHeight(kListRowHeight);
   list->hide();
+  list->setDataSource(source);
+  list->setDelegate(delegate);
   return list;
 }
 

@@ -20,8 +20,10 @@ namespace lintel::history {
 // Row height of the drop-down lists.
 inline constexpr int kListRowHeight = 40;
 
-// A hidden drop-down list named `name`, framed by a thin black border, rows kListRowHeight.
-lintel::platform::TableView* dropDownList(const char* name, QWidget* parent);
+// A hidden drop-down list named `name`, framed by a thin black border, rows kListRowHeight,
+// filled by `source` and answered by `delegate`.
+lintel::platform::TableView* dropDownList(const char* name, QWidget* parent, lintel::platform::TableViewDataSource* source,
+                                          lintel::platform::TableViewDelegate* delegate);
 // Shows a hidden list over everything else (reloaded, taking touches), or hides a shown one.
 void toggleDropDownList(lintel::platform::TableView* list);
 // A row of a drop-down list: the list's row background picture under `title`.

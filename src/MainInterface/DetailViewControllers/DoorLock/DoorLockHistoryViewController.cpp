@@ -201,12 +201,8 @@ void DoorLockHistoryViewController::addSubViews() {
   connect(nextPageButton_, &Button::touchUpInside, this, [this] { nextPage(); });
 
   // The lists lie over everything else.
-  timeTabbleView_ = lintel::history::dropDownList("timeTabbleView", v);
-  timeTabbleView_->setDataSource(this);
-  timeTabbleView_->setDelegate(this);
-  typeTabbleView_ = lintel::history::dropDownList("typeTabbleView", v);
-  typeTabbleView_->setDataSource(this);
-  typeTabbleView_->setDelegate(this);
+  timeTabbleView_ = lintel::history::dropDownList("timeTabbleView", v, this, this);
+  typeTabbleView_ = lintel::history::dropDownList("typeTabbleView", v, this, this);
 }
 
 void DoorLockHistoryViewController::setTheNavigationView() {
