@@ -13,6 +13,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockModel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockAnswerFields.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockBarButtons.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockRecordText.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockRecordsHub.h"
@@ -40,16 +41,6 @@ constexpr Millis kReloadAfterMerge{500};
 constexpr std::uint16_t kDoorLockDeviceId = 10;
 constexpr std::int64_t kClusterPower = 1;
 constexpr std::int64_t kClusterLockEvents = 257;
-
-std::int64_t integerOf(const QJsonValue& v) {
-  if (v.isString()) return v.toString().trimmed().toLongLong();
-  return static_cast<std::int64_t>(v.toDouble());
-}
-
-std::string textOf(const QJsonValue& v) {
-  if (v.isString()) return v.toString().toStdString();
-  return std::to_string(static_cast<std::int64_t>(v.toDouble()));
-}
 
 std::int64_t timeOf(const Value& record) { return record["time"].toInteger(0); }
 
@@ -283,8 +274,8 @@ Array DoorLockHistoryViewController::decodeLockAlarmAnswer(const QJsonObject& an
   auto& tools = DoorLockTools::defaultTools();
   Array records;
   for (qsizetype i = times.size() - 1; i >= 0; --i) {
-    const std::int64_t cluster = integerOf(clusters.at(i));
-    const std::int64_t code = integerOf(values.at(i));
+    const std::int64_t cluster = lintel::doorlock::answerInteger(clusters.at(i));
+    const std::int64_t code = lintel::doorlock::answerInteger(values.at(i));
     std::optional<std::string> text;
     if (cluster == kClusterPower) {
       text = lintel::platform::localizedString("LowVoltageAlarm");
@@ -293,7 +284,7 @@ Array DoorLockHistoryViewController::decodeLockAlarmAnswer(const QJsonObject& an
       text = lintel::doorlock::lockAlarmText(code);
     }
     if (!text || text->empty()) continue;
-    records.emplace_back(tools.setDictForDoorLockAlarmHistoryRecordWithAlarmType(*text, textOf(times.at(i))));
+    records.emplace_back(tools.setDictForDoorLockAlarmHistoryRecordWithAlarmType(*text, lintel::doorlock::answerText(times.at(i))));
   }
   newestFirstCapped(records);
   return records;
