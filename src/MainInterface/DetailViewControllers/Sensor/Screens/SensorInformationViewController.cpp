@@ -123,9 +123,7 @@ void SensorInformationViewController::viewWillAppear(bool animated) {
   isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
   hasSensorDataCome_ = false;
   setTitle(text("deviceDetail"));
-  if (!backButton_) {
-    backButton_ = lintel::sensor::placeSensorBackButton(this, [this] { comeBack(); });
-  }
+  if (!backButton_) backButton_ = lintel::sensor::placeSensorBackButton(this, [this] { comeBack(); });
   resetIconImage();
   resetViewFrame();
 }
