@@ -6,22 +6,21 @@
 #include "Common/LYHudView.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
+#include "MainInterface/DetailViewControllers/Device/HistoryLists.h"
 #include "MainInterface/DetailViewControllers/Device/HistoryText.h"
 #include "MainInterface/DetailViewControllers/Sensor/LYHistoryManager.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
 #include "platform/queues.h"
-#include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
+using lintel::history::kListRowHeight;
 using lintel::history::text;
 
 namespace {
 
-constexpr const char* kTypeCellId = "typecellid";
-constexpr int kListRowHeight = 40;
 constexpr int kTimeListHeight = 200;
 constexpr int kPageBarHeight = 40;
 constexpr int kPageLabelWidth = 200;
@@ -54,15 +53,6 @@ Button* filterButton(const char* name, QWidget* parent) {
   b->setTitleColor(Qt::black);
   b->setFontSize(15);
   return b;
-}
-
-TableView* dropDownList(const char* name, QWidget* parent) {
-  auto* list = new TableView(TableViewStyle::Plain, parent);
-  list->setObjectName(name);
-  list->setStyleSheet(QStringLiteral("QScrollArea#%1 { border: 1px solid black; border-radius: 3px; }").arg(name));
-  list->setRowHeight(kListRowHeight);
-  list->hide();
-  return list;
 }
 
 }  // namespace
@@ -208,12 +198,8 @@ void DeviceHistoryViewController::buildViews() {
   connect(nextPageButton_, &Button::touchUpInside, this, [this] { nextPage(); });
 
   // The drop-down lists lie over everything else.
-  timeTableView_ = dropDownList("timeTableView", v);
-  timeTableView_->setDataSource(this);
-  timeTableView_->setDelegate(this);
-  typeTableView_ = dropDownList("typeTableView", v);
-  typeTableView_->setDataSource(this);
-  typeTableView_->setDelegate(this);
+  timeTableView_ = lintel::history::dropDownList("timeTableView", v, this, this);
+  typeTableView_ = lintel::history::dropDownList("typeTableView", v, this, this);
 }
 
 void DeviceHistoryViewController::setNavigationItems() {
@@ -251,13 +237,7 @@ void DeviceHistoryViewController::layoutViews(double duration) {
       {nextPageButton_, QRect((W + kPageLabelWidth) / 2, (kPageBarHeight - kPageButtonSide) / 2, kPageButtonSide,
                               kPageButtonSide)},
   };
-  if (duration > 0) {
-    std::vector<AnimationTrack> tracks;
-    for (auto& [w, r] : frames) tracks.push_back(animateGeometry(w, r));
-    animate(duration, std::move(tracks), {}, this);
-  } else {
-    for (auto& [w, r] : frames) w->setGeometry(r);
-  }
+  lintel::history::placeFrames(frames, duration, this);
   timeTableView_->raise();
   typeTableView_->raise();
 }
@@ -322,10 +302,7 @@ void DeviceHistoryViewController::showRecordsOrNothing(int type,
 
 std::vector<ZqHistoryRecord> DeviceHistoryViewController::getCurrentDataSourceWithDataSource(
     const std::vector<ZqHistoryRecord>& records) const {
-  const std::size_t first = std::size_t(std::max(0, currentPage_ - 1)) * kRecordsPerPage;
-  if (first >= records.size()) return {};
-  const std::size_t last = std::min(records.size(), first + kRecordsPerPage);
-  return std::vector<ZqHistoryRecord>(records.begin() + std::ptrdiff_t(first), records.begin() + std::ptrdiff_t(last));
+  return lintel::history::recordsOfPage(records, currentPage_, kRecordsPerPage);
 }
 
 void DeviceHistoryViewController::setPageWithTotalPage(int totalPage, int currentPage) {
@@ -349,20 +326,9 @@ void DeviceHistoryViewController::previousPage() {
   historyTableView_->reloadData();
 }
 
-void DeviceHistoryViewController::toggleList(TableView* list) {
-  if (list->isHidden()) {
-    list->show();
-    list->raise();
-    list->reloadData();
-    list->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-  } else {
-    list->hide();
-  }
-}
+void DeviceHistoryViewController::startTimeButtonClick() { lintel::history::toggleDropDownList(timeTableView_); }
 
-void DeviceHistoryViewController::startTimeButtonClick() { toggleList(timeTableView_); }
-
-void DeviceHistoryViewController::typeButtonClick() { toggleList(typeTableView_); }
+void DeviceHistoryViewController::typeButtonClick() { lintel::history::toggleDropDownList(typeTableView_); }
 
 void DeviceHistoryViewController::rightButtonClick() {
   const LockUserScreenMaker& maker = lockUserScreenMaker();
@@ -401,19 +367,9 @@ TableViewCell* DeviceHistoryViewController::tableViewCellForRowAtIndexPath(Table
                         currentDataSource_[std::size_t(ip.row)], currentHistoryType_);
     return cell;
   }
-  TableViewCell* cell = tv->dequeueReusableCellWithIdentifier(kTypeCellId);
-  if (!cell) {
-    cell = new TableViewCell(TableViewCell::StyleDefault, kTypeCellId);
-    auto* back = new ImageView(cell->contentView());
-    back->setObjectName("cell_backImage");
-    back->setImageNamed("cell_backImage");
-    back->setAttribute(Qt::WA_TransparentForMouseEvents);
-    back->lower();
-  }
-  if (auto* back = cell->contentView()->findChild<ImageView*>("cell_backImage")) back->resize(tv->width(), kListRowHeight);
-  cell->textLabel()->setText(tv == timeTableView_ ? text(kTimeKeys[std::size_t(std::clamp(ip.row, 0, 4))])
-                                                  : text(typeDatasource_.at(std::size_t(ip.row)).type));
-  return cell;
+  return lintel::history::dropDownListCell(tv, tv == timeTableView_
+                                                   ? text(kTimeKeys[std::size_t(std::clamp(ip.row, 0, 4))])
+                                                   : text(typeDatasource_.at(std::size_t(ip.row)).type));
 }
 
 double DeviceHistoryViewController::tableViewHeightForRowAtIndexPath(TableView* tv, IndexPath) {

@@ -100,7 +100,6 @@ class DeviceHistoryViewController : public ZqDefaultViewController,
   void setNavigationItems();
   void layoutViews(double duration);
   void showRecordsOrNothing(int type, const std::optional<std::vector<ZqHistoryRecord>>& records);
-  void toggleList(lintel::platform::TableView* list);
 
   std::shared_ptr<DeviceInfo> currentDeviceInfo_;
   HistoryAccount account_;

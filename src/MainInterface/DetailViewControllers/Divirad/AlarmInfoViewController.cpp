@@ -9,6 +9,8 @@
 #include "MainInterface/DetailViewControllers/Divirad/ImageDownloadCache.h"
 #include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
 #include "MainInterface/DetailViewControllers/Divirad/VideoPlayViewController.h"
+#include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
+#include "MainInterface/DetailViewControllers/Divirad/ViewerListPages.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "app/ViewExtensions.h"
 #include "platform/folders.h"
@@ -27,7 +29,6 @@ namespace {
 constexpr const char* kTag = "alarms";
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 const QColor kBarGrey(202, 202, 202);
-const QColor kOrange(255, 128, 0);
 }  // namespace
 
 // ---- the row ------------------------------------------------------------------------------------
@@ -95,24 +96,10 @@ void AlarmInfoViewController::viewDidLoad() {
   mTableView_->addFooterRefresh([this] { loadMoreData(); });
   bidPath_ = deviceBid_;
 
-  auto* back = new Button;
-  back->setObjectName(QStringLiteral("alarmBackButton"));
-  back->setGeometry(0, 2, 50, 30);
-  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_normal")));
-  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_pressed")), StateSelected);
-  back->setTitle(text("goback"));
-  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
-  back->setBorder(0.5, Qt::transparent);
-  back->setCornerRadius(5);
+  auto* back = viewerBackButton(QStringLiteral("alarmBackButton"));
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
-  auto* edit = new Button;
-  edit->setObjectName(QStringLiteral("editBtn"));
-  edit->setGeometry(0, 2, 50, 30);
-  edit->setTitle(text("Edit"));
-  edit->setTitle(text("complete"), StateSelected);
-  edit->setTitleColor(kOrange);
-  edit->setTitleColor(kOrange, StateSelected);
+  auto* edit = viewerEditButton("complete");
   connect(edit, &Button::touchUpInside, this, [this] { editBtnClick(); });
   editBtn_ = edit;
   navigationItem()->setRightBarButtonItem(new BarButtonItem(edit));
@@ -154,16 +141,8 @@ void AlarmInfoViewController::loadMoreData() {
 }
 
 void AlarmInfoViewController::onReply(const std::shared_ptr<AlarmList>& list) {
-  if (isHeadRefresh_) {
-    mDataArray_.clear();
-    if (mTableView_->refreshHeader()) mTableView_->refreshHeader()->endRefreshing();
-  } else if (mTableView_->refreshFooter()) {
-    mTableView_->refreshFooter()->endRefreshing();
-  }
-  const auto alarms = list->alarms().value_or(QList<std::shared_ptr<Alarms>>{});
-  if (alarms.isEmpty() && !mDataArray_.isEmpty()) presentMessageTips(this, QStringLiteral("没有更多数据了"));
-  for (const auto& a : alarms)
-    if (a) mDataArray_.append(a);
+  lintel::viewer::takeListPage(this, mTableView_, isHeadRefresh_, mDataArray_,
+                               list->alarms().value_or(QList<std::shared_ptr<Alarms>>{}));
   if (allSelectBtn_ && allSelectBtn_->isSelected()) {
     for (const auto& a : mDataArray_) a->setIsSelceted(true);
     deleteBtn_->setTitle(QStringLiteral("%1(%2)").arg(text("delete")).arg(mDataArray_.size()), StateSelected);

@@ -14,6 +14,7 @@
 
 #include "Common/MessageTips.h"
 #include "MainInterface/DetailViewControllers/Divirad/ImageDownloadCache.h"
+#include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "app/ViewExtensions.h"
 #include "platform/log.h"
@@ -107,15 +108,7 @@ void PicShowController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   setTitle(QStringLiteral("图片展示"));
   view()->setStyleSheet(QStringLiteral("background: white;"));
-  auto* back = new Button;
-  back->setObjectName(QStringLiteral("picBackButton"));
-  back->setGeometry(0, 2, 50, 30);
-  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_normal")));
-  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_pressed")), StateSelected);
-  back->setTitle(text("goback"));
-  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
-  back->setBorder(0.5, Qt::transparent);
-  back->setCornerRadius(5);
+  auto* back = viewerBackButton(QStringLiteral("picBackButton"));
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
 

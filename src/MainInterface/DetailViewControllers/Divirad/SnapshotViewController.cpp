@@ -125,13 +125,7 @@ void SnapshotViewController::setNavigationItem() {
   auto* back = viewerBackButton(QStringLiteral("snapshotBackButton"));
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
-  auto* edit = new Button;
-  edit->setObjectName(QStringLiteral("editBtn"));
-  edit->setGeometry(0, 2, 50, 30);
-  edit->setTitle(text("Edit"));
-  edit->setTitle(text("cancel"), StateSelected);
-  edit->setTitleColor(kOrange);
-  edit->setTitleColor(kOrange, StateSelected);
+  auto* edit = viewerEditButton("cancel");
   connect(edit, &Button::touchUpInside, this, [this] { editBtnClick(); });
   editBtn_ = edit;
   navigationItem()->setRightBarButtonItem(new BarButtonItem(edit));

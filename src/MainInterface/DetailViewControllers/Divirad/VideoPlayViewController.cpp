@@ -4,20 +4,14 @@
 
 #include "Common/MessageTips.h"
 #include "MainInterface/DetailViewControllers/Divirad/ImageDownloadCache.h"
-#include "app/ViewExtensions.h"
+#include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
 #include "platform/folders.h"
 #include "platform/log.h"
-#include "platform/qt/pictures.h"
-#include "platform/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
 
 using namespace lintel::platform;
-
-namespace {
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
-}  // namespace
 
 VideoPlayViewController::VideoPlayViewController(QObject* parent) : ZqDefaultViewController(parent) {
   finishObserver_ = ScopedObserver(MoviePlayerView::kPlaybackDidFinishNotification, [this](const Notification& n) {
@@ -45,15 +39,7 @@ void VideoPlayViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   setTitle(QStringLiteral("报警消息"));
   view()->setStyleSheet(QStringLiteral("background: white;"));
-  auto* back = new Button;
-  back->setObjectName(QStringLiteral("videoBackButton"));
-  back->setGeometry(0, 2, 50, 30);
-  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_normal")));
-  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_pressed")), StateSelected);
-  back->setTitle(text("goback"));
-  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
-  back->setBorder(0.5, Qt::transparent);
-  back->setCornerRadius(5);
+  auto* back = viewerBackButton(QStringLiteral("videoBackButton"));
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
   if (downloaded_ && !moviePlayer_) startPlayer();

@@ -18,3 +18,15 @@ Button* viewerBackButton(const QString& objectName) {
   back->setCornerRadius(5);
   return back;
 }
+
+Button* viewerEditButton(const char* selectedTitleKey) {
+  const QColor orange(255, 128, 0);
+  auto* edit = new Button;
+  edit->setObjectName(QStringLiteral("editBtn"));
+  edit->setGeometry(0, 2, 50, 30);
+  edit->setTitle(QString::fromStdString(localizedString("Edit")));
+  edit->setTitle(QString::fromStdString(localizedString(selectedTitleKey)), StateSelected);
+  edit->setTitleColor(orange);
+  edit->setTitleColor(orange, StateSelected);
+  return edit;
+}

@@ -6,6 +6,7 @@
 #include "Common/MessageTips.h"
 #include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
 #include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
+#include "MainInterface/DetailViewControllers/Divirad/ViewerListPages.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
@@ -119,16 +120,8 @@ void VisitorlogViewController::loadMoreData() {
 }
 
 void VisitorlogViewController::onReply(const std::shared_ptr<DoorBellList>& list) {
-  if (isHeadRefresh_) {
-    mDataArray_.clear();
-    if (mTableView_->refreshHeader()) mTableView_->refreshHeader()->endRefreshing();
-  } else if (mTableView_->refreshFooter()) {
-    mTableView_->refreshFooter()->endRefreshing();
-  }
-  const auto rings = list->rings().value_or(QList<std::shared_ptr<RingS>>{});
-  if (rings.isEmpty() && !mDataArray_.isEmpty()) presentMessageTips(this, QStringLiteral("没有更多数据了"));
-  for (const auto& r : rings)
-    if (r) mDataArray_.append(r);
+  lintel::viewer::takeListPage(this, mTableView_, isHeadRefresh_, mDataArray_,
+                               list->rings().value_or(QList<std::shared_ptr<RingS>>{}));
   mTableView_->reloadData();
 }
 

@@ -8,10 +8,12 @@
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
+#include "MainInterface/DetailViewControllers/Device/HistoryLists.h"
 #include "MainInterface/DetailViewControllers/Device/HistoryText.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockModel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockAnswerFields.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockBarButtons.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockRecordText.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockRecordsHub.h"
@@ -23,17 +25,15 @@
 #include "platform/qt/pictures.h"
 #include "platform/queues.h"
 #include "platform/strings.h"
-#include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
+using lintel::history::kListRowHeight;
 using lintel::history::text;
 
 namespace {
 
-constexpr const char* kTypeCellId = "typecellid";
-constexpr int kListRowHeight = 40;
 constexpr int kTimeListHeight = 200;
 constexpr int kPageLabelWidth = 200;
 constexpr int kPageButtonSide = 32;
@@ -41,16 +41,6 @@ constexpr Millis kReloadAfterMerge{500};
 constexpr std::uint16_t kDoorLockDeviceId = 10;
 constexpr std::int64_t kClusterPower = 1;
 constexpr std::int64_t kClusterLockEvents = 257;
-
-std::int64_t integerOf(const QJsonValue& v) {
-  if (v.isString()) return v.toString().trimmed().toLongLong();
-  return static_cast<std::int64_t>(v.toDouble());
-}
-
-std::string textOf(const QJsonValue& v) {
-  if (v.isString()) return v.toString().toStdString();
-  return std::to_string(static_cast<std::int64_t>(v.toDouble()));
-}
 
 std::int64_t timeOf(const Value& record) { return record["time"].toInteger(0); }
 
@@ -71,15 +61,6 @@ Button* filterButton(const char* name, QWidget* parent) {
   b->setTitleColor(Qt::black);
   b->setFontSize(15);
   return b;
-}
-
-TableView* dropDownList(const char* name, QWidget* parent) {
-  auto* list = new TableView(TableViewStyle::Plain, parent);
-  list->setObjectName(name);
-  list->setStyleSheet(QStringLiteral("QScrollArea#%1 { border: 1px solid black; border-radius: 3px; }").arg(name));
-  list->setRowHeight(kListRowHeight);
-  list->hide();
-  return list;
 }
 
 }  // namespace
@@ -211,12 +192,8 @@ void DoorLockHistoryViewController::addSubViews() {
   connect(nextPageButton_, &Button::touchUpInside, this, [this] { nextPage(); });
 
   // The lists lie over everything else.
-  timeTabbleView_ = dropDownList("timeTabbleView", v);
-  timeTabbleView_->setDataSource(this);
-  timeTabbleView_->setDelegate(this);
-  typeTabbleView_ = dropDownList("typeTabbleView", v);
-  typeTabbleView_->setDataSource(this);
-  typeTabbleView_->setDelegate(this);
+  timeTabbleView_ = lintel::history::dropDownList("timeTabbleView", v, this, this);
+  typeTabbleView_ = lintel::history::dropDownList("typeTabbleView", v, this, this);
 }
 
 void DoorLockHistoryViewController::setTheNavigationView() {
@@ -277,13 +254,7 @@ void DoorLockHistoryViewController::resetViewFrame(double duration) {
       {nextPageButton_, QRect((W + kPageLabelWidth) / 2, (barHeight - kPageButtonSide) / 2, kPageButtonSide,
                               kPageButtonSide)},
   };
-  if (duration > 0) {
-    std::vector<AnimationTrack> tracks;
-    for (auto& [w, r] : frames) tracks.push_back(animateGeometry(w, r));
-    animate(duration, std::move(tracks), {}, this);
-  } else {
-    for (auto& [w, r] : frames) w->setGeometry(r);
-  }
+  lintel::history::placeFrames(frames, duration, this);
   timeTabbleView_->raise();
   typeTabbleView_->raise();
 }
@@ -303,8 +274,8 @@ Array DoorLockHistoryViewController::decodeLockAlarmAnswer(const QJsonObject& an
   auto& tools = DoorLockTools::defaultTools();
   Array records;
   for (qsizetype i = times.size() - 1; i >= 0; --i) {
-    const std::int64_t cluster = integerOf(clusters.at(i));
-    const std::int64_t code = integerOf(values.at(i));
+    const std::int64_t cluster = lintel::doorlock::answerInteger(clusters.at(i));
+    const std::int64_t code = lintel::doorlock::answerInteger(values.at(i));
     std::optional<std::string> text;
     if (cluster == kClusterPower) {
       text = lintel::platform::localizedString("LowVoltageAlarm");
@@ -313,7 +284,7 @@ Array DoorLockHistoryViewController::decodeLockAlarmAnswer(const QJsonObject& an
       text = lintel::doorlock::lockAlarmText(code);
     }
     if (!text || text->empty()) continue;
-    records.emplace_back(tools.setDictForDoorLockAlarmHistoryRecordWithAlarmType(*text, textOf(times.at(i))));
+    records.emplace_back(tools.setDictForDoorLockAlarmHistoryRecordWithAlarmType(*text, lintel::doorlock::answerText(times.at(i))));
   }
   newestFirstCapped(records);
   return records;
@@ -407,11 +378,7 @@ void DoorLockHistoryViewController::setPageWithTotalPage(int totalPage, int curr
 }
 
 Array DoorLockHistoryViewController::getCurrentDataSourceWithDataSource(const Array& records) const {
-  if (records.empty()) return {};
-  const std::size_t first = std::size_t(std::max(0, currentPage_ - 1)) * kRecordsPerPage;
-  if (first >= records.size()) return {};
-  const std::size_t last = std::min(records.size(), first + kRecordsPerPage);
-  return Array(records.begin() + std::ptrdiff_t(first), records.begin() + std::ptrdiff_t(last));
+  return lintel::history::recordsOfPage(records, currentPage_, kRecordsPerPage);
 }
 
 void DoorLockHistoryViewController::nextPage() {
@@ -434,20 +401,9 @@ void DoorLockHistoryViewController::previousPage() {
 
 // --- lists and buttons ----------------------------------------------------------------------------
 
-void DoorLockHistoryViewController::toggleList(TableView* list) {
-  if (list->isHidden()) {
-    list->show();
-    list->raise();
-    list->reloadData();
-    list->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-  } else {
-    list->hide();
-  }
-}
+void DoorLockHistoryViewController::startTimeButtonClick() { lintel::history::toggleDropDownList(timeTabbleView_); }
 
-void DoorLockHistoryViewController::startTimeButtonClick() { toggleList(timeTabbleView_); }
-
-void DoorLockHistoryViewController::typeButtonClick() { toggleList(typeTabbleView_); }
+void DoorLockHistoryViewController::typeButtonClick() { lintel::history::toggleDropDownList(typeTabbleView_); }
 
 void DoorLockHistoryViewController::userButtonClick() {
   if (!navigationController()) return;
@@ -484,21 +440,12 @@ TableViewCell* DoorLockHistoryViewController::tableViewCellForRowAtIndexPath(Tab
       cell->fillWithDict(currentDataSource_[std::size_t(ip.row)].dictionary());
     return cell;
   }
-  TableViewCell* cell = tv->dequeueReusableCellWithIdentifier(kTypeCellId);
-  if (!cell) {
-    cell = new TableViewCell(TableViewCell::StyleDefault, kTypeCellId);
-    auto* back = new ImageView(cell->contentView());
-    back->setObjectName("cell_backImage");
-    back->setImageNamed("cell_backImage");
-    back->setAttribute(Qt::WA_TransparentForMouseEvents);
-    back->lower();
-  }
-  if (auto* back = cell->contentView()->findChild<ImageView*>("cell_backImage")) back->resize(tv->width(), kListRowHeight);
+  QString title;
   if (tv == timeTabbleView_)
-    cell->textLabel()->setText(text(kTimeKeys[std::size_t(std::clamp(ip.row, 0, int(kTimeKeys.size()) - 1))]));
+    title = text(kTimeKeys[std::size_t(std::clamp(ip.row, 0, int(kTimeKeys.size()) - 1))]);
   else if (ip.row >= 0 && std::size_t(ip.row) < typeDatasource_.size())
-    cell->textLabel()->setText(text(typeDatasource_[std::size_t(ip.row)].type));
-  return cell;
+    title = text(typeDatasource_[std::size_t(ip.row)].type);
+  return lintel::history::dropDownListCell(tv, title);
 }
 
 double DoorLockHistoryViewController::tableViewHeightForRowAtIndexPath(TableView* tv, IndexPath) {

@@ -114,7 +114,6 @@ class DoorLockHistoryViewController : public ZqDefaultViewController,
   void addSubViews();
   void setTheNavigationView();
   void resetViewFrame(double duration);
-  void toggleList(lintel::platform::TableView* list);
   void readFileInRange();
   void showNothing();
 

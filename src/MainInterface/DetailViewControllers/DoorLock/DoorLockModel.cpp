@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockAnswerFields.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockRecordText.h"
 #include "MainInterface/DetailViewControllers/Sensor/LYHistoryManager.h"
 #include "gateway/GatewayModels.h"
@@ -13,6 +14,8 @@
 #include "platform/queues.h"
 #include "platform/strings.h"
 
+using lintel::doorlock::answerInteger;
+using lintel::doorlock::answerText;
 using lintel::doorlock::LockEventText;
 using lintel::doorlock::LockRoad;
 using lintel::platform::Array;
@@ -26,27 +29,6 @@ constexpr lintel::platform::Millis kLowPowerDelay{400};
 constexpr int kClusterPower = 1;
 constexpr int kClusterLockEvents = 257;
 constexpr std::int64_t kLowPowerRawValue = 50;
-
-// A column entry as an integer: JSON numbers and decimal texts; anything else is 0.
-std::int64_t integerOf(const QJsonValue& v) {
-  if (v.isDouble()) {
-    const double d = v.toDouble();
-    return std::isfinite(d) ? static_cast<std::int64_t>(d) : 0;
-  }
-  if (v.isString()) return v.toString().trimmed().toLongLong();
-  if (v.isBool()) return v.toBool() ? 1 : 0;
-  return 0;
-}
-// A column entry as text: texts as they are, whole numbers in decimal.
-std::string textOf(const QJsonValue& v) {
-  if (v.isString()) return v.toString().toStdString();
-  if (v.isDouble()) {
-    const double d = v.toDouble();
-    if (std::isfinite(d) && d == std::floor(d)) return std::to_string(static_cast<std::int64_t>(d));
-    return QString::number(d).toStdString();
-  }
-  return {};
-}
 
 std::int64_t timeOf(const Value& record) { return record["time"].toInteger(0); }
 
@@ -159,11 +141,11 @@ Array DoorLockModel::decodeLockRows(const QJsonObject& answer, const DeviceInfo*
   Array records;
   std::vector<std::string> seenUsers;
   for (qsizetype i = 0; i < users.size(); ++i) {
-    const int kind = static_cast<int>(integerOf(values.at(i)));
-    const int source = static_cast<int>(integerOf(operations.at(i)));
-    const auto flag = static_cast<std::uint8_t>(integerOf(flags.at(i)) & 0xFF);
-    const std::string user = textOf(users.at(i));
-    const std::string time = textOf(times.at(i));
+    const int kind = static_cast<int>(answerInteger(values.at(i)));
+    const int source = static_cast<int>(answerInteger(operations.at(i)));
+    const auto flag = static_cast<std::uint8_t>(answerInteger(flags.at(i)) & 0xFF);
+    const std::string user = answerText(users.at(i));
+    const std::string time = answerText(times.at(i));
     if ((flag & 0x08) || kind == lintel::doorlock::kLockKindOperation) seenUsers.push_back(user);
     const LockEventText text = lintel::doorlock::lockEventText(kind, source, 0, flag, LockRoad::Cloud);
     if (text.isOperation()) {
@@ -184,12 +166,12 @@ Array DoorLockModel::decodeAlarmRows(const QJsonObject& answer) {
   auto& tools = DoorLockTools::defaultTools();
   Array records;
   for (qsizetype i = 0; i < times.size(); ++i) {
-    const std::int64_t cluster = integerOf(clusters.at(i));
+    const std::int64_t cluster = answerInteger(clusters.at(i));
     std::optional<std::string> text;
     if (cluster == kClusterPower) text = lintel::platform::localizedString("LowVoltageAlarm");
-    else if (cluster == kClusterLockEvents) text = lintel::doorlock::lockAlarmText(integerOf(values.at(i)));
+    else if (cluster == kClusterLockEvents) text = lintel::doorlock::lockAlarmText(answerInteger(values.at(i)));
     if (!text || text->empty()) continue;
-    records.emplace_back(tools.setDictForDoorLockAlarmHistoryRecordWithAlarmType(*text, textOf(times.at(i))));
+    records.emplace_back(tools.setDictForDoorLockAlarmHistoryRecordWithAlarmType(*text, answerText(times.at(i))));
   }
   newestFirst(records);
   return records;
@@ -202,12 +184,12 @@ Array DoorLockModel::decodeLowPowerRows(const QJsonObject& answer, long* battery
   Array records;
   qsizetype newest = -1;
   for (qsizetype i = 0; i < times.size(); ++i) {
-    if (newest < 0 || integerOf(times.at(i)) > integerOf(times.at(newest))) newest = i;
-    if (integerOf(values.at(i)) == kLowPowerRawValue)
-      records.emplace_back(tools.setDictForDoorLockAlarmHistoryRecordWithAlarmType("低电压报警", textOf(times.at(i))));
+    if (newest < 0 || answerInteger(times.at(i)) > answerInteger(times.at(newest))) newest = i;
+    if (answerInteger(values.at(i)) == kLowPowerRawValue)
+      records.emplace_back(tools.setDictForDoorLockAlarmHistoryRecordWithAlarmType("低电压报警", answerText(times.at(i))));
   }
   if (batteryPercent)
-    *batteryPercent = newest < 0 ? 0 : static_cast<long>(static_cast<double>(integerOf(values.at(newest))) * 0.5);
+    *batteryPercent = newest < 0 ? 0 : static_cast<long>(static_cast<double>(answerInteger(values.at(newest))) * 0.5);
   newestFirst(records);
   return records;
 }

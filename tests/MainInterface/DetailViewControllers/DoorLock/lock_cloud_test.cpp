@@ -7,6 +7,7 @@
 #include <any>
 
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockModel.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockAnswerFields.h"
 #include "MainInterface/DetailViewControllers/Sensor/GatewayCloud.h"
 #include "fakes/fake_gateway_peers.h"
 #include "fakes/qt/FakeGatewayCloud.h"
@@ -252,6 +253,43 @@ TEST_F(LockCloudTest, WithoutAnAccountTheGatewayIsAskedForIt) {
   link->ReleaseResource();
   lintel::platform::drainGlobalQueues();
   settle();
+}
+
+// Column entries come as numbers or texts; a number beyond the 64-bit range reads as 0 (and as
+// Qt's writing of it), never as an undefined conversion.
+TEST(LockAnswerFields, EntriesAsIntegersAndTexts) {
+  struct Case {
+    QJsonValue entry;
+    std::int64_t integer;
+    std::string text;
+  };
+  const Case cases[] = {
+      {QJsonValue(1700000000.0), 1700000000, "1700000000"},
+      {QJsonValue(QStringLiteral(" 257 ")), 257, " 257 "},
+      {QJsonValue(3.75), 3, "3.75"},
+      {QJsonValue(-2.0), -2, "-2"},
+      {QJsonValue(true), 1, ""},
+      {QJsonValue(QStringLiteral("abc")), 0, "abc"},
+      {QJsonValue(), 0, ""},
+      {QJsonValue(1e300), 0, "1e+300"},
+      {QJsonValue(-1e300), 0, "-1e+300"},
+      {QJsonValue(9223372036854775808.0), 0, "9.22337e+18"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lintel::doorlock::answerInteger(c.entry), c.integer) << c.text;
+    EXPECT_EQ(lintel::doorlock::answerText(c.entry), c.text) << c.integer;
+  }
+}
+
+// An alarm code beyond the 64-bit range reads as code 0, as the text "0" does.
+TEST(LockAnswerFields, AnAlarmCodeBeyondRangeReadsAsCodeZero) {
+  const QJsonObject answer{{"Time", QJsonArray{"1000", "1001"}},
+                           {"Value", QJsonArray{1e300, QStringLiteral("0")}},
+                           {"ClusterID", QJsonArray{257, 257}}};
+  const Array records = DoorLockModel::decodeAlarmRows(answer);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0]["alarmType"].toString(), records[1]["alarmType"].toString());
+  EXPECT_FALSE(records[0]["alarmType"].toString().empty());
 }
 
 }  // namespace

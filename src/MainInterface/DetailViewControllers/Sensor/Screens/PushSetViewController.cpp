@@ -1,10 +1,9 @@
 #include "MainInterface/DetailViewControllers/Sensor/Screens/PushSetViewController.h"
 
+#include "MainInterface/DetailViewControllers/Sensor/Screens/SensorBackButton.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
-#include "app/ViewExtensions.h"
 #include "platform/log.h"
 #include "platform/push_service.h"
-#include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
@@ -13,8 +12,6 @@
 using namespace lintel::platform;
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 // The saved accounts' names.
 std::vector<std::string> savedAccountNames() {
@@ -97,17 +94,7 @@ void PushSetViewController::viewDidLoad() {
   tableView_->setObjectName("tableView");
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
-  backButton_ = new Button;
-  backButton_->setObjectName("comeBackButton");
-  backButton_->resize(60, 30);
-  backButton_->setImage(imageNamed("icon_back_normal", QSize(12, 20)));
-  backButton_->setImage(imageNamed("icon_back_pressed", QSize(12, 20)), StateHighlighted);
-  backButton_->setTitle(text("goback"));
-  backButton_->setTitleColor(Qt::white);
-  autoFitFontSizeToFitTheButtonWithscale(backButton_, 0.6);
-  connect(backButton_, &Button::touchUpInside, this, [this] { comeBack(); });
-  navigationItem()->setHidesBackButton(true);
-  navigationItem()->setLeftBarButtonItem(new BarButtonItem(backButton_));
+  backButton_ = lintel::sensor::placeSensorBackButton(this, [this] { comeBack(); });
 }
 
 void PushSetViewController::viewWillAppear(bool animated) {

@@ -7,6 +7,7 @@
 #include "MainInterface/DetailViewControllers/Automation/LinkageRules.h"
 #include "MainInterface/DetailViewControllers/Automation/ShowLinkedViewController.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryViewController.h"
+#include "MainInterface/DetailViewControllers/Sensor/Screens/SensorBackButton.h"
 #include "MainInterface/DetailViewControllers/Sensor/Screens/SensorPageRules.h"
 #include "MainInterface/DetailViewControllers/Sensor/Screens/SensorScreensLink.h"
 #include "app/ViewExtensions.h"
@@ -122,19 +123,7 @@ void SensorInformationViewController::viewWillAppear(bool animated) {
   isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
   hasSensorDataCome_ = false;
   setTitle(text("deviceDetail"));
-  if (!backButton_) {
-    backButton_ = new Button;
-    backButton_->setObjectName("comeBackButton");
-    backButton_->resize(60, 30);
-    backButton_->setImage(imageNamed("icon_back_normal", QSize(12, 20)));
-    backButton_->setImage(imageNamed("icon_back_pressed", QSize(12, 20)), StateHighlighted);
-    backButton_->setTitle(text("goback"));
-    backButton_->setTitleColor(Qt::white);
-    autoFitFontSizeToFitTheButtonWithscale(backButton_, 0.6);
-    connect(backButton_, &Button::touchUpInside, this, [this] { comeBack(); });
-    navigationItem()->setHidesBackButton(true);
-    navigationItem()->setLeftBarButtonItem(new BarButtonItem(backButton_));
-  }
+  if (!backButton_) backButton_ = lintel::sensor::placeSensorBackButton(this, [this] { comeBack(); });
   resetIconImage();
   resetViewFrame();
 }

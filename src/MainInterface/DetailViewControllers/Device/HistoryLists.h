@@ -1,0 +1,46 @@
+// Pieces that the two history screens (the device's and the lock's) share: the drop-down
+// lists of time ranges and history types with their rows, the slice of records one page
+// shows, and placing the views at once or over a rotation.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/table_view.h"
+
+class QObject;
+class QWidget;
+
+namespace lintel::history {
+
+// Row height of the drop-down lists.
+inline constexpr int kListRowHeight = 40;
+
+// A hidden drop-down list named `name`, framed by a thin black border, rows kListRowHeight,
+// filled by `source` and answered by `delegate`.
+lintel::platform::TableView* dropDownList(const char* name, QWidget* parent, lintel::platform::TableViewDataSource* source,
+                                          lintel::platform::TableViewDelegate* delegate);
+// Shows a hidden list over everything else (reloaded, taking touches), or hides a shown one.
+void toggleDropDownList(lintel::platform::TableView* list);
+// A row of a drop-down list: the list's row background picture under `title`.
+lintel::platform::TableViewCell* dropDownListCell(lintel::platform::TableView* list, const QString& title);
+
+// Sets each widget's frame: at once when `duration` is 0, else animated over `duration`
+// seconds (the animation lives no longer than `guard`).
+void placeFrames(const std::vector<std::pair<QWidget*, QRect>>& frames, double duration, QObject* guard);
+
+// The records of page `page` (from 1; below 1 counts as 1), `perPage` to a page; nothing past
+// the end.
+template <class Record>
+std::vector<Record> recordsOfPage(const std::vector<Record>& records, int page, int perPage) {
+  const std::size_t first = std::size_t(std::max(0, page - 1)) * std::size_t(perPage);
+  if (first >= records.size()) return {};
+  const std::size_t last = std::min(records.size(), first + std::size_t(perPage));
+  return std::vector<Record>(records.begin() + std::ptrdiff_t(first), records.begin() + std::ptrdiff_t(last));
+}
+
+}  // namespace lintel::history
