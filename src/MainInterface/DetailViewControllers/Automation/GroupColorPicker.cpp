@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "Common/ComeBackButton.h"
 #include "Common/Helpers/DeviceControlRules.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
@@ -92,17 +93,7 @@ void GroupColorPicker::resetViewBoundsToAdaptToNewOrientationWithOrientation(Int
 }
 
 void GroupColorPicker::makeBackButton() {
-  auto* back = new Button;
-  back->setObjectName("comeBackButton");
-  back->resize(50, 30);
-  back->setImage(imageNamed("icon_back_normal"));
-  back->setImage(imageNamed("icon_back_pressed"), StateHighlighted);
-  back->setTitle(text("goback"));
-  back->setTitleColor(Qt::white);
-  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
-  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
-  navigationItem()->setHidesBackButton(true);
-  navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
+  installComeBackButton(this, [this] { comeBack(); }, false);
 }
 
 void GroupColorPicker::comeBack() {

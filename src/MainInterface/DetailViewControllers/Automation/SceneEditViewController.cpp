@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Common/Toast.h"
+#include "Common/ComeBackButton.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AddDeviceToSceneViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
@@ -137,19 +138,7 @@ void SceneEditViewController::resetTheNavgationAndBtn() {
     if (changeNameBtn_) changeNameBtn_->setTitle(text("changeSceneName"));
     if (textField_) textField_->setText(name);
   }
-  auto* back = new Button;
-  back->setObjectName("comeBackButton");
-  back->resize(50, 30);
-  back->setImage(imageNamed("icon_back_normal"));
-  back->setImage(imageNamed("icon_back_pressed"), StateHighlighted);
-  back->setTitle(text("goback"));
-  back->setTitleColor(Qt::white);
-  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
-  back->setBorder(0.5, Qt::transparent);
-  back->setCornerRadius(5);
-  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
-  navigationItem()->setHidesBackButton(true);
-  navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
+  installComeBackButton(this, [this] { comeBack(); }, true);
 }
 
 void SceneEditViewController::resetViewFrame() {

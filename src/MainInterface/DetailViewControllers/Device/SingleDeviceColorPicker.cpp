@@ -1,5 +1,6 @@
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
 
+#include "Common/ComeBackButton.h"
 #include "Common/LYHudView.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/SetDeviceTimerViewController.h"
@@ -126,20 +127,8 @@ void SingleDeviceColorPicker::viewWillDisappear(bool animated) {
 }
 
 void SingleDeviceColorPicker::makeBackButton() {
-  auto* back = new Button;
-  back->setObjectName("comeBackButton");
-  back->resize(50, 30);
-  back->setImage(imageNamed("icon_back_normal"));
-  back->setImage(imageNamed("icon_back_pressed"), StateHighlighted);
-  back->setTitle(text("goback"));
-  back->setTitleColor(Qt::white);
-  back->setBorder(0.5, Qt::transparent);
-  back->setCornerRadius(5);
-  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
-  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   // The screen's own back button takes the place of the bar's.
-  navigationItem()->setHidesBackButton(true);
-  navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
+  installComeBackButton(this, [this] { comeBack(); }, true);
 }
 
 void SingleDeviceColorPicker::comeBack() {
