@@ -2,9 +2,11 @@
 
 #include <QRegularExpression>
 
+#include "Common/ComeBackButton.h"
 #include "Common/Helpers/DeviceControlRules.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
+#include "MainInterface/DetailViewControllers/Device/ControlPanel.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/qt/pictures.h"
@@ -13,15 +15,11 @@
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
+using lintel::device::placeIn;
 
 namespace {
 
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
-
-const QColor kBlue(0x00, 0x7A, 0xFF);
-const QColor kHeaderGrey = QColor::fromRgbF(0.953125f, 0.953125f, 0.953125f);
-const QColor kCellGround = QColor::fromRgbF(0.91796875f, 0.91796875f, 0.94140625f);
-const QColor kScreenGround = QColor::fromRgbF(0.2109375f, 0.234375f, 0.30078125f);
 
 enum Sections { kTemperature = 0, kColour = 1, kLevel = 2, kDelay = 3, kSwitch = 4, kSectionCount = 5 };
 constexpr int kDelayHundredths = 6000;  // the delay slider runs 0 to 60 s in hundredths
@@ -36,23 +34,13 @@ QString withNumber(const QString& format, double value) {
   return out.replace(m.capturedStart(), m.capturedLength(), QString::number(value, 'f', precision));
 }
 
-Label* headerLabel(const QString& name) {
-  auto* l = new Label;
-  l->setObjectName(name);
-  l->setTextColor(kBlue);
-  l->setFontSize(16);
-  return l;
-}
-
 }  // namespace
 
 GroupColorPicker::GroupColorPicker(QObject* parent) : ZqDefaultViewController(parent) {}
 
 GroupColorPicker::~GroupColorPicker() {
-  for (auto& [k, v] : headers_)
-    if (v) v->deleteLater();
-  for (auto& [k, v] : footers_)
-    if (v) v->deleteLater();
+  lintel::device::deletePanelSectionViews(headers_);
+  lintel::device::deletePanelSectionViews(footers_);
   for (QWidget* w : std::initializer_list<QWidget*>{temperaturePicker_, colorPicker_, levelSlider_, delaySlider_,
                                                     onOffBtn_, photoBtn_, temperatureLabel_, colorLabel_, levelLabel_,
                                                     delayLabel_, onOffLabel_})
@@ -76,19 +64,7 @@ QString GroupColorPicker::delayText() const { return withNumber(text("groupDelay
 
 void GroupColorPicker::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
-  tableView_ = new TableView(TableViewStyle::Grouped, view());
-  tableView_->setObjectName("tableView");
-  tableView_->setDataSource(this);
-  tableView_->setDelegate(this);
-  tableView_->setSeparatorStyleNone(true);
-  tableView_->setAllowsSelection(false);
-  tableView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  tableView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  tableView_->setBackgroundColor(kScreenGround);
-  view()->setAutoFillBackground(true);
-  QPalette pal = view()->palette();
-  pal.setColor(QPalette::Window, kScreenGround);
-  view()->setPalette(pal);
+  tableView_ = lintel::device::makeControlPanelTable(view(), this, this);
   layoutTable();
 }
 
@@ -117,17 +93,7 @@ void GroupColorPicker::resetViewBoundsToAdaptToNewOrientationWithOrientation(Int
 }
 
 void GroupColorPicker::makeBackButton() {
-  auto* back = new Button;
-  back->setObjectName("comeBackButton");
-  back->resize(50, 30);
-  back->setImage(imageNamed("icon_back_normal"));
-  back->setImage(imageNamed("icon_back_pressed"), StateHighlighted);
-  back->setTitle(text("goback"));
-  back->setTitleColor(Qt::white);
-  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
-  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
-  navigationItem()->setHidesBackButton(true);
-  navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
+  installComeBackButton(this, [this] { comeBack(); }, false);
 }
 
 void GroupColorPicker::comeBack() {
@@ -152,36 +118,22 @@ double GroupColorPicker::tableViewHeightForHeaderInSection(TableView*, int secti
 double GroupColorPicker::tableViewHeightForFooterInSection(TableView*, int) { return 10; }
 
 QWidget* GroupColorPicker::tableViewViewForFooterInSection(TableView*, int section) {
-  QPointer<View>& v = footers_[section];
-  if (!v) {
-    v = new View;
-    v->setBackgroundColor(Qt::transparent);
-  }
-  return v;
+  return lintel::device::panelFooterView(footers_, section);
 }
 
 QWidget* GroupColorPicker::tableViewViewForHeaderInSection(TableView*, int section) {
-  QPointer<View>& holder = headers_[section];
-  if (!holder) {
-    holder = new View;
-    holder->setObjectName(QString("header%1").arg(section));
-    holder->setBackgroundColor(kHeaderGrey);
-  }
+  View* holder = lintel::device::panelHeaderView(headers_, section, QString("header%1").arg(section));
   const int w = screenWidth();
   holder->resize(w, section == kSwitch ? 54 : 34);
-  auto place = [&](QWidget* widget, QRect frame) {
-    widget->setParent(holder);
-    widget->setGeometry(frame);
-    widget->show();
-  };
+  auto place = [holder](QWidget* widget, const QRect& frame) { placeIn(holder, widget, frame); };
   switch (section) {
     case kTemperature:
-      if (!temperatureLabel_) temperatureLabel_ = headerLabel("temperatureLabel");
+      if (!temperatureLabel_) temperatureLabel_ = lintel::device::panelTitleLabel("temperatureLabel");
       temperatureLabel_->setText(text("colortemp"));
       place(temperatureLabel_, QRect(10, 2, w - 20, 30));
       break;
     case kColour:
-      if (!colorLabel_) colorLabel_ = headerLabel("colorLabel");
+      if (!colorLabel_) colorLabel_ = lintel::device::panelTitleLabel("colorLabel");
       colorLabel_->setText(text("color"));
       place(colorLabel_, QRect(10, 2, w / 2, 30));
       if (!photoBtn_) {
@@ -197,20 +149,20 @@ QWidget* GroupColorPicker::tableViewViewForHeaderInSection(TableView*, int secti
       place(photoBtn_, QRect(w - 70, 2, 60, 30));
       break;
     case kLevel:
-      if (!levelLabel_) levelLabel_ = headerLabel("levelLabel");
+      if (!levelLabel_) levelLabel_ = lintel::device::panelTitleLabel("levelLabel");
       levelLabel_->setText(text("brightness"));
       place(levelLabel_, QRect(10, 2, w - 20, 30));
       break;
     case kDelay:
       if (!delayLabel_) {
-        delayLabel_ = headerLabel("delayLabel");
+        delayLabel_ = lintel::device::panelTitleLabel("delayLabel");
         delayLabel_->setTextColor(Qt::black);
         delayLabel_->setText(delayText());
       }
       place(delayLabel_, QRect(10, 2, w - 20, 30));
       break;
     case kSwitch:
-      if (!onOffLabel_) onOffLabel_ = headerLabel("onOffLabel");
+      if (!onOffLabel_) onOffLabel_ = lintel::device::panelTitleLabel("onOffLabel");
       onOffLabel_->setText(text("switchs"));
       place(onOffLabel_, QRect(10, 12, w / 2, 30));
       if (!onOffBtn_) {
@@ -229,19 +181,9 @@ QWidget* GroupColorPicker::tableViewViewForHeaderInSection(TableView*, int secti
 
 TableViewCell* GroupColorPicker::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
   const QString id = QString("groupPicker%1").arg(ip.section);
-  TableViewCell* cell = tv->dequeueReusableCellWithIdentifier(id);
-  if (!cell) {
-    cell = new TableViewCell(TableViewCell::StyleDefault, id);
-    cell->setObjectName(id + "Cell");
-  }
-  cell->setSelectionStyle(TableViewCell::SelectionNone);
-  cell->setBackgroundColor(kCellGround);
+  TableViewCell* cell = lintel::device::panelCell(tv, id);
   const int w = screenWidth();
-  auto place = [&](QWidget* widget, QRect frame) {
-    widget->setParent(cell->contentView());
-    widget->setGeometry(frame);
-    widget->show();
-  };
+  auto place = [cell](QWidget* widget, const QRect& frame) { placeIn(cell->contentView(), widget, frame); };
   switch (ip.section) {
     case kTemperature:
       if (!temperaturePicker_) {

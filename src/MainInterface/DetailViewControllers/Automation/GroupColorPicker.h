@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "MainInterface/DetailViewControllers/Device/ControlPanel.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceCommandQueue.h"
 #include "MainInterface/DetailViewControllers/Device/ImagePickerView.h"
 #include "MainInterface/DetailViewControllers/Device/LYImageColorPicker.h"
@@ -90,5 +91,5 @@ class GroupColorPicker : public ZqDefaultViewController,
   QPointer<QSlider> delaySlider_;
   QPointer<lintel::platform::Button> onOffBtn_, photoBtn_;
   QPointer<lintel::platform::Label> temperatureLabel_, colorLabel_, levelLabel_, delayLabel_, onOffLabel_;
-  std::map<int, QPointer<lintel::platform::View>> headers_, footers_;
+  lintel::device::PanelSectionViews headers_, footers_;
 };

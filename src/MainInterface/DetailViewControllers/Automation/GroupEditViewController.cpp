@@ -6,6 +6,7 @@
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
+#include "MainInterface/DetailViewControllers/Automation/EditorBand.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/qt/pictures.h"
@@ -69,23 +70,12 @@ void GroupEditViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   view()->setObjectName("groupEditView");
   view()->setStyleSheet("#groupEditView { background-color: white; }");
-  theIconImageView_ = new ImageView(view());
-  theIconImageView_->setObjectName("theIconImageView");
-  theIconImageView_->setImage(imageNamed("icon_group", QSize(60, 60)));
-  selectAndAllCountLabel_ = new Label(view());
-  selectAndAllCountLabel_->setObjectName("selectAndAllCountLabel");
-  textField_ = new QLineEdit(view());
-  textField_->setObjectName("textField");
-  textField_->setPlaceholderText(text("inputName"));
-  lineView_ = new View(view());
-  lineView_->setObjectName("lineView");
-  lineView_->setBackgroundColor(kLightGrey);
-  theTableView_ = new TableView(TableViewStyle::Plain, view());
-  theTableView_->setObjectName("theTableView");
-  theTableView_->setDataSource(this);
-  theTableView_->setDelegate(this);
-  theTableView_->setSeparatorStyleNone(true);
-  theTableView_->setBackgroundColor(Qt::transparent);
+  const auto band = lintel::automation::makeEditorBand(view(), "icon_group", this, this);
+  theIconImageView_ = band.icon;
+  selectAndAllCountLabel_ = band.countLabel;
+  textField_ = band.textField;
+  lineView_ = band.line;
+  theTableView_ = band.table;
   theTableView_->setAllowsSelection(false);
   // A tap beside the controls puts the keyboard away.
   new TapGestureRecognizer(view(), [this](QPoint) { viewTapGesture(); });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Common/ComeBackButton.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
 #include "MainInterface/DetailViewControllers/Automation/GroupColorPicker.h"
@@ -88,18 +89,7 @@ void GroupShowViewController::willRotateToInterfaceOrientation(InterfaceOrientat
 void GroupShowViewController::setNavigationBar() {
   const QString name = group_ ? QString::fromStdString(group_->groupName().value_or("")) : QString();
   setTitle(QString("%1:%2").arg(text("area"), name));
-  auto* back = new Button;
-  back->setObjectName("comeBackButton");
-  back->resize(50, 30);
-  back->setImage(imageNamed("icon_back_normal"));
-  back->setImage(imageNamed("icon_back_pressed"), StateHighlighted);
-  back->setTitle(text("goback"));
-  back->setTitleColor(Qt::white);
-  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
-  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
-  leftBarButton_ = back;
-  navigationItem()->setHidesBackButton(true);
-  navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
+  leftBarButton_ = installComeBackButton(this, [this] { comeBack(); }, false);
 }
 
 void GroupShowViewController::resetViewFrame() {

@@ -11,80 +11,33 @@
 // The tiles' own taps and menus are the tiles' (ModeItemView).
 #pragma once
 
-#include <QPointer>
-#include <memory>
-#include <vector>
+#include "MainInterface/DetailViewControllers/Automation/HubTileTabViewController.h"
 
-#include "Common/ZqSettingAlertView.h"
-#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
-#include "app/ZqDefaultViewController.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/table_view.h"
-
-class DetailTabBarViewController;
-class ZqActivityIndicatorview;
-
-class GroupViewController : public ZqDefaultViewController,
-                            public lintel::platform::TableViewDataSource,
-                            public lintel::platform::TableViewDelegate,
-                            public ZqSettingAlertViewDelegate {
+class GroupViewController : public HubTileTabViewController {
   Q_OBJECT
  public:
   static constexpr char kCellIdentifier[] = "theGroupTableviewCellID";
   static constexpr char kRefreshDateKey[] = "theTableViewGroup";
-  static constexpr int kRowHeight = 122;
 
   explicit GroupViewController(QObject* parent = nullptr);
   ~GroupViewController() override;
-
-  void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewDidLayoutSubviews() override;
-  void resetViewBoundsToAdaptToNewOrientationWithOrientation(lintel::platform::InterfaceOrientation o,
-                                                             double duration) override;
 
   // Reloads the group table and rebuilds the navigation bar for the current user mode.
   Q_INVOKABLE void reloadGroupManagerType();
   // Reloads the group table only.
   Q_INVOKABLE void reloadGroupTableView();
-  Q_INVOKABLE void setTheNavigationView();
   // Reloads the group list from the gateway.
   void refreshingGroupItems();
-  // The bar's right button: the menu (normal mode) or a new group (manager mode).
-  void editButtonClidk();
-  void settingAlertView(ZqSettingAlertView* view, int clickedButtonAtIndex) override;
-
-  lintel::platform::TableView* theTableView() const { return theTableView_; }
-  lintel::platform::Button* editButton() const { return editButton_; }
-  ZqSettingAlertView* settingMenu() const { return settingMenu_; }
-  bool isGoingToPortrait() const { return isGoingToPortrait_; }
-  // The navigation item the tab's title and buttons go on: the hub's while the tab is in it.
-  lintel::platform::NavigationItem* naviItem();
-
-  int numberOfSectionsInTableView(lintel::platform::TableView* tv) override;
-  int tableViewNumberOfRowsInSection(lintel::platform::TableView* tv, int section) override;
-  lintel::platform::TableViewCell* tableViewCellForRowAtIndexPath(lintel::platform::TableView* tv,
-                                                                  lintel::platform::IndexPath ip) override;
-  double tableViewHeightForRowAtIndexPath(lintel::platform::TableView* tv, lintel::platform::IndexPath ip) override;
-  double tableViewHeightForHeaderInSection(lintel::platform::TableView* tv, int section) override;
-  double tableViewHeightForFooterInSection(lintel::platform::TableView* tv, int section) override;
 
  signals:
   void groupTableReloaded();
 
- private:
-  DetailTabBarViewController* hub() const;
-  int screenWidth() const;
-  void resetViewsFrame();
-  void createNewGroup();
+ protected:
+  std::vector<TileItem> currentTileItems() override;
+  void refreshingItems() override { refreshingGroupItems(); }
+  void createNewItem() override { createNewGroup(); }
+  void tableReloaded() override { emit groupTableReloaded(); }
 
-  QPointer<DetailTabBarViewController> mainInterface_;
-  lintel::platform::TableView* theTableView_ = nullptr;
-  QPointer<lintel::platform::Button> editButton_;
-  QPointer<ZqSettingAlertView> settingMenu_;
-  std::unique_ptr<ZqActivityIndicatorview> refreshIndicator_;
-  // The tile items of the last reload (the rows hold them weakly).
-  std::vector<TileItem> items_;
-  bool isGoingToPortrait_ = true;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+ private:
+  void createNewGroup();
 };

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "Common/ComeBackButton.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AddDeviceToSceneViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
+#include "MainInterface/DetailViewControllers/Automation/EditorBand.h"
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 #include "MainInterface/DetailViewControllers/IR/EditSceneIRDeviceBtnViewController.h"
 #include "app/ViewExtensions.h"
@@ -52,28 +54,20 @@ void SceneEditViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   view()->setObjectName("sceneEditView");
   view()->setStyleSheet("#sceneEditView { background-color: white; }");
-  theIconImageView_ = new ImageView(view());
-  theIconImageView_->setObjectName("theIconImageView");
-  theIconImageView_->setImage(imageNamed("icon_scene", QSize(60, 60)));
-  selectAndAllCountLabel_ = new Label(view());
-  selectAndAllCountLabel_->setObjectName("selectAndAllCountLabel");
-  textField_ = new QLineEdit(view());
-  textField_->setObjectName("textField");
-  textField_->setPlaceholderText(text("inputName"));
+  const auto band = lintel::automation::makeEditorBand(view(), "icon_scene", this, this);
+  theIconImageView_ = band.icon;
+  selectAndAllCountLabel_ = band.countLabel;
+  textField_ = band.textField;
+  lineView_ = band.line;
+  theTableView_ = band.table;
   changeNameBtn_ = new Button(view());
   changeNameBtn_->setObjectName("changeNameBtn");
   changeNameBtn_->setBackgroundImage(imageNamed("bg_button_normal", QSize(80, 30)));
   changeNameBtn_->setTitleColor(QColor(0x33, 0x33, 0x33));
   changeNameBtn_->setTitleAdjustsFontSizeToFitWidth(true);
   connect(changeNameBtn_, &Button::touchUpInside, this, [this] { changeSceneName(); });
-  lineView_ = new View(view());
-  lineView_->setBackgroundColor(kLightGrey);
-  theTableView_ = new TableView(TableViewStyle::Plain, view());
-  theTableView_->setObjectName("theTableView");
-  theTableView_->setDataSource(this);
-  theTableView_->setDelegate(this);
-  theTableView_->setSeparatorStyleNone(true);
-  theTableView_->setBackgroundColor(Qt::transparent);
+  // The rename button comes right after the name field when tabbing.
+  QWidget::setTabOrder(textField_, changeNameBtn_);
   new TapGestureRecognizer(view(), [this](QPoint) { viewTapGesture(); });
 }
 
@@ -137,19 +131,7 @@ void SceneEditViewController::resetTheNavgationAndBtn() {
     if (changeNameBtn_) changeNameBtn_->setTitle(text("changeSceneName"));
     if (textField_) textField_->setText(name);
   }
-  auto* back = new Button;
-  back->setObjectName("comeBackButton");
-  back->resize(50, 30);
-  back->setImage(imageNamed("icon_back_normal"));
-  back->setImage(imageNamed("icon_back_pressed"), StateHighlighted);
-  back->setTitle(text("goback"));
-  back->setTitleColor(Qt::white);
-  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
-  back->setBorder(0.5, Qt::transparent);
-  back->setCornerRadius(5);
-  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
-  navigationItem()->setHidesBackButton(true);
-  navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
+  installComeBackButton(this, [this] { comeBack(); }, true);
 }
 
 void SceneEditViewController::resetViewFrame() {

@@ -13,80 +13,35 @@
 // The tiles' own taps and menus are the tiles' (ModeItemView).
 #pragma once
 
-#include <QPointer>
-#include <memory>
-#include <vector>
+#include "MainInterface/DetailViewControllers/Automation/HubTileTabViewController.h"
 
-#include "Common/ZqSettingAlertView.h"
-#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
-#include "app/ZqDefaultViewController.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/table_view.h"
-
-class DetailTabBarViewController;
-class ZqActivityIndicatorview;
-
-class SceneViewController : public ZqDefaultViewController,
-                            public lintel::platform::TableViewDataSource,
-                            public lintel::platform::TableViewDelegate,
-                            public ZqSettingAlertViewDelegate {
+class SceneViewController : public HubTileTabViewController {
   Q_OBJECT
  public:
   static constexpr char kCellIdentifier[] = "thescenetableviewCellID";
   static constexpr char kRefreshDateKey[] = "theTableViewScene";
-  static constexpr int kRowHeight = 122;
 
   explicit SceneViewController(QObject* parent = nullptr);
   ~SceneViewController() override;
 
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
-  void viewDidLayoutSubviews() override;
-  void resetViewBoundsToAdaptToNewOrientationWithOrientation(lintel::platform::InterfaceOrientation o,
-                                                             double duration) override;
 
   // Reloads the scene table and rebuilds the navigation bar for the current user mode.
   Q_INVOKABLE void reloadSceneManagerType();
   // Reloads the scene table only.
   Q_INVOKABLE void reloadSceneTableView();
-  Q_INVOKABLE void setTheNavigationView();
   // Reloads the scene list from the gateway.
   void refreshingSceneItems();
-  // The bar's right button: the menu (normal mode) or a new scene (manager mode).
-  void editButtonClidk();
-  void settingAlertView(ZqSettingAlertView* view, int clickedButtonAtIndex) override;
-
-  lintel::platform::TableView* theTableView() const { return theTableView_; }
-  lintel::platform::Button* editButton() const { return editButton_; }
-  ZqSettingAlertView* settingMenu() const { return settingMenu_; }
-  bool isGoingToPortrait() const { return isGoingToPortrait_; }
-  // The navigation item the tab's title and buttons go on: the hub's while the tab is in it.
-  lintel::platform::NavigationItem* naviItem();
-
-  int numberOfSectionsInTableView(lintel::platform::TableView* tv) override;
-  int tableViewNumberOfRowsInSection(lintel::platform::TableView* tv, int section) override;
-  lintel::platform::TableViewCell* tableViewCellForRowAtIndexPath(lintel::platform::TableView* tv,
-                                                                  lintel::platform::IndexPath ip) override;
-  double tableViewHeightForRowAtIndexPath(lintel::platform::TableView* tv, lintel::platform::IndexPath ip) override;
-  double tableViewHeightForHeaderInSection(lintel::platform::TableView* tv, int section) override;
-  double tableViewHeightForFooterInSection(lintel::platform::TableView* tv, int section) override;
 
  signals:
   void sceneTableReloaded();
 
- private:
-  DetailTabBarViewController* hub() const;
-  int screenWidth() const;
-  void resetViewsFrame();
-  void createNewScene();
+ protected:
+  std::vector<TileItem> currentTileItems() override;
+  void refreshingItems() override { refreshingSceneItems(); }
+  void createNewItem() override { createNewScene(); }
+  void tableReloaded() override { emit sceneTableReloaded(); }
 
-  QPointer<DetailTabBarViewController> mainInterface_;
-  lintel::platform::TableView* theTableView_ = nullptr;
-  QPointer<lintel::platform::Button> editButton_;
-  QPointer<ZqSettingAlertView> settingMenu_;
-  std::unique_ptr<ZqActivityIndicatorview> refreshIndicator_;
-  // The tile items of the last reload (the rows hold them weakly).
-  std::vector<TileItem> items_;
-  bool isGoingToPortrait_ = true;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+ private:
+  void createNewScene();
 };

@@ -81,16 +81,9 @@ void DeviceViewController::viewDidLoad() {
   hub()->deviceModelViewArray().clear();
   isGoingToPortrait_ = isPortrait(interfaceOrientation());
 
-  theTableView_ = new TableView(TableViewStyle::Grouped, view());
-  theTableView_->setObjectName("theTableView");
-  theTableView_->setDataSource(this);
-  theTableView_->setDelegate(this);
-  theTableView_->setSeparatorStyleNone(true);
-  theTableView_->setBackgroundColor(Qt::white);
-  theTableView_->setAllowsSelection(false);
-  RefreshControl* refresh = theTableView_->addHeaderRefresh([this] { refreshingDeviceItems(); });
-  refresh->setTexts(localized("pullToRefreshDevice"), localized("releaseToRefresh"), localized("isRefreshing"));
-  refresh->setDateKey(kRefreshDateKey);
+  theTableView_ = lintel::device::makeTileTable(TableViewStyle::Grouped, view(), this, this,
+                                                localized("pullToRefreshDevice"), kRefreshDateKey,
+                                                [this] { refreshingDeviceItems(); });
   relayoutTable();
 
   naviTitle_ = localized("allDevice");
@@ -152,13 +145,10 @@ int DeviceViewController::tableViewNumberOfRowsInSection(TableView*, int section
 }
 
 TableViewCell* DeviceViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
-  auto* cell = qobject_cast<ModeCell*>(tv->dequeueReusableCellWithIdentifier(kCellIdentifier));
-  if (!cell) cell = new ModeCell(kCellIdentifier);
-  cell->setSelectionStyle(TableViewCell::SelectionNone);
   auto& items = sectionItems_[ip.section];
   if (items.empty()) items = tileItems(devicesOfSection(ip.section));
-  cell->fillCellWithInfosArray(&items, ip, lintel::device::DeviceTile, isGoingToPortrait_, this);
-  return cell;
+  return lintel::device::tileRowCell(tv, kCellIdentifier, &items, ip, lintel::device::DeviceTile, isGoingToPortrait_,
+                                     this);
 }
 
 double DeviceViewController::tableViewHeightForRowAtIndexPath(TableView*, IndexPath) { return kRowHeight; }

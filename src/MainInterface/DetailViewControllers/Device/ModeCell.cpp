@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "MainInterface/DetailTabBarViewController.h"
+#include "platform/strings.h"
 #include "platform/ui/application.h"
 
 using namespace lintel::platform;
@@ -55,3 +56,33 @@ void ModeCell::fillCellWithInfosArray(const std::vector<TileItem>* list, IndexPa
     }
   }
 }
+
+namespace lintel::device {
+
+TableView* makeTileTable(TableViewStyle style, QWidget* parent, TableViewDataSource* dataSource,
+                         TableViewDelegate* delegate, const QString& pullText, const char* dateKey,
+                         std::function<void()> refresh) {
+  auto* table = new TableView(style, parent);
+  table->setObjectName("theTableView");
+  table->setDataSource(dataSource);
+  table->setDelegate(delegate);
+  table->setSeparatorStyleNone(true);
+  table->setBackgroundColor(Qt::white);
+  table->setAllowsSelection(false);
+  RefreshControl* header = table->addHeaderRefresh(std::move(refresh));
+  header->setTexts(pullText, QString::fromStdString(localizedString("releaseToRefresh")),
+                   QString::fromStdString(localizedString("isRefreshing")));
+  header->setDateKey(dateKey);
+  return table;
+}
+
+ModeCell* tileRowCell(TableView* tv, const char* identifier, const std::vector<TileItem>* items, IndexPath ip,
+                      unsigned kind, bool isPortrait, ZqDefaultViewController* viewController) {
+  auto* cell = qobject_cast<ModeCell*>(tv->dequeueReusableCellWithIdentifier(identifier));
+  if (!cell) cell = new ModeCell(identifier);
+  cell->setSelectionStyle(TableViewCell::SelectionNone);
+  cell->fillCellWithInfosArray(items, ip, kind, isPortrait, viewController);
+  return cell;
+}
+
+}  // namespace lintel::device

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <vector>
 
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
@@ -31,3 +32,21 @@ class ModeCell : public lintel::platform::TableViewCell {
   std::vector<QPointer<ModeItemView>> itemArray_;
   lintel::device::TileRowLayout layout_;
 };
+
+namespace lintel::device {
+
+// The table of a home-tile tab in `parent`: white, without separators or selection, named
+// "theTableView", reloaded by `refresh` when pulled down (the header shows `pullText`, then
+// "releaseToRefresh" and "isRefreshing", and keeps its last date under `dateKey`).
+lintel::platform::TableView* makeTileTable(lintel::platform::TableViewStyle style, QWidget* parent,
+                                           lintel::platform::TableViewDataSource* dataSource,
+                                           lintel::platform::TableViewDelegate* delegate, const QString& pullText,
+                                           const char* dateKey, std::function<void()> refresh);
+
+// Row `ip` of a home-tile table: a reused (or new) ModeCell under `identifier`, filled with
+// the tiles of `kind` from `items`.
+ModeCell* tileRowCell(lintel::platform::TableView* tv, const char* identifier, const std::vector<TileItem>* items,
+                      lintel::platform::IndexPath ip, unsigned kind, bool isPortrait,
+                      ZqDefaultViewController* viewController);
+
+}  // namespace lintel::device

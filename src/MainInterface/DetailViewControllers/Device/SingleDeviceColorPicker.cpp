@@ -1,8 +1,10 @@
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
 
+#include "Common/ComeBackButton.h"
 #include "Common/LYHudView.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/SetDeviceTimerViewController.h"
+#include "MainInterface/DetailViewControllers/Device/ControlPanel.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/qt/pictures.h"
@@ -11,16 +13,12 @@
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
+using lintel::device::placeIn;
 using lintel::device::Section;
 
 namespace {
 
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
-
-const QColor kBlue(0x00, 0x7A, 0xFF);
-const QColor kHeaderGrey = QColor::fromRgbF(0.953125f, 0.953125f, 0.953125f);
-const QColor kCellGround = QColor::fromRgbF(0.91796875f, 0.91796875f, 0.94140625f);
-const QColor kScreenGround = QColor::fromRgbF(0.2109375f, 0.234375f, 0.30078125f);
 
 QString deviceName(const DeviceInfo& d) { return QString::fromStdString(d.deviceName().value_or("")); }
 
@@ -34,14 +32,6 @@ const char* sectionId(Section s) {
     case Section::Delay: return "delay";
   }
   return "";
-}
-
-Label* blueLabel(const QString& name) {
-  auto* l = new Label;
-  l->setObjectName(name);
-  l->setTextColor(kBlue);
-  l->setFontSize(16);
-  return l;
 }
 
 Button* titledButton(const QString& name) {
@@ -60,10 +50,8 @@ SingleDeviceColorPicker::SingleDeviceColorPicker(QObject* parent) : ZqDefaultVie
 
 SingleDeviceColorPicker::~SingleDeviceColorPicker() {
   // The table keeps but does not delete the header and footer views it was given.
-  for (auto& [k, v] : headers_)
-    if (v) v->deleteLater();
-  for (auto& [k, v] : footers_)
-    if (v) v->deleteLater();
+  lintel::device::deletePanelSectionViews(headers_);
+  lintel::device::deletePanelSectionViews(footers_);
   // Controls not parented to a live view at the time go with the screen.
   for (QWidget* w : std::initializer_list<QWidget*>{onOffLabel_, stateLabel_, levelLabel_, temperatureLabel_, colorLabel_,
                                                     delayLabel_, onOffSwitch_, curtainSegment_, levelSlider_,
@@ -110,20 +98,8 @@ void SingleDeviceColorPicker::setTheOperationType() {
 
 void SingleDeviceColorPicker::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
-  tableView_ = new TableView(TableViewStyle::Grouped, view());
-  tableView_->setObjectName("tableView");
-  tableView_->setDataSource(this);
-  tableView_->setDelegate(this);
-  tableView_->setSeparatorStyleNone(true);
+  tableView_ = lintel::device::makeControlPanelTable(view(), this, this);
   tableView_->setSeparatorColor(Qt::transparent);
-  tableView_->setAllowsSelection(false);
-  tableView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  tableView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  tableView_->setBackgroundColor(kScreenGround);
-  view()->setAutoFillBackground(true);
-  QPalette pal = view()->palette();
-  pal.setColor(QPalette::Window, kScreenGround);
-  view()->setPalette(pal);
   layoutTable();
 }
 
@@ -151,20 +127,8 @@ void SingleDeviceColorPicker::viewWillDisappear(bool animated) {
 }
 
 void SingleDeviceColorPicker::makeBackButton() {
-  auto* back = new Button;
-  back->setObjectName("comeBackButton");
-  back->resize(50, 30);
-  back->setImage(imageNamed("icon_back_normal"));
-  back->setImage(imageNamed("icon_back_pressed"), StateHighlighted);
-  back->setTitle(text("goback"));
-  back->setTitleColor(Qt::white);
-  back->setBorder(0.5, Qt::transparent);
-  back->setCornerRadius(5);
-  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
-  connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   // The screen's own back button takes the place of the bar's.
-  navigationItem()->setHidesBackButton(true);
-  navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
+  installComeBackButton(this, [this] { comeBack(); }, true);
 }
 
 void SingleDeviceColorPicker::comeBack() {
@@ -196,12 +160,7 @@ double SingleDeviceColorPicker::tableViewHeightForHeaderInSection(TableView*, in
 double SingleDeviceColorPicker::tableViewHeightForFooterInSection(TableView*, int) { return 10; }
 
 QWidget* SingleDeviceColorPicker::tableViewViewForFooterInSection(TableView*, int section) {
-  QPointer<View>& v = footers_[section];
-  if (!v) {
-    v = new View;
-    v->setBackgroundColor(Qt::transparent);
-  }
-  return v;
+  return lintel::device::panelFooterView(footers_, section);
 }
 
 QString SingleDeviceColorPicker::stateText(const char* kindKey, const QString& stateWord) const {
@@ -216,9 +175,7 @@ void SingleDeviceColorPicker::addTimerButtonTo(QWidget* header, int w) {
   }
   const qint64 mode = DetailTabBarViewController::defaultDetailTabBarViewController()->theCurrentLoginMode();
   addTimerBtn_->setTitle(mode == 0 ? text("checkTime") : mode == 1 ? text("setTime") : QString());
-  addTimerBtn_->setParent(header);
-  addTimerBtn_->setGeometry(w - 120, 2, 100, 30);
-  addTimerBtn_->show();
+  placeIn(header, addTimerBtn_, QRect(w - 120, 2, 100, 30));
 }
 
 QWidget* SingleDeviceColorPicker::tableViewViewForHeaderInSection(TableView*, int section) {
@@ -227,39 +184,30 @@ QWidget* SingleDeviceColorPicker::tableViewViewForHeaderInSection(TableView*, in
 }
 
 QWidget* SingleDeviceColorPicker::makeHeader(Section section) {
-  QPointer<View>& holder = headers_[int(section)];
-  if (!holder) {
-    holder = new View;
-    holder->setObjectName(QString(sectionId(section)) + "Header");
-    holder->setBackgroundColor(kHeaderGrey);
-  }
+  View* holder = lintel::device::panelHeaderView(headers_, int(section), QString(sectionId(section)) + "Header");
   const int w = screenWidth();
   holder->resize(w, 34);
-  auto place = [&](QWidget* widget, QRect frame) {
-    widget->setParent(holder);
-    widget->setGeometry(frame);
-    widget->show();
-  };
+  auto place = [holder](QWidget* widget, const QRect& frame) { placeIn(holder, widget, frame); };
   switch (section) {
     case Section::OnOff:
     case Section::Curtain:
-      if (!onOffLabel_) onOffLabel_ = blueLabel("onOffLabel");
+      if (!onOffLabel_) onOffLabel_ = lintel::device::panelTitleLabel("onOffLabel");
       onOffLabel_->setText(text(section == Section::OnOff ? "switchs" : "curtain"));
       place(onOffLabel_, section == Section::OnOff ? QRect(5, 2, w / 2, 30) : QRect(5, 2, w - 10, 30));
       addTimerButtonTo(holder, w);
       break;
     case Section::Level:
-      if (!levelLabel_) levelLabel_ = blueLabel("levelLabel");
+      if (!levelLabel_) levelLabel_ = lintel::device::panelTitleLabel("levelLabel");
       levelLabel_->setText(text("brightness"));
       place(levelLabel_, QRect(5, 2, w - 10, 30));
       break;
     case Section::ColourTemperature:
-      if (!temperatureLabel_) temperatureLabel_ = blueLabel("temperatureLabel");
+      if (!temperatureLabel_) temperatureLabel_ = lintel::device::panelTitleLabel("temperatureLabel");
       temperatureLabel_->setText(text("colortemp"));
       place(temperatureLabel_, QRect(5, 2, w - 10, 30));
       break;
     case Section::Colour:
-      if (!colorLabel_) colorLabel_ = blueLabel("colorLabel");
+      if (!colorLabel_) colorLabel_ = lintel::device::panelTitleLabel("colorLabel");
       colorLabel_->setText(text("color"));
       place(colorLabel_, QRect(5, 2, w / 2, 30));
       if (!changePhotoBtn_) {
@@ -270,7 +218,7 @@ QWidget* SingleDeviceColorPicker::makeHeader(Section section) {
       place(changePhotoBtn_, QRect(w - 120, 2, 100, 30));
       break;
     case Section::Delay:
-      if (!delayLabel_) delayLabel_ = blueLabel("delayLabel");
+      if (!delayLabel_) delayLabel_ = lintel::device::panelTitleLabel("delayLabel");
       delayLabel_->setText(QString("%1:%2s").arg(text("delay")).arg(delayTime_, 0, 'f', 2));
       place(delayLabel_, QRect(5, 2, w - 10, 30));
       break;
@@ -281,24 +229,14 @@ QWidget* SingleDeviceColorPicker::makeHeader(Section section) {
 TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
   const Section section = sections_.at(ip.section);
   const QString id = sectionId(section);
-  TableViewCell* cell = tv->dequeueReusableCellWithIdentifier(id);
-  if (!cell) {
-    cell = new TableViewCell(TableViewCell::StyleDefault, id);
-    cell->setObjectName(id + "Cell");
-  }
-  cell->setSelectionStyle(TableViewCell::SelectionNone);
-  cell->setBackgroundColor(kCellGround);
+  TableViewCell* cell = lintel::device::panelCell(tv, id);
   // The cell's earlier views go (our controls are taken back first, below).
   const int w = screenWidth();
-  auto place = [&](QWidget* widget, QRect frame) {
-    widget->setParent(cell->contentView());
-    widget->setGeometry(frame);
-    widget->show();
-  };
+  auto place = [cell](QWidget* widget, const QRect& frame) { placeIn(cell->contentView(), widget, frame); };
   std::shared_ptr<DeviceInfo> d = currentDeviceInfo_;
   switch (section) {
     case Section::OnOff: {
-      if (!stateLabel_) stateLabel_ = blueLabel("stateLabel");
+      if (!stateLabel_) stateLabel_ = lintel::device::panelTitleLabel("stateLabel");
       if (!onOffSwitch_) {
         onOffSwitch_ = new Switch;
         onOffSwitch_->setObjectName("onOffSwitch");
@@ -315,7 +253,7 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
       break;
     }
     case Section::Curtain: {
-      if (!stateLabel_) stateLabel_ = blueLabel("stateLabel");
+      if (!stateLabel_) stateLabel_ = lintel::device::panelTitleLabel("stateLabel");
       stateLabel_->setAdjustsFontSizeToFitWidth(true);
       if (!curtainSegment_) {
         curtainSegment_ = new SegmentedControl("curtainSegment", {text("open"), text("close"), text("stop")});
@@ -549,7 +487,7 @@ void SingleDeviceColorPicker::delaySliderValueChanged(int hundredths) {
 void SingleDeviceColorPicker::delaySliderEnded() {
   QPointer<Label> label = delayLabel_;
   mainQueue().postAfter(Millis(200), [label] {
-    if (label) label->setTextColor(kBlue);
+    if (label) label->setTextColor(lintel::device::kPanelTitleBlue);
   });
 }
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 
+#include "MainInterface/DetailViewControllers/Device/ControlPanel.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceCommandQueue.h"
 #include "Common/Helpers/DeviceControlRules.h"
 #include "MainInterface/DetailViewControllers/Device/ImagePickerView.h"
@@ -150,5 +151,5 @@ class SingleDeviceColorPicker : public ZqDefaultViewController,
   QPointer<QSlider> delaySlider_;
   QPointer<lintel::platform::Button> addTimerBtn_, changePhotoBtn_;
   // The views the screen gives the table for its section headers and footers.
-  std::map<int, QPointer<lintel::platform::View>> headers_, footers_;
+  lintel::device::PanelSectionViews headers_, footers_;
 };
