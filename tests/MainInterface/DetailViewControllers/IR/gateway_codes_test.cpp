@@ -51,6 +51,10 @@ class GatewayCodes : public IRScreensTest {
     hub->setTheCurrentLoginMode(1);
   }
   void TearDown() override {
+    if (!hub) {  // SetUp stopped early: nothing of the hub was changed
+      IRScreensTest::TearDown();
+      return;
+    }
     JNI_iOS_SDKTestAccess::setLinkState(JNI_iOS_SDK::defaultJNI_iOS_SDK(), lintel::gateway::kLinkUp);
     lintel::platform::drainGlobalQueues();
     settle();
