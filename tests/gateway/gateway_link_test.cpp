@@ -76,6 +76,7 @@ class GatewayLinkTest : public testing::Test {
     {
       std::lock_guard lock(pauseMutex);
       pauses.clear();
+      writerPauses.clear();
       virtualNow = {};
     }
     savedThreshold = lintel::platform::logThreshold();
@@ -163,6 +164,7 @@ class GatewayLinkTest : public testing::Test {
   std::vector<std::string> logLines;
   std::mutex pauseMutex;
   std::vector<JNI_iOS_SDK::Millis> pauses;
+  std::vector<std::pair<JNI_iOS_SDK::Millis, std::size_t>> writerPauses;  // pause, frames the fake had
   std::chrono::milliseconds virtualNow{0};
   std::function<void(std::chrono::milliseconds)> onVirtualTime;
   lintel::platform::LogLevel savedThreshold{};
@@ -259,6 +261,13 @@ TEST_F(GatewayLinkTest, NoLinkRefusesCommands) {
 // --- pacing of the writer --------------------------------------------------------------------
 
 TEST_F(GatewayLinkTest, GroupControlIsPacedAndDeviceCommandsAreNot) {
+  // The writer's pauses are recorded (and pass at once) rather than read off the fake's clock,
+  // which a busy machine stretches and squeezes; with each pause, the frames the fake has so far.
+  config.writerPause = [this](JNI_iOS_SDK::Millis pause) {
+    const std::size_t received = gateway.frames().size();
+    std::lock_guard lock(pauseMutex);
+    writerPauses.emplace_back(pause, received);
+  };
   lanLink();
   EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), 1);
   EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), 1);
@@ -266,10 +275,21 @@ TEST_F(GatewayLinkTest, GroupControlIsPacedAndDeviceCommandsAreNot) {
   EXPECT_EQ(queue(*link, kGroupCommand, kPipeGroupControl), 1);
   ASSERT_TRUE(gateway.waitForFrames(4));
   const auto f = gateway.frames();
-  EXPECT_LT(msBetween(f[0], f[1]), 100);
-  // The writer sleeps 200 ms after the first group record; the fake's clock sees the gap less
-  // the first frame's delivery time, well under 10 ms on loopback.
-  EXPECT_GE(msBetween(f[2], f[3]), 190);
+  EXPECT_EQ(f[0].payload, kDeviceCommand);
+  EXPECT_EQ(f[1].payload, kDeviceCommand);
+  EXPECT_EQ(f[2].payload, kGroupCommand);
+  EXPECT_EQ(f[3].payload, kGroupCommand);
+  // 200 ms after each group record and none after a device record; the first pause comes
+  // before the second group record was written.
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(pauseMutex);
+    return writerPauses.size() >= 2;
+  }));
+  std::lock_guard lock(pauseMutex);
+  ASSERT_EQ(writerPauses.size(), 2u);
+  EXPECT_EQ(writerPauses[0].first, 200ms);
+  EXPECT_EQ(writerPauses[1].first, 200ms);
+  EXPECT_LE(writerPauses[0].second, 3u);
 }
 
 TEST_F(GatewayLinkTest, SceneCreationWaitsForTheSceneReply) {
@@ -656,11 +676,14 @@ TEST_F(GatewayLinkTest, FailedSocketWriteLeadsToAReconnect) {
   lanLink();
   gateway.setStalled(true);
   const Bytes big(248, 0x55);
-  // Fill the socket buffers until a write times out on the stalled peer.
-  ASSERT_TRUE(eventually([&] {
-    queue(*link, big, kPipeCommand);
-    return logged("socket write failed");
-  }));
+  // Fill the socket buffers until a write times out on the stalled peer. Loopback buffers
+  // take megabytes, which a busy machine's writer thread needs seconds to push.
+  ASSERT_TRUE(eventually(
+      [&] {
+        queue(*link, big, kPipeCommand);
+        return logged("socket write failed");
+      },
+      60000ms));
   ASSERT_TRUE(gateway.waitForConnections(2));
   EXPECT_TRUE(eventually([&] { return logCount("Reconnect OK") == 1; }));
 }
