@@ -61,10 +61,6 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
   return true;
 }
 
-long long msBetween(const ReceivedFrame& a, const ReceivedFrame& b) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(b.at - a.at).count();
-}
-
 class GatewayLinkTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -165,6 +161,7 @@ class GatewayLinkTest : public testing::Test {
   std::mutex pauseMutex;
   std::vector<JNI_iOS_SDK::Millis> pauses;
   std::vector<std::pair<JNI_iOS_SDK::Millis, std::size_t>> writerPauses;  // pause, frames the fake had
+  std::atomic<bool> pauseUntilSceneReply{false};
   std::chrono::milliseconds virtualNow{0};
   std::function<void(std::chrono::milliseconds)> onVirtualTime;
   lintel::platform::LogLevel savedThreshold{};
@@ -293,24 +290,58 @@ TEST_F(GatewayLinkTest, GroupControlIsPacedAndDeviceCommandsAreNot) {
 }
 
 TEST_F(GatewayLinkTest, SceneCreationWaitsForTheSceneReply) {
+  // The writer's pauses are recorded instead of read off the fake's clock; with each, the
+  // frames the fake has so far. While `pauseUntilSceneReply` is set, a pause lasts until the
+  // link has filed the gateway's scene record, as a real 30 ms wait would once it has come.
+  config.writerPause = [this](JNI_iOS_SDK::Millis pause) {
+    const std::size_t received = gateway.frames().size();
+    {
+      std::lock_guard lock(pauseMutex);
+      writerPauses.emplace_back(pause, received);
+    }
+    if (pauseUntilSceneReply) {
+      EXPECT_TRUE(eventually([&] { return link->sem_scene() >= 1; }, 30000ms));
+    }
+  };
+  auto pausesNow = [&] {
+    std::lock_guard lock(pauseMutex);
+    return writerPauses;
+  };
   lanLink();
-  // Without a reply: 19 waits of 30 ms.
+  // Without a reply: 19 waits of 30 ms, all before the next record goes.
   EXPECT_EQ(queue(*link, kSceneCommand, kPipeSceneCreate), 1);
   EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), 1);
   ASSERT_TRUE(gateway.waitForFrames(2));
   auto f = gateway.frames();
-  EXPECT_GE(msBetween(f[0], f[1]), 560);
-  EXPECT_LT(msBetween(f[0], f[1]), 1000);
+  EXPECT_EQ(f[0].payload, kSceneCommand);
+  EXPECT_EQ(f[1].payload, kDeviceCommand);
+  auto p = pausesNow();
+  ASSERT_EQ(p.size(), 19u);
+  for (const auto& [pause, received] : p) {
+    EXPECT_EQ(pause, 30ms);
+    EXPECT_LE(received, 1u);
+  }
 
-  // The gateway answers with a scene record (code 13) 60 ms after the request: the next record
-  // goes at the first 30 ms check after it.
-  gateway.replyTo(0x91, Bytes{13, 3, 0x01, 0x00, 0x00}, 60ms);
+  // The gateway answers with a scene record (code 13): the next record goes at the first check
+  // after it (no pause at all when the reply was filed before the writer's first check).
+  {
+    std::lock_guard lock(pauseMutex);
+    writerPauses.clear();
+  }
+  pauseUntilSceneReply = true;
+  gateway.replyTo(0x91, Bytes{13, 3, 0x01, 0x00, 0x00});
   EXPECT_EQ(queue(*link, kSceneCommand, kPipeSceneCreate), 1);
   EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), 1);
   ASSERT_TRUE(gateway.waitForFrames(4));
   f = gateway.frames();
-  EXPECT_GE(msBetween(f[2], f[3]), 60);
-  EXPECT_LT(msBetween(f[2], f[3]), 200);
+  EXPECT_EQ(f[2].payload, kSceneCommand);
+  EXPECT_EQ(f[3].payload, kDeviceCommand);
+  p = pausesNow();
+  ASSERT_LE(p.size(), 1u);
+  for (const auto& [pause, received] : p) {
+    EXPECT_EQ(pause, 30ms);
+    EXPECT_LE(received, 3u);
+  }
   EXPECT_EQ(replies.snapshot().size(), 1u);
   EXPECT_GE(link->sem_scene(), 1);
 }
