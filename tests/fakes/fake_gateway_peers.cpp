@@ -96,6 +96,11 @@ void FakeCloudRelay::replyTo(std::uint8_t command, std::uint8_t operation, Bytes
   script_.push_back(ScriptedReply{command, std::move(record), delay, operation});
 }
 
+void FakeCloudRelay::clearReplies() {
+  std::lock_guard lock(mutex_);
+  script_.clear();
+}
+
 std::vector<std::string> FakeCloudRelay::logins() const {
   std::vector<std::string> texts;
   for (const auto& f : frames())

@@ -70,6 +70,8 @@ class FakeCloudRelay : public FakeTcpPeer {
   void setHangUpAfterStatus(bool hangUp);
   void replyTo(std::uint8_t command, Bytes record, Millis delay = Millis(0));
   void replyTo(std::uint8_t command, std::uint8_t operation, Bytes record, Millis delay = Millis(0));
+  // Forgets every scripted reply (a relay shared by a program's tests starts each test bare).
+  void clearReplies();
   // One reply record, wrapped as a type 11 frame, now.
   void sendReply(const Bytes& record) { send(relayFrame(11, record)); }
   // Login texts received, in order.

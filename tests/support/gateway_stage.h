@@ -86,8 +86,10 @@ class GatewayStage {
     report(code, {static_cast<std::uint8_t>(shortAdr & 0xFF), static_cast<std::uint8_t>(shortAdr >> 8), endPoint, value, 0});
   }
 
-  // The hub with empty lists, normal mode and no delegates: call in each test's SetUp.
+  // The hub with empty lists, normal mode and no delegates, and a relay without the replies
+  // an earlier test scripted: call in each test's SetUp.
   static DetailTabBarViewController* freshHub() {
+    shared().relay().clearReplies();
     auto* hub = DetailTabBarViewController::defaultDetailTabBarViewController();
     hub->model().clear();
     hub->deviceModelViewArray().clear();
