@@ -757,6 +757,13 @@ void JNI_iOS_SDK::sleepUnlessReleased(Millis total) {
   }
 }
 
+void JNI_iOS_SDK::writerPause(Millis total) {
+  if (config_.writerPause)
+    config_.writerPause(total);
+  else
+    sleepUnlessReleased(total);
+}
+
 void JNI_iOS_SDK::gatewayWriterThread() {
   std::uint8_t* const record = writerRecord_.data();
   bool pending = false;  // a record read from the pipe and not yet written
@@ -797,9 +804,9 @@ void JNI_iOS_SDK::gatewayWriterThread() {
       continue;
     }
     if (record[1] == kPipeGroupControl) {
-      sleepUnlessReleased(Millis(kGroupPauseMs));
+      writerPause(Millis(kGroupPauseMs));
     } else if (record[1] == kPipeSceneCreate) {
-      for (int i = 0; i < kSceneWaitSteps && semScene_.load() == 0; ++i) sleepUnlessReleased(Millis(kSceneWaitStepMs));
+      for (int i = 0; i < kSceneWaitSteps && semScene_.load() == 0; ++i) writerPause(Millis(kSceneWaitStepMs));
     }
   }
   runningThreads_.fetch_sub(1);

@@ -77,6 +77,9 @@ class JNI_iOS_SDK {
     // Waits out a reconnect pause on the reader thread; empty: a real wait that a release
     // ends at once. Tests put a virtual clock here.
     std::function<void(Millis)> reconnectSleep;
+    // Waits out the writer's pauses (after a group control record, and each check for a scene
+    // reply); empty: a real wait that a release ends at once. Tests record them here.
+    std::function<void(Millis)> writerPause;
     // Pause after cancelling a running discovery, so that the search notices.
     Millis discoveryStopPause{2000};
     // The reply parser; tests may put a recorder in its place.
@@ -408,6 +411,7 @@ class JNI_iOS_SDK {
   void closeSocket();
   void closePipe();
   void sleepUnlessReleased(Millis total);
+  void writerPause(Millis total);
   // A reply record has come on the current connection: the reconnect budget is whole again.
   void replyRecordsArrived();
 

@@ -63,7 +63,7 @@ class AboutTest : public lintel::testing::UiTest {
     JNI_iOS_SDK::Config config;
     config.cloudHost = config.alternateCloudHost = "127.0.0.1";
     config.cloudPort = config.alternateCloudPort = config.ipv6CloudPort = relay.port();
-    config.cloudTimeout = Millis(300);
+    config.cloudTimeout = Millis(10000);  // a loaded machine answers late; no test here waits it out
     config.heartbeatIdleWaits = 1000000;
     link = std::make_unique<JNI_iOS_SDK>(config);
     // Parented, so that the main navigation controller does not adopt (and delete) it.
@@ -150,9 +150,15 @@ class AboutTest : public lintel::testing::UiTest {
     return nullptr;
   }
   void press(AlertView* a, int index) {
+    pressWithoutTime(a, index);
+    advance(300);
+  }
+  // Presses button `index` and lets no virtual time pass, so that a result coming back from
+  // a worker thread lands at a known virtual moment (runUntil) and not somewhere inside the
+  // alert's fade.
+  void pressWithoutTime(AlertView* a, int index) {
     ASSERT_NE(a, nullptr);
     tap(a->findChild<QWidget*>(QStringLiteral("alertButton%1").arg(index)));
-    advance(300);
   }
   int cloudRequests() const { return cloud.requestsTo("/c2/nudger.php").size(); }
   bool cloudRequestsReach(int n) {
@@ -342,7 +348,7 @@ TEST_F(AboutTest, AccountSwitchThroughTheRelay) {
   EXPECT_EQ(choice->buttonTitleAtIndex(2), "bob");
   advance(250);
   screenshot(window.get(), "about_switch_alert");
-  press(choice, 2);
+  pressWithoutTime(choice, 2);
   EXPECT_TRUE(about->isShowTip());
   ASSERT_TRUE(loop.runUntil([&] { return !about->isShowTip(); }, Millis(10000)));
   EXPECT_EQ(relay.logins().size(), 2u);
@@ -362,10 +368,12 @@ TEST_F(AboutTest, AccountSwitchThroughTheRelay) {
   // A wrong password: the failure tip 1.2 s later; the main screens stay.
   relay.setStatusText("Pass Error");
   tapRow(0, 3);
-  press(alert(), 1);
+  pressWithoutTime(alert(), 1);
   ASSERT_TRUE(loop.runUntil([&] { return !about->isShowTip(); }, Millis(10000)));
   settle();
-  advance(1200);
+  advance(1199);
+  EXPECT_TRUE(tips().isEmpty());
+  advance(1);
   EXPECT_EQ(tips(), QStringList{"切换失败，请重试"});
   EXPECT_EQ(window->topViewController(), login->theMainNavicationController());
 

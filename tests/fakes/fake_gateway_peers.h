@@ -79,7 +79,7 @@ class FakeCloudRelay : public FakeTcpPeer {
   void replyTo(std::uint8_t command, std::uint8_t operation, Bytes record, Millis delay = Millis(0));
   // A payload that begins with `prefix` (its first byte the command) is answered with `record`.
   void replyToPrefix(Bytes prefix, Bytes record, Millis delay = Millis(0));
-  // Forgets every scripted answer.
+  // Forgets every scripted reply (a relay shared by a program's tests starts each test bare).
   void clearReplies();
   // One reply record, wrapped as a type 11 frame, now.
   void sendReply(const Bytes& record) { send(relayFrame(11, record)); }

@@ -61,10 +61,6 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
   return true;
 }
 
-long long msBetween(const ReceivedFrame& a, const ReceivedFrame& b) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(b.at - a.at).count();
-}
-
 class GatewayLinkTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -76,6 +72,7 @@ class GatewayLinkTest : public testing::Test {
     {
       std::lock_guard lock(pauseMutex);
       pauses.clear();
+      writerPauses.clear();
       virtualNow = {};
     }
     savedThreshold = lintel::platform::logThreshold();
@@ -163,6 +160,8 @@ class GatewayLinkTest : public testing::Test {
   std::vector<std::string> logLines;
   std::mutex pauseMutex;
   std::vector<JNI_iOS_SDK::Millis> pauses;
+  std::vector<std::pair<JNI_iOS_SDK::Millis, std::size_t>> writerPauses;  // pause, frames the fake had
+  std::atomic<bool> pauseUntilSceneReply{false};
   std::chrono::milliseconds virtualNow{0};
   std::function<void(std::chrono::milliseconds)> onVirtualTime;
   lintel::platform::LogLevel savedThreshold{};
@@ -259,6 +258,13 @@ TEST_F(GatewayLinkTest, NoLinkRefusesCommands) {
 // --- pacing of the writer --------------------------------------------------------------------
 
 TEST_F(GatewayLinkTest, GroupControlIsPacedAndDeviceCommandsAreNot) {
+  // The writer's pauses are recorded (and pass at once) rather than read off the fake's clock,
+  // which a busy machine stretches and squeezes; with each pause, the frames the fake has so far.
+  config.writerPause = [this](JNI_iOS_SDK::Millis pause) {
+    const std::size_t received = gateway.frames().size();
+    std::lock_guard lock(pauseMutex);
+    writerPauses.emplace_back(pause, received);
+  };
   lanLink();
   EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), 1);
   EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), 1);
@@ -266,31 +272,76 @@ TEST_F(GatewayLinkTest, GroupControlIsPacedAndDeviceCommandsAreNot) {
   EXPECT_EQ(queue(*link, kGroupCommand, kPipeGroupControl), 1);
   ASSERT_TRUE(gateway.waitForFrames(4));
   const auto f = gateway.frames();
-  EXPECT_LT(msBetween(f[0], f[1]), 100);
-  // The writer sleeps 200 ms after the first group record; the fake's clock sees the gap less
-  // the first frame's delivery time, well under 10 ms on loopback.
-  EXPECT_GE(msBetween(f[2], f[3]), 190);
+  EXPECT_EQ(f[0].payload, kDeviceCommand);
+  EXPECT_EQ(f[1].payload, kDeviceCommand);
+  EXPECT_EQ(f[2].payload, kGroupCommand);
+  EXPECT_EQ(f[3].payload, kGroupCommand);
+  // 200 ms after each group record and none after a device record; the first pause comes
+  // before the second group record was written.
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(pauseMutex);
+    return writerPauses.size() >= 2;
+  }));
+  std::lock_guard lock(pauseMutex);
+  ASSERT_EQ(writerPauses.size(), 2u);
+  EXPECT_EQ(writerPauses[0].first, 200ms);
+  EXPECT_EQ(writerPauses[1].first, 200ms);
+  EXPECT_LE(writerPauses[0].second, 3u);
 }
 
 TEST_F(GatewayLinkTest, SceneCreationWaitsForTheSceneReply) {
+  // The writer's pauses are recorded instead of read off the fake's clock; with each, the
+  // frames the fake has so far. While `pauseUntilSceneReply` is set, a pause lasts until the
+  // link has filed the gateway's scene record, as a real 30 ms wait would once it has come.
+  config.writerPause = [this](JNI_iOS_SDK::Millis pause) {
+    const std::size_t received = gateway.frames().size();
+    {
+      std::lock_guard lock(pauseMutex);
+      writerPauses.emplace_back(pause, received);
+    }
+    if (pauseUntilSceneReply) {
+      EXPECT_TRUE(eventually([&] { return link->sem_scene() >= 1; }, 30000ms));
+    }
+  };
+  auto pausesNow = [&] {
+    std::lock_guard lock(pauseMutex);
+    return writerPauses;
+  };
   lanLink();
-  // Without a reply: 19 waits of 30 ms.
+  // Without a reply: 19 waits of 30 ms, all before the next record goes.
   EXPECT_EQ(queue(*link, kSceneCommand, kPipeSceneCreate), 1);
   EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), 1);
   ASSERT_TRUE(gateway.waitForFrames(2));
   auto f = gateway.frames();
-  EXPECT_GE(msBetween(f[0], f[1]), 560);
-  EXPECT_LT(msBetween(f[0], f[1]), 1000);
+  EXPECT_EQ(f[0].payload, kSceneCommand);
+  EXPECT_EQ(f[1].payload, kDeviceCommand);
+  auto p = pausesNow();
+  ASSERT_EQ(p.size(), 19u);
+  for (const auto& [pause, received] : p) {
+    EXPECT_EQ(pause, 30ms);
+    EXPECT_LE(received, 1u);
+  }
 
-  // The gateway answers with a scene record (code 13) 60 ms after the request: the next record
-  // goes at the first 30 ms check after it.
-  gateway.replyTo(0x91, Bytes{13, 3, 0x01, 0x00, 0x00}, 60ms);
+  // The gateway answers with a scene record (code 13): the next record goes at the first check
+  // after it (no pause at all when the reply was filed before the writer's first check).
+  {
+    std::lock_guard lock(pauseMutex);
+    writerPauses.clear();
+  }
+  pauseUntilSceneReply = true;
+  gateway.replyTo(0x91, Bytes{13, 3, 0x01, 0x00, 0x00});
   EXPECT_EQ(queue(*link, kSceneCommand, kPipeSceneCreate), 1);
   EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), 1);
   ASSERT_TRUE(gateway.waitForFrames(4));
   f = gateway.frames();
-  EXPECT_GE(msBetween(f[2], f[3]), 60);
-  EXPECT_LT(msBetween(f[2], f[3]), 200);
+  EXPECT_EQ(f[2].payload, kSceneCommand);
+  EXPECT_EQ(f[3].payload, kDeviceCommand);
+  p = pausesNow();
+  ASSERT_LE(p.size(), 1u);
+  for (const auto& [pause, received] : p) {
+    EXPECT_EQ(pause, 30ms);
+    EXPECT_LE(received, 3u);
+  }
   EXPECT_EQ(replies.snapshot().size(), 1u);
   EXPECT_GE(link->sem_scene(), 1);
 }
@@ -656,11 +707,14 @@ TEST_F(GatewayLinkTest, FailedSocketWriteLeadsToAReconnect) {
   lanLink();
   gateway.setStalled(true);
   const Bytes big(248, 0x55);
-  // Fill the socket buffers until a write times out on the stalled peer.
-  ASSERT_TRUE(eventually([&] {
-    queue(*link, big, kPipeCommand);
-    return logged("socket write failed");
-  }));
+  // Fill the socket buffers until a write times out on the stalled peer. Loopback buffers
+  // take megabytes, which a busy machine's writer thread needs seconds to push.
+  ASSERT_TRUE(eventually(
+      [&] {
+        queue(*link, big, kPipeCommand);
+        return logged("socket write failed");
+      },
+      60000ms));
   ASSERT_TRUE(gateway.waitForConnections(2));
   EXPECT_TRUE(eventually([&] { return logCount("Reconnect OK") == 1; }));
 }

@@ -24,6 +24,10 @@ class GatewayStage {
     static GatewayStage* stage = new GatewayStage;  // lives as long as the process's link
     return *stage;
   }
+  // How long a wait for the fake may take before a test gives up: long, as a busy machine
+  // may hold a thread back for seconds; a passing test never waits it out.
+  static constexpr std::chrono::milliseconds kPatience{30000};
+
   lintel::fakes::FakeCloudRelay& relay() { return *relay_; }
   bool connected() const { return connected_; }
 
@@ -35,14 +39,15 @@ class GatewayStage {
     lintel::platform::drainGlobalQueues();
     const std::size_t before = relay_->frameCount();
     JNI_iOS_SDK::defaultJNI_iOS_SDK().getUserString();
-    relay_->waitFor(
+    const bool arrived = relay_->waitFor(
         [&] {
           const auto frames = relay_->frames();
           for (std::size_t i = before; i < frames.size(); ++i)
             if (frames[i].type == 12 && !frames[i].payload.empty() && frames[i].payload[0] == 0xAB) return true;
           return false;
         },
-        std::chrono::milliseconds(5000));
+        kPatience);
+    EXPECT_TRUE(arrived) << "the marker command did not reach the fake relay: the mark may let earlier commands in";
     mark_ = relay_->frameCount();
   }
   std::vector<Bytes> commandsSinceMark() const {
@@ -65,7 +70,7 @@ class GatewayStage {
     return out;
   }
   // Waits (real time, with a deadline) until `count` commands have come since the mark.
-  bool waitForCommands(std::size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+  bool waitForCommands(std::size_t count, std::chrono::milliseconds timeout = kPatience) {
     return relay_->waitFor([&] { return commandsSinceMark().size() >= count; }, timeout);
   }
   // A reply record from the gateway: code, length, data.
@@ -81,8 +86,10 @@ class GatewayStage {
     report(code, {static_cast<std::uint8_t>(shortAdr & 0xFF), static_cast<std::uint8_t>(shortAdr >> 8), endPoint, value, 0});
   }
 
-  // The hub with empty lists, normal mode and no delegates: call in each test's SetUp.
+  // The hub with empty lists, normal mode and no delegates, and a relay without the replies
+  // an earlier test scripted: call in each test's SetUp.
   static DetailTabBarViewController* freshHub() {
+    shared().relay().clearReplies();
     auto* hub = DetailTabBarViewController::defaultDetailTabBarViewController();
     hub->model().clear();
     hub->deviceModelViewArray().clear();

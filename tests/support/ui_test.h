@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSaveFile>
 #include <QTest>
 #include <QWindow>
 #include <QWidget>
@@ -105,7 +106,10 @@ inline QString screenshot(QWidget* w, const QString& name) {
 #ifdef LINTEL_SCREENSHOT_DIR
   QDir().mkpath(LINTEL_SCREENSHOT_DIR);
   QString path = QString(LINTEL_SCREENSHOT_DIR) + "/" + name + ".png";
-  w->grab().save(path);
+  // Written aside and renamed into place: a reader (or another copy of the suite writing the
+  // same picture) never sees half a file.
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly) && w->grab().save(&file, "PNG")) file.commit();
   return path;
 #else
   (void)w;

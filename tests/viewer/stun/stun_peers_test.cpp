@@ -46,6 +46,11 @@ struct StunSocket {
       int n = async_socket_recvfrom(s, buf, sizeof buf, &from);
       StunMessage msg;
       if (n <= 0 || !stun_parse_message(buf, static_cast<unsigned int>(n), &msg)) return;
+      {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->messages.push_back(msg);
+        self->senders.push_back(from);
+      }
       if (self->answer_binding && msg.msgType == stun_message_type(STUN_METHOD_BINDING, STUN_CLASS_REQUEST)) {
         // A success response carrying the request's source, XORed by the caller as the
         // codec expects.
@@ -61,9 +66,6 @@ struct StunSocket {
         unsigned int len = stunEncodeMessage(&resp, out, sizeof out, nullptr);
         if (async_socket_sendto(s, out, static_cast<int>(len), &from) == static_cast<int>(len)) ++self->answered;
       }
-      std::lock_guard<std::mutex> lock(self->mutex);
-      self->messages.push_back(msg);
-      self->senders.push_back(from);
     };
     if (async_socket_init(&sock, AF_INET, ASYNC_SOCK_DGRAM, &cb, this) != 0) return false;
     sockaddr_in any = loopback();
@@ -133,7 +135,8 @@ TEST_F(EngineRuntime, CoturnClientReadsTheBindingResponsesWeBuild) {
   while (fgets(buf, sizeof buf, p)) output += buf;
   int status = pclose(p);
   EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-  ASSERT_GE(responder.answered.load(), 1) << output;
+  // The client may read our answer and exit before the I/O thread has counted its send.
+  ASSERT_TRUE(waitUntil([&] { return responder.answered.load() >= 1; }, std::chrono::milliseconds(5000))) << output;
   std::lock_guard<std::mutex> lock(responder.mutex);
   std::string expected = "UDP reflexive addr: 127.0.0.1:" + std::to_string(ntohs(responder.senders.front().sin_port));
   EXPECT_NE(output.find(expected), std::string::npos) << output;

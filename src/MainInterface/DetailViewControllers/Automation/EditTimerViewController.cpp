@@ -331,10 +331,10 @@ void EditTimerViewController::switchValueChanged() {
   if (auto d = currentDeviceInfo_.lock()) {
     const std::uint16_t shortAdr = d->shortAdr();
     const std::uint8_t ep = d->endPoint();
-    dispatchGlobal([link, shortAdr, ep, state] { link->setDeviceStateByShortAddr(shortAdr, ep, state); });
+    previews_.async([link, shortAdr, ep, state] { link->setDeviceStateByShortAddr(shortAdr, ep, state); });
   } else if (auto g = currentGroupInfo_.lock()) {
     const std::uint16_t id = g->groupID();
-    dispatchGlobal([link, id, state] { link->setGroupStateByGroupID(id, state); });
+    previews_.async([link, id, state] { link->setGroupStateByGroupID(id, state); });
   }
 }
 
@@ -346,10 +346,10 @@ void EditTimerViewController::sliderValueChanged() {
   JNI_iOS_SDK* link = &automationLink();
   if (auto d = currentDeviceInfo_.lock()) {
     const std::uint32_t uid = d->uId();
-    dispatchGlobal([link, uid, level] { link->setDeviceLevelByDeviceUID(uid, level); });
+    previews_.async([link, uid, level] { link->setDeviceLevelByDeviceUID(uid, level); });
   } else if (auto g = currentGroupInfo_.lock()) {
     const std::uint16_t id = g->groupID();
-    dispatchGlobal([link, id, level] { link->setGroupLevelByGroupID(id, level, 0); });
+    previews_.async([link, id, level] { link->setGroupLevelByGroupID(id, level, 0); });
   }
 }
 
@@ -361,7 +361,7 @@ void EditTimerViewController::temperaturePickerEndMove() {
   if (auto d = currentDeviceInfo_.lock()) {
     const std::uint32_t uid = d->uId();
     JNI_iOS_SDK* link = &automationLink();
-    dispatchGlobal([link, uid, k] { link->setDeviceColorTemperatureByDeviceUID(uid, k); });
+    previews_.async([link, uid, k] { link->setDeviceColorTemperatureByDeviceUID(uid, k); });
   }
 }
 
@@ -373,7 +373,7 @@ void EditTimerViewController::colorPickerEndMove() {
   if (auto d = currentDeviceInfo_.lock()) {
     const std::uint32_t uid = d->uId();
     JNI_iOS_SDK* link = &automationLink();
-    dispatchGlobal([link, uid, hs] { link->setDeviceHueSatByUid(uid, hs.hue, hs.saturation); });
+    previews_.async([link, uid, hs] { link->setDeviceHueSatByUid(uid, hs.hue, hs.saturation); });
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "MainInterface/DetailViewControllers/Automation/LYSegmentView.h"
+#include "MainInterface/DetailViewControllers/Device/DeviceCommandQueue.h"
 #include "MainInterface/DetailViewControllers/Device/LYImageColorPicker.h"
 #include "MainInterface/DetailViewControllers/Device/LYUnitSlider.h"
 #include "MainInterface/DetailViewControllers/Device/SegmentedControl.h"
@@ -98,6 +99,9 @@ class EditTimerViewController : public ZqDefaultViewController,
   std::weak_ptr<DeviceInfo> currentDeviceInfo_;
   std::weak_ptr<GroupInfo> currentGroupInfo_;
   std::shared_ptr<TimerInfo> currentTimerInfo_;
+  // The previews of the switch, slider and pickers reach the gateway in the order they were
+  // made (a quick off-on must leave the device on).
+  lintel::device::DeviceCommandQueue previews_;
   std::uint8_t workMode_ = 0x7F;
   std::uint64_t temperatureValue_ = 0;
   std::uint64_t currentTableType_ = 0;

@@ -85,7 +85,7 @@ class AutomationTest : public lintel::testing::UiTest {
     return out;
   }
   bool waitForSent(std::uint8_t command, std::size_t count) {
-    return stage.relay().waitFor([&] { return sent(command).size() >= count; }, std::chrono::milliseconds(5000));
+    return stage.relay().waitFor([&] { return sent(command).size() >= count; }, GatewayStage::kPatience);
   }
   // Everything queued for the gateway so far has reached the fake (a marker command, the
   // manager-password query, follows it through the link's pipe).
@@ -94,19 +94,20 @@ class AutomationTest : public lintel::testing::UiTest {
     auto& relay = stage.relay();
     const std::size_t before = relay.frameCount();
     JNI_iOS_SDK::defaultJNI_iOS_SDK().getUserString();
-    relay.waitFor(
+    const bool arrived = relay.waitFor(
         [&] {
           const auto frames = relay.frames();
           for (std::size_t i = before; i < frames.size(); ++i)
             if (frames[i].type == 12 && !frames[i].payload.empty() && frames[i].payload[0] == 0xAB) return true;
           return false;
         },
-        std::chrono::milliseconds(5000));
+        GatewayStage::kPatience);
+    EXPECT_TRUE(arrived) << "the marker command did not reach the fake relay";
   }
   // A reply record from the gateway, and the wait until the hub has filed it.
   void answer(const Bytes& record, const std::function<bool()>& filed) {
     stage.relay().sendReply(record);
-    ASSERT_TRUE(loop.runUntil(filed, std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(loop.runUntil(filed, GatewayStage::kPatience));
   }
   std::shared_ptr<DeviceInfo> addDevice(std::uint16_t deviceId, std::uint16_t shortAdr, std::uint8_t ep,
                                         const char* name, std::uint8_t state = 0) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 #include "MainInterface/DetailViewControllers/Device/ModeCell.h"
@@ -87,6 +88,10 @@ class LostLinkTest : public device_test::GatewayUiTest {
     Pauses::shared().hold(false);
     drainGlobalQueues();
     ModeItemView::destinations() = {};
+    // A reconnect the test left running ends as a failed one, so that the process's hub does
+    // not hand the next test a reconnect in progress.
+    if (pendingReconnect) std::exchange(pendingReconnect, nullptr)(0);
+    settle();
     hub->neighbours().reconnectGateway = nullptr;
     delete row;
     stage.relay().resumeListening();

@@ -51,6 +51,10 @@ class GatewayCodes : public IRScreensTest {
     hub->setTheCurrentLoginMode(1);
   }
   void TearDown() override {
+    if (!hub) {  // SetUp stopped early: nothing of the hub was changed
+      IRScreensTest::TearDown();
+      return;
+    }
     JNI_iOS_SDKTestAccess::setLinkState(JNI_iOS_SDK::defaultJNI_iOS_SDK(), lintel::gateway::kLinkUp);
     lintel::platform::drainGlobalQueues();
     settle();
@@ -161,7 +165,7 @@ TEST_F(GatewayCodes, AKeyOfASavedDeviceIsStoredAndShowsInTheList) {
         flush();
         return hub->allTheIRDataArray().size() == 5;
       },
-      std::chrono::milliseconds(5000)));
+      GatewayStage::kPatience));
   settle();
   EXPECT_EQ(rowTexts(list->tableView()),
             (QStringList{"a 编号:1", "b 编号:2", "c 编号:3", "Hall-on 编号:4", "e 编号:5"}));
@@ -204,7 +208,7 @@ TEST_F(GatewayCodes, PullsArePacedAndDeletionsTakeTheTappedCode) {
   advance(5500);  // 10.5 s: still pacing
   EXPECT_TRUE(list->isPacing());
   flush();
-  ASSERT_TRUE(stage.relay().waitFor([&] { return refreshRequests() >= 1; }, std::chrono::milliseconds(5000)));
+  ASSERT_TRUE(stage.relay().waitFor([&] { return refreshRequests() >= 1; }, GatewayStage::kPatience));
   EXPECT_EQ(refreshRequests(), 1);  // two pulls, one request
   stage.mark();  // waits for what was queued before it
   EXPECT_EQ(refreshRequests(), 0);
@@ -212,7 +216,7 @@ TEST_F(GatewayCodes, PullsArePacedAndDeletionsTakeTheTappedCode) {
   EXPECT_FALSE(list->isPacing());
   pull();
   EXPECT_TRUE(list->isPacing());
-  ASSERT_TRUE(stage.relay().waitFor([&] { return refreshRequests() == 1; }, std::chrono::milliseconds(5000)));
+  ASSERT_TRUE(stage.relay().waitFor([&] { return refreshRequests() == 1; }, GatewayStage::kPatience));
 
   // A delete takes the code that was tapped, even when the hub inserts one meanwhile.
   stage.mark();

@@ -16,6 +16,7 @@
 #include "platform/folders.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
+#include "support/gateway_stage.h"
 #include "support/plist_reader.h"
 #include "support/ui_test.h"
 
@@ -52,6 +53,10 @@ class IRScreensTest : public lintel::testing::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
+    // The gateway stage presets the process's link to its fake relay, which only works
+    // before anything (the hub, an application delegate) has made that link: make it first,
+    // whichever test of the program runs first.
+    lintel::testing::GatewayStage::shared();
     app = std::make_unique<AppDelegate>();
     storePath = lintel::platform::documentsDirectory() + "/IR70196.plist";
     std::filesystem::remove_all(storePath);

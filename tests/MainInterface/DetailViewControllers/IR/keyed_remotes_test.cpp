@@ -144,14 +144,17 @@ TEST_F(KeyedRemotes, EachRemoteLearnsNamesAndSavesUnderItsTypeAndSendsASavedDevi
     EXPECT_EQ(nav->topViewController(), remote);  // the screen stays open
 
     // A saved device of the type, made by matching: every key marked, a key sends its frame,
-    // no complete key.
+    // no complete key. The device screen shown next replaces the navigation controller, and
+    // the learning screen goes with it: read what is compared later now.
+    const char* const learnedClass = remote->member().className;
+    remote = nullptr;
     writeStore({room("客厅", 1, {c.saved()})});
     auto* used = deviceScreen();
     tap(used->tiles()[0]);
     settle();
     auto* remoteInUse = dynamic_cast<IRStudyRemoteViewController*>(nav->topViewController());
     ASSERT_NE(remoteInUse, nullptr);
-    EXPECT_EQ(remoteInUse->member().className, remote->member().className);
+    EXPECT_STREQ(remoteInUse->member().className, learnedClass);
     advance(400);
     EXPECT_EQ(remoteInUse->title(), c.useTitle);
     EXPECT_EQ(remoteInUse->keyWithTag(30), nullptr);

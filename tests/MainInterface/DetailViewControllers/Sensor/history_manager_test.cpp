@@ -231,7 +231,9 @@ TEST_F(HistoryManagerTest, MissingAuthorityFileTrustsNothing) {
 TEST_F(HistoryManagerTest, SilentCloudEndsInATimeOut) {
   FakeGatewayCloud cloud;
   cloud.setHistoryReply(FakeGatewayCloud::Reply{200, "text/html", {}, true});
-  GatewayCloudClient::shared().setTransferTimeout(200);
+  // Long enough for a busy machine to finish the TLS handshake and the request before the
+  // silence is timed.
+  GatewayCloudClient::shared().setTransferTimeout(1500);
   const Answer a = ask(cloud, 1, 5);
   ASSERT_TRUE(a.error);
   EXPECT_EQ(a.error->httpStatus, 0);
