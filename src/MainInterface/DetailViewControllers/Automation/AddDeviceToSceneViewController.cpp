@@ -285,7 +285,7 @@ void AddDeviceToSceneViewController::theBtnClick(int tag) {
   const std::uint16_t shortAdr = device->shortAdr();
   const std::uint8_t endPoint = device->endPoint();
   JNI_iOS_SDK* link = &automationLink();
-  dispatchGlobal([link, shortAdr, endPoint, state] { link->setDeviceStateByShortAddr(shortAdr, endPoint, state); });
+  previews_.async([link, shortAdr, endPoint, state] { link->setDeviceStateByShortAddr(shortAdr, endPoint, state); });
 }
 
 void AddDeviceToSceneViewController::levelSliderValueChanged() {
@@ -294,7 +294,7 @@ void AddDeviceToSceneViewController::levelSliderValueChanged() {
   const std::uint32_t uid = device->uId();
   const std::uint8_t level = lintel::device::levelByte(levelSlider_->value());
   JNI_iOS_SDK* link = &automationLink();
-  dispatchGlobal([link, uid, level] { link->setDeviceLevelByDeviceUID(uid, level); });
+  previews_.async([link, uid, level] { link->setDeviceLevelByDeviceUID(uid, level); });
 }
 
 void AddDeviceToSceneViewController::temperaturePickerEndMove() {
@@ -304,7 +304,7 @@ void AddDeviceToSceneViewController::temperaturePickerEndMove() {
   const std::uint32_t uid = device->uId();
   const std::uint16_t k = kelvin();
   JNI_iOS_SDK* link = &automationLink();
-  dispatchGlobal([link, uid, k] { link->setDeviceColorTemperatureByDeviceUID(uid, k); });
+  previews_.async([link, uid, k] { link->setDeviceColorTemperatureByDeviceUID(uid, k); });
 }
 
 void AddDeviceToSceneViewController::colorPickerEndMove() {
@@ -315,7 +315,7 @@ void AddDeviceToSceneViewController::colorPickerEndMove() {
   const auto hs = lintel::device::hueSatBytes(RGBTransHSV::colorToHsv(colorComponents(picked)));
   const std::uint32_t uid = device->uId();
   JNI_iOS_SDK* link = &automationLink();
-  dispatchGlobal([link, uid, hs] { link->setDeviceHueSatByUid(uid, hs.hue, hs.saturation); });
+  previews_.async([link, uid, hs] { link->setDeviceHueSatByUid(uid, hs.hue, hs.saturation); });
 }
 
 // ---- save ----------------------------------------------------------------------------------------

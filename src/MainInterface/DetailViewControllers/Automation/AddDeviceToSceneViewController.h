@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "MainInterface/DetailViewControllers/Device/DeviceCommandQueue.h"
 #include "MainInterface/DetailViewControllers/Device/LYImageColorPicker.h"
 #include "MainInterface/DetailViewControllers/Device/LYUnitSlider.h"
 #include "app/ZqDefaultViewController.h"
@@ -75,6 +76,9 @@ class AddDeviceToSceneViewController : public ZqDefaultViewController,
   void tableViewDidSelectRowAtIndexPath(lintel::platform::TableView* tv, lintel::platform::IndexPath ip) override;
 
  private:
+  // The previews of the switch, slider and pickers reach the gateway in the order they were
+  // made (a quick off-on must leave the device on).
+  lintel::device::DeviceCommandQueue previews_;
   void addSubViews();
   void resetSubViewsFrame();
   void resetLevelSlider();
