@@ -60,7 +60,7 @@ class HubTileTabViewController : public ZqDefaultViewController,
   void editButtonClidk();
   void settingAlertView(ZqSettingAlertView* view, int clickedButtonAtIndex) override;
 
-  lintel::platform::TableView* theTableView() const { return theTableView_; }
+  lintel::platform::TableView* theTableView() const { return theTableView_.data(); }
   lintel::platform::Button* editButton() const { return editButton_; }
   ZqSettingAlertView* settingMenu() const { return settingMenu_; }
   bool isGoingToPortrait() const { return isGoingToPortrait_; }
@@ -102,7 +102,8 @@ class HubTileTabViewController : public ZqDefaultViewController,
 
   Traits traits_;
   QPointer<DetailTabBarViewController> mainInterface_;
-  lintel::platform::TableView* theTableView_ = nullptr;
+  // The table lives in the view, which can go before this controller does.
+  QPointer<lintel::platform::TableView> theTableView_;
   QPointer<lintel::platform::Button> editButton_;
   QPointer<ZqSettingAlertView> settingMenu_;
   std::unique_ptr<ZqActivityIndicatorview> refreshIndicator_;

@@ -104,7 +104,7 @@ class DeviceViewController : public ZqDefaultViewController,
   const std::vector<std::size_t>& sectionArray() const { return sectionArray_; }
   QStringList sectionTitleArray() const { return sectionTitleArray_; }
   QString naviTitle() const { return naviTitle_; }
-  lintel::platform::TableView* theTableView() const { return theTableView_; }
+  lintel::platform::TableView* theTableView() const { return theTableView_.data(); }
   NaviTitleButton* naviTitleButton() const { return naviTitleButton_; }
   lintel::platform::Button* settingButton() const { return settingButton_; }
   std::uint64_t permitCommondCount() const { return permitCommondCount_; }
@@ -148,7 +148,8 @@ class DeviceViewController : public ZqDefaultViewController,
   QStringList sectionTitleArray_;
   QString naviTitle_;
   QPointer<lintel::platform::Label> tableHeaderViewLabel_;
-  lintel::platform::TableView* theTableView_ = nullptr;
+  // The table lives in the view, which can go before this controller does.
+  QPointer<lintel::platform::TableView> theTableView_;
   QPointer<NaviTitleButton> naviTitleButton_;
   QPointer<lintel::platform::Button> settingButton_;
   bool isGoingToPortrait_ = true;

@@ -288,6 +288,22 @@ class DeviceTabInHub : public DeviceTabTest {
 
 }  // namespace
 
+// The tab's table lives in its view: once the view has gone (the window closed under it), a
+// report's reload finds no table instead of reaching a freed one.
+TEST_F(DeviceTabInHub, AReloadAfterTheTablesViewHasGoneDoesNothing) {
+  ASSERT_NE(tab, nullptr);
+  report(0x0101, 0x6001, "灯", 0);
+  advance(1500);
+  ASSERT_NE(tab->theTableView(), nullptr);
+  delete tab->theTableView();
+  EXPECT_EQ(tab->theTableView(), nullptr);
+  report(0x0101, 0x6002, "灯二", 0);
+  advance(1500);
+  hub->reloadTheDetailsTableView();
+  settle();
+  EXPECT_EQ(hub->allTheDevicesArray().size(), 2u);
+}
+
 // 500 lamps listed: a state report for one of them changes that lamp's tile in place (its
 // picture, from the picture cache) and rebuilds nothing; the other tiles stay as they were.
 TEST_F(DeviceTabInHub, AStateReportRepaintsOnlyThatDevicesTile) {
