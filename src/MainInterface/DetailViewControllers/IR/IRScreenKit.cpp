@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Common/Toast.h"
+#include "app/ViewExtensions.h"
 #include "app/AppDelegate.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
@@ -263,3 +264,22 @@ void IRListViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation
   else tableView_->setGeometry(to);
   tableView_->reloadData();
 }
+
+namespace ir_screens {
+
+lintel::platform::Button* goBackButton(lintel::platform::ControlState pressedState) {
+  using namespace lintel::platform;
+  auto* back = new Button;
+  back->setObjectName("leftBarButton");
+  back->setImage(imageNamed("icon_back_normal", QSize(18, 18)), StateNormal);
+  back->setImage(imageNamed("icon_back_pressed", QSize(18, 18)), pressedState);
+  back->setTitle(text("goback"));
+  back->setTitleColor(Qt::white);
+  back->setBorder(0.5, Qt::transparent);
+  back->setCornerRadius(5);
+  back->resize(50, 30);
+  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
+  return back;
+}
+
+}  // namespace ir_screens

@@ -66,6 +66,10 @@ struct Grid {
 };
 Grid gridForWidth(double width);
 
+// The "goback" bar button of the remote and matching screens: 50 x 30, the back arrow with its
+// pressed picture for `pressedState`, a white title fitted at 0.6 of the button.
+lintel::platform::Button* goBackButton(lintel::platform::ControlState pressedState);
+
 }  // namespace ir_screens
 
 // The base of the four grid screens: a black strip over the bar, a back button, a scroll view

@@ -186,16 +186,7 @@ void IRMatchTrademarkViewController::resetTheTableViewFrame(bool portrait, doubl
 void IRMatchTrademarkViewController::setTheNavigationView() {
   NavigationItem* item = navigationItem();
   item->setHidesBackButton(true);
-  auto* back = new Button;
-  back->setObjectName("leftBarButton");
-  back->setImage(imageNamed("icon_back_normal", QSize(18, 18)), StateNormal);
-  back->setImage(imageNamed("icon_back_pressed", QSize(18, 18)), StateHighlighted);
-  back->setTitle(text("goback"));
-  back->setTitleColor(Qt::white);
-  back->setBorder(0.5, Qt::transparent);
-  back->setCornerRadius(5);
-  back->resize(50, 30);
-  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
+  auto* back = ir_screens::goBackButton(StateHighlighted);
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   leftBarButton_ = back;
   item->setLeftBarButtonItem(new BarButtonItem(back));

@@ -183,16 +183,7 @@ void IRStudyRemoteViewController::setTheBtnsNormalBackImage() {
 }
 
 void IRStudyRemoteViewController::setTheLeftBarButtonItem() {
-  auto* back = new Button;
-  back->setObjectName("leftBarButton");
-  back->resize(50, 30);
-  back->setImage(imageNamed("icon_back_normal", QSize(18, 18)), StateNormal);
-  back->setImage(imageNamed("icon_back_pressed", QSize(18, 18)), StateSelected);
-  back->setTitle(text("goback"));
-  back->setTitleColor(Qt::white);
-  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
-  back->setBorder(0.5, Qt::transparent);
-  back->setCornerRadius(5);
+  auto* back = ir_screens::goBackButton(StateSelected);
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   leftBarButton_ = back;
   navigationItem()->setHidesBackButton(true);
