@@ -19,19 +19,7 @@ EditSceneIRDeviceBtnViewController::EditSceneIRDeviceBtnViewController(const std
 
 void EditSceneIRDeviceBtnViewController::viewDidLoad() {
   IRListViewController::viewDidLoad();
-  auto* add = new Button;
-  add->setObjectName("editButton");
-  add->setBackgroundImage(imageNamed("icon_setting_normal"), StateNormal);
-  add->setBackgroundImage(imageNamed("icon_setting_pressed"), StateSelected);
-  add->setTitle(text("添加红外"));
-  add->setTitleAdjustsFontSizeToFitWidth(true);
-  add->setFontSize(14);
-  add->setTitleColor(Qt::white);
-  add->setBorder(0.5, Qt::transparent);
-  add->setCornerRadius(5);
-  add->resize(60, 30);
-  connect(add, &Button::touchUpInside, this, [this] { editButtonClidk(); });
-  navigationItem()->setRightBarButtonItem(new BarButtonItem(add));
+  setEditBarButton("添加红外", [this] { editButtonClidk(); });
   TableView* table = loadTheTableView();
   table->setDataSource(this);
   table->setDelegate(this);

@@ -224,6 +224,22 @@ void IRGridViewController::comeBack() {
 
 IRListViewController::IRListViewController(QObject* parent) : ZqDefaultViewController(parent) {}
 
+void IRListViewController::setEditBarButton(const char* titleKey, std::function<void()> onTap) {
+  auto* add = new Button;
+  add->setObjectName("editButton");
+  add->setBackgroundImage(imageNamed("icon_setting_normal"), StateNormal);
+  add->setBackgroundImage(imageNamed("icon_setting_pressed"), StateSelected);
+  add->setTitle(ir_screens::text(titleKey));
+  add->setTitleAdjustsFontSizeToFitWidth(true);
+  add->setFontSize(14);
+  add->setTitleColor(Qt::white);
+  add->setBorder(0.5, Qt::transparent);
+  add->setCornerRadius(5);
+  add->resize(60, 30);
+  connect(add, &Button::touchUpInside, this, [onTap = std::move(onTap)] { onTap(); });
+  navigationItem()->setRightBarButtonItem(new BarButtonItem(add));
+}
+
 void IRListViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   view()->setStyleSheet(QString());

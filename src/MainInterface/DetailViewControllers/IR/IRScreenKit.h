@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QScrollArea>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -125,6 +126,8 @@ class IRListViewController : public ZqDefaultViewController {
  protected:
   // Makes the table (data source and delegate: the screen).
   lintel::platform::TableView* loadTheTableView();
+  // The bar's right button "editButton" on the settings picture, titled by `titleKey`.
+  void setEditBarButton(const char* titleKey, std::function<void()> onTap);
 
  private:
   QPointer<lintel::platform::TableView> tableView_;

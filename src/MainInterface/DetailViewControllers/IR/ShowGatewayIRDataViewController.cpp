@@ -45,19 +45,7 @@ std::vector<std::shared_ptr<IRDataInfo>>& ShowGatewayIRDataViewController::theDa
 void ShowGatewayIRDataViewController::viewDidLoad() {
   IRListViewController::viewDidLoad();
   if (currentType_ == Manage) {
-    auto* add = new Button;
-    add->setObjectName("editButton");
-    add->setBackgroundImage(imageNamed("icon_setting_normal"), StateNormal);
-    add->setBackgroundImage(imageNamed("icon_setting_pressed"), StateSelected);
-    add->setTitle(text("添加红外数据"));
-    add->setTitleAdjustsFontSizeToFitWidth(true);
-    add->setFontSize(14);
-    add->setTitleColor(Qt::white);
-    add->setBorder(0.5, Qt::transparent);
-    add->setCornerRadius(5);
-    add->resize(60, 30);
-    connect(add, &Button::touchUpInside, this, [this] { editButtonClidk(); });
-    navigationItem()->setRightBarButtonItem(new BarButtonItem(add));
+    setEditBarButton("添加红外数据", [this] { editButtonClidk(); });
   }
   TableView* table = loadTheTableView();
   table->setDataSource(this);
