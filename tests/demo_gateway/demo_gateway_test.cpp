@@ -149,7 +149,8 @@ TEST_F(DemoGatewayTest, TheHubsLoadAndCommandsAreAnsweredFromTheHouseholdsState)
     return countOf(calls, Op::GetDeviceLevel) >= 1 && countOf(calls, Op::GetDeviceSat) >= 1;
   }));
   EXPECT_TRUE(logged("switch group \"Living room\" off -> 3 record(s)"));
-  const DemoDevice* after = gateway.household().device(colour.uid());
+  const DemoHousehold now = gateway.household();  // a copy: the device is read from it
+  const DemoDevice* after = now.device(colour.uid());
   EXPECT_EQ(after->state, 0);
   EXPECT_EQ(after->hue, 12);
   EXPECT_EQ(after->saturation, 34);

@@ -114,6 +114,9 @@ void ImagePickerView::iOS8OrLaterOrientationChanged(long long orientation) {
 }
 
 bool ImagePickerView::eventFilter(QObject* watched, QEvent* e) {
+  // The backdrop's last event comes from QWidget's destructor, when it is no View any more:
+  // it is not compared with the guarded pointer (that would cast a half-destroyed object).
+  if (e->type() == QEvent::Destroy) return false;
   if (watched == backView_ && !closing_) {
     // A tap, a long press or a pan on the backdrop: each closes the palette.
     switch (e->type()) {

@@ -180,7 +180,7 @@ TEST_F(CustomDeviceTest, EditingAButtonWritesTheStoreAndItsIconOnConfirm) {
   auto device = customDevice();
   open(device, 1);
   windowClick(remote()->button(4));
-  SetCustomDeviceButtonsView* e = editor();
+  QPointer<SetCustomDeviceButtonsView> e = editor();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->nameText()->text(), "custom4");
   EXPECT_EQ(e->dataText()->text(), "FFFF");
@@ -214,7 +214,7 @@ TEST_F(CustomDeviceTest, EditingAButtonWritesTheStoreAndItsIconOnConfirm) {
   windowClick(e->sureBtn());
   EXPECT_EQ(toasts().back(), text("operatingSuccess"));
   advance(500);
-  EXPECT_FALSE(e->isShown());
+  EXPECT_TRUE(!e || !e->isShown());  // hidden, and gone once its fade has run
 
   const auto json =
       QJsonDocument::fromJson(QByteArray::fromStdString(lintel::testing::plistAsJsonByPython(storeFile()))).object();
@@ -257,7 +257,7 @@ TEST_F(CustomDeviceTest, APictureCancelledLeavesTheOldIconAndTheUprightPictureFi
   ASSERT_TRUE(old.save(icon));
   open(device, 1);
   windowClick(remote()->button(2));
-  SetCustomDeviceButtonsView* e = editor();
+  QPointer<SetCustomDeviceButtonsView> e = editor();
   ASSERT_NE(e, nullptr);
   picker->media = PickedMedia{"public.image", halves(QSize(200, 100)), ImageOrientation::Left};
   e->LocalPhoto();
