@@ -81,14 +81,14 @@ int async_socket_bind(async_socket_t* sock, const struct sockaddr* addr, socklen
 // means 15 s. Completion is the socket's first read readiness (data, end or error): the
 // peer is expected to speak first. UDP: fixes the default peer, returns connect's result.
 int async_socket_connect(async_socket_t* sock, const struct sockaddr* addr, socklen_t len, const time_val_t* timeout);
-// On a relay-peer socket: waits for the result on this thread, at most `timeout` (NULL: 15 s);
-// on success registers the socket, runs connect_cb(0) on this thread and returns 0; otherwise
-// returns -3003 (failed) or -3004 (timed out) and calls nothing.
 // As async_socket_connect, for a server that waits for the client to speak first: the
 // connect completes (connect_cb on the I/O thread) when the socket becomes writable, not at
 // the first data.
 int async_socket_connect_writable(async_socket_t* sock, const struct sockaddr* addr, socklen_t len,
                                   const time_val_t* timeout);
+// On a relay-peer socket: waits for the result on this thread, at most `timeout` (NULL: 15 s);
+// on success registers the socket, runs connect_cb(0) on this thread and returns 0; otherwise
+// returns -3003 (failed) or -3004 (timed out) and calls nothing.
 int async_socket_relaypeer_connect(async_socket_t* sock, const struct sockaddr* addr, socklen_t len,
                                    const time_val_t* timeout);
 // Sends everything, waiting for writability in 100 ms steps; returns the bytes sent (fewer
