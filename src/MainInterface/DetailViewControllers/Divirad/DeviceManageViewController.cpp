@@ -294,7 +294,10 @@ void DeviceManageViewController::loadDataWithDic(const std::optional<QJsonObject
     reportedDoorbell_ = D->doorbell_ring().trimmed().toLongLong();
     const bool listed = reportedDoorbell_ >= 0 && reportedDoorbell_ < doorbell->contectArray.size();
     doorbell->level = listed ? reportedDoorbell_ : -1;
-    doorbell->detail = listed ? doorbell->contectArray[reportedDoorbell_] : QStringLiteral("铃声%1").arg(reportedDoorbell_ + 1);
+    // Shown counted from one; the largest number the viewer can send still counts up without overflow.
+    const QString shownNumber = reportedDoorbell_ >= 0 ? QString::number(quint64(reportedDoorbell_) + 1)
+                                                       : QString::number(reportedDoorbell_ + 1);
+    doorbell->detail = listed ? doorbell->contectArray[reportedDoorbell_] : QStringLiteral("铃声%1").arg(shownNumber);
   } else {
     // Not read from the viewer: nothing shown, nothing chosen.
     doorbell->level = -1;

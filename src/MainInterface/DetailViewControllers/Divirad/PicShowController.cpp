@@ -223,11 +223,19 @@ std::optional<QString> PicShowController::unZipWithPath(const QString& zipPath, 
   for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
     char name[1024];
     unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    // One byte kept for the terminator: the reader leaves a name that fills the buffer unended.
+    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
       damaged = true;
       break;
     }
     ++entries;
+    if (info.size_filename >= sizeof name - 1) {
+      name[sizeof name - 1] = '\0';
+      LINTEL_LOGW(kTag, "zip entry name of %llu bytes is too long: refused (\"%.64s...\")",
+                  static_cast<unsigned long long>(info.size_filename), name);
+      continue;
+    }
+    name[info.size_filename] = '\0';
     const QString entryName = QString::fromUtf8(name);
     const auto target = safeEntryPath(folder, entryName);
     if (!target) {

@@ -4,6 +4,7 @@
 // alarm video (an MP4 made by ffmpeg, played by our player into the file audio backend).
 // Fixtures come from real tools; delays run in virtual time.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,7 +37,7 @@ constexpr std::int64_t kNewest = 1700000000123;
 // Fixtures made once per run by ffmpeg and Python.
 struct Fixtures {
   lintel::testing::TempDir dir;
-  QByteArray jpeg, threeZip, slipZip, folderZip, damagedZip, emptyZip, mp4;
+  QByteArray jpeg, threeZip, slipZip, folderZip, damagedZip, emptyZip, longNameZip, mp4;
   int mp4Frames = 0;
   bool ok = false;
 };
@@ -68,6 +69,10 @@ Fixtures& fixtures() {
         "  z.writestr(zipfile.ZipInfo('/tmp/lintel_absolute.jpg'), open(d+'/c.jpg','rb').read())\n"
         "with zipfile.ZipFile(d+'/folder.zip','w') as z:\n"
         "  z.writestr(zipfile.ZipInfo('pics/'), ''); z.write(d+'/a.jpg','pics/a.jpg')\n"
+        "with zipfile.ZipFile(d+'/longname.zip','w') as z:\n"
+        "  z.write(d+'/a.jpg','a.jpg')\n"
+        "  z.writestr(zipfile.ZipInfo('/'.join(['p'*150]*10)+'/b.jpg'), open(d+'/b.jpg','rb').read())\n"
+        "  z.writestr(zipfile.ZipInfo('q'*200+'.jpg'), open(d+'/c.jpg','rb').read())\n"
         "zipfile.ZipFile(d+'/empty.zip','w').close()\n"
         "b=open(d+'/three.zip','rb').read()\n"
         "open(d+'/damaged.zip','wb').write(b[:len(b)//2])\n");
@@ -83,6 +88,7 @@ Fixtures& fixtures() {
     x.folderZip = readAll(d + "/folder.zip");
     x.damagedZip = readAll(d + "/damaged.zip");
     x.emptyZip = readAll(d + "/empty.zip");
+    x.longNameZip = readAll(d + "/longname.zip");
     x.mp4 = readAll(d + "/clip.mp4");
     QProcess probe;
     probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
@@ -363,6 +369,26 @@ TEST_F(PagerTest, AnAlarmShowsItsPictureOrItsArchivesPictures) {
     advance(100);
     return folder->pages().size() == 2;
   }));
+}
+
+// An entry whose name does not fit the name buffer is refused whole (never written under a cut
+// or unended name); the other entries still land.
+TEST_F(PagerTest, AnArchiveEntryWithAnOverlongNameIsRefusedAndTheRestUnpacked) {
+  ASSERT_TRUE(fixtures().ok);
+  lintel::testing::TempDir dir;
+  const QString zipPath = QString::fromStdString(dir.path()) + "/longname.zip";
+  QFile zip(zipPath);
+  ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
+  zip.write(fixtures().longNameZip);
+  zip.close();
+  const std::optional<QString> folder = PicShowController::unZipWithPath(zipPath, QString());
+  ASSERT_TRUE(folder.has_value());
+  QStringList landed;
+  QDirIterator it(*folder, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) landed << QDir(*folder).relativeFilePath(it.next());
+  landed.sort();
+  EXPECT_EQ(landed, (QStringList{"a.jpg", QString(200, 'q') + ".jpg"}));
+  EXPECT_TRUE(QDir(*folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(PagerTest, WhatCannotBeShownSaysSoAndCloses) {

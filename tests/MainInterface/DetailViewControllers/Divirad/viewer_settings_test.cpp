@@ -232,6 +232,18 @@ TEST_F(SettingsTest, ValuesOutsideTheListsShowAsReportedAndGoBackUnchanged) {
   EXPECT_EQ(cloud.receivedWithMethod("set_doorbell_ring").last().value("ringtone").toInt(), 4);
 }
 
+TEST_F(SettingsTest, TheLargestDoorbellNumberTheViewerCanSendShowsCountedFromOne) {
+  cloud.setReply(QStringLiteral("alarm_get"), [](const QJsonObject&) { return QList<QJsonObject>{pirReply(2, 1, 0, 2, 7, 3)}; });
+  cloud.setReply(QStringLiteral("deviceinfo"), [](const QJsonObject&) {
+    return QList<QJsonObject>{
+        {{"method", "deviceinfo_result"}, {"from", "D1"}, {"doorbell_ring", "9223372036854775807"}, {"sw_version", "2.3.1"}}};
+  });
+  DeviceManageViewController* s = openSettings();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(detailShown(s, 1, 2), "铃声9223372036854775808");
+  EXPECT_EQ(s->row(1, 2)->level, -1);
+}
+
 TEST_F(SettingsTest, SavingBeforeTheViewersSettingsOrWithoutItsInformationSendsNothingUnread) {
   // The viewer has not answered "alarm_get" yet.
   cloud.setReply(QStringLiteral("alarm_get"), [](const QJsonObject&) { return QList<QJsonObject>{}; });

@@ -13,7 +13,8 @@ namespace {
 constexpr const char* kTag = "irmatch";
 
 bool frameFits(std::size_t n, std::int64_t k) {
-  return k >= 1 && n >= 4 && static_cast<std::uint64_t>(2 * k) + 1 <= n;
+  // Key k reads c[2k]: compared without doubling k, so that no key number overflows.
+  return k >= 1 && n >= 4 && static_cast<std::uint64_t>(k) <= (n - 1) / 2;
 }
 
 }  // namespace

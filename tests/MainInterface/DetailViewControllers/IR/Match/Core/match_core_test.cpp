@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "MainInterface/DetailViewControllers/IR/Match/Core/IRMatchCore.h"
@@ -79,7 +80,11 @@ TEST(KeyFrame, BytesOutsideTheCodeSetGiveNoFrame) {
     std::size_t n;
     std::int64_t k;
     bool built;
-  } cases[] = {{0, 1, false}, {3, 1, false}, {4, 1, true}, {5, 2, true}, {5, 3, false}, {60, 0, false}, {60, -1, false}};
+  } cases[] = {{0, 1, false}, {3, 1, false}, {4, 1, true}, {5, 2, true}, {5, 3, false}, {60, 0, false}, {60, -1, false},
+               // Key numbers whose double does not fit: no frame, no overflow.
+               {60, std::numeric_limits<std::int64_t>::max(), false},
+               {60, std::numeric_limits<std::int64_t>::max() / 2 + 1, false},
+               {60, std::numeric_limits<std::int64_t>::min(), false}};
   for (const auto& t : cases) EXPECT_EQ(keyFrame(codeSet(t.n), t.k).has_value(), t.built) << t.n << " " << t.k;
 }
 
