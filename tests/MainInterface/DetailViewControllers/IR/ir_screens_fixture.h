@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
 #include "app/AppDelegate.h"
 #include "platform/folders.h"
+#include "platform/queues.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "support/gateway_stage.h"
@@ -159,6 +161,39 @@ class IRScreensTest : public lintel::testing::UiTest {
   lintel::platform::NavigationController* nav = nullptr;
   std::shared_ptr<DeviceInfo> theTransponder;
   std::string storePath;
+};
+
+// Within the rounding of a widget's geometry to whole points.
+inline void expectPlaced(QWidget* w, QRectF want, const std::string& what) {
+  ASSERT_NE(w, nullptr) << what;
+  const QRect got = w->geometry();
+  EXPECT_NEAR(got.x(), want.x(), 1.0) << what;
+  EXPECT_NEAR(got.y(), want.y(), 1.0) << what;
+  EXPECT_NEAR(got.width(), want.width(), 1.0) << what;
+  EXPECT_NEAR(got.height(), want.height(), 1.0) << what;
+}
+
+// The learning remotes' stage: a connected relay and a fresh hub for every test, the queues
+// drained before the stage goes, and the device screen the remotes are opened from.
+class LearningRemotesTest : public IRScreensTest {
+ protected:
+  void SetUp() override {
+    IRScreensTest::SetUp();
+    ASSERT_TRUE(stage.connected());
+    lintel::testing::GatewayStage::freshHub();
+  }
+  void TearDown() override {
+    lintel::platform::drainGlobalQueues();
+    settle();
+    IRScreensTest::TearDown();
+  }
+  IRDeviceViewController* deviceScreen() {
+    auto* devices = new IRDeviceViewController(theTransponder);
+    app->setTheCurrentIRSceneVC(devices);
+    show(devices);
+    return devices;
+  }
+  lintel::testing::GatewayStage& stage = lintel::testing::GatewayStage::shared();
 };
 
 }  // namespace ir_test

@@ -20,7 +20,6 @@
 #include "platform/strings.h"
 
 using namespace ir_test;
-using lintel::testing::GatewayStage;
 using lintel::platform::Button;
 using lintel::testing::screenshot;
 using lintel::testing::tap;
@@ -55,36 +54,7 @@ Opener creator() {
   return [](std::shared_ptr<IRSceneInfo> room, std::shared_ptr<DeviceInfo> t) { return new Screen(room, t, true); };
 }
 
-class KeyedRemotes : public IRScreensTest {
- protected:
-  void SetUp() override {
-    IRScreensTest::SetUp();
-    ASSERT_TRUE(stage.connected());
-    GatewayStage::freshHub();
-  }
-  void TearDown() override {
-    lintel::platform::drainGlobalQueues();
-    settle();
-    IRScreensTest::TearDown();
-  }
-  IRDeviceViewController* deviceScreen() {
-    auto* devices = new IRDeviceViewController(theTransponder);
-    app->setTheCurrentIRSceneVC(devices);
-    show(devices);
-    return devices;
-  }
-  GatewayStage& stage = GatewayStage::shared();
-};
-
-// Within the rounding of a widget's geometry to whole points.
-void expectPlaced(QWidget* w, QRectF want, const std::string& what) {
-  ASSERT_NE(w, nullptr) << what;
-  const QRect got = w->geometry();
-  EXPECT_NEAR(got.x(), want.x(), 1.0) << what;
-  EXPECT_NEAR(got.y(), want.y(), 1.0) << what;
-  EXPECT_NEAR(got.width(), want.width(), 1.0) << what;
-  EXPECT_NEAR(got.height(), want.height(), 1.0) << what;
-}
+class KeyedRemotes : public LearningRemotesTest {};
 
 }  // namespace
 

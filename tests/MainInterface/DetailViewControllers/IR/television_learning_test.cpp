@@ -13,7 +13,6 @@
 #include "ir_screens_fixture.h"
 
 using namespace ir_test;
-using lintel::testing::GatewayStage;
 using lintel::testing::screenshot;
 using lintel::testing::tap;
 using Bytes = std::vector<std::uint8_t>;
@@ -28,23 +27,12 @@ Bytes chunk(std::uint8_t piece, std::uint8_t total, const std::uint8_t* bytes, s
   return d;
 }
 
-class TelevisionLearning : public IRScreensTest {
+class TelevisionLearning : public LearningRemotesTest {
  protected:
-  void SetUp() override {
-    IRScreensTest::SetUp();
-    ASSERT_TRUE(stage.connected());
-    GatewayStage::freshHub();
-  }
-  void TearDown() override {
-    lintel::platform::drainGlobalQueues();
-    settle();
-    IRScreensTest::TearDown();
-  }
   std::vector<Bytes> sent(std::size_t count) {
     EXPECT_TRUE(stage.waitForCommands(count)) << "only " << stage.commandsSinceMark().size();
     return stage.commandsSinceMark();
   }
-  GatewayStage& stage = GatewayStage::shared();
 };
 
 }  // namespace
