@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "MainInterface/DetailViewControllers/IR/Data/learned_code_fixture.h"
 #include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudySuccessViewController.h"
 #include "app/AppDelegate.h"
 #include "platform/folders.h"
 #include "platform/queues.h"
@@ -192,6 +194,28 @@ class LearningRemotesTest : public IRScreensTest {
     app->setTheCurrentIRSceneVC(devices);
     show(devices);
     return devices;
+  }
+  // The gateway reports the worked example's 112 bytes as a learned code, in two chunks (piece 0
+  // carries 64 bytes, piece 1 the other 48).
+  void reportLearnedCode() {
+    const auto code = learned_code::workedExample();
+    std::vector<std::uint8_t> piece0{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 112, 0};
+    piece0.insert(piece0.end(), code.begin(), code.begin() + 64);
+    std::vector<std::uint8_t> piece1{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 112, 1};
+    piece1.insert(piece1.end(), code.begin() + 64, code.end());
+    stage.report(38, piece0);
+    stage.report(38, piece1);
+  }
+  // Waits (5 s at most) for the learning result screen on top; false if it never came.
+  bool waitForResultScreen(IRStudySuccessViewController*& result) {
+    result = nullptr;
+    return stage.relay().waitFor(
+        [&] {
+          settle();
+          result = dynamic_cast<IRStudySuccessViewController*>(nav->topViewController());
+          return result != nullptr;
+        },
+        std::chrono::milliseconds(5000));
   }
   lintel::testing::GatewayStage& stage = lintel::testing::GatewayStage::shared();
 };

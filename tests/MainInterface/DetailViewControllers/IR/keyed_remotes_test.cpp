@@ -263,23 +263,10 @@ TEST_F(KeyedRemotes, ALateHideKeepsANewerLearningsDelegate) {
   settle();
   ASSERT_TRUE(dvd->learning().isLearning());
   QPointer<IRAlertMsgView> first = dvd->theMSGView();
-  const auto code = learned_code::workedExample();
-  Bytes data{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 112, 0};
-  data.insert(data.end(), code.begin(), code.end());
   // One chunk of all 112 bytes would be dropped by the link (piece 0 carries 64): send two.
-  Bytes piece0(data.begin(), data.begin() + 12 + 64);
-  Bytes piece1{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 112, 1};
-  piece1.insert(piece1.end(), code.begin() + 64, code.end());
-  stage.report(38, piece0);
-  stage.report(38, piece1);
+  reportLearnedCode();
   IRStudySuccessViewController* result = nullptr;
-  ASSERT_TRUE(stage.relay().waitFor(
-      [&] {
-        settle();
-        result = dynamic_cast<IRStudySuccessViewController*>(nav->topViewController());
-        return result != nullptr;
-      },
-      std::chrono::milliseconds(5000)));
+  ASSERT_TRUE(waitForResultScreen(result));
   tap(result->reStudy());
   advance(5000);
   ASSERT_EQ(nav->topViewController(), dvd);

@@ -42,21 +42,9 @@ class LampAndCustom : public LearningRemotesTest {
     if (!request.empty()) {
       EXPECT_EQ(request[0], (Bytes{0xA7, 0x09, 0x34, 0x12, 0x01, 0x02, 0x03, 0x00, 0x30, 0x10, 0x40}));
     }
-    const auto code = learned_code::workedExample();
-    Bytes piece0{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 112, 0};
-    piece0.insert(piece0.end(), code.begin(), code.begin() + 64);
-    Bytes piece1{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 112, 1};
-    piece1.insert(piece1.end(), code.begin() + 64, code.end());
-    stage.report(38, piece0);
-    stage.report(38, piece1);
+    reportLearnedCode();
     IRStudySuccessViewController* result = nullptr;
-    EXPECT_TRUE(stage.relay().waitFor(
-        [&] {
-          settle();
-          result = dynamic_cast<IRStudySuccessViewController*>(nav->topViewController());
-          return result != nullptr;
-        },
-        std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(waitForResultScreen(result));
     if (!result) return nullptr;
     advance(400);
     stage.mark();
