@@ -11,9 +11,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "MainInterface/DetailViewControllers/IR/Data/learned_code_fixture.h"
+#include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
+#include "MainInterface/DetailViewControllers/IR/Study/IRStudySuccessViewController.h"
 #include "app/AppDelegate.h"
 #include "platform/folders.h"
+#include "platform/queues.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "support/gateway_stage.h"
@@ -159,6 +163,61 @@ class IRScreensTest : public lintel::testing::UiTest {
   lintel::platform::NavigationController* nav = nullptr;
   std::shared_ptr<DeviceInfo> theTransponder;
   std::string storePath;
+};
+
+// Within the rounding of a widget's geometry to whole points.
+inline void expectPlaced(QWidget* w, QRectF want, const std::string& what) {
+  ASSERT_NE(w, nullptr) << what;
+  const QRect got = w->geometry();
+  EXPECT_NEAR(got.x(), want.x(), 1.0) << what;
+  EXPECT_NEAR(got.y(), want.y(), 1.0) << what;
+  EXPECT_NEAR(got.width(), want.width(), 1.0) << what;
+  EXPECT_NEAR(got.height(), want.height(), 1.0) << what;
+}
+
+// The learning remotes' stage: a connected relay and a fresh hub for every test, the queues
+// drained before the stage goes, and the device screen the remotes are opened from.
+class LearningRemotesTest : public IRScreensTest {
+ protected:
+  void SetUp() override {
+    IRScreensTest::SetUp();
+    ASSERT_TRUE(stage.connected());
+    lintel::testing::GatewayStage::freshHub();
+  }
+  void TearDown() override {
+    lintel::platform::drainGlobalQueues();
+    settle();
+    IRScreensTest::TearDown();
+  }
+  IRDeviceViewController* deviceScreen() {
+    auto* devices = new IRDeviceViewController(theTransponder);
+    app->setTheCurrentIRSceneVC(devices);
+    show(devices);
+    return devices;
+  }
+  // The gateway reports the worked example's 112 bytes as a learned code, in two chunks (piece 0
+  // carries 64 bytes, piece 1 the other 48).
+  void reportLearnedCode() {
+    const auto code = learned_code::workedExample();
+    std::vector<std::uint8_t> piece0{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 112, 0};
+    piece0.insert(piece0.end(), code.begin(), code.begin() + 64);
+    std::vector<std::uint8_t> piece1{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 112, 1};
+    piece1.insert(piece1.end(), code.begin() + 64, code.end());
+    stage.report(38, piece0);
+    stage.report(38, piece1);
+  }
+  // Waits (5 s at most) for the learning result screen on top; false if it never came.
+  bool waitForResultScreen(IRStudySuccessViewController*& result) {
+    result = nullptr;
+    return stage.relay().waitFor(
+        [&] {
+          settle();
+          result = dynamic_cast<IRStudySuccessViewController*>(nav->topViewController());
+          return result != nullptr;
+        },
+        std::chrono::milliseconds(5000));
+  }
+  lintel::testing::GatewayStage& stage = lintel::testing::GatewayStage::shared();
 };
 
 }  // namespace ir_test

@@ -20,7 +20,6 @@
 #include "platform/strings.h"
 
 using namespace ir_test;
-using lintel::testing::GatewayStage;
 using lintel::platform::Button;
 using lintel::testing::screenshot;
 using lintel::testing::tap;
@@ -55,36 +54,7 @@ Opener creator() {
   return [](std::shared_ptr<IRSceneInfo> room, std::shared_ptr<DeviceInfo> t) { return new Screen(room, t, true); };
 }
 
-class KeyedRemotes : public IRScreensTest {
- protected:
-  void SetUp() override {
-    IRScreensTest::SetUp();
-    ASSERT_TRUE(stage.connected());
-    GatewayStage::freshHub();
-  }
-  void TearDown() override {
-    lintel::platform::drainGlobalQueues();
-    settle();
-    IRScreensTest::TearDown();
-  }
-  IRDeviceViewController* deviceScreen() {
-    auto* devices = new IRDeviceViewController(theTransponder);
-    app->setTheCurrentIRSceneVC(devices);
-    show(devices);
-    return devices;
-  }
-  GatewayStage& stage = GatewayStage::shared();
-};
-
-// Within the rounding of a widget's geometry to whole points.
-void expectPlaced(QWidget* w, QRectF want, const std::string& what) {
-  ASSERT_NE(w, nullptr) << what;
-  const QRect got = w->geometry();
-  EXPECT_NEAR(got.x(), want.x(), 1.0) << what;
-  EXPECT_NEAR(got.y(), want.y(), 1.0) << what;
-  EXPECT_NEAR(got.width(), want.width(), 1.0) << what;
-  EXPECT_NEAR(got.height(), want.height(), 1.0) << what;
-}
+class KeyedRemotes : public LearningRemotesTest {};
 
 }  // namespace
 
@@ -293,23 +263,10 @@ TEST_F(KeyedRemotes, ALateHideKeepsANewerLearningsDelegate) {
   settle();
   ASSERT_TRUE(dvd->learning().isLearning());
   QPointer<IRAlertMsgView> first = dvd->theMSGView();
-  const auto code = learned_code::workedExample();
-  Bytes data{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 112, 0};
-  data.insert(data.end(), code.begin(), code.end());
   // One chunk of all 112 bytes would be dropped by the link (piece 0 carries 64): send two.
-  Bytes piece0(data.begin(), data.begin() + 12 + 64);
-  Bytes piece1{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 112, 1};
-  piece1.insert(piece1.end(), code.begin() + 64, code.end());
-  stage.report(38, piece0);
-  stage.report(38, piece1);
+  reportLearnedCode();
   IRStudySuccessViewController* result = nullptr;
-  ASSERT_TRUE(stage.relay().waitFor(
-      [&] {
-        settle();
-        result = dynamic_cast<IRStudySuccessViewController*>(nav->topViewController());
-        return result != nullptr;
-      },
-      std::chrono::milliseconds(5000)));
+  ASSERT_TRUE(waitForResultScreen(result));
   tap(result->reStudy());
   advance(5000);
   ASSERT_EQ(nav->topViewController(), dvd);

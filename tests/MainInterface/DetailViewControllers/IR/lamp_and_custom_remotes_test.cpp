@@ -16,7 +16,6 @@
 #include "platform/strings.h"
 
 using namespace ir_test;
-using lintel::testing::GatewayStage;
 using lintel::platform::Button;
 using lintel::testing::screenshot;
 using lintel::testing::tap;
@@ -24,33 +23,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-void expectPlaced(QWidget* w, QRectF want, const std::string& what) {
-  ASSERT_NE(w, nullptr) << what;
-  const QRect got = w->geometry();
-  EXPECT_NEAR(got.x(), want.x(), 1.0) << what;
-  EXPECT_NEAR(got.y(), want.y(), 1.0) << what;
-  EXPECT_NEAR(got.width(), want.width(), 1.0) << what;
-  EXPECT_NEAR(got.height(), want.height(), 1.0) << what;
-}
-
-class LampAndCustom : public IRScreensTest {
+class LampAndCustom : public LearningRemotesTest {
  protected:
-  void SetUp() override {
-    IRScreensTest::SetUp();
-    ASSERT_TRUE(stage.connected());
-    GatewayStage::freshHub();
-  }
   void TearDown() override {
     lintel::platform::setLanguage("zh-Hans");
-    lintel::platform::drainGlobalQueues();
-    settle();
-    IRScreensTest::TearDown();
-  }
-  IRDeviceViewController* deviceScreen() {
-    auto* devices = new IRDeviceViewController(theTransponder);
-    app->setTheCurrentIRSceneVC(devices);
-    show(devices);
-    return devices;
+    LearningRemotesTest::TearDown();
   }
   // Learns the key `tag` of `remote` through the fake gateway: the learn request, the code's two
   // chunks, the result screen; its "test" sends the 112 bytes in two payloads.
@@ -65,21 +42,9 @@ class LampAndCustom : public IRScreensTest {
     if (!request.empty()) {
       EXPECT_EQ(request[0], (Bytes{0xA7, 0x09, 0x34, 0x12, 0x01, 0x02, 0x03, 0x00, 0x30, 0x10, 0x40}));
     }
-    const auto code = learned_code::workedExample();
-    Bytes piece0{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 112, 0};
-    piece0.insert(piece0.end(), code.begin(), code.begin() + 64);
-    Bytes piece1{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 112, 1};
-    piece1.insert(piece1.end(), code.begin() + 64, code.end());
-    stage.report(38, piece0);
-    stage.report(38, piece1);
+    reportLearnedCode();
     IRStudySuccessViewController* result = nullptr;
-    EXPECT_TRUE(stage.relay().waitFor(
-        [&] {
-          settle();
-          result = dynamic_cast<IRStudySuccessViewController*>(nav->topViewController());
-          return result != nullptr;
-        },
-        std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(waitForResultScreen(result));
     if (!result) return nullptr;
     advance(400);
     stage.mark();
@@ -120,7 +85,6 @@ class LampAndCustom : public IRScreensTest {
     settle();
     return nav->navigationBar()->findChild<QWidget*>("theAddBtn");
   }
-  GatewayStage& stage = GatewayStage::shared();
 };
 
 }  // namespace

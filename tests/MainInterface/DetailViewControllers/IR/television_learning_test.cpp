@@ -13,38 +13,18 @@
 #include "ir_screens_fixture.h"
 
 using namespace ir_test;
-using lintel::testing::GatewayStage;
 using lintel::testing::screenshot;
 using lintel::testing::tap;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-// The data of a learned chunk as the gateway reports it: piece 0 or 1 of a code of `total`
-// bytes.
-Bytes chunk(std::uint8_t piece, std::uint8_t total, const std::uint8_t* bytes, std::size_t n) {
-  Bytes d{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, total, piece};
-  for (std::size_t i = 0; i < n; ++i) d.push_back(bytes[i]);
-  return d;
-}
-
-class TelevisionLearning : public IRScreensTest {
+class TelevisionLearning : public LearningRemotesTest {
  protected:
-  void SetUp() override {
-    IRScreensTest::SetUp();
-    ASSERT_TRUE(stage.connected());
-    GatewayStage::freshHub();
-  }
-  void TearDown() override {
-    lintel::platform::drainGlobalQueues();
-    settle();
-    IRScreensTest::TearDown();
-  }
   std::vector<Bytes> sent(std::size_t count) {
     EXPECT_TRUE(stage.waitForCommands(count)) << "only " << stage.commandsSinceMark().size();
     return stage.commandsSinceMark();
   }
-  GatewayStage& stage = GatewayStage::shared();
 };
 
 }  // namespace
@@ -72,17 +52,9 @@ TEST_F(TelevisionLearning, AKeyIsLearnedTestedKeptAndTheDeviceSaved) {
   screenshot(window.get(), "learning_prompt");
 
   // The code comes back in two chunks: the result screen opens.
-  const auto code = learned_code::workedExample();
-  stage.report(38, chunk(0, 112, code.data(), 64));
-  stage.report(38, chunk(1, 112, code.data() + 64, 48));
+  reportLearnedCode();
   IRStudySuccessViewController* result = nullptr;
-  ASSERT_TRUE(stage.relay().waitFor(
-      [&] {
-        settle();
-        result = dynamic_cast<IRStudySuccessViewController*>(nav->topViewController());
-        return result != nullptr;
-      },
-      std::chrono::milliseconds(5000)));
+  ASSERT_TRUE(waitForResultScreen(result));
   EXPECT_FALSE(tv->learning().isLearning());
   EXPECT_EQ(app->IRStudyDelegate(), nullptr);  // the window has ended
   advance(400);

@@ -56,11 +56,7 @@ void IRMatchRemoteViewController::addButtons() {
   for (const auto& k : table_) {
     const QString title = k.literal ? QString::fromUtf8(k.label) : text(k.label);
     if (k.isLabel) {
-      auto* label = new Label(title, view());
-      label->setObjectName(k.property);
-      label->setAlignment(Qt::AlignCenter);
-      label->show();
-      keyViews_.push_back(label);
+      keyViews_.push_back(ir_study::makeKeyLabel(view(), title, k.property));
       continue;
     }
     Button* b = ir_study::makeKey(view(), title, k.tag);

@@ -27,6 +27,14 @@ Button* makeKey(QWidget* parent, const QString& title, int tag) {
   return b;
 }
 
+Label* makeKeyLabel(QWidget* parent, const QString& title, const char* name) {
+  auto* label = new Label(title, parent);
+  label->setObjectName(name);
+  label->setAlignment(Qt::AlignCenter);
+  label->show();
+  return label;
+}
+
 double fittedPixelSize(QFont font, const QString& text, const QSizeF& box) {
   const double h = box.height();
   int size = int(h > 8 ? h - 4 : h > 4 ? 4 : h);

@@ -20,6 +20,8 @@ QColor backgroundColor();
 // A key: title (normal and highlighted), "btn_normal" / "btn_highlighted", white / light grey,
 // corner radius 10 % of its height.
 lintel::platform::Button* makeKey(QWidget* parent, const QString& title, int tag);
+// A centred label among the keys, under that object name.
+lintel::platform::Label* makeKeyLabel(QWidget* parent, const QString& title, const char* name);
 // The largest whole pixel size, from the box's height less 4 (4 for boxes 4 to 8 high, the height
 // itself below that) down to 1, at which `text` fits the box's width on one line in `font`.
 // Phone points are our pixels.
