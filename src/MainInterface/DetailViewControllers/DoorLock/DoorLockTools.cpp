@@ -187,8 +187,12 @@ std::optional<std::vector<std::string>> DoorLockTools::getLocalUsersDataWithDevi
   std::lock_guard<std::mutex> lock(mutex_);
   std::optional<Value> users = readUsersLocked(getLocalUsersFilePathWithDeviceInfo(device));
   if (!users || !users->isDictionary()) return std::nullopt;
+  return sortedUserIDs(users->dictionary());
+}
+
+std::vector<std::string> DoorLockTools::sortedUserIDs(const Dictionary& users) {
   std::vector<std::string> ids;
-  for (const auto& [id, name] : users->dictionary()) ids.push_back(id);
+  for (const auto& [id, name] : users) ids.push_back(id);
   std::stable_sort(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) {
     return Value(a).toInteger(0) < Value(b).toInteger(0);
   });

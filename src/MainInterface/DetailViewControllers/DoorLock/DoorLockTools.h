@@ -68,6 +68,8 @@ class DoorLockTools {
                                          const std::string& userNickName);
   // The user numbers of the users file, by numeric value, smallest first; nothing without file.
   std::optional<std::vector<std::string>> getLocalUsersDataWithDeviceInfo(const DeviceInfo& device);
+  // The user numbers of a users dictionary, ordered as above.
+  static std::vector<std::string> sortedUserIDs(const lintel::platform::Dictionary& users);
   // Adds the user with the default nickname when missing ("-1" is no user).
   void saveUserID(const std::string& UserID, const DeviceInfo& device);
   // The users file as a dictionary (empty when missing or unreadable).
