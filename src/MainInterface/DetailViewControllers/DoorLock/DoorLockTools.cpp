@@ -157,11 +157,15 @@ Dictionary DoorLockTools::localUsersWithDeviceInfo(const DeviceInfo& device) {
 }
 
 std::vector<std::string> DoorLockTools::addMissingUsers(const DeviceInfo& device,
-                                                        const std::vector<std::string>& userIDs) {
+                                                        const std::vector<std::string>& userIDs,
+                                                        Dictionary* storedUsers) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string path = getLocalUsersFilePathWithDeviceInfo(device);
   std::optional<Value> users = readUsersLocked(path);
-  if (users && !users->isDictionary()) return {};
+  if (users && !users->isDictionary()) {
+    if (storedUsers) storedUsers->clear();
+    return {};
+  }
   Dictionary dict = users ? users->dictionary() : Dictionary{};
   std::vector<std::string> added;
   for (const std::string& id : userIDs) {
@@ -169,7 +173,15 @@ std::vector<std::string> DoorLockTools::addMissingUsers(const DeviceInfo& device
     dict[id] = Value(lintel::doorlock::defaultLockUserNickname(id));
     added.push_back(id);
   }
-  if (!added.empty()) lintel::platform::writePlistFile(path, Value(std::move(dict)));
+  const bool written = !added.empty() && lintel::platform::writePlistFile(path, Value(dict));
+  if (storedUsers) {
+    if (added.empty() || written) {
+      *storedUsers = std::move(dict);
+    } else {
+      // The write failed: the file still holds what was read.
+      *storedUsers = users ? users->dictionary() : Dictionary{};
+    }
+  }
   return added;
 }
 

@@ -75,8 +75,11 @@ class DoorLockTools {
   // The users file as a dictionary (empty when missing or unreadable).
   lintel::platform::Dictionary localUsersWithDeviceInfo(const DeviceInfo& device);
   // Adds every user number the file lacks with the default nickname, in one write; "-1" and
-  // empty numbers are skipped. Returns the numbers added.
-  std::vector<std::string> addMissingUsers(const DeviceInfo& device, const std::vector<std::string>& userIDs);
+  // empty numbers are skipped. Returns the numbers added. `storedUsers`, when given, receives
+  // the users file as it stands afterwards (as localUsersWithDeviceInfo would read it), so a
+  // caller needs no second read.
+  std::vector<std::string> addMissingUsers(const DeviceInfo& device, const std::vector<std::string>& userIDs,
+                                           lintel::platform::Dictionary* storedUsers = nullptr);
   // Removes one user from the users file and writes the rest; nothing is written when there
   // is no file (or it holds no dictionary). False when the write failed or was not made.
   bool removeUserFromLocalFileWithDeviceInfo(const DeviceInfo& device, const std::string& UserID);
