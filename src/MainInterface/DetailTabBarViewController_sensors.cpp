@@ -146,8 +146,8 @@ void DetailTabBarViewController::lockEventReport(const std::shared_ptr<DeviceInf
   const std::uint8_t source = bytes[2], kind = bytes[3];
   const auto user = static_cast<std::uint16_t>(bytes[4] | bytes[5] << 8);
   const std::string u = std::to_string(user);
-  tools.addMissingUsers(*lock, {u});
-  const Dictionary users = tools.localUsersWithDeviceInfo(*lock);
+  Dictionary users;
+  tools.addMissingUsers(*lock, {u}, &users);
   std::optional<std::string> nickname;
   if (auto it = users.find(u); it != users.end()) nickname = it->second.toString();
   setUserNickName(nickname ? q(*nickname) : QString());

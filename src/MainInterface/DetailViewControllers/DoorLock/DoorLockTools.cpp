@@ -157,11 +157,15 @@ Dictionary DoorLockTools::localUsersWithDeviceInfo(const DeviceInfo& device) {
 }
 
 std::vector<std::string> DoorLockTools::addMissingUsers(const DeviceInfo& device,
-                                                        const std::vector<std::string>& userIDs) {
+                                                        const std::vector<std::string>& userIDs,
+                                                        Dictionary* storedUsers) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string path = getLocalUsersFilePathWithDeviceInfo(device);
   std::optional<Value> users = readUsersLocked(path);
-  if (users && !users->isDictionary()) return {};
+  if (users && !users->isDictionary()) {
+    if (storedUsers) storedUsers->clear();
+    return {};
+  }
   Dictionary dict = users ? users->dictionary() : Dictionary{};
   std::vector<std::string> added;
   for (const std::string& id : userIDs) {
@@ -169,7 +173,15 @@ std::vector<std::string> DoorLockTools::addMissingUsers(const DeviceInfo& device
     dict[id] = Value(lintel::doorlock::defaultLockUserNickname(id));
     added.push_back(id);
   }
-  if (!added.empty()) lintel::platform::writePlistFile(path, Value(std::move(dict)));
+  const bool written = !added.empty() && lintel::platform::writePlistFile(path, Value(dict));
+  if (storedUsers) {
+    if (added.empty() || written) {
+      *storedUsers = std::move(dict);
+    } else {
+      // The write failed: the file still holds what was read.
+      *storedUsers = users ? users->dictionary() : Dictionary{};
+    }
+  }
   return added;
 }
 
@@ -187,8 +199,12 @@ std::optional<std::vector<std::string>> DoorLockTools::getLocalUsersDataWithDevi
   std::lock_guard<std::mutex> lock(mutex_);
   std::optional<Value> users = readUsersLocked(getLocalUsersFilePathWithDeviceInfo(device));
   if (!users || !users->isDictionary()) return std::nullopt;
+  return sortedUserIDs(users->dictionary());
+}
+
+std::vector<std::string> DoorLockTools::sortedUserIDs(const Dictionary& users) {
   std::vector<std::string> ids;
-  for (const auto& [id, name] : users->dictionary()) ids.push_back(id);
+  for (const auto& [id, name] : users) ids.push_back(id);
   std::stable_sort(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) {
     return Value(a).toInteger(0) < Value(b).toInteger(0);
   });

@@ -68,13 +68,18 @@ class DoorLockTools {
                                          const std::string& userNickName);
   // The user numbers of the users file, by numeric value, smallest first; nothing without file.
   std::optional<std::vector<std::string>> getLocalUsersDataWithDeviceInfo(const DeviceInfo& device);
+  // The user numbers of a users dictionary, ordered as above.
+  static std::vector<std::string> sortedUserIDs(const lintel::platform::Dictionary& users);
   // Adds the user with the default nickname when missing ("-1" is no user).
   void saveUserID(const std::string& UserID, const DeviceInfo& device);
   // The users file as a dictionary (empty when missing or unreadable).
   lintel::platform::Dictionary localUsersWithDeviceInfo(const DeviceInfo& device);
   // Adds every user number the file lacks with the default nickname, in one write; "-1" and
-  // empty numbers are skipped. Returns the numbers added.
-  std::vector<std::string> addMissingUsers(const DeviceInfo& device, const std::vector<std::string>& userIDs);
+  // empty numbers are skipped. Returns the numbers added. `storedUsers`, when given, receives
+  // the users file as it stands afterwards (as localUsersWithDeviceInfo would read it), so a
+  // caller needs no second read.
+  std::vector<std::string> addMissingUsers(const DeviceInfo& device, const std::vector<std::string>& userIDs,
+                                           lintel::platform::Dictionary* storedUsers = nullptr);
   // Removes one user from the users file and writes the rest; nothing is written when there
   // is no file (or it holds no dictionary). False when the write failed or was not made.
   bool removeUserFromLocalFileWithDeviceInfo(const DeviceInfo& device, const std::string& UserID);

@@ -145,9 +145,12 @@ void DoorLockUserManagerViewController::loadData() {
   if (currentDeviceInfo_) {
     auto& tools = DoorLockTools::defaultTools();
     const std::string path = tools.getLocalUsersFilePathWithDeviceInfo(*currentDeviceInfo_);
-    if (std::filesystem::exists(path)) userDict_ = tools.localUsersWithDeviceInfo(*currentDeviceInfo_);
-    if (auto ids = tools.getLocalUsersDataWithDeviceInfo(*currentDeviceInfo_))
-      for (const std::string& id : *ids) userDataSource_.append(QString::fromStdString(id));
+    // One read of the users file gives both the nicknames and the ordered numbers.
+    if (std::filesystem::exists(path)) {
+      userDict_ = tools.localUsersWithDeviceInfo(*currentDeviceInfo_);
+      for (const std::string& id : DoorLockTools::sortedUserIDs(*userDict_))
+        userDataSource_.append(QString::fromStdString(id));
+    }
   }
   if (userTableView_) userTableView_->reloadData();
 }

@@ -154,13 +154,12 @@ void LockHistoryViewController::reloadDataTableview() {
 }
 
 void LockHistoryViewController::doorLock(std::uint32_t, bool isRefresh) {
-  if (!isRefresh || !currentDeviceInfo_) return;
+  // Before the model's first answer there is no list yet: that answer reads the file itself.
+  if (!isRefresh || !currentDeviceInfo_ || !hasList_) return;
   const auto stored = DoorLockTools::defaultTools().getLocalHistoryDataWithDeviceInfo(*currentDeviceInfo_);
   if (!stored || stored->empty()) return;
   const Value& newest = stored->front();
   if (std::find(dataArray_.begin(), dataArray_.end(), newest) != dataArray_.end()) return;
-  // Before the model's first answer there is no list yet: that answer reads the file itself.
-  if (!hasList_) return;
   if (!dataArray_.empty() && timeOf(dataArray_.front()) >= timeOf(newest)) return;
   dataArray_.insert(dataArray_.begin(), newest);
   reloadDataTableview();

@@ -125,6 +125,22 @@ TEST_F(LockStoreTest, UsersAreKeptByNumber) {
   EXPECT_EQ(users(), (QJsonObject{{"1", "u"}, {"2", "u"}, {"3", "Grandma"}, {"10", "u"}, {"12", "12号用户"}}));
 }
 
+TEST_F(LockStoreTest, AddingMissingUsersHandsBackTheStoredUsers) {
+  // Without a file, with a file, and with nothing to add: the users handed back are the
+  // users a fresh read finds.
+  lintel::platform::Dictionary stored;
+  EXPECT_EQ(tools.addMissingUsers(*lock, {"5"}, &stored), std::vector<std::string>{"5"});
+  EXPECT_EQ(stored, tools.localUsersWithDeviceInfo(*lock));
+  tools.saveUserTolocalFileWithDeviceInfo(*lock, "7", "Ann");
+  EXPECT_EQ(tools.addMissingUsers(*lock, {"7", "8"}, &stored), std::vector<std::string>{"8"});
+  EXPECT_EQ(stored, tools.localUsersWithDeviceInfo(*lock));
+  EXPECT_TRUE(tools.addMissingUsers(*lock, {"7"}, &stored).empty());
+  EXPECT_EQ(stored, tools.localUsersWithDeviceInfo(*lock));
+  EXPECT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored.at("7").toString(), "Ann");
+  EXPECT_EQ(DoorLockTools::sortedUserIDs(stored), (std::vector<std::string>{"5", "7", "8"}));
+}
+
 TEST_F(LockStoreTest, UnreadableFilesAreMovedAsideNeverOverwrittenUnseen) {
   const std::string recordsPath = tools.getHistoryFilePathWithDeviceInfo(*lock);
   const std::string usersPath = tools.getLocalUsersFilePathWithDeviceInfo(*lock);
