@@ -1,9 +1,9 @@
 // What the live view costs per picture: the viewer's H.264 (ffmpeg's moving test picture at
 // 640 x 480 and 1280 x 720, a key picture every 50) decoded and drawn into a 375 x 667 view by
-// the call's display (one libswscale pass into the view's buffer, then handed to the view),
-// against FFmpeg's decoding of the same units alone, in the same run. A third variant converts
-// at the picture's size and lets Qt scale it to the view, as the other way the issue of
-// drawing could go. Each run prints the live view's cost as a multiple of the decoding alone.
+// the call's display (drawn straight into the view's storage, then presented), against
+// FFmpeg's decoding of the same units alone, in turn within each iteration. A third way
+// converts at the picture's size and lets Qt scale it to the view, the other way drawing
+// could go. The run ends with the live view's cost as a multiple of the decoding alone.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -68,10 +68,63 @@ std::vector<std::vector<uint8_t>> units(int width, int height) {
 }
 
 enum class Draw { None, Display, QtScaling };
+struct Drawing {
+  double render_seconds = 0;  // spent in the display's render alone
+  display_capture_t view{kViewWidth, kViewHeight};
+  display_t display{};
+  video_converter_t conv{};
+  AVFrame* rgb = av_frame_alloc();
+  Drawing() { display_create(&display, view.window()); }
+  ~Drawing() {
+    av_frame_free(&rgb);
+    video_converter_release(&conv);
+    display_destroy(&display);
+  }
+};
 
-// Decodes the clip once per iteration and draws every picture the given way; the time per
-// picture is reported.
-void run(benchmark::State& state, Draw draw) {
+// Decodes the clip once and draws every picture the given way: the seconds it took; the
+// pictures decoded are added to `pictures`.
+double decode_clip(const std::vector<std::vector<uint8_t>>& clip, Draw draw, Drawing& d, int width, int height,
+                   int* pictures) {
+  video_decoder_t dec{};
+  video_decoder_create(&dec);
+  const auto begin = std::chrono::steady_clock::now();
+  for (const auto& unit : clip) {
+    int got = 0;
+    if (video_decoder_decode(&dec, unit.data(), static_cast<int>(unit.size()), &got) != 0 || !got) continue;
+    ++*pictures;
+    switch (draw) {
+      case Draw::None:
+        break;
+      case Draw::Display: {
+        const auto start = std::chrono::steady_clock::now();
+        d.display.render(&d.display, dec.picture);
+        d.render_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        break;
+      }
+      case Draw::QtScaling: {
+        d.rgb->format = AV_PIX_FMT_RGBA;
+        d.rgb->width = width;
+        d.rgb->height = height;
+        video_convert(&d.conv, dec.picture, d.rgb);
+        QImage full(d.rgb->data[0], width, height, d.rgb->linesize[0], QImage::Format_RGBA8888);
+        QImage scaled = full.scaled(kViewWidth, kViewHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        benchmark::DoNotOptimize(scaled.constBits());
+        break;
+      }
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  video_decoder_destroy(&dec);
+  return seconds;
+}
+
+// Each iteration decodes the clip three times in turn: alone, with the live view's drawing,
+// and with Qt's scaling instead, so that the three share the machine's state of the moment.
+// The iteration's time is the live view's; the counters give each way's time per picture and
+// the live view's and Qt's as multiples of the decoding alone; render_ms is the display's
+// drawing and presenting alone within the live view's.
+void BM_LiveView(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   const auto clip = units(width, height);
   if (clip.empty()) {
@@ -80,80 +133,54 @@ void run(benchmark::State& state, Draw draw) {
   }
   log_set_sink(quiet, nullptr);
   av_log_set_level(AV_LOG_QUIET);
-  display_capture_t view(kViewWidth, kViewHeight);
-  display_t display{};
-  display_create(&display, view.window());
-  video_converter_t conv{};
-  AVFrame* rgb = av_frame_alloc();
-  rgb->format = AV_PIX_FMT_RGBA;
-  rgb->width = width;
-  rgb->height = height;
-  int pictures = 0;
-  double seconds = 0;
+  Drawing d;
+  double seconds[3] = {0, 0, 0};
+  int pictures[3] = {0, 0, 0};
   for (auto _ : state) {
-    video_decoder_t dec{};
-    video_decoder_create(&dec);
-    const auto begin = std::chrono::steady_clock::now();
-    for (const auto& unit : clip) {
-      int got = 0;
-      if (video_decoder_decode(&dec, unit.data(), static_cast<int>(unit.size()), &got) != 0 || !got) continue;
-      ++pictures;
-      switch (draw) {
-        case Draw::None:
-          break;
-        case Draw::Display:
-          display.render(&display, dec.picture);
-          break;
-        case Draw::QtScaling: {
-          video_convert(&conv, dec.picture, rgb);
-          QImage full(rgb->data[0], width, height, rgb->linesize[0], QImage::Format_RGBA8888);
-          QImage scaled = full.scaled(kViewWidth, kViewHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-          benchmark::DoNotOptimize(scaled.constBits());
-          break;
-        }
-      }
+    for (Draw draw : {Draw::None, Draw::Display, Draw::QtScaling}) {
+      const int i = static_cast<int>(draw);
+      const double t = decode_clip(clip, draw, d, width, height, &pictures[i]);
+      seconds[i] += t;
+      if (draw == Draw::Display) state.SetIterationTime(t);
     }
-    const auto end = std::chrono::steady_clock::now();
-    seconds += std::chrono::duration<double>(end - begin).count();
-    state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
-    video_decoder_destroy(&dec);
   }
-  state.counters["ms_per_picture"] = pictures > 0 ? seconds * 1000.0 / pictures : 0;
-  av_frame_free(&rgb);
-  video_converter_release(&conv);
-  display_destroy(&display);
+  auto per_picture = [&](int i) { return pictures[i] > 0 ? seconds[i] * 1000.0 / pictures[i] : 0.0; };
+  state.counters["decode_ms"] = per_picture(0);
+  state.counters["render_ms"] = pictures[1] > 0 ? d.render_seconds * 1000.0 / pictures[1] : 0.0;
+  state.counters["live_view_ms"] = per_picture(1);
+  state.counters["qt_scaling_ms"] = per_picture(2);
+  state.counters["live_view_x"] = per_picture(0) > 0 ? per_picture(1) / per_picture(0) : 0;
+  state.counters["qt_scaling_x"] = per_picture(0) > 0 ? per_picture(2) / per_picture(0) : 0;
   log_set_sink(nullptr, nullptr);
 }
 
-void BM_FfmpegDecodeAlone(benchmark::State& state) { run(state, Draw::None); }
-void BM_LiveViewDecodeAndDraw(benchmark::State& state) { run(state, Draw::Display); }
-void BM_LiveViewQtScaling(benchmark::State& state) { run(state, Draw::QtScaling); }
-
-#define LIVE_VIEW_SIZES Args({640, 480})->Args({1280, 720})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)
-BENCHMARK(BM_FfmpegDecodeAlone)->LIVE_VIEW_SIZES;
-BENCHMARK(BM_LiveViewDecodeAndDraw)->LIVE_VIEW_SIZES;
-BENCHMARK(BM_LiveViewQtScaling)->LIVE_VIEW_SIZES;
+BENCHMARK(BM_LiveView)->Args({640, 480})->Args({1280, 720})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Prints each live view's time as a multiple of the decoding alone at the same size.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const auto& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.counters.count("live_view_x") == 0) continue;
+      lines_.push_back(r.run_name.args + ": decode " + figure(r.counters.at("decode_ms")) + " ms, live view " +
+                       figure(r.counters.at("live_view_ms")) + " ms (drawing " + figure(r.counters.at("render_ms")) +
+                       " ms) = " + figure(r.counters.at("live_view_x")) +
+                       " x FFmpeg's decoding alone (Qt scaling " + figure(r.counters.at("qt_scaling_x")) + " x)");
+    }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (const char* size : {"640/480", "1280/720"}) {
-      const double alone = times_[std::string("BM_FfmpegDecodeAlone/") + size + "/iterations:10/manual_time"];
-      for (const char* name : {"BM_LiveViewDecodeAndDraw", "BM_LiveViewQtScaling"}) {
-        const double t = times_[std::string(name) + "/" + size + "/iterations:10/manual_time"];
-        if (alone > 0 && t > 0) printf("%s at %s into 375x667: %.2f x FFmpeg's decoding alone\n", name, size, t / alone);
-      }
-    }
+    for (const auto& line : lines_) printf("%s, into 375x667\n", line.c_str());
   }
 
  private:
-  std::map<std::string, double> times_;
+  static std::string figure(double v) {
+    char text[32];
+    snprintf(text, sizeof text, "%.2f", v);
+    return text;
+  }
+  std::vector<std::string> lines_;
 };
 
 }  // namespace

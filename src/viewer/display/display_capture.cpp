@@ -8,6 +8,7 @@ display_capture_t::display_capture_t(int width, int height, int orientation)
   window_.system_version = ios_window_system_version();
   window_.prepare = &display_capture_t::prepare;
   window_.present = &display_capture_t::present;
+  window_.storage = &display_capture_t::storage;
 }
 
 display_capture_t::~display_capture_t() = default;
@@ -62,14 +63,27 @@ void display_capture_t::prepare(void* view, int* width, int* height) {
   ios_window_account_frame(&self->window_, orientation);
 }
 
+uint8_t* display_capture_t::storage(void* view, int width, int height, int* stride) {
+  auto* self = static_cast<display_capture_t*>(view);
+  std::lock_guard<std::mutex> lock(self->mutex_);
+  self->next_.resize(static_cast<size_t>(width) * 4 * static_cast<size_t>(height));
+  *stride = width * 4;
+  return self->next_.data();
+}
+
 void display_capture_t::present(void* view, const display_image_t* image) {
   auto* self = static_cast<display_capture_t*>(view);
   {
     std::lock_guard<std::mutex> lock(self->mutex_);
     size_t row = static_cast<size_t>(image->width) * 4;
-    self->last_.resize(row * static_cast<size_t>(image->height));
-    for (int y = 0; y < image->height; ++y)
-      memcpy(self->last_.data() + row * static_cast<size_t>(y), image->pixels + static_cast<size_t>(y) * static_cast<size_t>(image->stride), row);
+    const size_t size = row * static_cast<size_t>(image->height);
+    if (image->pixels == self->next_.data() && static_cast<size_t>(image->stride) == row && self->next_.size() == size) {
+      self->last_.swap(self->next_);  // drawn in our storage: it becomes the picture shown
+    } else {
+      self->last_.resize(size);
+      for (int y = 0; y < image->height; ++y)
+        memcpy(self->last_.data() + row * static_cast<size_t>(y), image->pixels + static_cast<size_t>(y) * static_cast<size_t>(image->stride), row);
+    }
     self->last_width_ = image->width;
     self->last_height_ = image->height;
     ++self->frames_;

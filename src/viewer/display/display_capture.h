@@ -36,6 +36,7 @@ typedef struct display_capture_t {
  private:
   static void prepare(void* view, int* width, int* height);
   static void present(void* view, const display_image_t* image);
+  static uint8_t* storage(void* view, int width, int height, int* stride);
 
   ios_window window_{};
   mutable std::mutex mutex_;
@@ -45,6 +46,7 @@ typedef struct display_capture_t {
   int orientation_;
   int frames_ = 0;
   std::vector<uint8_t> last_;
+  std::vector<uint8_t> next_;  // the storage the display draws the next picture into
   int last_width_ = 0;
   int last_height_ = 0;
 } display_capture_t;

@@ -4,7 +4,7 @@
 // record's address is the `surface` handed to the player and from there to the video play
 // device's display.
 //
-// Both callbacks run on the video play stream's run thread, one picture at a time.
+// The callbacks run on the video play stream's run thread, one picture at a time.
 #pragma once
 
 #include <stdint.h>
@@ -25,6 +25,11 @@ typedef void (*ios_present_callback_t)(void* view, const display_image_t* image)
 // Gives the drawable size of the view (its bounds, in points) and records the view's
 // orientation in the window through ios_window_account_frame.
 typedef void (*ios_prepare_callback_t)(void* view, int* width, int* height);
+// Optional: the view's own storage for the next picture (as a layer backs its renderbuffer),
+// `width` x `height` RGBA pixels with rows `*stride` bytes apart (at least width * 4), so that
+// the display draws straight into it and presents it without a copy. NULL when the view has
+// none to give: the display then draws into a target of its own and the view copies it.
+typedef uint8_t* (*ios_storage_callback_t)(void* view, int width, int height, int* stride);
 
 struct ios_window {
   void* view;              // handed back to the callbacks
@@ -34,6 +39,7 @@ struct ios_window {
   ios_present_callback_t present;
   ios_prepare_callback_t prepare;
   void (*spare)(void* view);  // left empty
+  ios_storage_callback_t storage;
 };
 
 // The part of the prepare step that every view shares: stores `orientation` (1 portrait,

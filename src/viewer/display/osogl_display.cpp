@@ -1,14 +1,11 @@
 #include "viewer/display/osogl_display.h"
 
-#include <string.h>
-
 #include <atomic>
 #include <new>
 
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
 }
 
 #include "viewer/utils/log.h"
@@ -31,72 +28,15 @@ bool is_plain_upright(const float positions[8], const float texcoords[8], int wi
   return near(m.s0 - m.sx, 0.0f) && near(m.s0 + m.sx, r) && near(m.t0 + m.ty, 0.0f) && near(m.t0 - m.ty, 1.0f);
 }
 
-constexpr int kAlign = 64;  // line alignment that libswscale's vector code wants
-
-int aligned(int bytes) { return (bytes + kAlign - 1) / kAlign * kAlign; }
-
-// The display's colour rule (display_yuv_to_rgb: Y taken whole, chroma centred and weighted by
-// 1.13983, 0.39465, 0.58060 and 2.03211) as libswscale's table. For full-range input it scales
-// the table by 224 / 255; the table is given that much larger.
-void use_display_colours(SwsContext* sws) {
-  auto coeff = [](double c) { return static_cast<int>(c * 65536.0 * 255.0 / 224.0 + 0.5); };
-  static const int table[4] = {coeff(1.13983), coeff(2.03211), coeff(0.39465), coeff(0.58060)};
-  sws_setColorspaceDetails(sws, table, 1, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-}
-
-// Rows the converter handles: libswscale's vector conversion takes an even number of rows
-// only (an odd one sends it down its generic path, many times slower).
-int converted_rows(int height) { return (height + 1) / 2 * 2; }
-
-// Draws the picture whole and upright into the target (rows `r->target_stride` apart, room for
-// converted_rows(height)).
-int draw_upright(osogl_display_t* r, const display_planes_t& planes, int width, int height) {
-  const uint8_t* src[4] = {planes.data[0], planes.data[1], planes.data[2], nullptr};
-  int src_stride[4] = {planes.linesize[0], planes.linesize[1], planes.linesize[2], 0};
-  const int rows = converted_rows(height);
-  // An odd view height goes through the scaled planes too, whose last row is doubled.
-  const bool scale = planes.width != width || planes.height != height || rows != height;
-  if (r->scaled_to[0] != width || r->scaled_to[1] != height || r->converter == nullptr) {
-    sws_freeContext(r->converter);
-    r->converter = sws_getContext(width, rows, AV_PIX_FMT_YUV420P, width, rows, AV_PIX_FMT_BGR32, SWS_BILINEAR,
-                                  nullptr, nullptr, nullptr);
-    if (r->converter == nullptr) return -1;
-    use_display_colours(r->converter);
-    r->scaled_linesize[0] = aligned(width);
-    r->scaled_linesize[1] = r->scaled_linesize[2] = aligned((width + 1) / 2);
-    r->scaled.assign(static_cast<size_t>(r->scaled_linesize[0]) * static_cast<size_t>(rows) +
-                         static_cast<size_t>(r->scaled_linesize[1]) * static_cast<size_t>(rows) + kAlign,
-                     0);
-    r->scaled_to[0] = width;
-    r->scaled_to[1] = height;
-    r->scaled_from[0] = r->scaled_from[1] = 0;
+// Draws the picture whole and upright over the target's size into `pixels`.
+int draw_upright(osogl_display_t* r, const display_planes_t& planes, uint8_t* pixels, int stride) {
+  picture_scaler_t& scaler = r->scaler;
+  const int width = r->target_width, height = r->target_height;
+  if (scaler.picture_width() != planes.width || scaler.picture_height() != planes.height ||
+      scaler.view_width() != width || scaler.view_height() != height) {
+    if (scaler.configure(planes.width, planes.height, width, height) != 0) return -1;
   }
-  if (scale) {
-    if (r->scaled_from[0] != planes.width || r->scaled_from[1] != planes.height || r->scaler == nullptr) {
-      sws_freeContext(r->scaler);
-      r->scaler = sws_getContext(planes.width, planes.height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_YUV420P,
-                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
-      if (r->scaler == nullptr) return -1;
-      r->scaled_from[0] = planes.width;
-      r->scaled_from[1] = planes.height;
-    }
-    const uintptr_t misalign = reinterpret_cast<uintptr_t>(r->scaled.data()) % kAlign;
-    uint8_t* dst[4] = {r->scaled.data() + (misalign == 0 ? 0 : kAlign - misalign), nullptr, nullptr, nullptr};
-    dst[1] = dst[0] + static_cast<size_t>(r->scaled_linesize[0]) * static_cast<size_t>(rows);
-    dst[2] = dst[1] + static_cast<size_t>(r->scaled_linesize[1]) * static_cast<size_t>(rows / 2);
-    int dst_stride[4] = {r->scaled_linesize[0], r->scaled_linesize[1], r->scaled_linesize[2], 0};
-    if (sws_scale(r->scaler, src, src_stride, 0, planes.height, dst, dst_stride) != height) return -1;
-    if (rows != height)
-      memcpy(dst[0] + static_cast<size_t>(dst_stride[0]) * static_cast<size_t>(height),
-             dst[0] + static_cast<size_t>(dst_stride[0]) * static_cast<size_t>(height - 1), static_cast<size_t>(width));
-    for (int i = 0; i < 3; ++i) {
-      src[i] = dst[i];
-      src_stride[i] = dst_stride[i];
-    }
-  }
-  uint8_t* out[4] = {r->target.data(), nullptr, nullptr, nullptr};
-  const int out_stride[4] = {r->target_stride, 0, 0, 0};
-  return sws_scale(r->converter, src, src_stride, 0, rows, out, out_stride) == rows ? 0 : -1;
+  return scaler.draw(planes, pixels, stride);
 }
 
 }  // namespace
@@ -128,21 +68,11 @@ void osogl_display_uninit(osogl_display_t* r) {
   r->initialised = 0;
   std::vector<uint8_t>().swap(r->target);
   r->target_width = r->target_height = 0;
-  sws_freeContext(r->scaler);
-  sws_freeContext(r->converter);
-  r->scaler = r->converter = nullptr;
-  r->scaled_to[0] = r->scaled_to[1] = r->scaled_from[0] = r->scaled_from[1] = 0;
-  std::vector<uint8_t>().swap(r->scaled);
+  r->scaler = picture_scaler_t();
   g_orientation_changes = 0;
 }
 
-void osogl_display_free(osogl_display_t* r) {
-  if (r != nullptr) {
-    sws_freeContext(r->scaler);
-    sws_freeContext(r->converter);
-  }
-  delete r;
-}
+void osogl_display_free(osogl_display_t* r) { delete r; }
 
 int osogl_display_render(osogl_display_t* r, const AVFrame* picture) {
   if (r == nullptr || picture == nullptr) return -1;
@@ -183,23 +113,26 @@ int osogl_display_render(osogl_display_t* r, const AVFrame* picture) {
 
   if (width <= 0 || height <= 0) return -1;  // a view without size shows nothing
   std::lock_guard<std::mutex> guard(r->lock);
-  // Lines aligned for libswscale's vector code, and room past the last one for its last
-  // block of pixels.
-  const size_t stride = static_cast<size_t>(aligned(width * 4));
-  r->target.resize(stride * static_cast<size_t>(converted_rows(height)) + kAlign);
+  // The view's own storage where it gives one, else the render target.
+  int stride = 0;
+  uint8_t* pixels = window->storage != nullptr ? window->storage(window->view, width, height, &stride) : nullptr;
+  if (pixels == nullptr || stride < width * 4) {
+    stride = width * 4;
+    r->target.resize(static_cast<size_t>(stride) * static_cast<size_t>(height));
+    pixels = r->target.data();
+  }
   r->target_width = width;
   r->target_height = height;
-  r->target_stride = static_cast<int>(stride);
+  r->target_stride = stride;
   if (is_plain_upright(r->positions, r->texcoords, picture->width, picture->linesize[0])) {
-    if (draw_upright(r, planes, width, height) != 0) {
+    if (draw_upright(r, planes, pixels, stride) != 0) {
       ELOG_E("picture %d x %d cannot be drawn at %d x %d\n", picture->width, picture->height, width, height);
       return -1;
     }
-  } else if (display_draw_quad(&planes, r->positions, r->texcoords, r->target.data(), width, height,
-                               static_cast<int>(stride)) != 0) {
+  } else if (display_draw_quad(&planes, r->positions, r->texcoords, pixels, width, height, stride) != 0) {
     return -1;
   }
-  display_image_t image{width, height, static_cast<int>(stride), r->target.data()};
+  display_image_t image{width, height, stride, pixels};
   if (window->present != nullptr) window->present(window->view, &image);
   return 0;
 }

@@ -12,9 +12,9 @@
 
 #include "viewer/display/display_geometry.h"
 #include "viewer/display/ios_window.h"
+#include "viewer/display/picture_scaler.h"
 
 struct AVFrame;
-struct SwsContext;
 
 typedef struct osogl_display_t {
   std::mutex lock;  // guards the render target against a reader of the last image
@@ -29,19 +29,14 @@ typedef struct osogl_display_t {
   int picture_height = 0;
   int luma_linesize = 0;
   ios_window* window = nullptr;
-  // The render target (the "renderbuffer"): re-specified at the view's size for every picture.
+  // The render target (the "renderbuffer"): the view's own storage where the view gives one,
+  // else this buffer, re-specified at the view's size for every picture.
   std::vector<uint8_t> target;
   int target_width = 0;
   int target_height = 0;
   int target_stride = 0;
-  // The drawing of the plain upright quad through libswscale, kept between pictures of the
-  // same sizes: the planes scaled to the view's size, then converted at that size.
-  struct SwsContext* scaler = nullptr;
-  struct SwsContext* converter = nullptr;
-  int scaled_from[2] = {0, 0};  // picture size the scaler was made for
-  int scaled_to[2] = {0, 0};    // view size of the scaler and the converter
-  std::vector<uint8_t> scaled;  // the scaled planes
-  int scaled_linesize[3] = {0, 0, 0};
+  // The drawing of the plain upright quad, its taps kept between pictures of the same sizes.
+  picture_scaler_t scaler;
 } osogl_display_t;
 
 // A new renderer (stopped cleared), or NULL after the line "Could not allocate OpenGL display
@@ -55,11 +50,11 @@ void osogl_display_uninit(osogl_display_t* renderer);
 void osogl_display_free(osogl_display_t* renderer);
 
 // Draws `picture` for the view: asks the window's prepare callback for the drawable size,
-// computes the geometry, draws and hands the result to the present callback. The upright quad
-// over the picture's visible part (the display's own geometry) is drawn by libswscale: the
-// planes scaled to the view's size linearly, then converted with the display's colour rule
-// (two passes over its vector code cost a quarter of one pass through its generic packed
-// output); any other quad goes through display_draw_quad. 0, or -1 when
+// computes the geometry, draws into the view's storage (or the renderer's own target when the
+// view gives none) and hands the result to the present callback. The upright quad
+// over the picture's visible part (the display's own geometry) is drawn by picture_scaler.h
+// (the same sampling and colour rule in vector code); any other quad goes through
+// display_draw_quad. 0, or -1 when
 // the picture cannot be read (not planar YUV 4:2:0, lines shorter than the width) or there is
 // nothing to draw on.
 int osogl_display_render(osogl_display_t* renderer, const AVFrame* picture);

@@ -26,10 +26,9 @@ std::array<uint8_t, 3> rgbOf(uint8_t y, uint8_t u = 128, uint8_t v = 128) {
   return out;
 }
 
-// The display converts through libswscale, which centres the chroma at 128 where the display's
-// formula centres it at 127.5 and rounds in 16 bits: its colours may be one or two levels from
-// the formula's, never more.
-constexpr int kColourTolerance = 2;
+// The display converts in 16-bit fixed point (a 32nd of a level), the formula in 12-bit: their
+// colours may differ by a level in rounding, never more.
+constexpr int kColourTolerance = 1;
 ::testing::AssertionResult closeColour(const std::array<uint8_t, 3>& got, const std::array<uint8_t, 3>& want) {
   for (int i = 0; i < 3; ++i)
     if (std::abs(got[i] - want[i]) > kColourTolerance)
@@ -194,11 +193,11 @@ TEST_F(Display, PaddedLinesAreCroppedAtThePicturesWidth) {
   EXPECT_EQ(r->initial_height, 480);
 }
 
-// The drawing through libswscale against the per-pixel renderer (display_draw_quad over the upright quad)
+// The scaled drawing against the per-pixel renderer (display_draw_quad over the upright quad)
 // on a smooth picture with padded lines: at every picture and view size, in portrait and in
 // landscape, the two agree within a level or two, and the picture fills the view (its four
 // corner patches, in colours of their own, sit in the view's corners).
-TEST_F(Display, LibswscaleDrawingMatchesThePerPixelRenderer) {
+TEST_F(Display, ScaledDrawingMatchesThePerPixelRenderer) {
   struct Case {
     int pw, ph, line;
     int vw, vh;
@@ -259,6 +258,67 @@ TEST_F(Display, LibswscaleDrawingMatchesThePerPixelRenderer) {
     const uint8_t* br = drawn.data() + (static_cast<size_t>(c.vh) * c.vw - 1) * 4;
     EXPECT_GT(tl[2], tl[0] + 60) << "blue at the top left";
     EXPECT_GT(br[0], br[2] + 60) << "red at the bottom right";
+  }
+}
+
+// A surface of 37 x 21 that may give its own storage (rows `stride_given` bytes apart, or
+// none) and keeps what is presented.
+struct StorageSurface {
+  ios_window window{};
+  int stride_given = 0;  // 0: no storage callback
+  std::vector<uint8_t> storage;
+  const uint8_t* presented = nullptr;
+  int presented_stride = 0;
+  std::vector<uint8_t> shown;  // rows of 37 * 4 bytes
+
+  explicit StorageSurface(int stride) : stride_given(stride) {
+    window.view = this;
+    window.prepare = [](void*, int* w, int* h) { *w = 37, *h = 21; };
+    if (stride > 0)
+      window.storage = [](void* v, int w, int h, int* out_stride) -> uint8_t* {
+        auto* self = static_cast<StorageSurface*>(v);
+        (void)w;
+        self->storage.assign(static_cast<size_t>(self->stride_given) * static_cast<size_t>(h), 0);
+        *out_stride = self->stride_given;
+        return self->storage.data();
+      };
+    window.present = [](void* v, const display_image_t* image) {
+      auto* self = static_cast<StorageSurface*>(v);
+      self->presented = image->pixels;
+      self->presented_stride = image->stride;
+      self->shown.clear();
+      for (int y = 0; y < image->height; ++y)
+        self->shown.insert(self->shown.end(), image->pixels + static_cast<size_t>(y) * image->stride,
+                           image->pixels + static_cast<size_t>(y) * image->stride + image->width * 4);
+    };
+  }
+};
+
+// A view that gives its storage has the picture drawn straight into it and presented from
+// there; a view that gives none, or storage with rows too short, gets the display's own
+// target. All three show the same picture.
+TEST(DisplayStorage, PicturesAreDrawnIntoTheViewsOwnStorage) {
+  TestPicture pic(64, 48, 80);
+  pic.fill([](int x, int y) { return uint8_t(x * 3 + y); }, 90, 170);
+  struct Case {
+    const char* name;
+    int stride;
+    bool drawn_in_storage;
+  } cases[] = {{"storage with padded rows", 37 * 4 + 20, true}, {"no storage", 0, false}, {"rows too short", 37 * 4 - 4, false}};
+  std::vector<uint8_t> first;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StorageSurface surface(c.stride);
+    display_t display{};
+    ASSERT_EQ(display_create(&display, &surface.window), 0);
+    ASSERT_EQ(display.render(&display, pic.frame()), 0);
+    display_destroy(&display);
+    ASSERT_NE(surface.presented, nullptr);
+    EXPECT_EQ(surface.presented == surface.storage.data(), c.drawn_in_storage);
+    EXPECT_EQ(surface.presented_stride, c.drawn_in_storage ? c.stride : 37 * 4);
+    ASSERT_EQ(surface.shown.size(), size_t(37 * 21 * 4));
+    if (first.empty()) first = surface.shown;
+    EXPECT_EQ(surface.shown, first);
   }
 }
 

@@ -63,12 +63,29 @@ TEST_F(DisplayView, PicturesFromTheVideoThreadArePaintedOnTheGuiThread) {
   uint8_t dark[3], light[3];
   display_yuv_to_rgb(40, 128, 128, dark);
   display_yuv_to_rgb(200, 128, 128, light);
-  // Within the two levels that libswscale's rounding may differ from the display's formula.
+  // Within the two levels the drawing's rounding may differ from the display's formula.
   auto close = [](const QColor& got, const uint8_t* want) {
     return std::abs(got.red() - want[0]) <= 2 && std::abs(got.green() - want[1]) <= 2 && std::abs(got.blue() - want[2]) <= 2;
   };
   EXPECT_TRUE(close(shown.pixelColor(10, 150), dark)) << shown.pixelColor(10, 150).name().toStdString();
   EXPECT_TRUE(close(shown.pixelColor(199, 150), light)) << "column 99, not the padding";
+}
+
+// Pictures are drawn straight into the view's own storage; a picture handed out keeps its
+// pixels while the next ones are drawn.
+TEST_F(DisplayView, APictureHandedOutKeepsItsPixelsWhileTheNextAreDrawn) {
+  TestPicture dark(32, 32, 32), light(32, 32, 32);
+  dark.fill([](int, int) { return uint8_t(30); });
+  light.fill([](int, int) { return uint8_t(220); });
+  ASSERT_EQ(renderOnVideoThread(&display_, dark.frame()), 0);
+  const QImage held = view_->currentImage();
+  ASSERT_EQ(held.size(), QSize(200, 300));
+  const QRgb before = held.pixel(100, 150);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(renderOnVideoThread(&display_, light.frame()), 0);
+  EXPECT_EQ(view_->presentedFrames(), 4);
+  EXPECT_EQ(held.pixel(100, 150), before) << "the picture handed out was drawn over";
+  EXPECT_GT(qRed(view_->currentImage().pixel(100, 150)), 200);
+  EXPECT_LT(qRed(before), 40);
 }
 
 TEST_F(DisplayView, PortraitOrLandscapeFollowsTheWindowAndTheSizeTheView) {

@@ -35,6 +35,7 @@ void IOSDisplayView::initIOSDisplay() {
   ioswindow_.system_version = ios_window_system_version();
   ioswindow_.present = &IOSDisplayView::presentCallback;
   ioswindow_.prepare = &IOSDisplayView::prepareCallback;
+  ioswindow_.storage = &IOSDisplayView::storageCallback;
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -73,12 +74,29 @@ void IOSDisplayView::presentCallback(void* view, const display_image_t* image) {
   static_cast<IOSDisplayView*>(view)->drawView(image);
 }
 
+uint8_t* IOSDisplayView::storageCallback(void* view, int width, int height, int* stride) {
+  auto* self = static_cast<IOSDisplayView*>(view);
+  if (!self->active_.load()) return nullptr;
+  QImage& back = self->back_;
+  // A picture handed out by currentImage() may still share it: then a fresh one (not a copy
+  // of what is about to be drawn over).
+  if (back.width() != width || back.height() != height || !back.isDetached())
+    back = QImage(width, height, QImage::Format_RGBA8888);
+  if (back.isNull()) return nullptr;
+  *stride = static_cast<int>(back.bytesPerLine());
+  return back.bits();
+}
+
 void IOSDisplayView::drawView(const display_image_t* image) {
   if (!active_.load() || image == nullptr || image->pixels == nullptr) return;
   std::unique_lock<std::recursive_mutex> guard(lock_, std::try_to_lock);
   if (!guard.owns_lock()) return;
-  QImage frame(image->pixels, image->width, image->height, image->stride, QImage::Format_RGBA8888);
-  image_ = frame.copy();
+  if (image->pixels == back_.constBits() && image->width == back_.width() && image->height == back_.height()) {
+    image_.swap(back_);  // drawn in our storage: shown as it is
+  } else {
+    QImage frame(image->pixels, image->width, image->height, image->stride, QImage::Format_RGBA8888);
+    image_ = frame.copy();
+  }
   guard.unlock();
   ++presented_;
   QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);

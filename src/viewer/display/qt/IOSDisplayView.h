@@ -56,10 +56,12 @@ class IOSDisplayView : public QWidget {
   void noteGeometry();
   static void prepareCallback(void* view, int* width, int* height);
   static void presentCallback(void* view, const display_image_t* image);
+  static uint8_t* storageCallback(void* view, int width, int height, int* stride);
 
   ios_window ioswindow_{};
   mutable std::recursive_mutex lock_;
   QImage image_;
+  QImage back_;  // the video thread's: the storage the next picture is drawn into
   int device_rotation_ = 0;
   int display_rotation_ = 0;
   QPointer<QWidget> parent_view_;

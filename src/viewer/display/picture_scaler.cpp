@@ -1,0 +1,336 @@
+#include "viewer/display/picture_scaler.h"
+
+#include <math.h>
+
+#include <algorithm>
+#include <iterator>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define LINTEL_PICTURE_SCALER_X86 1
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+// The colour rule's factors beyond whole ones, in 1/32768: red 1 + 0.13983 of V, green 0.39465
+// of U and 0.58060 of V, blue 2 + 0.03211 of U.
+constexpr int kRedV = 4582, kGreenU = 12932, kGreenV = 19025, kBlueU = 1052;
+
+// Input sample and weight (in 1/`scale`) of output sample `i`: linear filtering between
+// sample centres, clamped to the plane's first and last samples.
+void tap(int i, int visible, double step, int scale, int* a, int* b, int* weight) {
+  double pos = (i + 0.5) * step - 0.5;
+  if (!(pos > 0.0)) pos = 0.0;
+  if (pos > visible - 1) pos = visible - 1;
+  int first = static_cast<int>(pos);
+  int w = static_cast<int>(lround((pos - first) * scale));
+  if (w >= scale) {
+    w = 0;
+    ++first;
+  }
+  if (first > visible - 1) first = visible - 1;
+  *a = first;
+  *b = first + 1 < visible ? first + 1 : first;
+  *weight = w;
+}
+
+// The plain code spells out what the vector instructions do, so that both give the same bytes:
+// a 16-bit multiply keeping the rounded high half, and sums that stay within 16 bits.
+inline int mulhrs(int x, int c) { return (x * c + 16384) >> 15; }
+// Two rows mixed along (128 times their values) mixed across by `weight` in 1/256.
+inline int mix_across(int a, int b, int weight) { return a + mulhrs(b - a, weight << 7); }
+inline int luma32(int mixed) { return (mixed + 2) >> 2; }
+inline int16_t chroma32(int mixed) { return static_cast<int16_t>(((mixed + 2) >> 2) - 4080); }
+// What a colour sample adds to each channel, 32 times over, with the channel's rounding.
+inline int red_term(int cv) { return cv + mulhrs(cv, kRedV) + 16; }
+inline int green_term(int cu, int cv) { return 16 - mulhrs(cu, kGreenU) - mulhrs(cv, kGreenV); }
+inline int blue_term(int cu) { return cu + cu + mulhrs(cu, kBlueU) + 16; }
+inline uint8_t channel(int sum) {
+  const int v = sum >> 5;
+  return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+inline void convert_plain(int y, const int16_t* red, const int16_t* green, const int16_t* blue, int x, uint8_t* out) {
+  out[0] = channel(y + red[x]);
+  out[1] = channel(y + green[x]);
+  out[2] = channel(y + blue[x]);
+  out[3] = 255;
+}
+inline void colour_terms_plain(int cu, int cv, int16_t* red, int16_t* green, int16_t* blue, int k) {
+  red[2 * k] = red[2 * k + 1] = static_cast<int16_t>(red_term(cv));
+  green[2 * k] = green[2 * k + 1] = static_cast<int16_t>(green_term(cu, cv));
+  blue[2 * k] = blue[2 * k + 1] = static_cast<int16_t>(blue_term(cu));
+}
+
+#ifdef LINTEL_PICTURE_SCALER_X86
+bool has_vectors() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+#define LINTEL_VECTOR __attribute__((target("avx2")))
+
+LINTEL_VECTOR inline __m256i two_loads(const uint8_t* low, const uint8_t* high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+LINTEL_VECTOR void scale_blocks(const picture_scaler_t::block_t* blocks, size_t count, const uint8_t* in,
+                                uint16_t* out, const int* a, const int* b, const int* w) {
+  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i bias = _mm256_set1_epi16(16384);
+  for (size_t k = 0; k < count; ++k) {
+    const picture_scaler_t::block_t& block = blocks[k];
+    uint16_t* o = out + k * 16;
+    if (!block.vector) {
+      for (size_t i = k * 16; i < k * 16 + 16; ++i)
+        o[i - k * 16] = static_cast<uint16_t>(in[a[i]] * (128 - w[i]) + in[b[i]] * w[i]);
+      continue;
+    }
+    const __m256i first = two_loads(in + block.at[0], in + block.at[2]);
+    const __m256i second = two_loads(in + block.at[1], in + block.at[3]);
+    const __m256i pick0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.pick[0]));
+    const __m256i pick1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.pick[1]));
+    const __m256i weights = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.weights));
+    __m256i pairs = _mm256_or_si256(_mm256_shuffle_epi8(first, pick0), _mm256_shuffle_epi8(second, pick1));
+    // Samples centred on zero for the signed operand; the bias puts the 128 * 128 back.
+    pairs = _mm256_xor_si256(pairs, flip);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_add_epi16(_mm256_maddubs_epi16(weights, pairs), bias));
+  }
+}
+
+LINTEL_VECTOR inline __m256i mix_across16(const uint16_t* a, const uint16_t* b, __m256i weight) {
+  const __m256i ra = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+  const __m256i rb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+  return _mm256_add_epi16(ra, _mm256_mulhrs_epi16(_mm256_sub_epi16(rb, ra), weight));
+}
+
+LINTEL_VECTOR void mix_chroma_vector(const uint16_t* a, const uint16_t* b, int weight, int16_t* out, int width) {
+  const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(weight << 7));
+  const __m256i two = _mm256_set1_epi16(2), centre = _mm256_set1_epi16(4080);
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m256i v = _mm256_srai_epi16(_mm256_add_epi16(mix_across16(a + x, b + x, w), two), 2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_sub_epi16(v, centre));
+  }
+  for (; x < width; ++x) out[x] = chroma32(mix_across(a[x], b[x], weight));
+}
+
+LINTEL_VECTOR inline __m256i term(const int16_t* t) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t)); }
+
+// Sixteen terms, each stored for two neighbouring pixels.
+LINTEL_VECTOR inline void store_doubled(int16_t* out, __m256i terms) {
+  const __m256i lo = _mm256_unpacklo_epi16(terms, terms), hi = _mm256_unpackhi_epi16(terms, terms);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(lo, hi, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+
+LINTEL_VECTOR void colour_terms_vector(const int16_t* u, const int16_t* v, int count, int16_t* red, int16_t* green,
+                                       int16_t* blue) {
+  const __m256i sixteen = _mm256_set1_epi16(16);
+  const __m256i red_v = _mm256_set1_epi16(kRedV), green_u = _mm256_set1_epi16(kGreenU);
+  const __m256i green_v = _mm256_set1_epi16(kGreenV), blue_u = _mm256_set1_epi16(kBlueU);
+  int k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const __m256i cu = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + k));
+    const __m256i cv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + k));
+    store_doubled(red + 2 * k, _mm256_add_epi16(_mm256_add_epi16(cv, _mm256_mulhrs_epi16(cv, red_v)), sixteen));
+    store_doubled(green + 2 * k, _mm256_sub_epi16(_mm256_sub_epi16(sixteen, _mm256_mulhrs_epi16(cu, green_u)),
+                                                  _mm256_mulhrs_epi16(cv, green_v)));
+    store_doubled(blue + 2 * k, _mm256_add_epi16(
+                                    _mm256_add_epi16(_mm256_add_epi16(cu, cu), _mm256_mulhrs_epi16(cu, blue_u)), sixteen));
+  }
+  for (; k < count; ++k) colour_terms_plain(u[k], v[k], red, green, blue, k);
+}
+
+// Sixteen pixels of a view row, RGBA, as two registers of eight.
+LINTEL_VECTOR inline void sixteen_pixels(const uint16_t* ya, const uint16_t* yb, __m256i weight, const int16_t* red,
+                                         const int16_t* green, const int16_t* blue, __m256i* first, __m256i* second) {
+  const __m256i y = _mm256_srai_epi16(_mm256_add_epi16(mix_across16(ya, yb, weight), _mm256_set1_epi16(2)), 2);
+  const __m256i r = _mm256_srai_epi16(_mm256_add_epi16(y, term(red)), 5);
+  const __m256i g = _mm256_srai_epi16(_mm256_add_epi16(y, term(green)), 5);
+  const __m256i b = _mm256_srai_epi16(_mm256_add_epi16(y, term(blue)), 5);
+  // Bytes in the order R, G, B, A per pixel; the packs work within each half of the register.
+  const __m256i rb = _mm256_packus_epi16(r, b), ga = _mm256_packus_epi16(g, _mm256_set1_epi16(255));
+  const __m256i rg = _mm256_unpacklo_epi8(rb, ga), ba = _mm256_unpackhi_epi8(rb, ga);
+  const __m256i p0 = _mm256_unpacklo_epi16(rg, ba), p1 = _mm256_unpackhi_epi16(rg, ba);
+  *first = _mm256_permute2x128_si256(p0, p1, 0x20);
+  *second = _mm256_permute2x128_si256(p0, p1, 0x31);
+}
+
+// A view row from rows mixed along (of the padded width) and the colour terms.
+LINTEL_VECTOR void draw_row_vector(const uint16_t* ya, const uint16_t* yb, int weight, const int16_t* red,
+                                   const int16_t* green, const int16_t* blue, uint8_t* out, int width) {
+  const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(weight << 7));
+  __m256i first, second;
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    sixteen_pixels(ya + x, yb + x, w, red + x, green + x, blue + x, &first, &second);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), first);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x + 32), second);
+  }
+  if (x < width) {
+    // The last pixels of the row: stored through a mask, nothing past the row's end.
+    sixteen_pixels(ya + x, yb + x, w, red + x, green + x, blue + x, &first, &second);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i left = _mm256_set1_epi32(width - x);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out + 4 * x), _mm256_cmpgt_epi32(left, lanes), first);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out + 4 * x + 32),
+                           _mm256_cmpgt_epi32(_mm256_sub_epi32(left, _mm256_set1_epi32(8)), lanes), second);
+  }
+}
+#else
+bool has_vectors() { return false; }
+#endif
+
+}  // namespace
+
+bool picture_scaler_t::vectorised() { return has_vectors(); }
+
+void picture_scaler_t::columns_t::configure(int in, int out, double step) {
+  in_width = in;
+  out_width = out;
+  padded = (out + 15) / 16 * 16;
+  a.resize(static_cast<size_t>(padded));
+  b.resize(static_cast<size_t>(padded));
+  weight.resize(static_cast<size_t>(padded));
+  for (int i = 0; i < padded; ++i) tap(i, in, step, 128, &a[i], &b[i], &weight[i]);
+  // Blocks of sixteen outputs, each four read from one 16-byte load that stays inside the row.
+  blocks.assign(static_cast<size_t>(padded / 16), block_t{});
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    block_t& block = blocks[k];
+    block.vector = in >= 16;
+    std::fill(&block.pick[0][0], &block.pick[0][0] + sizeof block.pick, uint8_t{0x80});
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      const int first = static_cast<int>(k) * 16 + quarter * 4;
+      const int at = std::max(std::min(a[first], in - 16), 0);
+      block.at[quarter] = at;
+      uint8_t* pick = block.pick[quarter & 1];
+      for (int p = 0; p < 4; ++p) {
+        const int i = first + p;
+        // Byte of the output's pair: its register half, then its place among the half's eight.
+        const int byte = (quarter >> 1) * 16 + 2 * ((quarter & 1) * 4 + p);
+        const int from = a[i] - at, to = b[i] - at;
+        if (from < 0 || to > 15) block.vector = 0;
+        pick[byte] = static_cast<uint8_t>(from & 15);
+        pick[byte + 1] = static_cast<uint8_t>(to & 15);
+        block.weights[byte] = static_cast<uint8_t>(128 - weight[i]);
+        block.weights[byte + 1] = static_cast<uint8_t>(weight[i]);
+      }
+    }
+  }
+}
+
+void picture_scaler_t::columns_t::scale(const uint8_t* in, uint16_t* out, bool vector) const {
+  int i = 0;
+#ifdef LINTEL_PICTURE_SCALER_X86
+  if (vector) {
+    scale_blocks(blocks.data(), blocks.size(), in, out, a.data(), b.data(), weight.data());
+    i = static_cast<int>(blocks.size()) * 16;
+  }
+#else
+  (void)vector;
+#endif
+  for (; i < out_width; ++i) out[i] = static_cast<uint16_t>(in[a[i]] * (128 - weight[i]) + in[b[i]] * weight[i]);
+}
+
+void picture_scaler_t::rows_t::configure(int in, int out, double step) {
+  in_count = in;
+  out_count = out;
+  a.resize(static_cast<size_t>(out));
+  b.resize(static_cast<size_t>(out));
+  weight.resize(static_cast<size_t>(out));
+  for (int j = 0; j < out; ++j) tap(j, in, step, 256, &a[j], &b[j], &weight[j]);
+}
+
+const uint16_t* picture_scaler_t::row_cache_t::get(const columns_t& columns, const uint8_t* plane, int linesize,
+                                                   int index, bool vector) {
+  const int parity = index & 1;
+  std::vector<uint16_t>& mixed = slot[parity];
+  if (row[parity] != index) {
+    columns.scale(plane + static_cast<ptrdiff_t>(index) * linesize, mixed.data(), vector);
+    row[parity] = index;
+  }
+  return mixed.data();
+}
+
+int picture_scaler_t::configure(int picture_width, int picture_height, int view_width, int view_height) {
+  for (int side : {picture_width, picture_height, view_width, view_height})
+    if (side < 1 || side > kMaxSide) return -1;
+  const int chroma_width = (picture_width + 1) / 2, chroma_height = (picture_height + 1) / 2;
+  const double step_x = static_cast<double>(picture_width) / view_width;
+  luma_.configure(picture_width, view_width, step_x);
+  luma_rows_.configure(picture_height, view_height, static_cast<double>(picture_height) / view_height);
+  // A colour sample stands for two view columns and rows: along a row it steps as far as the
+  // picture's samples do for one view column; across rows the colour plane's rows span the
+  // view's height.
+  chroma_.configure(chroma_width, (view_width + 1) / 2, step_x);
+  chroma_rows_.configure(chroma_height, (view_height + 1) / 2, 2.0 * chroma_height / view_height);
+  for (row_cache_t* cache : {&luma_cache_, &u_cache_, &v_cache_}) {
+    const columns_t& columns = cache == &luma_cache_ ? luma_ : chroma_;
+    for (auto& slot : cache->slot) slot.assign(static_cast<size_t>(columns.padded), 0);
+  }
+  // Padded as the vector code reads them: a view column x takes the terms at x, which twice
+  // the colour plane's padded width covers.
+  u_row_.assign(static_cast<size_t>(chroma_.padded), 0);
+  v_row_.assign(static_cast<size_t>(chroma_.padded), 0);
+  for (auto* terms : {&red_, &green_, &blue_}) terms->assign(static_cast<size_t>(chroma_.padded) * 2, 0);
+  return 0;
+}
+
+void picture_scaler_t::draw_row(const uint16_t* ya, const uint16_t* yb, int weight, uint8_t* out, bool vector) const {
+#ifdef LINTEL_PICTURE_SCALER_X86
+  if (vector) {
+    draw_row_vector(ya, yb, weight, red_.data(), green_.data(), blue_.data(), out, luma_.out_width);
+    return;
+  }
+#else
+  (void)vector;
+#endif
+  for (int x = 0; x < luma_.out_width; ++x)
+    convert_plain(luma32(mix_across(ya[x], yb[x], weight)), red_.data(), green_.data(), blue_.data(), x, out + 4 * x);
+}
+
+int picture_scaler_t::draw(const display_planes_t& planes, uint8_t* out, int out_stride, code_t code) {
+  if (luma_.out_width == 0 || planes.width != luma_.in_width || planes.height != luma_rows_.in_count ||
+      out_stride < luma_.out_width * 4 || planes.linesize[0] < planes.width || planes.linesize[1] < chroma_.in_width ||
+      planes.linesize[2] < chroma_.in_width)
+    return -1;
+  const bool vector = code == code_t::best && has_vectors();
+  for (row_cache_t* cache : {&luma_cache_, &u_cache_, &v_cache_}) cache->row[0] = cache->row[1] = -1;
+  int chroma_row = -1;
+  for (int j = 0; j < luma_rows_.out_count; ++j) {
+    const int k = j / 2;
+    if (k != chroma_row) {
+      const int a = chroma_rows_.a[static_cast<size_t>(k)], b = chroma_rows_.b[static_cast<size_t>(k)];
+      const int weight = chroma_rows_.weight[static_cast<size_t>(k)];
+      for (int plane = 1; plane < 3; ++plane) {
+        row_cache_t& cache = plane == 1 ? u_cache_ : v_cache_;
+        const uint16_t* ra = cache.get(chroma_, planes.data[plane], planes.linesize[plane], a, vector);
+        const uint16_t* rb = cache.get(chroma_, planes.data[plane], planes.linesize[plane], b, vector);
+        int16_t* mixed = plane == 1 ? u_row_.data() : v_row_.data();
+#ifdef LINTEL_PICTURE_SCALER_X86
+        if (vector) {
+          mix_chroma_vector(ra, rb, weight, mixed, chroma_.padded);
+          continue;
+        }
+#endif
+        for (int x = 0; x < chroma_.out_width; ++x) mixed[x] = chroma32(mix_across(ra[x], rb[x], weight));
+      }
+#ifdef LINTEL_PICTURE_SCALER_X86
+      if (vector)
+        colour_terms_vector(u_row_.data(), v_row_.data(), chroma_.padded, red_.data(), green_.data(), blue_.data());
+      else
+#endif
+        for (int x = 0; x < chroma_.out_width; ++x)
+          colour_terms_plain(u_row_[static_cast<size_t>(x)], v_row_[static_cast<size_t>(x)], red_.data(), green_.data(),
+                             blue_.data(), x);
+      chroma_row = k;
+    }
+    const uint16_t* ya = luma_cache_.get(luma_, planes.data[0], planes.linesize[0], luma_rows_.a[static_cast<size_t>(j)], vector);
+    const uint16_t* yb = luma_cache_.get(luma_, planes.data[0], planes.linesize[0], luma_rows_.b[static_cast<size_t>(j)], vector);
+    draw_row(ya, yb, luma_rows_.weight[static_cast<size_t>(j)], out + static_cast<ptrdiff_t>(j) * out_stride, vector);
+  }
+  return 0;
+}

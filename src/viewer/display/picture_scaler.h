@@ -1,0 +1,86 @@
+// Drawing of a planar YUV 4:2:0 picture over a view of another size, the way the display
+// samples its textures (display_draw_quad over the upright quad) and with its colour rule
+// (display_yuv_to_rgb), in two passes that the processor's vector instructions take: each
+// picture row needed is mixed along to the view's width, then pairs of those rows are mixed
+// across and turned into RGBA, one view row at a time.
+//
+// Each view sample i of an axis reads the plane at (i + 0.5) * step - 0.5, clamped to the
+// plane's first and last samples, and mixes the two neighbours there: along a row by a
+// weight in 1/128, across rows by one in 1/256. The colour planes are sampled once for every
+// two view columns and rows (at the centre of the two). The vector code and the plain code
+// give the same bytes.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+#include "viewer/display/display_geometry.h"
+
+class picture_scaler_t {
+ public:
+  enum class code_t { best, plain };
+
+  // Taps for drawing a `picture_width` x `picture_height` picture over a `view_width` x
+  // `view_height` view. -1 for a side below 1 or above 16384.
+  int configure(int picture_width, int picture_height, int view_width, int view_height);
+  // Draws `planes` (of the configured size; colour planes half as wide and high, rounded up)
+  // into `out`: view_height rows of view_width RGBA pixels, `out_stride` bytes apart. Reads
+  // nothing outside the planes' visible samples and writes nothing outside those pixels.
+  // -1 (nothing drawn) when the planes are not of the configured size or the stride is short.
+  int draw(const display_planes_t& planes, uint8_t* out, int out_stride, code_t code = code_t::best);
+
+  int picture_width() const { return luma_.in_width; }
+  int picture_height() const { return luma_rows_.in_count; }
+  int view_width() const { return luma_.out_width; }
+  int view_height() const { return luma_rows_.out_count; }
+  // Whether draw with code_t::best runs vector code on this processor.
+  static bool vectorised();
+
+  // Sixteen outputs along a row taken from four 16-byte loads, four outputs from each: the
+  // loads at `at[0]` and `at[2]` fill the two halves of one register, those at `at[1]` and
+  // `at[3]` the other's; `pick` takes each output's pair of samples from its register (the
+  // other register's bytes zero there) and `weights` mixes them (pairs of 128 - w, w).
+  struct alignas(32) block_t {
+    uint8_t pick[2][32];
+    uint8_t weights[32];
+    int32_t at[4];
+    int32_t vector;  // whether the block's pairs lie within its loads
+  };
+  // Taps along a row.
+  struct columns_t {
+    int in_width = 0, out_width = 0;
+    int padded = 0;                 // out_width rounded up to whole blocks (the vector code's)
+    std::vector<int> a, b, weight;  // per output: samples and weight of b in 1/128
+    std::vector<block_t> blocks;
+    void configure(int in, int out, double step);
+    // One row mixed along: 128 times the value of each output (the vector code fills all the
+    // padded outputs, which repeat the last sample).
+    void scale(const uint8_t* in, uint16_t* out, bool vector) const;
+  };
+  // Taps across rows.
+  struct rows_t {
+    int in_count = 0, out_count = 0;
+    std::vector<int> a, b, weight;  // per output row: rows and weight of b in 1/256
+    void configure(int in, int out, double step);
+  };
+  // Picture rows mixed along, by row parity, so that each is mixed once per picture.
+  struct row_cache_t {
+    std::vector<uint16_t> slot[2];  // of the columns' padded width
+    int row[2] = {-1, -1};
+    const uint16_t* get(const columns_t& columns, const uint8_t* plane, int linesize, int index, bool vector);
+  };
+
+ private:
+  void draw_row(const uint16_t* ya, const uint16_t* yb, int weight, uint8_t* out, bool vector) const;
+
+  columns_t luma_, chroma_;
+  rows_t luma_rows_, chroma_rows_;
+  row_cache_t luma_cache_, u_cache_, v_cache_;
+  // The colour planes' row for the current pair of view rows, mixed across: 32 times the
+  // value less 4080 (centred on 127.5).
+  std::vector<int16_t> u_row_, v_row_;
+  // What that row adds to each channel of each view column (32 times over).
+  std::vector<int16_t> red_, green_, blue_;
+};
