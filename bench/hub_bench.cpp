@@ -57,9 +57,19 @@ struct Household {
     loop.advance(lintel::platform::Millis(2000));  // the tab's opening refresh
     loop.runUntilIdle();
   }
+  static Household*& instance() {
+    static Household* home = nullptr;
+    return home;
+  }
   static Household& shared() {
-    static Household* home = new Household;
-    return *home;
+    if (instance() == nullptr) instance() = new Household;
+    return *instance();
+  }
+  // The window and the tab's widgets go while the application still stands (the hub itself,
+  // a child of the application, goes with it).
+  static void release() {
+    delete instance();
+    instance() = nullptr;
   }
   // Lists `count` devices as the gateway's answer would, and shows them.
   void populate(int count) {
@@ -135,5 +145,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  Household::release();
   return 0;
 }
