@@ -69,6 +69,7 @@ void osogl_display_uninit(osogl_display_t* r) {
   std::vector<uint8_t>().swap(r->target);
   r->target_width = r->target_height = 0;
   r->scaler = picture_scaler_t();
+  r->swscale.release();
   g_orientation_changes = 0;
 }
 
@@ -113,26 +114,38 @@ int osogl_display_render(osogl_display_t* r, const AVFrame* picture) {
 
   if (width <= 0 || height <= 0) return -1;  // a view without size shows nothing
   std::lock_guard<std::mutex> guard(r->lock);
-  // The view's own storage where it gives one, else the render target.
-  int stride = 0;
-  uint8_t* pixels = window->storage != nullptr ? window->storage(window->view, width, height, &stride) : nullptr;
-  if (pixels == nullptr || stride < width * 4) {
-    stride = width * 4;
-    r->target.resize(static_cast<size_t>(stride) * static_cast<size_t>(height));
-    pixels = r->target.data();
-  }
+  const bool upright = is_plain_upright(r->positions, r->texcoords, picture->width, picture->linesize[0]);
   r->target_width = width;
   r->target_height = height;
-  r->target_stride = stride;
-  if (is_plain_upright(r->positions, r->texcoords, picture->width, picture->linesize[0])) {
-    if (draw_upright(r, planes, pixels, stride) != 0) {
+  int stride = 0;
+  const uint8_t* shown = nullptr;
+  if (upright && !r->vector_drawing) {
+    if (r->swscale.draw(planes, width, height) != 0) {
       ELOG_E("picture %d x %d cannot be drawn at %d x %d\n", picture->width, picture->height, width, height);
       return -1;
     }
-  } else if (display_draw_quad(&planes, r->positions, r->texcoords, pixels, width, height, stride) != 0) {
-    return -1;
+    shown = r->swscale.pixels();
+    stride = r->swscale.stride();
+  } else {
+    // The view's own storage where it gives one, else the render target.
+    uint8_t* pixels = window->storage != nullptr ? window->storage(window->view, width, height, &stride) : nullptr;
+    if (pixels == nullptr || stride < width * 4) {
+      stride = width * 4;
+      r->target.resize(static_cast<size_t>(stride) * static_cast<size_t>(height));
+      pixels = r->target.data();
+    }
+    if (upright) {
+      if (draw_upright(r, planes, pixels, stride) != 0) {
+        ELOG_E("picture %d x %d cannot be drawn at %d x %d\n", picture->width, picture->height, width, height);
+        return -1;
+      }
+    } else if (display_draw_quad(&planes, r->positions, r->texcoords, pixels, width, height, stride) != 0) {
+      return -1;
+    }
+    shown = pixels;
   }
-  display_image_t image{width, height, stride, pixels};
+  r->target_stride = stride;
+  display_image_t image{width, height, stride, shown};
   if (window->present != nullptr) window->present(window->view, &image);
   return 0;
 }

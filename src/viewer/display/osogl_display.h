@@ -13,6 +13,7 @@
 #include "viewer/display/display_geometry.h"
 #include "viewer/display/ios_window.h"
 #include "viewer/display/picture_scaler.h"
+#include "viewer/display/swscale_drawing.h"
 
 struct AVFrame;
 
@@ -30,13 +31,17 @@ typedef struct osogl_display_t {
   int luma_linesize = 0;
   ios_window* window = nullptr;
   // The render target (the "renderbuffer"): the view's own storage where the view gives one,
-  // else this buffer, re-specified at the view's size for every picture.
+  // else this buffer, re-specified at the view's size for every picture (libswscale's drawing
+  // has a target of its own).
   std::vector<uint8_t> target;
   int target_width = 0;
   int target_height = 0;
   int target_stride = 0;
-  // The drawing of the plain upright quad, its taps kept between pictures of the same sizes.
+  // The drawing of the plain upright quad, kept between pictures of the same sizes: our own
+  // vector code where the processor runs it, else libswscale's.
+  bool vector_drawing = picture_scaler_t::vectorised();
   picture_scaler_t scaler;
+  swscale_drawing_t swscale;
 } osogl_display_t;
 
 // A new renderer (stopped cleared), or NULL after the line "Could not allocate OpenGL display
@@ -53,7 +58,8 @@ void osogl_display_free(osogl_display_t* renderer);
 // computes the geometry, draws into the view's storage (or the renderer's own target when the
 // view gives none) and hands the result to the present callback. The upright quad
 // over the picture's visible part (the display's own geometry) is drawn by picture_scaler.h
-// (the same sampling and colour rule in vector code); any other quad goes through
+// (the same sampling and colour rule in vector code), or by swscale_drawing.h into its own
+// target where the processor lacks the vector instructions; any other quad goes through
 // display_draw_quad. 0, or -1 when
 // the picture cannot be read (not planar YUV 4:2:0, lines shorter than the width) or there is
 // nothing to draw on.

@@ -27,11 +27,15 @@ std::array<uint8_t, 3> rgbOf(uint8_t y, uint8_t u = 128, uint8_t v = 128) {
 }
 
 // The display converts in 16-bit fixed point (a 32nd of a level), the formula in 12-bit: their
-// colours may differ by a level in rounding, never more.
+// colours may differ by a level in rounding, never more. libswscale (the drawing where our
+// vector code has nothing to run on) centres the chroma at 128 where the formula centres it at
+// 127.5 and rounds in 16 bits: two levels.
 constexpr int kColourTolerance = 1;
-::testing::AssertionResult closeColour(const std::array<uint8_t, 3>& got, const std::array<uint8_t, 3>& want) {
+constexpr int kLibswscaleColourTolerance = 2;
+::testing::AssertionResult closeColour(const std::array<uint8_t, 3>& got, const std::array<uint8_t, 3>& want,
+                                       int tolerance = kColourTolerance) {
   for (int i = 0; i < 3; ++i)
-    if (std::abs(got[i] - want[i]) > kColourTolerance)
+    if (std::abs(got[i] - want[i]) > tolerance)
       return ::testing::AssertionFailure() << "got " << int(got[0]) << "," << int(got[1]) << "," << int(got[2])
                                            << " want " << int(want[0]) << "," << int(want[1]) << "," << int(want[2]);
   return ::testing::AssertionSuccess();
@@ -55,6 +59,24 @@ class Display : public ::testing::Test {
   display_capture_t view_{640, 480};
   display_t display_{};
 };
+
+// The drawing tests, run on both ways of drawing the upright picture: our own vector code (or
+// its plain code, which gives the same bytes, on a processor without the vector instructions)
+// and libswscale's.
+class DisplayDrawing : public Display, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    Display::SetUp();
+    osogl_display_t* r = ios_display_renderer(&display_);
+    ASSERT_NE(r, nullptr);
+    r->vector_drawing = GetParam();
+  }
+  ::testing::AssertionResult close(const std::array<uint8_t, 3>& got, const std::array<uint8_t, 3>& want) {
+    return closeColour(got, want, GetParam() ? kColourTolerance : kLibswscaleColourTolerance);
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Ways, DisplayDrawing, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "OurVectorCode" : "Libswscale"; });
 
 TEST(DisplayGeometry, VertexSetRuleOfThePhone) {
   struct Case {
@@ -158,7 +180,7 @@ TEST(DisplayGeometry, PlanesThatCannotBeReadWholeAreRefused) {
 // A 640-wide picture with 672-byte lines: the view shows the picture's columns and rows as
 // they are, upright, and its right edge is column 639 whatever the view's size; the bright
 // padding beyond the width never shows.
-TEST_F(Display, PaddedLinesAreCroppedAtThePicturesWidth) {
+TEST_P(DisplayDrawing, PaddedLinesAreCroppedAtThePicturesWidth) {
   TestPicture pic(640, 480, 672, 255);
   auto luma = [](int x, int row) { return uint8_t(x >= 600 ? 77 : (x + 3 * row) % 200 + 20); };
   pic.fill(luma);
@@ -174,7 +196,7 @@ TEST_F(Display, PaddedLinesAreCroppedAtThePicturesWidth) {
     view_.lastImage(&w, &h);
     ASSERT_EQ(w, s.w);
     ASSERT_EQ(h, s.h);
-    for (int row : {0, s.h / 2, s.h - 1}) EXPECT_TRUE(closeColour(pixelAt(view_, s.w - 1, row), rgbOf(77))) << s.w << " row " << row;
+    for (int row : {0, s.h / 2, s.h - 1}) EXPECT_TRUE(close(pixelAt(view_, s.w - 1, row), rgbOf(77))) << s.w << " row " << row;
   }
   // At the picture's own size every pixel is its sample: first row at the top, first column
   // at the left.
@@ -182,7 +204,7 @@ TEST_F(Display, PaddedLinesAreCroppedAtThePicturesWidth) {
   ASSERT_EQ(display_.render(&display_, pic.frame()), 0);
   int wrong = 0;
   for (int row = 0; row < 480; ++row)
-    for (int x = 0; x < 640; ++x) wrong += !closeColour(pixelAt(view_, x, row), rgbOf(luma(x, row)));
+    for (int x = 0; x < 640; ++x) wrong += !close(pixelAt(view_, x, row), rgbOf(luma(x, row)));
   EXPECT_EQ(wrong, 0);
   osogl_display_t* r = ios_display_renderer(&display_);
   ASSERT_NE(r, nullptr);
@@ -197,7 +219,7 @@ TEST_F(Display, PaddedLinesAreCroppedAtThePicturesWidth) {
 // on a smooth picture with padded lines: at every picture and view size, in portrait and in
 // landscape, the two agree within a level or two, and the picture fills the view (its four
 // corner patches, in colours of their own, sit in the view's corners).
-TEST_F(Display, ScaledDrawingMatchesThePerPixelRenderer) {
+TEST_P(DisplayDrawing, ScaledDrawingMatchesThePerPixelRenderer) {
   struct Case {
     int pw, ph, line;
     int vw, vh;
@@ -311,6 +333,7 @@ TEST(DisplayStorage, PicturesAreDrawnIntoTheViewsOwnStorage) {
     StorageSurface surface(c.stride);
     display_t display{};
     ASSERT_EQ(display_create(&display, &surface.window), 0);
+    ios_display_renderer(&display)->vector_drawing = true;  // libswscale's drawing keeps a target of its own
     ASSERT_EQ(display.render(&display, pic.frame()), 0);
     display_destroy(&display);
     ASSERT_NE(surface.presented, nullptr);
@@ -322,7 +345,7 @@ TEST(DisplayStorage, PicturesAreDrawnIntoTheViewsOwnStorage) {
   }
 }
 
-TEST_F(Display, ColourPlanesAreSampledAtHalfSize) {
+TEST_P(DisplayDrawing, ColourPlanesAreSampledAtHalfSize) {
   TestPicture pic(64, 48, 64);
   pic.fill([](int, int) { return uint8_t(100); }, 200, 60);
   // The left half of the chroma a different colour.
@@ -333,10 +356,10 @@ TEST_F(Display, ColourPlanesAreSampledAtHalfSize) {
     }
   view_.setSize(64, 48);
   ASSERT_EQ(display_.render(&display_, pic.frame()), 0);
-  EXPECT_TRUE(closeColour(pixelAt(view_, 0, 0), rgbOf(100, 60, 200)));
-  EXPECT_TRUE(closeColour(pixelAt(view_, 30, 47), rgbOf(100, 60, 200)));
-  EXPECT_TRUE(closeColour(pixelAt(view_, 33, 20), rgbOf(100, 200, 60)));
-  EXPECT_TRUE(closeColour(pixelAt(view_, 63, 47), rgbOf(100, 200, 60)));
+  EXPECT_TRUE(close(pixelAt(view_, 0, 0), rgbOf(100, 60, 200)));
+  EXPECT_TRUE(close(pixelAt(view_, 30, 47), rgbOf(100, 60, 200)));
+  EXPECT_TRUE(close(pixelAt(view_, 33, 20), rgbOf(100, 200, 60)));
+  EXPECT_TRUE(close(pixelAt(view_, 63, 47), rgbOf(100, 200, 60)));
 }
 
 TEST_F(Display, StoppedDisplayLogsAndDrawsNothingUntilStarted) {
@@ -379,7 +402,7 @@ TEST_F(Display, PicturesItCannotReadAreRefusedWithALogLine) {
   EXPECT_EQ(view_.frames(), 0);
 }
 
-TEST_F(Display, OrientationChangesAreCountedButThePictureStaysUpright) {
+TEST_P(DisplayDrawing, OrientationChangesAreCountedButThePictureStaysUpright) {
   TestPicture pic(64, 48, 64);
   auto luma = [](int x, int row) { return uint8_t(20 + x + 2 * row); };
   pic.fill(luma);
@@ -396,8 +419,8 @@ TEST_F(Display, OrientationChangesAreCountedButThePictureStaysUpright) {
   EXPECT_EQ(osogl_orientation_changes(), 2);
   EXPECT_EQ(display_vertex_set_for(view_.window()->orientation, osogl_orientation_changes()), DISPLAY_VERTICES_TURNED);
   // The phone would turn the picture now; our views show it as it is.
-  EXPECT_TRUE(closeColour(pixelAt(view_, 0, 0), rgbOf(luma(0, 0))));
-  EXPECT_TRUE(closeColour(pixelAt(view_, 63, 47), rgbOf(luma(63, 47))));
+  EXPECT_TRUE(close(pixelAt(view_, 0, 0), rgbOf(luma(0, 0))));
+  EXPECT_TRUE(close(pixelAt(view_, 63, 47), rgbOf(luma(63, 47))));
   EXPECT_EQ(vplay_frame_counter(), 3);
   display_destroy(&display_);
   EXPECT_EQ(osogl_orientation_changes(), 0) << "released with the display";
