@@ -38,19 +38,9 @@ struct Tap {
 // Texel position of texture coordinate `c` in a texture `texels` wide, clamped to the plane's
 // own `visible` texels (linear filtering between texel centres).
 Tap tap_for(float c, float texels, int visible) {
-  float pos = c * texels - 0.5f;
-  float last = static_cast<float>(visible - 1);
-  if (!(pos > 0.0f)) pos = 0.0f;  // also catches NaN
-  if (pos > last) pos = last;
-  int a = static_cast<int>(pos);
-  int w = static_cast<int>(lroundf((pos - static_cast<float>(a)) * 256.0f));
-  if (w >= 256) {
-    w = 0;
-    ++a;
-  }
-  if (a > visible - 1) a = visible - 1;
-  int b = a + 1 < visible ? a + 1 : a;
-  return Tap{a, b, w};
+  Tap tap{};
+  display_sample_pair(static_cast<double>(c * texels - 0.5f), visible, 256, &tap.a, &tap.b, &tap.w);
+  return tap;
 }
 
 // Named apart from std::lerp, which <math.h> brings into the global namespace and which would
@@ -71,6 +61,21 @@ const uint8_t* mix_row(const uint8_t* plane, int linesize, const Tap& row, int w
 bool same(float a, float b) { return fabsf(a - b) < 1e-5f; }
 
 }  // namespace
+
+void display_sample_pair(double pos, int visible, int scale, int* a, int* b, int* weight) {
+  if (!(pos > 0.0)) pos = 0.0;  // also catches NaN
+  if (pos > visible - 1) pos = visible - 1;
+  int first = static_cast<int>(pos);
+  int w = static_cast<int>(lround((pos - first) * scale));
+  if (w >= scale) {
+    w = 0;
+    ++first;
+  }
+  if (first > visible - 1) first = visible - 1;
+  *a = first;
+  *b = first + 1 < visible ? first + 1 : first;
+  *weight = w;
+}
 
 display_vertex_set_e display_vertex_set_for(int orientation, int orientation_changes) {
   return (orientation_changes > 1 || orientation == 0) ? DISPLAY_VERTICES_TURNED : DISPLAY_VERTICES_UPRIGHT;

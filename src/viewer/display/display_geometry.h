@@ -56,6 +56,11 @@ typedef struct display_planes_t {
   int height;
 } display_planes_t;
 
+// The two neighbouring samples that linear filtering mixes at sample position `pos` of a line
+// of `visible` samples (the position clamped to the first and last sample's centres), and
+// the weight of the second in 1/`scale`.
+void display_sample_pair(double pos, int visible, int scale, int* a, int* b, int* weight);
+
 // 0 when the planes can be read whole: pointers set, sizes positive and at most 16384, each
 // line size at least its plane's width. -1 otherwise.
 int display_planes_check(const display_planes_t* planes);

@@ -28,10 +28,10 @@ bool is_plain_upright(const float positions[8], const float texcoords[8], int wi
   return near(m.s0 - m.sx, 0.0f) && near(m.s0 + m.sx, r) && near(m.t0 + m.ty, 0.0f) && near(m.t0 - m.ty, 1.0f);
 }
 
-// Draws the picture whole and upright over the target's size into `pixels`.
-int draw_upright(osogl_display_t* r, const display_planes_t& planes, uint8_t* pixels, int stride) {
+// Draws the picture whole and upright over a `width` x `height` view into `pixels`.
+int draw_upright(osogl_display_t* r, const display_planes_t& planes, int width, int height, uint8_t* pixels,
+                 int stride) {
   picture_scaler_t& scaler = r->scaler;
-  const int width = r->target_width, height = r->target_height;
   if (scaler.picture_width() != planes.width || scaler.picture_height() != planes.height ||
       scaler.view_width() != width || scaler.view_height() != height) {
     if (scaler.configure(planes.width, planes.height, width, height) != 0) return -1;
@@ -135,7 +135,7 @@ int osogl_display_render(osogl_display_t* r, const AVFrame* picture) {
       pixels = r->target.data();
     }
     if (upright) {
-      if (draw_upright(r, planes, pixels, stride) != 0) {
+      if (draw_upright(r, planes, width, height, pixels, stride) != 0) {
         ELOG_E("picture %d x %d cannot be drawn at %d x %d\n", picture->width, picture->height, width, height);
         return -1;
       }

@@ -1,7 +1,5 @@
 #include "viewer/display/picture_scaler.h"
 
-#include <math.h>
-
 #include <algorithm>
 #include <iterator>
 
@@ -18,22 +16,10 @@ constexpr int kMaxSide = 16384;
 // of U and 0.58060 of V, blue 2 + 0.03211 of U.
 constexpr int kRedV = 4582, kGreenU = 12932, kGreenV = 19025, kBlueU = 1052;
 
-// Input sample and weight (in 1/`scale`) of output sample `i`: linear filtering between
+// Input samples and weight (in 1/`scale`) of output sample `i`: linear filtering between
 // sample centres, clamped to the plane's first and last samples.
 void tap(int i, int visible, double step, int scale, int* a, int* b, int* weight) {
-  double pos = (i + 0.5) * step - 0.5;
-  if (!(pos > 0.0)) pos = 0.0;
-  if (pos > visible - 1) pos = visible - 1;
-  int first = static_cast<int>(pos);
-  int w = static_cast<int>(lround((pos - first) * scale));
-  if (w >= scale) {
-    w = 0;
-    ++first;
-  }
-  if (first > visible - 1) first = visible - 1;
-  *a = first;
-  *b = first + 1 < visible ? first + 1 : first;
-  *weight = w;
+  display_sample_pair((i + 0.5) * step - 0.5, visible, scale, a, b, weight);
 }
 
 // The plain code spells out what the vector instructions do, so that both give the same bytes:
