@@ -9,7 +9,6 @@
 #include <QImage>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,9 +17,9 @@
 #include "viewer/display/display_capture.h"
 #include "viewer/display/display_ios.h"
 #include "viewer/utils/log.h"
-#include "viewer/video/h264_rtp.h"
 #include "viewer/video/video_convert.h"
 #include "viewer/video/video_decoder.h"
+#include "viewer/video/video_test_util.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -46,23 +45,11 @@ std::vector<std::vector<uint8_t>> units(int width, int height) {
            "-preset veryfast -profile:v baseline -pix_fmt yuv420p -g 50 -bf 0 -bsf:v dump_extra=freq=keyframe "
            "-f h264 '%s'",
            width, height, kPictures, path.c_str());
-  if (std::system(cmd) != 0) return out;
-  std::vector<uint8_t> bits;
-  if (FILE* f = fopen(path.c_str(), "rb")) {
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) bits.insert(bits.end(), buf, buf + n);
-    fclose(f);
-  }
-  size_t code = 0;
-  size_t at = h264_find_start_code(bits.data(), bits.size(), 0, &code);
-  while (code != 0) {
-    const size_t start = at + code;
-    const size_t next = h264_find_start_code(bits.data(), bits.size(), start, &code);
-    std::vector<uint8_t> unit = {0, 0, 0, 1};
-    unit.insert(unit.end(), bits.begin() + static_cast<long>(start), bits.begin() + static_cast<long>(next));
-    out.push_back(std::move(unit));
-    at = next;
+  if (lintel::testing::runCommand(cmd) != 0) return out;
+  for (const auto& unit : lintel::testing::splitUnits(lintel::testing::readFile(path))) {
+    std::vector<uint8_t> coded = {0, 0, 0, 1};
+    coded.insert(coded.end(), unit.begin(), unit.end());
+    out.push_back(std::move(coded));
   }
   return out;
 }
