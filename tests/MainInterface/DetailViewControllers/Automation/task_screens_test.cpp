@@ -635,6 +635,16 @@ TEST_F(LinkageList, RowsReadTheConditionInWords) {
   dry->fillWithTaskDeviceAction(sensor->sensorLinkedTaskArray()[0], sensor, list, true);
   EXPECT_EQ(dry->backgroundPicture(), "bg_camera_alert");
   EXPECT_EQ(dry->sceneValueLabel()->text(), "Morning");
+
+  // Turned to landscape, the rows are filled again for it: wider values, the delete button
+  // at the longer side's end.
+  window->resize(568, 320);
+  advance(600);
+  EXPECT_FALSE(list->isGoingToPortrait());
+  auto* turned = qobject_cast<SensorLindedTableViewCell*>(list->theLinkedTaskTableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(turned, nullptr);
+  EXPECT_EQ(turned->linkValueLabel()->width(), 220);
+  EXPECT_EQ(turned->deleteBtn()->geometry().right(), 568 - 10 - 1);
 }
 
 TEST_F(LinkageList, DeleteAsksFirstThenDeletesByNameAndAsksForTheTasksAgain) {
