@@ -34,11 +34,6 @@ AddLinkedViewController::AddLinkedViewController(QObject* parent) : ZqDefaultVie
 
 AddLinkedViewController::~AddLinkedViewController() = default;
 
-int AddLinkedViewController::screenWidth() const {
-  const auto& app = Application::sharedApplication();
-  return isGoingToPortrait_ ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
-}
-
 int AddLinkedViewController::screenHeight() const {
   const auto& app = Application::sharedApplication();
   return isGoingToPortrait_ ? app.mainScreenLongerSide() : app.mainScreenShorterSide();

@@ -83,7 +83,6 @@ class AddLinkedViewController : public ZqDefaultViewController,
 
  private:
   void refreshScenes();
-  int screenWidth() const;
   int screenHeight() const;
   void showButtonTitles();
 

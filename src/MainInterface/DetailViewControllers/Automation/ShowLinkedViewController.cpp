@@ -122,7 +122,10 @@ void ShowLinkedViewController::resetViewBoundsToAdaptToNewOrientationWithOrienta
   isGoingToPortrait_ = isPortrait(o);
   QPointer<ShowLinkedViewController> self(this);
   mainQueue().post([self] {
-    if (self) self->resetViewFrame();
+    if (!self) return;
+    self->resetViewFrame();
+    // The rows take the orientation when they are filled.
+    if (self->theLinkedTaskTableView_) self->theLinkedTaskTableView_->reloadData();
   });
 }
 
@@ -146,8 +149,8 @@ void ShowLinkedViewController::resetViewFrame() {
   addButton_->setBackgroundImage(imageNamed("bg_button_normal", addButton_->size()));
   addButton_->setBackgroundImage(imageNamed("bg_button_gray", addButton_->size()), StateHighlighted);
   lineView_->setGeometry(0, kTopHeight - 1, w, 1);
+  // The rows follow the table's width themselves.
   theLinkedTaskTableView_->setGeometry(0, kTopHeight, w, std::max(0, view()->height() - kTopHeight));
-  theLinkedTaskTableView_->reloadData();
 }
 
 void ShowLinkedViewController::addNewTaskBtnClick() {

@@ -38,16 +38,6 @@ ShowSceneTimerViewController::~ShowSceneTimerViewController() {
     if (h && !h->parent()) delete h;
 }
 
-int ShowSceneTimerViewController::screenWidth() const {
-  const auto& app = Application::sharedApplication();
-  return isGoingToPortrait_ ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
-}
-
-int ShowSceneTimerViewController::screenHeight() const {
-  const auto& app = Application::sharedApplication();
-  return isGoingToPortrait_ ? app.mainScreenLongerSide() : app.mainScreenShorterSide();
-}
-
 // ---- building ------------------------------------------------------------------------------------
 
 void ShowSceneTimerViewController::viewDidLoad() {

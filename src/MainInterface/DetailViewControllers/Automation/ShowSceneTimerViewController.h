@@ -99,8 +99,6 @@ class ShowSceneTimerViewController : public ZqDefaultViewController,
   void closePanel();
   void setWeekPicture(int n, const QString& name);
   lintel::platform::Button* timeButton(unsigned type) const;
-  int screenWidth() const;
-  int screenHeight() const;
 
   std::shared_ptr<SenceInfo> sceneInformation_;
   QPointer<lintel::platform::TableView> timerTableView_;

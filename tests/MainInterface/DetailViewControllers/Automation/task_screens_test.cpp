@@ -337,6 +337,8 @@ class LinkageEditor : public TaskScreens {
   }
   // The two comparison pairs of a sent add-task command.
   static lintel::linkage::Pairs pairsOf(const Bytes& add) {
+    EXPECT_GE(add.size(), 19u) << "the add-task command is too short for its two pairs";
+    if (add.size() < 19) return {};
     auto u32 = [&](std::size_t at) {
       return std::uint32_t(add[at]) | std::uint32_t(add[at + 1]) << 8 | std::uint32_t(add[at + 2]) << 16 |
              std::uint32_t(add[at + 3]) << 24;
@@ -420,6 +422,7 @@ TEST_F(LinkageEditor, ATemperatureAlarmTaskOnTheWireJoinsTheSensorAndTheHub) {
   save(e);
   ASSERT_TRUE(waitForSent(kAddTask, 1));
   const Bytes add = sent(kAddTask)[0];
+  ASSERT_GE(add.size(), 45u);
   EXPECT_EQ(Bytes(add.begin() + 4, add.begin() + 9), (Bytes{0x78, 0x56, 0x02, 0x03, 0x01}));
   EXPECT_EQ(add[9], 0x03);
   EXPECT_EQ(Bytes(add.begin() + 10, add.begin() + 14), (Bytes{0xC4, 0x09, 0x00, 0x00}));
@@ -635,6 +638,16 @@ TEST_F(LinkageList, RowsReadTheConditionInWords) {
   dry->fillWithTaskDeviceAction(sensor->sensorLinkedTaskArray()[0], sensor, list, true);
   EXPECT_EQ(dry->backgroundPicture(), "bg_camera_alert");
   EXPECT_EQ(dry->sceneValueLabel()->text(), "Morning");
+
+  // Turned to landscape, the rows are filled again for it: wider values, the delete button
+  // at the longer side's end.
+  window->resize(568, 320);
+  advance(600);
+  EXPECT_FALSE(list->isGoingToPortrait());
+  auto* turned = qobject_cast<SensorLindedTableViewCell*>(list->theLinkedTaskTableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(turned, nullptr);
+  EXPECT_EQ(turned->linkValueLabel()->width(), 220);
+  EXPECT_EQ(turned->deleteBtn()->geometry().right(), 568 - 10 - 1);
 }
 
 TEST_F(LinkageList, DeleteAsksFirstThenDeletesByNameAndAsksForTheTasksAgain) {
