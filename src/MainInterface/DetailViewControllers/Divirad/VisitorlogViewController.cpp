@@ -95,18 +95,17 @@ void VisitorlogViewController::loadData() {
   // The 48 hours before now, now being when the screen asked.
   const std::int64_t now = YKDiviradModel::sharedIndtanced().now().toSecsSinceEpoch();
   mainQueue().postAfter(Millis(200), [self, now] {
-    if (self) ZOVovizizoRuzeveziz::ostraGetRingRecordList(self->deviceBid_, (now - 172800) * 1000, 0, kPageSize);
+    if (self) self->requestFirstPage(now);
   });
 }
 
-void VisitorlogViewController::requestFirstPage() {
-  const std::int64_t now = YKDiviradModel::sharedIndtanced().now().toSecsSinceEpoch();
-  ZOVovizizoRuzeveziz::ostraGetRingRecordList(deviceBid_, (now - 172800) * 1000, 0, kPageSize);
+void VisitorlogViewController::requestFirstPage(std::int64_t nowSecs) {
+  ZOVovizizoRuzeveziz::ostraGetRingRecordList(deviceBid_, nowSecs * 1000 - kWindowMs, 0, kPageSize);
 }
 
 void VisitorlogViewController::updateData() {
   isHeadRefresh_ = true;
-  requestFirstPage();
+  requestFirstPage(YKDiviradModel::sharedIndtanced().now().toSecsSinceEpoch());
 }
 
 void VisitorlogViewController::loadMoreData() {

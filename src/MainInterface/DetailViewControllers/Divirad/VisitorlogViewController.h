@@ -69,7 +69,8 @@ class VisitorlogViewController : public ZqDefaultViewController,
                                                                      lintel::platform::IndexPath ip) override;
 
  private:
-  void requestFirstPage();
+  // The newest page: the window of kWindowMs before `nowSecs`.
+  void requestFirstPage(std::int64_t nowSecs);
   void onReply(const std::shared_ptr<DoorBellList>& list);
 
   QString deviceBid_, deviceName_;

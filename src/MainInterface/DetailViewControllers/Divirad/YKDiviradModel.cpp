@@ -384,8 +384,7 @@ std::optional<QString> YKDiviradModel::getPhotoPathWithUid(const QString& uid) {
     LINTEL_LOGW(kTag, "no snapshot path for the viewer id \"%s\"", uid.toUtf8().constData());
     return std::nullopt;
   }
-  const QDateTime now = now_ ? now_() : QDateTime::currentDateTime();
-  const QString stamp = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  const QString stamp = now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   const QString folder = QDir(getPhotoDirectryPath()).filePath(uid);
   if (!QFileInfo::exists(folder)) QDir().mkpath(folder);
   QString candidate = QDir(folder).filePath(stamp + QStringLiteral(".jpg"));

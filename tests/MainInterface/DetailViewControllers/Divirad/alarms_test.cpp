@@ -151,11 +151,6 @@ class AlarmsTest : public ViewerStage {
     for (const auto& v : typed.value("array").toArray()) out << v.toObject().value("string").toString();
     return out;
   }
-  QStringList tips(QWidget* root) const {
-    QStringList out;
-    for (auto* t : root->findChildren<MessageTipView*>()) out << t->message();
-    return out;
-  }
 };
 
 TEST_F(AlarmsTest, TheListPagesBackInTimeAndOpensAnAlarm) {

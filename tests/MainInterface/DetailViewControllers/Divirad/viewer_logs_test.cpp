@@ -53,11 +53,6 @@ class ViewerLogsTest : public ViewerStage {
     login();
     model().setClockForTests([] { return QDateTime::fromSecsSinceEpoch(kNow); });
   }
-  QStringList tips(QWidget* root) const {
-    QStringList out;
-    for (auto* t : root->findChildren<MessageTipView*>()) out << t->message();
-    return out;
-  }
   // Rings one an hour back from the newest, answered by time window.
   void serveRings(int count) {
     cloud.setReply(QStringLiteral("ringlist"), [count](const QJsonObject& r) {

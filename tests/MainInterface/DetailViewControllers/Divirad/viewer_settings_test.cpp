@@ -97,11 +97,6 @@ class SettingsTest : public ViewerStage {
     settle();
     advance(400);
   }
-  QStringList tips(QWidget* root) const {
-    QStringList out;
-    for (auto* t : root->findChildren<MessageTipView*>()) out << t->message();
-    return out;
-  }
   lintel::platform::AlertView* alert(const char* name) {
     const auto all = window->findChildren<lintel::platform::AlertView*>(name);
     return all.isEmpty() ? nullptr : all.last();

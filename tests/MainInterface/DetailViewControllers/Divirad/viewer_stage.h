@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <memory>
 
+#include "Common/MessageTips.h"
 #include "MainInterface/DetailViewControllers/Divirad/ImageDownloadCache.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "fakes/fake_push_service.h"
@@ -119,6 +120,12 @@ class ViewerStage : public hubtest::HubTest {
     return n;
   }
   int requests(const QString& method) const { return int(cloud.receivedWithMethod(method).size()); }
+  // The messages of the tips shown over `root`, oldest first.
+  static QStringList tips(QWidget* root) {
+    QStringList out;
+    for (auto* t : root->findChildren<MessageTipView*>()) out << t->message();
+    return out;
+  }
 
   lintel::testing::FakeKitCloud cloud;
   std::shared_ptr<lintel::testing::FakeCallMedia> media;

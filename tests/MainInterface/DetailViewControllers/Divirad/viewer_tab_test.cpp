@@ -359,11 +359,6 @@ class DetailPageTest : public ViewerTabTest {
     const auto tips = window->findChildren<MessageTipView*>();
     return tips.isEmpty() ? QString() : tips.last()->message();
   }
-  std::vector<QString> tipsOf(QWidget* root) const {
-    std::vector<QString> out;
-    for (auto* tip : root->findChildren<MessageTipView*>()) out.push_back(tip->message());
-    return out;
-  }
 };
 
 TEST_F(DetailPageTest, ThePageShowsTheViewersStateFromItsReply) {
@@ -488,7 +483,7 @@ TEST_F(DetailPageTest, AnOfflineViewerOnlyOpensItsSettings) {
   for (const auto& c : cases) {
     tap(c.control);
     settle();
-    EXPECT_EQ(tipsOf(page->view()).back(), c.tip);
+    EXPECT_EQ(tips(page->view()).back(), c.tip);
     EXPECT_EQ(nav->viewControllers().back(), page);
     EXPECT_EQ(page->presentedViewController(), nullptr);
   }
@@ -503,7 +498,7 @@ TEST_F(DetailPageTest, AnOfflineViewerOnlyOpensItsSettings) {
   // Saving an offline viewer's settings says so and stays.
   lintel::testing::windowClick(settings->completeBtn());
   settle();
-  EXPECT_EQ(tipsOf(settings->view()).back(), "设备不在线或设置尚未读取，请稍后重试");
+  EXPECT_EQ(tips(settings->view()).back(), "设备不在线或设置尚未读取，请稍后重试");
   EXPECT_EQ(nav->viewControllers().back(), settings);
   EXPECT_EQ(requests("alarm_set"), 0);
 }
@@ -521,7 +516,7 @@ TEST_F(DetailPageTest, ThePictureWaitsOutTheRecallGuardThenCallsTheBid) {
   lintel::platform::mainQueue().postAfter(lintel::platform::Millis(3000), [] { YKDiviradModel::sharedIndtanced().videoControllerDic().remove("D1"); });
   tap(page->detailView()->playButton());
   settle();
-  EXPECT_EQ(tipsOf(page->view()).back(), "距离上一次视频通话时间较短，请稍后重试哦");
+  EXPECT_EQ(tips(page->view()).back(), "距离上一次视频通话时间较短，请稍后重试哦");
   EXPECT_EQ(page->presentedViewController(), nullptr);
   advance(3000);
   tap(page->detailView()->playButton());

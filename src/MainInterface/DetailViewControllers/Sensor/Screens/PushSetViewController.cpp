@@ -1,6 +1,6 @@
 #include "MainInterface/DetailViewControllers/Sensor/Screens/PushSetViewController.h"
 
-#include "MainInterface/DetailViewControllers/Sensor/Screens/SensorBackButton.h"
+#include "Common/ComeBackButton.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "platform/log.h"
 #include "platform/push_service.h"
@@ -94,7 +94,7 @@ void PushSetViewController::viewDidLoad() {
   tableView_->setObjectName("tableView");
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
-  backButton_ = lintel::sensor::placeSensorBackButton(this, [this] { comeBack(); });
+  backButton_ = installComeBackButton(this, [this] { comeBack(); }, false);
 }
 
 void PushSetViewController::viewWillAppear(bool animated) {

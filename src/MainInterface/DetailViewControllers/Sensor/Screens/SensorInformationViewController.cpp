@@ -2,12 +2,12 @@
 
 #include <QDateTime>
 
+#include "Common/ComeBackButton.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/LinkageRules.h"
 #include "MainInterface/DetailViewControllers/Automation/ShowLinkedViewController.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryViewController.h"
-#include "MainInterface/DetailViewControllers/Sensor/Screens/SensorBackButton.h"
 #include "MainInterface/DetailViewControllers/Sensor/Screens/SensorPageRules.h"
 #include "MainInterface/DetailViewControllers/Sensor/Screens/SensorScreensLink.h"
 #include "app/ViewExtensions.h"
@@ -70,13 +70,12 @@ void SensorInformationViewController::viewDidLoad() {
   textField_ = new QLineEdit(view());
   textField_->setObjectName("textField");
   textField_->setPlaceholderText(text("inputName"));
-  auto button = [this](QWidget* parent, const char* name, const QString& title) {
+  auto button = [](QWidget* parent, const char* name, const QString& title) {
     auto* b = new Button(parent);
     b->setObjectName(name);
     b->setTitle(title);
     b->setTitleColor(kText);
     b->setTitleAdjustsFontSizeToFitWidth(true);
-    (void)this;
     return b;
   };
   changeNameBtn_ = button(view(), "changeNameBtn", text("modify"));
@@ -123,7 +122,7 @@ void SensorInformationViewController::viewWillAppear(bool animated) {
   isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
   hasSensorDataCome_ = false;
   setTitle(text("deviceDetail"));
-  if (!backButton_) backButton_ = lintel::sensor::placeSensorBackButton(this, [this] { comeBack(); });
+  if (!backButton_) backButton_ = installComeBackButton(this, [this] { comeBack(); }, false);
   resetIconImage();
   resetViewFrame();
 }
