@@ -156,6 +156,26 @@ class GatewayLinkTest : public testing::Test {
     std::lock_guard lock(pauseMutex);
     return pauses;
   }
+  // The writer's pauses are recorded (and pass at once) rather than read off the fake's clock,
+  // which a busy machine stretches and squeezes; with each pause, the frames the fake has so
+  // far. While `pauseUntilSceneReply` is set, a pause lasts until the link has filed the
+  // gateway's scene record, as a real 30 ms wait would once it has come.
+  void recordWriterPauses() {
+    config.writerPause = [this](JNI_iOS_SDK::Millis pause) {
+      const std::size_t received = gateway.frames().size();
+      {
+        std::lock_guard lock(pauseMutex);
+        writerPauses.emplace_back(pause, received);
+      }
+      if (pauseUntilSceneReply) {
+        EXPECT_TRUE(eventually([&] { return link->sem_scene() >= 1; }, 30000ms));
+      }
+    };
+  }
+  std::vector<std::pair<JNI_iOS_SDK::Millis, std::size_t>> writerPausesSoFar() {
+    std::lock_guard lock(pauseMutex);
+    return writerPauses;
+  }
   std::mutex logMutex;
   std::vector<std::string> logLines;
   std::mutex pauseMutex;
@@ -258,13 +278,7 @@ TEST_F(GatewayLinkTest, NoLinkRefusesCommands) {
 // --- pacing of the writer --------------------------------------------------------------------
 
 TEST_F(GatewayLinkTest, GroupControlIsPacedAndDeviceCommandsAreNot) {
-  // The writer's pauses are recorded (and pass at once) rather than read off the fake's clock,
-  // which a busy machine stretches and squeezes; with each pause, the frames the fake has so far.
-  config.writerPause = [this](JNI_iOS_SDK::Millis pause) {
-    const std::size_t received = gateway.frames().size();
-    std::lock_guard lock(pauseMutex);
-    writerPauses.emplace_back(pause, received);
-  };
+  recordWriterPauses();
   lanLink();
   EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), 1);
   EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), 1);
@@ -278,35 +292,16 @@ TEST_F(GatewayLinkTest, GroupControlIsPacedAndDeviceCommandsAreNot) {
   EXPECT_EQ(f[3].payload, kGroupCommand);
   // 200 ms after each group record and none after a device record; the first pause comes
   // before the second group record was written.
-  ASSERT_TRUE(eventually([&] {
-    std::lock_guard lock(pauseMutex);
-    return writerPauses.size() >= 2;
-  }));
-  std::lock_guard lock(pauseMutex);
-  ASSERT_EQ(writerPauses.size(), 2u);
-  EXPECT_EQ(writerPauses[0].first, 200ms);
-  EXPECT_EQ(writerPauses[1].first, 200ms);
-  EXPECT_LE(writerPauses[0].second, 3u);
+  ASSERT_TRUE(eventually([&] { return writerPausesSoFar().size() >= 2; }));
+  const auto p = writerPausesSoFar();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].first, 200ms);
+  EXPECT_EQ(p[1].first, 200ms);
+  EXPECT_LE(p[0].second, 3u);
 }
 
 TEST_F(GatewayLinkTest, SceneCreationWaitsForTheSceneReply) {
-  // The writer's pauses are recorded instead of read off the fake's clock; with each, the
-  // frames the fake has so far. While `pauseUntilSceneReply` is set, a pause lasts until the
-  // link has filed the gateway's scene record, as a real 30 ms wait would once it has come.
-  config.writerPause = [this](JNI_iOS_SDK::Millis pause) {
-    const std::size_t received = gateway.frames().size();
-    {
-      std::lock_guard lock(pauseMutex);
-      writerPauses.emplace_back(pause, received);
-    }
-    if (pauseUntilSceneReply) {
-      EXPECT_TRUE(eventually([&] { return link->sem_scene() >= 1; }, 30000ms));
-    }
-  };
-  auto pausesNow = [&] {
-    std::lock_guard lock(pauseMutex);
-    return writerPauses;
-  };
+  recordWriterPauses();
   lanLink();
   // Without a reply: 19 waits of 30 ms, all before the next record goes.
   EXPECT_EQ(queue(*link, kSceneCommand, kPipeSceneCreate), 1);
@@ -315,7 +310,7 @@ TEST_F(GatewayLinkTest, SceneCreationWaitsForTheSceneReply) {
   auto f = gateway.frames();
   EXPECT_EQ(f[0].payload, kSceneCommand);
   EXPECT_EQ(f[1].payload, kDeviceCommand);
-  auto p = pausesNow();
+  auto p = writerPausesSoFar();
   ASSERT_EQ(p.size(), 19u);
   for (const auto& [pause, received] : p) {
     EXPECT_EQ(pause, 30ms);
@@ -336,7 +331,7 @@ TEST_F(GatewayLinkTest, SceneCreationWaitsForTheSceneReply) {
   f = gateway.frames();
   EXPECT_EQ(f[2].payload, kSceneCommand);
   EXPECT_EQ(f[3].payload, kDeviceCommand);
-  p = pausesNow();
+  p = writerPausesSoFar();
   ASSERT_LE(p.size(), 1u);
   for (const auto& [pause, received] : p) {
     EXPECT_EQ(pause, 30ms);

@@ -53,9 +53,9 @@ TEST(StringsTable, ShippedTablesParse) {
 
 namespace {
 
-// Every file of a shipped language, merged (the way the application loads them).
-std::map<std::string, std::string> shippedTable(const std::string& language) {
-  std::map<std::string, std::string> table;
+// Each file of a shipped language, parsed, by file name.
+std::map<std::string, std::map<std::string, std::string>> shippedFiles(const std::string& language) {
+  std::map<std::string, std::map<std::string, std::string>> files;
   const std::filesystem::path dir = resourcePath("strings/" + language);
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".strings") continue;
@@ -64,8 +64,15 @@ std::map<std::string, std::string> shippedTable(const std::string& language) {
     std::string error;
     const auto parsed = parseStringsTable(text, &error);
     EXPECT_TRUE(parsed) << entry.path() << ": " << error;
-    if (parsed) table.insert(parsed->begin(), parsed->end());
+    if (parsed) files[entry.path().filename().string()] = *parsed;
   }
+  return files;
+}
+
+// Every file of a shipped language, merged (the way the application loads them).
+std::map<std::string, std::string> shippedTable(const std::string& language) {
+  std::map<std::string, std::string> table;
+  for (const auto& [name, file] : shippedFiles(language)) table.insert(file.begin(), file.end());
   return table;
 }
 
@@ -99,6 +106,22 @@ TEST(StringsTable, TheEnglishTableHasEveryKeyWithTheSameConversions) {
     EXPECT_EQ(conversions(found->second), conversions(text)) << key << ": \"" << text << "\" / \"" << found->second << "\"";
   }
   for (const auto& [key, text] : english) EXPECT_TRUE(chinese.contains(key)) << "\"" << key << "\" is only in English";
+}
+
+// The application merges a language's files into one table, so a key two files both hold
+// shows one text on every screen: the files must agree on it, or one screen shows another's.
+TEST(StringsTable, AKeyHeldByTwoFilesOfALanguageHasOneText) {
+  for (const char* language : {"zh-Hans", "en"}) {
+    SCOPED_TRACE(language);
+    std::map<std::string, std::pair<std::string, std::string>> first;  // key: file, text
+    for (const auto& [name, file] : shippedFiles(language))
+      for (const auto& [key, text] : file) {
+        const auto [it, added] = first.emplace(key, std::make_pair(name, text));
+        EXPECT_TRUE(added || it->second.second == text)
+            << "\"" << key << "\": \"" << it->second.second << "\" in " << it->second.first << ", \"" << text
+            << "\" in " << name;
+      }
+  }
 }
 
 TEST(StringsTable, AnEnglishFormatKeyFillsWithItsValue) {

@@ -31,11 +31,10 @@ class GatewayStage {
   lintel::fakes::FakeCloudRelay& relay() { return *relay_; }
   bool connected() const { return connected_; }
 
-  // Marks the frames received so far; commandsSinceMark() gives the gateway payloads after it.
-  // Commands still on their way from an earlier test arrive first: the link writes its pipe
-  // in order, so once a marker command (the manager-password query, 0xAB, which no test
-  // sends otherwise) has arrived, everything queued before it has too.
-  void mark() {
+  // Waits until everything queued for the gateway so far has reached the fake: the link
+  // writes its pipe in order, so once a marker command (the manager-password query, 0xAB,
+  // which no test sends otherwise) has arrived, everything queued before it has too.
+  void flush() {
     lintel::platform::drainGlobalQueues();
     const std::size_t before = relay_->frameCount();
     JNI_iOS_SDK::defaultJNI_iOS_SDK().getUserString();
@@ -47,7 +46,12 @@ class GatewayStage {
           return false;
         },
         kPatience);
-    EXPECT_TRUE(arrived) << "the marker command did not reach the fake relay: the mark may let earlier commands in";
+    EXPECT_TRUE(arrived) << "the marker command did not reach the fake relay: earlier commands may still be on their way";
+  }
+  // Marks the frames received so far (after a flush, so that commands still on their way from
+  // an earlier test come before it); commandsSinceMark() gives the gateway payloads after it.
+  void mark() {
+    flush();
     mark_ = relay_->frameCount();
   }
   std::vector<Bytes> commandsSinceMark() const {

@@ -217,8 +217,10 @@ void CollectionView::layoutVisible() {
   int top = verticalScrollBar()->value(), bottom = top + viewport()->height();
   std::vector<IndexPath> wanted;
   for (int s = 0; s < numberOfSections(); ++s)
-    for (int i = 0; i < int(frames_[s].size()); ++i)
-      if (pixelFrame(frames_[s][i]).bottom() >= top && pixelFrame(frames_[s][i]).top() < bottom) wanted.push_back(IndexPath::forItem(i, s));
+    for (int i = 0; i < int(frames_[s].size()); ++i) {
+      const QRect f = pixelFrame(frames_[s][i]);
+      if (f.bottom() >= top && f.top() < bottom) wanted.push_back(IndexPath::forItem(i, s));
+    }
   // Items that left the screen give their cells back first, so the new ones can reuse them.
   cells_.dropAllBut(wanted, [this](CollectionViewCell* c) { recycle(c); });
   for (const IndexPath& ip : wanted) {

@@ -87,22 +87,8 @@ class DeviceTabTest : public lintel::testing::UiTest {
       if (c[0] == command) out.push_back(c);
     return out;
   }
-  // Waits until everything queued for the gateway so far has reached the fake (a marker
-  // command, the manager-password query, follows it through the link's pipe).
-  void flush() {
-    lintel::platform::drainGlobalQueues();
-    auto& relay = GatewayStage::shared().relay();
-    const std::size_t before = relay.frameCount();
-    JNI_iOS_SDK::defaultJNI_iOS_SDK().getUserString();
-    relay.waitFor(
-        [&] {
-          const auto frames = relay.frames();
-          for (std::size_t i = before; i < frames.size(); ++i)
-            if (frames[i].type == 12 && !frames[i].payload.empty() && frames[i].payload[0] == 0xAB) return true;
-          return false;
-        },
-        std::chrono::milliseconds(5000));
-  }
+  // Waits until everything queued for the gateway so far has reached the fake.
+  void flush() { GatewayStage::shared().flush(); }
   bool waitForSent(std::uint8_t command, std::size_t count) {
     return GatewayStage::shared().relay().waitFor([&] { return sent(command).size() >= count; },
                                                   std::chrono::milliseconds(5000));
