@@ -427,10 +427,12 @@ void TheDoorLockViewController::refreshStateLabel() {
 }
 
 void TheDoorLockViewController::resetRecordLabelWithDataSource(const Array& records) {
-  // Lines without a record keep what they showed.
+  if (records.empty()) return;
+  // Lines without a record keep what they showed; the nicknames come from one read.
+  const Dictionary users = DoorLockTools::defaultTools().localUsersWithDeviceInfo(*doorLock_);
   for (std::size_t i = 0; i < 3 && i < records.size(); ++i) {
     if (!records[i].isDictionary()) continue;
-    if (recordLabels_[i]) recordLabels_[i]->setLabelWithDoorLockInfo(*doorLock_, records[i].dictionary());
+    if (recordLabels_[i]) recordLabels_[i]->setLabelWithUsers(users, records[i].dictionary());
   }
 }
 
