@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockHistoryViewController.h"
 #include "lock_screens_stage.h"
