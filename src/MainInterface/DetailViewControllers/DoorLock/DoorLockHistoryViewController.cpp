@@ -460,18 +460,9 @@ void DoorLockHistoryViewController::tableViewDidSelectRowAtIndexPath(TableView* 
     startTimeButton_->setTitle(text(kTimeKeys[std::size_t(ip.row)]));
     naviTitle_ = text(kTimeKeys[std::size_t(ip.row)]);
     setTheNavigationView();
-    readFileInRange();
-    if (!historyRecordDatasource_.empty()) {
-      const std::size_t n = std::min<std::size_t>(historyRecordDatasource_.size(), 0x7ffffff0);
-      totalPage_ = int((n + kRecordsPerPage - 1) / kRecordsPerPage);
-      currentPage_ = 1;
-      setPageWithTotalPage(totalPage_, 1);
-      previousPageButton_->setEnabled(false);
-      tableview_->reloadData();
-    } else {
-      showNothing();
-      Toast::alertWithDefaultColorMSG(text("noRelatedRecord"));
-    }
+    // A new range starts on its first page.
+    currentPage_ = 1;
+    reloadTable();
     timeTabbleView_->hide();
   } else if (tv == typeTabbleView_ && ip.row >= 0 && std::size_t(ip.row) < typeDatasource_.size()) {
     const TypeEntry& entry = typeDatasource_[std::size_t(ip.row)];

@@ -138,9 +138,17 @@ Array DoorLockModel::decodeLockRows(const QJsonObject& answer, const DeviceInfo*
   const QJsonArray values = answer.value("Value").toArray();
   const QJsonArray flags = answer.value("AttData").toArray();
   auto& tools = DoorLockTools::defaultTools();
+  // A row is an entry of "UserID"; a row that the "Time" column does not reach is malformed
+  // and dropped (a record without a time would sort as 1970).
+  qsizetype rows = users.size();
+  if (times.size() < rows) {
+    LINTEL_LOGW("doorlock", "lock answer: %lld rows but %lld times; the rows without a time are dropped",
+                static_cast<long long>(rows), static_cast<long long>(times.size()));
+    rows = times.size();
+  }
   Array records;
   std::vector<std::string> seenUsers;
-  for (qsizetype i = 0; i < users.size(); ++i) {
+  for (qsizetype i = 0; i < rows; ++i) {
     const int kind = static_cast<int>(answerInteger(values.at(i)));
     const int source = static_cast<int>(answerInteger(operations.at(i)));
     const auto flag = static_cast<std::uint8_t>(answerInteger(flags.at(i)) & 0xFF);

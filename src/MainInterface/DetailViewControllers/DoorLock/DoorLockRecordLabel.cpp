@@ -3,7 +3,6 @@
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
 #include "gateway/GatewayModels.h"
-#include "platform/plist_file.h"
 
 using namespace lintel::platform;
 
@@ -47,6 +46,10 @@ void DoorLockRecordLabel::layoutLabels() {
 }
 
 void DoorLockRecordLabel::setLabelWithDoorLockInfo(const DeviceInfo& lock, const Dictionary& dictionary) {
+  setLabelWithUsers(DoorLockTools::defaultTools().localUsersWithDeviceInfo(lock), dictionary);
+}
+
+void DoorLockRecordLabel::setLabelWithUsers(const Dictionary& users, const Dictionary& dictionary) {
   const QString time = timeStringWithTimeInterval(QString::fromStdString(field(dictionary, "time").toString()));
   const std::string userID = field(dictionary, "userID").toString();
   if (field(dictionary, "userID").toInteger(0) == -1) {
@@ -58,14 +61,8 @@ void DoorLockRecordLabel::setLabelWithDoorLockInfo(const DeviceInfo& lock, const
     return;
   }
   // The nickname when the users file names this user, else the number itself.
-  QString user = QString::fromStdString(userID);
-  const auto users = loadPlistStore(DoorLockTools::defaultTools().getLocalUsersFilePathWithDeviceInfo(lock));
-  if (users && users->isDictionary()) {
-    const auto& dict = users->dictionary();
-    auto it = dict.find(userID);
-    if (it != dict.end()) user = QString::fromStdString(it->second.toString());
-  }
-  userIdLabel_->setText(user);
+  const auto it = users.find(userID);
+  userIdLabel_->setText(QString::fromStdString(it == users.end() ? userID : it->second.toString()));
   operationLabel_->setText(QString::fromStdString(field(dictionary, "operation").toString()));
   timeLabel_->setText(time);
   if (field(dictionary, "type").toInteger(0) != 0) {

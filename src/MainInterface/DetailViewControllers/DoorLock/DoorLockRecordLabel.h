@@ -24,6 +24,9 @@ class DoorLockRecordLabel : public lintel::platform::View {
 
   // Fills the three lines from a record of `lock` (its users file gives the nickname).
   void setLabelWithDoorLockInfo(const DeviceInfo& lock, const lintel::platform::Dictionary& dictionary);
+  // The same with the lock's users file already read (user number -> nickname), so that
+  // lines filled together read it once.
+  void setLabelWithUsers(const lintel::platform::Dictionary& users, const lintel::platform::Dictionary& dictionary);
   // "yyyy-MM-dd HH:mm:ss" in local time of the integer value of `seconds` since 1970.
   static QString timeStringWithTimeInterval(const QString& seconds);
 

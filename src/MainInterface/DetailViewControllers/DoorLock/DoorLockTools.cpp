@@ -90,6 +90,12 @@ std::optional<Array> DoorLockTools::getLocalHistoryDataWithDeviceInfo(const Devi
   return stored->array();
 }
 
+void DoorLockTools::preferNewerLocalHistory(Array& shown, const DeviceInfo& device) {
+  std::optional<Array> stored = getLocalHistoryDataWithDeviceInfo(device);
+  const std::int64_t shownNewest = shown.empty() ? 0 : timeOf(shown.front());
+  if (stored && !stored->empty() && timeOf(stored->front()) > shownNewest) shown = std::move(*stored);
+}
+
 void DoorLockTools::addRecord(const DeviceInfo& device, Dictionary record) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string path = getHistoryFilePathWithDeviceInfo(device);

@@ -41,6 +41,10 @@ class DoorLockTools {
   // --- records -----------------------------------------------------------------------------
   // The record file, newest first; nothing when it is missing or no array.
   std::optional<lintel::platform::Array> getLocalHistoryDataWithDeviceInfo(const DeviceInfo& device);
+  // Replaces `shown` (records newest first, as the cloud gave them) by the record file when
+  // the file's newest record is newer than the first shown: a record stored on the phone that
+  // the cloud does not have yet wins.
+  void preferNewerLocalHistory(lintel::platform::Array& shown, const DeviceInfo& device);
   // Adds a record stamped now at the front and keeps the 1000 newest.
   void saveDoorLockOpenReportWithDevice(const DeviceInfo& device, const std::string& UserID,
                                         const std::string& operation, bool isAlarm);

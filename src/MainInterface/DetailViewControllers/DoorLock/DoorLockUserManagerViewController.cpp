@@ -159,6 +159,12 @@ void DoorLockUserManagerViewController::comeBack() {
   if (navigationController()) navigationController()->popViewControllerAnimated(true);
 }
 
+QString DoorLockUserManagerViewController::nicknameOf(const QString& user) const {
+  if (!userDict_) return {};
+  const auto it = userDict_->find(user.toStdString());
+  return it == userDict_->end() ? QString() : QString::fromStdString(it->second.toString());
+}
+
 int DoorLockUserManagerViewController::tableViewNumberOfRowsInSection(TableView*, int) {
   return int(userDataSource_.size());
 }
@@ -166,12 +172,7 @@ int DoorLockUserManagerViewController::tableViewNumberOfRowsInSection(TableView*
 TableViewCell* DoorLockUserManagerViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
   DoorLockUserCell* cell = DoorLockUserCell::cellWithTableView(tv);
   const QString user = userDataSource_.value(ip.row);
-  QString nick;
-  if (userDict_) {
-    auto it = userDict_->find(user.toStdString());
-    if (it != userDict_->end()) nick = QString::fromStdString(it->second.toString());
-  }
-  cell->setContentWithUserID(user, nick);
+  cell->setContentWithUserID(user, nicknameOf(user));
   return cell;
 }
 
@@ -182,12 +183,7 @@ void DoorLockUserManagerViewController::tableViewDidSelectRowAtIndexPath(TableVi
   UserEditingViewController* edit = UserEditingViewController::initWithUser(user);
   edit->setCurrentDeviceInfo(currentDeviceInfo_);
   edit->setUserID(user);
-  QString nick;
-  if (userDict_) {
-    auto it = userDict_->find(user.toStdString());
-    if (it != userDict_->end()) nick = QString::fromStdString(it->second.toString());
-  }
-  edit->setUserNickName(nick);
+  edit->setUserNickName(nicknameOf(user));
   // The push follows the tap's own handling.
   QPointer<DoorLockUserManagerViewController> self(this);
   QPointer<UserEditingViewController> screen(edit);

@@ -74,6 +74,8 @@ class DoorLockUserManagerViewController : public ZqDefaultViewController,
   void setTheNavigationView();
   void addSubviews();
   void resetViewsFrame();
+  // The nickname the users file gives `user` (empty when it gives none).
+  QString nicknameOf(const QString& user) const;
 
   std::shared_ptr<DeviceInfo> currentDeviceInfo_;
   QStringList userDataSource_;

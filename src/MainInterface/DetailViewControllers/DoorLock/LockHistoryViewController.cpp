@@ -99,12 +99,7 @@ void LockHistoryViewController::answered(const std::optional<Array>& records, bo
   }
   if (records) dataArray_ = *records;
   hasList_ = true;
-  // A record stored on the phone that the cloud does not have yet wins.
-  if (currentDeviceInfo_) {
-    const auto stored = DoorLockTools::defaultTools().getLocalHistoryDataWithDeviceInfo(*currentDeviceInfo_);
-    const std::int64_t shownNewest = dataArray_.empty() ? 0 : timeOf(dataArray_.front());
-    if (stored && !stored->empty() && timeOf(stored->front()) > shownNewest) dataArray_ = *stored;
-  }
+  if (currentDeviceInfo_) DoorLockTools::defaultTools().preferNewerLocalHistory(dataArray_, *currentDeviceInfo_);
   if (tableView_) tableView_->reloadData();
   if (failure) presentMessageTips(this, QStringLiteral("数据加载失败，请重试"));
   if (isHeadRefresh_) {

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
 #include "MainInterface/HubDelegates.h"
 #include "app/ZqDefaultViewController.h"
 #include "platform/ui/refresh_control.h"

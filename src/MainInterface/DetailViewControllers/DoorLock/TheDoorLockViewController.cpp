@@ -36,12 +36,6 @@ constexpr int kBarsHeight = 64;  // our views begin under the status band and th
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 std::string uidText(std::uint32_t uid) { return std::to_string(static_cast<std::int32_t>(uid)); }
 QString nameOf(const DeviceInfo& lock) { return QString::fromStdString(lock.deviceName().value_or("")); }
-std::int64_t timeOf(const Array& records) {
-  if (records.empty() || !records.front().isDictionary()) return 0;
-  const auto& d = records.front().dictionary();
-  const auto it = d.find("time");
-  return it == d.end() ? 0 : QString::fromStdString(it->second.toString()).toLongLong();
-}
 
 // The hub's toast (the application's), or the kit's own without a hub.
 void toastThrough(DetailTabBarViewController* hub, const QString& message) {
@@ -159,8 +153,7 @@ void TheDoorLockViewController::viewWillAppear(bool animated) {
   cloud.setReturnBlock([self](const std::optional<Array>& records, bool) {
     if (!self) return;
     if (records) self->datasource_ = *records;
-    const auto local = DoorLockTools::defaultTools().getLocalHistoryDataWithDeviceInfo(*self->doorLock_);
-    if (local && !local->empty() && timeOf(*local) > timeOf(self->datasource_)) self->datasource_ = *local;
+    DoorLockTools::defaultTools().preferNewerLocalHistory(self->datasource_, *self->doorLock_);
     self->resetRecordLabelWithDataSource(self->datasource_);
   });
   cloud.loadDataFirst();
@@ -434,10 +427,12 @@ void TheDoorLockViewController::refreshStateLabel() {
 }
 
 void TheDoorLockViewController::resetRecordLabelWithDataSource(const Array& records) {
-  // Lines without a record keep what they showed.
+  if (records.empty()) return;
+  // Lines without a record keep what they showed; the nicknames come from one read.
+  const Dictionary users = DoorLockTools::defaultTools().localUsersWithDeviceInfo(*doorLock_);
   for (std::size_t i = 0; i < 3 && i < records.size(); ++i) {
     if (!records[i].isDictionary()) continue;
-    if (recordLabels_[i]) recordLabels_[i]->setLabelWithDoorLockInfo(*doorLock_, records[i].dictionary());
+    if (recordLabels_[i]) recordLabels_[i]->setLabelWithUsers(users, records[i].dictionary());
   }
 }
 

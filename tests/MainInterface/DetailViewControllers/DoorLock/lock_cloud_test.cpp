@@ -191,6 +191,36 @@ TEST_F(LockCloudTest, RowsBecomeRecordsAndUsers) {
   EXPECT_EQ(readByPython(DoorLockTools::historyFilePath(lock->uId())), expected);
 }
 
+// Columns of unequal length: a lock row that the time column does not reach gives no record
+// and names no user; the rows before it are decoded as usual.
+TEST_F(LockCloudTest, ALockRowWithoutATimeIsDropped) {
+  struct Case {
+    const char* name;
+    QJsonValue times;
+    std::vector<std::string> recordTimes;
+    QJsonObject users;
+  };
+  const Case cases[] = {
+      {"one time for two rows", QJsonArray{"1000"}, {"1000"}, QJsonObject{{"7", "7号用户"}}},
+      {"no time column", QJsonValue(), {}, QJsonObject{}},
+      {"a time column that is no list", QJsonValue("1000"), {}, QJsonObject{}},
+  };
+  for (const Case& c : cases) {
+    removeLockFiles(*lock);
+    QJsonObject answer{{"UserID", QJsonArray{"7", "8"}}, {"Operation", QJsonArray{0, 0}}, {"Value", QJsonArray{2, 2}},
+                       {"AttData", QJsonArray{0, 0}}};
+    if (!c.times.isUndefined()) answer.insert("Time", c.times);
+    const Array records = model.decodeLockRows(answer, lock.get());
+    std::vector<std::string> times;
+    for (const auto& r : records) times.push_back(r["time"].toString());
+    EXPECT_EQ(times, c.recordTimes) << c.name;
+    if (c.users.isEmpty())
+      EXPECT_FALSE(std::filesystem::exists(DoorLockTools::usersFilePath(lock->uId()))) << c.name;
+    else
+      EXPECT_EQ(readByPython(DoorLockTools::usersFilePath(lock->uId())), c.users) << c.name;
+  }
+}
+
 TEST_F(LockCloudTest, AFailedLockListCallsBackAtOnceAndTheMergeStillRuns) {
   struct Case {
     const char* name;

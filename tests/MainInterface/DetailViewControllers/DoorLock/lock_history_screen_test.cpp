@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <ctime>
 
-#include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockHistoryViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
 #include "lock_screens_stage.h"
@@ -41,13 +40,7 @@ class LockHistoryScreenTest : public LockScreensTest {
   QString pageLabel() { return screen->pageNumLabel()->isVisible() ? screen->pageNumLabel()->text() : QString(); }
   bool prevEnabled() { return screen->previousPageButton()->isEnabled(); }
   bool nextEnabled() { return screen->nextPageButton()->isEnabled(); }
-  QStringList rowUsers() {
-    QStringList out;
-    TableView* table = screen->tableview();
-    for (int i = 0; i < table->numberOfRowsInSection(0); ++i)
-      out.append(static_cast<DeviceHistoryCell*>(table->cellForRowAtIndexPath({0, i}))->userIdLabel()->text());
-    return out;
-  }
+  QStringList rowUsers() { return LockScreensTest::rowUsers(screen->tableview()); }
   // Opens the time list from the navigation title and picks range `row`.
   void chooseRange(int row) {
     lintel::testing::tap(screen->naviTitleButton());

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockHistoryViewController.h"
 #include "lock_screens_stage.h"
@@ -32,13 +33,7 @@ class LockRecordListTest : public LockScreensTest {
     EXPECT_TRUE(waitLoaded(list));
     return list;
   }
-  QStringList rowUsers() {
-    QStringList out;
-    auto* table = list->tableView();
-    for (int i = 0; i < table->numberOfRowsInSection(0); ++i)
-      out.append(static_cast<DeviceHistoryCell*>(table->cellForRowAtIndexPath({0, i}))->userIdLabel()->text());
-    return out;
-  }
+  QStringList rowUsers() { return LockScreensTest::rowUsers(list->tableView()); }
   // Waits for the model's answer to a pull (the list's flags drop or the count moves).
   bool waitAnswer(std::function<bool()> done) {
     return QTest::qWaitFor([&] { settle(); return done(); }, 5000);

@@ -269,11 +269,14 @@ TEST_F(LockScreenTest, RecordLinesFollowTheRecordFile) {
   tools.saveDoorLockOpenReportWithDevice(*lock, "2", "card", false);
   tools.saveDoorLockAlarmReportWithDevice(*lock, "tamper");
   tools.saveDoorLockOpenReportWithDevice(*lock, "3", "finger", false);
+  tools.saveUserTolocalFileWithDeviceInfo(*lock, "3", "Grandpa");
   report({0x01, 0x00, 0x03, 0x02, 0x03, 0x00, 0, 0, 0, 0, 0, 0});
   EXPECT_EQ(screen->datasource().size(), 4u);
   EXPECT_EQ(screen->recordLabel(1)->operationLabel()->text(), "finger");
+  EXPECT_EQ(screen->recordLabel(1)->userIdLabel()->text(), "Grandpa");  // named by the users file
   EXPECT_EQ(screen->recordLabel(2)->userIdLabel()->text(), "tamper");
   EXPECT_EQ(screen->recordLabel(3)->operationLabel()->text(), "card");
+  EXPECT_EQ(screen->recordLabel(3)->userIdLabel()->text(), "2");
   EXPECT_TRUE(lintel::testing::shownInside(window->findChild<QWidget*>("leftBarButton"), window.get()));
   screenshot(window.get(), "lock_screen_portrait");
 }

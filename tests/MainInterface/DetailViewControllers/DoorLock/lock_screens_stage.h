@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "Common/MessageTips.h"
+#include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockModel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
@@ -110,6 +111,13 @@ class LockScreensTest : public hubtest::HubTest {
   }
   bool waitLoaded(lintel::platform::ViewController* screen) {
     return QTest::qWaitFor([&] { settle(); return !loading(screen); }, 5000);
+  }
+  // The first line (the user) of every record row of a record table.
+  static QStringList rowUsers(lintel::platform::TableView* table) {
+    QStringList out;
+    for (int i = 0; i < table->numberOfRowsInSection(0); ++i)
+      out.append(static_cast<DeviceHistoryCell*>(table->cellForRowAtIndexPath({0, i}))->userIdLabel()->text());
+    return out;
   }
   // The toasts on the window now.
   QStringList toasts() {
