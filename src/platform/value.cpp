@@ -1,6 +1,8 @@
 #include "platform/value.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace lintel::platform {
 
@@ -27,7 +29,13 @@ std::string Value::toString(const std::string& fallback) const {
 std::int64_t Value::toInteger(std::int64_t fallback) const {
   switch (type_) {
     case Type::Integer: return integer_;
-    case Type::Real: return static_cast<std::int64_t>(real_);
+    case Type::Real:
+      // A number from a file or the network may be any double: none is no number, the rest
+      // are cut to the integers' range (a plain conversion of those is undefined).
+      if (std::isnan(real_)) return fallback;
+      if (real_ >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+      if (real_ <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+      return static_cast<std::int64_t>(real_);
     case Type::Boolean: return boolean_ ? 1 : 0;
     case Type::String: {
       char* end = nullptr;

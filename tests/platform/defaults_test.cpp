@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "platform/log.h"
 #include "platform/plist_file.h"
@@ -134,4 +135,22 @@ TEST(PlistFile, FailedWriteLeavesTheOldFile) {
   auto v = readPlistFile(path);
   ASSERT_TRUE(v);
   EXPECT_EQ(v->array().size(), 1u);
+}
+
+// Numbers read from files and answers may be any double: each gives an integer, none is
+// undefined (no number gives the fallback, the rest are cut to the integers' range).
+TEST(Value, RealNumbersBecomeIntegersWithinRange) {
+  using lintel::platform::Value;
+  struct Case {
+    double real;
+    std::int64_t want;
+  } cases[] = {
+      {42.9, 42},
+      {-42.9, -42},
+      {1e300, std::numeric_limits<std::int64_t>::max()},
+      {-1e300, std::numeric_limits<std::int64_t>::min()},
+      {std::numeric_limits<double>::infinity(), std::numeric_limits<std::int64_t>::max()},
+      {std::numeric_limits<double>::quiet_NaN(), -7},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Value(c.real).toInteger(-7), c.want) << c.real;
 }
