@@ -89,21 +89,7 @@ class AutomationTest : public lintel::testing::UiTest {
   }
   // Everything queued for the gateway so far has reached the fake (a marker command, the
   // manager-password query, follows it through the link's pipe).
-  void flush() {
-    lintel::platform::drainGlobalQueues();
-    auto& relay = stage.relay();
-    const std::size_t before = relay.frameCount();
-    JNI_iOS_SDK::defaultJNI_iOS_SDK().getUserString();
-    const bool arrived = relay.waitFor(
-        [&] {
-          const auto frames = relay.frames();
-          for (std::size_t i = before; i < frames.size(); ++i)
-            if (frames[i].type == 12 && !frames[i].payload.empty() && frames[i].payload[0] == 0xAB) return true;
-          return false;
-        },
-        GatewayStage::kPatience);
-    EXPECT_TRUE(arrived) << "the marker command did not reach the fake relay";
-  }
+  void flush() { stage.flush(); }
   // A reply record from the gateway, and the wait until the hub has filed it.
   void answer(const Bytes& record, const std::function<bool()>& filed) {
     stage.relay().sendReply(record);
