@@ -90,6 +90,11 @@ void IRMatchViewController::openByBrand(const Array& brands, std::size_t row) {
 }
 
 bool IRMatchViewController::getTheCMDDataISSmart(bool smart, std::uint64_t index) {
+  // Every load reads the list anew.
+  return loadCodeSet((IRGetDataInfo::defaultObject().*family_.codeSets)(), smart, index);
+}
+
+bool IRMatchViewController::loadCodeSet(const IRGetDataInfo::List& list, bool smart, std::uint64_t index) {
   currentCMDArray_.clear();
   std::int64_t number = -1;
   if (smart) {
@@ -99,8 +104,6 @@ bool IRMatchViewController::getTheCMDDataISSmart(bool smart, std::uint64_t index
   } else {
     number = entry_["number"].toInteger(-1);
   }
-  // Every load reads the list anew.
-  const IRGetDataInfo::List list = (IRGetDataInfo::defaultObject().*family_.codeSets)();
   if (!list) {
     LINTEL_LOGW(kTag, "no code-set list");
     return false;
@@ -117,11 +120,13 @@ void IRMatchViewController::resetSelfTitleWithString(const QString& title) { set
 void IRMatchViewController::step(int direction) {
   const lintel::ir::CandidateList candidates(entry_["data"].array());
   std::int64_t p = theCurrentMatchIndex_;
-  // A candidate whose code set is not in the list is passed over (logged by the load).
+  // A candidate whose code set is not in the list is passed over (logged by the load). The step
+  // reads the list once, however many candidates it tries.
+  const IRGetDataInfo::List list = (IRGetDataInfo::defaultObject().*family_.codeSets)();
   const std::int64_t tries = std::max<std::int64_t>(1, candidates.count());
   for (std::int64_t i = 0; i < tries; ++i) {
     p = direction > 0 ? candidates.next(p) : candidates.previous(p);
-    if (getTheCMDDataISSmart(true, std::uint64_t(std::max<std::int64_t>(p, 0)))) break;
+    if (loadCodeSet(list, true, std::uint64_t(std::max<std::int64_t>(p, 0)))) break;
   }
   theCurrentMatchIndex_ = p;
   resetSelfTitleWithString(ir_screens::formatted(

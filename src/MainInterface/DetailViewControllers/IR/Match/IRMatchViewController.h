@@ -114,6 +114,8 @@ class IRMatchViewController : public ZqDefaultViewController, public AddOneIRDev
 
  private:
   void step(int direction);
+  // getTheCMDDataISSmart on a list already read.
+  bool loadCodeSet(const IRGetDataInfo::List& list, bool smart, std::uint64_t index);
   void resetViewsFrame(double duration);
   void loadTheHelpView();
   // Lays the panel out for width W; returns its height.
