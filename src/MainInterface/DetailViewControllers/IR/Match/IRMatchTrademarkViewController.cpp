@@ -8,7 +8,6 @@
 #include "MainInterface/DetailViewControllers/IR/Match/IRMatchAirConditionViewController.h"
 #include "MainInterface/DetailViewControllers/IR/Match/IRMatchRemoteViewController.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
-#include "app/AppDelegate.h"
 #include "app/ViewExtensions.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
@@ -20,8 +19,6 @@ using namespace lintel::platform;
 using ir_screens::text;
 
 namespace {
-
-const char* nameKey() { return AppDelegate::getCurrentLanguage() == 1 ? "en" : "ch"; }
 
 // The header picture with a black 1-point border, corner radius 2.
 ImageView* headerBack() {
@@ -91,7 +88,7 @@ void IRMatchTrademarkViewController::loadTheDatas() {
   }
   if (!brands) LINTEL_LOGW("irmatch", "no brand list for type %lld", static_cast<long long>(type_));
   theTradeTypeArray_ = models ? std::move(*models) : Array{};
-  theTrademarkArray_ = lintel::ir::sortedBrands(brands ? *brands : Array{}, nameKey());
+  theTrademarkArray_ = lintel::ir::sortedBrands(brands ? *brands : Array{}, ir_screens::libraryNameKey());
 }
 
 void IRMatchTrademarkViewController::viewDidLoad() {
@@ -223,7 +220,7 @@ TableViewCell* IRMatchTrademarkViewController::tableViewCellForRowAtIndexPath(Ta
   QString s;
   if (models && row < theTypeArray_.size()) s = QString::fromStdString(theTypeArray_[row]["type"].toString());
   if (!models && row < theTrademarkArray_.size())
-    s = QString::fromStdString(theTrademarkArray_[row][nameKey()].toString());
+    s = QString::fromStdString(theTrademarkArray_[row][ir_screens::libraryNameKey()].toString());
   cell->textLabel()->setText(s);
   return cell;
 }

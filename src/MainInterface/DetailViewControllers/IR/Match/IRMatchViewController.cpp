@@ -5,7 +5,6 @@
 
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
-#include "app/AppDelegate.h"
 #include "app/ViewExtensions.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
@@ -19,9 +18,6 @@ using ir_screens::text;
 namespace {
 
 constexpr const char* kTag = "irmatch";
-
-// The display language's name key of library entries.
-const char* nameKey() { return AppDelegate::getCurrentLanguage() == 1 ? "en" : "ch"; }
 
 Label* helpLabel(QWidget* parent, const char* name, const char* key) {
   auto* l = new Label(text(key), parent);
@@ -130,7 +126,7 @@ void IRMatchViewController::step(int direction) {
   }
   theCurrentMatchIndex_ = p;
   resetSelfTitleWithString(ir_screens::formatted(
-      family_.brandTitleKey, {QString::fromStdString(entry_[nameKey()].toString()), QString::number(p),
+      family_.brandTitleKey, {QString::fromStdString(entry_[ir_screens::libraryNameKey()].toString()), QString::number(p),
                               QString::number(candidates.titleTotal())}));
 }
 
