@@ -12,7 +12,6 @@
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/animation.h"
-#include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
@@ -162,9 +161,9 @@ void IRMatchTrademarkViewController::resetViewBoundsToAdaptToNewOrientationWithO
 }
 
 void IRMatchTrademarkViewController::resetTheTableViewFrame(bool portrait, double duration) {
-  auto& app = Application::sharedApplication();
-  const double W = portrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
-  const double H = (portrait ? app.mainScreenLongerSide() : app.mainScreenShorterSide()) - 64.0;
+  const QSizeF area = ir_study::belowTheBars(portrait);
+  const double W = area.width();
+  const double H = area.height();
   std::vector<AnimationTrack> tracks;
   auto place = [&](QWidget* w, const QRectF& r) {
     if (!w) return;

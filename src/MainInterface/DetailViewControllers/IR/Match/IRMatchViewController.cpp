@@ -9,7 +9,6 @@
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/animation.h"
-#include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
@@ -241,16 +240,10 @@ void IRMatchViewController::resetViewBoundsToAdaptToNewOrientationWithOrientatio
   resetViewsFrame(duration);
 }
 
-QSizeF IRMatchViewController::screenSize(bool portrait) const {
-  auto& app = Application::sharedApplication();
-  return portrait ? QSizeF(app.mainScreenShorterSide(), app.mainScreenLongerSide())
-                  : QSizeF(app.mainScreenLongerSide(), app.mainScreenShorterSide());
-}
-
 double IRMatchViewController::theHelpViewHight() const { return showTheHelpView_ ? helpHeight_ : 0; }
 
 void IRMatchViewController::resetViewsFrame(double duration) {
-  const QSizeF s = screenSize(isGoingToPortrait_);
+  const QSizeF s = ir_study::belowTheBars(isGoingToPortrait_);
   // The panel first, so that the keys start below it in every pass.
   if (showTheHelpView_ && helpView_) {
     helpHeight_ = resettheHelpViewFrame(s.width(), duration);
@@ -259,7 +252,7 @@ void IRMatchViewController::resetViewsFrame(double duration) {
     if (helpView_) helpView_->hide();  // hideTheHelpView
   }
   const double top = theHelpViewHight();
-  resetBtnFrame(top, s.width(), s.height() - top - 64, duration);
+  resetBtnFrame(top, s.width(), s.height() - top, duration);
 }
 
 void IRMatchViewController::loadTheHelpView() {

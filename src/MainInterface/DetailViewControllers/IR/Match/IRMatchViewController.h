@@ -109,8 +109,6 @@ class IRMatchViewController : public ZqDefaultViewController, public AddOneIRDev
 
   // Hands `frame` to the transponder on the infrared commands' queue.
   void transmit(lintel::platform::Data frame) const;
-  // The screen's size in the current orientation (W x full height).
-  QSizeF screenSize(bool portrait) const;
 
  private:
   void step(int direction);

@@ -5,7 +5,6 @@
 #include "app/ViewExtensions.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
-#include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
@@ -68,9 +67,9 @@ void IRStudyAirConditionViewController::resetViewBoundsToAdaptToNewOrientationWi
 
 void IRStudyAirConditionViewController::resetViewsFrame(bool portrait, double duration) {
   if (!panel_) return;
-  auto& app = Application::sharedApplication();
-  const double W = portrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
-  const double H = (portrait ? app.mainScreenLongerSide() : app.mainScreenShorterSide()) - 64.0;
+  const QSizeF area = ir_study::belowTheBars(portrait);
+  const double W = area.width();
+  const double H = area.height();
   panel_->setGeometry(0, 0, int(W), int(H));
   panel_->layoutFor(W, H, portrait, duration);
   panel_->keyWithTag(lintel::ir::kAirKeyPower)->setBackgroundImage(imageNamed("btn_studied"), StateNormal);

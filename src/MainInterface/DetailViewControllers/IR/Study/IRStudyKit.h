@@ -26,6 +26,8 @@ lintel::platform::Label* makeKeyLabel(QWidget* parent, const QString& title, con
 // itself below that) down to 1, at which `text` fits the box's width on one line in `font`.
 // Phone points are our pixels.
 double fittedPixelSize(QFont font, const QString& text, const QSizeF& box);
+// The screen in an orientation: W, its width, and H, its height below the bars (64 points less).
+QSizeF belowTheBars(bool portrait);
 // The key font: the size at which the probe text "我有五个字" fits a key of this size, times 0.7.
 double fittedKeyFontSize(const QSizeF& key);
 // The infrared commands' queue.
