@@ -93,9 +93,7 @@ void IRMatchTrademarkViewController::loadTheDatas() {
 void IRMatchTrademarkViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   view()->setObjectName("IRMatchTrademarkView");
-  view()->setAttribute(Qt::WA_StyledBackground, true);
-  view()->setStyleSheet(
-      QStringLiteral("#IRMatchTrademarkView { background-color: %1; }").arg(ir_study::backgroundColor().name()));
+  ir_study::setBackgroundColor(view());
   loadTheDatas();
   addTheTradeTableView();
 }

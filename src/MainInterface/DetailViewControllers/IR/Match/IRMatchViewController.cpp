@@ -212,8 +212,7 @@ void IRMatchViewController::comeBack() {
 void IRMatchViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   view()->setObjectName("IRMatchView");
-  view()->setAttribute(Qt::WA_StyledBackground, true);
-  view()->setStyleSheet(QStringLiteral("#IRMatchView { background-color: %1; }").arg(ir_study::backgroundColor().name()));
+  ir_study::setBackgroundColor(view());
   addButtons();
   loadTheHelpView();
 }

@@ -34,9 +34,7 @@ IRStudyAirConditionViewController::IRStudyAirConditionViewController(std::shared
 void IRStudyAirConditionViewController::viewDidLoad() {
   IRStudyScreen::viewDidLoad();
   view()->setObjectName("IRStudyAirConditionView");
-  view()->setAttribute(Qt::WA_StyledBackground, true);
-  view()->setStyleSheet(
-      QStringLiteral("#IRStudyAirConditionView { background-color: %1; }").arg(ir_study::backgroundColor().name()));
+  ir_study::setBackgroundColor(view());
   // addButtons: the panel, which ends with a refresh (the first state frame, key tag 0).
   panel_ = new IRAirConditionPanel(view(), device_, lintel::ir::IRAirConditionState::poweredOff(),
                                    [this](const lintel::ir::IRAirConditionFrameState& s) { sendState(s); });

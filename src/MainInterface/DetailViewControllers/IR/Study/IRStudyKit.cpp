@@ -14,6 +14,10 @@ namespace ir_study {
 
 QColor backgroundColor() { return QColor::fromHsvF(0.575f, 0.12f, 0.75f); }
 
+void setBackgroundColor(QWidget* view) {
+  if (auto* v = qobject_cast<lintel::platform::View*>(view)) v->setBackgroundColor(backgroundColor());
+}
+
 Button* makeKey(QWidget* parent, const QString& title, int tag) {
   auto* b = new Button(parent);
   b->setTag(tag);

@@ -17,6 +17,9 @@ namespace ir_study {
 
 // Hue 0.575, saturation 0.12, brightness 0.75.
 QColor backgroundColor();
+// Gives a screen's view that background colour (the view paints its own background, over any
+// style sheet's).
+void setBackgroundColor(QWidget* view);
 // A key: title (normal and highlighted), "btn_normal" / "btn_highlighted", white / light grey,
 // corner radius 10 % of its height.
 lintel::platform::Button* makeKey(QWidget* parent, const QString& title, int tag);

@@ -75,7 +75,7 @@ Button* IRStudyRemoteViewController::keyWithTag(int tag) const {
 void IRStudyRemoteViewController::viewDidLoad() {
   IRStudyScreen::viewDidLoad();
   view()->setObjectName("IRStudyRemoteView");
-  if (auto* v = qobject_cast<View*>(view())) v->setBackgroundColor(ir_study::backgroundColor());
+  ir_study::setBackgroundColor(view());
   for (const auto& k : table_) {
     const QString title = k.literal ? QString::fromUtf8(k.label) : text(k.label);
     if (k.isLabel) {

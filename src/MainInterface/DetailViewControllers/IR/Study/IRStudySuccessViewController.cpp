@@ -23,7 +23,7 @@ IRStudySuccessViewController::IRStudySuccessViewController(Data record, std::int
 void IRStudySuccessViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   view()->setObjectName("IRStudySuccessView");
-  if (auto* v = qobject_cast<View*>(view())) v->setBackgroundColor(ir_study::backgroundColor());
+  ir_study::setBackgroundColor(view());
   testBtn_ = ir_study::makeKey(view(), text("test"), 0);
   testBtn_->setObjectName("testBtn");
   reStudy_ = ir_study::makeKey(view(), text("restudy"), 1);

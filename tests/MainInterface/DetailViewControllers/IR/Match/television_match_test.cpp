@@ -278,3 +278,19 @@ TEST_F(MatchTest, ACandidateOutsideTheCodeSetListIsPassedOver) {
   EXPECT_EQ(frames[0], sendPayload(frameOf(codeSet(60, 0x10, 0x02), 5)));
   EXPECT_EQ(frames[1], sendPayload(frameOf(televisionSet0(), 5)));
 }
+
+TEST_F(MatchTest, TheBrandChoiceAndTheMatchingScreenShowTheFamilyBackground) {
+  const QColor family = QColor::fromHsvF(0.575f, 0.12f, 0.75f);
+  // The colour drawn in the screen's bottom right corner, where no key or row lies.
+  auto corner = [](QWidget* view) {
+    return view->grab().toImage().pixelColor(view->width() - 2, view->height() - 2).rgb();
+  };
+  auto* brands = openBrands(kIRDeviceTelevision);
+  EXPECT_EQ(corner(brands->view()), family.rgb());
+  tap(brands->autoMatchBtn());
+  settle();
+  pressAlertButton(brands->confirmAlert(), 1);
+  auto* tv = top<IRMatchTelViewController>();
+  ASSERT_NE(tv, nullptr);
+  EXPECT_EQ(corner(tv->view()), family.rgb());
+}
