@@ -40,6 +40,8 @@ void toast(const QString& message) {
   else Toast::alertWithDefaultColorMSG(message);
 }
 
+const char* libraryNameKey() { return AppDelegate::getCurrentLanguage() == 1 ? "en" : "ch"; }
+
 std::optional<bool> writeThroughTheCurrentIRSceneVC() {
   auto* app = AppDelegate::defaultDelegate();
   auto* saver = app ? dynamic_cast<IRScenesSaver*>(app->theCurrentIRSceneVC()) : nullptr;

@@ -37,6 +37,8 @@ QString text(const char* key);
 QString formatted(const char* key, std::initializer_list<QString> args);
 // The application's toast.
 void toast(const QString& message);
+// The key of a code-library entry's name in the display language: "en" for English, else "ch".
+const char* libraryNameKey();
 
 // Saves through the application delegate's theCurrentIRSceneVC: nothing when none is
 // recorded (or it saves nothing), else the write's result.

@@ -61,6 +61,10 @@ TEST_F(AirConditionRemote, OpeningSendsTheFirstStateAndPowerTogglesThePanel) {
   auto* remote = openRemote();
   ASSERT_NE(remote, nullptr);
   EXPECT_EQ(remote->title(), "智能空调:客厅空调");
+  // The family's background shows in the bottom right corner, where no key lies.
+  QWidget* view = remote->view();
+  EXPECT_EQ(view->grab().toImage().pixelColor(view->width() - 2, view->height() - 2).rgb(),
+            QColor::fromHsvF(0.575f, 0.12f, 0.75f).rgb());
   IRAirConditionPanel* panel = remote->panel();
 
   // One frame before any key: 25 degrees, speed 1, direction 2, automatic on, power 0, tag 0,

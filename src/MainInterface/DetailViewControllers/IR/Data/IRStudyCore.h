@@ -148,6 +148,9 @@ struct IRKeyRect {
 // shorter side (the column gap of most members).
 IRKeyRect keyFrame(const IRStudyMember& member, const IRRemoteKey& key, bool create, double W, double H,
                    double shorterSide);
+// Where `key` lies in a grid W wide of four columns, `columnGap` apart and from the edges, with
+// keys `keyHeight` high and rows `rowGap` apart, the first row one gap below the top.
+IRKeyRect gridKeyFrame(const IRRemoteKey& key, double W, double columnGap, double keyHeight, double rowGap);
 // The complete key (create mode): a key's width and full height, centred, its bottom edge 10
 // points above the bottom of the key area.
 IRKeyRect completeKeyFrame(const IRStudyMember& member, double W, double H, double shorterSide);

@@ -235,15 +235,20 @@ IRKeyRect keyFrame(const IRStudyMember& member, const IRRemoteKey& key, bool cre
     const double completeTop = completeKeyFrame(member, W, H, shorterSide).y;
     h = std::min(h, (completeTop - (rows + 1) * gap) / rows);
   }
-  const double centred = (W - c.width) / 2;
+  return gridKeyFrame(key, W, c.gap, h, gap);
+}
+
+IRKeyRect gridKeyFrame(const IRRemoteKey& key, double W, double columnGap, double keyHeight, double rowGap) {
+  const double width = (W - 5 * columnGap) / 4;
+  const double centred = (W - width) / 2;
   double x = 0;
   switch (key.column) {
     case IRRemoteKey::kCentre: x = centred; break;
-    case IRRemoteKey::kLeftOfCentre: x = centred - c.gap - c.width; break;
-    case IRRemoteKey::kRightOfCentre: x = centred + c.gap + c.width; break;
-    default: x = c.gap + key.column * (c.width + c.gap); break;
+    case IRRemoteKey::kLeftOfCentre: x = centred - columnGap - width; break;
+    case IRRemoteKey::kRightOfCentre: x = centred + columnGap + width; break;
+    default: x = columnGap + key.column * (width + columnGap); break;
   }
-  return {x, gap + key.row * (h + gap), c.width, h};
+  return {x, rowGap + key.row * (keyHeight + rowGap), width, keyHeight};
 }
 
 IRKeyRect customKeyFrame(std::size_t index, double W, double H) {

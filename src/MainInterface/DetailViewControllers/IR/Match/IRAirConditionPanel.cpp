@@ -175,8 +175,7 @@ void IRAirConditionPanel::layoutFor(double W, double H, bool portrait, double du
 }
 
 void IRAirConditionPanel::resetFontSize(const Frames& f) {
-  // Phone points are our pixels: the key's sample is fitted in pixels, then scaled by 0.7.
-  const double font = 0.7 * ir_study::fittedPixelSize(keys_[0]->font(), QStringLiteral("我有五个字"), f.power.size());
+  const double font = ir_study::fittedKeyFontSize(f.power.size());
   for (auto& k : keys_)
     if (k) k->setFontSize(font);
   temL_->setFontSize(font);

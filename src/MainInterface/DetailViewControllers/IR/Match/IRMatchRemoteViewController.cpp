@@ -71,16 +71,9 @@ void IRMatchRemoteViewController::addButtons() {
 
 QRectF IRMatchRemoteViewController::keyFrame(const IRRemoteKey& key, double W, double H) const {
   const double m = 0.05 * Application::sharedApplication().mainScreenShorterSide();
-  const double w = (W - 5 * m) / 4;
-  const double h = 0.1 * H;
   const int R = member_.rows;
-  const double gap = (1 - 0.1 * R) * H / (R + 1);
-  const double centre = (W - w) / 2;
-  double x = m + key.column * (w + m);
-  if (key.column == IRRemoteKey::kCentre) x = centre;
-  else if (key.column == IRRemoteKey::kLeftOfCentre) x = centre - (w + m);
-  else if (key.column == IRRemoteKey::kRightOfCentre) x = centre + (w + m);
-  return QRectF(x, gap + key.row * (h + gap), w, h);
+  const auto r = lintel::ir::gridKeyFrame(key, W, m, 0.1 * H, (1 - 0.1 * R) * H / (R + 1));
+  return QRectF(r.x, r.y, r.width, r.height);
 }
 
 void IRMatchRemoteViewController::resetBtnFrame(double top, double W, double H, double duration) {

@@ -8,20 +8,16 @@
 #include "MainInterface/DetailViewControllers/IR/Match/IRMatchAirConditionViewController.h"
 #include "MainInterface/DetailViewControllers/IR/Match/IRMatchRemoteViewController.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
-#include "app/AppDelegate.h"
 #include "app/ViewExtensions.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/animation.h"
-#include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
 using ir_screens::text;
 
 namespace {
-
-const char* nameKey() { return AppDelegate::getCurrentLanguage() == 1 ? "en" : "ch"; }
 
 // The header picture with a black 1-point border, corner radius 2.
 ImageView* headerBack() {
@@ -91,15 +87,13 @@ void IRMatchTrademarkViewController::loadTheDatas() {
   }
   if (!brands) LINTEL_LOGW("irmatch", "no brand list for type %lld", static_cast<long long>(type_));
   theTradeTypeArray_ = models ? std::move(*models) : Array{};
-  theTrademarkArray_ = lintel::ir::sortedBrands(brands ? *brands : Array{}, nameKey());
+  theTrademarkArray_ = lintel::ir::sortedBrands(brands ? *brands : Array{}, ir_screens::libraryNameKey());
 }
 
 void IRMatchTrademarkViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   view()->setObjectName("IRMatchTrademarkView");
-  view()->setAttribute(Qt::WA_StyledBackground, true);
-  view()->setStyleSheet(
-      QStringLiteral("#IRMatchTrademarkView { background-color: %1; }").arg(ir_study::backgroundColor().name()));
+  ir_study::setBackgroundColor(view());
   loadTheDatas();
   addTheTradeTableView();
 }
@@ -165,9 +159,9 @@ void IRMatchTrademarkViewController::resetViewBoundsToAdaptToNewOrientationWithO
 }
 
 void IRMatchTrademarkViewController::resetTheTableViewFrame(bool portrait, double duration) {
-  auto& app = Application::sharedApplication();
-  const double W = portrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
-  const double H = (portrait ? app.mainScreenLongerSide() : app.mainScreenShorterSide()) - 64.0;
+  const QSizeF area = ir_study::belowTheBars(portrait);
+  const double W = area.width();
+  const double H = area.height();
   std::vector<AnimationTrack> tracks;
   auto place = [&](QWidget* w, const QRectF& r) {
     if (!w) return;
@@ -223,7 +217,7 @@ TableViewCell* IRMatchTrademarkViewController::tableViewCellForRowAtIndexPath(Ta
   QString s;
   if (models && row < theTypeArray_.size()) s = QString::fromStdString(theTypeArray_[row]["type"].toString());
   if (!models && row < theTrademarkArray_.size())
-    s = QString::fromStdString(theTrademarkArray_[row][nameKey()].toString());
+    s = QString::fromStdString(theTrademarkArray_[row][ir_screens::libraryNameKey()].toString());
   cell->textLabel()->setText(s);
   return cell;
 }

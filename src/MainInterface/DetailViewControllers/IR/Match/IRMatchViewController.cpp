@@ -5,12 +5,10 @@
 
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
-#include "app/AppDelegate.h"
 #include "app/ViewExtensions.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/animation.h"
-#include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
@@ -19,9 +17,6 @@ using ir_screens::text;
 namespace {
 
 constexpr const char* kTag = "irmatch";
-
-// The display language's name key of library entries.
-const char* nameKey() { return AppDelegate::getCurrentLanguage() == 1 ? "en" : "ch"; }
 
 Label* helpLabel(QWidget* parent, const char* name, const char* key) {
   auto* l = new Label(text(key), parent);
@@ -90,6 +85,11 @@ void IRMatchViewController::openByBrand(const Array& brands, std::size_t row) {
 }
 
 bool IRMatchViewController::getTheCMDDataISSmart(bool smart, std::uint64_t index) {
+  // Every load reads the list anew.
+  return loadCodeSet((IRGetDataInfo::defaultObject().*family_.codeSets)(), smart, index);
+}
+
+bool IRMatchViewController::loadCodeSet(const IRGetDataInfo::List& list, bool smart, std::uint64_t index) {
   currentCMDArray_.clear();
   std::int64_t number = -1;
   if (smart) {
@@ -99,8 +99,6 @@ bool IRMatchViewController::getTheCMDDataISSmart(bool smart, std::uint64_t index
   } else {
     number = entry_["number"].toInteger(-1);
   }
-  // Every load reads the list anew.
-  const IRGetDataInfo::List list = (IRGetDataInfo::defaultObject().*family_.codeSets)();
   if (!list) {
     LINTEL_LOGW(kTag, "no code-set list");
     return false;
@@ -117,15 +115,17 @@ void IRMatchViewController::resetSelfTitleWithString(const QString& title) { set
 void IRMatchViewController::step(int direction) {
   const lintel::ir::CandidateList candidates(entry_["data"].array());
   std::int64_t p = theCurrentMatchIndex_;
-  // A candidate whose code set is not in the list is passed over (logged by the load).
+  // A candidate whose code set is not in the list is passed over (logged by the load). The step
+  // reads the list once, however many candidates it tries.
+  const IRGetDataInfo::List list = (IRGetDataInfo::defaultObject().*family_.codeSets)();
   const std::int64_t tries = std::max<std::int64_t>(1, candidates.count());
   for (std::int64_t i = 0; i < tries; ++i) {
     p = direction > 0 ? candidates.next(p) : candidates.previous(p);
-    if (getTheCMDDataISSmart(true, std::uint64_t(std::max<std::int64_t>(p, 0)))) break;
+    if (loadCodeSet(list, true, std::uint64_t(std::max<std::int64_t>(p, 0)))) break;
   }
   theCurrentMatchIndex_ = p;
   resetSelfTitleWithString(ir_screens::formatted(
-      family_.brandTitleKey, {QString::fromStdString(entry_[nameKey()].toString()), QString::number(p),
+      family_.brandTitleKey, {QString::fromStdString(entry_[ir_screens::libraryNameKey()].toString()), QString::number(p),
                               QString::number(candidates.titleTotal())}));
 }
 
@@ -212,8 +212,7 @@ void IRMatchViewController::comeBack() {
 void IRMatchViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   view()->setObjectName("IRMatchView");
-  view()->setAttribute(Qt::WA_StyledBackground, true);
-  view()->setStyleSheet(QStringLiteral("#IRMatchView { background-color: %1; }").arg(ir_study::backgroundColor().name()));
+  ir_study::setBackgroundColor(view());
   addButtons();
   loadTheHelpView();
 }
@@ -240,16 +239,10 @@ void IRMatchViewController::resetViewBoundsToAdaptToNewOrientationWithOrientatio
   resetViewsFrame(duration);
 }
 
-QSizeF IRMatchViewController::screenSize(bool portrait) const {
-  auto& app = Application::sharedApplication();
-  return portrait ? QSizeF(app.mainScreenShorterSide(), app.mainScreenLongerSide())
-                  : QSizeF(app.mainScreenLongerSide(), app.mainScreenShorterSide());
-}
-
 double IRMatchViewController::theHelpViewHight() const { return showTheHelpView_ ? helpHeight_ : 0; }
 
 void IRMatchViewController::resetViewsFrame(double duration) {
-  const QSizeF s = screenSize(isGoingToPortrait_);
+  const QSizeF s = ir_study::belowTheBars(isGoingToPortrait_);
   // The panel first, so that the keys start below it in every pass.
   if (showTheHelpView_ && helpView_) {
     helpHeight_ = resettheHelpViewFrame(s.width(), duration);
@@ -258,7 +251,7 @@ void IRMatchViewController::resetViewsFrame(double duration) {
     if (helpView_) helpView_->hide();  // hideTheHelpView
   }
   const double top = theHelpViewHight();
-  resetBtnFrame(top, s.width(), s.height() - top - 64, duration);
+  resetBtnFrame(top, s.width(), s.height() - top, duration);
 }
 
 void IRMatchViewController::loadTheHelpView() {

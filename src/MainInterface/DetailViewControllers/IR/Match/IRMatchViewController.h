@@ -109,11 +109,11 @@ class IRMatchViewController : public ZqDefaultViewController, public AddOneIRDev
 
   // Hands `frame` to the transponder on the infrared commands' queue.
   void transmit(lintel::platform::Data frame) const;
-  // The screen's size in the current orientation (W x full height).
-  QSizeF screenSize(bool portrait) const;
 
  private:
   void step(int direction);
+  // getTheCMDDataISSmart on a list already read.
+  bool loadCodeSet(const IRGetDataInfo::List& list, bool smart, std::uint64_t index);
   void resetViewsFrame(double duration);
   void loadTheHelpView();
   // Lays the panel out for width W; returns its height.

@@ -5,7 +5,6 @@
 #include "app/ViewExtensions.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
-#include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
@@ -35,9 +34,7 @@ IRStudyAirConditionViewController::IRStudyAirConditionViewController(std::shared
 void IRStudyAirConditionViewController::viewDidLoad() {
   IRStudyScreen::viewDidLoad();
   view()->setObjectName("IRStudyAirConditionView");
-  view()->setAttribute(Qt::WA_StyledBackground, true);
-  view()->setStyleSheet(
-      QStringLiteral("#IRStudyAirConditionView { background-color: %1; }").arg(ir_study::backgroundColor().name()));
+  ir_study::setBackgroundColor(view());
   // addButtons: the panel, which ends with a refresh (the first state frame, key tag 0).
   panel_ = new IRAirConditionPanel(view(), device_, lintel::ir::IRAirConditionState::poweredOff(),
                                    [this](const lintel::ir::IRAirConditionFrameState& s) { sendState(s); });
@@ -68,9 +65,9 @@ void IRStudyAirConditionViewController::resetViewBoundsToAdaptToNewOrientationWi
 
 void IRStudyAirConditionViewController::resetViewsFrame(bool portrait, double duration) {
   if (!panel_) return;
-  auto& app = Application::sharedApplication();
-  const double W = portrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
-  const double H = (portrait ? app.mainScreenLongerSide() : app.mainScreenShorterSide()) - 64.0;
+  const QSizeF area = ir_study::belowTheBars(portrait);
+  const double W = area.width();
+  const double H = area.height();
   panel_->setGeometry(0, 0, int(W), int(H));
   panel_->layoutFor(W, H, portrait, duration);
   panel_->keyWithTag(lintel::ir::kAirKeyPower)->setBackgroundImage(imageNamed("btn_studied"), StateNormal);

@@ -6,12 +6,17 @@
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
+#include "platform/ui/application.h"
 
 using namespace lintel::platform;
 
 namespace ir_study {
 
 QColor backgroundColor() { return QColor::fromHsvF(0.575f, 0.12f, 0.75f); }
+
+void setBackgroundColor(QWidget* view) {
+  if (auto* v = qobject_cast<lintel::platform::View*>(view)) v->setBackgroundColor(backgroundColor());
+}
 
 Button* makeKey(QWidget* parent, const QString& title, int tag) {
   auto* b = new Button(parent);
@@ -43,6 +48,13 @@ double fittedPixelSize(QFont font, const QString& text, const QSizeF& box) {
     if (QFontMetricsF(font).horizontalAdvance(text) <= box.width()) break;
   }
   return std::max(1, size);
+}
+
+QSizeF belowTheBars(bool portrait) {
+  auto& app = lintel::platform::Application::sharedApplication();
+  const double W = portrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+  const double H = (portrait ? app.mainScreenLongerSide() : app.mainScreenShorterSide()) - 64.0;
+  return QSizeF(W, H);
 }
 
 double fittedKeyFontSize(const QSizeF& key) {

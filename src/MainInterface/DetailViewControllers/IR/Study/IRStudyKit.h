@@ -17,6 +17,9 @@ namespace ir_study {
 
 // Hue 0.575, saturation 0.12, brightness 0.75.
 QColor backgroundColor();
+// Gives a screen's view that background colour (the view paints its own background, over any
+// style sheet's).
+void setBackgroundColor(QWidget* view);
 // A key: title (normal and highlighted), "btn_normal" / "btn_highlighted", white / light grey,
 // corner radius 10 % of its height.
 lintel::platform::Button* makeKey(QWidget* parent, const QString& title, int tag);
@@ -26,6 +29,8 @@ lintel::platform::Label* makeKeyLabel(QWidget* parent, const QString& title, con
 // itself below that) down to 1, at which `text` fits the box's width on one line in `font`.
 // Phone points are our pixels.
 double fittedPixelSize(QFont font, const QString& text, const QSizeF& box);
+// The screen in an orientation: W, its width, and H, its height below the bars (64 points less).
+QSizeF belowTheBars(bool portrait);
 // The key font: the size at which the probe text "我有五个字" fits a key of this size, times 0.7.
 double fittedKeyFontSize(const QSizeF& key);
 // The infrared commands' queue.

@@ -75,7 +75,7 @@ Button* IRStudyRemoteViewController::keyWithTag(int tag) const {
 void IRStudyRemoteViewController::viewDidLoad() {
   IRStudyScreen::viewDidLoad();
   view()->setObjectName("IRStudyRemoteView");
-  if (auto* v = qobject_cast<View*>(view())) v->setBackgroundColor(ir_study::backgroundColor());
+  ir_study::setBackgroundColor(view());
   for (const auto& k : table_) {
     const QString title = k.literal ? QString::fromUtf8(k.label) : text(k.label);
     if (k.isLabel) {
@@ -129,13 +129,6 @@ QRectF IRStudyRemoteViewController::completeKeyFrame(double W, double H) const {
   return toQRect(lintel::ir::completeKeyFrame(member_, W, H, Application::sharedApplication().mainScreenShorterSide()));
 }
 
-QSizeF IRStudyRemoteViewController::keyArea(bool portrait) {
-  auto& app = Application::sharedApplication();
-  const double W = portrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
-  const double H = (portrait ? app.mainScreenLongerSide() : app.mainScreenShorterSide()) - 64.0;
-  return QSizeF(W, H);
-}
-
 Button* IRStudyRemoteViewController::addBtn(const QString& title, int tag) {
   Button* b = ir_study::makeKey(view(), title, tag);
   connect(b, &Button::touchUpInside, this, [this, tag] { keyTapped(tag); });
@@ -147,8 +140,9 @@ Button* IRStudyRemoteViewController::addBtn(const QString& title, int tag) {
 
 void IRStudyRemoteViewController::layoutKeys(bool portrait, double duration) {
   if (keyViews_.empty()) return;
-  const double W = keyArea(portrait).width();
-  const double H = keyArea(portrait).height();
+  const QSizeF area = ir_study::belowTheBars(portrait);
+  const double W = area.width();
+  const double H = area.height();
   std::vector<AnimationTrack> tracks;
   auto place = [&](QWidget* w, const QRectF& r) {
     if (!w) return;

@@ -69,8 +69,6 @@ class IRStudyRemoteViewController : public IRStudyScreen,
   std::int64_t currentStudyBtnTag() const { return currentStudyBtnTag_; }
   bool isShowButNowRestudy() const { return isShowButNowRestudy_; }
   void setIsShowButNowRestudy(bool on) { isShowButNowRestudy_ = on; }
-  // The screen's size in an orientation: W, and H below the bars.
-  static QSizeF keyArea(bool portrait);
   // Places the keys for the orientation, animated over `duration`.
   virtual void layoutKeys(bool portrait, double duration);
   virtual void setTheNavigationView();

@@ -4,7 +4,6 @@
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
 #include "platform/log.h"
 #include "platform/ui/animation.h"
-#include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
@@ -24,7 +23,7 @@ IRStudySuccessViewController::IRStudySuccessViewController(Data record, std::int
 void IRStudySuccessViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   view()->setObjectName("IRStudySuccessView");
-  if (auto* v = qobject_cast<View*>(view())) v->setBackgroundColor(ir_study::backgroundColor());
+  ir_study::setBackgroundColor(view());
   testBtn_ = ir_study::makeKey(view(), text("test"), 0);
   testBtn_->setObjectName("testBtn");
   reStudy_ = ir_study::makeKey(view(), text("restudy"), 1);
@@ -54,9 +53,9 @@ void IRStudySuccessViewController::resetViewBoundsToAdaptToNewOrientationWithOri
 
 void IRStudySuccessViewController::resetTheButtonsFrame(bool portrait, double duration) {
   if (!testBtn_) return;
-  auto& app = Application::sharedApplication();
-  const double W = portrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
-  const double H = (portrait ? app.mainScreenLongerSide() : app.mainScreenShorterSide()) - 64.0;
+  const QSizeF area = ir_study::belowTheBars(portrait);
+  const double W = area.width();
+  const double H = area.height();
   const double g = 0.1 * W, w = (W - 4 * g) / 3, h = 0.08 * H, y = 0.01 * H;
   std::vector<AnimationTrack> tracks;
   int k = 0;

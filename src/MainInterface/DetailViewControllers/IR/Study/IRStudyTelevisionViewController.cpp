@@ -1,11 +1,7 @@
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyTelevisionViewController.h"
 
-const std::vector<IRRemoteKey>& IRStudyTelevisionViewController::keyTable() {
-  static const std::vector<IRRemoteKey> table = [] {
-    const auto keys = lintel::ir::studyMemberForType(kIRDeviceTelevision)->keys;
-    return std::vector<IRRemoteKey>(keys.begin(), keys.end());
-  }();
-  return table;
+std::span<const IRRemoteKey> IRStudyTelevisionViewController::keyTable() {
+  return lintel::ir::studyMemberForType(kIRDeviceTelevision)->keys;
 }
 
 IRStudyTelevisionViewController::IRStudyTelevisionViewController(std::shared_ptr<IRSceneInfo> room, std::size_t index,

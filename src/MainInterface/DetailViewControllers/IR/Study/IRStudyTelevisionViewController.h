@@ -13,5 +13,5 @@ class IRStudyTelevisionViewController : public IRStudyRemoteViewController {
   IRStudyTelevisionViewController(std::shared_ptr<IRSceneInfo> room, const std::shared_ptr<DeviceInfo>& transponder,
                                   bool isCreate);
   // The television's keys: tag, label and place.
-  static const std::vector<IRRemoteKey>& keyTable();
+  static std::span<const IRRemoteKey> keyTable();
 };

@@ -69,7 +69,7 @@ Button* IRStudyTheCustomViewController::addCustomKey(const QString& title) {
   const std::size_t n = buttonsArray_.size();
   Button* b = addBtn(title, int(n) + 1);
   b->setObjectName(QStringLiteral("customBtn%1").arg(n + 1));
-  const QSizeF area = keyArea(isPortrait(interfaceOrientation()));
+  const QSizeF area = ir_study::belowTheBars(isPortrait(interfaceOrientation()));
   const auto f = lintel::ir::customKeyFrame(n, area.width(), area.height());
   b->setGeometry(QRectF(f.x, f.y, f.width, f.height).toRect());
   b->setCornerRadius(0.1 * f.height);
@@ -79,7 +79,7 @@ Button* IRStudyTheCustomViewController::addCustomKey(const QString& title) {
 }
 
 void IRStudyTheCustomViewController::layoutKeys(bool portrait, double duration) {
-  const QSizeF area = keyArea(portrait);
+  const QSizeF area = ir_study::belowTheBars(portrait);
   resetTheAddBtnFrame(area.width());
   std::vector<AnimationTrack> tracks;
   for (std::size_t n = 0; n < buttonsArray_.size(); ++n) {
@@ -161,7 +161,7 @@ void IRStudyTheCustomViewController::setTheNavigationView() {
   Button* add = barIcon("theAddBtn", "add_btn_icon_normal", "add_btn_icon_highlighted");
   connect(add, &Button::touchUpInside, this, [this] { addBtnClick(); });
   theAddBtn_ = add;
-  nav->navigationBar()->addSubview(add, QRect(int(keyArea(isPortrait(interfaceOrientation())).width()) - 85, 7, 30, 30));
+  nav->navigationBar()->addSubview(add, QRect(int(ir_study::belowTheBars(isPortrait(interfaceOrientation())).width()) - 85, 7, 30, 30));
   add->setVisible(shown);
 
   Button* complete = barIcon("completeBtn", "save_btn_icon_normal", "save_btn_icon_highlighted");

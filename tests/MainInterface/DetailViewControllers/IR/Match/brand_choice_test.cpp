@@ -133,10 +133,7 @@ TEST_F(MatchTest, AnEmptyBrandListShowsEmptyTablesAndOpensNothing) {
     EXPECT_EQ(headerText(brands->theTrademarkTabelView(), 0), "品牌列表[0]");
     if (type == kIRDeviceTelevision) {
       EXPECT_EQ(brands->theTypeTableView()->numberOfRowsInSection(1), 0);
-      tap(brands->autoMatchBtn());
-      settle();
-      pressAlertButton(brands->confirmAlert(), 1);
-      EXPECT_EQ(top<IRMatchTrademarkViewController>(), brands);
+      EXPECT_EQ(autoMatch<IRMatchTrademarkViewController>(brands), brands);
     }
   }
 }

@@ -132,6 +132,15 @@ class MatchTest : public ir_test::IRScreensTest {
     advance(500);  // a push or pop in progress ends
     return dynamic_cast<T*>(nav->topViewController());
   }
+  // "autoMatch" on the brand choice, confirmed; the screen on top afterwards as a T (null if
+  // it is none).
+  template <class T>
+  T* autoMatch(IRMatchTrademarkViewController* brands) {
+    lintel::testing::tap(brands->autoMatchBtn());
+    settle();
+    pressAlertButton(brands->confirmAlert(), 1);
+    return top<T>();
+  }
   // The navigation bar's own back action (asks the top screen), and the pop it posts.
   void leaveByTheBar() {
     nav->navigationBarShouldPopItem();

@@ -14,10 +14,7 @@ TEST_F(MatchTest, TelevisionByBrandStepsAtTheGatewayAndSavesTwentyFiveStudiedKey
   auto* brands = openBrands(kIRDeviceTelevision);
   stage.mark();
   ASSERT_NE(brands->autoMatchBtn(), nullptr);
-  tap(brands->autoMatchBtn());
-  settle();
-  pressAlertButton(brands->confirmAlert(), 1);
-  auto* tv = top<IRMatchTelViewController>();
+  auto* tv = autoMatch<IRMatchTelViewController>(brands);
   ASSERT_NE(tv, nullptr);
   EXPECT_TRUE(tv->isBrandPath());
   EXPECT_EQ(tv->title(), "阿尔法电视 1/2");
@@ -113,10 +110,7 @@ TEST_F(MatchTest, TelevisionByBrandStepsAtTheGatewayAndSavesTwentyFiveStudiedKey
 
 TEST_F(MatchTest, TheTestKeyStepsOnceOnATapAndRepeatsWhileHeld) {
   auto* brands = openBrands(kIRDeviceTelevision);
-  tap(brands->autoMatchBtn());
-  settle();
-  pressAlertButton(brands->confirmAlert(), 1);
-  auto* tv = top<IRMatchTelViewController>();
+  auto* tv = autoMatch<IRMatchTelViewController>(brands);
   ASSERT_NE(tv, nullptr);
   sent(2);
   QWidget* key = tv->tapOrLongPressBtn();
@@ -261,10 +255,7 @@ TEST_F(MatchTest, WithoutAnOpenDeviceScreenASaveThenLeaveKeepsOneDeviceInTheRoom
 TEST_F(MatchTest, ACandidateOutsideTheCodeSetListIsPassedOver) {
   writeList("SMLTelevision", pf::Value(pf::Array{brand("Alpha", "阿尔法", {3, 0, 99, 1})}));
   auto* brands = openBrands(kIRDeviceTelevision);
-  tap(brands->autoMatchBtn());
-  settle();
-  pressAlertButton(brands->confirmAlert(), 1);
-  auto* tv = top<IRMatchTelViewController>();
+  auto* tv = autoMatch<IRMatchTelViewController>(brands);
   ASSERT_NE(tv, nullptr);
   sent(2);
   stage.mark();
@@ -277,4 +268,17 @@ TEST_F(MatchTest, ACandidateOutsideTheCodeSetListIsPassedOver) {
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0], sendPayload(frameOf(codeSet(60, 0x10, 0x02), 5)));
   EXPECT_EQ(frames[1], sendPayload(frameOf(televisionSet0(), 5)));
+}
+
+TEST_F(MatchTest, TheBrandChoiceAndTheMatchingScreenShowTheFamilyBackground) {
+  const QColor family = QColor::fromHsvF(0.575f, 0.12f, 0.75f);
+  // The colour drawn in the screen's bottom right corner, where no key or row lies.
+  auto corner = [](QWidget* view) {
+    return view->grab().toImage().pixelColor(view->width() - 2, view->height() - 2).rgb();
+  };
+  auto* brands = openBrands(kIRDeviceTelevision);
+  EXPECT_EQ(corner(brands->view()), family.rgb());
+  auto* tv = autoMatch<IRMatchTelViewController>(brands);
+  ASSERT_NE(tv, nullptr);
+  EXPECT_EQ(corner(tv->view()), family.rgb());
 }

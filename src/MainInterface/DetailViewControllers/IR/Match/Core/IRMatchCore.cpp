@@ -1,6 +1,7 @@
 #include "MainInterface/DetailViewControllers/IR/Match/Core/IRMatchCore.h"
 
 #include <algorithm>
+#include <map>
 
 #include "Common/Helpers/pinyin.h"
 #include "Common/Helpers/unicode_text.h"
@@ -123,19 +124,21 @@ void HoldToRepeat::stop() {
 // --- brands and models ---------------------------------------------------------------------------
 
 platform::Array sortedBrands(const platform::Array& brands, const std::string& languageKey) {
-  std::vector<std::u16string> names;
+  // Each name once, with its entries in list order.
+  std::map<std::string, std::vector<const platform::Value*>> entries;
   for (const auto& b : brands) {
     const platform::Value& name = b[languageKey];
-    if (name.isString()) names.push_back(helpers::utf16(name.string()));
+    if (name.isString()) entries[name.string()].push_back(&b);
   }
-  // Each name once: its entries all follow it.
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::vector<std::u16string> names;
+  names.reserve(entries.size());
+  for (const auto& [name, _] : entries) names.push_back(helpers::utf16(name));
   platform::Array out;
+  out.reserve(brands.size());
   for (const auto& name : NSArrayExtension::sortArrayByLettersAndPinyin(names)) {
-    const std::string key = helpers::utf8(name);
-    for (const auto& b : brands)
-      if (b[languageKey].isString() && b[languageKey].string() == key) out.push_back(b);
+    const auto found = entries.find(helpers::utf8(name));
+    if (found == entries.end()) continue;
+    for (const platform::Value* b : found->second) out.push_back(*b);
   }
   return out;
 }
