@@ -6,6 +6,7 @@
 #include <QSslSocket>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 #include "fakes/qt/FakeTls.h"
 
@@ -251,11 +252,29 @@ void FakeGatewayCloud::answer(QSslSocket* socket, Request request) {
   requests_.append(std::move(request));
   emit requestReceived(path);
   if (reply.silent) return;
+  if (holding_) {
+    held_.append({QPointer<QSslSocket>(socket), reply});
+    return;
+  }
+  send(socket, reply);
+}
+
+void FakeGatewayCloud::send(QSslSocket* socket, const Reply& reply) {
+  if (reply.aborted) {
+    socket->abort();
+    return;
+  }
   QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
   if (!reply.contentType.isEmpty()) head += "Content-Type: " + reply.contentType + "\r\n";
   head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
   socket->write(head + reply.body);
   socket->disconnectFromHost();
+}
+
+void FakeGatewayCloud::releaseHeldAnswers() {
+  const auto held = std::exchange(held_, {});
+  for (const auto& [socket, reply] : held)
+    if (socket) send(socket, reply);
 }
 
 }  // namespace lintel::testing

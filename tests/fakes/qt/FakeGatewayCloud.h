@@ -8,14 +8,15 @@
 //   text, "Value" as numbers, "ErrorMsg", "Operation" and "UserID" when a record carries a
 //   user, "AttData" and "ClusterID" when one carries them); with a "limit" N only the newest
 //   N of the window; or a reply the test sets, for every type or one type (errors, other
-//   statuses and content types, malformed bodies, silence);
+//   statuses and content types, malformed bodies, silence, a dropped connection);
 // - "/c2/nudger.php": push registration, kept per account: a form with "pushoption" "1"
 //   registers its "uid", "0" unregisters its "uid" or, without one, every lock of the
 //   account, answered {"ErrorMsg":"Success"}; a form without "pushoption" is a search,
 //   answered {"item":[{"uid":"<uid>"},...]} with the account's locks in registration order
 //   ({"item":[]} when none). A reply the test sets answers every request instead.
 //
-// Every request is kept with its headers, raw body and parsed form fields. Everything runs on
+// Answers can be held back and released later (late answers). Every request is kept with its
+// headers, raw body and parsed form fields. Everything runs on
 // the thread of the test's event loop.
 #pragma once
 
@@ -73,6 +74,7 @@ class FakeGatewayCloud : public QObject {
     QByteArray contentType = "text/html; charset=UTF-8";
     QByteArray body;
     bool silent = false;  // read the request and never answer
+    bool aborted = false;  // read the request and drop the connection (a network error)
   };
 
   struct Request {
@@ -119,6 +121,12 @@ class FakeGatewayCloud : public QObject {
   QStringList registeredLocks(const QString& userNo) const { return pushLocks_.value(userNo); }
   void setRegisteredLocks(const QString& userNo, const QStringList& uids) { pushLocks_[userNo] = uids; }
 
+  // While held, every answer waits (in the order of the requests) until it is released; a
+  // request is still answered with what the cloud holds when it arrives.
+  void holdAnswers(bool on) { holding_ = on; }
+  int heldAnswers() const { return int(held_.size()); }
+  void releaseHeldAnswers();
+
   const QList<Request>& requests() const { return requests_; }
   QList<Request> requestsTo(const QString& path) const;
   int connections() const { return connections_; }
@@ -130,6 +138,7 @@ class FakeGatewayCloud : public QObject {
   void onPendingConnection();
   void onData(QSslSocket* socket);
   void answer(QSslSocket* socket, Request request);
+  static void send(QSslSocket* socket, const Reply& reply);
   Reply historyAnswer(const Request& request) const;
   Reply nudgerAnswer(const Request& request);
 
@@ -145,6 +154,8 @@ class FakeGatewayCloud : public QObject {
   std::optional<Reply> nudgerReply_;
   QMap<QString, QStringList> pushLocks_;
   QList<Request> requests_;
+  bool holding_ = false;
+  QList<QPair<QPointer<QSslSocket>, Reply>> held_;
 };
 
 }  // namespace lintel::testing

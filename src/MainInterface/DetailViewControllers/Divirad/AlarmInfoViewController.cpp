@@ -166,7 +166,8 @@ QStringList AlarmInfoViewController::readReadArrPlist() {
   }
   QStringList out;
   if (!QFile::exists(path)) return out;
-  const auto value = readPlistFile(path.toStdString());
+  // A file that does not parse is moved aside with a log line before the next write.
+  const auto value = loadPlistStore(path.toStdString());
   if (!value || !value->isArray()) return out;
   for (const Value& v : value->array())
     if (v.isString()) out << QString::fromStdString(v.string());

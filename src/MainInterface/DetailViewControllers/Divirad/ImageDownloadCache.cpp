@@ -4,9 +4,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 
 #include "platform/log.h"
 #include "platform/plist_file.h"
+#include "platform/queues.h"
 #include "platform/qt/network_manager.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/controls.h"
@@ -73,28 +75,44 @@ void ImageDownloadCache::loadImage(const QUrl& url, int options, Done done) {
   });
 }
 
-void ImageDownloadCache::downloadFile(const QUrl& url, const QString& path, std::function<void(bool)> done) {
+void ImageDownloadCache::downloadFile(const QUrl& url, const QString& path, std::function<void(bool)> done,
+                                      std::function<bool()> wanted) {
   if (!network_) network_ = lintel::platform::newApplicationNetworkManager();
   QNetworkRequest request(url);
   request.setSslConfiguration(lintel::viewer::kitSslConfiguration());
   request.setTransferTimeout(kTimeoutMs);
   ++started_;
   QNetworkReply* reply = network_->get(request);
-  connect(reply, &QNetworkReply::finished, this, [reply, path, done = std::move(done)] {
+  QPointer<ImageDownloadCache> self(this);
+  connect(reply, &QNetworkReply::finished, this,
+          [self, reply, path, done = std::move(done), wanted = std::move(wanted)]() mutable {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
+    QByteArray body = reply->readAll();
     bool ok = reply->error() == QNetworkReply::NoError && (status == 0 || status == 200) && !body.isEmpty();
     if (!ok) {
       LINTEL_LOGW(kTag, "file not downloaded (%d, HTTP %d, %lld bytes)", int(reply->error()), status,
                   static_cast<long long>(body.size()));
-    } else if (!lintel::platform::writeFileAtomically(path.toStdString(), body.toStdString())) {
-      LINTEL_LOGW(kTag, "downloaded file not written to %s", path.toUtf8().constData());
-      ok = false;
+    } else if (wanted && !wanted()) {
+      LINTEL_LOGI(kTag, "downloaded file no longer wanted: %s not written", path.toUtf8().constData());
+      if (self) ++self->filesEnded_;
+      if (done) done(false);
+      return;
     }
-    // An earlier download's file is never taken for this one's.
-    if (!ok) QFile::remove(path);
-    if (done) done(ok);
+    // Written (with its flush to disk) off the main thread; `done` comes back to it.
+    lintel::platform::dispatchGlobal([self, ok, path, body = std::move(body), done = std::move(done)]() mutable {
+      bool written = ok;
+      if (ok && !lintel::platform::writeFileAtomically(path.toStdString(), body.toStdString())) {
+        LINTEL_LOGW(kTag, "downloaded file not written to %s", path.toUtf8().constData());
+        written = false;
+      }
+      // An earlier download's file is never taken for this one's.
+      if (!written) QFile::remove(path);
+      lintel::platform::mainQueue().post([self, written, done = std::move(done)] {
+        if (self) ++self->filesEnded_;
+        if (done) done(written);
+      });
+    });
   });
 }
 

@@ -41,8 +41,13 @@ class ImageDownloadCache : public QObject {
   int downloadsStarted() const { return started_; }
   // Downloads the URL's whole content and writes it atomically to `path` (replacing what was
   // there; nothing is written when the download fails or is empty); `done` runs on the main
-  // thread with whether the file was written. The file is written whoever still waits.
-  void downloadFile(const QUrl& url, const QString& path, std::function<void(bool ok)> done);
+  // thread with whether the file was written. The file is written on a background queue,
+  // whoever still waits, unless `wanted` (asked on the main thread when the download ends)
+  // says it is no longer wanted.
+  void downloadFile(const QUrl& url, const QString& path, std::function<void(bool ok)> done,
+                    std::function<bool()> wanted = {});
+  // File downloads whose `done` has run (tests).
+  int fileDownloadsEnded() const { return filesEnded_; }
   // Forgets every picture and failure (tests).
   void clear();
 
@@ -55,4 +60,5 @@ class ImageDownloadCache : public QObject {
   QSet<QUrl> failed_;
   QHash<QUrl, std::vector<Done>> waiting_;
   int started_ = 0;
+  int filesEnded_ = 0;
 };

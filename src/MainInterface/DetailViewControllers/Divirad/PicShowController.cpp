@@ -134,9 +134,40 @@ void PicShowController::viewDidLoad() {
   picShow();
 }
 
+PicShowController::~PicShowController() {
+  // A download or an extraction still on its way for this screen writes nothing more; its
+  // folders go (on a worker: an extraction that is still running removes its folder too).
+  wanted_->store(false);
+  if (folderName_.isEmpty()) return;
+  const QString archiveFolder = QFileInfo(archivePath()).path();
+  const QString folder = unzipFolder();
+  dispatchGlobal([archiveFolder, folder] {
+    QDir(archiveFolder).removeRecursively();
+    QDir(folder).removeRecursively();
+  });
+}
+
+void PicShowController::viewWillAppear(bool animated) {
+  ZqDefaultViewController::viewWillAppear(animated);
+  shown_ = true;
+  wanted_->store(true);
+  unpackArchive();  // an archive that came while the screen was covered
+}
+
 void PicShowController::viewWillDisappear(bool animated) {
   ZqDefaultViewController::viewWillDisappear(animated);
+  shown_ = false;
+  wanted_->store(false);
   dismissTips(this);
+}
+
+QString PicShowController::archivePath() const {
+  return YKDiviradModel::sharedIndtanced().getZipPicPathWithFileName(folderName_ + QStringLiteral("/pictureZip.zip"));
+}
+
+QString PicShowController::unzipFolder() const {
+  return QDir(YKDiviradModel::sharedIndtanced().getDefaultDirectoryWithDirName(YKDiviradModel::kUnzipFolderName))
+      .filePath(folderName_);
 }
 
 void PicShowController::picShow() {
@@ -164,47 +195,70 @@ void PicShowController::picShow() {
 }
 
 void PicShowController::loadArchive(const QUrl& url) {
-  auto& model = YKDiviradModel::sharedIndtanced();
-  const QString zipPath = model.getZipPicPathWithFileName(QStringLiteral("pictureZip.zip"));
-  const QString unzipFolder = model.getUnZipPathWithFileName(QString());
-  Q_UNUSED(unzipFolder);
+  static int screens = 0;
+  folderName_ = QString::number(++screens);
+  const QString zipPath = archivePath();
+  QDir().mkpath(QFileInfo(zipPath).path());
   std::weak_ptr<bool> alive = alive_;
   QPointer<PicShowController> self(this);
-  ImageDownloadCache::shared().downloadFile(url, zipPath, [self, alive, zipPath](bool ok) {
-    if (!ok) {
-      if (self && alive.lock()) self->failPicture();
-      return;
-    }
-    dispatchGlobal([self, alive, zipPath] {
-      const auto folder = unZipWithPath(zipPath, QString());
-      mainQueue().post([self, alive, folder] {
-        if (!self || !alive.lock()) return;  // the screen has gone: no pages
-        if (!folder) {
+  ImageDownloadCache::shared().downloadFile(
+      url, zipPath,
+      [self, alive](bool ok) {
+        if (!self || !alive.lock()) return;
+        if (!ok) {
           self->failPicture();
           return;
         }
-        self->imageUrlArray_.clear();
-        const QString dest = *folder;
-        mainQueue().postAfter(Millis(200), [self, alive, dest] {
-          if (!self || !alive.lock()) return;
-          QStringList found;
-          QDirIterator it(dest, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-          while (it.hasNext()) found << it.next();
-          found.sort();
-          self->imageUrlArray_ = found;
-          if (found.isEmpty()) {
-            self->failPicture();
-            return;
-          }
-          self->loadViewWithArray(found, 1);
-          dismissTips(self);
-        });
+        self->archiveReady_ = true;
+        self->unpackArchive();
+      },
+      // A screen that has gone does not take its archive.
+      [self, alive] { return self && alive.lock(); });
+}
+
+void PicShowController::unpackArchive() {
+  if (!shown_ || !archiveReady_ || unpacking_ || !pages_.isEmpty()) return;
+  unpacking_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  QPointer<PicShowController> self(this);
+  dispatchGlobal([self, alive, wanted = wanted_, zipPath = archivePath(), name = folderName_] {
+    const auto folder = unZipWithPath(zipPath, name, wanted.get());
+    if (!wanted->load()) {
+      // The screen went while its archive was unpacked: nothing of it stays.
+      QDir(YKDiviradModel::sharedIndtanced().getUnZipPathWithFileName(name)).removeRecursively();
+    }
+    mainQueue().post([self, alive, folder] {
+      if (!self || !alive.lock()) return;  // the screen has gone: no pages
+      self->unpacking_ = false;
+      if (!self->shown_) return;  // unpacked again when it shows
+      if (!folder) {
+        self->failPicture();
+        return;
+      }
+      self->imageUrlArray_.clear();
+      const QString dest = *folder;
+      mainQueue().postAfter(Millis(200), [self, alive, dest] {
+        if (!self || !alive.lock()) return;
+        QStringList found;
+        QDirIterator it(dest, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) found << it.next();
+        found.sort();
+        self->imageUrlArray_ = found;
+        if (found.isEmpty()) {
+          self->failPicture();
+          return;
+        }
+        self->loadViewWithArray(found, 1);
+        dismissTips(self);
       });
     });
   });
 }
 
-std::optional<QString> PicShowController::unZipWithPath(const QString& zipPath, const QString& fileName) {
+std::optional<QString> PicShowController::unZipWithPath(const QString& zipPath, const QString& fileName,
+                                                        const std::atomic<bool>* wanted) {
+  const auto stillWanted = [wanted] { return !wanted || wanted->load(); };
+  if (!stillWanted()) return std::nullopt;
   const QString folder = YKDiviradModel::sharedIndtanced().getUnZipPathWithFileName(fileName);
   QDir dir(folder);
   for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
@@ -221,6 +275,11 @@ std::optional<QString> PicShowController::unZipWithPath(const QString& zipPath, 
   bool damaged = false;
   int entries = 0;
   for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+    if (!stillWanted()) {
+      LINTEL_LOGI(kTag, "archive %s no longer wanted: unpacking stopped", zipPath.toUtf8().constData());
+      unzClose(zip);
+      return std::nullopt;
+    }
     char name[1024];
     unz_file_info64 info;
     // One byte kept for the terminator: the reader leaves a name that fills the buffer unended.

@@ -1,8 +1,10 @@
 // The full-screen picture pager: pages sideways through pictures, each zooming from 1.0 to
 // 2.5 (pinch, Ctrl + wheel, or in code), with a page counter. Three modes:
 // - 1001: one alarm; its single picture by URL (type 3, then shown as 1003) or its zip
-//   archive of pictures, downloaded to tmp/alarmzip/pictureZip.zip and extracted into
-//   tmp/alarmunzip;
+//   archive of pictures, downloaded to tmp/alarmzip/<n>/pictureZip.zip and extracted into
+//   tmp/alarmunzip/<n>, folders of this screen's own (n counts the screens); the archive is
+//   written and unpacked off the main thread and only while the screen is shown; the
+//   screen's two folders go with it;
 // - 1002: picture files on the phone, from a start index;
 // - 1003: picture URLs through the image cache (a failed URL is tried once more, then
 //   "该图片无法展示" and the screen closes 3 s later).
@@ -12,6 +14,7 @@
 #include <QRectF>
 #include <QScrollArea>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 #include "app/ZqDefaultViewController.h"
@@ -55,14 +58,21 @@ class PicShowController : public ZqDefaultViewController {
   // Files (1002) or URLs (1003), shown from the 0-based `index` (files only).
   static PicShowController* withPictures(const QStringList& pictures, int index, int mode);
 
+  ~PicShowController() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void picShow();
   void loadViewWithArray(const QStringList& pictures, int firstPage);
   // Empties the extraction folder and extracts `zipPath` into it (worker thread); entries
   // whose path would leave the folder are refused and logged. The folder, or nothing when
-  // the archive could not be opened.
-  static std::optional<QString> unZipWithPath(const QString& zipPath, const QString& fileName);
+  // the archive could not be opened. With `wanted`, the extraction stops (nothing) as soon
+  // as it turns false.
+  static std::optional<QString> unZipWithPath(const QString& zipPath, const QString& fileName,
+                                              const std::atomic<bool>* wanted = nullptr);
+  // This screen's archive and extraction folder (alarm mode).
+  QString archivePath() const;
+  QString unzipFolder() const;
   void comeBack();
 
   // The pager's callbacks.
@@ -85,6 +95,7 @@ class PicShowController : public ZqDefaultViewController {
  private:
   PicShowController() = default;
   void loadArchive(const QUrl& url);
+  void unpackArchive();
   void failPicture();
   void loadUrlPage(int index, bool retried);
 
@@ -101,4 +112,10 @@ class PicShowController : public ZqDefaultViewController {
   bool dragging_ = false;
   int dragStartX_ = 0, dragStartOffset_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The archive route: this screen's folders, whether it is shown (also for the worker).
+  QString folderName_;
+  bool shown_ = false;
+  bool archiveReady_ = false;
+  bool unpacking_ = false;
+  std::shared_ptr<std::atomic<bool>> wanted_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -46,7 +46,34 @@ DoorLockModel& DoorLockModel::sharedInstanced() {
   return model;
 }
 
-void DoorLockModel::resetForTests() { *this = DoorLockModel(); }
+void DoorLockModel::resetForTests() {
+  // The round keeps counting, so that an answer still on its way from before is dropped.
+  const std::uint64_t round = round_;
+  *this = DoorLockModel();
+  round_ = round + 1;
+}
+
+void DoorLockModel::setCurrentDeviceInfo(std::shared_ptr<DeviceInfo> device) {
+  const bool another = !currentDeviceInfo_ || !device || currentDeviceInfo_->uId() != device->uId();
+  currentDeviceInfo_ = std::move(device);
+  if (another) {
+    dataArray_.clear();
+    isHeadRefrsh_ = false;
+    newRound();
+  }
+}
+
+void DoorLockModel::newRound() {
+  ++round_;
+  lockArray_.clear();
+  alarmArray_.clear();
+  lowPowerArray_.clear();
+  lockLoadFinished_ = alarmLoadFinished_ = lowPowerLoadFinished_ = false;
+}
+
+bool DoorLockModel::isCurrent(std::uint32_t uid, std::uint64_t round) const {
+  return round == round_ && currentDeviceInfo_ && currentDeviceInfo_->uId() == uid;
+}
 
 void DoorLockModel::getGatewayCallback() {
   const auto [name, pass] = hubAccount_ ? hubAccount_() : std::pair<QString, QString>();
@@ -60,16 +87,27 @@ void DoorLockModel::getGatewayCallback() {
 }
 
 void DoorLockModel::loadDataFirst() {
+  // What the last round still had on its way is dropped; its leftovers are not paged.
+  newRound();
   isHeadRefrsh_ = true;
   loadLockHistorDataWithEndDate(QDateTime::currentDateTimeUtc());
   auto& main = lintel::platform::mainQueue();
-  main.postAfter(kAlarmDelay, [this] { loadAlarmHistoryDataWithEndDate(QDateTime::currentDateTimeUtc()); });
-  main.postAfter(kLowPowerDelay, [this] { loadLowPowerHistoryDataWithEndDate(QDateTime::currentDateTimeUtc()); });
+  const std::uint64_t round = round_;
+  main.postAfter(kAlarmDelay, [this, round] { loadAlarmHistoryDataWithEndDate(QDateTime::currentDateTimeUtc(), round); });
+  main.postAfter(kLowPowerDelay,
+                 [this, round] { loadLowPowerHistoryDataWithEndDate(QDateTime::currentDateTimeUtc(), round); });
 }
 
 void DoorLockModel::loadLockHistorDataWithEndDate(const QDateTime& end) { load(List::Lock, end); }
 void DoorLockModel::loadAlarmHistoryDataWithEndDate(const QDateTime& end) { load(List::Alarm, end); }
 void DoorLockModel::loadLowPowerHistoryDataWithEndDate(const QDateTime& end) { load(List::LowPower, end); }
+
+void DoorLockModel::loadAlarmHistoryDataWithEndDate(const QDateTime& end, std::uint64_t round) {
+  if (round == round_) load(List::Alarm, end);
+}
+void DoorLockModel::loadLowPowerHistoryDataWithEndDate(const QDateTime& end, std::uint64_t round) {
+  if (round == round_) load(List::LowPower, end);
+}
 
 void DoorLockModel::load(List list, const QDateTime& end) {
   getGatewayCallback();
@@ -82,9 +120,15 @@ void DoorLockModel::load(List list, const QDateTime& end) {
     return;
   }
   const QDateTime start = QDateTime::fromSecsSinceEpoch(100, Qt::UTC);
-  auto block = [this, list](const std::optional<lintel::sensor::GatewayCloudError>& error, int type,
-                            const std::optional<std::vector<ZqHistoryRecord>>&,
-                            const std::optional<QJsonValue>& answer) {
+  const std::uint32_t uid = currentDeviceInfo_->uId();
+  auto block = [this, list, uid, round = round_](const std::optional<lintel::sensor::GatewayCloudError>& error, int type,
+                                                 const std::optional<std::vector<ZqHistoryRecord>>&,
+                                                 const std::optional<QJsonValue>& answer) {
+    if (!isCurrent(uid, round)) {
+      LINTEL_LOGI("doorlock", "%s records of lock %u answered after another lock or a newer refresh: dropped",
+                  listName(type), uid);
+      return;
+    }
     if (error) {
       LINTEL_LOGW("doorlock", "%s records failed: %s", listName(type), qPrintable(error->message));
     } else if (!answer || !answer->isObject()) {
@@ -94,7 +138,6 @@ void DoorLockModel::load(List list, const QDateTime& end) {
                                                          : std::nullopt);
   };
   auto& history = LYHistoryManager::defaultHistoryManager();
-  const std::uint32_t uid = currentDeviceInfo_->uId();
   switch (list) {
     case List::Lock: history.getHistoryForDevice(uid, type, userName_, passWord_, start, end, "20", block); break;
     case List::Alarm: history.getHistoryForDevice(uid, type, userName_, passWord_, start, end, "200", block); break;
@@ -104,7 +147,13 @@ void DoorLockModel::load(List list, const QDateTime& end) {
 
 void DoorLockModel::answered(List list, const std::optional<QJsonObject>& answer) {
   if (!answer) {
-    // A failed list keeps its array; the lock list tells the screen at once.
+    // A failed list contributes nothing (what an earlier answer left would not fit this
+    // page); the lock list tells the screen at once.
+    switch (list) {
+      case List::Lock: lockArray_.clear(); break;
+      case List::Alarm: alarmArray_.clear(); break;
+      case List::LowPower: lowPowerArray_.clear(); break;
+    }
     if (list == List::Lock && returnBlock_) returnBlock_(std::nullopt, true);
   } else {
     switch (list) {

@@ -9,11 +9,17 @@
 // One object for the process (sharedInstanced()). It reaches the hub through hooks the hub
 // installs: the account, the toast, and the gateway-information request. Main thread only;
 // the file merge runs on a background queue.
+//
+// Every query carries the lock and the refresh round it was asked for. A head refresh starts
+// a new round; choosing another lock empties the lists and starts one too. An answer for a
+// lock that is no longer the current one, or of a round that a newer one replaced, changes
+// nothing (no list, no file, no callback). A failed list contributes nothing to the page.
 #pragma once
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,7 +44,8 @@ class DoorLockModel {
 
   // --- properties ---------------------------------------------------------------------------
   const std::shared_ptr<DeviceInfo>& currentDeviceInfo() const { return currentDeviceInfo_; }
-  void setCurrentDeviceInfo(std::shared_ptr<DeviceInfo> device) { currentDeviceInfo_ = std::move(device); }
+  // Another lock than the current one (by uid) empties the lists and ends the round.
+  void setCurrentDeviceInfo(std::shared_ptr<DeviceInfo> device);
   void setReturnBlock(ReturnBlock block) { returnBlock_ = std::move(block); }
   const lintel::platform::Array& dataArray() const { return dataArray_; }
   const lintel::platform::Array& lockArray() const { return lockArray_; }
@@ -50,6 +57,8 @@ class DoorLockModel {
   bool isHeadRefrsh() const { return isHeadRefrsh_; }
   QString userName() const { return userName_; }
   QString passWord() const { return passWord_; }
+  // The refresh round now: a head refresh or another lock starts a new one.
+  std::uint64_t refreshRound() const { return round_; }
 
   // --- loading ------------------------------------------------------------------------------
   // Head refresh: the lock list now, the alarm list 0.2 s and the low-battery list 0.4 s later.
@@ -57,6 +66,10 @@ class DoorLockModel {
   void loadLockHistorDataWithEndDate(const QDateTime& end);
   void loadAlarmHistoryDataWithEndDate(const QDateTime& end);
   void loadLowPowerHistoryDataWithEndDate(const QDateTime& end);
+  // The same for a page asked in `round` (refreshRound()): nothing is asked when a newer
+  // round has begun meanwhile.
+  void loadAlarmHistoryDataWithEndDate(const QDateTime& end, std::uint64_t round);
+  void loadLowPowerHistoryDataWithEndDate(const QDateTime& end, std::uint64_t round);
   // Takes the hub's account; without one shows the toast and asks the gateway for it.
   void getGatewayCallback();
   // Builds the next page once all three answers are in.
@@ -81,6 +94,9 @@ class DoorLockModel {
   DoorLockModel() = default;
   void load(List list, const QDateTime& end);
   void answered(List list, const std::optional<QJsonObject>& answer);
+  // Empties the three lists and their flags and begins a new round.
+  void newRound();
+  bool isCurrent(std::uint32_t uid, std::uint64_t round) const;
   void finish(List list) ;
   void storeFirstPage();
 
@@ -88,6 +104,7 @@ class DoorLockModel {
   lintel::platform::Array dataArray_, lockArray_, alarmArray_, lowPowerArray_;
   bool lockLoadFinished_ = false, alarmLoadFinished_ = false, lowPowerLoadFinished_ = false;
   bool isHeadRefrsh_ = false;
+  std::uint64_t round_ = 0;
   QString userName_, passWord_;
   ReturnBlock returnBlock_;
   HubAccount hubAccount_;

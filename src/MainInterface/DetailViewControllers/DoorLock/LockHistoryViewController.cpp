@@ -93,13 +93,22 @@ void LockHistoryViewController::viewWillAppear(bool animated) {
 void LockHistoryViewController::answered(const std::optional<Array>& records, bool failure) {
   dismissTips(this);
   const std::size_t count = records ? records->size() : 0;
-  if (dataArray_.size() == count && isFootRefresh_) {
+  if (cloudList_.size() == count && isFootRefresh_) {
     presentMessageTips(this, QStringLiteral("没有更多数据了"));
     isFootRefresh_ = false;
   }
-  if (records) dataArray_ = *records;
+  if (records) cloudList_ = *records;
   hasList_ = true;
-  if (currentDeviceInfo_) DoorLockTools::defaultTools().preferNewerLocalHistory(dataArray_, *currentDeviceInfo_);
+  // Records of the file newer than the cloud's first (stored on the phone, not yet in the
+  // cloud) go on top of the cloud's list.
+  dataArray_.clear();
+  if (currentDeviceInfo_) {
+    const std::int64_t newest = cloudList_.empty() ? 0 : timeOf(cloudList_.front());
+    if (const auto stored = DoorLockTools::defaultTools().getLocalHistoryDataWithDeviceInfo(*currentDeviceInfo_))
+      for (const Value& r : *stored)
+        if (timeOf(r) > newest) dataArray_.push_back(r);
+  }
+  dataArray_.insert(dataArray_.end(), cloudList_.begin(), cloudList_.end());
   if (tableView_) tableView_->reloadData();
   if (failure) presentMessageTips(this, QStringLiteral("数据加载失败，请重试"));
   if (isHeadRefresh_) {
@@ -118,9 +127,11 @@ void LockHistoryViewController::refreshingMoreData() { loadMoreData(); }
 void LockHistoryViewController::loadMoreData() {
   isFootRefresh_ = true;
   if (footer_ && footer_->isRefreshing()) footer_->endRefreshing();
+  // Older pages end before the oldest records of the cloud's list (the file's records on top
+  // of it are not the cloud's paging position).
   const Value* oldestAlarm = nullptr;
   const Value* oldestLock = nullptr;
-  for (auto it = dataArray_.rbegin(); it != dataArray_.rend(); ++it) {
+  for (auto it = cloudList_.rbegin(); it != cloudList_.rend(); ++it) {
     if (isAlarmRecord(*it)) {
       if (!oldestAlarm) oldestAlarm = &*it;
     } else if (!oldestLock) {
@@ -132,12 +143,12 @@ void LockHistoryViewController::loadMoreData() {
   std::optional<QDateTime> alarmEnd;
   if (oldestAlarm) alarmEnd = justBefore(*oldestAlarm);
   // The model waits for all three lists, so the older alarms are asked even when the screen
-  // has gone meanwhile.
-  mainQueue().postAfter(kOlderAlarmsDelay, [alarmEnd] {
+  // has gone meanwhile, but not once a newer refresh (or another lock) has begun.
+  mainQueue().postAfter(kOlderAlarmsDelay, [alarmEnd, round = model.refreshRound()] {
     DoorLockModel& m = DoorLockModel::sharedInstanced();
     const QDateTime end = alarmEnd ? *alarmEnd : QDateTime::currentDateTimeUtc();
-    m.loadAlarmHistoryDataWithEndDate(end);
-    m.loadLowPowerHistoryDataWithEndDate(end);
+    m.loadAlarmHistoryDataWithEndDate(end, round);
+    m.loadLowPowerHistoryDataWithEndDate(end, round);
   });
 }
 

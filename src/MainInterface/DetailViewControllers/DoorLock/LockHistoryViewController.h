@@ -1,7 +1,8 @@
 // The record list of one door lock: openings, operations and alarms, newest first, one
 // DeviceHistoryCell per record. It shows what the lock-record model (DoorLockModel) brings
-// from the gateway maker's cloud, or the lock's record file when that holds a newer record;
-// a pull down reloads the newest page, a pull up fetches older records; while it is the
+// from the gateway maker's cloud, with the lock's file records that are newer than the
+// cloud's first on top; a pull down reloads the newest page, a pull up fetches the records
+// older than the cloud list's oldest; while it is the
 // hub's refresh delegate a newly stored record goes on top. The user button opens the
 // lock's user list. Main thread only.
 #pragma once
@@ -70,7 +71,8 @@ class LockHistoryViewController : public ZqDefaultViewController,
   void answered(const std::optional<lintel::platform::Array>& records, bool failure);
 
   std::shared_ptr<DeviceInfo> currentDeviceInfo_;
-  lintel::platform::Array dataArray_;
+  lintel::platform::Array dataArray_;  // the rows: newer file records, then cloudList_
+  lintel::platform::Array cloudList_;  // the model's list as last answered
   bool isHeadRefresh_ = false;
   bool isFootRefresh_ = false;
   bool hasList_ = false;  // the model has answered once

@@ -197,8 +197,9 @@ void CustomDeviceView::orientationChangedWithOrientation(int orientation) {
 
 void CustomDeviceView::getDataFromLocal() {
   theContentsArray_.clear();
-  std::string error;
-  const std::optional<Value> stored = readPlistFile(storePath().toStdString(), &error);
+  // A file that does not parse is moved aside (".corrupt") with a log line, so that the next
+  // edit writes a new file instead of the only copy.
+  const std::optional<Value> stored = loadPlistStore(storePath().toStdString());
   const Value* list = nullptr;
   if (stored && (*stored)[kButtonsKey].isArray() && !(*stored)[kButtonsKey].array().empty()) list = &(*stored)[kButtonsKey];
   else if (stored) LINTEL_LOGW("ir", "button store %s has no buttons: defaults shown", storePath().toUtf8().constData());

@@ -14,9 +14,11 @@
 
 #include "Common/MessageTips.h"
 #include "MainInterface/DetailViewControllers/Divirad/AlarmInfoViewController.h"
+#include "MainInterface/DetailViewControllers/Divirad/ImageDownloadCache.h"
 #include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
 #include "MainInterface/DetailViewControllers/Divirad/VideoPlayViewController.h"
 #include "platform/folders.h"
+#include "platform/queues.h"
 #include "platform/ui/alert_view.h"
 #include "support/plist_reader.h"
 #include "support/stun_server.h"
@@ -336,9 +338,10 @@ TEST_F(PagerTest, AnAlarmShowsItsPictureOrItsArchivesPictures) {
     return three->pages().size() == 3;
   }));
   EXPECT_EQ(three->counterText(), "1/3");
-  EXPECT_EQ(readAll(QString::fromStdString(lintel::platform::temporaryDirectory()) + "/alarmzip/pictureZip.zip"),
-            fixtures().threeZip);
-  EXPECT_EQ(QDir(unzipFolder()).entryList(QDir::Files).size(), 3);
+  EXPECT_EQ(readAll(three->archivePath()), fixtures().threeZip);
+  EXPECT_TRUE(three->archivePath().startsWith(unzipFolder().replace("alarmunzip", "alarmzip") + "/"));
+  EXPECT_TRUE(three->unzipFolder().startsWith(unzipFolder() + "/"));
+  EXPECT_EQ(QDir(three->unzipFolder()).entryList(QDir::Files).size(), 3);
   ASSERT_TRUE(pump([&] { return !three->pages()[2]->pictureView()->image().isNull(); }));
   screenshot(window.get(), QStringLiteral("alarm_pictures"));
   nav->popViewControllerAnimated(false);
@@ -384,6 +387,61 @@ TEST_F(PagerTest, AnArchiveEntryWithAnOverlongNameIsRefusedAndTheRestUnpacked) {
   landed.sort();
   EXPECT_EQ(landed, (QStringList{"a.jpg", QString(200, 'q') + ".jpg"}));
   EXPECT_TRUE(QDir(*folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// An archive that arrives after its screen was left is neither written nor unpacked, and the
+// folder of the screen shown now stays as it was; a screen that goes takes its folders along.
+TEST_F(PagerTest, ALateArchiveUnpacksNothingAndLeavesTheNewerScreensFolder) {
+  cloud.addFile("LATE", fixtures().folderZip);
+  cloud.holdFile("LATE");
+  QPointer<PicShowController> late = show(PicShowController::withAlarm(alarmWith(1, "LATE")));
+  ASSERT_TRUE(pump([&] { return cloud.heldRequests("LATE") == 1; }));
+  const QString lateArchive = late->archivePath();
+  const QString lateFolder = late->unzipFolder();
+  nav->popViewControllerAnimated(false);
+  settle();
+  ASSERT_FALSE(late);
+
+  cloud.addFile("ZIP3", fixtures().threeZip);
+  PicShowController* three = show(PicShowController::withAlarm(alarmWith(1, "ZIP3")));
+  ASSERT_TRUE(pump([&] {
+    advance(100);
+    return three->pages().size() == 3;
+  }));
+  const auto listing = [](const QString& folder) {
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      out << QDir(folder).relativeFilePath(path) + ":" + QString::number(QFileInfo(path).size());
+    }
+    out.sort();
+    return out;
+  };
+  const QStringList before = listing(three->unzipFolder());
+  ASSERT_EQ(before.size(), 3);
+  const QStringList everythingBefore = listing(unzipFolder());
+
+  const int ended = ImageDownloadCache::shared().fileDownloadsEnded();
+  cloud.releaseFile("LATE");
+  ASSERT_TRUE(pump([&] { return ImageDownloadCache::shared().fileDownloadsEnded() > ended; }));
+  lintel::platform::drainGlobalQueues();
+  advance(400);
+  EXPECT_EQ(listing(three->unzipFolder()), before);
+  EXPECT_EQ(three->pages().size(), 3);
+  EXPECT_FALSE(QFile::exists(lateArchive));
+  EXPECT_FALSE(QFileInfo::exists(lateFolder));
+  // Nothing else landed under the shared folder either.
+  EXPECT_EQ(listing(unzipFolder()), everythingBefore);
+
+  // Left, the screen's archive and pictures go with it.
+  const QString archive = three->archivePath();
+  const QString folder = three->unzipFolder();
+  nav->popViewControllerAnimated(false);
+  settle();
+  lintel::platform::drainGlobalQueues();
+  EXPECT_FALSE(QFile::exists(archive));
+  EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(PagerTest, WhatCannotBeShownSaysSoAndCloses) {

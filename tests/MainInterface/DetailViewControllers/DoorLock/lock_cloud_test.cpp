@@ -115,6 +115,7 @@ TEST_F(LockCloudTest, AHeadRefreshAsksTheThreeListsAndPagesTheNewestTwenty) {
   // Two stored records older than anything in the cloud.
   DoorLockTools::defaultTools().saveDoorLockHistoryArray(Array{opRecord("2", "old", kBase - 1000), opRecord("2", "older", kBase - 1010)}, *lock);
 
+  const std::int64_t before = std::time(nullptr);
   model.loadDataFirst();
   ASSERT_TRUE(waitRequests(1));
   advance(199);
@@ -123,6 +124,7 @@ TEST_F(LockCloudTest, AHeadRefreshAsksTheThreeListsAndPagesTheNewestTwenty) {
   ASSERT_TRUE(waitRequests(2));
   advance(200);
   ASSERT_TRUE(waitRequests(3));
+  const std::int64_t after = std::time(nullptr);
   const auto r = requests();
   EXPECT_EQ(r[0].fieldNames(), (QStringList{"userNo", "userPass", "type", "uid", "start", "end", "limit"}));
   EXPECT_EQ(r[0].field("type"), "8");
@@ -134,7 +136,8 @@ TEST_F(LockCloudTest, AHeadRefreshAsksTheThreeListsAndPagesTheNewestTwenty) {
   EXPECT_EQ(r[2].field("type"), "6");
   EXPECT_FALSE(r[2].fieldNames().contains("limit"));
   for (const auto& q : r) EXPECT_EQ(q.field("start"), "100");
-  EXPECT_NEAR(r[0].field("end").toLongLong(), std::time(nullptr), 5);
+  EXPECT_GE(r[0].field("end").toLongLong(), before);
+  EXPECT_LE(r[0].field("end").toLongLong(), after);
 
   ASSERT_TRUE(waitCalls(1));
   ASSERT_EQ(calls.size(), 1u);
@@ -249,6 +252,142 @@ TEST_F(LockCloudTest, AFailedLockListCallsBackAtOnceAndTheMergeStillRuns) {
     EXPECT_FALSE(calls[1].second);
     EXPECT_EQ(plainRecords(*calls[1].first), QJsonArray{alarm(key("illigalDoorOpenAlarm"), 3000)});
     cloud->setHistoryReply(8, std::nullopt);
+  }
+}
+
+// The user opens lock A, goes back and opens lock B before A's answers are in: A's late
+// answers change nothing, B's callbacks and files hold only B's rows and users.
+TEST_F(LockCloudTest, LateAnswersOfAnotherLockChangeNothing) {
+  const auto other = lockDevice(0x10006, "Back");
+  removeLockFiles(*other);
+  cloud->addRecords(lock->uId(), 8, {Record(kBase + 100, 2, QString("7"), 0).withAttData(0x09)});
+  cloud->addRecords(lock->uId(), 9, {Record(kBase + 200, 0x85, std::nullopt, 0).withClusterID(257)});
+  cloud->addRecords(lock->uId(), 6, {Record(kBase + 300, 50)});
+  cloud->addRecords(other->uId(), 8, {Record(kBase + 10, 2, QString("3"), 0).withAttData(0)});
+
+  cloud->holdAnswers(true);
+  loadAll();  // lock A, its three answers held back
+  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return cloud->heldAnswers() == 3; }, 5000));
+  model.setCurrentDeviceInfo(other);
+  model.loadDataFirst();
+  ASSERT_TRUE(waitRequests(4));
+  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return cloud->heldAnswers() == 4; }, 5000));
+  cloud->holdAnswers(false);
+  cloud->releaseHeldAnswers();  // A's three late answers, then B's lock list
+  advance(200);
+  ASSERT_TRUE(waitRequests(5));
+  advance(200);
+  ASSERT_TRUE(waitRequests(6));
+  ASSERT_TRUE(waitCalls(1));
+  lintel::platform::drainGlobalQueues();
+  settle();
+
+  const QJsonArray bRows{op("3", QString::fromStdString(key("keyPadEvent")), kBase + 10)};
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_TRUE(calls[0].first.has_value());
+  EXPECT_EQ(plainRecords(*calls[0].first), bRows);
+  EXPECT_EQ(readByPython(DoorLockTools::historyFilePath(other->uId())), bRows);
+  EXPECT_EQ(readByPython(DoorLockTools::usersFilePath(other->uId())), (QJsonObject{{"3", "3号用户"}}));
+  // Nor did A's answers reach A's files: they came for a lock no longer shown.
+  EXPECT_FALSE(std::filesystem::exists(DoorLockTools::historyFilePath(lock->uId())));
+  EXPECT_FALSE(std::filesystem::exists(DoorLockTools::usersFilePath(lock->uId())));
+  EXPECT_EQ(batteries, std::vector<std::string>{"0"});  // B's answer (A's would say "25")
+  removeLockFiles(*other);
+}
+
+// Lock A was viewed (its alarm list brought more than a page, the rest stayed in the model);
+// then every list of lock B fails: nothing of A reaches B's callbacks or B's record file.
+TEST_F(LockCloudTest, AFailedListOfTheNextLockTakesNothingOfTheLastOne) {
+  struct Case {
+    const char* name;
+    FakeGatewayCloud::Reply reply;
+  };
+  const Case cases[] = {
+      {"network error", {200, {}, {}, false, true}},
+      {"HTTP 500", {500, "text/html", R"({"ErrorMsg":"down"})", false}},
+      {"not JSON", {200, "text/html; charset=UTF-8", "<html>busy</html>", false}},
+  };
+  const auto other = lockDevice(0x10006, "Back");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    configureModel();
+    removeLockFiles(*other);
+    cloud->clearRecords();
+    QList<Record> alarms;
+    for (int i = 0; i < 25; ++i) alarms.append(Record(kBase + i, 0x85, std::nullopt, 0).withClusterID(257));
+    cloud->addRecords(lock->uId(), 9, alarms);
+    loadAll();
+    ASSERT_TRUE(waitCalls(1));
+    ASSERT_EQ(calls.back().first->size(), 20u);
+    lintel::platform::drainGlobalQueues();
+
+    const Array bStored{opRecord("4", "opened", kBase - 500)};
+    DoorLockTools::defaultTools().saveDoorLockHistoryArray(bStored, *other);
+    const QJsonValue bFile = readByPython(DoorLockTools::historyFilePath(other->uId()));
+    calls.clear();
+    cloud->setHistoryReply(c.reply);
+    model.setCurrentDeviceInfo(other);
+    const int before = int(requests().size());
+    model.loadDataFirst();
+    ASSERT_TRUE(waitRequests(before + 1));
+    advance(200);
+    ASSERT_TRUE(waitRequests(before + 2));
+    advance(200);
+    ASSERT_TRUE(waitRequests(before + 3));
+    ASSERT_TRUE(waitCalls(2));
+    lintel::platform::drainGlobalQueues();
+    settle();
+    EXPECT_FALSE(calls[0].first.has_value());
+    EXPECT_TRUE(calls[0].second);
+    for (const auto& call : calls) EXPECT_TRUE(!call.first || call.first->empty());
+    EXPECT_EQ(readByPython(DoorLockTools::historyFilePath(other->uId())), bFile);
+    cloud->setHistoryReply(std::nullopt);
+  }
+  removeLockFiles(*other);
+}
+
+// The lock screen and the record list each start a head refresh on appearing; when the second
+// starts before the first is answered, the first round's answers are dropped: every record is
+// listed once.
+TEST_F(LockCloudTest, OverlappingRefreshesListEachRecordOnce) {
+  QList<Record> lockRows;
+  for (int i = 0; i < 5; ++i) lockRows.append(Record(kBase + i * 100, 2, QString("1"), 0).withAttData(0));
+  cloud->addRecords(lock->uId(), 8, lockRows);
+  cloud->addRecords(lock->uId(), 9, {Record(kBase + 50, 0x85, std::nullopt, 0).withClusterID(257)});
+  struct Case {
+    const char* name;
+    int heldOfTheFirst;  // answers of the first round still on their way when the second starts
+  };
+  for (const Case& c : {Case{"the lock list on its way", 1}, Case{"all three on their way", 3}}) {
+    SCOPED_TRACE(c.name);
+    configureModel();
+    const int before = int(requests().size());
+    cloud->holdAnswers(true);
+    model.loadDataFirst();
+    ASSERT_TRUE(waitRequests(before + 1));
+    for (int i = 1; i < c.heldOfTheFirst; ++i) {
+      advance(200);
+      ASSERT_TRUE(waitRequests(before + 1 + i));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return cloud->heldAnswers() == c.heldOfTheFirst; }, 5000));
+    model.loadDataFirst();
+    ASSERT_TRUE(waitRequests(before + c.heldOfTheFirst + 1));
+    cloud->holdAnswers(false);
+    cloud->releaseHeldAnswers();
+    advance(200);
+    advance(200);
+    ASSERT_TRUE(waitCalls(1));
+    // Late answers of the first round would come now; give them the time of a round trip.
+    ASSERT_TRUE(waitRequests(before + c.heldOfTheFirst + 3));
+    lintel::platform::drainGlobalQueues();
+    settle();
+    ASSERT_FALSE(calls.empty());
+    ASSERT_TRUE(calls.back().first.has_value());
+    const std::vector<std::int64_t> expected{kBase + 400, kBase + 300, kBase + 200, kBase + 100, kBase + 50, kBase};
+    EXPECT_EQ(times(plainRecords(*calls.back().first)), expected);
+    for (const auto& call : calls) ASSERT_TRUE(call.first && call.first->size() <= expected.size());
+    calls.clear();
   }
 }
 

@@ -136,11 +136,13 @@ TEST_F(LockHistoryScreenTest, ARangeStartsOnPageOneAndHoldsAfterTheCloudAnswers)
   screen->regetHistoryInfo();
   lintel::platform::drainGlobalQueues();
   ASSERT_TRUE(waitRequests(2));
+  const std::int64_t asked = std::time(nullptr);
   QStringList types;
   for (const auto& r : requests()) {
     types << r.field("type");
     EXPECT_EQ(r.field("start"), "0");
-    EXPECT_NEAR(r.field("end").toLongLong(), now, 5);
+    EXPECT_GE(r.field("end").toLongLong(), now);
+    EXPECT_LE(r.field("end").toLongLong(), asked);
     EXPECT_FALSE(r.fieldNames().contains("limit"));
   }
   types.sort();

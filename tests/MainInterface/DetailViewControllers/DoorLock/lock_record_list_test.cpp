@@ -42,14 +42,18 @@ class LockRecordListTest : public LockScreensTest {
   LockHistoryViewController* list = nullptr;
 };
 
-TEST_F(LockRecordListTest, AFileNewerThanTheCloudIsShownInstead) {
+// Records of the file newer than the cloud's first (stored on the phone, not yet in the
+// cloud) stand on top of the cloud's list.
+TEST_F(LockRecordListTest, FileRecordsNewerThanTheCloudGoOnTop) {
   cloud->addRecords(lock->uId(), 8, {CloudRecord(kBase, 2, QString("1"), 0).withAttData(0),
                                      CloudRecord(kBase + 100, 2, QString("2"), 0).withAttData(0)});
   DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "5", "Grandma");
   DoorLockTools::defaultTools().saveDoorLockHistoryArray(
-      Array{opRecord("5", "opened", kBase + 500), opRecord("6", "closed", kBase + 400, "1")}, *lock);
+      Array{opRecord("5", "opened", kBase + 500), opRecord("6", "closed", kBase + 400, "1"),
+            opRecord("7", "older", kBase + 50)},
+      *lock);
   openList();
-  EXPECT_EQ(rowUsers(), (QStringList{"Grandma", "6"}));
+  EXPECT_EQ(rowUsers(), (QStringList{"Grandma", "6", "2号用户", "1号用户"}));
   EXPECT_EQ(hub->doorLockRefreshDelegate(), static_cast<DoorLockRefreshDelegate*>(list));
   EXPECT_TRUE(tips(list).isEmpty());
   auto* first = static_cast<DeviceHistoryCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
@@ -68,20 +72,57 @@ TEST_F(LockRecordListTest, AFileNewerThanTheCloudIsShownInstead) {
   EXPECT_EQ(rowUsers(), (QStringList{"2号用户", "1号用户"}));  // users the cloud named
 }
 
+// 25 records in the cloud and one on the phone a second newer: the first page and the phone's
+// record, then a pull up brings the five older ones, and the next one says there are no more.
+TEST_F(LockRecordListTest, APullUpPagesBelowAFileRecordAndThenSaysThereIsNoMore) {
+  QList<CloudRecord> rows;
+  for (int i = 0; i < 25; ++i) rows.append(CloudRecord(kBase + i * 100, 2, QString("1"), 0).withAttData(0));
+  cloud->addRecords(lock->uId(), 8, rows);
+  DoorLockTools::defaultTools().saveDoorLockHistoryArray(Array{opRecord("9", "opened", kBase + 2401)}, *lock);
+  openList();
+  ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 21);
+  EXPECT_EQ(rowUsers().first(), "9");
+  const auto pullUpAtTheEnd = [&] {
+    const int last = list->tableView()->numberOfRowsInSection(0) - 1;
+    list->tableView()->scrollToRowAtIndexPath({0, last}, lintel::platform::ScrollPosition::Bottom, false);
+    settle();
+    const int before = int(requests().size());
+    pull(list->tableView(), -200);
+    ASSERT_TRUE(waitRequests(before + 1));
+    advance(200);
+    ASSERT_TRUE(waitRequests(before + 3));
+  };
+  pullUpAtTheEnd();
+  ASSERT_TRUE(waitAnswer([&] { return list->tableView()->numberOfRowsInSection(0) == 26; }));
+  std::vector<std::int64_t> shown;
+  for (const auto& r : list->dataArray()) shown.push_back(r["time"].toInteger(0));
+  std::vector<std::int64_t> expected{kBase + 2401};
+  for (int i = 24; i >= 0; --i) expected.push_back(kBase + i * 100);
+  EXPECT_EQ(shown, expected);
+  EXPECT_TRUE(tips(list).isEmpty());
+
+  pullUpAtTheEnd();
+  ASSERT_TRUE(waitAnswer([&] { return !list->isFootRefresh(); }));
+  EXPECT_EQ(tips(list), QStringList{"没有更多数据了"});
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 26);
+}
+
 TEST_F(LockRecordListTest, APullUpOnAnEmptyListAsksTheThreeListsEndingNow) {
   openList();
   ASSERT_TRUE(list->dataArray().empty());
+  const std::int64_t before = std::time(nullptr);
   pull(list->tableView(), -200);
   ASSERT_TRUE(waitRequests(4));
   EXPECT_FALSE(list->footer()->isRefreshing());
   advance(200);
   ASSERT_TRUE(waitRequests(6));
+  const std::int64_t after = std::time(nullptr);
   const auto r = requests();
-  const std::int64_t now = std::time(nullptr);
   std::vector<QString> types;
   for (int i = 3; i < 6; ++i) {
     types.push_back(r[i].field("type"));
-    EXPECT_NEAR(r[i].field("end").toLongLong(), now, 5) << i;
+    EXPECT_GE(r[i].field("end").toLongLong(), before) << i;
+    EXPECT_LE(r[i].field("end").toLongLong(), after) << i;
   }
   // The two later lists leave together on separate connections: either may arrive first.
   EXPECT_EQ(types[0], "8");
@@ -97,10 +138,12 @@ TEST_F(LockRecordListTest, WithOnlyAlarmsListedTheAlarmListsEndBeforeTheOldestAl
                                      CloudRecord(7000, 4, std::nullopt, 0).withClusterID(257)});
   openList();
   ASSERT_EQ(list->dataArray().size(), 2u);
+  const std::int64_t before = std::time(nullptr);
   pull(list->tableView(), -200);
   ASSERT_TRUE(waitRequests(4));
   EXPECT_EQ(requests()[3].field("type"), "8");
-  EXPECT_NEAR(requests()[3].field("end").toLongLong(), std::time(nullptr), 5);
+  EXPECT_GE(requests()[3].field("end").toLongLong(), before);
+  EXPECT_LE(requests()[3].field("end").toLongLong(), std::time(nullptr));
   advance(199);
   settle();
   EXPECT_EQ(requests().size(), 4);

@@ -47,16 +47,19 @@ TEST_F(LockStoreTest, FilesAreNamedByTheSignedUid) {
 }
 
 TEST_F(LockStoreTest, AddedRecordsGoFirstAndTheNewestThousandStay) {
-  // The first record of a lock makes the file.
+  // The first record of a lock makes the file, stamped with the time of the save.
+  const std::int64_t before = std::time(nullptr);
   tools.saveDoorLockAlarmReportWithDevice(*lock, "报警");
+  const std::int64_t after = std::time(nullptr);
   QJsonArray one = records().toArray();
   ASSERT_EQ(one.size(), 1);
   const QJsonObject alarm = one[0].toObject();
   EXPECT_EQ(alarm.value("alarmType"), "报警");
   EXPECT_EQ(alarm.value("type"), "1");
   EXPECT_EQ(alarm.value("userID"), "-1");
-  const std::int64_t now = std::time(nullptr);
-  EXPECT_NEAR(alarm.value("time").toString().toLongLong(), now, 2);
+  const std::int64_t stamped = alarm.value("time").toString().toLongLong();
+  EXPECT_GE(stamped, before);
+  EXPECT_LE(stamped, after);
 
   // A full file: the new record first, the oldest gone.
   tools.saveDoorLockHistoryArray(history(1000, 5000000), *lock);

@@ -87,6 +87,7 @@ class CustomDeviceTest : public ir_test::IRScreensTest {
   static void removeFilesOf(std::uint32_t uid) {
     const std::string docs = documentsDirectory();
     std::filesystem::remove(docs + "/Custom" + std::to_string(uid) + ".plist");
+    std::filesystem::remove(docs + "/Custom" + std::to_string(uid) + ".plist.corrupt");
     for (int i = 0; i < 9; ++i) std::filesystem::remove(docs + "/" + std::to_string(uid) + "_" + std::to_string(i) + "_device.png");
   }
   static CustomDeviceView* remote() { return CustomDeviceView::defaultCustomDeviceView(); }
@@ -319,6 +320,34 @@ TEST_F(CustomDeviceTest, StoresOfOtherShapesAndASecondDeviceShowTheirOwnButtons)
   advance(500);
   open(customDevice(70197, 0x1235));
   for (int i = 0; i < 9; ++i) EXPECT_EQ(remote()->button(i)->currentTitle(), QString("custom%1").arg(i));
+}
+
+// A store that does not parse is moved aside before anything is written: the defaults show,
+// and the next confirmed edit writes a new file beside the damaged copy.
+TEST_F(CustomDeviceTest, ADamagedStoreIsMovedAsideAndTheNextEditWritesANewFile) {
+  const std::string damaged = "<?xml version=\"1.0\"?><plist><dict><key>customk9btn</key><array><dict>";
+  ASSERT_TRUE(writeFileAtomically(storeFile(), damaged));
+  auto device = customDevice();
+  open(device, 1);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(remote()->button(i)->currentTitle(), QString("custom%1").arg(i));
+  EXPECT_FALSE(std::filesystem::exists(storeFile()));
+  EXPECT_EQ(readWholeFile(storeFile() + ".corrupt"), damaged);
+
+  windowClick(remote()->button(4));
+  QPointer<SetCustomDeviceButtonsView> e = editor();
+  ASSERT_NE(e, nullptr);
+  e->nameText()->setText("TV");
+  e->dataText()->setText("A1B2");
+  windowClick(e->sureBtn());
+  EXPECT_EQ(toasts().back(), text("operatingSuccess"));
+  advance(500);
+  const auto json =
+      QJsonDocument::fromJson(QByteArray::fromStdString(lintel::testing::plistAsJsonByPython(storeFile()))).object();
+  const auto entries = json["dict"].toObject()["customk9btn"].toObject()["array"].toArray();
+  ASSERT_EQ(entries.size(), 9);
+  EXPECT_EQ(entries[4].toObject()["dict"].toObject()["k9name"].toObject()["string"].toString(), "TV");
+  EXPECT_EQ(entries[0].toObject()["dict"].toObject()["k9name"].toObject()["string"].toString(), "custom0");
+  EXPECT_EQ(readWholeFile(storeFile() + ".corrupt"), damaged);
 }
 
 TEST_F(CustomDeviceTest, ManagerModeRenamesTheDeviceAndTheKeyboardTakesTheFirstPress) {
