@@ -100,7 +100,8 @@ void fillSceneDestinations() {
 // lock's record list above it.
 void fillDoorLockDestinations(DetailTabBarViewController* hub) {
   QPointer<DetailTabBarViewController> guarded(hub);
-  ModeItemView::destinations().doorLock = [guarded](ZqDefaultViewController* owner, std::shared_ptr<DeviceInfo> lock) {
+  ModeItemView::destinations().doorLock = [guarded](lintel::platform::ViewController* owner,
+                                                    std::shared_ptr<DeviceInfo> lock) {
     auto* nav = owner ? owner->navigationController() : nullptr;
     if (!nav || !lock) return;
     nav->pushViewController(TheDoorLockViewController::initWithDoorLock(std::move(lock), guarded.data()), true);

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QTimeZone>
 #include <QFileInfo>
 #include <QLocale>
@@ -38,6 +39,29 @@ class NoticeTipTap : public StatusBarTapDelegate {
     LocalNotificationAlertView* list = LocalNotificationAlertView::instanceLocalNotificationAlertView();
     if (list->isNowHidden()) list->show();
   }
+};
+
+// Watches the window come back to the front after another window had the focus.
+class WindowReactivation : public QObject {
+ public:
+  WindowReactivation(QWidget* window, std::function<void()> action) : QObject(window), action_(std::move(action)) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::WindowDeactivate) {
+      away_ = true;
+    } else if (event->type() == QEvent::WindowActivate && away_) {
+      away_ = false;
+      if (action_) action_();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> action_;
+  bool away_ = false;
 };
 
 constexpr char kTag[] = "app";
@@ -132,6 +156,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Dictionary& launchOptions)
   window_->setPalette(pal);
   window_->makeKeyAndVisible();
   ApplicationLifecycle::shared().watchWindow(window_);
+  // A user who missed a notice's tip finds the stored notices when coming back to the window.
+  std::weak_ptr<bool> watching = alive_;
+  new WindowReactivation(window_, [this, watching] {
+    if (watching.lock()) showStoredNotices();
+  });
 
   userNameAndPassArray_ = defaults().arrayForKey(kSavedAccountsKey);
 
@@ -256,6 +285,12 @@ void AppDelegate::raiseNotice(const QString& text, unsigned type, std::uint32_t 
   if (!noticeTipTap_) noticeTipTap_ = std::make_unique<NoticeTipTap>();
   MyStatusBarTipsWindow::shareTipsWindow()->showTipsWithImage(imageNamed("notificationImage"),
                                                               QString::fromStdString(n.alertBody), 3, noticeTipTap_.get());
+}
+
+void AppDelegate::showStoredNotices() {
+  if (localNotificationsArray_.empty()) return;
+  LocalNotificationAlertView* list = LocalNotificationAlertView::instanceLocalNotificationAlertView();
+  if (list->isNowHidden()) list->show();
 }
 
 void AppDelegate::clearLocalNotificationArray() {
@@ -450,8 +485,12 @@ void AppDelegate::applicationDidEnterBackground() {
   LYHudView* hud = LYHudView::defaultHudView();
   if (hud->isShowing()) hud->showHUDWithText(QString(), LYHudView::Dismiss, true, Qt::transparent);
   YKDiviradModel::sharedIndtanced().setIsForeground(false);
-  YKDiviradModel::sharedIndtanced().ykDiviradExit();
+  // The viewer kit stays logged in: a minimised or hidden window still runs, and no push
+  // reaches this desktop, so a visitor's ring comes only through the kit's session. It logs
+  // out when the application quits (or the user logs out).
 }
+
+void AppDelegate::applicationDidBecomeActive() { showStoredNotices(); }
 
 void AppDelegate::applicationWillResignActive() {
   push().setBadge(0);
@@ -460,6 +499,7 @@ void AppDelegate::applicationWillResignActive() {
 
 void AppDelegate::applicationWillTerminate() {
   writeTheLocalNotiToFile();
+  YKDiviradModel::sharedIndtanced().ykDiviradExit();
   JNI_iOS_SDK* gateway = &link();
   dispatchGlobal([gateway] { gateway->ReleaseResource(); });
 }

@@ -125,6 +125,8 @@ class AppDelegate : public lintel::platform::ApplicationDelegate, public lintel:
   // The notice records, oldest first.
   const lintel::platform::Array& localNotificationArray() const { return localNotificationsArray_; }
   void clearLocalNotificationArray();
+  // Shows the notice list when notices are stored and it is hidden.
+  void showStoredNotices();
   void writeTheLocalNotiToFile();
   // The array stored under "notificationAlertInfo", or null.
   lintel::platform::Value getTheLocalNotis() const;
@@ -179,6 +181,8 @@ class AppDelegate : public lintel::platform::ApplicationDelegate, public lintel:
   void applicationWillEnterForeground() override;
   void applicationDidEnterBackground() override;
   void applicationWillResignActive() override;
+  // With stored notices, their list comes up (also when the window is activated again).
+  void applicationDidBecomeActive() override;
   void applicationWillTerminate() override;
   void didRegisterForRemoteNotificationsWithDeviceToken(const lintel::platform::Data& deviceToken) override;
   void didFailToRegisterForRemoteNotificationsWithError(const std::string& error) override;

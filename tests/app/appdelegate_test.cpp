@@ -5,6 +5,7 @@
 #define LINTEL_UI_TEST_MAIN
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <algorithm>
 #include <csignal>
@@ -15,6 +16,7 @@
 
 #include "Common/LYHudView.h"
 #include "Common/MyStatusBarTipsWindow.h"
+#include "MainInterface/DetailViewControllers/Divirad/ConnectView.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockHistoryViewController.h"
 #include "MainInterface/DetailViewControllers/Sensor/LocalNotificationAlertView.h"
@@ -22,6 +24,8 @@
 #include "app/AppDelegate.h"
 #include "fakes/fake_gateway_peers.h"
 #include "fakes/fake_push_service.h"
+#include "fakes/qt/FakeKitCloud.h"
+#include "fakes/qt/SimulatedDoorViewer.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/folders.h"
 #include "platform/log.h"
@@ -32,6 +36,9 @@
 #include "platform/user_defaults.h"
 #include "support/temp_dir.h"
 #include "support/ui_test.h"
+#include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
+#include "viewer/WebSocket/OstraCloudConfig.h"
+#include "viewer/WebSocket/WebSocketClient.h"
 
 using namespace lintel::platform;
 using lintel::fakes::CallLog;
@@ -686,6 +693,100 @@ TEST_F(AppDelegateTest, ATapOnANoticesTipShowsTheNoticeList) {
   auto* row = qobject_cast<NotiCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->textLabel()->text(), "[Hall] open");
+}
+
+TEST_F(AppDelegateTest, ComingBackToTheWindowShowsTheStoredNotices) {
+  launch();
+  LocalNotificationAlertView* list = LocalNotificationAlertView::instanceLocalNotificationAlertView();
+  QWidget* window = delegate->window();
+  QWidget other;  // another application's window takes the focus
+  other.resize(100, 100);
+  other.show();
+  const auto focus = [](QWidget* w) {
+    w->activateWindow();
+    return QTest::qWaitForWindowActive(w);
+  };
+  ASSERT_TRUE(focus(window));
+  // Nothing stored: coming back shows nothing.
+  ASSERT_TRUE(focus(&other));
+  ASSERT_TRUE(focus(window));
+  EXPECT_TRUE(list->isNowHidden());
+  // A notice while the user is elsewhere: its tip goes unseen.
+  ASSERT_TRUE(focus(&other));
+  raise("[Hall] open", 0, device(1, 0x0402));
+  advance(3500);
+  EXPECT_FALSE(MyStatusBarTipsWindow::shareTipsWindow()->isShown());
+  EXPECT_TRUE(list->isNowHidden());
+  ASSERT_TRUE(focus(window));
+  EXPECT_FALSE(list->isNowHidden());
+  advance(500);
+  ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
+  // Closed, the list empties the notices: the next return shows nothing.
+  lintel::testing::windowClick(list->closeBtn());
+  EXPECT_TRUE(delegate->localNotificationArray().empty());
+  advance(400);
+  ASSERT_TRUE(focus(&other));
+  ASSERT_TRUE(focus(window));
+  EXPECT_TRUE(list->isNowHidden());
+}
+
+// The door viewer's kit against its fake cloud, with a simulated viewer behind it.
+class AppDelegateViewerTest : public AppDelegateTest {
+ protected:
+  void SetUp() override {
+    AppDelegateTest::SetUp();
+    auto& d = UserDefaults::standardUserDefaults();
+    d.setObject(Value(lintel::testing::FakeKitCloud::caCertificatePath().toStdString()), lintel::viewer::kCloudCAFileKey);
+    d.setObject(Value("127.0.0.1"), lintel::viewer::kDistributionHostKey);
+    d.setInteger(cloud.port(), lintel::viewer::kDistributionPortKey);
+    cloud.setAppKey(YKDiviradModel::kAppKey);
+  }
+  void TearDown() override {
+    YKDiviradModel::sharedIndtanced().resetForTests();
+    WebSocketClient::sharedInstance().closeWebsocket();
+    UserDefaults::standardUserDefaults().removeObjectForKey(lintel::viewer::kCloudCAFileKey);
+    AppDelegateTest::TearDown();
+  }
+  // Runs Qt's events and the main queue (virtual time stands still) until `done` holds.
+  bool pump(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(5000);
+    while (!done()) {
+      if (deadline.hasExpired()) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      loop.runUntilIdle();
+    }
+    return true;
+  }
+
+  lintel::testing::FakeKitCloud cloud;
+};
+
+TEST_F(AppDelegateViewerTest, AMinimisedWindowStillRingsAndTheViewerLogsOutAtQuit) {
+  AppDelegate& d = launch();
+  lintel::testing::SimulatedDoorViewer::Options options;
+  options.uid = QStringLiteral("D1");
+  lintel::testing::SimulatedDoorViewer viewer(cloud, options);
+  YKDiviradModel& model = YKDiviradModel::sharedIndtanced();
+  model.ykDiviradLoginWithUserName(QStringLiteral("alice"));
+  ASSERT_TRUE(pump([&] { return cloud.loginsAccepted() > 0 && ZOVovizizoRuzeveziz::ostraIsLogin(); }));
+
+  d.window()->showMinimized();
+  ASSERT_EQ(ApplicationLifecycle::shared().applicationState(), ApplicationState::Background);
+  EXPECT_TRUE(ZOVovizizoRuzeveziz::ostraIsLogin());
+  viewer.ring(QStringLiteral("U1001"), QStringLiteral("RING1"));
+  ASSERT_TRUE(pump([&] { return model.ringPanel() != nullptr; }));
+  d.window()->showNormal();
+  settle();
+  EXPECT_EQ(ApplicationLifecycle::shared().applicationState(), ApplicationState::Active);
+  ConnectView* panel = model.ringPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->window(), d.window());
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->deviceUid(), "D1");
+  EXPECT_EQ(cloud.loginsAccepted(), 1);  // the same session all along
+
+  ApplicationLifecycle::shared().terminate();
+  EXPECT_FALSE(ZOVovizizoRuzeveziz::ostraIsLogin());
 }
 
 // --- opening a notice ----------------------------------------------------------------------------------

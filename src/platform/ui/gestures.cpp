@@ -1,7 +1,9 @@
 #include "platform/ui/gestures.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include "platform/queues.h"
 
@@ -73,7 +75,41 @@ TapGestureRecognizer::TapGestureRecognizer(QWidget* view, std::function<void(QPo
   view->installEventFilter(this);
 }
 
+void TapGestureRecognizer::setReceivesTouchesInSubviews(std::function<bool(QWidget*)> shouldReceive) {
+  shouldReceive_ = std::move(shouldReceive);
+  if (subviews_) return;
+  subviews_ = true;
+  pressing_ = false;
+  // The window's own mouse events are watched, before they reach any widget.
+  if (view_) view_->removeEventFilter(this);
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool TapGestureRecognizer::windowEvent(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return false;
+  if (!watched->isWindowType() || !view_ || !view_->isVisible()) return false;
+  QWidget* top = view_->window();
+  if (top->windowHandle() != watched) return false;
+  auto* e = static_cast<QMouseEvent*>(event);
+  if (e->button() != Qt::LeftButton) return false;
+  const QPoint global = e->globalPosition().toPoint();
+  if (type == QEvent::MouseButtonPress) {
+    QWidget* touched = top->childAt(e->position().toPoint());  // the window's own coordinates
+    if (!touched) touched = top;
+    pressing_ = (touched == view_ || view_->isAncestorOf(touched)) && (!shouldReceive_ || shouldReceive_(touched));
+    start_ = global;
+    return false;
+  }
+  if (!pressing_) return false;
+  pressing_ = false;
+  const QPoint p = view_->mapFromGlobal(global);
+  if (!far(global, start_) && view_->rect().contains(p) && action_) action_(p);
+  return false;
+}
+
 bool TapGestureRecognizer::eventFilter(QObject* watched, QEvent* event) {
+  if (subviews_) return windowEvent(watched, event);
   if (watched != view_) return false;
   if (event->type() == QEvent::MouseButtonPress) {
     auto* e = static_cast<QMouseEvent*>(event);

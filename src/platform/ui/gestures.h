@@ -3,7 +3,10 @@
 //   duration (0.5 s unless set) begins the gesture, its release ends it; the duration runs
 //   on the main queue's clock. Once it has begun, the view's own press is cancelled, so a
 //   button under it does not also report a tap.
-// - TapGestureRecognizer: a press and release within 10 points on the view.
+// - TapGestureRecognizer: a press and release within 10 points on the view. By default it
+//   hears only touches that reach the view itself; with setReceivesTouchesInSubviews() it
+//   also hears those that land on the view's subviews, as a phone's recogniser does, while
+//   the touched widget still gets its touch as usual.
 // The recogniser belongs to its view (its QObject parent) and goes with it.
 #pragma once
 
@@ -46,13 +49,20 @@ class TapGestureRecognizer : public QObject {
   Q_OBJECT
  public:
   TapGestureRecognizer(QWidget* view, std::function<void(QPoint)> action);
+  // Taps on the view's subviews count too (hit testing at the window finds the touched
+  // widget); `shouldReceive` may refuse a touched widget (a button, a row), and that tap is
+  // left to it alone.
+  void setReceivesTouchesInSubviews(std::function<bool(QWidget* touched)> shouldReceive = {});
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool windowEvent(QObject* watched, QEvent* event);
   QPointer<QWidget> view_;
   std::function<void(QPoint)> action_;
+  std::function<bool(QWidget*)> shouldReceive_;
+  bool subviews_ = false;
   bool pressing_ = false;
   QPoint start_;
 };

@@ -194,6 +194,37 @@ TEST_F(ControlsTest, BadgeHidesWhenEmptyAndGrowsWithItsText) {
   EXPECT_TRUE(badge->isHidden());
 }
 
+TEST_F(ControlsTest, ATapRecogniserOnSubviewsHearsTapsOnThemAndLeavesTheRefusedAlone) {
+  QWidget page;
+  page.resize(200, 200);
+  auto* screen = new View(&page);
+  screen->setGeometry(0, 0, 200, 150);
+  auto* title = new Label("title", screen);
+  title->setGeometry(10, 10, 100, 30);
+  auto* button = new Button(screen);
+  button->setGeometry(10, 60, 100, 40);
+  auto* beside = new View(&page);  // outside the recogniser's view
+  beside->setGeometry(0, 150, 200, 50);
+  page.show();
+  int buttonTaps = 0;
+  std::vector<QPoint> heard;
+  QObject::connect(button, &Button::touchUpInside, [&] { ++buttonTaps; });
+  auto* recogniser = new TapGestureRecognizer(screen, [&](QPoint p) { heard.push_back(p); });
+  recogniser->setReceivesTouchesInSubviews([](QWidget* touched) { return !qobject_cast<Button*>(touched); });
+  lintel::testing::windowClick(title, QPoint(5, 5));
+  EXPECT_EQ(heard, std::vector<QPoint>{QPoint(15, 15)});
+  lintel::testing::windowClick(button);  // refused: the button alone takes it
+  EXPECT_EQ(buttonTaps, 1);
+  EXPECT_EQ(heard.size(), 1u);
+  lintel::testing::windowClick(beside);
+  EXPECT_EQ(heard.size(), 1u);
+  // A press that wanders off is no tap.
+  lintel::testing::windowPress(title, QPoint(5, 5));
+  lintel::testing::windowMove(title, QPoint(60, 5));
+  lintel::testing::windowRelease(title, QPoint(60, 5));
+  EXPECT_EQ(heard.size(), 1u);
+}
+
 TEST_F(ControlsTest, LabelShrinksToFitItsWidth) {
   Label l("网关固件升级成功");
   l.resize(60, 20);

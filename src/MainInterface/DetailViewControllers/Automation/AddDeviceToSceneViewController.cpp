@@ -346,7 +346,8 @@ SenceData AddDeviceToSceneViewController::sceneDataToSave() const {
 
 void AddDeviceToSceneViewController::saveBtnClick() {
   auto scene = theSceneInfo_.lock();
-  if (theCurrentType_ != AddType || !scene || theDeviceInfo_.expired()) return;
+  if (saving_ || theCurrentType_ != AddType || !scene || theDeviceInfo_.expired()) return;
+  saving_ = true;
   auto record = std::make_shared<SenceData>(sceneDataToSave());
   const lintel::gateway::Text name = scene->senceName();
   std::weak_ptr<SenceInfo> weakScene = scene;
@@ -356,6 +357,7 @@ void AddDeviceToSceneViewController::saveBtnClick() {
     const int result = link->addDeviceToSceneBySceneName(name, *record);
     mainQueue().post([result, record, weakScene, self] {
       if (result < 1) {
+        if (self) self->saving_ = false;  // the screen stays: the user may try again
         Toast::alertWithDefaultColorMSG(text("addFailed"));
         return;
       }

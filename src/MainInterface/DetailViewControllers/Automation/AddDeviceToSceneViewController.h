@@ -94,6 +94,8 @@ class AddDeviceToSceneViewController : public ZqDefaultViewController,
   std::uint8_t theDevToSceneType_ = 0;
   bool marks_[3] = {false, false, false};
   bool isGoingToPortrait_ = true;
+  // An add is on its way to the gateway: a second click on "save" sends nothing.
+  bool saving_ = false;
 
   QPointer<lintel::platform::Label> temperatureLabel_, colorLabel_, levelLabel_, delayLabel_;
   QPointer<LYImageColorPicker> temperaturePicker_, colorPicker_;

@@ -1,5 +1,7 @@
 #include "MainInterface/DetailViewControllers/Automation/EditTimerViewController.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <algorithm>
 
 #include "Common/Helpers/DeviceControlRules.h"
@@ -10,6 +12,7 @@
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
+#include "platform/ui/gestures.h"
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
@@ -21,6 +24,21 @@ constexpr int kListRowHeight = 44;
 constexpr std::uint16_t kCurtain = 0x0202;
 
 QString two(int v) { return QString("%1").arg(v, 2, 10, QChar('0')); }
+
+// Whether a tap on `touched` (inside `screen`) is the screen's: not on a button, and not on
+// the bare part of a table row (its content view, its labels and pictures), which keep
+// their own taps.
+bool tapIsTheScreens(QWidget* touched, QWidget* screen) {
+  bool bare = true;
+  for (QWidget* w = touched; w && w != screen; w = w->parentWidget()) {
+    if (qobject_cast<QAbstractButton*>(w)) return false;
+    if (qobject_cast<TableViewCell*>(w)) return !bare;
+    auto* cell = qobject_cast<TableViewCell*>(w->parentWidget());
+    const bool content = cell && cell->contentView() == w;
+    if (!content && !qobject_cast<QLabel*>(w) && !qobject_cast<ImageView*>(w)) bare = false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -92,6 +110,9 @@ void EditTimerViewController::viewDidLoad() {
   tableView_->setDelegate(this);
   tableView_->setAllowsSelection(false);
   makeControls();
+  // A tap on the screen closes the value list.
+  auto* tap = new TapGestureRecognizer(view(), [this](QPoint) { hideTheTableViwe(); });
+  tap->setReceivesTouchesInSubviews([this](QWidget* touched) { return tapIsTheScreens(touched, view()); });
 }
 
 void EditTimerViewController::makeControls() {
@@ -276,8 +297,10 @@ void EditTimerViewController::detailTimerSegmentClick(int index) {
   }
   if (currentEditMode_ != 1 || index < 0 || index > 2) return;
   selectedTimeSegIndex_ = index;
-  if (isTimeListShown() && currentTableType_ == std::uint64_t(index)) return;
+  if (isTimeListShown() && !listFading_ && currentTableType_ == std::uint64_t(index)) return;
   currentTableType_ = std::uint64_t(index);
+  listFading_ = false;
+  ++listClosing_;
   if (!theTimeTableView_) {
     theTimeTableView_ = new TableView(TableViewStyle::Plain, view());
     theTimeTableView_->setObjectName("theTimeTableView");
@@ -312,10 +335,14 @@ void EditTimerViewController::tableViewDidSelectRowAtIndexPath(TableView* tv, In
 }
 
 void EditTimerViewController::hideTheTableViwe() {
-  if (!isTimeListShown()) return;
-  QPointer<TableView> list = theTimeTableView_;
-  mainQueue().postAfter(Millis(100), [list] {
-    if (list) list->hide();
+  if (!isTimeListShown() || listFading_) return;
+  listFading_ = true;
+  const std::uint64_t closing = ++listClosing_;
+  QPointer<EditTimerViewController> self(this);
+  mainQueue().postAfter(Millis(100), [self, closing] {
+    if (!self || self->listClosing_ != closing) return;  // opened again meanwhile
+    self->listFading_ = false;
+    if (self->theTimeTableView_) self->theTimeTableView_->hide();
   });
 }
 
@@ -420,11 +447,13 @@ TimerInfo EditTimerViewController::timerToSave() const {
 
 void EditTimerViewController::sureBtnClick() {
   hideTheTableViwe();
-  if (currentEditMode_ != 1) return;
+  // One timer per save: a second click while it goes (the screen closes after it) sends nothing.
+  if (currentEditMode_ != 1 || saving_) return;
   if (workMode_ == 0) {
     Toast::alertWithDefaultColorMSG(text("selectWorkmode"));
     return;
   }
+  saving_ = true;
   const TimerInfo timer = timerToSave();
   std::weak_ptr<DeviceInfo> device = currentDeviceInfo_;
   std::weak_ptr<GroupInfo> group = currentGroupInfo_;

@@ -8,7 +8,10 @@
 // - "Save" reads the controls, sends the timer and then asks for every timer again, in one
 //   background task; the outcome comes back to the main queue: a toast, and the screen goes
 //   0.5 s later. A local timer of the same hour and minute leaves the target's list only
-//   when the add was queued. No thread waits for another.
+//   when the add was queued. No thread waits for another. A second "save" (a double click)
+//   sends nothing more.
+// - A tap anywhere on the screen closes the value list, except on a button or on the bare
+//   part of a table row (the list's own rows included).
 #pragma once
 
 #include <QPointer>
@@ -106,6 +109,11 @@ class EditTimerViewController : public ZqDefaultViewController,
   std::uint64_t temperatureValue_ = 0;
   std::uint64_t currentTableType_ = 0;
   std::int64_t selectedTimeSegIndex_ = -1;
+  // Counts the value list's closings: a closing still fading ends only if the list was not
+  // opened again meanwhile.
+  std::uint64_t listClosing_ = 0;
+  bool listFading_ = false;
+  bool saving_ = false;
   bool isGoingToPortrait_ = true;
   std::vector<Section> sections_;
 

@@ -190,6 +190,7 @@ void GroupEditViewController::didSelected(bool selected, IndexPath ip) {
 // ---- save ----------------------------------------------------------------------------------------
 
 void GroupEditViewController::saveBtnClick() {
+  if (saving_) return;
   lintel::gateway::Text name;
   if (isCreateNewGroup_) {
     const QString typed = textField_ ? textField_->text() : QString();
@@ -230,6 +231,7 @@ void GroupEditViewController::saveBtnClick() {
     if (std::find(oldIndexPaths_.begin(), oldIndexPaths_.end(), ip) == oldIndexPaths_.end())
       if (auto d = deviceAt(ip)) added->push_back(d->uId());
 
+  saving_ = true;
   JNI_iOS_SDK* link = &automationLink();
   if (!isCreateNewGroup_ && !removed->empty())
     dispatchGlobal([link, removed, name] { runMembershipJob(link, removed, name, false, kDeletePace, 0); });

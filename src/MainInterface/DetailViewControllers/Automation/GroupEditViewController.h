@@ -96,6 +96,8 @@ class GroupEditViewController : public ZqDefaultViewController,
   std::shared_ptr<GroupInfo> groupInformation_;
   bool isCreateNewGroup_ = false;
   bool listsBuilt_ = false;
+  // A save is under way (the screen closes after it): a second click sends nothing.
+  bool saving_ = false;
   bool isGoingToPortrait_ = true;
   std::vector<std::shared_ptr<DeviceInfo>> canEditArray_;
   std::vector<std::shared_ptr<DeviceInfo>> currentSelectedArray_;

@@ -148,7 +148,8 @@ TableViewCell* GroupShowViewController::tableViewCellForRowAtIndexPath(TableView
   cell->setSelectionStyle(TableViewCell::SelectionNone);
   std::shared_ptr<DeviceInfo> d =
       group_ && ip.row < int(group_->deviceArray().size()) ? group_->deviceArray()[ip.row] : nullptr;
-  cell->fillCellWithDeciceInfo(d, ip, nullptr, false, false);
+  // The row opens a lock's screen over this one.
+  cell->fillCellWithDeciceInfo(d, ip, this, false, false);
   return cell;
 }
 

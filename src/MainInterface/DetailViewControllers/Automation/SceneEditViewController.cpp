@@ -157,6 +157,7 @@ void SceneEditViewController::viewTapGesture() {
 // ---- create and rename --------------------------------------------------------------------------
 
 void SceneEditViewController::changeSceneName() {
+  if (naming_) return;
   const QString typed = textField_ ? textField_->text() : QString();
   const std::string name = typed.toUtf8().toStdString();
   const std::optional<std::string> current = sceneInformation_ ? sceneInformation_->senceName() : std::nullopt;
@@ -175,15 +176,18 @@ void SceneEditViewController::changeSceneName() {
   }
   JNI_iOS_SDK* link = &automationLink();
   QPointer<SceneEditViewController> self(this);
+  naming_ = true;
   if (!sceneInformation_) {
     dispatchGlobal([link, name, self] {
       const int result = link->addANewSceneByName(name);
       mainQueue().post([result, name, self] {
         if (result < 1) {
+          if (self) self->naming_ = false;
           toast("addFailed");
           return;
         }
         mainQueue().postAfter(kLookUpAfterCreate, [name, self] {
+          if (self) self->naming_ = false;
           // The scene the gateway reported under the name that was sent.
           std::shared_ptr<SenceInfo> found;
           for (const auto& s : DetailTabBarViewController::defaultDetailTabBarViewController()->allTheSencesArray())
@@ -211,6 +215,7 @@ void SceneEditViewController::changeSceneName() {
   dispatchGlobal([link, id, name, scene, self] {
     const int result = link->changeSceneNameBySenceID(id, name);
     mainQueue().post([result, name, scene, self] {
+      if (self) self->naming_ = false;
       if (result < 1) {
         toast("changeNameFailed");
         return;

@@ -86,6 +86,8 @@ class SceneEditViewController : public ZqDefaultViewController,
 
   std::shared_ptr<SenceInfo> sceneInformation_;
   bool isCreateNewScene_ = false;
+  // A create or rename is on its way to the gateway: a second click sends nothing.
+  bool naming_ = false;
   bool isGoingToPortrait_ = true;
   std::vector<std::shared_ptr<DeviceInfo>> canEditDeviceArray_, sceneDatasDeviceArray_, canBeAddedDeviceArray_;
 

@@ -85,7 +85,7 @@ void EquipListCell::paintEvent(QPaintEvent* e) {
 }
 
 void EquipListCell::fillCellWithDeciceInfo(const std::shared_ptr<DeviceInfo>& device, IndexPath atIndexPath,
-                                           ZqDefaultViewController* viewController, bool isSelected,
+                                           lintel::platform::ViewController* viewController, bool isSelected,
                                            bool canBeSelected) {
   theViewController_ = viewController;
   haveSelected_ = isSelected;

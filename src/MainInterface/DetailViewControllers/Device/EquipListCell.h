@@ -2,7 +2,8 @@
 // group member list and the scene-switch binding screen: the device's type icon (online or
 // offline), "name-online state", its type name, an on/off switch that sends the gateway's
 // on/off command, and in manager mode a check box with which the list screen selects
-// devices. A tap on a door-lock row opens the lock screen.
+// devices. A tap on a door-lock row opens the lock screen over the screen that filled the row
+// (any screen: the group screen is a plain one).
 //
 // The switch's position is read on the main thread at the tap; the row's commands leave one
 // after another, in the order of the taps, on the row's serial queue.
@@ -39,7 +40,7 @@ class EquipListCell : public lintel::platform::TableViewCell {
   static void setGatewayLink(JNI_iOS_SDK* link);
 
   void fillCellWithDeciceInfo(const std::shared_ptr<DeviceInfo>& device, lintel::platform::IndexPath atIndexPath,
-                              ZqDefaultViewController* viewController, bool isSelected, bool canBeSelected);
+                              lintel::platform::ViewController* viewController, bool isSelected, bool canBeSelected);
   void fillWithDevice(const std::shared_ptr<DeviceInfo>& device);
   void fillWithScene(const std::shared_ptr<SenceInfo>& scene);
   bool isNowSelected() const { return haveSelected_; }
@@ -82,7 +83,7 @@ class EquipListCell : public lintel::platform::TableViewCell {
   lintel::platform::IndexPath indexPath_;
   lintel::platform::WeakDelegate<EquipCellSelectDelegate> delegate_;
   std::shared_ptr<DeviceInfo> currentDeviceInfo_;
-  QPointer<ZqDefaultViewController> theViewController_;
+  QPointer<lintel::platform::ViewController> theViewController_;
   QString iconName_;
   bool haveSelected_ = false;
   bool canSelected_ = false;

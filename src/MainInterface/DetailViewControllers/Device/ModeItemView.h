@@ -54,7 +54,8 @@ class ModeItemView : public QWidget,
     std::function<void(ZqDefaultViewController*, std::shared_ptr<GroupInfo>)> groupControl;
     std::function<void(ZqDefaultViewController*, std::shared_ptr<GroupInfo>)> groupEditor;
     std::function<void(ZqDefaultViewController*, std::shared_ptr<DeviceInfo>)> sceneSwitchBinding;
-    std::function<void(ZqDefaultViewController*, std::shared_ptr<DeviceInfo>)> doorLock;
+    // Also from the device rows of the group screens, whose owner may be any screen.
+    std::function<void(lintel::platform::ViewController*, std::shared_ptr<DeviceInfo>)> doorLock;
     std::function<void(ZqDefaultViewController*, std::shared_ptr<DeviceInfo>)> sensor;
     std::function<void(ZqDefaultViewController*, std::shared_ptr<DeviceInfo>)> infraredDevice;
     std::function<void(ZqDefaultViewController*, std::shared_ptr<DeviceInfo>)> customRemote;

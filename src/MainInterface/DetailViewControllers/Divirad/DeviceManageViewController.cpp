@@ -516,6 +516,8 @@ void DeviceManageViewController::setSessionNick(const QString& nick) {
 // ---- saving -------------------------------------------------------------------------------------
 
 void DeviceManageViewController::comBtnAct() {
+  // Already leaving after a save: a second click sends nothing and pops nothing more.
+  if (NavigationController* nav = navigationController(); nav && nav->topViewController() != this) return;
   if (deviceUid_.isEmpty() || !settingsRead_) {
     // Offline, or the viewer's settings are not read yet: nothing to send back.
     presentMessageTips(this, text("deviceIsOff"));

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QNativeGestureEvent>
 #include <QScrollBar>
@@ -59,12 +60,57 @@ ZoomPage::ZoomPage(QSize size, QWidget* parent) : QWidget(parent) {
 
 void ZoomPage::setZoomScale(double scale) {
   zoom_ = std::clamp(scale, kMinZoom, kMaxZoom);
-  // The zoomed picture stays centred on the page.
+  if (zoom_ <= kMinZoom) pan_ = QPointF();
+  placePicture();
+  emit zoomed();
+}
+
+void ZoomPage::placePicture() {
+  // The zoomed picture grows about its place at zoom 1, then moves by the offset: along a
+  // side longer than the page's no edge comes inside the page, along a shorter one it stays
+  // centred.
   const QSizeF grown(frame_.width() * zoom_, frame_.height() * zoom_);
   const QPointF centre = frame_.center();
-  picture_->setGeometry(
-      QRectF(centre.x() - grown.width() / 2, centre.y() - grown.height() / 2, grown.width(), grown.height()).toRect());
-  emit zoomed();
+  const QRectF centred(centre.x() - grown.width() / 2, centre.y() - grown.height() / 2, grown.width(), grown.height());
+  auto hold = [](double offset, double start, double length, double room) {
+    if (length <= room) return 0.0;
+    // start + offset within [room - length, 0]
+    return std::clamp(offset, room - length - start, -start);
+  };
+  pan_ = QPointF(hold(pan_.x(), centred.x(), centred.width(), width()),
+                 hold(pan_.y(), centred.y(), centred.height(), height()));
+  picture_->setGeometry(centred.translated(pan_).toRect());
+}
+
+void ZoomPage::mousePressEvent(QMouseEvent* e) {
+  // At zoom 1 the page has nothing to move: the drag goes on to the pager.
+  if (e->button() != Qt::LeftButton || zoom_ <= kMinZoom) {
+    e->ignore();
+    return;
+  }
+  panning_ = true;
+  panStart_ = e->globalPosition();
+  panStartOffset_ = pan_;
+  e->accept();
+}
+
+void ZoomPage::mouseMoveEvent(QMouseEvent* e) {
+  if (!panning_) {
+    e->ignore();
+    return;
+  }
+  pan_ = panStartOffset_ + (e->globalPosition() - panStart_);
+  placePicture();
+  e->accept();
+}
+
+void ZoomPage::mouseReleaseEvent(QMouseEvent* e) {
+  if (!panning_) {
+    e->ignore();
+    return;
+  }
+  panning_ = false;
+  e->accept();
 }
 
 void ZoomPage::wheelEvent(QWheelEvent* e) {

@@ -23,7 +23,10 @@
 
 class QNetworkAccessManager;
 
-// One page: a picture view of 4:3 that zooms about its centre.
+// One page: a picture view of 4:3 that zooms about its centre. A zoomed picture takes the
+// drags on its page and moves under them, no further than its edges allow (a picture larger
+// than the page keeps the page covered; a smaller side stays centred); at zoom 1 the drags
+// are left to the pager.
 class ZoomPage : public QWidget {
   Q_OBJECT
  public:
@@ -35,6 +38,8 @@ class ZoomPage : public QWidget {
   QRectF pictureFrame() const { return frame_; }
   double zoomScale() const { return zoom_; }
   void setZoomScale(double scale);
+  // How far the zoomed picture is moved from its centred place.
+  QPointF panOffset() const { return pan_; }
 
  signals:
   void zoomed();
@@ -42,11 +47,19 @@ class ZoomPage : public QWidget {
  protected:
   void wheelEvent(QWheelEvent* e) override;
   bool event(QEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  // Places the picture for the zoom and the offset, the offset first held within bounds.
+  void placePicture();
   lintel::platform::ImageView* picture_ = nullptr;
   QRectF frame_;
   double zoom_ = 1.0;
+  QPointF pan_;
+  bool panning_ = false;
+  QPointF panStart_, panStartOffset_;
 };
 
 class PicShowController : public ZqDefaultViewController {

@@ -110,7 +110,15 @@ bool UserEditingViewController::textFieldShouldReturn() {
   return true;
 }
 
+// A screen no longer on top of its stack is leaving: a second click on its buttons (a double
+// click) changes nothing more and pops nothing more.
+bool UserEditingViewController::isLeaving() const {
+  NavigationController* nav = navigationController();
+  return nav && nav->topViewController() != this;
+}
+
 void UserEditingViewController::sureButtonClick() {
+  if (isLeaving()) return;
   textFieldShouldReturn();
   if (currentDeviceInfo_) {
     // Saved exactly as typed: no trimming, no limit, an empty text is an empty nickname.
@@ -121,6 +129,7 @@ void UserEditingViewController::sureButtonClick() {
 }
 
 void UserEditingViewController::cancelButtonClick() {
+  if (isLeaving()) return;
   textFieldShouldReturn();
   if (currentDeviceInfo_ &&
       !DoorLockTools::defaultTools().removeUserFromLocalFileWithDeviceInfo(*currentDeviceInfo_, userID_.toStdString()))

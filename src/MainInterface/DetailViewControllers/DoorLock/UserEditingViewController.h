@@ -31,6 +31,8 @@ class UserEditingViewController : public ZqDefaultViewController {
   void cancelButtonClick();
   void comeBack();
   bool textFieldShouldReturn();
+  // Not on top of its navigation stack any more: popped and on its way out.
+  bool isLeaving() const;
 
   lintel::platform::Label* userNickNameLabel() const { return userNickNameLabel_; }
   QLineEdit* userNickNameTextField() const { return userNickNameTextField_; }

@@ -297,6 +297,7 @@ void CustomDeviceView::theFuncBtnClick(ItemButton* button) {
 }
 
 void CustomDeviceView::changeNameBtnClick() {
+  if (renaming_) return;
   if (isEditing()) {
     textField_->clearFocus();
     return;
@@ -315,7 +316,9 @@ void CustomDeviceView::changeNameBtnClick() {
   const int result = link().ChangeDeviceNameByShortAddr(device->shortAdr(), device->endPoint(), name);
   QPointer<CustomDeviceView> self(this);
   std::weak_ptr<DeviceInfo> weak = device;
+  renaming_ = true;
   mainQueue().post([self, weak, result] {
+    if (self) self->renaming_ = false;
     if (result < 0) {
       ir_screens::toast(text("operaFail"));
       return;

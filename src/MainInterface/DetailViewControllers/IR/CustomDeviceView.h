@@ -101,4 +101,6 @@ class CustomDeviceView : public lintel::platform::View {
   std::array<QString, kButtons> pictureSources_;
   lintel::platform::ScopedObserver rotation_;
   JNI_iOS_SDK* link_ = nullptr;
+  // A rename is on its way: a second click on "change name" sends nothing.
+  bool renaming_ = false;
 };

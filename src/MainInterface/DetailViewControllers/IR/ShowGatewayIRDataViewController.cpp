@@ -136,6 +136,8 @@ void ShowGatewayIRDataViewController::tableViewDidSelectRowAtIndexPath(TableView
   if (currentType_ == Select) {
     auto* d = delegate_.get();
     if (!d) return;
+    // One code per visit: the chooser is leaving after the first (a double click adds no second).
+    if (NavigationController* nav = navigationController(); nav && nav->topViewController() != this) return;
     auto step = std::make_shared<SenceData>();
     step->setSenceDataByUID(code->deviceUID(), 0x0161, 0, 0, 0, 0, code->IRDataID(), 0);
     d->sureToChooseIRData(step);

@@ -162,6 +162,25 @@ TEST_F(GroupEditor, CreatingSendsOneAddPerDeviceUnderTheNewNameAndClosesAfterTwo
   EXPECT_TRUE(hub->allTheGroupsArray().empty());  // the gateway's report brings the group
 }
 
+TEST_F(GroupEditor, ADoubleClickOnSaveAddsTheMembersOnce) {
+  hub->setTheCurrentLoginMode(1);
+  addDevice(0x0009, 0x1234, 1, "Socket");
+  auto* e = open(nullptr);
+  e->textField()->setFocus();
+  typeText(e->textField(), "Hall");
+  toggle(e, 0);
+  stage.mark();
+  QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, lintel::testing::windowPoint(e->saveButton()));
+  settle();
+  ASSERT_TRUE(waitForSent(kAdd, 1));
+  advance(2000);
+  lintel::platform::drainGlobalQueues();
+  settle();
+  flush();
+  EXPECT_EQ(sent(kAdd).size(), 1u);
+  EXPECT_EQ(top(), root);
+}
+
 TEST_F(GroupEditor, AnEditRemovesAndAddsUnderTheGroupsNameAndNoChangeSendsNothing) {
   hub->setTheCurrentLoginMode(1);
   auto a = addDevice(0x0101, 0x5001, 1, "A");

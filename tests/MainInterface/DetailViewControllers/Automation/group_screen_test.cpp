@@ -8,6 +8,9 @@
 #include "MainInterface/DetailViewControllers/Automation/GroupViewController.h"
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 #include "MainInterface/DetailViewControllers/Device/ModeCell.h"
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "MainInterface/DetailViewControllers/DoorLock/TheDoorLockViewController.h"
+#include "MainInterface/HubAppBridge.h"
 #include "app/ZqDefaultViewController.h"
 #include "automation_fixture.h"
 
@@ -61,6 +64,31 @@ class GroupScreens : public AutomationTest {
 };
 
 }  // namespace
+
+TEST_F(GroupScreens, AClickOnALocksRowOpensTheLockScreen) {
+  const ModeItemView::Destinations before = ModeItemView::destinations();
+  connectHubToApplication(hub);  // the application's lock screen hook
+  auto lock = addDevice(0x000A, 0x8003, 1, "Front lock");
+  group->deviceArray() = {lamp, lock};
+  auto* s = new GroupShowViewController;
+  s->setGroupInformation(group);
+  nav->pushViewController(s, false);
+  settle();
+  auto* row = qobject_cast<EquipListCell*>(s->theTableView()->cellForRowAtIndexPath({0, 1}));
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->currentDeviceInfo(), lock);
+  // On the row, right of its texts (a lock's row has no switch).
+  ASSERT_FALSE(row->switchCtl()->isVisible());
+  lintel::testing::windowClick(row, QPoint(row->width() - 40, row->height() / 2));
+  settle();
+  auto* screen = qobject_cast<TheDoorLockViewController*>(top());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->doorLock(), lock);
+  EXPECT_EQ(nav->viewControllers().size(), 3u);
+  nav->popToRootViewControllerAnimated(false);
+  settle();
+  ModeItemView::destinations() = before;
+}
 
 TEST_F(GroupScreens, AllOnAndAllOffAreOneGroupCommandAndMemberReportsReloadTheRows) {
   auto* s = new GroupShowViewController;

@@ -124,6 +124,22 @@ TEST_F(SceneMember, UntouchedControlsAndGreyPicksSaveZeroes) {
   EXPECT_TRUE(scene->senceDatas().empty());
 }
 
+TEST_F(SceneMember, ADoubleClickOnSaveAddsTheMemberOnce) {
+  auto lamp = addDevice(0x0101, 0x3101, 1, "Lamp", 1);
+  auto* s = add(lamp);
+  stage.mark();
+  QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, lintel::testing::windowPoint(s->saveButton()));
+  lintel::platform::drainGlobalQueues();
+  settle();
+  ASSERT_TRUE(waitForSent(kAddMember, 1));
+  flush();
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_EQ(sent(kAddMember).size(), 1u);
+  EXPECT_EQ(scene->senceDatas().size(), 1u);
+  EXPECT_EQ(top(), root);
+}
+
 TEST_F(SceneMember, AStoredMemberShowsItsActionAndSendsNothing) {
   auto curtain = addDevice(0x0202, 0x4001, 1, "Curtain");
   auto stored = std::make_shared<SenceData>();

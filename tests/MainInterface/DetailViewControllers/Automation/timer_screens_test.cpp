@@ -185,6 +185,60 @@ TEST_F(TimerScreens, NoDayRefusesTheLinkDownKeepsTheLocalTimerAndAQueuedAddDrops
   EXPECT_EQ(socket->timerArray()[0]->m(), 31);
 }
 
+TEST_F(TimerScreens, ADoubleClickOnSaveSendsOneTimer) {
+  auto socket = addDevice(0x0009, 0x1235, 1, "Socket");
+  auto* e = editor(1, socket);
+  reveal(e, EditTimerViewController::SaveSection);
+  stage.mark();
+  // Two presses and releases on the window as a mouse makes them (the second a double click).
+  QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, lintel::testing::windowPoint(e->sureBtn()));
+  lintel::platform::drainGlobalQueues();
+  settle();
+  ASSERT_TRUE(waitForSent(kGetTimers, 1));
+  flush();
+  EXPECT_EQ(sent(kAddTimer).size(), 1u);
+  EXPECT_EQ(sent(kGetTimers).size(), 1u);
+  EXPECT_EQ(toasts(), QStringList{text("addTimeSuc")});
+  advance(500);
+  EXPECT_EQ(top(), root);
+}
+
+TEST_F(TimerScreens, ATapOnTheScreenClosesTheValueListButNotOnARowOrAButton) {
+  using lintel::testing::windowClick;
+  auto socket = addDevice(0x0009, 0x1236, 1, "Socket");
+  auto* e = editor(1, socket);
+  reveal(e, EditTimerViewController::TimeSection);
+  windowClick(e->timeSegment()->segment(0));
+  settle();
+  ASSERT_TRUE(e->isTimeListShown());
+  // The bare part of a row (left of the time fields) keeps its tap: the list stays.
+  QWidget* timeRow = e->timeSegment()->parentWidget();
+  windowClick(timeRow, QPoint(4, timeRow->height() / 2));
+  advance(100);
+  EXPECT_TRUE(e->isTimeListShown());
+  // A button does too: another time field moves the list to that field.
+  windowClick(e->timeSegment()->segment(2));
+  advance(100);
+  ASSERT_TRUE(e->isTimeListShown());
+  EXPECT_EQ(e->theTimeTableView()->numberOfRowsInSection(0), 60);
+  // A tap on a section title, outside the list, closes it.
+  Label* title = e->sectionLabel(EditTimerViewController::WorkModeSection);
+  ASSERT_TRUE(title->isVisible());
+  windowClick(title, QPoint(10, title->height() / 2));
+  advance(100);
+  EXPECT_FALSE(e->isTimeListShown());
+  // Opened again, a pick from its rows still sets the field.
+  windowClick(e->timeSegment()->segment(1));
+  settle();
+  ASSERT_TRUE(e->isTimeListShown());
+  TableViewCell* row = e->theTimeTableView()->cellForRowAtIndexPath({0, 2});
+  ASSERT_NE(row, nullptr);
+  windowClick(row);
+  advance(100);
+  EXPECT_FALSE(e->isTimeListShown());
+  EXPECT_EQ(e->timeSegment()->segment(1)->title(), "2");
+}
+
 TEST_F(TimerScreens, AnExistingTimerIsShownReadOnly) {
   auto lamp = addDevice(0x0101, 0x6001, 1, "Lamp");
   auto stored = std::make_shared<TimerInfo>(2, 2, lamp->uId(), 0x05, 6, 45, 0, 255, 0);

@@ -109,7 +109,7 @@ TEST_F(EquipRow, ManagerModeCheckBoxAndDoorLockTap) {
   auto lock = makeDevice(0x000A, 0x7201, 1, "大门锁");
   screen->devices = {makeDevice(0x0101, 0x7202, 1, "台灯"), lock};
   std::vector<std::uint32_t> opened;
-  ModeItemView::destinations().doorLock = [&](ZqDefaultViewController*, std::shared_ptr<DeviceInfo> d) {
+  ModeItemView::destinations().doorLock = [&](lintel::platform::ViewController*, std::shared_ptr<DeviceInfo> d) {
     opened.push_back(d->uId());
   };
   show(screen);

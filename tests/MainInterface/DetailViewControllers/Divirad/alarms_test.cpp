@@ -499,6 +499,51 @@ TEST_F(PagerTest, FilesPageFromTheStartIndexAndZoomResetsWhenPagedAway) {
   EXPECT_EQ(pager->mPage(), 3);
 }
 
+TEST_F(PagerTest, AZoomedPictureMovesUnderTheDragWithinItsEdgesAndAtZoomOneTheDragPages) {
+  using lintel::testing::windowMove;
+  using lintel::testing::windowPress;
+  using lintel::testing::windowRelease;
+  QStringList files;
+  for (int i = 0; i < 3; ++i) {
+    const QString path = QString::fromStdString(fixtures().dir.file("z" + std::to_string(i) + ".jpg"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fixtures().jpeg);
+    files << path;
+  }
+  PicShowController* pager = show(PicShowController::withPictures(files, 0, 1002));
+  ZoomPage* page = pager->pages()[0];
+  page->setZoomScale(2.5);
+  const QRect zoomed = page->pictureView()->geometry();
+  EXPECT_NEAR(zoomed.width(), 2.5 * page->pictureFrame().width(), 1);
+  // A drag over the zoomed picture moves the picture, not the pager.
+  auto drag = [&](QPoint from, QPoint to) {
+    windowPress(page, from);
+    for (int i = 1; i <= 4; ++i) windowMove(page, from + (to - from) * i / 4);
+    windowRelease(page, to);
+  };
+  drag(QPoint(300, 300), QPoint(200, 280));
+  EXPECT_EQ(page->pictureView()->geometry(), zoomed.translated(-100, -20));
+  EXPECT_EQ(pager->contentOffset(), 0);
+  EXPECT_EQ(pager->counterText(), "1/3");
+  EXPECT_EQ(page->zoomScale(), 2.5);
+  // No further than its edges: the picture keeps the page covered.
+  drag(QPoint(50, 100), QPoint(350, 600));
+  drag(QPoint(50, 100), QPoint(350, 600));
+  EXPECT_EQ(page->pictureView()->geometry().topLeft(), QPoint(0, 0));
+  drag(QPoint(350, 600), QPoint(20, 100));
+  drag(QPoint(350, 600), QPoint(20, 100));
+  EXPECT_EQ(page->pictureView()->geometry().right() + 1, page->width());
+  EXPECT_EQ(page->pictureView()->geometry().bottom() + 1, page->height());
+  EXPECT_EQ(pager->contentOffset(), 0);
+  // At zoom 1 the same drag pages on.
+  page->setZoomScale(1.0);
+  EXPECT_EQ(page->pictureView()->geometry(), page->pictureFrame().toRect());
+  drag(QPoint(300, 300), QPoint(100, 300));
+  EXPECT_EQ(pager->counterText(), "2/3");
+  EXPECT_EQ(pager->mPage(), 1);
+}
+
 // ---- the video ----------------------------------------------------------------------------------
 
 class VideoTest : public PagerTest {

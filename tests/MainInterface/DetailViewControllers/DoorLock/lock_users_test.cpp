@@ -104,6 +104,23 @@ TEST_F(LockUsersTest, DeletingTheOnlyUserLeavesAnEmptyFileAndNoRows) {
   EXPECT_TRUE(rows().empty());
 }
 
+TEST_F(LockUsersTest, ADoubleClickOnSaveOrDeleteLeavesOnlyTheEditor) {
+  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "6", "Niece");
+  openUsers();
+  const std::size_t depth = nav->viewControllers().size();
+  for (bool save : {true, false}) {
+    SCOPED_TRACE(save);
+    UserEditingViewController* screen = edit(0);
+    ASSERT_NE(screen, nullptr);
+    Button* button = save ? screen->sureButton() : screen->cancelButton();
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, lintel::testing::windowPoint(button));
+    advance(400);
+    EXPECT_EQ(nav->topViewController(), users);
+    EXPECT_EQ(nav->viewControllers().size(), depth);
+  }
+  EXPECT_EQ(usersFile(), QJsonObject{});
+}
+
 TEST_F(LockUsersTest, BackChangesNothingAndARenameShowsOnReturn) {
   DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "8", "Cousin");
   openUsers();

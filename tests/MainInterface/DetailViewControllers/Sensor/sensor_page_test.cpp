@@ -122,6 +122,21 @@ TEST_F(SensorPage, AReportOfThisSensorShowsTheRefreshTimeEvenAfterTheLinkageList
   EXPECT_EQ(hub->sensorDelegate(), nullptr);
 }
 
+TEST_F(SensorPage, ADoubleClickOnChangeNameRenamesOnce) {
+  auto d = addDevice(0x0302, 0x5679, 1, "Lounge");
+  hub->setTheCurrentLoginMode(1);
+  auto* page = open(d);
+  page->textField()->clear();
+  typeText(page->textField(), "Den");
+  stage.mark();
+  QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, lintel::testing::windowPoint(page->changeNameBtn()));
+  finish();
+  ASSERT_TRUE(waitForSent(0x94, 1));
+  flush();
+  EXPECT_EQ(sent(0x94).size(), 1u);
+  EXPECT_EQ(d->deviceName().value_or(""), "Den");
+}
+
 TEST_F(SensorPage, RenameOnTheGatewayWithItsChecks) {
   auto d = addDevice(0x0302, 0x5678, 1, "Lounge");
   hub->setTheCurrentLoginMode(1);

@@ -244,7 +244,7 @@ void SensorInformationViewController::viewTapGesture() {
 }
 
 void SensorInformationViewController::changeDeviceNameClick() {
-  if (!theCurrentDevice_) return;
+  if (!theCurrentDevice_ || renaming_) return;
   textField_->clearFocus();
   const QByteArray utf8 = textField_->text().toUtf8();
   if (utf8.size() > kMaxNameBytes) {
@@ -260,9 +260,12 @@ void SensorInformationViewController::changeDeviceNameClick() {
   const std::uint16_t shortAdr = device->shortAdr();
   const std::uint8_t endPoint = device->endPoint();
   JNI_iOS_SDK* link = &sensorScreensLink();
-  dispatchGlobal([link, device, shortAdr, endPoint, name] {
+  renaming_ = true;
+  QPointer<SensorInformationViewController> self(this);
+  dispatchGlobal([link, device, shortAdr, endPoint, name, self] {
     const int result = link->ChangeDeviceNameByShortAddr(shortAdr, endPoint, name);
-    mainQueue().post([result, device, name] {
+    mainQueue().post([result, device, name, self] {
+      if (self) self->renaming_ = false;
       // Any result below 1 is a failure (-1: the link is not up).
       if (result < 1) {
         Toast::alertWithDefaultColorMSG(text("changeNameFailed"));

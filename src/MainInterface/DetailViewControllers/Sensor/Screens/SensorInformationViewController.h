@@ -67,6 +67,8 @@ class SensorInformationViewController : public ZqDefaultViewController, public S
   std::shared_ptr<DeviceInfo> theCurrentDevice_;
   QString imageString_ = "icon_scene";
   bool hasSensorDataCome_ = false;
+  // A rename is on its way: a second click on "change name" sends nothing.
+  bool renaming_ = false;
   qint64 theYearNow_ = 0, theMonthNow_ = 0, theDayNow_ = 0, theHourNow_ = 0, theMinuteNow_ = 0, theSecondNow_ = 0;
   bool isGoingToPortrait_ = true;
   QPointer<lintel::platform::ImageView> theIconImageView_;
