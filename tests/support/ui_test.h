@@ -76,6 +76,7 @@ inline QPoint windowPoint(QWidget* w, QPoint pos = QPoint()) {
   return w->mapTo(w->window(), pos.isNull() ? w->rect().center() : pos);
 }
 inline void windowPress(QWidget* w, QPoint pos = QPoint()) {
+  if (getenv("LINTEL_TAP_DEBUG")) { QWidget* at = w->window()->childAt(windowPoint(w, pos)); if (at != w && !w->isAncestorOf(at)) qWarning("TAPDBG %s(%s) covered by %s(%s) at %d,%d vis=%d", w->metaObject()->className(), qPrintable(w->objectName()), at ? at->metaObject()->className() : "-", at ? qPrintable(at->objectName()) : "-", windowPoint(w,pos).x(), windowPoint(w,pos).y(), w->isVisible()); }
   if (QWindow* win = windowOf(w)) QTest::mousePress(win, Qt::LeftButton, {}, windowPoint(w, pos));
 }
 inline void windowMove(QWidget* w, QPoint pos) {

@@ -208,7 +208,7 @@ TEST_F(SceneEditor, RowsOpenTheMemberActionOrTheInfraredStepsAndASwipeDeletesAMe
   setAutomationLink(&offline);
   EquipListCell* lightRow = row(e, 0, 0);
   lintel::testing::swipe(lightRow, QPoint(250, 30), QPoint(60, 30));
-  settle();
+  advance(200);  // the delete button slides in
   ASSERT_TRUE(e->theTableView()->indexPathShowingDeleteButton().has_value());
   tap(lightRow->findChild<QWidget*>("deleteButton"));
   lintel::platform::drainGlobalQueues();
@@ -222,7 +222,7 @@ TEST_F(SceneEditor, RowsOpenTheMemberActionOrTheInfraredStepsAndASwipeDeletesAMe
   stage.mark();
   lightRow = row(e, 0, 0);
   lintel::testing::swipe(lightRow, QPoint(250, 30), QPoint(60, 30));
-  settle();
+  advance(200);  // the delete button slides in
   tap(lightRow->findChild<QWidget*>("deleteButton"));
   ASSERT_TRUE(waitForSent(0x8B, 1));
   EXPECT_EQ(sent(0x8B)[0], (Bytes{0x8B, 0x14, 0x02, 0x01, 0x20, 0, 0, 0, 0, 0, 0, 0x0B, 0, 0, 0x07, 0x45, 0x76, 0x65,

@@ -294,7 +294,7 @@ TEST_F(TimerScreens, TheListShowsDeletesAndReloadsOnReports) {
   auto swiped = socket->timerArray()[0];
   auto* row = list->timerTableView()->cellForRowAtIndexPath({0, 0});
   lintel::testing::swipe(row, QPoint(250, 20), QPoint(60, 20));
-  settle();
+  advance(200);  // the delete button slides in
   tap(row->findChild<QWidget*>("deleteButton"));
   settle();
   ASSERT_NE(list->deleteAlertView(), nullptr);
@@ -319,7 +319,7 @@ TEST_F(TimerScreens, TheListShowsDeletesAndReloadsOnReports) {
   setAutomationLink(&offline);
   row = list->timerTableView()->cellForRowAtIndexPath({0, 0});
   lintel::testing::swipe(row, QPoint(250, 20), QPoint(60, 20));
-  settle();
+  advance(200);  // the delete button slides in
   tap(row->findChild<QWidget*>("deleteButton"));
   settle();
   list->deleteAlertView()->clickButton(1);
