@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QDir>
 #include <QSaveFile>
 #include <QTest>
@@ -76,7 +77,6 @@ inline QPoint windowPoint(QWidget* w, QPoint pos = QPoint()) {
   return w->mapTo(w->window(), pos.isNull() ? w->rect().center() : pos);
 }
 inline void windowPress(QWidget* w, QPoint pos = QPoint()) {
-  if (getenv("LINTEL_TAP_DEBUG")) { QWidget* at = w->window()->childAt(windowPoint(w, pos)); if (at != w && !w->isAncestorOf(at)) qWarning("TAPDBG %s(%s) covered by %s(%s) at %d,%d vis=%d", w->metaObject()->className(), qPrintable(w->objectName()), at ? at->metaObject()->className() : "-", at ? qPrintable(at->objectName()) : "-", windowPoint(w,pos).x(), windowPoint(w,pos).y(), w->isVisible()); }
   if (QWindow* win = windowOf(w)) QTest::mousePress(win, Qt::LeftButton, {}, windowPoint(w, pos));
 }
 inline void windowMove(QWidget* w, QPoint pos) {
@@ -85,9 +85,14 @@ inline void windowMove(QWidget* w, QPoint pos) {
 inline void windowRelease(QWidget* w, QPoint pos = QPoint()) {
   if (QWindow* win = windowOf(w)) QTest::mouseRelease(win, Qt::LeftButton, {}, windowPoint(w, pos));
 }
+// A press and release at one point of the window. What the press does may take `w` away
+// (a backdrop that closes on a touch): the release still lands where the finger is.
 inline void windowClick(QWidget* w, QPoint pos = QPoint()) {
-  windowPress(w, pos);
-  windowRelease(w, pos);
+  QPointer<QWindow> win = windowOf(w);
+  if (!win) return;
+  const QPoint at = windowPoint(w, pos);
+  QTest::mousePress(win, Qt::LeftButton, {}, at);
+  if (win) QTest::mouseRelease(win, Qt::LeftButton, {}, at);
 }
 // Two clicks at one place within the double-click interval (the second press arrives as
 // the platform's double click).
@@ -102,19 +107,26 @@ inline void tap(QWidget* w, QPoint pos = QPoint()) {
   windowClick(w, pos);
 }
 
-// A swipe from `from` to `to` (`w`'s coordinates) through the window, in a few moves.
+// A swipe from `from` to `to` (`w`'s coordinates) through the window, in a few moves. The
+// points are fixed in the window when the finger lands.
 inline void swipe(QWidget* w, QPoint from, QPoint to) {
   ASSERT_NE(w, nullptr);
-  windowPress(w, from);
-  for (int i = 1; i <= 4; ++i) windowMove(w, from + (to - from) * i / 4);
-  windowRelease(w, to);
+  QPointer<QWindow> win = windowOf(w);
+  if (!win) return;
+  const QPoint a = windowPoint(w, from), b = windowPoint(w, to);
+  QTest::mousePress(win, Qt::LeftButton, {}, a);
+  for (int i = 1; i <= 4 && win; ++i) QTest::mouseMove(win, a + (b - a) * i / 4);
+  if (win) QTest::mouseRelease(win, Qt::LeftButton, {}, b);
 }
 
 inline void UiTest::longPress(QWidget* w, int ms, QPoint pos) {
   ASSERT_NE(w, nullptr);
-  windowPress(w, pos);
+  QPointer<QWindow> win = windowOf(w);
+  if (!win) return;
+  const QPoint at = windowPoint(w, pos);
+  QTest::mousePress(win, Qt::LeftButton, {}, at);
   advance(ms);
-  windowRelease(w, pos);
+  if (win) QTest::mouseRelease(win, Qt::LeftButton, {}, at);
   settle();
 }
 
