@@ -94,12 +94,12 @@ TEST_F(MenuTest, PressColoursAndReleaseReportsTheIndex) {
   menu->showInViewController(screen);
   Button* item = menu->buttonAt(2);
   QPoint mid = item->rect().center();
-  QTest::mousePress(item, Qt::LeftButton, {}, mid);
+  lintel::testing::windowPress(item, mid);
   EXPECT_EQ(item->backgroundColor(), QColor(78, 159, 250));
-  QTest::mouseMove(item, QPoint(mid.x(), 80));
+  lintel::testing::windowMove(item, QPoint(mid.x(), 80));
   EXPECT_EQ(item->backgroundColor(), QColor(170, 170, 170));
-  QTest::mouseMove(item, mid);
-  QTest::mouseRelease(item, Qt::LeftButton, {}, mid);
+  lintel::testing::windowMove(item, mid);
+  lintel::testing::windowRelease(item, mid);
   advance(400);
   EXPECT_EQ(delegate.picked, std::vector<int>{2});
   EXPECT_TRUE(menu.isNull());

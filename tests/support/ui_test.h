@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QDir>
 #include <QSaveFile>
 #include <QTest>
@@ -57,37 +58,76 @@ class UiTest : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
+  // A long press on `w` through the window: held for `ms` of virtual time, then released.
+  void longPress(QWidget* w, int ms = 1000, QPoint pos = QPoint());
+
   platform::ManualLoop loop;
 };
 
-// A tap in the middle of `w` (or at `pos` in its coordinates).
-inline void tap(QWidget* w, QPoint pos = QPoint()) {
-  ASSERT_NE(w, nullptr);
-  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, pos.isNull() ? w->rect().center() : pos);
-}
-
-// A swipe across `w` from `from` to `to` (its coordinates), in a few moves.
-inline void swipe(QWidget* w, QPoint from, QPoint to) {
-  QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
-  for (int i = 1; i <= 4; ++i) QTest::mouseMove(w, from + (to - from) * i / 4);
-  QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
-}
-
 // Mouse events on the window, as the platform delivers them (grabs, hidden widgets and
 // widgets on top behave as for a person). `pos` is in `w`'s coordinates (its middle when null).
+// The window must be shown: a widget that is not on screen cannot be touched.
+inline QWindow* windowOf(QWidget* w) {
+  QWidget* top = w ? w->window() : nullptr;
+  QWindow* handle = top ? top->windowHandle() : nullptr;
+  EXPECT_TRUE(handle && top->isVisible()) << "pressed a widget that is not in a shown window";
+  return handle;
+}
 inline QPoint windowPoint(QWidget* w, QPoint pos = QPoint()) {
   return w->mapTo(w->window(), pos.isNull() ? w->rect().center() : pos);
 }
 inline void windowPress(QWidget* w, QPoint pos = QPoint()) {
-  QTest::mousePress(w->window()->windowHandle(), Qt::LeftButton, {}, windowPoint(w, pos));
+  if (QWindow* win = windowOf(w)) QTest::mousePress(win, Qt::LeftButton, {}, windowPoint(w, pos));
 }
-inline void windowMove(QWidget* w, QPoint pos) { QTest::mouseMove(w->window()->windowHandle(), windowPoint(w, pos)); }
+inline void windowMove(QWidget* w, QPoint pos) {
+  if (QWindow* win = windowOf(w)) QTest::mouseMove(win, windowPoint(w, pos));
+}
 inline void windowRelease(QWidget* w, QPoint pos = QPoint()) {
-  QTest::mouseRelease(w->window()->windowHandle(), Qt::LeftButton, {}, windowPoint(w, pos));
+  if (QWindow* win = windowOf(w)) QTest::mouseRelease(win, Qt::LeftButton, {}, windowPoint(w, pos));
 }
+// A press and release at one point of the window. What the press does may take `w` away
+// (a backdrop that closes on a touch): the release still lands where the finger is.
 inline void windowClick(QWidget* w, QPoint pos = QPoint()) {
-  windowPress(w, pos);
-  windowRelease(w, pos);
+  QPointer<QWindow> win = windowOf(w);
+  if (!win) return;
+  const QPoint at = windowPoint(w, pos);
+  QTest::mousePress(win, Qt::LeftButton, {}, at);
+  if (win) QTest::mouseRelease(win, Qt::LeftButton, {}, at);
+}
+// Two clicks at one place within the double-click interval (the second press arrives as
+// the platform's double click).
+inline void windowDoubleClick(QWidget* w, QPoint pos = QPoint()) {
+  if (QWindow* win = windowOf(w)) QTest::mouseDClick(win, Qt::LeftButton, {}, windowPoint(w, pos));
+}
+
+// A tap in the middle of `w` (or at `pos` in its coordinates), through the window: whatever
+// lies on top at that point gets it, as for a finger.
+inline void tap(QWidget* w, QPoint pos = QPoint()) {
+  ASSERT_NE(w, nullptr);
+  windowClick(w, pos);
+}
+
+// A swipe from `from` to `to` (`w`'s coordinates) through the window, in a few moves. The
+// points are fixed in the window when the finger lands.
+inline void swipe(QWidget* w, QPoint from, QPoint to) {
+  ASSERT_NE(w, nullptr);
+  QPointer<QWindow> win = windowOf(w);
+  if (!win) return;
+  const QPoint a = windowPoint(w, from), b = windowPoint(w, to);
+  QTest::mousePress(win, Qt::LeftButton, {}, a);
+  for (int i = 1; i <= 4 && win; ++i) QTest::mouseMove(win, a + (b - a) * i / 4);
+  if (win) QTest::mouseRelease(win, Qt::LeftButton, {}, b);
+}
+
+inline void UiTest::longPress(QWidget* w, int ms, QPoint pos) {
+  ASSERT_NE(w, nullptr);
+  QPointer<QWindow> win = windowOf(w);
+  if (!win) return;
+  const QPoint at = windowPoint(w, pos);
+  QTest::mousePress(win, Qt::LeftButton, {}, at);
+  advance(ms);
+  if (win) QTest::mouseRelease(win, Qt::LeftButton, {}, at);
+  settle();
 }
 
 // The contrast ratio of two colours (1 to 21; 4.5 and above reads well as small text).

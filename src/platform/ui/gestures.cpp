@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "platform/queues.h"
+#include "platform/ui/controls.h"
 
 namespace lintel::platform {
 namespace {
@@ -21,9 +22,21 @@ LongPressGestureRecognizer::LongPressGestureRecognizer(QWidget* view, Action act
 void LongPressGestureRecognizer::fire(std::uint64_t generation) {
   if (generation != generation_ || !pressing_ || began_ || !view_) return;
   began_ = true;
-  // The view's own touch is cancelled: a button forgets its press.
-  if (auto* b = qobject_cast<QAbstractButton*>(view_.data())) b->setDown(false);
+  cancelViewTouch();
   if (action_) action_(this, GestureState::Began);
+}
+
+void LongPressGestureRecognizer::cancelViewTouch() {
+  // The view's own touch ends here, as a cancel: a button stops tracking it (no tap, no
+  // release caught later when the button is covered or hidden) and shows itself unpressed.
+  if (auto* b = qobject_cast<Button*>(view_.data())) {
+    b->cancelTrackingWithEvent();
+    b->setDown(false);
+  } else if (auto* b = qobject_cast<QAbstractButton*>(view_.data())) {
+    b->setDown(false);
+  }
+  if (QWidget* grabber = QWidget::mouseGrabber(); grabber && (grabber == view_ || view_->isAncestorOf(grabber)))
+    grabber->releaseMouse();
 }
 
 bool LongPressGestureRecognizer::eventFilter(QObject* watched, QEvent* event) {
@@ -49,6 +62,8 @@ bool LongPressGestureRecognizer::eventFilter(QObject* watched, QEvent* event) {
         pressing_ = false;
         ++generation_;
       }
+      // Once recognised, the touch belongs to the gesture: the view does not follow it.
+      if (pressing_ && began_) return true;
       break;
     }
     case QEvent::MouseButtonRelease: {

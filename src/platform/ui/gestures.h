@@ -1,8 +1,10 @@
 // Touch gestures the phone platform recognises on any view:
 // - LongPressGestureRecognizer: a press held still (within 10 points) for the minimum
 //   duration (0.5 s unless set) begins the gesture, its release ends it; the duration runs
-//   on the main queue's clock. Once it has begun, the view's own press is cancelled, so a
-//   button under it does not also report a tap.
+//   on the main queue's clock. Once it has begun, the view's own touch is cancelled (a
+//   button stops tracking it and reports touchCancel; a mouse grab on the view goes), and
+//   the moves and the release of that touch belong to the gesture alone: the view never
+//   takes them for a tap, also not when it is covered or hidden before the release.
 // - TapGestureRecognizer: a press and release within 10 points on the view. By default it
 //   hears only touches that reach the view itself; with setReceivesTouchesInSubviews() it
 //   also hears those that land on the view's subviews, as a phone's recogniser does, while
@@ -37,6 +39,7 @@ class LongPressGestureRecognizer : public QObject {
 
  private:
   void fire(std::uint64_t generation);
+  void cancelViewTouch();
   QPointer<QWidget> view_;
   Action action_;
   double minimum_ = 0.5;

@@ -342,7 +342,13 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
   }
   std::uint64_t id = ++transition_;
   AnimationId anim = 0;
-  auto done = [this, f, t, cr, onScreen, removed, id] {
+  // The screen going away takes no touches while it slides: a second tap on what opened the
+  // new screen (a double click on a tile, say) reaches nothing, instead of opening it again.
+  QPointer<QWidget> leaving = animated && f && f != t && f->isViewLoaded() ? f->view() : nullptr;
+  const bool leavingWasTransparent = leaving && leaving->testAttribute(Qt::WA_TransparentForMouseEvents);
+  if (leaving) leaving->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  auto done = [this, f, t, cr, onScreen, removed, id, leaving, leavingWasTransparent] {
+    if (leaving && !leavingWasTransparent) leaving->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     if (transition_ != id) return;
     transition_ = 0;
     finishNow_ = nullptr;

@@ -1,7 +1,8 @@
 // The navigation controller: a stack of screens under a navigation bar.
 //
 // - push / pop / popToRoot / popTo / setViewControllers, animated (the new screen slides in
-//   from the right over 0.3 s) or not; appearance callbacks run on both screens.
+//   from the right over 0.3 s) or not; appearance callbacks run on both screens. While it
+//   slides away, the screen that leaves takes no touches.
 // - The bar (NavigationBar, dark with white texts unless told otherwise) shows the top screen's navigationItem(): the title or title
 //   view, left and right bar button items, and a back button ("backButton") when the stack
 //   holds more than one screen, titled by the screen below's backButtonTitle() or the

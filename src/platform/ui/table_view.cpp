@@ -1,5 +1,9 @@
 #include "platform/ui/table_view.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QChildEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +19,22 @@ namespace {
 const QColor kGroupedBackground(0xEF, 0xEF, 0xF4);
 const QColor kHighlight(0xD9, 0xD9, 0xD9);
 const QColor kDetailGrey(0x8E, 0x8E, 0x93);
+
+// Controls that follow a horizontal finger themselves keep their drags from the row.
+bool keepsItsDrags(QObject* o) {
+  return qobject_cast<Slider*>(o) || qobject_cast<QAbstractSlider*>(o) || qobject_cast<QLineEdit*>(o) ||
+         qobject_cast<QAbstractScrollArea*>(o);
+}
+
+// The control's own touch ends as a cancel: no tap on its release.
+void cancelControlTouch(QObject* o) {
+  if (auto* b = qobject_cast<Button*>(o)) {
+    b->cancelTrackingWithEvent();
+    b->setDown(false);
+  } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
+    b->setDown(false);
+  }
+}
 
 }  // namespace
 
@@ -47,6 +67,80 @@ TableViewCell::TableViewCell(CellStyle style, const QString& reuseIdentifier)
     detail_->setTextColor(Qt::black);
   }
   resize(320, 44);
+  watchDescendants(this);
+}
+
+void TableViewCell::watchDescendants(QWidget* w) {
+  w->installEventFilter(this);
+  for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) watchDescendants(child);
+}
+
+bool TableViewCell::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ChildAdded) {
+    if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) watchDescendants(child);
+    return false;
+  }
+  if (watched == this || !watched->isWidgetType()) return false;
+  // A touch that begins on one of the row's controls (a covering button, a switch, an icon
+  // view): the control has it, but a drag that turns into a swipe or a scroll is the row's.
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() != Qt::LeftButton) break;
+      // The same press passed on from a child that did not take it: seen already.
+      if (childTouch_ && e->timestamp() == childPressTime_ && e->globalPosition().toPoint() == childPressGlobal_)
+        break;
+      childTouch_ = !keepsItsDrags(watched);
+      childTaken_ = false;
+      childPressGlobal_ = e->globalPosition().toPoint();
+      childPressTime_ = e->timestamp();
+      break;
+    }
+    case QEvent::MouseMove: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (!childTouch_ || !(e->buttons() & Qt::LeftButton)) break;
+      const QPoint g = e->globalPosition().toPoint();
+      if (childTaken_) {
+        if (dragging_ && table_) table_->dragTo(g);
+        return true;
+      }
+      const QPoint d = g - childPressGlobal_;
+      const bool vertical = std::abs(d.y()) > 10 && std::abs(d.y()) > std::abs(d.x());
+      const bool horizontal = std::abs(d.x()) > 20 && std::abs(d.x()) > std::abs(d.y()) && table_ &&
+                              (table_->canSwipe(this) || table_->indexPathShowingDeleteButton());
+      if (!vertical && !horizontal) break;
+      childTaken_ = true;
+      cancelControlTouch(watched);
+      setHighlighted(false, false);
+      if (vertical) {
+        dragging_ = true;
+        if (table_) {
+          table_->beginDrag(childPressGlobal_);
+          table_->dragTo(g);
+        }
+      } else if (d.x() < 0) {
+        table_->cellSwiped(this);
+      } else {
+        table_->hideDeleteButton();
+      }
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (!childTouch_ || e->button() != Qt::LeftButton) break;
+      childTouch_ = false;
+      if (!childTaken_) break;
+      childTaken_ = false;
+      if (dragging_) {
+        dragging_ = false;
+        if (table_) table_->endDrag();
+      }
+      return true;  // the control's touch was cancelled: its release is no tap
+    }
+    default:
+      break;
+  }
+  return false;
 }
 
 void TableViewCell::setAccessoryType(AccessoryType t) {
@@ -170,6 +264,7 @@ void TableViewCell::paintEvent(QPaintEvent*) {
 
 void TableViewCell::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
+  childTouch_ = false;  // no control took it: the row follows the touch itself
   pressPos_ = e->position().toPoint();
   tracking_ = true;
   swiped_ = false;
@@ -207,6 +302,7 @@ void TableViewCell::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TableViewCell::mouseReleaseEvent(QMouseEvent* e) {
+  childTouch_ = false;
   if (!tracking_) return;
   tracking_ = false;
   setHighlighted(false, false);
@@ -638,10 +734,15 @@ void TableView::cellTapped(TableViewCell* cell) {
   if (auto* dl = delegate_.get()) dl->tableViewDidSelectRowAtIndexPath(this, *ip);
 }
 
-void TableView::cellSwiped(TableViewCell* cell) {
+bool TableView::canSwipe(TableViewCell* cell) {
   auto* ds = dataSource_.get();
   auto ip = indexPathForCell(cell);
-  if (!ds || !ip || !ds->commitsEditingStyle() || !ds->tableViewCanEditRowAtIndexPath(this, *ip)) return;
+  return ds && ip && ds->commitsEditingStyle() && ds->tableViewCanEditRowAtIndexPath(this, *ip);
+}
+
+void TableView::cellSwiped(TableViewCell* cell) {
+  if (!canSwipe(cell)) return;
+  auto ip = indexPathForCell(cell);
   if (swipedCell_ && swipedCell_ != cell) hideDeleteButton();
   QString title;
   if (auto* dl = delegate_.get()) title = dl->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(this, *ip);

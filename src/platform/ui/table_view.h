@@ -14,7 +14,10 @@
 //   deselectRowAtIndexPath() clears it.
 // - Swipe-to-delete: when the data source commitsEditingStyle() and allows the row, a swipe
 //   to the left shows a red delete button ("deleteButton") on the row; its tap sends
-//   tableViewCommitEditingStyle(Delete). A tap elsewhere hides it.
+//   tableViewCommitEditingStyle(Delete). A tap elsewhere hides it. A drag that begins on one
+//   of the row's own controls (a covering button, a switch) is handed to the row once it
+//   turns into a swipe (or a vertical scroll): the control's touch is cancelled and its
+//   release is no tap. Sliders and text fields keep their drags.
 // - A vertical drag with the mouse scrolls the table like a finger; with a refresh header or
 //   footer (refresh_control.h), pulling past the top or the end refreshes.
 // - insert/delete/reload of rows and sections reload the whole table (no row animation).
@@ -81,9 +84,11 @@ class TableViewCell : public QWidget {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class TableView;
+  void watchDescendants(QWidget* w);
   void showDeleteButton(const QString& title);
   void hideDeleteButton(bool animated);
   int accessoryWidth() const;
@@ -105,6 +110,10 @@ class TableViewCell : public QWidget {
   QPointer<Button> deleteButton_;
   QPoint pressPos_;
   bool tracking_ = false, swiped_ = false, dragging_ = false;
+  // A touch on one of the cell's controls, and whether the row has taken it over.
+  bool childTouch_ = false, childTaken_ = false;
+  QPoint childPressGlobal_;
+  quint64 childPressTime_ = 0;
 };
 
 enum class TableViewStyle { Plain, Grouped };
@@ -269,6 +278,8 @@ class TableView : public QScrollArea {
   // Offered to cells: a tap and a swipe on a row.
   void cellTapped(TableViewCell* cell);
   void cellSwiped(TableViewCell* cell);
+  // The data source lets this row be swiped to delete.
+  bool canSwipe(TableViewCell* cell);
 
   // Pull-to-refresh above the first row and below the last (kept by the table).
   RefreshControl* addHeaderRefresh(std::function<void()> action);

@@ -153,20 +153,27 @@ TEST_F(ControlsTest, SliderFollowsTheFingerWithFractionalValuesWithinItsRange) {
 }
 
 TEST_F(ControlsTest, LongPressBeginsAfterItsDurationAndCancelsTheTap) {
-  Button b;
-  b.resize(80, 80);
-  b.show();
+  QWidget page;
+  page.resize(200, 240);
+  Button b(&page);
+  b.setGeometry(40, 40, 80, 80);
+  page.show();
   int taps = 0;
   std::vector<GestureState> states;
   QObject::connect(&b, &Button::clicked, [&] { ++taps; });
   auto* lp = new LongPressGestureRecognizer(&b, [&](LongPressGestureRecognizer*, GestureState s) { states.push_back(s); });
   lp->setMinimumPressDuration(0.8);
-  QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(40, 40));
+  lintel::testing::windowPress(&b, QPoint(40, 40));
   advance(799);
   EXPECT_TRUE(states.empty());
   advance(1);
   EXPECT_EQ(states, std::vector<GestureState>{GestureState::Began});
-  QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(40, 40));
+  EXPECT_FALSE(b.isTracking());
+  EXPECT_FALSE(b.isDown());
+  // Moves after it began belong to the gesture: the button does not press itself again.
+  lintel::testing::windowMove(&b, QPoint(45, 40));
+  EXPECT_FALSE(b.isDown());
+  lintel::testing::windowRelease(&b, QPoint(45, 40));
   EXPECT_EQ(states, (std::vector<GestureState>{GestureState::Began, GestureState::Ended}));
   EXPECT_EQ(taps, 0);
 
@@ -175,11 +182,47 @@ TEST_F(ControlsTest, LongPressBeginsAfterItsDurationAndCancelsTheTap) {
   tap(&b);
   advance(1000);
   EXPECT_EQ(taps, 1);
-  QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(40, 40));
-  QTest::mouseMove(&b, QPoint(70, 40));
+  lintel::testing::windowPress(&b, QPoint(40, 40));
+  lintel::testing::windowMove(&b, QPoint(70, 40));
   advance(1000);
-  QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(70, 40));
+  lintel::testing::windowRelease(&b, QPoint(70, 40));
   EXPECT_TRUE(states.empty());
+}
+
+// What a long press opens often covers or hides its button before the finger lifts (a menu,
+// a pushed screen): the button's touch has ended, so neither that release nor the next
+// click anywhere is taken for a tap on it.
+TEST_F(ControlsTest, ALongPressedButtonCoveredOrHiddenTakesNoLaterClick) {
+  for (bool hide : {false, true}) {
+    SCOPED_TRACE(hide);
+    QWidget page;
+    page.resize(200, 240);
+    Button b(&page);
+    b.setGeometry(40, 40, 80, 80);
+    Button cover(&page);  // what the long press opens, over the button
+    cover.setGeometry(0, 0, 200, 240);
+    cover.hide();
+    page.show();
+    std::vector<std::string> events;
+    QObject::connect(&b, &Button::touchUpInside, [&] { events.push_back("key"); });
+    QObject::connect(&b, &Button::touchUpOutside, [&] { events.push_back("key"); });
+    QObject::connect(&b, &Button::clicked, [&] { events.push_back("key"); });
+    QObject::connect(&b, &Button::touchCancel, [&] { events.push_back("cancel"); });
+    QObject::connect(&cover, &Button::touchUpInside, [&] { events.push_back("cover"); });
+    new LongPressGestureRecognizer(&b, [&](LongPressGestureRecognizer*, GestureState s) {
+      if (s != GestureState::Began) return;
+      cover.show();
+      cover.raise();
+      if (hide) b.hide();
+    });
+    lintel::testing::windowPress(&b, QPoint(40, 40));
+    advance(600);
+    lintel::testing::windowRelease(&b, QPoint(40, 40));
+    EXPECT_EQ(events, std::vector<std::string>{"cancel"});
+    lintel::testing::tap(&cover, QPoint(60, 60));
+    EXPECT_EQ(events, (std::vector<std::string>{"cancel", "cover"}));
+    EXPECT_FALSE(b.isTracking());
+  }
 }
 
 TEST_F(ControlsTest, BadgeHidesWhenEmptyAndGrowsWithItsText) {

@@ -22,6 +22,10 @@ class Rooms : public ViewController, public TableViewDataSource, public TableVie
   int made = 0;
   std::vector<IndexPath> selected;
   bool deletes = true;
+  // Rows with their own controls: a clear button over the whole row (it selects the row, as
+  // many screens do), a switch and a slider on top of it.
+  bool controls = false;
+  int coverTaps = 0, switchFlips = 0;
 
   void loadView() override {
     table = new TableView(TableViewStyle::Grouped);
@@ -40,6 +44,21 @@ class Rooms : public ViewController, public TableViewDataSource, public TableVie
     cell->textLabel()->setText(rows[ip.section][ip.row]);
     cell->detailTextLabel()->setText(ip.section == 0 ? "开" : "");
     cell->setAccessoryType(TableViewCell::AccessoryDisclosureIndicator);
+    if (controls && !cell->findChild<Button*>("cover")) {
+      auto* cover = new Button(cell->contentView());
+      cover->setObjectName("cover");
+      cover->setGeometry(cell->contentView()->rect());
+      QObject::connect(cover, &Button::touchUpInside, [this] { ++coverTaps; });
+      auto* sw = new Switch(cell->contentView());
+      sw->setObjectName("switch");
+      sw->setGeometry(200, 6, 51, 31);
+      QObject::connect(sw, &Switch::clicked, [this] { ++switchFlips; });
+      auto* slider = new Slider(cell->contentView());
+      slider->setObjectName("slider");
+      slider->setGeometry(20, 6, 150, 31);
+      slider->setMaximumValue(100);
+      for (QWidget* w : cell->contentView()->findChildren<QWidget*>()) w->show();
+    }
     return cell;
   }
   QString tableViewTitleForHeaderInSection(TableView*, int s) override { return s == 0 ? "照明" : "传感器"; }
@@ -130,6 +149,57 @@ TEST_F(TableTest, SwipeShowsDeleteAndItsTapCommits) {
   tap(del);
   EXPECT_EQ(rooms->rows[0], (std::vector<QString>{"客厅灯", "走廊灯"}));
   EXPECT_EQ(rooms->table->numberOfRowsInSection(0), 2);
+}
+
+// A finger that lands on one of the row's controls: a tap is the control's, a drag that
+// becomes a swipe is the row's (the control's touch is cancelled), a vertical drag scrolls.
+TEST_F(TableTest, ADragFromARowsControlsIsTheRowsSwipeAndNoTap) {
+  rooms->controls = true;
+  rooms->rows[0].clear();
+  for (int i = 0; i < 30; ++i) rooms->rows[0].push_back(QString("设备 %1").arg(i));
+  rooms->table->reloadData();
+  TableViewCell* cell = rooms->table->cellForRowAtIndexPath({0, 1});
+  ASSERT_NE(cell, nullptr);
+  auto* cover = cell->findChild<Button*>("cover");
+  auto* sw = cell->findChild<Switch*>("switch");
+  auto* slider = cell->findChild<Slider*>("slider");
+  ASSERT_TRUE(cover && sw && slider);
+  tap(cover, QPoint(290, 20));
+  EXPECT_EQ(rooms->coverTaps, 1);
+  tap(sw);
+  EXPECT_EQ(rooms->switchFlips, 1);
+
+  const QPoint fromCover = cell->contentView()->mapTo(cell, QPoint(290, 20));
+  const QPoint fromSwitch = sw->mapTo(cell, sw->rect().center());
+  for (QPoint from : {fromCover, fromSwitch}) {
+    swipe(cell, from, from - QPoint(150, 0));
+    advance(200);
+    ASSERT_TRUE(rooms->table->indexPathShowingDeleteButton().has_value()) << from.x();
+    EXPECT_EQ(*rooms->table->indexPathShowingDeleteButton(), (IndexPath{0, 1}));
+    EXPECT_EQ(rooms->coverTaps, 1) << from.x();
+    EXPECT_EQ(rooms->switchFlips, 1) << from.x();
+    EXPECT_FALSE(cover->isTracking());
+    EXPECT_FALSE(sw->isDown());
+    // A swipe to the right from the control hides it again, and is no tap either.
+    swipe(cell, from - QPoint(60, 0), from + QPoint(40, 0));
+    advance(200);
+    EXPECT_FALSE(rooms->table->indexPathShowingDeleteButton().has_value()) << from.x();
+    EXPECT_EQ(rooms->coverTaps, 1);
+    EXPECT_EQ(rooms->switchFlips, 1);
+  }
+  EXPECT_TRUE(rooms->selected.empty());
+
+  // The slider keeps its drag.
+  swipe(slider, QPoint(140, 15), QPoint(20, 15));
+  advance(200);
+  EXPECT_FALSE(rooms->table->indexPathShowingDeleteButton().has_value());
+  EXPECT_LT(slider->value(), 10);
+
+  // An upward drag from the covering button scrolls the table, and taps nothing.
+  const int before = rooms->table->verticalScrollBar()->value();
+  swipe(cover, QPoint(290, 20), QPoint(290, -100));
+  EXPECT_GT(rooms->table->verticalScrollBar()->value(), before);
+  EXPECT_EQ(rooms->coverTaps, 1);
 }
 
 TEST_F(TableTest, SwipeDoesNothingWithoutCommittingDataSourceAndTapHidesDelete) {

@@ -208,6 +208,7 @@ TEST_F(GroupEditor, AnEditRemovesAndAddsUnderTheGroupsNameAndNoChangeSendsNothin
   EXPECT_EQ(bedroom->deviceArray(), (std::vector<std::shared_ptr<DeviceInfo>>{a, b}));  // until the gateway reports
   advance(2000);
   EXPECT_EQ(top(), root);
+  advance(150);  // the HUD's shade, which takes every touch, fades out first
 
   // No change: nothing goes out, and the editor closes all the same.
   e = open(bedroom);
@@ -219,6 +220,7 @@ TEST_F(GroupEditor, AnEditRemovesAndAddsUnderTheGroupsNameAndNoChangeSendsNothin
   EXPECT_TRUE(sent(kAdd).empty());
   EXPECT_TRUE(sent(kRemove).empty());
   EXPECT_EQ(top(), root);
+  advance(150);  // the HUD's shade fades out
 
   // Every member taken out: refused, the last member stays.
   e = open(bedroom);

@@ -48,14 +48,18 @@ class GroupScreens : public AutomationTest {
     settle();
     return p;
   }
-  // Scrolls the picker's table so that section `s` shows.
+  // Scrolls the picker's table so that section `s` (its header and its row, if any) shows in
+  // the middle, as far as the table scrolls.
   void reveal(GroupColorPicker* p, int s) {
-    p->tableView()->scrollToRowAtIndexPath({s, 0}, ScrollPosition::Middle, false);
+    TableView* t = p->tableView();
+    QRect r = t->rectForHeaderInSection(s);
+    if (t->numberOfRowsInSection(s) > 0) r = r.united(t->rectForRowAtIndexPath({s, 0}));
+    t->setContentOffset(QPoint(0, std::max(0, r.center().y() - t->viewport()->height() / 2)), false);
     settle();
   }
   void pressAndRelease(QWidget* w, QPoint press, QPoint release) {
-    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, press);
-    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, release);
+    lintel::testing::windowPress(w, press);
+    lintel::testing::windowRelease(w, release);
   }
 
   ZqDefaultViewController* root = nullptr;

@@ -3,7 +3,9 @@
 #define LINTEL_UI_TEST_MAIN
 #include <QTest>
 
+#include "MainInterface/DetailViewControllers/Automation/EditTimerViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/GroupEditViewController.h"
+#include "MainInterface/DetailViewControllers/Automation/SetDeviceTimerViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/GroupViewController.h"
 #include "MainInterface/DetailViewControllers/Device/ModeCell.h"
 #include "automation_fixture.h"
@@ -176,4 +178,36 @@ TEST_F(GroupTab, AManagerTapOnATileFetchesEveryGroupAndEditsThatGroup) {
   settle();
   ASSERT_EQ(editor()->currentSelectedIndexPaths().size(), 1u);
   EXPECT_EQ(editor()->canEditArray()[0], lamp);
+}
+
+// A long press on a group's tile opens its menu, and "addGroupTimer" the group's timers. That
+// press has ended for the tile: one click on the timer list's "addtimer" opens the editor, and
+// back on the tab one click on its bar's "add" opens the group editor.
+TEST_F(GroupTab, AfterATilesLongPressOneClickOnEachBarButtonOpensItsScreen) {
+  addGroup(1, "Hall");
+  setMode(1);
+  ModeItemView* t = tile(0, 0);
+  ASSERT_NE(t, nullptr);
+  longPress(t->butt(), 1000, QPoint(30, 30));
+  ASSERT_NE(t->longPressAlert(), nullptr);
+  EXPECT_EQ(t->longPressAlert()->buttonTitleAtIndex(1), text("addGroupTimer"));
+  tap(t->longPressAlert()->findChild<QWidget*>("alertButton1"));
+  advance(4000);
+  advance(400);
+  auto* timers = dynamic_cast<SetDeviceTimerViewController*>(top());
+  ASSERT_NE(timers, nullptr);
+  ASSERT_NE(timers->addButton(), nullptr);
+  tap(timers->addButton());
+  settle();
+  advance(400);
+  EXPECT_NE(dynamic_cast<EditTimerViewController*>(top()), nullptr);
+
+  nav->popToRootViewControllerAnimated(false);
+  settle();
+  advance(400);
+  tap(tab->editButton());
+  settle();
+  advance(11000);
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_TRUE(editor()->isCreateNewGroup());
 }

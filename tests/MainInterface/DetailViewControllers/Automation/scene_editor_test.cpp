@@ -208,7 +208,7 @@ TEST_F(SceneEditor, RowsOpenTheMemberActionOrTheInfraredStepsAndASwipeDeletesAMe
   setAutomationLink(&offline);
   EquipListCell* lightRow = row(e, 0, 0);
   lintel::testing::swipe(lightRow, QPoint(250, 30), QPoint(60, 30));
-  settle();
+  advance(200);  // the delete button slides in
   ASSERT_TRUE(e->theTableView()->indexPathShowingDeleteButton().has_value());
   tap(lightRow->findChild<QWidget*>("deleteButton"));
   lintel::platform::drainGlobalQueues();
@@ -222,7 +222,7 @@ TEST_F(SceneEditor, RowsOpenTheMemberActionOrTheInfraredStepsAndASwipeDeletesAMe
   stage.mark();
   lightRow = row(e, 0, 0);
   lintel::testing::swipe(lightRow, QPoint(250, 30), QPoint(60, 30));
-  settle();
+  advance(200);  // the delete button slides in
   tap(lightRow->findChild<QWidget*>("deleteButton"));
   ASSERT_TRUE(waitForSent(0x8B, 1));
   EXPECT_EQ(sent(0x8B)[0], (Bytes{0x8B, 0x14, 0x02, 0x01, 0x20, 0, 0, 0, 0, 0, 0, 0x0B, 0, 0, 0x07, 0x45, 0x76, 0x65,
@@ -234,6 +234,41 @@ TEST_F(SceneEditor, RowsOpenTheMemberActionOrTheInfraredStepsAndASwipeDeletesAMe
   EXPECT_EQ(e->canBeAddedDeviceArray().back(), light);
   EXPECT_EQ(e->selectAndAllCountLabel()->text(), "1/4");
   EXPECT_EQ(scene->senceDatas().size(), 3u);
+}
+
+// A member's row is swiped from wherever the finger lands: its blank part (the row's
+// covering button), its picture, its text or its switch. Delete is offered every time, and
+// the drag neither opens the member action nor flips the switch.
+TEST_F(SceneEditor, AMembersRowIsSwipedFromAnyPointAndTheDragIsNoTap) {
+  auto light = addDevice(0x0110, 0x2001, 0x0B, "Light");
+  auto scene = evening();
+  auto m = std::make_shared<SenceData>();
+  m->setSenceDataByUID(light->uId(), 0x0110, 1, 0, 0, 0, 0, 0);
+  scene->senceDatas() = {m};
+  auto* e = open(scene);
+  EquipListCell* r = row(e, 0, 0);
+  ASSERT_NE(r, nullptr);
+  const int y = r->height() / 2;
+  const bool switchWas = r->switchCtl()->isOn();
+  const QPoint onSwitch = r->switchCtl()->mapTo(r, r->switchCtl()->rect().center());
+  const std::vector<QPoint> starts{{r->width() - 8, y}, {onSwitch.x(), y}, {230, y}, {120, y}, {30, y}};
+  for (QPoint from : starts) {
+    SCOPED_TRACE(from.x());
+    lintel::testing::swipe(r, from, from - QPoint(std::min(150, from.x() + 20), 0));
+    advance(200);
+    ASSERT_TRUE(e->theTableView()->indexPathShowingDeleteButton().has_value());
+    EXPECT_EQ(*e->theTableView()->indexPathShowingDeleteButton(), (IndexPath{0, 0}));
+    EXPECT_EQ(top(), e);
+    EXPECT_EQ(r->switchCtl()->isOn(), switchWas);
+    e->theTableView()->hideDeleteButton();
+    advance(200);
+  }
+  settle();
+  EXPECT_EQ(top(), e);
+  // A tap on the blank part still opens the member action.
+  tap(r->clickButton(), QPoint(230, y));
+  settle();
+  EXPECT_NE(dynamic_cast<AddDeviceToSceneViewController*>(top()), nullptr);
 }
 
 // A transponder that is not yet a member lies among the devices to add; its row opens the

@@ -33,8 +33,8 @@ class SceneMember : public AutomationTest {
     return s;
   }
   void pressAndRelease(QWidget* w, QPoint at) {
-    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at);
+    lintel::testing::windowPress(w, at);
+    lintel::testing::windowRelease(w, at);
   }
 
   ZqDefaultViewController* root = nullptr;

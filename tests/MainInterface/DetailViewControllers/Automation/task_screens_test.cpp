@@ -262,7 +262,7 @@ TEST_F(SceneTimers, ASwipedTaskIsDeletedByNameFromTheSceneAndTheHub) {
   auto swipeDelete = [&](int row) {
     auto* cell = s->timerTableView()->cellForRowAtIndexPath({0, row});
     lintel::testing::swipe(cell, QPoint(250, 20), QPoint(60, 20));
-    settle();
+    advance(200);  // the delete button slides in
     tap(cell->findChild<QWidget*>("deleteButton"));
     settle();
     ASSERT_NE(s->deleteAlert(), nullptr);
@@ -271,6 +271,7 @@ TEST_F(SceneTimers, ASwipedTaskIsDeletedByNameFromTheSceneAndTheHub) {
   swipeDelete(0);
   s->deleteAlert()->clickButton(0);
   finish();
+  advance(200);  // the alert fades out before the list can be touched again
   EXPECT_EQ(scene(5)->sceneTimerTaskArray().size(), 2u);
 
   // The swiped task is the one deleted, whatever the list does under the alert.
@@ -667,10 +668,12 @@ TEST_F(LinkageList, DeleteAsksFirstThenDeletesByNameAndAsksForTheTasksAgain) {
   finish();
   flush();
   EXPECT_TRUE(sent(kDeleteTask).empty());
+  advance(200);  // the alert fades out before the row can be touched again
 
   // "sure" (button 0).
   hub->alltheTasksArray() = {taskInfo("Hot")};
   tap(row(0)->deleteBtn());
+  ASSERT_NE(row(0)->alertView(), nullptr);
   row(0)->alertView()->clickButton(0);
   const auto commands = [&] {
     finish();
@@ -690,6 +693,7 @@ TEST_F(LinkageList, DeleteAsksFirstThenDeletesByNameAndAsksForTheTasksAgain) {
   JNI_iOS_SDK offline{JNI_iOS_SDK::Config{}};
   setAutomationLink(&offline);
   tap(row(0)->deleteBtn());
+  ASSERT_NE(row(0)->alertView(), nullptr);
   row(0)->alertView()->clickButton(0);
   finish();
   EXPECT_EQ(toasts(), QStringList{text("deleteFailed")});
@@ -702,6 +706,7 @@ TEST_F(LinkageList, TheAddButtonOpensTheEditorAndTheSensorSlotIsLeftToItsLaterHo
   sensor->setZoneType(42);
   auto* list = open(sensor);
   EXPECT_EQ(list->imageString(), "icon_device_sensor_hvac_water");
+  advance(6000);  // the loading HUD's shade takes every touch until the list has loaded
   tap(list->addButton());
   settle();
   auto* editor = dynamic_cast<AddLinkedViewController*>(top());

@@ -348,7 +348,7 @@ TEST_F(TimerScreens, TheListShowsDeletesAndReloadsOnReports) {
   auto swiped = socket->timerArray()[0];
   auto* row = list->timerTableView()->cellForRowAtIndexPath({0, 0});
   lintel::testing::swipe(row, QPoint(250, 20), QPoint(60, 20));
-  settle();
+  advance(200);  // the delete button slides in
   tap(row->findChild<QWidget*>("deleteButton"));
   settle();
   ASSERT_NE(list->deleteAlertView(), nullptr);
@@ -373,7 +373,7 @@ TEST_F(TimerScreens, TheListShowsDeletesAndReloadsOnReports) {
   setAutomationLink(&offline);
   row = list->timerTableView()->cellForRowAtIndexPath({0, 0});
   lintel::testing::swipe(row, QPoint(250, 20), QPoint(60, 20));
-  settle();
+  advance(200);  // the delete button slides in
   tap(row->findChild<QWidget*>("deleteButton"));
   settle();
   list->deleteAlertView()->clickButton(1);
@@ -382,6 +382,23 @@ TEST_F(TimerScreens, TheListShowsDeletesAndReloadsOnReports) {
   EXPECT_EQ(toasts(), QStringList{text("deleteFailed")});
   EXPECT_EQ(list->timerTableView()->numberOfRowsInSection(0), 2);
   setAutomationLink(nullptr);
+
+  // A swipe that starts on a row's picture, its time or its days offers delete as well, and
+  // opens no timer.
+  advance(200);
+  auto* timerRow = qobject_cast<TimerTableViewCell*>(list->timerTableView()->cellForRowAtIndexPath({0, 1}));
+  ASSERT_NE(timerRow, nullptr);
+  for (QWidget* part : std::initializer_list<QWidget*>{timerRow->iconImageView(), timerRow->hmsSegment(),
+                                                       timerRow->workModeSegment()}) {
+    ASSERT_NE(part, nullptr);
+    const QPoint from = part->mapTo(timerRow, part->rect().center());
+    lintel::testing::swipe(timerRow, from, from - QPoint(60, 0));
+    advance(200);
+    ASSERT_TRUE(list->timerTableView()->indexPathShowingDeleteButton().has_value()) << part->objectName().toStdString();
+    EXPECT_EQ(top(), list);
+    list->timerTableView()->hideDeleteButton();
+    advance(200);
+  }
 
   // A timer report reloads the shown list 1.5 s later.
   int reloads = 0;

@@ -18,6 +18,36 @@ namespace {
 constexpr std::uint8_t kDevices = 0x81;
 }  // namespace
 
+// In manager mode one click on the bar's button of the group tab and of the scene tab, through
+// the window, opens the screen that creates one.
+TEST_F(DeviceTabTest, OneClickOnTheGroupAndSceneTabsBarButtonOpensItsScreen) {
+  hub->initTabBarWithViewControllers();
+  show(hub);
+  hub->setTheCurrentLoginMode(1);
+  for (int index : {0, 1}) {
+    SCOPED_TRACE(index);
+    hub->setSelectedIndex(index);
+    hub->reloadTheDetailsTableView();
+    settle();
+    advance(500);
+    QWidget* button = nullptr;
+    for (auto* w : nav->navigationBar()->findChildren<QWidget*>(index == 0 ? "groupEditButton" : "sceneEditButton"))
+      if (w->isVisible()) button = w;
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(qobject_cast<Button*>(button)->title(), QString::fromStdString(localizedString("add")));
+    lintel::testing::tap(button);
+    settle();
+    advance(3000);
+    EXPECT_NE(nav->topViewController(), hub);
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    advance(500);
+  }
+  hub->setTheCurrentLoginMode(0);
+  hub->setSelectedIndex(0);
+  settle();
+}
+
 // The hub with its five tabs, the device tab selected, showing the fake gateway's devices.
 TEST_F(DeviceTabTest, ScreenshotsOfTheTabWithTheGatewaysDevices) {
   UserDefaults::standardUserDefaults().setObject(Value("YES"), DeviceViewController::kPushRemindedKey);

@@ -316,10 +316,10 @@ TEST_F(TilesTest, GalleryScreenshot) {
 TEST_F(TilesTest, APressPaintsTheTileAndTheGroundComesBackAfterTheTouch) {
   fillRow(tileItems(std::vector<std::shared_ptr<DeviceInfo>>{makeDevice(0x0107, 0x0B01, 1, "人体")}), 0, 2);
   auto ground = [&] { return tile(0)->grab().toImage().pixelColor(3, 3); };
-  QTest::mousePress(tile(0)->butt(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  lintel::testing::windowPress(tile(0)->butt(), QPoint(30, 30));
   EXPECT_GT(ground().red(), 200);
   EXPECT_LT(ground().blue(), 100);  // yellow under the nearly clear button
-  QTest::mouseRelease(tile(0)->butt(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+  lintel::testing::windowRelease(tile(0)->butt(), QPoint(30, 30));
   advance(299);
   EXPECT_LT(ground().blue(), 100);
   advance(1);

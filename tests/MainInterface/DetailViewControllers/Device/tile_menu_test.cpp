@@ -128,6 +128,35 @@ TEST_F(TileMenu, NormalModeLongPressOpensTheControlScreenOfALightOnly) {
   EXPECT_NE(qobject_cast<SingleDeviceColorPicker*>(nav->topViewController()), nullptr);
 }
 
+// Held through the window, as a finger does: the control screen opens and the release that
+// ends the press switches nothing.
+TEST_F(TileMenu, ALongPressOnALightOrACurtainOpensItsControlScreenAndSwitchesNothing) {
+  struct Case {
+    std::uint16_t deviceId;
+    const char* name;
+  } cases[] = {{0x0101, "台灯"}, {0x0102, "彩灯"}, {0x0202, "窗帘"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = report(c.deviceId, 0x8301, c.name, 1);
+    ModeItemView* t = deviceTile(d);
+    t->show();
+    GatewayStage::shared().mark();
+    longPress(t->butt(), 1000, QPoint(30, 30));
+    advance(400);
+    EXPECT_NE(qobject_cast<SingleDeviceColorPicker*>(nav->topViewController()), nullptr);
+    EXPECT_FALSE(t->butt()->isTracking());
+    flush();
+    EXPECT_TRUE(sent(0x82).empty());
+    EXPECT_EQ(d->deviceState(), 1);
+    nav->popViewControllerAnimated(false);
+    settle();
+    // A plain tap still switches it.
+    lintel::testing::tap(t->butt(), QPoint(30, 30));
+    ASSERT_TRUE(waitForSent(0x82, 1));
+    EXPECT_EQ(d->deviceState(), 0);
+  }
+}
+
 TEST_F(TileMenu, TheFirstButtonOfTheDeleteConfirmationDeletes) {
   hub->setTheCurrentLoginMode(1);
   auto keep = report(0x0101, 0x8201, "台灯");

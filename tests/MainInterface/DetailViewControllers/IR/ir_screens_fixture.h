@@ -152,10 +152,7 @@ class IRScreensTest : public lintel::testing::UiTest {
   }
   // A long press on `w` (0.5 s, in virtual time).
   void longPress(QWidget* w) {
-    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-    advance(600);
-    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-    settle();
+    UiTest::longPress(w, 600);
   }
 
   std::unique_ptr<AppDelegate> app;

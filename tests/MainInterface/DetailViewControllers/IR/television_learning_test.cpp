@@ -197,3 +197,77 @@ TEST_F(TelevisionLearning, TheResultScreenAsksOnLeavingAndHandsTheCodeOnce) {
     EXPECT_EQ(keeper.kept.size(), c.kept) << c.how;
   }
 }
+
+// A long press ends the key's own touch. In use mode, a learned television's "power" is
+// long-pressed, "restudy" chosen and the new code arrives: the first "test" on the result
+// screen (which covers the remote) sends the new code, once, and never the old stored one.
+TEST_F(TelevisionLearning, AfterALongPressAndARelearnTheFirstTestSendsTheNewCodeOnce) {
+  lintel::platform::Data old{0x30, 0x00, 0x01, 0xA0, 0x5F, 0x00, 0x26, 0x02, 0x58, 0xB0};
+  auto learnedTv = device<IRTelevision>("卧室电视", 6);
+  learnedTv->setIsCreatedByStudy(true);
+  learnedTv->setIRButtonsAndKeys({lintel::platform::Value(lintel::platform::Dictionary{
+      {"irbtnTag", lintel::platform::Value(6)},
+      {"irbtnCMDData", lintel::platform::Value(old)},
+      {"irbtnStudied", lintel::platform::Value(true)}})});
+  writeStore({room("卧室", 0, {learnedTv})});
+  auto* devices = deviceScreen();
+  tap(devices->tiles()[0]);
+  settle();
+  auto* tv = dynamic_cast<IRStudyTelevisionViewController*>(nav->topViewController());
+  ASSERT_NE(tv, nullptr);
+  longPress(tv->keyWithTag(6));
+  EXPECT_FALSE(tv->keyWithTag(6)->isTracking());
+  ASSERT_NE(tv->keyAlert(), nullptr);
+  pressAlertButton(tv->keyAlert(), 1);  // restudy
+  ASSERT_TRUE(tv->learning().isLearning());
+  reportLearnedCode();
+  IRStudySuccessViewController* result = nullptr;
+  ASSERT_TRUE(waitForResultScreen(result));
+  advance(400);
+
+  stage.mark();
+  tap(result->testBtn());
+  auto frames = sent(2);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(Bytes(frames[0].begin(), frames[0].begin() + 8), (Bytes{0xA7, 0x47, 0x34, 0x12, 0x01, 0x03, 0x70, 0x00}));
+  EXPECT_EQ(Bytes(frames[1].begin(), frames[1].begin() + 8), (Bytes{0xA7, 0x47, 0x34, 0x12, 0x01, 0x03, 0x70, 0x01}));
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_EQ(stage.commandsSinceMark().size(), 2u);  // nothing more: not the old code
+  EXPECT_FALSE(tv->learning().isLearning());
+}
+
+// In create mode a long press opens nothing, but it still ends the key's touch: after
+// long presses on the keys and a key learned, the first "test" sends the code and starts
+// no new learning.
+TEST_F(TelevisionLearning, InCreateModeLongPressedKeysTakeNoLaterClick) {
+  auto* devices = deviceScreen();
+  auto* tv = new IRStudyTelevisionViewController(devices->iRSceneInfo(), theTransponder, true);
+  push(tv);
+  advance(400);
+  for (const auto& key : IRStudyTelevisionViewController::keyTable()) {
+    if (key.isLabel || key.tag == 5) continue;
+    if (auto* b = tv->keyWithTag(key.tag); b && b->isVisible()) longPress(b, 600);
+  }
+  EXPECT_EQ(tv->keyAlert(), nullptr);
+  EXPECT_FALSE(tv->learning().isLearning());
+  tap(tv->keyWithTag(5));
+  settle();
+  ASSERT_TRUE(tv->learning().isLearning());
+  reportLearnedCode();
+  IRStudySuccessViewController* result = nullptr;
+  ASSERT_TRUE(waitForResultScreen(result));
+  advance(400);
+
+  stage.mark();
+  tap(result->testBtn());
+  auto frames = sent(2);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0][1], 0x47);
+  EXPECT_EQ(frames[1][1], 0x47);
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_EQ(stage.commandsSinceMark().size(), 2u);  // no learn request
+  EXPECT_FALSE(tv->learning().isLearning());
+  EXPECT_EQ(nav->topViewController(), result);
+}

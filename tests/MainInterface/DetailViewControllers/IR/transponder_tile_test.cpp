@@ -34,6 +34,29 @@ TEST_F(IRScreensTest, TheTransponderTilePushesTheDeviceScreenAndRecordsIt) {
   }
   // Popped and gone, the screen leaves no reference behind.
   EXPECT_EQ(app->theCurrentIRSceneVC(), nullptr);
+
+  // A double click opens the screen once: the second click lands on the tab while it slides
+  // away under the new screen.
+  ModeItemView* tile = ModeItemView::instanceModeItemView();
+  tile->setParent(tab->view());
+  tile->fillItemViewWithInfo({nullptr, nullptr, theTransponder}, 2, tab, 0);
+  tile->show();
+  lintel::testing::windowDoubleClick(tile->butt(), QPoint(20, 20));
+  settle();
+  advance(400);
+  ASSERT_EQ(nav->viewControllers().size(), 2u);
+  EXPECT_NE(dynamic_cast<IRDeviceViewController*>(nav->topViewController()), nullptr);
+  // Once the push has ended, the tab below takes touches again.
+  nav->popViewControllerAnimated(false);
+  settle();
+  lintel::testing::tap(tile->butt(), QPoint(20, 20));
+  settle();
+  advance(400);
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+  nav->popViewControllerAnimated(false);
+  settle();
+  delete tile;
+
   hub->setTheCurrentLoginMode(0);
   hub->deviceModelViewArray().clear();
   ModeItemView::destinations() = {};
