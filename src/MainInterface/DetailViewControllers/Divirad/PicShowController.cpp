@@ -106,8 +106,8 @@ PicShowController* PicShowController::withPictures(const QStringList& pictures, 
 
 void PicShowController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
-  setTitle(QStringLiteral("图片展示"));
-  view()->setStyleSheet(QStringLiteral("background: white;"));
+  setTitle(text("picturesTitle"));
+  setViewerGround(view(), QStringLiteral("white"));
   auto* back = viewerBackButton(QStringLiteral("picBackButton"));
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
@@ -279,7 +279,7 @@ void PicShowController::failPicture() {
   if (failed_) return;
   failed_ = true;
   dismissTips(this);
-  presentMessageTips(QStringLiteral("该图片无法展示"));
+  presentMessageTips(text("pictureCannotShow"));
   QPointer<PicShowController> self(this);
   mainQueue().postAfter(Millis(3000), [self] {
     if (self) self->comeBack();

@@ -65,7 +65,7 @@ SnapshotViewController::SnapshotViewController(QObject* parent) : ZqDefaultViewC
 void SnapshotViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   setTitle(text("captureimage"));
-  view()->setStyleSheet(QStringLiteral("background: white;"));
+  setViewerGround(view(), QStringLiteral("white"));
   const int w = Application::sharedApplication().mainScreenShorterSide();
   const int l = Application::sharedApplication().mainScreenLongerSide();
   FlowLayout layout;

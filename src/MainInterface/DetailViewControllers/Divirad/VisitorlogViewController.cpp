@@ -61,14 +61,12 @@ VisitorlogViewController::VisitorlogViewController(QObject* parent) : ZqDefaultV
 void VisitorlogViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   setTitle(text("visitorsrecord"));
-  view()->setStyleSheet(QStringLiteral("background: white;"));
-  const int s = Application::sharedApplication().mainScreenShorterSide();
-  const int l = Application::sharedApplication().mainScreenLongerSide();
+  setViewerGround(view(), QStringLiteral("white"));
   mTableView_ = new TableView(TableViewStyle::Plain, view());
   mTableView_->setObjectName(QStringLiteral("visitorTable"));
-  mTableView_->setGeometry(0, 0, s, l);
+  mTableView_->setGeometry(view()->rect());
   mTableView_->setBackgroundColor(Qt::white);
-  mTableView_->setTableFooterView(new QWidget);
+  mTableView_->setTableFooterView(lintel::viewer::emptyTableFooter());
   mTableView_->setDataSource(this);
   mTableView_->setDelegate(this);
   mTableView_->addHeaderRefresh([this] { updateData(); });
@@ -85,6 +83,13 @@ void VisitorlogViewController::viewDidLoad() {
   trashBtn_ = trash;
   navigationItem()->setRightBarButtonItem(new BarButtonItem(trash));
   loadData();
+}
+
+void VisitorlogViewController::viewDidLayoutSubviews() {
+  ZqDefaultViewController::viewDidLayoutSubviews();
+  // The table fills the screen's view, which starts under the bar: the "loading more" row at
+  // its foot stays on the screen.
+  if (mTableView_) mTableView_->setGeometry(view()->rect());
 }
 
 void VisitorlogViewController::loadData() {

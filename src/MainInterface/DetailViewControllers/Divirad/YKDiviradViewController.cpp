@@ -3,6 +3,7 @@
 #include "Common/DiviradButton.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/DiviradDetailViewController.h"
+#include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKAddDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
@@ -106,7 +107,7 @@ DetailTabBarViewController* YKDiviradViewController::hub() const {
 
 void YKDiviradViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
-  view()->setStyleSheet(QStringLiteral("background: white;"));
+  setViewerGround(view(), QStringLiteral("white"));
   const int s = Application::sharedApplication().mainScreenShorterSide();
   const int l = Application::sharedApplication().mainScreenLongerSide();
   collectionView_ = new CollectionView(view());

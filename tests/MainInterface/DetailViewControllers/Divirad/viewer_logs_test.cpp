@@ -123,6 +123,7 @@ TEST_F(ViewerLogsTest, TheVisitorLogStartsFromTheLast48HoursAndPagesBack) {
   // Nothing older: said so, rows kept.
   log->loadMoreData();
   ASSERT_TRUE(pump([&] { return tips(log->view()).contains("没有更多数据了"); }));
+  EXPECT_TRUE(tipReads(log->view(), "没有更多数据了"));
   EXPECT_EQ(log->mDataArray().size(), 25);
   // Pulled down: the first page again, in place of the list.
   advance(3000);  // the tip goes

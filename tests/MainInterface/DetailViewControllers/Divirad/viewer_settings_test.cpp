@@ -250,6 +250,7 @@ TEST_F(SettingsTest, SavingBeforeTheViewersSettingsOrWithoutItsInformationSendsN
   EXPECT_EQ(requests("alarm_get"), 1);  // once at opening
   save(s);
   EXPECT_TRUE(tips(s->view()).contains(text("deviceIsOff")));
+  EXPECT_TRUE(tipReads(s->view(), text("deviceIsOff")));
   EXPECT_EQ(nav->viewControllers().back(), s);
   pump([] { return false; }, 50);
   EXPECT_EQ(requests("alarm_set"), 0);
