@@ -1,6 +1,13 @@
 // Support for screen tests: a fixture that runs the main queue on a ManualLoop (virtual
 // time) with the kit reset, and helpers to press widgets like a person and to keep
-// screenshots in the build tree (LINTEL_SCREENSHOT_DIR) for a look.
+// screenshots in the build tree (LINTEL_SCREENSHOT_DIR) for a look. Every screenshot is
+// also checked for legibility (support/legibility.h), with or without a screenshot folder.
+//
+// The legibility pass: with LINTEL_LEGIBILITY_ONLY=1 (and LINTEL_LANG=en, registered by
+// tests/CMakeLists.txt for every program that takes screenshots), the program runs its tests
+// for their screens only: the tests' own expectations, written for the Chinese table, are
+// counted but not reported, every legibility failure is, and the last line says
+// "legibility: all N pictures legible" when none failed.
 // Define LINTEL_UI_TEST_MAIN in one file of a test program to get a main() that starts a
 // QApplication on the offscreen platform.
 #pragma once
@@ -14,13 +21,18 @@
 #include <QWindow>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
 #include "platform/manual_loop.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/strings.h"
+#include "support/legibility.h"
 
 // Readable geometry in test failures.
 inline void PrintTo(const QRect& r, std::ostream* os) {
@@ -101,8 +113,74 @@ inline double contrastRatio(QColor a, QColor b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// Saves a picture of `w` as <LINTEL_SCREENSHOT_DIR>/<name>.png; returns the path.
+namespace detail {
+
+inline bool legibilityOnly() {
+  const char* v = std::getenv("LINTEL_LEGIBILITY_ONLY");
+  return v && *v && std::string(v) != "0";
+}
+inline constexpr const char* kNotLegible = "is not legible";
+
+// Counts the pictures checked and, in the legibility pass, reports legibility failures only.
+class LegibilityListener : public ::testing::EmptyTestEventListener {
+ public:
+  static LegibilityListener& instance() {
+    static LegibilityListener* l = new LegibilityListener;
+    return *l;
+  }
+  void checked(bool ok) {
+    ++pictures_;
+    if (!ok) ++failures_;
+  }
+  void OnTestStart(const ::testing::TestInfo& test) override {
+    // Every test starts in the language of the run (a test before it may have switched).
+    if (const char* l = std::getenv("LINTEL_LANG"); l && *l) platform::setLanguage(l);
+    current_ = std::string(test.test_suite_name()) + "." + test.name();
+  }
+  void OnTestPartResult(const ::testing::TestPartResult& r) override {
+    if (!r.failed()) return;
+    if (std::string(r.message()).find(kNotLegible) != std::string::npos) {
+      std::printf("%s: %s\n", current_.c_str(), r.message());
+    } else {
+      ++other_;
+    }
+  }
+  void OnTestProgramEnd(const ::testing::UnitTest&) override {
+    const char* language = std::getenv("LINTEL_LANG");
+    if (other_) std::printf("legibility: %d expectations of the tests themselves failed in %s (not counted here)\n", other_,
+                            language ? language : "zh-Hans");
+    if (failures_)
+      std::printf("legibility: %d of %d pictures not legible\n", failures_.load(), pictures_.load());
+    else
+      std::printf("legibility: all %d pictures legible\n", pictures_.load());
+    std::fflush(stdout);
+  }
+
+ private:
+  std::atomic<int> pictures_{0}, failures_{0};
+  int other_ = 0;
+  std::string current_;
+};
+
+// In the legibility pass the listener replaces GoogleTest's own printer.
+inline const bool kLegibilityListenerInstalled = [] {
+  if (!legibilityOnly()) return false;
+  auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
+  delete listeners.Release(listeners.default_result_printer());
+  listeners.Append(&LegibilityListener::instance());
+  return true;
+}();
+
+}  // namespace detail
+
+// Checks `w` for legibility (support/legibility.h) and saves a picture of it as
+// <LINTEL_SCREENSHOT_DIR>/<name>.png; returns the path.
 inline QString screenshot(QWidget* w, const QString& name) {
+  {
+    const ::testing::AssertionResult ok = legible(w, name);
+    detail::LegibilityListener::instance().checked(bool(ok));
+    EXPECT_TRUE(ok);
+  }
 #ifdef LINTEL_SCREENSHOT_DIR
   QDir().mkpath(LINTEL_SCREENSHOT_DIR);
   QString path = QString(LINTEL_SCREENSHOT_DIR) + "/" + name + ".png";

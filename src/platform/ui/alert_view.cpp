@@ -1,4 +1,5 @@
 #include "platform/ui/alert_view.h"
+#include "platform/ui/text_style.h"
 
 #include <algorithm>
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int kAlertWidth = 270;
 constexpr int kButtonHeight = 44;
-const QColor kBlue(0x00, 0x7A, 0xFF);
+const QColor kBlue = kTintTextColor;
 const QColor kSeparator(0, 0, 0, 50);
 
 // The dimmed backdrop both kinds paint behind their panel.
@@ -295,7 +296,7 @@ void ActionSheet::showInView(QWidget* view) {
     auto* b = new Button(parent);
     b->setObjectName(QString("actionSheetButton%1").arg(index));
     b->setTitle(buttons_[index]);
-    b->setTitleColor(index == destructiveIndex_ ? QColor(0xFF, 0x3B, 0x30) : QColor(0x00, 0x7A, 0xFF));
+    b->setTitleColor(index == destructiveIndex_ ? kDestructiveColor : kTintTextColor);
     b->setFontSize(20, index == cancelIndex_);
     b->resize(100, 57);
     connect(b, &Button::clicked, this, [this, index] { clickButton(index); });
@@ -304,7 +305,7 @@ void ActionSheet::showInView(QWidget* view) {
     auto* t = new Label(title_, group);
     t->setObjectName("actionSheetTitle");
     t->setFontSize(13);
-    t->setTextColor(QColor(0x8F, 0x8E, 0x94));
+    t->setTextColor(kSecondaryTextColor);
     t->setAlignment(Qt::AlignCenter);
     t->resize(100, 44);
   }

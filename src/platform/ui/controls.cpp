@@ -1,4 +1,5 @@
 #include "platform/ui/controls.h"
+#include "platform/ui/text_style.h"
 
 #include <algorithm>
 
@@ -95,7 +96,8 @@ QFont Label::fittedFont() const {
   if (!adjusts_ || text().isEmpty()) return f;
   int size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
   QRect box = contentsRect();
-  while (size > 6) {
+  const int least = std::min(size, kLeastFontSize);
+  while (size > least) {
     f.setPixelSize(size);
     QFontMetrics fm(f);
     bool fits = lines_ == 1
@@ -104,6 +106,7 @@ QFont Label::fittedFont() const {
     if (fits) break;
     --size;
   }
+  f.setPixelSize(size);
   return f;
 }
 
@@ -159,7 +162,7 @@ void ImageView::paintEvent(QPaintEvent*) {
 
 Button::Button(QWidget* parent) : QAbstractButton(parent) {
   setFontSize(15);
-  colors_[StateNormal] = QColor(0x00, 0x7A, 0xFF);
+  colors_[StateNormal] = kTintTextColor;
   colors_[StateDisabled] = QColor(0xB0, 0xB0, 0xB5);
 }
 
@@ -242,11 +245,13 @@ QFont Button::titleFont() const {
   QString t = currentTitle();
   QRectF tr = titleRectForContentRect(contentRectForBounds(rect()));
   int size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
-  while (size > 6) {
+  const int least = std::min(size, kLeastFontSize);
+  while (size > least) {
     f.setPixelSize(size);
     if (QFontMetrics(f).horizontalAdvance(t) <= tr.width()) break;
     --size;
   }
+  f.setPixelSize(size);
   return f;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/ui/refresh_control.h"
+#include "platform/ui/text_style.h"
 
 #include <QDateTime>
 #include <chrono>
@@ -18,12 +19,12 @@ RefreshControl::RefreshControl(Position position, TableView* table) : position_(
   label_ = new Label(this);
   label_->setObjectName("refreshText");
   label_->setFontSize(13);
-  label_->setTextColor(QColor(0x6D, 0x6D, 0x72));
+  label_->setTextColor(kGroupedTextColor);
   label_->setAlignment(Qt::AlignCenter);
   date_ = new Label(this);
   date_->setObjectName("refreshDate");
   date_->setFontSize(11);
-  date_->setTextColor(QColor(0x8E, 0x8E, 0x93));
+  date_->setTextColor(kGroupedTextColor);
   date_->setAlignment(Qt::AlignCenter);
   date_->hide();
   spinner_ = new ActivityIndicatorView(ActivityIndicatorView::Gray, this);

@@ -1,4 +1,5 @@
 #include "platform/ui/table_view.h"
+#include "platform/ui/text_style.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,7 +15,7 @@ namespace {
 
 const QColor kGroupedBackground(0xEF, 0xEF, 0xF4);
 const QColor kHighlight(0xD9, 0xD9, 0xD9);
-const QColor kDetailGrey(0x8E, 0x8E, 0x93);
+const QColor kDetailGrey = kSecondaryTextColor;
 
 }  // namespace
 
@@ -41,7 +42,7 @@ TableViewCell::TableViewCell(CellStyle style, const QString& reuseIdentifier)
   if (style == StyleValue1) detail_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   if (style == StyleValue2) {
     text_->setFontSize(13);
-    text_->setTextColor(QColor(0x00, 0x7A, 0xFF));
+    text_->setTextColor(kTintTextColor);
     text_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     detail_->setFontSize(15);
     detail_->setTextColor(Qt::black);
@@ -224,7 +225,7 @@ void TableViewCell::showDeleteButton(const QString& title) {
   b->setObjectName("deleteButton");
   b->setTitle(title);
   b->setTitleColor(Qt::white);
-  b->setBackgroundColor(QColor(0xFF, 0x3B, 0x30));
+  b->setBackgroundColor(kDestructiveColor);
   b->setFontSize(16);
   int w = std::max(74, b->sizeHint().width() + 24);
   b->setGeometry(width(), 0, w, height());
@@ -341,7 +342,7 @@ QWidget* TableView::makeTitleView(const QString& title, bool header, int section
     l->setTextColor(QColor(0x33, 0x33, 0x33));
   } else {
     l->setFontSize(13);
-    l->setTextColor(QColor(0x6D, 0x6D, 0x72));
+    l->setTextColor(kGroupedTextColor);
     l->setNumberOfLines(0);
   }
   holder->setProperty("titleLabel", QVariant::fromValue<QObject*>(l));

@@ -3,6 +3,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/gestures.h"
+#include "platform/ui/text_style.h"
 #include "support/ui_test.h"
 
 using namespace lintel::platform;
@@ -194,12 +195,15 @@ TEST_F(ControlsTest, BadgeHidesWhenEmptyAndGrowsWithItsText) {
   EXPECT_TRUE(badge->isHidden());
 }
 
-TEST_F(ControlsTest, LabelShrinksToFitItsWidth) {
+TEST_F(ControlsTest, LabelShrinksToFitItsWidthDownToTheLeastLegibleSize) {
   Label l("网关固件升级成功");
-  l.resize(60, 20);
+  l.resize(100, 20);
   l.setFontSize(17);
   l.setAdjustsFontSizeToFitWidth(true);
   QFont f = l.fittedFont();
   EXPECT_LT(f.pixelSize(), 17);
-  EXPECT_LE(QFontMetrics(f).horizontalAdvance(l.text()), 60);
+  EXPECT_LE(QFontMetrics(f).horizontalAdvance(l.text()), 100);
+  // Narrower still: it stops at the least size (and elides the rest when drawn).
+  l.resize(40, 20);
+  EXPECT_EQ(l.fittedFont().pixelSize(), kLeastFontSize);
 }

@@ -380,11 +380,11 @@ TEST_F(HistoryScreenTest, RotationLaysTheScreenOutForTheNewShape) {
 
 // The history tests read their own string table ("test": number formats with two decimals,
 // every other key shown as itself), keep their files in a fresh home and run in a time zone
-// with daylight saving.
+// with daylight saving. The legibility pass keeps the language it names.
 int main(int argc, char** argv) {
   lintel::testing::TempDir home;
   ::setenv("LINTEL_HOME", home.path().c_str(), 1);
-  ::setenv("LINTEL_LANG", "test", 1);
+  if (!lintel::testing::detail::legibilityOnly()) ::setenv("LINTEL_LANG", "test", 1);
   ::setenv("LINTEL_RESOURCES", LINTEL_HISTORY_TEST_RESOURCES, 1);
   ::setenv("TZ", "Europe/Berlin", 1);
   ::tzset();

@@ -1,4 +1,5 @@
-// main() of the lock record screen tests: a fresh application home, the Chinese string table,
+// main() of the lock record screen tests: a fresh application home, the Chinese string table
+// (unless LINTEL_LANG names another),
 // the UTC time zone (record times read as written), screens off screen.
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   lintel::testing::TempDir home;
   ::setenv("LINTEL_HOME", home.path().c_str(), 1);
-  ::setenv("LINTEL_LANG", "zh-Hans", 1);
+  if (!std::getenv("LINTEL_LANG")) ::setenv("LINTEL_LANG", "zh-Hans", 1);
   ::setenv("TZ", "UTC", 1);
   ::tzset();
   lintel::testing::isolateOutsideServices();

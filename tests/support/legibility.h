@@ -1,0 +1,485 @@
+// The legibility check: looks at what a screen draws, not at its widgets' texts. For every
+// visible widget that shows text (labels, the kit's buttons, line edits, other buttons with a
+// text) inside `screen`:
+//   (a) the contrast between the text's colour and the pixels drawn behind the text, measured
+//       on a grab of the screen, is at least 4.5:1 (3:1 for large text: 18 points, or 14 points
+//       bold; a point is a pixel of the window at scale 1, as in the kit), and the text is at
+//       least 9 points high;
+//   (b) the text is not cut off: it fits its widget unless the kit elides it with "…", its
+//       widget is not cut by a parent or the window (scrolled content inside a scroll view may
+//       be), and a button's picture is not drawn over its title;
+//   (c) with the English table, no Han text that the program itself supplies (its string tables
+//       and the texts written in its sources) is shown: a name the user gave, such as a device
+//       named in Chinese by a fixture, is content and passes;
+//   (d) no string-table key is shown in place of its text.
+// (c) and (d) apply with the shipped tables (zh-Hans, en) only.
+// Controls without a text (switches, sliders) are checked for (b) only.
+// A widget under another one (a dimmed backdrop, a pop-up) is not checked: the user does not
+// read it. The failure lists every fault with the screen's name, the widget and the figure.
+//
+// The shared screenshot step (screenshot() in ui_test.h) runs it on every picture it takes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFontMetrics>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextDocument>
+#include <QWidget>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/folders.h"
+#include "platform/strings.h"
+#include "platform/ui/controls.h"
+
+namespace lintel::testing {
+
+namespace legibility {
+
+inline double luminance(QColor c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  c = c.toRgb();
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+inline double contrast(QColor a, QColor b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+inline bool isHan(char32_t c) {
+  return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0x20000 && c <= 0x2FA1F);
+}
+
+// The maximal runs of Han characters in `text`.
+inline QStringList hanRuns(const QString& text) {
+  QStringList runs;
+  QString run;
+  for (char32_t c : text.toUcs4()) {
+    if (isHan(c)) {
+      run += QString::fromUcs4(&c, 1);
+    } else if (!run.isEmpty()) {
+      runs << run;
+      run.clear();
+    }
+  }
+  if (!run.isEmpty()) runs << run;
+  return runs;
+}
+
+// The string tables of both languages, read from the resource folders, and the Han runs of
+// the texts the program supplies (table keys and values, literals in its sources).
+struct Texts {
+  std::map<std::string, std::map<std::string, std::string>> tables;  // language -> key -> text
+  std::map<std::string, std::set<std::string>> values;                // language -> its texts
+  QSet<QString> programHan;
+};
+
+inline void addHan(QSet<QString>& to, const QString& text) {
+  for (const QString& r : hanRuns(text)) to.insert(r);
+}
+
+inline std::map<std::string, std::string> readTable(const std::string& language) {
+  std::map<std::string, std::string> merged;
+  auto dirs = platform::resourceDirectories();
+  std::reverse(dirs.begin(), dirs.end());
+  for (const auto& d : dirs) {
+    QDir folder(QString::fromStdString(d) + "/strings/" + QString::fromStdString(language));
+    if (!folder.exists()) continue;
+    for (const QString& f : folder.entryList({"*.strings"}, QDir::Files, QDir::Name)) {
+      QFile file(folder.filePath(f));
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      auto table = platform::parseStringsTable(file.readAll().toStdString());
+      if (table)
+        for (auto& [k, v] : *table) merged[k] = v;
+    }
+  }
+  return merged;
+}
+
+inline const Texts& texts() {
+  static const Texts t = [] {
+    Texts out;
+    for (const char* lang : {"zh-Hans", "en"}) out.tables[lang] = readTable(lang);
+    for (const auto& [lang, table] : out.tables)
+      for (const auto& [k, v] : table) {
+        out.values[lang].insert(v);
+        addHan(out.programHan, QString::fromStdString(k));
+        addHan(out.programHan, QString::fromStdString(v));
+      }
+    // The sources: beside the source tree's resource folder.
+    QString sources;
+    for (const auto& d : platform::resourceDirectories())
+      if (QDir(QString::fromStdString(d) + "/../src/platform").exists()) sources = QString::fromStdString(d) + "/../src";
+    static const QRegularExpression literal(R"re("((?:[^"\\\n]|\\.)*)")re");
+    if (!sources.isEmpty()) {
+      QDirIterator it(sources, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+      while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QString source = QString::fromUtf8(file.readAll());
+        if (hanRuns(source).isEmpty()) continue;
+        for (auto m = literal.globalMatch(source); m.hasNext();) addHan(out.programHan, m.next().captured(1));
+      }
+    }
+    return out;
+  }();
+  return t;
+}
+
+// One widget's text as drawn: the text, its font, colour and the rectangle it takes in the
+// widget (before any clipping), and whether the widget elides what does not fit.
+struct ShownText {
+  QString text;
+  QFont font;
+  QColor color;
+  QRect rect;         // where the glyphs go, widget coordinates
+  QRect available;    // where they may go (the widget's painted area)
+  bool elides = false;
+  bool wraps = false;
+  int room = 0;  // the width an eliding widget has for its text
+};
+
+inline QColor buttonTitleColor(const platform::Button* b) {
+  const int s = b->state();
+  auto colour = [&](int state) { return b->titleColor(platform::ControlState(state)); };
+  for (int candidate : {s, s & platform::StateSelected ? int(platform::StateSelected) : -1,
+                        s & platform::StateHighlighted ? int(platform::StateHighlighted) : -1,
+                        int(platform::StateNormal)}) {
+    if (candidate < 0) continue;
+    QColor c = colour(candidate);
+    if (c.isValid()) return c;
+  }
+  return Qt::black;
+}
+
+inline QString plain(const QString& text, Qt::TextFormat format) {
+  if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text))) {
+    QTextDocument d;
+    d.setHtml(text);
+    return d.toPlainText();
+  }
+  return text;
+}
+
+inline std::optional<ShownText> shownText(const QWidget* w) {
+  ShownText t;
+  if (auto* b = qobject_cast<const platform::Button*>(w)) {
+    t.text = b->currentTitle();
+    if (t.text.isEmpty()) return std::nullopt;
+    t.font = b->titleFont();
+    t.color = buttonTitleColor(b);
+    const QRectF tr = b->titleRectForContentRect(b->contentRectForBounds(QRectF(b->rect())));
+    const QFontMetrics fm(t.font);
+    const int h = fm.height();
+    t.rect = QRect(int(std::floor(tr.left())), int(std::round(tr.center().y() - h / 2.0)), int(std::ceil(tr.width())), h);
+    t.available = b->rect();
+    t.elides = true;  // the kit draws the title elided in its rectangle
+    t.room = int(std::ceil(tr.width())) + 1;
+    return t;
+  }
+  if (auto* l = qobject_cast<const QLabel*>(w)) {
+    t.text = plain(l->text(), l->textFormat());
+    if (t.text.trimmed().isEmpty()) return std::nullopt;
+    auto* kit = qobject_cast<const platform::Label*>(l);
+    t.font = kit ? kit->fittedFont() : l->font();
+    t.color = l->palette().color(l->foregroundRole());
+    t.wraps = l->wordWrap();
+    t.elides = kit && kit->adjustsFontSizeToFitWidth() && kit->numberOfLines() == 1;
+    QRect box = l->contentsRect();
+    if (!t.elides) box.adjust(l->margin(), l->margin(), -l->margin(), -l->margin());
+    const QFontMetrics fm(t.font);
+    const int flags = int(l->alignment()) | (t.wraps ? Qt::TextWordWrap : 0);
+    // One shrinking line is drawn elided to its box.
+    t.rect = fm.boundingRect(box, flags, t.elides ? fm.elidedText(t.text, Qt::ElideRight, box.width()) : t.text);
+    t.room = box.width();
+    t.available = l->rect();
+    return t;
+  }
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) {
+    const bool placeholder = e->text().isEmpty();
+    t.text = placeholder ? e->placeholderText() : (e->echoMode() == QLineEdit::Normal ? e->text() : QString());
+    if (t.text.isEmpty()) return std::nullopt;
+    t.font = e->font();
+    t.color = e->palette().color(placeholder ? QPalette::PlaceholderText : QPalette::Text);
+    const QFontMetrics fm(t.font);
+    QRect box = e->rect().adjusted(4, 0, -4, 0);
+    t.rect = fm.boundingRect(box, int(e->alignment()), t.text) & box;  // a line edit scrolls its text
+    t.available = e->rect();
+    t.elides = true;
+    t.room = box.width() + fm.horizontalAdvance(t.text);
+    return t;
+  }
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+    t.text = b->text();
+    if (t.text.isEmpty()) return std::nullopt;
+    t.font = b->font();
+    t.color = b->palette().color(QPalette::ButtonText);
+    const QFontMetrics fm(t.font);
+    t.rect = fm.boundingRect(b->rect(), Qt::AlignCenter, t.text);
+    t.available = b->rect();
+    return t;
+  }
+  return std::nullopt;
+}
+
+// Whether `w` (or one of its shown children) paints at `p` (w's coordinates).
+inline bool paintsAt(const QWidget* w, QPoint p) {
+  if (!w->isVisible() || !w->rect().contains(p)) return false;
+  if (w->autoFillBackground() || w->testAttribute(Qt::WA_OpaquePaintEvent) || w->testAttribute(Qt::WA_StyledBackground))
+    return true;
+  if (auto* v = qobject_cast<const platform::View*>(w); v && v->backgroundColor().alpha() > 0) return true;
+  if (auto* i = qobject_cast<const platform::ImageView*>(w); i && !i->image().isNull()) return true;
+  if (auto* b = qobject_cast<const platform::Button*>(w);
+      b && (b->backgroundColor().alpha() > 0 || !b->backgroundImage(platform::ControlState(b->state())).isNull() ||
+            !b->backgroundImage(platform::StateNormal).isNull()))
+    return true;
+  if (qobject_cast<const QAbstractScrollArea*>(w)) return true;
+  for (const QObject* o : w->children())
+    if (auto* c = qobject_cast<const QWidget*>(o); c && !c->isWindow() && paintsAt(c, p - c->pos())) return true;
+  return false;
+}
+
+// Whether something drawn later than `w` (a later sibling of it or of an ancestor, below
+// `screen`) covers the point `p` of `w`.
+inline bool covered(const QWidget* w, QPoint p, const QWidget* screen) {
+  for (const QWidget* c = w; c && c != screen; c = c->parentWidget()) {
+    const QWidget* parent = c->parentWidget();
+    if (!parent) break;
+    const QPoint at = w->mapTo(parent, p);
+    const auto& siblings = parent->children();
+    bool after = false;
+    for (const QObject* o : siblings) {
+      if (o == c) {
+        after = true;
+        continue;
+      }
+      if (!after) continue;
+      auto* s = qobject_cast<const QWidget*>(o);
+      if (s && !s->isWindow() && paintsAt(s, at - s->pos())) return true;
+    }
+  }
+  return false;
+}
+
+inline std::string describe(const QWidget* w, const QString& text) {
+  std::ostringstream s;
+  s << (w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName().toStdString());
+  if (!text.isEmpty()) s << " \"" << text.left(40).toStdString() << "\"";
+  return s.str();
+}
+
+// The colour behind the text: the most common colour of the text's box that is not (nearly)
+// the text's colour; when nearly all of the box is, the box's average (the text does not stand
+// out from it).
+inline QColor backgroundBehind(const QImage& img, QRect box, QColor text) {
+  QHash<quint32, std::array<qint64, 4>> bins;  // quantised colour -> sum r, g, b, count
+  qint64 all = 0, textLike = 0, sr = 0, sg = 0, sb = 0;
+  const QRgb t = text.rgb();
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const QRgb px = line[x];
+      ++all;
+      sr += qRed(px), sg += qGreen(px), sb += qBlue(px);
+      const int d = std::max({std::abs(qRed(px) - qRed(t)), std::abs(qGreen(px) - qGreen(t)), std::abs(qBlue(px) - qBlue(t))});
+      if (d <= 40) {
+        ++textLike;
+        continue;
+      }
+      auto& bin = bins[(quint32(qRed(px) >> 3) << 10) | (quint32(qGreen(px) >> 3) << 5) | quint32(qBlue(px) >> 3)];
+      bin[0] += qRed(px), bin[1] += qGreen(px), bin[2] += qBlue(px), ++bin[3];
+    }
+  }
+  if (all == 0) return text;
+  if (double(all - textLike) < 0.15 * double(all) || bins.isEmpty())
+    return QColor(int(sr / all), int(sg / all), int(sb / all));
+  const std::array<qint64, 4>* best = nullptr;
+  for (const auto& b : bins)
+    if (!best || b[3] > (*best)[3]) best = &b;
+  return QColor(int((*best)[0] / (*best)[3]), int((*best)[1] / (*best)[3]), int((*best)[2] / (*best)[3]));
+}
+
+// Where `r` (w's coordinates) is cut on the way up to `screen`: the rectangle that shows, and
+// the first ancestor that cuts it (null when none does). A scroll view's viewport cuts its
+// content by design, and so does a container whose content was slid up or left out of it (a
+// row slid aside to show its delete button, a page moved off): those count as scrolled.
+struct Clip {
+  QRect shown;
+  const QWidget* cutBy = nullptr;
+  bool scrolled = false;
+};
+inline Clip clip(const QWidget* w, QRect r, const QWidget* screen) {
+  Clip c;
+  c.shown = QRect(w->mapTo(screen, r.topLeft()), r.size());
+  const QWidget* below = nullptr;  // the child of `p` on the way down to w
+  for (const QWidget* p = w; p; below = p, p = p->parentWidget()) {
+    const QRect area(p == screen ? QPoint(0, 0) : p->mapTo(screen, QPoint(0, 0)), p->size());
+    const QRect next = c.shown & area;
+    if (next != c.shown) {
+      auto* scrollArea = p->parentWidget() ? qobject_cast<const QAbstractScrollArea*>(p->parentWidget()) : nullptr;
+      const bool slid = below && below != w && (below->x() < 0 || below->y() < 0);
+      if ((scrollArea && scrollArea->viewport() == p) || slid)
+        c.scrolled = true;
+      else if (!c.cutBy && p != w)
+        c.cutBy = p;
+    }
+    c.shown = next;
+    if (p == screen) break;
+  }
+  return c;
+}
+
+inline bool isLarge(const QFont& f) {
+  const int px = QFontInfo(f).pixelSize();
+  return px >= 18 || (f.bold() && px >= 14);
+}
+
+}  // namespace legibility
+
+// Runs the check over `screen` as drawn now; `name` names it in failures (the screenshot's name).
+inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) {
+  using namespace legibility;
+  const QImage img = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const double dpr = img.devicePixelRatio();
+  const std::string language = platform::currentLanguage();
+  const auto& tx = texts();
+  const auto current = tx.tables.find(language);
+  const auto currentTexts = tx.values.find(language);
+  std::vector<std::string> faults;
+  auto fault = [&](const QWidget* w, const QString& text, const std::string& what) {
+    faults.push_back(describe(w, text) + ": " + what);
+  };
+
+  for (QWidget* w : screen->findChildren<QWidget*>()) {
+    if (w->isWindow() || !w->isVisibleTo(screen) || !w->isVisible()) continue;
+    const auto shown = shownText(w);
+    if (!shown) {
+      // Controls without a text: only whether they show whole.
+      if (qobject_cast<platform::Switch*>(w) || qobject_cast<platform::Slider*>(w)) {
+        const Clip c = clip(w, w->rect(), screen);
+        if (c.cutBy && !c.shown.isEmpty())
+          fault(w, {}, "cut by " + describe(c.cutBy, {}) + ": shows " + std::to_string(c.shown.width()) + " x " +
+                           std::to_string(c.shown.height()) + " of " + std::to_string(w->width()) + " x " +
+                           std::to_string(w->height()));
+      }
+      continue;
+    }
+    const ShownText& t = *shown;
+    const QRect glyphs = t.rect;
+    const QPoint centre = (glyphs & t.available).isEmpty() ? t.available.center() : (glyphs & t.available).center();
+    if (covered(w, centre, screen)) continue;
+    const Clip c = clip(w, glyphs, screen);
+    if (c.shown.isEmpty() && c.scrolled) continue;  // scrolled out of sight
+
+    // (b) cut off
+    if (!t.elides) {
+      const QFontMetrics fm(t.font);
+      const int slack = std::max(2, fm.height() / 5);
+      const int overW = std::max(glyphs.right() - t.available.right(), t.available.left() - glyphs.left());
+      const int overH = std::max(glyphs.bottom() - t.available.bottom(), t.available.top() - glyphs.top());
+      if (overW > 1)
+        fault(w, t.text, "text is " + std::to_string(glyphs.width()) + " wide in " +
+                             std::to_string(t.available.width()) + ": cut by " + std::to_string(overW) + " without an ellipsis");
+      else if (overH > slack)
+        fault(w, t.text, "text is " + std::to_string(glyphs.height()) + " high in " +
+                             std::to_string(t.available.height()) + ": cut by " + std::to_string(overH));
+    }
+    if (c.cutBy && c.cutBy != w) {
+      if (c.shown.isEmpty())
+        fault(w, t.text, "lies wholly outside " + describe(c.cutBy, {}));
+      else
+        fault(w, t.text, "cut by " + describe(c.cutBy, {}) + ": shows " + std::to_string(c.shown.width()) + " x " +
+                             std::to_string(c.shown.height()) + " of its text's " + std::to_string(glyphs.width()) +
+                             " x " + std::to_string(glyphs.height()));
+    }
+    if (t.elides && !t.text.isEmpty()) {
+      const QString drawn = QFontMetrics(t.font).elidedText(t.text, Qt::ElideRight, t.room);
+      if (drawn.isEmpty() || drawn == QString(QChar(0x2026)))
+        fault(w, t.text, "its text has " + std::to_string(t.room) + " points: nothing of it shows");
+    }
+    if (auto* b = qobject_cast<platform::Button*>(w)) {
+      const QRectF content = b->contentRectForBounds(QRectF(b->rect()));
+      const QRectF ir = b->imageRectForContentRect(content) & QRectF(b->rect());
+      const QRectF tr = QRectF(glyphs) & QRectF(b->rect());
+      const QRectF both = ir & tr;
+      if (!both.isEmpty() && both.width() * both.height() > 0.25 * tr.width() * tr.height())
+        fault(w, t.text, "its picture covers " + std::to_string(int(100 * both.width() * both.height() / (tr.width() * tr.height()))) +
+                             "% of its title");
+    }
+
+    // (a) contrast and size
+    const int px = QFontInfo(t.font).pixelSize();
+    if (px < 9) fault(w, t.text, "text is " + std::to_string(px) + " points high (at least 9)");
+    QRect box = c.shown & QRect(w->mapTo(screen, t.available.topLeft()), t.available.size());
+    box = QRect(QPointF(box.topLeft() * dpr).toPoint(), QSizeF(box.size() * dpr).toSize()) & img.rect();
+    if (!box.isEmpty() && t.color.alpha() > 0) {
+      const QColor back = backgroundBehind(img, box, t.color);
+      QColor fore = t.color;
+      if (fore.alphaF() < 1) {
+        const double a = fore.alphaF();
+        fore = QColor::fromRgbF(float(a * fore.redF() + (1 - a) * back.redF()), float(a * fore.greenF() + (1 - a) * back.greenF()),
+                                float(a * fore.blueF() + (1 - a) * back.blueF()));
+      }
+      const double ratio = contrast(fore, back);
+      const double need = isLarge(t.font) ? 3.0 : 4.5;
+      if (ratio < need) {
+        std::ostringstream s;
+        s.precision(3);
+        s << "contrast " << ratio << " (at least " << need << "): text " << fore.name().toStdString() << " on "
+          << back.name().toStdString();
+        fault(w, t.text, s.str());
+      }
+    }
+
+    // (c) and (d) need a shipped table (a test's own table may show keys on purpose).
+    if (current == tx.tables.end()) continue;
+
+    // (c) Han text of the program in English
+    if (language == "en") {
+      QStringList programs;
+      for (const QString& r : hanRuns(t.text))
+        if (tx.programHan.contains(r)) programs << r;
+      if (!programs.isEmpty()) fault(w, t.text, "Chinese in the English interface: " + programs.join(", ").toStdString());
+    }
+
+    // (d) a key shown in place of its text
+    const std::string whole = t.text.trimmed().toStdString();
+    const bool aText = currentTexts != tx.values.end() && currentTexts->second.count(whole);
+    for (const auto& [lang, table] : tx.tables) {
+      if (aText) break;
+      auto k = table.find(whole);
+      if (k == table.end() || k->second == whole) continue;
+      {
+        fault(w, t.text, "shows the key \"" + whole + "\" (" + lang + " text: \"" + k->second + "\")");
+        break;
+      }
+    }
+  }
+  if (faults.empty()) return ::testing::AssertionSuccess();
+  auto r = ::testing::AssertionFailure();
+  r << "screen \"" << name.toStdString() << "\" (" << language << ") is not legible:";
+  for (const auto& f : faults) r << "\n  " << f;
+  return r;
+}
+
+}  // namespace lintel::testing
