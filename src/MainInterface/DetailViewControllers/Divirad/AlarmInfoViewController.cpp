@@ -21,6 +21,7 @@
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/text_style.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
 
 using namespace lintel::platform;
@@ -46,7 +47,7 @@ AlarmInfoCell::AlarmInfoCell(const QString& reuseIdentifier) : TableViewCell(Sty
   timeLabel_ = new Label(contentView());
   timeLabel_->setObjectName(QStringLiteral("timeLabel"));
   timeLabel_->setFontSize(13);
-  timeLabel_->setTextColor(Qt::gray);
+  timeLabel_->setTextColor(kSecondaryTextColor);
   unreadImg_ = new ImageView(contentView());
   unreadImg_->setObjectName(QStringLiteral("unreadImg"));
   unreadImg_->setImageNamed(QStringLiteral("icon_unread"));

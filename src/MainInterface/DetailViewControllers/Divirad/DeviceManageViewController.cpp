@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
+#include "platform/ui/text_style.h"
 #include "platform/user_defaults.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application.h"
@@ -28,7 +29,6 @@ constexpr const char* kTag = "viewer settings";
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 const QColor kGround(238, 243, 246);
 const QColor kDisabled(236, 236, 236);
-const QColor kOrange(255, 128, 0);
 constexpr int kButtonsHeight = 64;
 
 // The seconds and picture counts the choices stand for.
@@ -60,7 +60,7 @@ DeviceManageCell::DeviceManageCell(const QString& reuseIdentifier) : TableViewCe
   detailLabel_ = new Label(contentView());
   detailLabel_->setObjectName(QStringLiteral("detailLabel"));
   detailLabel_->setFontSize(15);
-  detailLabel_->setTextColor(Qt::gray);
+  detailLabel_->setTextColor(kSecondaryTextColor);
   detailLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   imgView_ = new ImageView(contentView());
   imgView_->setObjectName(QStringLiteral("imgView"));
@@ -206,7 +206,7 @@ void DeviceManageViewController::viewDidLoad() {
   remove->setObjectName(QStringLiteral("deleBtn"));
   remove->setTitle(text("removeDevice"));
   remove->setTitleColor(Qt::white);
-  remove->setBackgroundColor(QColor(0xE0, 0x35, 0x2B));
+  remove->setBackgroundColor(kDestructiveColor);
   remove->setCornerRadius(5);
   connect(remove, &Button::touchUpInside, this, [this] { deleBtnAct(); });
   rebootBtn_ = reboot;
@@ -216,7 +216,7 @@ void DeviceManageViewController::viewDidLoad() {
   done->setObjectName(QStringLiteral("completeBtn"));
   done->setGeometry(0, 2, 50, 30);
   done->setTitle(text("complete"));
-  done->setTitleColor(kOrange);
+  done->setTitleColor(kBarOrange);
   connect(done, &Button::touchUpInside, this, [this] { comBtnAct(); });
   completeBtn_ = done;
   navigationItem()->setRightBarButtonItem(new BarButtonItem(done));

@@ -118,7 +118,7 @@ DiviradDetailView::DiviradDetailView(const QRect& frame, DiviradDetailViewContro
     b->setImageEdgeInsets({0, 5, 30, 5});
     b->setTitleEdgeInsets({65, 0, 0, 0});
     b->setTitleFontSize(12);
-    b->setTitleColor(Qt::darkGray);
+    b->setTitleColor(QColor(0x55, 0x55, 0x55));  // a dark grey that reads on white
     b->setTitle(text(kButtons[i].title));
     b->setImage(imageNamed(kButtons[i].picture, QSize(70, 70)));
     buttons_.append(b);

@@ -129,7 +129,7 @@ void PicShowController::viewDidLoad() {
   acountLabel_->setObjectName(QStringLiteral("acountLabel"));
   acountLabel_->setGeometry(w / 2 - 40, h - 100, 60, 30);
   acountLabel_->setAlignment(Qt::AlignCenter);
-  acountLabel_->setTextColor(QColor(255, 128, 0));
+  acountLabel_->setTextColor(kDarkOrange);  // reads on the white page
   imageUrlArray_.clear();
   picShow();
 }

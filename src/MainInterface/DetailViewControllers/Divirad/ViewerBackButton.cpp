@@ -27,7 +27,7 @@ Button* viewerBackButton(const QString& objectName) {
 }
 
 Button* viewerEditButton(const char* selectedTitleKey) {
-  const QColor orange(255, 128, 0);
+  const QColor orange = kBarOrange;
   auto* edit = new Button;
   edit->setObjectName(QStringLiteral("editBtn"));
   edit->setGeometry(0, 2, 50, 30);

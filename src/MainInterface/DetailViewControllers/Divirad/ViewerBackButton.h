@@ -1,7 +1,14 @@
 // Bar buttons and the ground of the viewer's screens.
 #pragma once
 
+#include <QColor>
+
 #include "platform/ui/controls.h"
+
+// The orange of the viewer's bar buttons, light enough to read on the blue bar (4.5:1), and
+// the orange of its titles on white or light grey.
+inline const QColor kBarOrange(255, 184, 77);
+inline const QColor kDarkOrange(138, 59, 0);
 
 // The back button: 50 x 30 at y 2, the "goback" title in white fitted at 0.6 with the small
 // back arrow beside it (normal and selected pictures), a clear hairline border with round

@@ -13,6 +13,7 @@
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/text_style.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
 
 using namespace lintel::platform;
@@ -33,7 +34,7 @@ VisitorlogCell::VisitorlogCell(const QString& reuseIdentifier) : TableViewCell(S
   detailLabel_ = new Label(contentView());
   detailLabel_->setObjectName(QStringLiteral("detailLabel"));
   detailLabel_->setFontSize(13);
-  detailLabel_->setTextColor(Qt::gray);
+  detailLabel_->setTextColor(kSecondaryTextColor);
 }
 
 void VisitorlogCell::layoutSubviews() {

@@ -12,6 +12,7 @@
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
+#include "platform/ui/text_style.h"
 #include "platform/ui/window.h"
 
 using namespace lintel::platform;
@@ -73,7 +74,13 @@ void KeyBoardView::setUpMyKeyBoard() {
   field->setAlignment(Qt::AlignCenter);
   field->setEchoMode(QLineEdit::Password);
   field->setFrame(false);
-  field->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; }"));
+  // The text colours by the palette: a style sheet colour would also make the hint its
+  // half-transparent shade, too pale on white.
+  field->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
+  QPalette colours = field->palette();
+  colours.setColor(QPalette::Text, Qt::black);
+  colours.setColor(QPalette::PlaceholderText, kSecondaryTextColor);
+  field->setPalette(colours);
   // The field never takes the system keyboard: it changes only through the keys.
   field->setReadOnly(true);
   field->setFocusPolicy(Qt::NoFocus);

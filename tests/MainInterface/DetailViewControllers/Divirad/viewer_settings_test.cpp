@@ -62,7 +62,7 @@ class SettingsTest : public ViewerStage {
     auto* settings = qobject_cast<DeviceManageViewController*>(nav->viewControllers().back());
     EXPECT_NE(settings, nullptr);
     if (settings && waitForSettings) {
-      EXPECT_TRUE(pump([&] { return settings->row(0, 1)->detail != "0秒"; }));
+      EXPECT_TRUE(pump([&] { return settings->row(0, 1)->detail != text("seconds%1").arg(0); }));
     }
     return settings;
   }

@@ -18,6 +18,7 @@
 #include "fakes/qt/FakeKitCloud.h"
 #include "hub_fixture.h"
 #include "platform/notification_center.h"
+#include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/system_sound.h"
 #include "platform/ui/window.h"
@@ -30,6 +31,9 @@
 #include "viewer/WebSocket/WebSocketClient.h"
 
 namespace viewertest {
+
+// The text of `key` in the string table of the run's language.
+inline QString tableText(const char* key) { return QString::fromStdString(lintel::platform::localizedString(key)); }
 
 // `label` reads where it is drawn: its text colour against the colour that covers most of its
 // rectangle in a grab of its window (the ground behind the letters) reaches 4.5:1.
@@ -51,7 +55,8 @@ inline ::testing::AssertionResult readsOnScreen(const QLabel* label) {
   const QColor text = label->palette().color(QPalette::WindowText);
   const double ratio = lintel::testing::contrastRatio(text, QColor::fromRgb(ground));
   if (ratio < 4.5)
-    return ::testing::AssertionFailure() << '"' << label->text().toStdString() << "\" in " << text.name().toStdString()
+    return ::testing::AssertionFailure() << '"' << label->text().toStdString() << "\" is not legible: "
+                                         << text.name().toStdString()
                                          << " on " << QColor::fromRgb(ground).name().toStdString() << ": contrast "
                                          << ratio;
   return ::testing::AssertionSuccess();
