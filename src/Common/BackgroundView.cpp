@@ -15,10 +15,11 @@ BackgroundView::BackgroundView(QWidget* parent) : View(parent) {
   auto* blur = new QGraphicsBlurEffect(bgImageView_);
   blur->setBlurRadius(24);
   bgImageView_->setGraphicsEffect(blur);
-  // The dark tint of the blur, over the blurred picture.
+  // The dark tint of the blur, over the blurred picture: dark enough that white titles read
+  // (4.5:1) over the palest part of the picture.
   effectView_ = new View(this);
   effectView_->setObjectName("effectView");
-  effectView_->setBackgroundColor(QColor(0x11, 0x11, 0x11, 115));
+  effectView_->setBackgroundColor(QColor(0x11, 0x11, 0x11, 150));
   effectView_->setUserInteractionEnabled(false);
 }
 

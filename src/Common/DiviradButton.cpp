@@ -2,6 +2,8 @@
 
 #include <QPainterPath>
 
+#include "platform/ui/text_style.h"
+
 using namespace lintel::platform;
 
 void RoundImageView::setCornerRadius(double r) {
@@ -41,12 +43,16 @@ void DiviradButton::build() {
   wTitleLabel_->setNumberOfLines(0);
   wTitleLabel_->setAlignment(Qt::AlignCenter);
   wTitleLabel_->setFontSize(14);
+  // Drawn in its own text colour: inside a button a label would take the button's text role
+  // (black), whatever colour the screen gave the title.
+  wTitleLabel_->setForegroundRole(QPalette::WindowText);
   numLabel_ = new Label(this);
   numLabel_->setObjectName(QStringLiteral("numLabel"));
-  numLabel_->setBackgroundColor(Qt::red);
+  numLabel_->setForegroundRole(QPalette::WindowText);
+  numLabel_->setBackgroundColor(kDestructiveColor);  // white reads on it
   numLabel_->setTextColor(Qt::white);
   numLabel_->setAlignment(Qt::AlignCenter);
-  numLabel_->setFontSize(8);
+  numLabel_->setFontSize(kLeastFontSize);
   numLabel_->hide();
   for (QWidget* w : {static_cast<QWidget*>(wImageView_), static_cast<QWidget*>(wTitleLabel_),
                      static_cast<QWidget*>(numLabel_)})

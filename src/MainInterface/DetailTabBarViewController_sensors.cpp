@@ -87,7 +87,8 @@ void DetailTabBarViewController::notify(const std::shared_ptr<DeviceInfo>& devic
 
 void DetailTabBarViewController::showAlertViewWithTitle(const QString& title, const std::optional<QString>& message) {
   if (!message) return;
-  auto* alert = new lintel::platform::AlertView(title, *message, nullptr, QStringLiteral("确定"));
+  auto* alert = new lintel::platform::AlertView(title, *message, nullptr,
+                                               QString::fromStdString(lintel::platform::localizedString("sure")));
   alert->setTextColor(Qt::red);
   alert->show();
 }
@@ -163,7 +164,8 @@ void DetailTabBarViewController::lockEventReport(const std::shared_ptr<DeviceInf
     recordLockEvent(lock, u, t.text, t.duress, nickname);
   } else if (t.isAlarm()) {
     const bool card = kind == lintel::doorlock::kLockKindIllegalCard;
-    const QString what = card ? QStringLiteral("非法卡") : QStringLiteral("非法操作");
+    const QString what =
+        QString::fromStdString(lintel::platform::localizedString(card ? "lockIllegalCard" : "historyIllegalOperation"));
     recordLockAlarm(lock, t.text, QStringLiteral("[%1] %2").arg(nameOf(*lock), what), what);
   }
 }

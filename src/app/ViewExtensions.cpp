@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/qt/pictures.h"
+#include "platform/ui/text_style.h"
 
 double startingFontSizeForHeight(double h) {
   double s = h > 8 ? h - 4 : h > 4 ? 4 : h;
@@ -24,7 +25,8 @@ void autoFitFontSizeToFitTheButtonWithscale(lintel::platform::Button* button, do
   double start = startingFontSizeForHeight(button->height());
   double size = fittedFontSize(button->font(), button->currentTitle(), start, button->width());
   QFont f = button->font();
-  f.setPixelSize(std::max(1, int(std::lround(size * scale))));
+  // Never below the least readable size: a longer title (in English) shrinks or elides there.
+  f.setPixelSize(std::max(lintel::platform::kLeastFontSize, int(std::lround(size * scale))));
   button->setFont(f);
 }
 
@@ -32,7 +34,7 @@ void autoSetFontSizeToFitTheLabelWithScale(QLabel* label, double scale) {
   double start = startingFontSizeForHeight(label->height());
   double size = fittedFontSize(label->font(), label->text(), start, label->width());
   QFont f = label->font();
-  f.setPixelSize(std::max(1, int(std::lround(size * scale))));
+  f.setPixelSize(std::max(lintel::platform::kLeastFontSize, int(std::lround(size * scale))));
   label->setFont(f);
 }
 

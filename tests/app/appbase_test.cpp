@@ -9,6 +9,7 @@
 #include "app/ZqDefaultViewController.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/text_style.h"
 #include "platform/ui/window.h"
 #include "support/ui_test.h"
 
@@ -103,7 +104,14 @@ TEST(FontFit, ShrinksUntilTheTextFitsThenScales) {
               return g;
             }()).horizontalAdvance("返回上一级菜单"),
             60);
-  EXPECT_EQ(f.pixelSize(), int(std::lround(fitted * 0.6)));
+  // Scaled, but never below the least readable size.
+  EXPECT_EQ(f.pixelSize(), std::max(lintel::platform::kLeastFontSize, int(std::lround(fitted * 0.6))));
+  Button shortTitle;
+  shortTitle.resize(50, 30);
+  shortTitle.setTitle("返回");
+  autoFitFontSizeToFitTheButtonWithscale(&shortTitle, 0.6);
+  EXPECT_EQ(shortTitle.font().pixelSize(), int(std::lround(fittedFontSize(shortTitle.font(), "返回", 26, 50) * 0.6)));
+  EXPECT_GT(shortTitle.font().pixelSize(), lintel::platform::kLeastFontSize);
 
   QLabel l("开");
   l.resize(100, 30);

@@ -21,6 +21,7 @@
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/text_style.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
 
 using namespace lintel::platform;
@@ -46,7 +47,7 @@ AlarmInfoCell::AlarmInfoCell(const QString& reuseIdentifier) : TableViewCell(Sty
   timeLabel_ = new Label(contentView());
   timeLabel_->setObjectName(QStringLiteral("timeLabel"));
   timeLabel_->setFontSize(13);
-  timeLabel_->setTextColor(Qt::gray);
+  timeLabel_->setTextColor(kSecondaryTextColor);
   unreadImg_ = new ImageView(contentView());
   unreadImg_->setObjectName(QStringLiteral("unreadImg"));
   unreadImg_->setImageNamed(QStringLiteral("icon_unread"));
@@ -82,14 +83,12 @@ AlarmInfoViewController::AlarmInfoViewController(QObject* parent) : ZqDefaultVie
 void AlarmInfoViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   setTitle(text("alarmInfomation"));
-  view()->setStyleSheet(QStringLiteral("background: white;"));
-  const int s = Application::sharedApplication().mainScreenShorterSide();
-  const int l = Application::sharedApplication().mainScreenLongerSide();
+  setViewerGround(view(), QStringLiteral("white"));
   mTableView_ = new TableView(TableViewStyle::Plain, view());
   mTableView_->setObjectName(QStringLiteral("alarmTable"));
-  mTableView_->setGeometry(0, 0, s, l);
+  mTableView_->setGeometry(view()->rect());
   mTableView_->setBackgroundColor(Qt::white);
-  mTableView_->setTableFooterView(new QWidget);  // no separators below the last row
+  mTableView_->setTableFooterView(lintel::viewer::emptyTableFooter());
   mTableView_->setDataSource(this);
   mTableView_->setDelegate(this);
   mTableView_->addHeaderRefresh([this] { updateData(); });
@@ -109,6 +108,11 @@ void AlarmInfoViewController::viewDidLoad() {
   mainQueue().postAfter(Millis(500), [self] {
     if (self) ZOVovizizoRuzeveziz::ostraGetAlarmMessageList(self->deviceBid_, 0, 0, kPageSize);
   });
+}
+
+void AlarmInfoViewController::viewDidLayoutSubviews() {
+  ZqDefaultViewController::viewDidLayoutSubviews();
+  if (mTableView_ && bottomView_) showBottomView(isEditing_);
 }
 
 void AlarmInfoViewController::viewWillAppear(bool animated) {
@@ -207,8 +211,8 @@ TableViewCell* AlarmInfoViewController::tableViewCellForRowAtIndexPath(TableView
   const auto alarm = mDataArray_.value(ip.row);
   if (!alarm) return cell;
   if (mReadArr_.contains(alarm->aid())) alarm->setIsRead(true);
-  cell->eventLabel()->setText(deviceName_.isEmpty() ? QStringLiteral("猫眼发生人体感应事件")
-                                                    : QStringLiteral("%1发生人体感应事件").arg(deviceName_));
+  cell->eventLabel()->setText(deviceName_.isEmpty() ? text("alarmMotionEventViewer")
+                                                    : text("alarmMotionEvent%1").arg(deviceName_));
   cell->deleImgView()->setVisible(isEditing_);
   cell->setData(alarm);
   cell->layoutSubviews();
@@ -270,12 +274,11 @@ void AlarmInfoViewController::buildBottomView() {
 }
 
 void AlarmInfoViewController::showBottomView(bool shown) {
+  // The table fills the screen's view (which starts under the bar), less the bar while editing:
+  // the "loading more" row at its foot stays on the screen.
   const QRect area = view()->rect();
-  const int s = Application::sharedApplication().mainScreenShorterSide();
-  const int l = Application::sharedApplication().mainScreenLongerSide();
-  const int tableHeight = std::min(l, area.height());
-  mTableView_->setGeometry(0, 0, s, shown ? tableHeight - 50 : l);
-  bottomView_->setGeometry(0, tableHeight - 50, area.width(), 50);
+  mTableView_->setGeometry(0, 0, area.width(), std::max(0, shown ? area.height() - 50 : area.height()));
+  bottomView_->setGeometry(0, area.height() - 50, area.width(), 50);
   bottomView_->setVisible(shown);
   if (shown) bottomView_->raise();
 }

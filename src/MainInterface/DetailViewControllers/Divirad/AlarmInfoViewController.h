@@ -54,6 +54,7 @@ class AlarmInfoViewController : public ZqDefaultViewController,
   void setIsHeadRefresh(bool on) { isHeadRefresh_ = on; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillAppear(bool animated) override;
 
   void loadData();

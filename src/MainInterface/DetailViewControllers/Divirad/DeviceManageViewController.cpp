@@ -1,13 +1,18 @@
 #include "MainInterface/DetailViewControllers/Divirad/DeviceManageViewController.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "Common/MessageTips.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
+#include "MainInterface/DetailViewControllers/Divirad/ViewerListPages.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
+#include "platform/ui/text_style.h"
 #include "platform/user_defaults.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application.h"
@@ -24,7 +29,6 @@ constexpr const char* kTag = "viewer settings";
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 const QColor kGround(238, 243, 246);
 const QColor kDisabled(236, 236, 236);
-const QColor kOrange(255, 128, 0);
 constexpr int kButtonsHeight = 64;
 
 // The seconds and picture counts the choices stand for.
@@ -56,7 +60,7 @@ DeviceManageCell::DeviceManageCell(const QString& reuseIdentifier) : TableViewCe
   detailLabel_ = new Label(contentView());
   detailLabel_->setObjectName(QStringLiteral("detailLabel"));
   detailLabel_->setFontSize(15);
-  detailLabel_->setTextColor(Qt::gray);
+  detailLabel_->setTextColor(kSecondaryTextColor);
   detailLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   imgView_ = new ImageView(contentView());
   imgView_->setObjectName(QStringLiteral("imgView"));
@@ -124,10 +128,10 @@ SettingChooseViewController::SettingChooseViewController(qint64 row, const QStri
 
 void SettingChooseViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
-  view()->setStyleSheet(QStringLiteral("background: white;"));
+  setViewerGround(view(), QStringLiteral("white"));
   mTableView_ = new TableView(TableViewStyle::Plain, view());
   mTableView_->setObjectName(QStringLiteral("chooseTable"));
-  mTableView_->setTableFooterView(new QWidget);
+  mTableView_->setTableFooterView(lintel::viewer::emptyTableFooter());
   mTableView_->setDataSource(this);
   mTableView_->setDelegate(this);
   auto* back = viewerBackButton(QStringLiteral("chooseBackButton"));
@@ -183,7 +187,7 @@ void DeviceManageViewController::setDeviceUid(const QString& v) {
 void DeviceManageViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   setTitle(text("deviceManage"));
-  view()->setStyleSheet(QStringLiteral("background: rgb(238, 243, 246);"));
+  setViewerGround(view(), QStringLiteral("rgb(238, 243, 246)"));
   mTableView_ = new TableView(TableViewStyle::Plain, view());
   mTableView_->setObjectName(QStringLiteral("settingsTable"));
   mTableView_->setBackgroundColor(kGround);
@@ -202,7 +206,7 @@ void DeviceManageViewController::viewDidLoad() {
   remove->setObjectName(QStringLiteral("deleBtn"));
   remove->setTitle(text("removeDevice"));
   remove->setTitleColor(Qt::white);
-  remove->setBackgroundColor(QColor(0xE0, 0x35, 0x2B));
+  remove->setBackgroundColor(kDestructiveColor);
   remove->setCornerRadius(5);
   connect(remove, &Button::touchUpInside, this, [this] { deleBtnAct(); });
   rebootBtn_ = reboot;
@@ -212,7 +216,7 @@ void DeviceManageViewController::viewDidLoad() {
   done->setObjectName(QStringLiteral("completeBtn"));
   done->setGeometry(0, 2, 50, 30);
   done->setTitle(text("complete"));
-  done->setTitleColor(kOrange);
+  done->setTitleColor(kBarOrange);
   connect(done, &Button::touchUpInside, this, [this] { comBtnAct(); });
   completeBtn_ = done;
   navigationItem()->setRightBarButtonItem(new BarButtonItem(done));
@@ -269,13 +273,13 @@ void DeviceManageViewController::loadDataWithDic(const std::optional<QJsonObject
   nick->detail = deviceName_;
   s0 << nick;
   auto time = makeRow(text("automaticAlarmTime"), SettingModel::Choice);
-  for (qint64 t : kSenseTimes) time->contectArray << QStringLiteral("%1秒").arg(t);
-  time->detail = QStringLiteral("%1秒").arg(reportedSenseTime_);
+  for (qint64 t : kSenseTimes) time->contectArray << text("seconds%1").arg(t);
+  time->detail = text("seconds%1").arg(reportedSenseTime_);
   time->level = time->contectArray.indexOf(time->detail);
   s0 << time;
   auto sensitivity = makeRow(text("monitorSensitivity"), SettingModel::Choice);
-  sensitivity->contectArray = {QStringLiteral("低"), QStringLiteral("高")};
-  sensitivity->detail = R("sense_sensitivity") == 1 ? QStringLiteral("高") : QStringLiteral("低");
+  sensitivity->contectArray = {text("sensitivityLow"), text("sensitivityHigh")};
+  sensitivity->detail = R("sense_sensitivity") == 1 ? text("sensitivityHigh") : text("sensitivityLow");
   sensitivity->level = R("sense_sensitivity");
   s0 << sensitivity;
   mTxtArray_ << s0;
@@ -289,7 +293,7 @@ void DeviceManageViewController::loadDataWithDic(const std::optional<QJsonObject
   light->switchOff = !(D && D->db_light_enable() != 0);
   s1 << light;
   auto doorbell = makeRow(text("doorbell"), SettingModel::Choice);
-  doorbell->contectArray = {QStringLiteral("铃声1"), QStringLiteral("铃声2"), QStringLiteral("铃声3")};
+  for (int n = 1; n <= 3; ++n) doorbell->contectArray << text("doorbellRingtone%1").arg(n);
   if (D) {
     reportedDoorbell_ = D->doorbell_ring().trimmed().toLongLong();
     const bool listed = reportedDoorbell_ >= 0 && reportedDoorbell_ < doorbell->contectArray.size();
@@ -297,7 +301,7 @@ void DeviceManageViewController::loadDataWithDic(const std::optional<QJsonObject
     // Shown counted from one; the largest number the viewer can send still counts up without overflow.
     const QString shownNumber = reportedDoorbell_ >= 0 ? QString::number(quint64(reportedDoorbell_) + 1)
                                                        : QString::number(reportedDoorbell_ + 1);
-    doorbell->detail = listed ? doorbell->contectArray[reportedDoorbell_] : QStringLiteral("铃声%1").arg(shownNumber);
+    doorbell->detail = listed ? doorbell->contectArray[reportedDoorbell_] : text("doorbellRingtone%1").arg(shownNumber);
   } else {
     // Not read from the viewer: nothing shown, nothing chosen.
     doorbell->level = -1;
@@ -314,8 +318,10 @@ void DeviceManageViewController::loadDataWithDic(const std::optional<QJsonObject
   s2 << mode;
   auto burst = makeRow(text("burstNumber"), SettingModel::Choice);
   burst->contectArray = {text("onePicture"), text("threePicture"), text("fivePicture")};
-  burst->detail = QStringLiteral("%1张").arg(reportedCapture_);
-  burst->level = burst->contectArray.indexOf(burst->detail);
+  // The listed counts by their own texts ("1 picture"), any other by the general one.
+  burst->level = std::find(std::begin(kCaptures), std::end(kCaptures), reportedCapture_) - std::begin(kCaptures);
+  if (burst->level >= burst->contectArray.size()) burst->level = -1;
+  burst->detail = burst->level >= 0 ? burst->contectArray[burst->level] : text("pictures%1").arg(reportedCapture_);
   burst->canOpreation = R("format") == 0;
   s2 << burst;
   mTxtArray_ << s2;
@@ -333,7 +339,7 @@ void DeviceManageViewController::loadDataWithDic(const std::optional<QJsonObject
     ring->detail = QString::number(reportedRingtone_);
   }
   s3 << ring;
-  auto volume = makeRow(QString::fromUtf8(kVolumeTitle), SettingModel::Volume);
+  auto volume = makeRow(text("alarmVolume"), SettingModel::Volume);
   volume->level = reportedRingtone_ == 5 ? 0 : R("volume");
   volume->canOpreation = reportedRingtone_ != 5;
   s3 << volume;
@@ -536,7 +542,7 @@ void DeviceManageViewController::comBtnAct() {
         sensitivity = l;
       } else if (m->title == text("automaticAlarm")) {
         if (l >= 0 && l < 5) ringtone = l + 1;
-      } else if (m->title == QString::fromUtf8(kVolumeTitle)) {
+      } else if (m->title == text("alarmVolume")) {
         volume = l;
       } else if (m->title == text("burstNumber")) {
         if (l >= 0 && l < 3) capture = kCaptures[l];
@@ -580,7 +586,7 @@ void DeviceManageViewController::dealTheOstraMessage(const QJsonObject& message)
     if (mTableView_) mTableView_->reloadData();
   } else if (method == QLatin1String("rmbdy_result")) {
     if (code != 4000) {
-      toast(QStringLiteral("删除设备失败"));
+      toast(text("removeDeviceFailed"));
       removeRequested_ = false;
       return;
     }

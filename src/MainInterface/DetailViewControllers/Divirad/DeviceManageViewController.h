@@ -126,8 +126,6 @@ class DeviceManageViewController : public ZqDefaultViewController,
                                    public lintel::platform::TableViewDelegate {
   Q_OBJECT
  public:
-  static constexpr const char* kVolumeTitle = "自动报警音量选择";
-
   explicit DeviceManageViewController(QObject* parent = nullptr);
   const QString& deviceBid() const { return deviceBid_; }
   void setDeviceBid(const QString& v) { deviceBid_ = v; }

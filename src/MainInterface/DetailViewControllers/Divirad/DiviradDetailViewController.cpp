@@ -5,6 +5,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/AlarmInfoViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/DeviceManageViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/SnapshotViewController.h"
+#include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
 #include "MainInterface/DetailViewControllers/Divirad/VisitorlogViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoCallController.h"
@@ -117,7 +118,7 @@ DiviradDetailView::DiviradDetailView(const QRect& frame, DiviradDetailViewContro
     b->setImageEdgeInsets({0, 5, 30, 5});
     b->setTitleEdgeInsets({65, 0, 0, 0});
     b->setTitleFontSize(12);
-    b->setTitleColor(Qt::darkGray);
+    b->setTitleColor(QColor(0x55, 0x55, 0x55));  // a dark grey that reads on white
     b->setTitle(text(kButtons[i].title));
     b->setImage(imageNamed(kButtons[i].picture, QSize(70, 70)));
     buttons_.append(b);
@@ -207,9 +208,8 @@ void DiviradDetailView::setDeviceOnline(bool online) {
 // ---- the page -----------------------------------------------------------------------------------
 
 DiviradDetailViewController::DiviradDetailViewController(QObject* parent) : ZqDefaultViewController(parent) {
-  setTitle(QStringLiteral("设备详情"));
-  auto* back = barButton(text("goback"), "icon_back_normal", "icon_back_pressed");
-  back->setObjectName(QStringLiteral("detailBackButton"));
+  setTitle(text("deviceDetails"));
+  auto* back = viewerBackButton(QStringLiteral("detailBackButton"));
   back->setContentHorizontalAlignment(Button::AlignRight);
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
@@ -221,10 +221,15 @@ DiviradDetailViewController::DiviradDetailViewController(QObject* parent) : ZqDe
 
 void DiviradDetailViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
-  view()->setStyleSheet(QStringLiteral("background: white;"));
+  setViewerGround(view(), QStringLiteral("white"));
+  // Right under the bar: the screen's view already starts there.
   const int s = Application::sharedApplication().mainScreenShorterSide();
-  const int l = Application::sharedApplication().mainScreenLongerSide();
-  detailView_ = new DiviradDetailView(QRect(0, 74, s, l - 44), this, view());
+  detailView_ = new DiviradDetailView(QRect(0, 0, s, view()->height()), this, view());
+}
+
+void DiviradDetailViewController::viewDidLayoutSubviews() {
+  ZqDefaultViewController::viewDidLayoutSubviews();
+  if (detailView_) detailView_->resize(detailView_->width(), view()->height());
 }
 
 void DiviradDetailViewController::viewWillAppear(bool animated) {
@@ -265,7 +270,7 @@ void DiviradDetailViewController::comeBack() {
 
 void DiviradDetailViewController::buttonClick(int tag) {
   if (uid_.isEmpty()) {
-    presentMessageTips(this, QStringLiteral("设备离线，请检查设备"));
+    presentMessageTips(this, text("viewerOfflineCheck"));
     return;
   }
   NavigationController* nav = navigationController();
@@ -291,11 +296,11 @@ void DiviradDetailViewController::buttonClick(int tag) {
 
 void DiviradDetailViewController::connectDiviradVideo() {
   if (uid_.isEmpty()) {
-    presentMessageTips(this, QStringLiteral("设备离线，请检查设备"));
+    presentMessageTips(this, text("viewerOfflineCheck"));
     return;
   }
   if (YKDiviradModel::sharedIndtanced().videoControllerDic().value(uid_) == QLatin1String("offing")) {
-    presentMessageTips(this, QStringLiteral("距离上一次视频通话时间较短，请稍后重试哦"));
+    presentMessageTips(this, text("viewerCallTooSoon"));
     return;
   }
   auto* call = new YKVideoCallController;
@@ -315,13 +320,13 @@ void DiviradDetailViewController::connectDiviradVideo() {
 
 void DiviradDetailViewController::receiveMessage() {
   if (uid_.isEmpty()) {
-    presentMessageTips(this, QStringLiteral("设备不在线，请检查设备后重试"));
+    presentMessageTips(this, text("viewerNotOnlineRetry"));
     return;
   }
   const std::string key = YKDiviradModel::messageRemindKey(uid_).toStdString();
   QPointer<DiviradDetailViewController> self(this);
-  auto* alert = new AlertView(deviceName_, QStringLiteral("是否关闭该设备的消息提醒"), nullptr, QStringLiteral("关闭"),
-                              {QStringLiteral("开启")});
+  auto* alert = new AlertView(deviceName_, text("viewerRemindOffQuestion"), nullptr, text("viewerRemindOff"),
+                              {text("viewerRemindOn")});
   alert->setObjectName(QStringLiteral("remindAlert"));
   alert->setDelegate(new AlertButtonActions(
       alert, {[self, key] {

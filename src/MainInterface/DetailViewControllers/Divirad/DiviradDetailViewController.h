@@ -75,6 +75,7 @@ class DiviradDetailViewController : public ZqDefaultViewController {
   std::shared_ptr<YKDeviceInfo> yDeviceInfo() const { return yDeviceInfo_; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillAppear(bool animated) override;
   void comeBack();
   void editButtonClidk();

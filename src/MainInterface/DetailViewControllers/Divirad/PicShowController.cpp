@@ -152,8 +152,8 @@ PicShowController* PicShowController::withPictures(const QStringList& pictures, 
 
 void PicShowController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
-  setTitle(QStringLiteral("图片展示"));
-  view()->setStyleSheet(QStringLiteral("background: white;"));
+  setTitle(text("picturesTitle"));
+  setViewerGround(view(), QStringLiteral("white"));
   auto* back = viewerBackButton(QStringLiteral("picBackButton"));
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
@@ -175,7 +175,7 @@ void PicShowController::viewDidLoad() {
   acountLabel_->setObjectName(QStringLiteral("acountLabel"));
   acountLabel_->setGeometry(w / 2 - 40, h - 100, 60, 30);
   acountLabel_->setAlignment(Qt::AlignCenter);
-  acountLabel_->setTextColor(QColor(255, 128, 0));
+  acountLabel_->setTextColor(kDarkOrange);  // reads on the white page
   imageUrlArray_.clear();
   picShow();
 }
@@ -384,7 +384,7 @@ void PicShowController::failPicture() {
   if (failed_) return;
   failed_ = true;
   dismissTips(this);
-  presentMessageTips(QStringLiteral("该图片无法展示"));
+  presentMessageTips(text("pictureCannotShow"));
   QPointer<PicShowController> self(this);
   mainQueue().postAfter(Millis(3000), [self] {
     if (self) self->comeBack();

@@ -21,7 +21,6 @@ namespace {
 constexpr const char* kTag = "snapshots";
 constexpr int kBarHeight = 50;
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
-const QColor kOrange(255, 128, 0);
 const QColor kBarGrey(202, 202, 202);
 }  // namespace
 
@@ -65,7 +64,7 @@ SnapshotViewController::SnapshotViewController(QObject* parent) : ZqDefaultViewC
 void SnapshotViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   setTitle(text("captureimage"));
-  view()->setStyleSheet(QStringLiteral("background: white;"));
+  setViewerGround(view(), QStringLiteral("white"));
   const int w = Application::sharedApplication().mainScreenShorterSide();
   const int l = Application::sharedApplication().mainScreenLongerSide();
   FlowLayout layout;
@@ -146,8 +145,8 @@ QWidget* SnapshotViewController::bottomView() {
   all->setTitle(text("selectAll"));
   all->setTitle(text("cancel"), StateSelected);
   all->setFontSize(17);
-  all->setTitleColor(kOrange);
-  all->setTitleColor(kOrange, StateSelected);
+  all->setTitleColor(kDarkOrange);  // on the grey bar
+  all->setTitleColor(kDarkOrange, StateSelected);
   connect(all, &Button::touchUpInside, this, [this] { allSelectAct(); });
   auto* del = new Button(bar);
   del->setObjectName(QStringLiteral("deleteBtn"));

@@ -7,11 +7,16 @@
 #include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
 #include "platform/folders.h"
 #include "platform/log.h"
+#include "platform/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
 
 using namespace lintel::platform;
+
+namespace {
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+}  // namespace
 
 VideoPlayViewController::VideoPlayViewController(QObject* parent) : ZqDefaultViewController(parent) {
   finishObserver_ = ScopedObserver(MoviePlayerView::kPlaybackDidFinishNotification, [this](const Notification& n) {
@@ -22,7 +27,7 @@ VideoPlayViewController::VideoPlayViewController(QObject* parent) : ZqDefaultVie
       failVideo();
       return;
     }
-    presentMessageTips(this, QStringLiteral("播放完成"));
+    presentMessageTips(this, text("videoFinished"));
   });
   loadObserver_ = ScopedObserver(MoviePlayerView::kLoadStateDidChangeNotification, [](const Notification& n) {
     LINTEL_LOGI("movie", "load state changed (%zu values)", n.userInfo.size());
@@ -37,8 +42,8 @@ QString VideoPlayViewController::videoPath() {
 
 void VideoPlayViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
-  setTitle(QStringLiteral("报警消息"));
-  view()->setStyleSheet(QStringLiteral("background: white;"));
+  setTitle(text("alarmVideoTitle"));
+  setViewerGround(view(), QStringLiteral("white"));
   auto* back = viewerBackButton(QStringLiteral("videoBackButton"));
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
@@ -56,7 +61,7 @@ void VideoPlayViewController::creatMpMoviewController() {
     failVideo();
     return;
   }
-  presentLoadViewTips(this, QStringLiteral("视频资源加载中..."));
+  presentLoadViewTips(this, text("videoLoading"));
   const QUrl url = ZOVovizizoRuzeveziz::ostraGetAlarmfileUrl(list_->bid(), fids.first());
   std::weak_ptr<bool> alive = alive_;
   QPointer<VideoPlayViewController> self(this);
@@ -86,7 +91,7 @@ void VideoPlayViewController::failVideo() {
   if (failed_) return;
   failed_ = true;
   dismissTips(this);
-  presentMessageTips(this, QStringLiteral("视频资源不存在"));
+  presentMessageTips(this, text("videoMissing"));
   QPointer<VideoPlayViewController> self(this);
   mainQueue().postAfter(Millis(3000), [self] {
     if (self) self->comeBack();

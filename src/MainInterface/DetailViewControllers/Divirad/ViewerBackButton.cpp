@@ -6,13 +6,20 @@
 
 using namespace lintel::platform;
 
+namespace {
+// The arrow's own proportions (12 x 20), a little smaller than the bar's 30-point buttons.
+const QSize kArrow(10, 16);
+}  // namespace
+
 Button* viewerBackButton(const QString& objectName) {
   auto* back = new Button;
   back->setObjectName(objectName);
   back->setGeometry(0, 2, 50, 30);
-  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_normal")));
-  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_pressed")), StateSelected);
+  back->setImage(imageNamed(QStringLiteral("icon_back_normal"), kArrow));
+  back->setImage(imageNamed(QStringLiteral("icon_back_pressed"), kArrow), StateSelected);
   back->setTitle(QString::fromStdString(localizedString("goback")));
+  back->setTitleColor(Qt::white);
+  back->setTitleAdjustsFontSizeToFitWidth(true);
   autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
   back->setBorder(0.5, Qt::transparent);
   back->setCornerRadius(5);
@@ -20,7 +27,7 @@ Button* viewerBackButton(const QString& objectName) {
 }
 
 Button* viewerEditButton(const char* selectedTitleKey) {
-  const QColor orange(255, 128, 0);
+  const QColor orange = kBarOrange;
   auto* edit = new Button;
   edit->setObjectName(QStringLiteral("editBtn"));
   edit->setGeometry(0, 2, 50, 30);
@@ -29,4 +36,9 @@ Button* viewerEditButton(const char* selectedTitleKey) {
   edit->setTitleColor(orange);
   edit->setTitleColor(orange, StateSelected);
   return edit;
+}
+
+void setViewerGround(QWidget* view, const QString& colour) {
+  if (view->objectName().isEmpty()) view->setObjectName(QStringLiteral("viewerScreen"));
+  view->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(view->objectName(), colour));
 }

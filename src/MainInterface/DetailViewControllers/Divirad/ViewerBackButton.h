@@ -1,11 +1,22 @@
-// Bar buttons of the viewer's screens.
+// Bar buttons and the ground of the viewer's screens.
 #pragma once
+
+#include <QColor>
 
 #include "platform/ui/controls.h"
 
-// The back button: 50 x 30 at y 2, the back pictures, the "goback" title fitted at 0.6, a
-// clear hairline border with round corners.
+// The orange of the viewer's bar buttons, light enough to read on the blue bar (4.5:1), and
+// the orange of its titles on white or light grey.
+inline const QColor kBarOrange(255, 184, 77);
+inline const QColor kDarkOrange(138, 59, 0);
+
+// The back button: 50 x 30 at y 2, the "goback" title in white fitted at 0.6 with the small
+// back arrow beside it (normal and selected pictures), a clear hairline border with round
+// corners. The arrow is drawn at its own size: stretched over the button it covered the title.
 lintel::platform::Button* viewerBackButton(const QString& objectName);
 // The edit button of the lists that select rows ("editBtn"): 50 x 30 at y 2, orange "Edit",
 // and the text of `selectedTitleKey` while selected.
 lintel::platform::Button* viewerEditButton(const char* selectedTitleKey);
+// Paints `view` (a screen's view) in `colour` through a style sheet scoped to the view by its
+// object name: a selector-less sheet would paint every child too, white tips on white included.
+void setViewerGround(QWidget* view, const QString& colour);

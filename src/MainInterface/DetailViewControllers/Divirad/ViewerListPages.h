@@ -7,11 +7,20 @@
 #include <memory>
 
 #include "Common/MessageTips.h"
+#include "platform/strings.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
 
 namespace lintel::viewer {
+
+// A table footer that ends the rows (no separators below the last one) and takes no room: a
+// plain widget keeps Qt's default size of 640 x 480, a blank that long under the rows.
+inline QWidget* emptyTableFooter() {
+  auto* footer = new QWidget;
+  footer->resize(0, 0);
+  return footer;
+}
 
 // Takes a page that came: ends the pull that asked for it (after a pull at the top the list
 // starts again) and appends the page's items. When a page brings nothing for a list that has
@@ -25,7 +34,7 @@ void takeListPage(lintel::platform::ViewController* screen, lintel::platform::Ta
   } else if (table->refreshFooter()) {
     table->refreshFooter()->endRefreshing();
   }
-  if (page.isEmpty() && !list.isEmpty()) presentMessageTips(screen, QStringLiteral("没有更多数据了"));
+  if (page.isEmpty() && !list.isEmpty()) presentMessageTips(screen, QString::fromStdString(lintel::platform::localizedString("noMoreData")));
   for (const auto& item : page)
     if (item) list.append(item);
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/text_style.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
 
 using namespace lintel::platform;
@@ -33,7 +34,7 @@ VisitorlogCell::VisitorlogCell(const QString& reuseIdentifier) : TableViewCell(S
   detailLabel_ = new Label(contentView());
   detailLabel_->setObjectName(QStringLiteral("detailLabel"));
   detailLabel_->setFontSize(13);
-  detailLabel_->setTextColor(Qt::gray);
+  detailLabel_->setTextColor(kSecondaryTextColor);
 }
 
 void VisitorlogCell::layoutSubviews() {
@@ -61,14 +62,12 @@ VisitorlogViewController::VisitorlogViewController(QObject* parent) : ZqDefaultV
 void VisitorlogViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   setTitle(text("visitorsrecord"));
-  view()->setStyleSheet(QStringLiteral("background: white;"));
-  const int s = Application::sharedApplication().mainScreenShorterSide();
-  const int l = Application::sharedApplication().mainScreenLongerSide();
+  setViewerGround(view(), QStringLiteral("white"));
   mTableView_ = new TableView(TableViewStyle::Plain, view());
   mTableView_->setObjectName(QStringLiteral("visitorTable"));
-  mTableView_->setGeometry(0, 0, s, l);
+  mTableView_->setGeometry(view()->rect());
   mTableView_->setBackgroundColor(Qt::white);
-  mTableView_->setTableFooterView(new QWidget);
+  mTableView_->setTableFooterView(lintel::viewer::emptyTableFooter());
   mTableView_->setDataSource(this);
   mTableView_->setDelegate(this);
   mTableView_->addHeaderRefresh([this] { updateData(); });
@@ -85,6 +84,13 @@ void VisitorlogViewController::viewDidLoad() {
   trashBtn_ = trash;
   navigationItem()->setRightBarButtonItem(new BarButtonItem(trash));
   loadData();
+}
+
+void VisitorlogViewController::viewDidLayoutSubviews() {
+  ZqDefaultViewController::viewDidLayoutSubviews();
+  // The table fills the screen's view, which starts under the bar: the "loading more" row at
+  // its foot stays on the screen.
+  if (mTableView_) mTableView_->setGeometry(view()->rect());
 }
 
 void VisitorlogViewController::loadData() {

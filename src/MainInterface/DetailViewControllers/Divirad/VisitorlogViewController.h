@@ -47,6 +47,7 @@ class VisitorlogViewController : public ZqDefaultViewController,
   void setIsHeadRefresh(bool on) { isHeadRefresh_ = on; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void loadData();
   void updateData();
   void loadMoreData();

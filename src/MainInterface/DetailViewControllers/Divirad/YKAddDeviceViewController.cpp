@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "Common/MessageTips.h"
+#include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "app/ViewExtensions.h"
 #include "platform/log.h"
@@ -27,7 +28,7 @@ YKAddView::YKAddView(const QRect& frame, ViewController*, QWidget* parent) : Vie
   setGeometry(frame);
   setBackgroundColor(QColor(242, 242, 242));
   const int s = Application::sharedApplication().mainScreenShorterSide();
-  introLabel_ = new Label(QStringLiteral("请确保手机已经连接到WIFI,\n目前只支持2.4G的频段,请点击绑定按钮绑定"), this);
+  introLabel_ = new Label(text("bindIntroduction"), this);
   introLabel_->setObjectName(QStringLiteral("introLabel"));
   introLabel_->setGeometry(0, 40, s, 40);
   introLabel_->setTextColor(Qt::darkGray);
@@ -38,7 +39,7 @@ YKAddView::YKAddView(const QRect& frame, ViewController*, QWidget* parent) : Vie
   boundButton_->setObjectName(QStringLiteral("boundButton"));
   boundButton_->setGeometry((s - 50) / 2, 100, 50, 30);
   boundButton_->setBackgroundColor(Qt::blue);
-  boundButton_->setTitle(QStringLiteral("绑定"));
+  boundButton_->setTitle(text("bindButton"));
   boundButton_->setTitleColor(Qt::white);
   boundButton_->setFontSize(15);
   connect(boundButton_, &Button::touchUpInside, this, [this] { boundClick(); });
@@ -50,7 +51,7 @@ YKAddView::YKAddView(const QRect& frame, ViewController*, QWidget* parent) : Vie
   qrCodeImageView_ = new ImageView(qrView_);
   qrCodeImageView_->setObjectName(QStringLiteral("qrCodeImageView"));
   qrCodeImageView_->setGeometry(20, 5, s - 80, s - 80);
-  qrIntroduce_ = new Label(QStringLiteral("请使用猫眼扫描上面的二维码"), qrView_);
+  qrIntroduce_ = new Label(text("bindScanTheCode"), qrView_);
   qrIntroduce_->setObjectName(QStringLiteral("qrIntroduce"));
   qrIntroduce_->setGeometry(0, (s - 40) - 35, s - 40, 34);
   qrIntroduce_->setTextColor(Qt::black);
@@ -64,11 +65,11 @@ void YKAddView::boundClick() { getWiFiSSid(); }
 void YKAddView::getWiFiSSid() {
   strSSID_ = YKDiviradModel::fetchSSIDInfo().value_or(QString());
   if (strSSID_.isEmpty()) {
-    presentMessageTips(QStringLiteral("当前手机未未接入WIFI，请连接一个WIFI重试"));
+    presentMessageTips(text("bindNoWifi"));
     return;
   }
-  auto* alert = new AlertView(QString(), QStringLiteral("当前wifi：%1 请输入密码：").arg(strSSID_), this,
-                              QStringLiteral("取消"), {QStringLiteral("确定")});
+  auto* alert = new AlertView(QString(), text("bindWifiPassword%1").arg(strSSID_), this, text("cancel"),
+                              {text("sure")});
   alert->setObjectName(QStringLiteral("wifiPasswordPrompt"));
   alert->setAlertViewStyle(AlertView::SecureTextInput);
   alert->show();
@@ -89,17 +90,8 @@ void YKAddView::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex)
 // ---- the screen ---------------------------------------------------------------------------------
 
 YKAddDeviceViewController::YKAddDeviceViewController(QObject* parent) : ZqDefaultViewController(parent) {
-  auto* back = new Button;
-  back->setObjectName(QStringLiteral("addBackButton"));
-  back->setGeometry(0, 2, 50, 30);
-  back->setTitle(text("goback"));
-  back->setTitleAdjustsFontSizeToFitWidth(true);
+  auto* back = viewerBackButton(QStringLiteral("addBackButton"));
   back->setContentHorizontalAlignment(Button::AlignRight);
-  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_normal")));
-  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_pressed")), StateSelected);
-  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
-  back->setBorder(0.5, Qt::transparent);
-  back->setCornerRadius(5);
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
   setTitle(text("adddivirad"));
@@ -107,10 +99,15 @@ YKAddDeviceViewController::YKAddDeviceViewController(QObject* parent) : ZqDefaul
 
 void YKAddDeviceViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
-  view()->setStyleSheet(QStringLiteral("background: white;"));
+  setViewerGround(view(), QStringLiteral("white"));
+  // Right under the bar: the screen's view already starts there.
   const int s = Application::sharedApplication().mainScreenShorterSide();
-  const int l = Application::sharedApplication().mainScreenLongerSide();
-  addView_ = new YKAddView(QRect(0, 44, s, l - 44), this, view());
+  addView_ = new YKAddView(QRect(0, 0, s, view()->height()), this, view());
+}
+
+void YKAddDeviceViewController::viewDidLayoutSubviews() {
+  ZqDefaultViewController::viewDidLayoutSubviews();
+  if (addView_) addView_->resize(addView_->width(), view()->height());
 }
 
 void YKAddDeviceViewController::viewWillAppear(bool animated) {
@@ -132,13 +129,13 @@ void YKAddDeviceViewController::dealTheOstraMessage(const QJsonObject& message) 
   } else if (method == QLatin1String("on_addbdy_result")) {
     auto result = YKBindReturnModel::fromJson(message);
     if (Tools::leadingInteger(result->code()) == 4000) {
-      if (addView_) addView_->qrIntroduce()->setText(QStringLiteral("绑定成功"));
+      if (addView_) addView_->qrIntroduce()->setText(text("bindSucceeded"));
       QPointer<YKAddDeviceViewController> self(this);
       mainQueue().postAfter(Millis(3000), [self] {
         if (self) self->comeBack();
       });
     } else {
-      presentMessageTips(this, QStringLiteral("绑定失败，请重试"));
+      presentMessageTips(this, text("bindFailed"));
     }
   }
 }

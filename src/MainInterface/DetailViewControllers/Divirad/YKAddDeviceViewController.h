@@ -44,6 +44,7 @@ class YKAddDeviceViewController : public ZqDefaultViewController {
  public:
   explicit YKAddDeviceViewController(QObject* parent = nullptr);
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void dealTheOstraMessage(const QJsonObject& message);

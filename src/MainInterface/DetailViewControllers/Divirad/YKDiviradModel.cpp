@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/push_service.h"
+#include "platform/strings.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
@@ -29,6 +30,7 @@ using namespace lintel::platform;
 namespace {
 
 constexpr const char* kTag = "viewer";
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 constexpr Millis kTagDelay{2000};
 constexpr Millis kShakeGap{1000};
 constexpr Millis kPushRingDelay{1000};
@@ -164,15 +166,15 @@ void YKDiviradModel::dealTheOstraMessage(const QJsonObject& message) {
   } else if (method == QLatin1String("newalm")) {
     newAlarm(message);
   } else if (method == QLatin1String("battery_low")) {
-    presentAlertOverHub(QStringLiteral("警告"),
-                        QStringLiteral("%1设备电量过低请及时充电").arg(Tools::textValue(message.value("from"))),
-                        {QStringLiteral("确定")}, {{}});
+    presentAlertOverHub(text("viewerWarning"),
+                        text("viewerBatteryLow%1").arg(Tools::textValue(message.value("from"))),
+                        {text("sure")}, {{}});
   } else if (method == QLatin1String("storage_low")) {
-    presentAlertOverHub(QStringLiteral("提示"),
-                        QStringLiteral("%1设备剩余内存%2，请及时清理")
+    presentAlertOverHub(text("viewerNotice"),
+                        text("viewerStorageLow%1%2")
                             .arg(Tools::textValue(message.value("from")))
                             .arg(Tools::integerValue(message.value("level"))),
-                        {QStringLiteral("确定")}, {{}});
+                        {text("sure")}, {{}});
   }
 }
 
@@ -248,8 +250,8 @@ void YKDiviradModel::newAlarm(const QJsonObject& message) {
   if (defaults().stringForKey(key(messageRemindKey(alarm->uid()))) != "Yes") return;
   const QString name = nameOfBid(alarm->bid());
   const QString uid = alarm->uid(), bid = alarm->bid();
-  presentAlertOverHub(QStringLiteral("警告"), QStringLiteral("%1设备发生警告，是否查看").arg(name),
-                      {QStringLiteral("取消"), QStringLiteral("查看")},
+  presentAlertOverHub(text("viewerWarning"), text("viewerAlarmQuestion%1").arg(name),
+                      {text("cancel"), text("viewerLook")},
                       {{}, [this, uid, bid, name] { openAlarmList(uid, bid, name); }});
   if (!(hub() && hub()->isSilentMode())) {
     static std::uint32_t alarming = 0;

@@ -3,6 +3,7 @@
 #include "Common/DiviradButton.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/DiviradDetailViewController.h"
+#include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKAddDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/text_style.h"
 #include "platform/user_defaults.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
 #include "viewer/WebSocket/WebSocketClient.h"
@@ -38,16 +40,16 @@ DiviradCell::DiviradCell(QWidget* parent) : CollectionViewCell(parent) {
   setAlpha(bgImageView_, 0);
   nameLabel_ = new Label(contentView());
   nameLabel_->setObjectName(QStringLiteral("nameLabel"));
-  nameLabel_->setTextColor(Qt::darkGray);
+  nameLabel_->setTextColor(QColor(0x55, 0x55, 0x55));  // reads on the tile's grey
   nameLabel_->setFontSize(13);
   nameLabel_->setAlignment(Qt::AlignCenter);
   nameLabel_->setNumberOfLines(0);
   alarmLabel_ = new Label(contentView());
   alarmLabel_->setObjectName(QStringLiteral("alarmLabel"));
-  alarmLabel_->setBackgroundColor(Qt::red);
+  alarmLabel_->setBackgroundColor(kDestructiveColor);  // white reads on it
   alarmLabel_->setTextColor(Qt::white);
   alarmLabel_->setAlignment(Qt::AlignCenter);
-  alarmLabel_->setFontSize(8);
+  alarmLabel_->setFontSize(kLeastFontSize);
   alarmLabel_->hide();
   for (QWidget* w : std::initializer_list<QWidget*>{headImageView_, bgImageView_, nameLabel_, alarmLabel_})
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -106,7 +108,7 @@ DetailTabBarViewController* YKDiviradViewController::hub() const {
 
 void YKDiviradViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
-  view()->setStyleSheet(QStringLiteral("background: white;"));
+  setViewerGround(view(), QStringLiteral("white"));
   const int s = Application::sharedApplication().mainScreenShorterSide();
   const int l = Application::sharedApplication().mainScreenLongerSide();
   collectionView_ = new CollectionView(view());

@@ -1,5 +1,6 @@
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoCallController.h"
 
+#include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
 #include "app/ViewExtensions.h"
 #include "platform/qt/pictures.h"
@@ -11,16 +12,8 @@
 using namespace lintel::platform;
 
 YKVideoCallController::YKVideoCallController(QObject* parent) : ViewController(parent) {
-  auto* back = new Button;
-  back->setObjectName(QStringLiteral("backButton"));
-  back->setGeometry(0, 2, 50, 30);
-  back->setTitle(QString::fromStdString(localizedString("goback")));
-  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_normal")), StateNormal);
-  back->setBackgroundImage(imageNamed(QStringLiteral("icon_back_pressed")), StateSelected);
+  auto* back = viewerBackButton(QStringLiteral("backButton"));
   back->setContentHorizontalAlignment(Button::AlignRight);
-  back->setBorder(0.5, Qt::transparent);
-  back->setCornerRadius(5);
-  autoFitFontSizeToFitTheButtonWithscale(back, 0.6);
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
 }

@@ -49,7 +49,7 @@ YKVideoView::YKVideoView(const QRect& frame, ViewController* controller, QWidget
   timeLabel_->setGeometry(0, 90, int(w), 40);
   timeLabel_->setAlignment(Qt::AlignCenter);
   timeLabel_->setFontSize(20);
-  timeLabel_->setTextColor(Qt::red);
+  timeLabel_->setTextColor(QColor(255, 80, 80));  // a red that reads on the dark picture
   const QRect videoFrame = QRectF(0, 150, w, 0.75 * w).toRect();
   imageViewVideo_ = new ImageView(this);
   imageViewVideo_->setObjectName(QStringLiteral("imageViewVideo"));

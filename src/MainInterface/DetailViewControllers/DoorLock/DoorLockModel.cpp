@@ -243,7 +243,8 @@ Array DoorLockModel::decodeLowPowerRows(const QJsonObject& answer, long* battery
   for (qsizetype i = 0; i < times.size(); ++i) {
     if (newest < 0 || answerInteger(times.at(i)) > answerInteger(times.at(newest))) newest = i;
     if (answerInteger(values.at(i)) == kLowPowerRawValue)
-      records.emplace_back(tools.setDictForDoorLockAlarmHistoryRecordWithAlarmType("低电压报警", answerText(times.at(i))));
+      records.emplace_back(tools.setDictForDoorLockAlarmHistoryRecordWithAlarmType(
+          lintel::platform::localizedString("lockLowVoltageAlarm"), answerText(times.at(i))));
   }
   if (batteryPercent)
     *batteryPercent = newest < 0 ? 0 : static_cast<long>(static_cast<double>(answerInteger(values.at(newest))) * 0.5);

@@ -10,12 +10,15 @@
 #include "Common/Toast.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
+#include "platform/strings.h"
 #include "platform/ui/application.h"
+#include "platform/ui/text_style.h"
 #include "platform/ui/window.h"
 
 using namespace lintel::platform;
 
 namespace {
+QString textOf(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 const QColor kGridLine(240, 246, 243);
 const QColor kBackdrop(0, 0, 0, 102);
@@ -67,11 +70,17 @@ void KeyBoardView::setUpMyKeyBoard() {
   auto* field = new QLineEdit(this);
   field->setObjectName(QStringLiteral("keyboardTextField"));
   field->setGeometry(partRect(QRectF(0, 0, w - u, u)));
-  field->setPlaceholderText(QStringLiteral("请输入门锁密码"));
+  field->setPlaceholderText(textOf("lockPasswordPlaceholder"));
   field->setAlignment(Qt::AlignCenter);
   field->setEchoMode(QLineEdit::Password);
   field->setFrame(false);
-  field->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; }"));
+  // The text colours by the palette: a style sheet colour would also make the hint its
+  // half-transparent shade, too pale on white.
+  field->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
+  QPalette colours = field->palette();
+  colours.setColor(QPalette::Text, Qt::black);
+  colours.setColor(QPalette::PlaceholderText, kSecondaryTextColor);
+  field->setPalette(colours);
   // The field never takes the system keyboard: it changes only through the keys.
   field->setReadOnly(true);
   field->setFocusPolicy(Qt::NoFocus);
@@ -103,9 +112,9 @@ void KeyBoardView::setUpMyKeyBoard() {
       connect(key, &Button::touchUpInside, this, [this, key] { clickAction(key); });
       keys_.append(key);
       if (tag == kConfirmTag)
-        key->setTitle(QStringLiteral("确定"));
+        key->setTitle(textOf("sure"));
       else if (tag == kCloseTag)
-        key->setTitle(QStringLiteral("关闭"));
+        key->setTitle(textOf("close"));
       else
         numberButtonArray_.append(key);
     }
@@ -139,7 +148,7 @@ void KeyBoardView::clickAction(Button* key) {
   if (!key || !field) return;
   if (key->tag() == kConfirmTag) {
     if (field->text().isEmpty()) {
-      Toast::alertWithDefaultColorMSG(QStringLiteral("请输入密码"));
+      Toast::alertWithDefaultColorMSG(textOf("lockEnterPassword"));
       return;
     }
     KeyBoardViewDelegate* d = delegate_.get();

@@ -14,13 +14,16 @@
 #include "MainInterface/DetailViewControllers/DoorLock/LockRecordsHub.h"
 #include "gateway/GatewayModels.h"
 #include "platform/queues.h"
+#include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
+
 using lintel::history::text;
 
 namespace {
 
+QString textOf(const char* key) { return QString::fromStdString(localizedString(key)); }
 constexpr Millis kOlderAlarmsDelay{200};
 
 std::int64_t timeOf(const Value& record) { return record["time"].toInteger(0); }
@@ -78,7 +81,7 @@ void LockHistoryViewController::setNavigationItems() {
 
 void LockHistoryViewController::viewWillAppear(bool animated) {
   ZqDefaultViewController::viewWillAppear(animated);
-  presentLoadViewTips(this, QStringLiteral("数据加载中，请稍候..."));
+  presentLoadViewTips(this, textOf("lockDataLoading"));
   DoorLockModel& model = DoorLockModel::sharedInstanced();
   model.setCurrentDeviceInfo(currentDeviceInfo_);
   // The answer goes to the screen set last; a screen that has gone ignores it. The callback
@@ -94,7 +97,7 @@ void LockHistoryViewController::answered(const std::optional<Array>& records, bo
   dismissTips(this);
   const std::size_t count = records ? records->size() : 0;
   if (cloudList_.size() == count && isFootRefresh_) {
-    presentMessageTips(this, QStringLiteral("没有更多数据了"));
+    presentMessageTips(this, textOf("noMoreData"));
     isFootRefresh_ = false;
   }
   if (records) cloudList_ = *records;
@@ -110,7 +113,7 @@ void LockHistoryViewController::answered(const std::optional<Array>& records, bo
   }
   dataArray_.insert(dataArray_.end(), cloudList_.begin(), cloudList_.end());
   if (tableView_) tableView_->reloadData();
-  if (failure) presentMessageTips(this, QStringLiteral("数据加载失败，请重试"));
+  if (failure) presentMessageTips(this, textOf("lockDataLoadFailed"));
   if (isHeadRefresh_) {
     isHeadRefresh_ = false;
     if (header_) header_->endRefreshing();

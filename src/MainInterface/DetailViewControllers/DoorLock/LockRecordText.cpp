@@ -10,24 +10,32 @@ constexpr std::uint8_t kMenu = 0x08;
 
 std::string byKey(const char* key) { return platform::localizedString(key); }
 
+// The text of `key` with its "%1" filled by `part`.
+std::string filled(const char* key, const std::string& part) {
+  std::string s = byKey(key);
+  if (const auto at = s.find("%1"); at != std::string::npos) s.replace(at, 2, part);
+  return s;
+}
+
 // Menu events (flag bit 3).
 std::optional<std::string> menuText(int source, std::uint8_t flag) {
   switch (flag) {
-    case 0x88: return "胁迫报警进入菜单";
-    case 0x89: return "胁迫报警启用常开(菜单)";
-    case 0x8A: return "胁迫报警取消常开(菜单)";
-    case 0x98: return "胁迫报警进入菜单(双人模式)";
-    case 0x99: return "胁迫报警启用常开(菜单)(双人)";
-    case 0x9A: return "胁迫报警取消常开(菜单)(双人)";
-    case 0x09: return "启用常开(菜单)";
-    case 0x0A: return "取消常开(菜单)";
-    case 0x19: return "启用常开(菜单)(双人)";
-    case 0x1A: return "取消常开(菜单)(双人)";
+    case 0x88: return byKey("lockDuressMenu");
+    case 0x89: return byKey("lockDuressMenuHoldOpen");
+    case 0x8A: return byKey("lockDuressMenuHoldOpenOff");
+    case 0x98: return byKey("lockDuressMenuTwo");
+    case 0x99: return byKey("lockDuressMenuHoldOpenTwo");
+    case 0x9A: return byKey("lockDuressMenuHoldOpenOffTwo");
+    case 0x09: return byKey("lockMenuHoldOpen");
+    case 0x0A: return byKey("lockMenuHoldOpenOff");
+    case 0x19: return byKey("lockMenuHoldOpenTwo");
+    case 0x1A: return byKey("lockMenuHoldOpenOffTwo");
     case 0x08:
     case 0x18: {
-      static const char* const kVerified[] = {"按键", "密码验证", "指纹验证", "刷卡验证", nullptr, "多重验证"};
+      static const char* const kVerified[] = {"lockCheckKeys", "lockCheckPassword", "lockCheckFingerprint",
+                                              "lockCheckCard", nullptr, "lockCheckMultiple"};
       if (source < 0 || source > 5 || !kVerified[source]) return std::nullopt;
-      return std::string(kVerified[source]) + (flag == 0x08 ? "进入菜单" : "进入菜单(双人模式)");
+      return filled(flag == 0x08 ? "lockMenuOpened%1" : "lockMenuOpenedTwo%1", byKey(kVerified[source]));
     }
     default: return std::nullopt;
   }
@@ -37,12 +45,12 @@ std::optional<std::string> menuText(int source, std::uint8_t flag) {
 std::optional<std::string> operationText(int source, std::uint8_t flag) {
   if (flag & kDuress) {
     switch (flag) {
-      case 0x80: return "胁迫报警";
-      case 0x81: return "胁迫报警启用常开";
-      case 0x82: return "胁迫报警取消常开";
-      case 0x90: return "胁迫报警(双人模式)";
-      case 0x91: return "胁迫报警启用常开(双人模式)";
-      case 0x92: return "胁迫报警取消常开(双人模式)";
+      case 0x80: return byKey("lockDuress");
+      case 0x81: return byKey("lockDuressHoldOpen");
+      case 0x82: return byKey("lockDuressHoldOpenOff");
+      case 0x90: return byKey("lockDuressTwo");
+      case 0x91: return byKey("lockDuressHoldOpenTwo");
+      case 0x92: return byKey("lockDuressHoldOpenOffTwo");
       default: return std::nullopt;
     }
   }
@@ -50,22 +58,22 @@ std::optional<std::string> operationText(int source, std::uint8_t flag) {
   const char* prefix = nullptr;
   const char* otherKey = nullptr;
   switch (source) {
-    case kLockSourceKeypad: prefix = "按键开锁", otherKey = "keyPadEvent"; break;
-    case kLockSourceFingerprint: prefix = "指纹开锁", otherKey = "fingerprintIdentification"; break;
-    case kLockSourceCard: prefix = "刷卡开锁", otherKey = "Card"; break;
-    case kLockSourceMultiple: prefix = "多重验证开锁", otherKey = "multiValidate"; break;
+    case kLockSourceKeypad: prefix = "lockUnlockKeys", otherKey = "keyPadEvent"; break;
+    case kLockSourceFingerprint: prefix = "lockUnlockFingerprint", otherKey = "fingerprintIdentification"; break;
+    case kLockSourceCard: prefix = "lockUnlockCard", otherKey = "Card"; break;
+    case kLockSourceMultiple: prefix = "lockUnlockMultiple", otherKey = "multiValidate"; break;
     default: return std::nullopt;
   }
   const char* suffix = nullptr;
   switch (flag) {
-    case 0x01: suffix = "启用常开"; break;
-    case 0x02: suffix = "取消常开"; break;
-    case 0x10: suffix = "(双人模式)"; break;
-    case 0x11: suffix = "启用常开(双人模式)"; break;
-    case 0x12: suffix = "取消常开(双人模式)"; break;
+    case 0x01: suffix = "lockHoldOpen%1"; break;
+    case 0x02: suffix = "lockHoldOpenOff%1"; break;
+    case 0x10: suffix = "lockTwoPerson%1"; break;
+    case 0x11: suffix = "lockHoldOpenTwo%1"; break;
+    case 0x12: suffix = "lockHoldOpenOffTwo%1"; break;
     default: return byKey(otherKey);
   }
-  return std::string(prefix) + suffix;
+  return filled(suffix, byKey(prefix));
 }
 
 }  // namespace
@@ -111,6 +119,6 @@ std::optional<std::string> lockAlarmText(std::int64_t code) {
   }
 }
 
-std::string defaultLockUserNickname(const std::string& userID) { return userID + "号用户"; }
+std::string defaultLockUserNickname(const std::string& userID) { return filled("lockUserNumber%1", userID); }
 
 }  // namespace lintel::doorlock

@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 #include "platform/queues.h"
+#include "platform/strings.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
@@ -9,6 +10,7 @@
 using namespace lintel::platform;
 
 namespace {
+QString textOf(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 const QColor kBackdrop(0, 0, 0, 102);
 const QColor kButtonTitle(132, 253, 252);
@@ -37,8 +39,8 @@ void QRSureOrNotAlertView::addSubviews() {
     connect(b, &Button::touchUpInside, this, [this, b] { buttonClick(b); });
     return b;
   };
-  cancelButton_ = makeButton("cancelButton", QStringLiteral("取消"), kCancelTag);
-  sureButton_ = makeButton("sureButton", QStringLiteral("确定"), kSureTag);
+  cancelButton_ = makeButton("cancelButton", textOf("cancel"), kCancelTag);
+  sureButton_ = makeButton("sureButton", textOf("sure"), kSureTag);
 }
 
 void QRSureOrNotAlertView::resetSubviewsFrame() {

@@ -500,13 +500,13 @@ void TheDoorLockViewController::doorLockReportDataClusterAttrib(std::uint32_t ui
   } else if (b.size() == 12 || b.size() == 13) {
     if (b.size() == 13 && (b[12] & 0x08)) {  // the lock's menu
       refreshBadge();
-      setDoorLockLableText(QStringLiteral("进入菜单") + text("success"));
+      setDoorLockLableText(text("lockMenuEntered") + text("success"));
     } else if (b[3] == 2) {  // an opening, by its source
       QString source;
       switch (b[2]) {
         case 0: source = text("keyPadEvent"); break;
         case 2:
-          source = b.size() == 13 && (b[12] & 0x80) ? QStringLiteral("胁迫报警") : text("fingerprintIdentification");
+          source = b.size() == 13 && (b[12] & 0x80) ? text("lockDuress") : text("fingerprintIdentification");
           break;
         case 3: source = text("Card"); break;
         case 4: source = text("remoteControl"); break;

@@ -173,7 +173,8 @@ TEST_F(AlarmsTest, TheListPagesBackInTimeAndOpensAnAlarm) {
   EXPECT_EQ(more.value("end").toString(), QString::number(t - 1));
   // An empty load-more with rows says so.
   list->loadMoreData();
-  ASSERT_TRUE(pump([&] { return tips(list->view()).contains("没有更多数据了"); }));
+  ASSERT_TRUE(pump([&] { return tips(list->view()).contains(tableText("noMoreData")); }));
+  EXPECT_TRUE(tipReads(list->view(), tableText("noMoreData")));
 
   // Rows: the event with the name, the time in the phone's zone.
   auto* cell = qobject_cast<AlarmInfoCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
@@ -463,6 +464,7 @@ TEST_F(PagerTest, WhatCannotBeShownSaysSoAndCloses) {
       advance(50);
       return tips(window.get()).contains("该图片无法展示");
     })) << c.name;
+    EXPECT_TRUE(tipReads(window.get(), tableText("pictureCannotShow"))) << c.name;
     advance(3000);
     settle();
     advance(400);
@@ -588,6 +590,7 @@ TEST_F(VideoTest, TheClipIsFetchedAndPlayedOnceWithItsSound) {
   EXPECT_EQ(video->moviePlayer()->framesShown(), fixtures().mp4Frames);
   screenshot(window.get(), QStringLiteral("alarm_video"));
   EXPECT_TRUE(tips(video->view()).contains("播放完成"));
+  EXPECT_TRUE(tipReads(video->view(), tableText("videoFinished")));
   // 1.5 s of 16 kHz mono sound reached the loudspeaker.
   const qint64 heard = QFileInfo(QString::fromStdString(heard_)).size();
   EXPECT_NEAR(heard, 48000, 3200);
@@ -596,6 +599,7 @@ TEST_F(VideoTest, TheClipIsFetchedAndPlayedOnceWithItsSound) {
 TEST_F(VideoTest, NoClipSaysSoAndALateDownloadStillWritesTheFile) {
   VideoPlayViewController* none = open(QJsonArray{});
   EXPECT_TRUE(tips(none->view()).contains("视频资源不存在"));
+  EXPECT_TRUE(tipReads(none->view(), tableText("videoMissing")));
   advance(3000);
   settle();
   advance(400);

@@ -122,7 +122,8 @@ TEST_F(ViewerLogsTest, TheVisitorLogStartsFromTheLast48HoursAndPagesBack) {
   EXPECT_EQ(log->tableView()->refreshFooter()->isRefreshing(), false);
   // Nothing older: said so, rows kept.
   log->loadMoreData();
-  ASSERT_TRUE(pump([&] { return tips(log->view()).contains("没有更多数据了"); }));
+  ASSERT_TRUE(pump([&] { return tips(log->view()).contains(tableText("noMoreData")); }));
+  EXPECT_TRUE(tipReads(log->view(), tableText("noMoreData")));
   EXPECT_EQ(log->mDataArray().size(), 25);
   // Pulled down: the first page again, in place of the list.
   advance(3000);  // the tip goes

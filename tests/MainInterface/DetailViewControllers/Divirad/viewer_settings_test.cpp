@@ -62,7 +62,7 @@ class SettingsTest : public ViewerStage {
     auto* settings = qobject_cast<DeviceManageViewController*>(nav->viewControllers().back());
     EXPECT_NE(settings, nullptr);
     if (settings && waitForSettings) {
-      EXPECT_TRUE(pump([&] { return settings->row(0, 1)->detail != "0秒"; }));
+      EXPECT_TRUE(pump([&] { return settings->row(0, 1)->detail != text("seconds%1").arg(0); }));
     }
     return settings;
   }
@@ -250,6 +250,7 @@ TEST_F(SettingsTest, SavingBeforeTheViewersSettingsOrWithoutItsInformationSendsN
   EXPECT_EQ(requests("alarm_get"), 1);  // once at opening
   save(s);
   EXPECT_TRUE(tips(s->view()).contains(text("deviceIsOff")));
+  EXPECT_TRUE(tipReads(s->view(), text("deviceIsOff")));
   EXPECT_EQ(nav->viewControllers().back(), s);
   pump([] { return false; }, 50);
   EXPECT_EQ(requests("alarm_set"), 0);

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QHash>
+#include <QImage>
 #include <QJsonObject>
 #include <memory>
 
@@ -16,9 +18,11 @@
 #include "fakes/qt/FakeKitCloud.h"
 #include "hub_fixture.h"
 #include "platform/notification_center.h"
+#include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/system_sound.h"
 #include "platform/ui/window.h"
+#include "support/ui_test.h"
 #include "viewer/Call/Call.h"
 #include "viewer/Call/fake_call_media.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
@@ -27,6 +31,45 @@
 #include "viewer/WebSocket/WebSocketClient.h"
 
 namespace viewertest {
+
+// The text of `key` in the string table of the run's language.
+inline QString tableText(const char* key) { return QString::fromStdString(lintel::platform::localizedString(key)); }
+
+// `label` reads where it is drawn: its text colour against the colour that covers most of its
+// rectangle in a grab of its window (the ground behind the letters) reaches 4.5:1.
+inline ::testing::AssertionResult readsOnScreen(const QLabel* label) {
+  if (!label || !label->isVisible()) return ::testing::AssertionFailure() << "the label is not shown";
+  QWidget* top = label->window();
+  const QImage shot = top->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  const double dpr = shot.devicePixelRatio();
+  const QRect r(label->mapTo(top, QPoint(0, 0)), label->size());
+  const QRect px = QRect(QPoint(int(r.left() * dpr), int(r.top() * dpr)), QSize(int(r.width() * dpr), int(r.height() * dpr)))
+                       .intersected(shot.rect());
+  QHash<QRgb, int> counts;
+  for (int y = px.top(); y <= px.bottom(); ++y)
+    for (int x = px.left(); x <= px.right(); ++x) ++counts[shot.pixel(x, y)];
+  if (counts.isEmpty()) return ::testing::AssertionFailure() << "the label has no pixels on screen";
+  QRgb ground = counts.constBegin().key();
+  for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+    if (it.value() > counts.value(ground)) ground = it.key();
+  const QColor text = label->palette().color(QPalette::WindowText);
+  const double ratio = lintel::testing::contrastRatio(text, QColor::fromRgb(ground));
+  if (ratio < 4.5)
+    return ::testing::AssertionFailure() << '"' << label->text().toStdString() << "\" is not legible: "
+                                         << text.name().toStdString()
+                                         << " on " << QColor::fromRgb(ground).name().toStdString() << ": contrast "
+                                         << ratio;
+  return ::testing::AssertionSuccess();
+}
+
+// The newest shown tip over `root` with `message` reads (see readsOnScreen).
+inline ::testing::AssertionResult tipReads(QWidget* root, const QString& message) {
+  const MessageTipView* found = nullptr;
+  for (auto* t : root->findChildren<MessageTipView*>())
+    if (t->message() == message && t->isVisible()) found = t;
+  if (!found) return ::testing::AssertionFailure() << "no tip \"" << message.toStdString() << '"';
+  return readsOnScreen(found->tipLabel());
+}
 
 using lintel::platform::UserDefaults;
 using lintel::platform::Value;

@@ -270,6 +270,7 @@ TEST_F(ViewerTabTest, BindingShowsTheCodeAllowsEveryRequestAndReturnsAfterSucces
   EXPECT_EQ(alertNamed("wifiPasswordPrompt"), nullptr);
   ASSERT_NE(window->findChild<MessageTipView*>(), nullptr);
   EXPECT_EQ(window->findChild<MessageTipView*>()->message(), "当前手机未未接入WIFI，请连接一个WIFI重试");
+  EXPECT_TRUE(tipReads(window.get(), tableText("bindNoWifi")));
 
   lintel::testing::TempDir dir;
   const struct {
@@ -291,6 +292,7 @@ TEST_F(ViewerTabTest, BindingShowsTheCodeAllowsEveryRequestAndReturnsAfterSucces
     prompt->textFieldAtIndex(0)->setText(QString::fromUtf8(c.password));
     prompt->clickButton(1);
     settle();
+    advance(400);  // the prompt has faded out
     EXPECT_TRUE(view->boundButton()->isHidden());
     EXPECT_TRUE(view->qrView()->isVisible());
     // As a camera sees it: the code over the white panel.
@@ -322,6 +324,7 @@ TEST_F(ViewerTabTest, BindingShowsTheCodeAllowsEveryRequestAndReturnsAfterSucces
   bool failureTip = false;
   for (auto* tip : window->findChildren<MessageTipView*>()) failureTip |= tip->message() == "绑定失败，请重试";
   EXPECT_TRUE(failureTip);
+  EXPECT_TRUE(tipReads(window.get(), tableText("bindFailed")));
   fromCloud({{"method", "on_addbdy_result"}, {"code", "4000"}});
   EXPECT_EQ(screen->addView()->qrIntroduce()->text(), "绑定成功");
   advance(2999);
@@ -484,6 +487,7 @@ TEST_F(DetailPageTest, AnOfflineViewerOnlyOpensItsSettings) {
     tap(c.control);
     settle();
     EXPECT_EQ(tips(page->view()).back(), c.tip);
+    EXPECT_TRUE(tipReads(page->view(), c.tip));
     EXPECT_EQ(nav->viewControllers().back(), page);
     EXPECT_EQ(page->presentedViewController(), nullptr);
   }
@@ -499,6 +503,7 @@ TEST_F(DetailPageTest, AnOfflineViewerOnlyOpensItsSettings) {
   lintel::testing::windowClick(settings->completeBtn());
   settle();
   EXPECT_EQ(tips(settings->view()).back(), "设备不在线或设置尚未读取，请稍后重试");
+  EXPECT_TRUE(tipReads(settings->view(), tableText("deviceIsOff")));
   EXPECT_EQ(nav->viewControllers().back(), settings);
   EXPECT_EQ(requests("alarm_set"), 0);
 }
@@ -517,6 +522,7 @@ TEST_F(DetailPageTest, ThePictureWaitsOutTheRecallGuardThenCallsTheBid) {
   tap(page->detailView()->playButton());
   settle();
   EXPECT_EQ(tips(page->view()).back(), "距离上一次视频通话时间较短，请稍后重试哦");
+  EXPECT_TRUE(tipReads(page->view(), tableText("viewerCallTooSoon")));
   EXPECT_EQ(page->presentedViewController(), nullptr);
   advance(3000);
   tap(page->detailView()->playButton());

@@ -13,6 +13,8 @@ using namespace lintel::platform;
 
 namespace {
 
+QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+
 // The saved accounts' names.
 std::vector<std::string> savedAccountNames() {
   std::vector<std::string> names;
@@ -82,14 +84,14 @@ void PushTableViewCell::closePushWithDic(const PushRow& row) {
 // ---- the screen ----------------------------------------------------------------------------------
 
 PushSetViewController::PushSetViewController(QObject* parent) : ZqDefaultViewController(parent) {
-  setTitle(QStringLiteral("推送设置"));
+  setTitle(text("aboutPushSettings"));
 }
 
 void PushSetViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   view()->setObjectName("pushSetView");
   view()->setStyleSheet("#pushSetView { background-color: white; }");
-  dataArray_ = {{QStringLiteral("门锁消息推送"), "on", "1"}, {QStringLiteral("猫眼消息推送"), "on", "2"}};
+  dataArray_ = {{text("pushLockMessages"), "on", "1"}, {text("pushViewerMessages"), "on", "2"}};
   tableView_ = new TableView(TableViewStyle::Grouped, view());
   tableView_->setObjectName("tableView");
   tableView_->setDataSource(this);
@@ -119,7 +121,7 @@ void PushSetViewController::loadData() {
   QPointer<PushSetViewController> self(this);
   model.setSetBlock([self](bool anyLockRegistered) {
     if (!self || self->dataArray_.empty()) return;
-    self->dataArray_[0] = PushRow{QStringLiteral("门锁信息推送"), anyLockRegistered ? "on" : "off", "1"};
+    self->dataArray_[0] = PushRow{text("pushLockInformation"), anyLockRegistered ? "on" : "off", "1"};
     if (self->tableView_) self->tableView_->reloadData();
   });
 }
@@ -136,8 +138,8 @@ TableViewCell* PushSetViewController::tableViewCellForRowAtIndexPath(TableView* 
 void PushSetViewController::tableViewDidSelectRowAtIndexPath(TableView* tv, IndexPath ip) {
   tv->deselectRowAtIndexPath(ip, false);
   if (ip.row < 0 || ip.row >= int(dataArray_.size()) || dataArray_[ip.row].type != "2") return;
-  auto* alert = new AlertView(QStringLiteral("是否关闭猫眼门铃消息推送"), QString(), this, QStringLiteral("取消"),
-                              {QStringLiteral("开启"), QStringLiteral("关闭")});
+  auto* alert = new AlertView(text("pushViewerOffQuestion"), QString(), this, text("cancel"),
+                              {text("pushTurnOn"), text("pushTurnOff")});
   alert->setObjectName("viewerPushAlert");
   viewerAlert_ = alert;
   alert->show();
