@@ -5,6 +5,10 @@
 // It prints one line per frame it receives and one per event it plays. A development aid:
 // not part of the application.
 //
+// Events on demand: SIGUSR2 plays the event named in DIR/demo.event ("door", "motion",
+// "lock-alarm", "lock-battery"; the door contact when there is no such file), which
+// scripts/demo-event writes before it signals the process named in DIR/demo.pid.
+//
 //   lintel_demo_gateway [--home DIR] [--ready FILE] [--reading-interval SECONDS]
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,8 +17,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 #include "DemoServices.h"
 
@@ -23,6 +30,7 @@ using lintel::demo::DemoServices;
 namespace {
 
 std::atomic<bool> g_stop{false};
+std::atomic<bool> g_event{false};
 std::mutex g_printMutex;
 
 void say(const std::string& line) {
@@ -61,6 +69,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo: cannot write the settings under %s\n", home.c_str());
     return 1;
   }
+  demo.startReadings(readingSeconds);
   {
     std::lock_guard lock(g_printMutex);
     std::printf("%s", demo.banner().c_str());
@@ -71,16 +80,31 @@ int main(int argc, char** argv) {
     QFile f(QString::fromStdString(ready));
     if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(demo.gateway().port()) + "\n");
   }
-  demo.startReadings(readingSeconds);
+  const std::filesystem::path pidFile = home.empty() ? std::filesystem::path() : std::filesystem::path(home) / "demo.pid";
+  if (!pidFile.empty()) std::ofstream(pidFile) << ::getpid() << "\n";
 
   std::signal(SIGINT, [](int) { g_stop = true; });
   std::signal(SIGTERM, [](int) { g_stop = true; });
+  std::signal(SIGUSR2, [](int) { g_event = true; });
   QTimer stopper;
-  QObject::connect(&stopper, &QTimer::timeout, [] {
+  QObject::connect(&stopper, &QTimer::timeout, [&demo, &home] {
     if (g_stop) QCoreApplication::quit();
+    if (!g_event.exchange(false)) return;
+    std::string name = "door";
+    if (!home.empty()) {
+      std::ifstream f(std::filesystem::path(home) / "demo.event");
+      if (f) f >> name;
+    }
+    const auto event = lintel::demo::DemoHousehold::eventNamed(name);
+    if (!event) say("no event named \"" + name + "\" (door, motion, lock-alarm, lock-battery)");
+    else if (!demo.gateway().play(*event)) say("event \"" + name + "\": the application is not logged in");
   });
   stopper.start(200);
   const int rc = app.exec();
+  if (!pidFile.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(pidFile, ec);
+  }
   say("stopped after " + std::to_string(demo.gateway().commandsAnswered()) + " commands");
   return rc;
 }
