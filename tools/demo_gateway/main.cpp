@@ -24,6 +24,8 @@
 #include <unistd.h>
 
 #include "DemoServices.h"
+#include "platform/log.h"
+#include "viewer/utils/log.h"
 
 using lintel::demo::DemoServices;
 
@@ -40,9 +42,25 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
+// The media engine of the simulated viewer writes every line; only what passes the log
+// threshold (LINTEL_LOG_LEVEL, info by default) is printed, so that the demo's output stays one
+// line per frame and per event.
+void engineLine(int level, const char* line, std::size_t len, void*) {
+  using lintel::platform::LogLevel;
+  const LogLevel l = level <= LOG_LEVEL_DEBG   ? LogLevel::Debug
+                     : level == LOG_LEVEL_INFO ? LogLevel::Info
+                     : level == LOG_LEVEL_WARN ? LogLevel::Warning
+                                               : LogLevel::Error;
+  if (static_cast<int>(l) < static_cast<int>(lintel::platform::logThreshold())) return;
+  std::lock_guard lock(g_printMutex);
+  std::fwrite(line, 1, len, stdout);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  log_set_sink(&engineLine, nullptr);
   QCoreApplication app(argc, argv);
   std::string home, ready;
   int readingSeconds = 20;
