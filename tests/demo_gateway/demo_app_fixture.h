@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -132,6 +133,17 @@ class DemoApp : public ::testing::Test {
     ASSERT_NE(w, nullptr);
     lintel::testing::windowClick(w, pos);
     settle();
+  }
+  // A finger drag on the window from `from` to `to` (window coordinates), in a few moves.
+  void drag(QPoint from, QPoint to) {
+    QWindow* handle = window()->windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 6; ++i) {
+      QTest::mouseMove(handle, from + (to - from) * i / 6);
+      QTest::qWait(15);
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+    settle(400);
   }
   // Types into the focused field, as the keyboard does.
   static void type(QLineEdit* field, const QString& text) {

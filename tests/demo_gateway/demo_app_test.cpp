@@ -4,9 +4,19 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
 #include "demo_app_fixture.h"
+#include "platform/strings.h"
+#include "platform/ui/controls.h"
 #include "support/outside_services.h"
 #include "support/temp_dir.h"
+
+namespace {
+
+QString localized(const char* key) { return QString::fromStdString(lintel::platform::localizedString(key)); }
+
+}  // namespace
 
 TEST_F(DemoApp, LogsInWithTheDemoAccountAndShowsTheHousehold) {
   logIn();
@@ -14,6 +24,70 @@ TEST_F(DemoApp, LogsInWithTheDemoAccountAndShowsTheHousehold) {
   openTab(1);
   openTab(2);
   EXPECT_TRUE(showsText("Hall light")) << shownTexts().join(" | ").toStdString();
+}
+
+TEST_F(DemoApp, ManagerModeWithThePrintedManagerPassword) {
+  ASSERT_NE(demo().banner().find(std::string("manager password \"") + lintel::demo::DemoHousehold::kManagerPassword),
+            std::string::npos);
+  logIn();
+  openTab(1);
+  auto* config = waitOnScreen<lintel::platform::Button>("sceneEditButton");
+  ASSERT_NE(config, nullptr);
+  EXPECT_EQ(config->title(), localized("config"));
+  click(config);
+  // The menu's second entry asks for the manager password.
+  auto* entry = waitOnScreen<QWidget>("settingItem1");
+  ASSERT_NE(entry, nullptr) << "no settings menu";
+  click(entry);
+  auto* prompt = waitOnScreen<QWidget>("InputManagerPasswdView");
+  ASSERT_NE(prompt, nullptr) << "no manager password prompt";
+  type(prompt->findChild<QLineEdit*>("textField"), lintel::demo::DemoHousehold::kManagerPassword);
+  click(prompt->findChild<QWidget*>("sureBtn"));
+  ASSERT_TRUE(waitForDemo("manager password asked"));
+  ASSERT_TRUE(waitFor([&] { return hub()->theCurrentLoginMode() == 1; })) << "manager mode not entered";
+  // The scene tab is in manager mode: its button adds scenes, the hub's exit button leaves.
+  ASSERT_TRUE(waitFor([&] {
+    auto* b = shown<lintel::platform::Button>("sceneEditButton");
+    return b && b->title() == localized("add");
+  }));
+  EXPECT_NE(shown<QWidget>("exitButton"), nullptr);
+}
+
+TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
+  logIn();
+  openTab(2);
+  const std::uint32_t lock = demo().gateway().household().lockUid();
+  ModeItemView* tile = nullptr;
+  // The lock's tile lies further down the device list: the list is dragged up by its left margin.
+  auto lockTile = [&]() -> ModeItemView* {
+    for (auto* t : window()->findChildren<ModeItemView*>())
+      if (t->theDeviceInfo() && t->theDeviceInfo()->uId() == lock && onScreen(t->butt())) return t;
+    return nullptr;
+  };
+  for (int i = 0; i < 4 && !lockTile(); ++i) drag(QPoint(12, 560), QPoint(12, 330));
+  ASSERT_TRUE(waitFor([&] {
+    for (auto* t : window()->findChildren<ModeItemView*>())
+      if (t->theDeviceInfo() && t->theDeviceInfo()->uId() == lock && onScreen(t->butt())) tile = t;
+    return tile != nullptr;
+  })) << "no tile of the lock on the device tab";
+  click(tile->butt(), QPoint(20, 20));
+  // The lock screen asks the lock whether it takes a remote opening; the demo lock says yes.
+  auto* button = waitOnScreen<lintel::platform::Button>("doorLockButton");
+  ASSERT_NE(button, nullptr) << "the lock screen did not open";
+  ASSERT_TRUE(waitForDemo("\"Front door lock\": accepts remote opening? yes"));
+  ASSERT_TRUE(waitFor([&] { return button->isEnabled(); })) << "the lock button stays disabled";
+  click(button);
+  auto* keypad = waitOnScreen<KeyBoardView>("KeyBoardView");
+  ASSERT_NE(keypad, nullptr) << "no keypad";
+  for (QChar digit : QString::fromLatin1(lintel::demo::DemoHousehold::kLockPassword)) click(keypad->digitButton(digit));
+  click(keypad->button(KeyBoardView::kConfirmTag));
+  // The opening frame reached the demo lock, and the screen shows the opening by remote control.
+  ASSERT_TRUE(waitForDemo("\"Front door lock\": opened by remote control"));
+  auto* state = shown<QLabel>("doorLockStateLabel");
+  ASSERT_NE(state, nullptr);
+  EXPECT_TRUE(waitFor([&] { return state->text() == localized("remoteControl") + localized("success"); }, 3000))
+      << state->text().toStdString();
+  EXPECT_FALSE(button->isEnabled());
 }
 
 int main(int argc, char** argv) {
