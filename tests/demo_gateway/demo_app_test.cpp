@@ -2,10 +2,12 @@
 // would: log in with the demo account, manager mode with the printed manager password, a key
 // learned and tested, the front door lock opened from its screen.
 #include <QApplication>
+#include <array>
 #include <cstdlib>
 
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
+#include "MainInterface/DetailViewControllers/IR/Data/IRDataConvert.h"
 #include "demo_app_fixture.h"
 #include "platform/strings.h"
 #include "platform/ui/controls.h"
@@ -18,12 +20,61 @@ QString localized(const char* key) { return QString::fromStdString(lintel::platf
 
 }  // namespace
 
+using lintel::demo::DemoHousehold;
+
 TEST_F(DemoApp, LogsInWithTheDemoAccountAndShowsTheHousehold) {
   logIn();
   EXPECT_TRUE(demoReceived("list devices: 13"));
   openTab(1);
   openTab(2);
   EXPECT_TRUE(showsText("Hall light")) << shownTexts().join(" | ").toStdString();
+}
+
+class DemoAppSteps : public DemoApp {
+ protected:
+  ModeItemView* deviceTile(std::uint32_t uid) {
+    auto find = [&]() -> ModeItemView* {
+      for (auto* t : window()->findChildren<ModeItemView*>())
+        if (t->theDeviceInfo() && t->theDeviceInfo()->uId() == uid && onScreen(t->butt())) return t;
+      return nullptr;
+    };
+    for (int i = 0; i < 6 && !find(); ++i) drag(QPoint(12, 560), QPoint(12, 330));
+    return find();
+  }
+};
+
+TEST_F(DemoAppSteps, AKeyIsLearnedAndTestedThroughTheTransponder) {
+  logIn();
+  openTab(2);
+  ModeItemView* tile = deviceTile(demo().gateway().household().transponderUid());
+  ASSERT_NE(tile, nullptr) << "no tile of the transponder on the device tab";
+  click(tile->butt(), QPoint(20, 20));
+  // The transponder's devices (none yet), then adding one: a lamp remote, learned key by key.
+  auto* add = waitOnScreen<lintel::platform::Button>("editButton");
+  ASSERT_NE(add, nullptr) << "no transponder screen";
+  click(add);
+  auto* lamp = waitOnScreen<QWidget>("tile7");
+  ASSERT_NE(lamp, nullptr) << "no device types to add";
+  click(lamp);
+  auto* key = waitOnScreen<lintel::platform::Button>("onBtn");
+  ASSERT_NE(key, nullptr) << "no learning screen";
+  click(key);
+  ASSERT_TRUE(waitForDemo("learn a key with \"Infrared transponder\""));
+  EXPECT_NE(shown<QWidget>("IRAlertMsgView"), nullptr) << "no learning message while the transponder listens";
+  // About 2 s later the transponder answers with the learned key: the result screen.
+  auto* test = waitOnScreen<lintel::platform::Button>("testBtn");
+  ASSERT_NE(test, nullptr) << "the learning result screen did not come";
+  click(test);
+  // The test key sends the learned key, normalised as the learning screen keeps it.
+  ASSERT_TRUE(waitForDemo("send an infrared code with \"Infrared transponder\": 112 bytes"));
+  auto expected = DemoHousehold::learnedCode();
+  std::array<std::uint8_t, kIRRecordSize> record{};
+  std::copy(expected.begin(), expected.end(), record.begin());
+  lintel::ir::resetConversionToggle();
+  ASSERT_EQ(IRDataConvert::convertStuidedIRData(record), 1);
+  const auto sent = demo().gateway().household().transmitted();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], std::vector<std::uint8_t>(record.begin(), record.end()));
 }
 
 TEST_F(DemoApp, ManagerModeWithThePrintedManagerPassword) {
@@ -53,23 +104,12 @@ TEST_F(DemoApp, ManagerModeWithThePrintedManagerPassword) {
   EXPECT_NE(shown<QWidget>("exitButton"), nullptr);
 }
 
-TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
+TEST_F(DemoAppSteps, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
   logIn();
   openTab(2);
   const std::uint32_t lock = demo().gateway().household().lockUid();
-  ModeItemView* tile = nullptr;
-  // The lock's tile lies further down the device list: the list is dragged up by its left margin.
-  auto lockTile = [&]() -> ModeItemView* {
-    for (auto* t : window()->findChildren<ModeItemView*>())
-      if (t->theDeviceInfo() && t->theDeviceInfo()->uId() == lock && onScreen(t->butt())) return t;
-    return nullptr;
-  };
-  for (int i = 0; i < 4 && !lockTile(); ++i) drag(QPoint(12, 560), QPoint(12, 330));
-  ASSERT_TRUE(waitFor([&] {
-    for (auto* t : window()->findChildren<ModeItemView*>())
-      if (t->theDeviceInfo() && t->theDeviceInfo()->uId() == lock && onScreen(t->butt())) tile = t;
-    return tile != nullptr;
-  })) << "no tile of the lock on the device tab";
+  ModeItemView* tile = deviceTile(lock);
+  ASSERT_NE(tile, nullptr) << "no tile of the lock on the device tab";
   click(tile->butt(), QPoint(20, 20));
   // The lock screen asks the lock whether it takes a remote opening; the demo lock says yes.
   auto* button = waitOnScreen<lintel::platform::Button>("doorLockButton");
