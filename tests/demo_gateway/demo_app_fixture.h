@@ -32,6 +32,7 @@
 
 #include "DemoServices.h"
 #include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/ViewController.h"
 #include "app/AppDelegate.h"
 #include "platform/folders.h"
@@ -144,6 +145,17 @@ class DemoApp : public ::testing::Test {
     }
     QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
     settle(400);
+  }
+  // The tile of the device `uid` on the device tab (open it first), the list dragged up by its
+  // left margin until the tile is in the window; null when it never comes.
+  ModeItemView* deviceTile(std::uint32_t uid) {
+    auto find = [&]() -> ModeItemView* {
+      for (auto* t : window()->findChildren<ModeItemView*>())
+        if (t->theDeviceInfo() && t->theDeviceInfo()->uId() == uid && onScreen(t->butt())) return t;
+      return nullptr;
+    };
+    for (int i = 0; i < 6 && !find(); ++i) drag(QPoint(12, 560), QPoint(12, 330));
+    return find();
   }
   // Types into the focused field, as the keyboard does.
   static void type(QLineEdit* field, const QString& text) {

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdlib>
 
-#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
 #include "MainInterface/DetailViewControllers/IR/Data/IRDataConvert.h"
 #include "demo_app_fixture.h"
@@ -30,20 +29,7 @@ TEST_F(DemoApp, LogsInWithTheDemoAccountAndShowsTheHousehold) {
   EXPECT_TRUE(showsText("Hall light")) << shownTexts().join(" | ").toStdString();
 }
 
-class DemoAppSteps : public DemoApp {
- protected:
-  ModeItemView* deviceTile(std::uint32_t uid) {
-    auto find = [&]() -> ModeItemView* {
-      for (auto* t : window()->findChildren<ModeItemView*>())
-        if (t->theDeviceInfo() && t->theDeviceInfo()->uId() == uid && onScreen(t->butt())) return t;
-      return nullptr;
-    };
-    for (int i = 0; i < 6 && !find(); ++i) drag(QPoint(12, 560), QPoint(12, 330));
-    return find();
-  }
-};
-
-TEST_F(DemoAppSteps, AKeyIsLearnedAndTestedThroughTheTransponder) {
+TEST_F(DemoApp, AKeyIsLearnedAndTestedThroughTheTransponder) {
   logIn();
   openTab(2);
   ModeItemView* tile = deviceTile(demo().gateway().household().transponderUid());
@@ -104,7 +90,7 @@ TEST_F(DemoApp, ManagerModeWithThePrintedManagerPassword) {
   EXPECT_NE(shown<QWidget>("exitButton"), nullptr);
 }
 
-TEST_F(DemoAppSteps, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
+TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
   logIn();
   openTab(2);
   const std::uint32_t lock = demo().gateway().household().lockUid();
