@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
 #include "MainInterface/DetailViewControllers/IR/Data/IRDataConvert.h"
 #include "demo_app_fixture.h"
@@ -102,6 +103,12 @@ TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
   ASSERT_NE(button, nullptr) << "the lock screen did not open";
   ASSERT_TRUE(waitForDemo("\"Front door lock\": accepts remote opening? yes"));
   ASSERT_TRUE(waitFor([&] { return button->isEnabled(); })) << "the lock button stays disabled";
+  // The newest of the lock's records in the maker's cloud.
+  auto* newest = shown<DoorLockRecordLabel>("recordLabel1");
+  ASSERT_NE(newest, nullptr);
+  EXPECT_TRUE(waitFor([&] { return !newest->timeLabel()->text().isEmpty() && !newest->operationLabel()->text().isEmpty(); }))
+      << "no record from the cloud";
+  EXPECT_TRUE(demoReceived("gateway cloud: request to /c2/datahistory.php"));
   click(button);
   auto* keypad = waitOnScreen<KeyBoardView>("KeyBoardView");
   ASSERT_NE(keypad, nullptr) << "no keypad";
