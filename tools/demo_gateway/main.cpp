@@ -1,8 +1,13 @@
-// The demo household for a first run without a gateway: the gateway behind the cloud relay
-// (DemoGateway), the viewer kit's cloud with a door viewer behind it, and the gateway maker's
-// cloud with some history of the garden thermometer, all on 127.0.0.1. With --home it writes
-// the addresses and the demo account into that application home's settings, so that the
-// application started on that home finds them. A development aid: not part of the application.
+// The demo household for a first run without a gateway (DemoServices: the gateway behind the
+// cloud relay, the viewer kit's cloud with a door viewer behind it, the gateway maker's cloud),
+// all on 127.0.0.1. With --home it writes the addresses and the demo account into that
+// application home's settings, so that the application started on that home finds them.
+// It prints one line per frame it receives and one per event it plays. A development aid:
+// not part of the application.
+//
+// Events on demand: SIGUSR2 plays the event named in DIR/demo.event ("door", "motion",
+// "lock-alarm", "lock-battery"; the door contact when there is no such file), which
+// scripts/demo-event writes before it signals the process named in DIR/demo.pid.
 //
 //   lintel_demo_gateway [--home DIR] [--ready FILE] [--reading-interval SECONDS]
 #include <QCoreApplication>
@@ -13,27 +18,21 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <fstream>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
-#include "DemoGateway.h"
-#include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
-#include "fakes/qt/FakeGatewayCloud.h"
-#include "fakes/qt/FakeKitCloud.h"
-#include "fakes/qt/SimulatedDoorViewer.h"
-#include "platform/user_defaults.h"
+#include "DemoServices.h"
+#include "platform/log.h"
+#include "viewer/utils/log.h"
 
-using lintel::demo::DemoGateway;
-using lintel::demo::DemoHousehold;
-using lintel::platform::Array;
-using lintel::platform::Dictionary;
-using lintel::platform::UserDefaults;
-using lintel::platform::Value;
+using lintel::demo::DemoServices;
 
 namespace {
 
 std::atomic<bool> g_stop{false};
+std::atomic<bool> g_event{false};
 std::mutex g_printMutex;
 
 void say(const std::string& line) {
@@ -43,36 +42,25 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
-// Points the application home's settings at the demo and puts the demo account first in the
-// saved accounts (the other settings and accounts stay as they are).
-bool writeSettings(const std::string& home, int relayPort, int kitPort, int cloudPort, const std::string& caFile) {
-  const std::filesystem::path file = std::filesystem::path(home) / "Library/Preferences/lintel.plist";
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  UserDefaults d(file.string());
-  d.setObject(Value("127.0.0.1"), "gatewayRelayHost");
-  d.setInteger(relayPort, "gatewayRelayPort");
-  d.setObject(Value("127.0.0.1"), "gatewayRelayAlternateHost");
-  d.setInteger(relayPort, "gatewayRelayAlternatePort");
-  d.setObject(Value("127.0.0.1"), "ViewerCloudDistributionHost");
-  d.setInteger(kitPort, "ViewerCloudDistributionPort");
-  d.setObject(Value(caFile), "ViewerCloudCAFile");
-  d.setObject(Value("127.0.0.1"), "GatewayCloudHost");
-  d.setInteger(cloudPort, "GatewayCloudPort");
-  d.setObject(Value(caFile), "GatewayCloudCAFile");
-  Array accounts = d.arrayForKey("usernameandpassworduserdefaults");
-  std::erase_if(accounts, [](const Value& a) { return a["usernamekey"].toString() == DemoHousehold::kAccount; });
-  Dictionary demo;
-  demo["usernamekey"] = Value(DemoHousehold::kAccount);
-  demo["userpasskey"] = Value(DemoHousehold::kPassword);
-  accounts.insert(accounts.begin(), Value(demo));
-  d.setObject(Value(accounts), "usernameandpassworduserdefaults");
-  return d.synchronize();
+// The media engine of the simulated viewer writes every line; only what passes the log
+// threshold (LINTEL_LOG_LEVEL, info by default) is printed, so that the demo's output stays one
+// line per frame and per event.
+void engineLine(int level, const char* line, std::size_t len, void*) {
+  using lintel::platform::LogLevel;
+  const LogLevel l = level <= LOG_LEVEL_DEBG   ? LogLevel::Debug
+                     : level == LOG_LEVEL_INFO ? LogLevel::Info
+                     : level == LOG_LEVEL_WARN ? LogLevel::Warning
+                                               : LogLevel::Error;
+  if (static_cast<int>(l) < static_cast<int>(lintel::platform::logThreshold())) return;
+  std::lock_guard lock(g_printMutex);
+  std::fwrite(line, 1, len, stdout);
+  std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  log_set_sink(&engineLine, nullptr);
   QCoreApplication app(argc, argv);
   std::string home, ready;
   int readingSeconds = 20;
@@ -90,66 +78,51 @@ int main(int argc, char** argv) {
     }
   }
 
-  DemoGateway gateway(say);
-  if (!gateway.listening()) {
+  DemoServices demo(say);
+  if (!demo.listening()) {
     std::fprintf(stderr, "demo: cannot listen on 127.0.0.1\n");
     return 1;
   }
-  lintel::testing::FakeKitCloud kitCloud;
-  kitCloud.setAppKey(QString::fromLatin1(YKDiviradModel::kAppKey));
-  lintel::testing::SimulatedDoorViewer viewer(kitCloud, {});
-  kitCloud.setViewer(&viewer);
-  QObject::connect(&kitCloud, &lintel::testing::FakeKitCloud::textReceived, [](const QString& text) {
-    say("viewer kit cloud: " + text.left(160).toStdString());
-  });
-
-  // A week of hourly readings of the garden thermometer, many of them below zero.
-  lintel::testing::FakeGatewayCloud gatewayCloud;
-  {
-    QList<lintel::testing::FakeGatewayCloud::Record> records;
-    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
-    for (int h = 0; h < 7 * 24; ++h) {
-      const std::int64_t value = -450 + 300 * ((h % 24) < 12 ? (h % 24) : 24 - (h % 24)) / 12 - 5 * (h / 24);
-      records.append({now - 3600 * (7 * 24 - h), value});
-    }
-    gatewayCloud.addRecords(gateway.household().thermometerUid(), 1, records);
-  }
-  QObject::connect(&gatewayCloud, &lintel::testing::FakeGatewayCloud::requestReceived,
-                   [](const QString& path) { say("gateway cloud: request to " + path.toStdString()); });
-
-  const std::string ca = lintel::testing::FakeKitCloud::caCertificatePath().toStdString();
-  if (!home.empty() && !writeSettings(home, gateway.port(), kitCloud.port(), gatewayCloud.port(), ca)) {
+  if (!home.empty() && !demo.writeSettings(home)) {
     std::fprintf(stderr, "demo: cannot write the settings under %s\n", home.c_str());
     return 1;
   }
-
-  std::printf(
-      "Demo household ready:\n"
-      "  gateway relay      127.0.0.1:%d (12 devices, 2 groups, 3 scenes)\n"
-      "  viewer kit cloud   127.0.0.1:%d (with a simulated door viewer)\n"
-      "  gateway cloud      127.0.0.1:%d (history of the garden thermometer)\n"
-      "  account \"%s\", password \"%s\"\n",
-      gateway.port(), int(kitCloud.port()), int(gatewayCloud.port()), DemoHousehold::kAccount,
-      DemoHousehold::kPassword);
-  if (!home.empty()) std::printf("  settings written to %s/Library/Preferences/lintel.plist\n", home.c_str());
-  std::fflush(stdout);
+  demo.startReadings(readingSeconds);
+  {
+    std::lock_guard lock(g_printMutex);
+    std::printf("%s", demo.banner().c_str());
+    if (!home.empty()) std::printf("  settings written to %s/Library/Preferences/lintel.plist\n", home.c_str());
+    std::fflush(stdout);
+  }
   if (!ready.empty()) {
     QFile f(QString::fromStdString(ready));
-    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(gateway.port()) + "\n");
+    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(demo.gateway().port()) + "\n");
   }
-
-  QTimer readings;
-  QObject::connect(&readings, &QTimer::timeout, [&gateway] { gateway.sendSensorReading(); });
-  readings.start(readingSeconds * 1000);
+  const std::filesystem::path pidFile = home.empty() ? std::filesystem::path() : std::filesystem::path(home) / "demo.pid";
+  if (!pidFile.empty()) std::ofstream(pidFile) << ::getpid() << "\n";
 
   std::signal(SIGINT, [](int) { g_stop = true; });
   std::signal(SIGTERM, [](int) { g_stop = true; });
+  std::signal(SIGUSR2, [](int) { g_event = true; });
   QTimer stopper;
-  QObject::connect(&stopper, &QTimer::timeout, [] {
+  QObject::connect(&stopper, &QTimer::timeout, [&demo, &home] {
     if (g_stop) QCoreApplication::quit();
+    if (!g_event.exchange(false)) return;
+    std::string name = "door";
+    if (!home.empty()) {
+      std::ifstream f(std::filesystem::path(home) / "demo.event");
+      if (f) f >> name;
+    }
+    const auto event = lintel::demo::DemoHousehold::eventNamed(name);
+    if (!event) say("no event named \"" + name + "\" (door, motion, lock-alarm, lock-battery)");
+    else if (!demo.gateway().play(*event)) say("event \"" + name + "\": the application is not logged in");
   });
   stopper.start(200);
   const int rc = app.exec();
-  say("stopped after " + std::to_string(gateway.commandsAnswered()) + " commands");
+  if (!pidFile.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(pidFile, ec);
+  }
+  say("stopped after " + std::to_string(demo.gateway().commandsAnswered()) + " commands");
   return rc;
 }
