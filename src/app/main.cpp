@@ -7,10 +7,13 @@
 #include "platform/local_notifications.h"
 #include "platform/qt/dbus_notifications.h"
 #include "platform/ui/application_lifecycle.h"
+#include "viewer/Call/CallEngineMedia.h"
 
 int main(int argc, char** argv) {
   return lintel::platform::applicationMain(argc, argv, [] {
     using namespace lintel::platform;
+    // The door viewer's media engine writes to the application's log, at its levels.
+    lintel::viewer::sendEngineLinesToLog();
     // Local notifications go to the desktop's notification service where a session bus
     // offers one; the notice list inside the application works either way.
     if (DBusNotificationCenter::serviceAvailable()) {

@@ -2,7 +2,9 @@
 // (DemoGateway), the viewer kit's cloud with a door viewer behind it, and the gateway maker's
 // cloud with some history of the garden thermometer, all on 127.0.0.1. With --home it writes
 // the addresses and the demo account into that application home's settings, so that the
-// application started on that home finds them. A development aid: not part of the application.
+// application started on that home finds them, and its process id into DIR/demo.pid, so that
+// scripts/ring finds it: on SIGUSR1 the online door viewer rings the application. A
+// development aid: not part of the application.
 //
 //   lintel_demo_gateway [--home DIR] [--ready FILE] [--reading-interval SECONDS]
 #include <QCoreApplication>
@@ -17,12 +19,13 @@
 #include <mutex>
 #include <string>
 
+#include <unistd.h>
+
 #include "DemoGateway.h"
-#include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
+#include "DemoViewerHousehold.h"
 #include "fakes/qt/FakeGatewayCloud.h"
-#include "fakes/qt/FakeKitCloud.h"
-#include "fakes/qt/SimulatedDoorViewer.h"
 #include "platform/user_defaults.h"
+#include "viewer/Call/CallEngineMedia.h"
 
 using lintel::demo::DemoGateway;
 using lintel::demo::DemoHousehold;
@@ -34,6 +37,7 @@ using lintel::platform::Value;
 namespace {
 
 std::atomic<bool> g_stop{false};
+std::atomic<bool> g_ring{false};
 std::mutex g_printMutex;
 
 void say(const std::string& line) {
@@ -95,10 +99,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo: cannot listen on 127.0.0.1\n");
     return 1;
   }
-  lintel::testing::FakeKitCloud kitCloud;
-  kitCloud.setAppKey(QString::fromLatin1(YKDiviradModel::kAppKey));
-  lintel::testing::SimulatedDoorViewer viewer(kitCloud, {});
-  kitCloud.setViewer(&viewer);
+  // The viewer engine's own lines (none in a quiet run) go through the log's levels.
+  lintel::viewer::sendEngineLinesToLog();
+  lintel::demo::DemoViewerHousehold viewers(say);
+  if (!viewers.ready()) {
+    std::fprintf(stderr, "demo: cannot start the door viewers\n");
+    return 1;
+  }
+  lintel::testing::FakeKitCloud& kitCloud = viewers.cloud();
   QObject::connect(&kitCloud, &lintel::testing::FakeKitCloud::textReceived, [](const QString& text) {
     say("viewer kit cloud: " + text.left(160).toStdString());
   });
@@ -126,12 +134,19 @@ int main(int argc, char** argv) {
   std::printf(
       "Demo household ready:\n"
       "  gateway relay      127.0.0.1:%d (12 devices, 2 groups, 3 scenes)\n"
-      "  viewer kit cloud   127.0.0.1:%d (with a simulated door viewer)\n"
+      "  viewer kit cloud   127.0.0.1:%d (door viewers \"%s\" online, \"%s\" offline)\n"
       "  gateway cloud      127.0.0.1:%d (history of the garden thermometer)\n"
       "  account \"%s\", password \"%s\"\n",
-      gateway.port(), int(kitCloud.port()), int(gatewayCloud.port()), DemoHousehold::kAccount,
+      gateway.port(), int(kitCloud.port()), lintel::demo::DemoViewerHousehold::kOnlineName,
+      lintel::demo::DemoViewerHousehold::kOfflineName, int(gatewayCloud.port()), DemoHousehold::kAccount,
       DemoHousehold::kPassword);
-  if (!home.empty()) std::printf("  settings written to %s/Library/Preferences/lintel.plist\n", home.c_str());
+  if (!home.empty()) {
+    std::printf("  settings written to %s/Library/Preferences/lintel.plist\n", home.c_str());
+    std::printf("  ring the door: scripts/ring in another terminal, once logged in (or kill -USR1 %d)\n",
+                int(::getpid()));
+  } else {
+    std::printf("  ring the door: kill -USR1 %d, once logged in\n", int(::getpid()));
+  }
   std::fflush(stdout);
   if (!ready.empty()) {
     QFile f(QString::fromStdString(ready));
@@ -142,14 +157,27 @@ int main(int argc, char** argv) {
   QObject::connect(&readings, &QTimer::timeout, [&gateway] { gateway.sendSensorReading(); });
   readings.start(readingSeconds * 1000);
 
+  // scripts/ring finds the demo through its process id in the home.
+  const std::filesystem::path pidFile = home.empty() ? std::filesystem::path() : std::filesystem::path(home) / "demo.pid";
+  if (!pidFile.empty()) {
+    QFile f(QString::fromStdString(pidFile.string()));
+    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(qint64(::getpid())) + "\n");
+  }
+
   std::signal(SIGINT, [](int) { g_stop = true; });
   std::signal(SIGTERM, [](int) { g_stop = true; });
+  std::signal(SIGUSR1, [](int) { g_ring = true; });
   QTimer stopper;
-  QObject::connect(&stopper, &QTimer::timeout, [] {
+  QObject::connect(&stopper, &QTimer::timeout, [&viewers] {
+    if (g_ring.exchange(false)) viewers.ring();
     if (g_stop) QCoreApplication::quit();
   });
   stopper.start(200);
   const int rc = app.exec();
+  if (!pidFile.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(pidFile, ec);
+  }
   say("stopped after " + std::to_string(gateway.commandsAnswered()) + " commands");
   return rc;
 }
