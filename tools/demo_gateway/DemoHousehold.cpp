@@ -164,6 +164,7 @@ const DemoDevice* DemoHousehold::device(std::uint32_t uid) const {
 DemoDevice* DemoHousehold::find(std::uint32_t uid) { return const_cast<DemoDevice*>(device(uid)); }
 
 std::uint32_t DemoHousehold::thermometerUid() const { return devices_[8].uid(); }
+std::uint32_t DemoHousehold::lockUid() const { return devices_[9].uid(); }
 
 DemoGroup* DemoHousehold::groupNamed(const std::string& name) {
   for (auto& g : groups_)

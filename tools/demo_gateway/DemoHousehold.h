@@ -71,6 +71,10 @@ class DemoHousehold {
  public:
   static constexpr const char* kAccount = "demo";
   static constexpr const char* kPassword = "lintel";
+  // The manager password (the gateway's user string) until the application changes it.
+  static constexpr const char* kManagerPassword = "8888";
+  // The password that opens the front door lock from the application.
+  static constexpr const char* kLockPassword = "123456";
   static constexpr const char* kSerial = "1c2d3e4f";
   static constexpr const char* kVersion = "2.1.1";
 
@@ -88,6 +92,8 @@ class DemoHousehold {
   const DemoDevice* device(std::uint32_t uid) const;
   // The thermometer's uid (for the cloud history the demo serves).
   std::uint32_t thermometerUid() const;
+  // The front door lock's uid (its records in the cloud).
+  std::uint32_t lockUid() const;
 
   // Reply records, as the gateway writes them.
   static Bytes deviceRecord(const DemoDevice& d);

@@ -1,0 +1,198 @@
+// The stage of the tests that run the real application against the demo household in one
+// process on the offscreen platform: the demo's services (DemoServices) on loopback, their
+// settings written into the application's user defaults, then the application delegate and
+// login screen as lintel's main() makes them, on the real main queue (real time: every wait
+// is for a condition with a deadline).
+//
+// A test presses through the window only (windowClick of support/ui_test.h at window
+// coordinates, so hit testing decides who gets the press), and checks both sides: what
+// reached the demo (demoReceived: its log lines, one per frame received and per event played)
+// and what the window shows.
+//
+// Adding a step: a TEST_F(DemoApp, ...) that calls logIn() (the hub with the demo household
+// loaded), then openTab(i) and clicks its way on; find widgets with widget<T>("objectName")
+// or shown<T>() and wait with waitFor(). Each test runs in its own process (ctest), so every
+// test starts from the login screen on a fresh application home.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DemoServices.h"
+#include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/ViewController.h"
+#include "app/AppDelegate.h"
+#include "platform/qt/qt_main_queue.h"
+#include "platform/queues.h"
+#include "platform/ui/application_lifecycle.h"
+#include "platform/ui/window.h"
+#include "platform/user_defaults.h"
+#include "support/ui_test.h"
+
+class DemoApp : public ::testing::Test {
+ protected:
+  static constexpr int kDeadlineMs = 15000;
+
+  void SetUp() override {
+    demo_ = std::make_unique<lintel::demo::DemoServices>([this](const std::string& line) {
+      std::lock_guard lock(linesMutex_);
+      lines_.push_back(line);
+    });
+    ASSERT_TRUE(demo_->listening());
+    ASSERT_TRUE(demo_->writeSettings(lintel::platform::UserDefaults::standardUserDefaults()));
+    mainQueue_ = std::make_unique<lintel::platform::QtMainQueue>();
+    app_ = std::make_shared<AppDelegate>();
+    ::ViewController::connectToApplication(*app_);
+    auto& lifecycle = lintel::platform::ApplicationLifecycle::shared();
+    lifecycle.setDelegate(app_.get());
+    ASSERT_TRUE(lifecycle.launch({}));
+    ASSERT_NE(window(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+  }
+
+  void TearDown() override {
+    auto& lifecycle = lintel::platform::ApplicationLifecycle::shared();
+    lifecycle.terminate();
+    lintel::platform::drainGlobalQueues();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    lifecycle.setDelegate(nullptr);
+    app_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    demo_.reset();
+    mainQueue_.reset();
+  }
+
+  QWidget* window() const { return app_ ? app_->window() : nullptr; }
+  lintel::demo::DemoServices& demo() { return *demo_; }
+  // The hub once the login has presented it.
+  DetailTabBarViewController* hub() const {
+    return app_ && app_->hub() ? DetailTabBarViewController::defaultDetailTabBarViewController() : nullptr;
+  }
+
+  // Waits (in real time, the event loop turning) until `condition` holds; false at the deadline.
+  static bool waitFor(const std::function<bool()>& condition, int ms = kDeadlineMs) {
+    return QTest::qWaitFor(condition, ms);
+  }
+  // Lets what is due now happen (events, queued work, deferred deletions).
+  static void settle(int ms = 50) {
+    QTest::qWait(ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  // The visible widget of that type (and object name, when given) in the window, or null.
+  template <class T = QWidget>
+  T* shown(const QString& objectName = QString()) const {
+    if (!window()) return nullptr;
+    for (T* w : window()->findChildren<T*>(objectName))
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
+  template <class T = QWidget>
+  T* waitShown(const QString& objectName = QString(), int ms = kDeadlineMs) const {
+    T* found = nullptr;
+    waitFor([&] { return (found = shown<T>(objectName)) != nullptr; }, ms);
+    return found;
+  }
+  // Waits until no activity indicator covers the window (it swallows every press meanwhile).
+  void waitUntilIdle(int ms = kDeadlineMs) const {
+    EXPECT_TRUE(waitFor([&] { return !shown<QWidget>("activityBackdrop"); }, ms)) << "the activity indicator stays";
+  }
+  // Whether `w` is shown whole inside the window (a presentation or push has finished moving it).
+  bool onScreen(QWidget* w) const {
+    return w && w->isVisible() && window()->rect().contains(QRect(w->mapTo(window(), QPoint(0, 0)), w->size()));
+  }
+  template <class T = QWidget>
+  T* waitOnScreen(const QString& objectName = QString(), int ms = kDeadlineMs) const {
+    T* found = nullptr;
+    waitFor(
+        [&] {
+          if (!window()) return false;
+          for (T* w : window()->findChildren<T*>(objectName))
+            if (onScreen(w)) return (found = w) != nullptr;
+          return false;
+        },
+        ms);
+    return found;
+  }
+  // A press and release in the middle of `w` (or at `pos` in its coordinates), on the window.
+  static void click(QWidget* w, QPoint pos = QPoint()) {
+    ASSERT_NE(w, nullptr);
+    lintel::testing::windowClick(w, pos);
+    settle();
+  }
+  // Types into the focused field, as the keyboard does.
+  static void type(QLineEdit* field, const QString& text) {
+    ASSERT_NE(field, nullptr);
+    click(field);
+    field->clear();
+    QTest::keyClicks(field, text);
+  }
+
+  // The demo's log lines so far; whether one of them contains `part`.
+  std::vector<std::string> demoLines() {
+    std::lock_guard lock(linesMutex_);
+    return lines_;
+  }
+  bool demoReceived(const std::string& part) {
+    const auto lines = demoLines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  }
+  bool waitForDemo(const std::string& part, int ms = kDeadlineMs) {
+    return waitFor([&] { return demoReceived(part); }, ms);
+  }
+
+  // The whole text shown by the visible labels and buttons of the window.
+  QStringList shownTexts() const {
+    QStringList out;
+    if (!window()) return out;
+    for (QLabel* l : window()->findChildren<QLabel*>())
+      if (l->isVisible() && !l->text().isEmpty()) out << l->text();
+    for (QAbstractButton* b : window()->findChildren<QAbstractButton*>())
+      if (b->isVisible() && !b->text().isEmpty()) out << b->text();
+    return out;
+  }
+  bool showsText(const QString& text) const {
+    const QStringList all = shownTexts();
+    return std::any_of(all.begin(), all.end(), [&](const QString& t) { return t.contains(text); });
+  }
+
+  // From the login screen (the demo account filled in) to the hub with the demo household's
+  // twelve devices loaded.
+  void logIn() {
+    auto* login = waitShown<QAbstractButton>("loginBtn");
+    ASSERT_NE(login, nullptr) << "no login button";
+    click(login);
+    ASSERT_TRUE(waitForDemo("login as \"demo\": accepted"));
+    ASSERT_TRUE(waitFor([&] { return hub() && hub()->view()->isVisible() && hub()->allTheDevicesArray().size() == 12; }))
+        << "the hub did not load the demo household";
+    ASSERT_TRUE(waitOnScreen<QWidget>("tabBar")) << "the hub's tab bar did not come into the window";
+    waitUntilIdle();
+  }
+  // Chooses tab `index` (0 areas, 1 scenes, 2 devices, 3 door viewer, 4 about; the hub opens
+  // on 2) by its tab bar item.
+  void openTab(int index) {
+    QWidget* item = waitOnScreen<QWidget>(QStringLiteral("tabBarItem%1").arg(index));
+    ASSERT_NE(item, nullptr) << "no tab bar item " << index;
+    click(item);
+    ASSERT_TRUE(waitFor([&] { return hub()->selectedIndex() == index; }));
+    settle(300);
+  }
+
+ private:
+  std::unique_ptr<lintel::demo::DemoServices> demo_;
+  std::unique_ptr<lintel::platform::QtMainQueue> mainQueue_;
+  std::shared_ptr<AppDelegate> app_;
+  std::mutex linesMutex_;
+  std::vector<std::string> lines_;
+};

@@ -1,0 +1,68 @@
+// Everything the demo household serves on 127.0.0.1, in one object: the gateway behind the
+// cloud relay (DemoGateway), the viewer kit's cloud with its door viewers (DemoViewerHousehold:
+// "Front door" online behind it, ringing on demand, "Back door" offline), and the
+// gateway maker's cloud with the household's history (the garden thermometer, the front door
+// lock's records). lintel_demo_gateway runs one; the tests that drive the real application
+// against the demo run one in their own process. Lives on the thread of the Qt event loop.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "DemoGateway.h"
+#include "DemoViewerHousehold.h"
+
+namespace lintel::platform {
+class UserDefaults;
+}
+namespace lintel::testing {
+class FakeKitCloud;
+class FakeGatewayCloud;
+class SimulatedDoorViewer;
+}  // namespace lintel::testing
+
+namespace lintel::demo {
+
+class DemoServices : public QObject {
+  Q_OBJECT
+ public:
+  using LogSink = std::function<void(const std::string& line)>;
+
+  // `log` gets one line per frame received and per event played (any thread).
+  explicit DemoServices(LogSink log);
+  ~DemoServices() override;
+
+  // Every service listens (and the door viewer's media were made).
+  bool listening() const;
+  // Points these settings at the demo's services and puts the demo account first in the
+  // saved accounts (the other settings and accounts stay as they are); true when written.
+  bool writeSettings(platform::UserDefaults& settings) const;
+  // The same for the application home `home` (its Library/Preferences/lintel.plist).
+  bool writeSettings(const std::string& home) const;
+  // The lines printed at start: the services, the accounts and passwords to try.
+  std::string banner() const;
+
+  // A sensor reading every `seconds` (0: none), the door contact's turn among them.
+  void startReadings(int seconds);
+
+  DemoGateway& gateway() { return *gateway_; }
+  testing::FakeKitCloud& kitCloud() { return viewers_->cloud(); }
+  testing::SimulatedDoorViewer& viewer() { return viewers_->viewer(); }
+  // The door viewers: ring() rings the application logged in to the kit cloud.
+  DemoViewerHousehold& viewers() { return *viewers_; }
+  testing::FakeGatewayCloud& gatewayCloud() { return *gatewayCloud_; }
+
+ private:
+  void log(const std::string& line) const;
+
+  LogSink log_;
+  std::unique_ptr<DemoGateway> gateway_;
+  std::unique_ptr<DemoViewerHousehold> viewers_;
+  std::unique_ptr<testing::FakeGatewayCloud> gatewayCloud_;
+  QTimer readings_;
+};
+
+}  // namespace lintel::demo
