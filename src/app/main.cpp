@@ -1,5 +1,7 @@
 // The lintel executable: hands control to the application's main loop with the application
 // delegate, which opens the phone-shaped window with the login screen in its place.
+#include <unistd.h>
+
 #include <memory>
 
 #include "MainInterface/ViewController.h"

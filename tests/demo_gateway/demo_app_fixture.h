@@ -33,6 +33,7 @@
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/ViewController.h"
 #include "app/AppDelegate.h"
+#include "platform/folders.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/queues.h"
 #include "platform/ui/application_lifecycle.h"
@@ -51,6 +52,7 @@ class DemoApp : public ::testing::Test {
     });
     ASSERT_TRUE(demo_->listening());
     ASSERT_TRUE(demo_->writeSettings(lintel::platform::UserDefaults::standardUserDefaults()));
+    ASSERT_TRUE(demo_->writeCustomDevice(lintel::platform::homeDirectory()));
     mainQueue_ = std::make_unique<lintel::platform::QtMainQueue>();
     app_ = std::make_shared<AppDelegate>();
     ::ViewController::connectToApplication(*app_);
@@ -168,13 +170,13 @@ class DemoApp : public ::testing::Test {
   }
 
   // From the login screen (the demo account filled in) to the hub with the demo household's
-  // twelve devices loaded.
+  // devices loaded.
   void logIn() {
     auto* login = waitShown<QAbstractButton>("loginBtn");
     ASSERT_NE(login, nullptr) << "no login button";
     click(login);
     ASSERT_TRUE(waitForDemo("login as \"demo\": accepted"));
-    ASSERT_TRUE(waitFor([&] { return hub() && hub()->view()->isVisible() && hub()->allTheDevicesArray().size() == 12; }))
+    ASSERT_TRUE(waitFor([&] { return hub() && hub()->view()->isVisible() && hub()->allTheDevicesArray().size() == demo().gateway().household().devices().size(); }))
         << "the hub did not load the demo household";
     ASSERT_TRUE(waitOnScreen<QWidget>("tabBar")) << "the hub's tab bar did not come into the window";
     waitUntilIdle();

@@ -17,7 +17,7 @@
 
 TEST_F(DemoApp, LogsInWithTheDemoAccountAndShowsTheHousehold) {
   logIn();
-  EXPECT_TRUE(demoReceived("list devices: 12"));
+  EXPECT_TRUE(demoReceived("list devices: 13"));
   openTab(1);
   openTab(2);
   EXPECT_TRUE(showsText("Hall light")) << shownTexts().join(" | ").toStdString();

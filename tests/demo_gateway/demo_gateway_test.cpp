@@ -113,7 +113,7 @@ TEST_F(DemoGatewayTest, TheHubsLoadAndCommandsAreAnsweredFromTheHouseholdsState)
   link->getAllTheTasks();
   ASSERT_TRUE(loop.runUntil([&] {
     const auto calls = delegate->calls();
-    return countOf(calls, Op::GetANewDevice) == 12 && countOf(calls, Op::GetAGroup) == 2 &&
+    return countOf(calls, Op::GetANewDevice) == 13 && countOf(calls, Op::GetAGroup) == 2 &&
            countOf(calls, Op::GetASence) == 3 && countOf(calls, Op::GatewayInfo) == 1 &&
            countOf(calls, Op::GetIRDataWithInfo) == 3 && countOf(calls, Op::GetATimerInfo) == 2 &&
            countOf(calls, Op::GetNewTask) == 2;
@@ -122,7 +122,7 @@ TEST_F(DemoGatewayTest, TheHubsLoadAndCommandsAreAnsweredFromTheHouseholdsState)
     if (c.op == Op::GatewayInfo) {
       EXPECT_EQ(c.detail, DemoHousehold::kSerial);
     }
-  for (const char* line : {"list devices: 12", "list groups: 2", "list scenes: 3", "gateway information",
+  for (const char* line : {"list devices: 13", "list groups: 2", "list scenes: 3", "gateway information",
                            "list stored infrared codes: 3", "list timers: 2", "list tasks: 2"})
     EXPECT_TRUE(logged(line)) << line;
 

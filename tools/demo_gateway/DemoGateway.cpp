@@ -52,6 +52,26 @@ void DemoGateway::sendRecords(const std::vector<Bytes>& records) {
   for (const Bytes& r : records) send(fakes::relayFrame(kReply, r));
 }
 
+void DemoGateway::sendDelayed(std::vector<DemoDelayed> delayed) {
+  for (auto& d : delayed) {
+    log(d.log + " (in " + std::to_string(d.delayMs) + " ms)");
+    for (Bytes& r : d.records) send(fakes::relayFrame(kReply, r), fakes::Millis(d.delayMs));
+  }
+}
+
+bool DemoGateway::play(DemoHousehold::Event event) {
+  std::string line;
+  std::vector<Bytes> records;
+  {
+    std::lock_guard lock(household_mutex_);
+    if (!loggedIn_ || !connected()) return false;
+    records = household_.event(event, line);
+  }
+  log(line);
+  sendRecords(records);
+  return true;
+}
+
 void DemoGateway::sendSensorReading() {
   std::string line;
   std::vector<Bytes> records;
@@ -95,16 +115,19 @@ std::size_t DemoGateway::onBytes(int, const std::uint8_t* data, std::size_t len)
       const Bytes command(payload + kLanHead, payload + payloadLength);
       std::string line;
       std::vector<Bytes> records;
+      std::vector<DemoDelayed> later;
       {
         std::lock_guard lock(household_mutex_);
         if (loggedIn_) {
           records = household_.handle(command, line);
+          later = household_.takeDelayed();
           ++answered_;
         }
       }
       if (line.empty()) line = "command before a login: ignored";
       log(line + (records.empty() ? "" : " -> " + std::to_string(records.size()) + " record(s)"));
       sendRecords(records);
+      sendDelayed(std::move(later));
     } else {
       log("relay frame of type " + std::to_string(type) + " with " + std::to_string(payloadLength) +
           " bytes: ignored");

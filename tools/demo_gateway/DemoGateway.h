@@ -24,6 +24,9 @@ class DemoGateway : public fakes::FakeTcpPeer {
 
   // Sends the next sensor reading to the connected application (nothing when none is).
   void sendSensorReading();
+  // Plays an event of the household (the door contact opens, the lock raises an alarm...) to
+  // the connected application; false when none is connected.
+  bool play(DemoHousehold::Event event);
   // Commands answered so far.
   std::uint64_t commandsAnswered() const;
   // A copy of the household as it stands.
@@ -35,6 +38,8 @@ class DemoGateway : public fakes::FakeTcpPeer {
 
  private:
   void sendRecords(const std::vector<Bytes>& records);
+  // What the household's devices send later, each with its line now.
+  void sendDelayed(std::vector<DemoDelayed> delayed);
   void log(const std::string& line);
 
   LogSink log_;

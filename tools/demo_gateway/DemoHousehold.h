@@ -4,12 +4,20 @@
 // records over the relay protocol.
 //
 // Every command gets one readable log line. Changes (state, level, colour, colour temperature,
-// names, group membership, scenes run) are kept and reported back as the gateway reports them;
-// list requests answer from the current state.
+// names, groups and scenes with their members, timers, tasks, stored infrared codes, the
+// manager password) are kept and reported back as the gateway and its devices report them;
+// list requests answer from the current state. What a device answers later (a learned
+// infrared key about 2 s after the learning request) is handed out by takeDelayed().
+//
+// The devices answer as real ones do: a curtain reports where it is (0 open, 1 closed,
+// 2 stopped), the door contact its zone status (cluster 0x0500, attribute 0x0080, bit 0 open),
+// the front door lock opens for kLockPassword (its unlock result and an opening event follow)
+// and refuses any other password as the lock does.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +47,9 @@ struct DemoGroup {
 
 struct DemoSceneMember {
   std::uint32_t uid;
-  std::uint8_t state, level, hue, saturation;
+  std::uint8_t state, level, colour, huesat;
+  std::uint8_t irId = 0;  // a stored infrared code sent by the transponder member
+  std::uint8_t delay = 0;
 };
 
 struct DemoScene {
@@ -48,23 +58,39 @@ struct DemoScene {
   std::vector<DemoSceneMember> members;
 };
 
+// Work mode: the repeat days, bit 0 Monday to bit 6 Sunday.
 struct DemoTimer {
   std::uint8_t id;
-  std::uint32_t uid;
+  std::uint32_t uid;  // a device uid, or a group id (address mode 1)
   std::uint8_t workMode, hour, minute, second, taskType, data1, data2;
+  std::uint8_t addrMode = 2;
 };
 
 struct DemoTask {
-  std::uint8_t type;  // 1 timer task, 2 scene link task
+  std::uint8_t type;  // 1 timer task, 2 scene link task, 3 device condition task
   std::uint16_t id;
   std::string name;
-  std::uint8_t workMode, hour, minute;
-  std::uint16_t conditionScene, executeScene;
+  std::uint8_t workMode = 0, hour = 0, minute = 0, second = 0;
+  std::uint16_t conditionScene = 0, executeScene = 0;
+  // Device condition tasks: the device, its conditions and whether it raises an alarm.
+  std::uint32_t uid = 0;
+  std::uint16_t deviceId = 0;
+  std::uint8_t condition1 = 0, condition2 = 0;
+  std::uint32_t data1 = 0, data2 = 0;
+  std::uint8_t alarm = 0, enable = 1;
 };
 
 struct DemoIRCode {
   std::uint16_t id;
   std::string name;
+  Bytes code;
+};
+
+// Records a device sends by itself some time after a command (or an event).
+struct DemoDelayed {
+  int delayMs;
+  std::vector<Bytes> records;
+  std::string log;  // the event, for the demo's line
 };
 
 class DemoHousehold {
@@ -83,8 +109,33 @@ class DemoHousehold {
   // The answer to one gateway payload (command byte, length byte, fields): the reply records
   // to send, in order; `log` gets the command's line.
   std::vector<Bytes> handle(const Bytes& payload, std::string& log);
-  // The next sensor reading (the thermometer, the motion sensor or the door contact in turn).
+  // What devices send later because of the commands handled so far (taken once).
+  std::vector<DemoDelayed> takeDelayed();
+  // The next sensor reading (the thermometer, the motion sensor, the door contact or the lock's
+  // battery in turn).
   std::vector<Bytes> sensorReading(std::string& log);
+
+  // Events played on demand: the door contact opens or closes, someone passes the motion
+  // sensor, the lock raises an alarm or reports its battery.
+  enum class Event { DoorContact, Motion, LockAlarm, LockBattery };
+  std::vector<Bytes> event(Event e, std::string& log);
+  // The event of a name ("door", "motion", "lock-alarm", "lock-battery"), if it is one.
+  static std::optional<Event> eventNamed(const std::string& name);
+
+  // The learned code the transponder answers a learning request with (112 bytes: a short
+  // remote key of eleven bits sent twice, in the transponder's packed form).
+  static Bytes learnedCode();
+  // The infrared codes the application sent through the transponder, in order (the two
+  // pieces of a long code joined).
+  const std::vector<Bytes>& transmitted() const { return transmitted_; }
+  const std::vector<DemoTimer>& timers() const { return timers_; }
+  const std::vector<DemoTask>& tasks() const { return tasks_; }
+  const std::vector<DemoIRCode>& irCodes() const { return irCodes_; }
+  const std::string& managerPassword() const { return managerPassword_; }
+  bool doorOpen() const { return doorOpen_; }
+  // The nine-button custom device and the infrared transponder.
+  std::uint32_t customDeviceUid() const;
+  std::uint32_t transponderUid() const;
 
   const std::vector<DemoDevice>& devices() const { return devices_; }
   const std::vector<DemoGroup>& groups() const { return groups_; }
@@ -98,6 +149,10 @@ class DemoHousehold {
   // Reply records, as the gateway writes them.
   static Bytes deviceRecord(const DemoDevice& d);
   static Bytes valueRecord(std::uint8_t code, std::uint32_t uid, std::uint8_t value);
+  // An attribute report of one attribute: a number of the data type, or (type 0x42) a
+  // character string of `text` bytes.
+  static Bytes attributeReport(const DemoDevice& d, std::uint16_t cluster, std::uint16_t attribute, std::uint8_t type,
+                               std::uint32_t value, const Bytes& text = {});
 
  private:
   DemoDevice* find(std::uint32_t uid);
@@ -107,7 +162,18 @@ class DemoHousehold {
   std::vector<Bytes> membership(const Bytes& p, bool add, std::string& log);
   std::vector<Bytes> groupMembers(const DemoGroup& g) const;
   std::vector<Bytes> sceneMembers(const DemoScene& s) const;
+  std::vector<Bytes> sceneCommand(const Bytes& p, std::string& log);
+  std::vector<Bytes> timerCommand(const Bytes& p, bool add, std::string& log);
+  std::vector<Bytes> taskCommand(const Bytes& p, std::string& log);
+  std::vector<Bytes> infrared(const Bytes& p, std::string& log);
+  std::vector<Bytes> lockCommand(const Bytes& p, std::string& log);
+  std::vector<Bytes> openLock(DemoDevice& lock, const Bytes& p, std::string& log);
+  std::vector<Bytes> userString(const Bytes& p, std::string& log);
   Bytes gatewayInfo() const;
+  static Bytes sceneRecord(std::uint8_t code, const DemoScene& s);
+  static Bytes taskRecord(const DemoTask& t);
+  Bytes irCodeRecord(const DemoIRCode& c) const;
+  DemoScene* sceneNamed(const std::string& name);
 
   std::vector<DemoDevice> devices_;
   std::vector<DemoGroup> groups_;
@@ -115,11 +181,22 @@ class DemoHousehold {
   std::vector<DemoTimer> timers_;
   std::vector<DemoTask> tasks_;
   std::vector<DemoIRCode> irCodes_;
+  std::vector<DemoDelayed> delayed_;
+  std::vector<Bytes> transmitted_;
+  Bytes transmitting_;  // the first piece of a long code
+  std::string managerPassword_ = kManagerPassword;
   std::uint16_t nextGroupId_ = 3;
+  std::uint16_t nextSceneId_ = 4;
+  std::uint8_t nextTimerId_ = 3;
+  std::uint16_t nextTaskId_ = 3;
+  std::uint16_t nextIRCodeId_ = 4;
   unsigned readingTurn_ = 0;
+  unsigned alarmTurn_ = 0;
   int temperature_ = -450;  // hundredths of a degree: a winter evening outdoors
   bool motion_ = false;
   bool doorOpen_ = false;
+  bool lockControllable_ = true;
+  std::uint8_t lockBattery_ = 160;  // half percents
 };
 
 }  // namespace lintel::demo

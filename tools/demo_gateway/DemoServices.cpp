@@ -7,6 +7,7 @@
 #include "fakes/qt/FakeGatewayCloud.h"
 #include "fakes/qt/FakeKitCloud.h"
 #include "fakes/qt/SimulatedDoorViewer.h"
+#include "platform/plist_file.h"
 #include "platform/user_defaults.h"
 
 namespace lintel::demo {
@@ -96,6 +97,7 @@ void DemoServices::log(const std::string& line) const {
 bool DemoServices::listening() const { return gateway_->listening() && viewers_->ready(); }
 
 void DemoServices::startReadings(int seconds) {
+  readingSeconds_ = seconds;
   if (seconds > 0) readings_.start(seconds * 1000);
   else readings_.stop();
 }
@@ -128,22 +130,43 @@ bool DemoServices::writeSettings(const std::string& home) const {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   UserDefaults d(file.string());
-  return writeSettings(d);
+  return writeSettings(d) && writeCustomDevice(home);
+}
+
+bool DemoServices::writeCustomDevice(const std::string& home) const {
+  // The application keeps a custom device's nine buttons in its documents folder; the demo
+  // gives its own four of them (the others show their defaults). The household's later changes
+  // stay.
+  const std::filesystem::path file = std::filesystem::path(home) / "Documents" /
+                                     ("Custom" + std::to_string(gateway_->household().customDeviceUid()) + ".plist");
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) return true;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  Array buttons;
+  for (const auto& [name, code] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"Fan on", "FAN-ON"}, {"Fan off", "FAN-OFF"}, {"Swing", "FAN-SWING"}, {"Night light", "LAMP-NIGHT"}})
+    buttons.push_back(Value(Dictionary{{"k9name", Value(name)}, {"k9icon", Value("")}, {"k9data", Value(code)}}));
+  return platform::writePlistFile(file.string(), Value(Dictionary{{"customk9btn", Value(std::move(buttons))}}));
 }
 
 std::string DemoServices::banner() const {
+  const DemoHousehold household = gateway_->household();
   char buf[1024];
   std::snprintf(buf, sizeof buf,
                 "Demo household ready:\n"
-                "  gateway relay      127.0.0.1:%d (12 devices, 2 groups, 3 scenes)\n"
+                "  gateway relay      127.0.0.1:%d (%zu devices, %zu groups, %zu scenes)\n"
                 "  viewer kit cloud   127.0.0.1:%d (door viewers \"%s\" online, \"%s\" offline)\n"
                 "  gateway cloud      127.0.0.1:%d (history of the garden thermometer and the front door lock)\n"
                 "  account \"%s\", password \"%s\"\n"
                 "  manager password \"%s\" (manager mode: scene editor, stored infrared codes, linkage)\n"
-                "  front door lock: remote opening password \"%s\"\n",
-                gateway_->port(), int(viewers_->cloud().port()), DemoViewerHousehold::kOnlineName,
+                "  front door lock: remote opening password \"%s\"\n"
+                "  events on demand: scripts/demo-event door|motion|lock-alarm|lock-battery (the door contact\n"
+                "  also opens and closes every %d s)\n",
+                gateway_->port(), household.devices().size(), household.groups().size(), household.scenes().size(),
+                int(viewers_->cloud().port()), DemoViewerHousehold::kOnlineName,
                 DemoViewerHousehold::kOfflineName, int(gatewayCloud_->port()), DemoHousehold::kAccount,
-                DemoHousehold::kPassword, DemoHousehold::kManagerPassword, DemoHousehold::kLockPassword);
+                DemoHousehold::kPassword, DemoHousehold::kManagerPassword, DemoHousehold::kLockPassword,
+                4 * readingSeconds_);
   return buf;
 }
 

@@ -40,8 +40,12 @@ class DemoServices : public QObject {
   // Points these settings at the demo's services and puts the demo account first in the
   // saved accounts (the other settings and accounts stay as they are); true when written.
   bool writeSettings(platform::UserDefaults& settings) const;
-  // The same for the application home `home` (its Library/Preferences/lintel.plist).
+  // The same for the application home `home` (its Library/Preferences/lintel.plist); also
+  // gives the custom device its buttons there (writeCustomDevice).
   bool writeSettings(const std::string& home) const;
+  // The nine-button custom device's buttons in the home's documents folder, unless the home
+  // has them already.
+  bool writeCustomDevice(const std::string& home) const;
   // The lines printed at start: the services, the accounts and passwords to try.
   std::string banner() const;
 
@@ -63,6 +67,7 @@ class DemoServices : public QObject {
   std::unique_ptr<DemoViewerHousehold> viewers_;
   std::unique_ptr<testing::FakeGatewayCloud> gatewayCloud_;
   QTimer readings_;
+  int readingSeconds_ = 20;
 };
 
 }  // namespace lintel::demo

@@ -2,9 +2,15 @@
 // cloud relay, the viewer kit's cloud with a door viewer behind it, the gateway maker's cloud),
 // all on 127.0.0.1. With --home it writes the addresses and the demo account into that
 // application home's settings, so that the application started on that home finds them, and
-// its process id into DIR/demo.pid, so that scripts/ring finds it: on SIGUSR1 the online door
-// viewer rings the application. It prints one line per frame it receives and one per event it
-// plays. A development aid: not part of the application.
+// its process id into DIR/demo.pid. It prints one line per frame it receives and one per
+// event it plays. A development aid: not part of the application.
+//
+// Ringing on demand: SIGUSR1 makes the online door viewer ring the application logged in to
+// the viewer kit's cloud (scripts/ring sends it to the process named in DIR/demo.pid).
+//
+// Events on demand: SIGUSR2 plays the event named in DIR/demo.event ("door", "motion",
+// "lock-alarm", "lock-battery"; the door contact when there is no such file), which
+// scripts/demo-event writes before it signals the process named in DIR/demo.pid.
 //
 //   lintel_demo_gateway [--home DIR] [--ready FILE] [--reading-interval SECONDS]
 #include <QCoreApplication>
@@ -12,13 +18,13 @@
 #include <QFile>
 #include <QTimer>
 #include <atomic>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 #include "DemoServices.h"
 #include "viewer/Call/CallEngineMedia.h"
@@ -28,6 +34,7 @@ using lintel::demo::DemoServices;
 namespace {
 
 std::atomic<bool> g_stop{false};
+std::atomic<bool> g_event{false};
 std::atomic<bool> g_ring{false};
 std::mutex g_printMutex;
 
@@ -41,6 +48,9 @@ void say(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The viewer engine's and FFmpeg's own lines go through the log's levels: the default level
+  // shows only what went wrong, so the output stays one line per frame and per event.
+  lintel::viewer::sendEngineLinesToLog();
   QCoreApplication app(argc, argv);
   std::string home, ready;
   int readingSeconds = 20;
@@ -58,8 +68,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The viewer engine's and FFmpeg's own lines go through the log's levels (quiet by default).
-  lintel::viewer::sendEngineLinesToLog();
   DemoServices demo(say);
   if (!demo.listening()) {
     std::fprintf(stderr, "demo: cannot listen on 127.0.0.1\n");
@@ -69,6 +77,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "demo: cannot write the settings under %s\n", home.c_str());
     return 1;
   }
+  demo.startReadings(readingSeconds);
   {
     std::lock_guard lock(g_printMutex);
     std::printf("%s", demo.banner().c_str());
@@ -81,26 +90,31 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
   }
+  // scripts/ring and scripts/demo-event find the demo through its process id in the home.
+  const std::filesystem::path pidFile = home.empty() ? std::filesystem::path() : std::filesystem::path(home) / "demo.pid";
+  if (!pidFile.empty()) std::ofstream(pidFile) << ::getpid() << "\n";
   if (!ready.empty()) {
     QFile f(QString::fromStdString(ready));
     if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(demo.gateway().port()) + "\n");
-  }
-  demo.startReadings(readingSeconds);
-
-  // scripts/ring finds the demo through its process id in the home.
-  const std::filesystem::path pidFile = home.empty() ? std::filesystem::path() : std::filesystem::path(home) / "demo.pid";
-  if (!pidFile.empty()) {
-    QFile f(QString::fromStdString(pidFile.string()));
-    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(qint64(::getpid())) + "\n");
   }
 
   std::signal(SIGINT, [](int) { g_stop = true; });
   std::signal(SIGTERM, [](int) { g_stop = true; });
   std::signal(SIGUSR1, [](int) { g_ring = true; });
+  std::signal(SIGUSR2, [](int) { g_event = true; });
   QTimer stopper;
-  QObject::connect(&stopper, &QTimer::timeout, [&demo] {
-    if (g_ring.exchange(false)) demo.viewers().ring();
+  QObject::connect(&stopper, &QTimer::timeout, [&demo, &home] {
     if (g_stop) QCoreApplication::quit();
+    if (g_ring.exchange(false)) demo.viewers().ring();
+    if (!g_event.exchange(false)) return;
+    std::string name = "door";
+    if (!home.empty()) {
+      std::ifstream f(std::filesystem::path(home) / "demo.event");
+      if (f) f >> name;
+    }
+    const auto event = lintel::demo::DemoHousehold::eventNamed(name);
+    if (!event) say("no event named \"" + name + "\" (door, motion, lock-alarm, lock-battery)");
+    else if (!demo.gateway().play(*event)) say("event \"" + name + "\": the application is not logged in");
   });
   stopper.start(200);
   const int rc = app.exec();
