@@ -21,6 +21,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/DeviceManageViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/DiviradDetailViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
+#include "MainInterface/DetailViewControllers/Divirad/VideoPlayViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoCallController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
@@ -142,9 +143,11 @@ class DemoViewersTest : public ViewerStage {
     settle();
     advance(400);
   }
-  QString lastFileFetched() const {
-    const auto& all = demo->cloud().httpRequests();
-    return all.isEmpty() ? QString() : QUrlQuery(all.last()).queryItemValue(QStringLiteral("fid"));
+  // Whether the application fetched the file `fid` from the cloud.
+  bool fetched(const QString& fid) const {
+    for (const QUrl& url : demo->cloud().httpRequests())
+      if (QUrlQuery(url).queryItemValue(QStringLiteral("fid")) == fid) return true;
+    return false;
   }
 
   std::unique_ptr<DemoViewerHousehold> demo;
@@ -299,6 +302,12 @@ TEST_F(DemoViewersTest, TheAlarmPictureIsARealJpegShownOnThePictureScreen) {
   EXPECT_EQ(list->mDataArray()[0]->type(), 3);
   EXPECT_EQ(list->mDataArray()[1]->type(), 1);
   EXPECT_EQ(list->mDataArray()[2]->type(), 5);
+  // Each row shows the alarm's thumbnail, a picture the cloud serves too.
+  for (int row = 0; row < 3; ++row) {
+    auto* cell = qobject_cast<AlarmInfoCell*>(list->tableView()->cellForRowAtIndexPath({0, row}));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(pump([&] { return !cell->picImgView()->image().isNull(); })) << row;
+  }
   screenshot(window.get(), QStringLiteral("demo_viewer_alarms"));
 
   windowClick(list->tableView()->cellForRowAtIndexPath({0, 0}));
@@ -309,7 +318,7 @@ TEST_F(DemoViewersTest, TheAlarmPictureIsARealJpegShownOnThePictureScreen) {
   ASSERT_TRUE(pump([&] { return !pictures->pages().isEmpty() && !pictures->pages()[0]->pictureView()->image().isNull(); }));
   // What the cloud served for the alarm's file is a JPEG, and it is what the screen shows.
   const QString fid = list->mDataArray()[0]->fid()->first();
-  EXPECT_EQ(lastFileFetched(), fid);
+  EXPECT_TRUE(fetched(fid));
   const QByteArray served = lintel::demo::doorstepJpeg(1);
   QImage expected;
   ASSERT_TRUE(expected.loadFromData(served, "JPEG"));
@@ -320,6 +329,19 @@ TEST_F(DemoViewersTest, TheAlarmPictureIsARealJpegShownOnThePictureScreen) {
   EXPECT_EQ(nav->viewControllers().back(), pictures);
   EXPECT_FALSE(tips(window.get()).contains("该图片无法展示"));
   screenshot(window.get(), QStringLiteral("demo_viewer_alarm_picture"));
+
+  // The video alarm: its clip is fetched and plays.
+  goBack();
+  ASSERT_EQ(nav->viewControllers().back(), list);
+  windowClick(list->tableView()->cellForRowAtIndexPath({0, 2}));
+  settle();
+  advance(400);
+  auto* clip = qobject_cast<VideoPlayViewController*>(nav->viewControllers().back());
+  ASSERT_NE(clip, nullptr);
+  ASSERT_TRUE(pumpAdvancing([&] { return clip->moviePlayer() && clip->moviePlayer()->framesShown() >= 10; }));
+  EXPECT_TRUE(fetched(list->mDataArray()[2]->fid()->first()));
+  EXPECT_GT(notBlack(clip->moviePlayer()->currentImage()), 0.5);
+  screenshot(window.get(), QStringLiteral("demo_viewer_alarm_clip"));
 }
 
 TEST_F(DemoViewersTest, TheViewersSettingsAreKeptBetweenOpenings) {

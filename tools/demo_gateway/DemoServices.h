@@ -35,7 +35,7 @@ class DemoServices : public QObject {
   explicit DemoServices(LogSink log);
   ~DemoServices() override;
 
-  // Every service listens (and the door viewer's media were made).
+  // Every service listens.
   bool listening() const;
   // Points these settings at the demo's services and puts the demo account first in the
   // saved accounts (the other settings and accounts stay as they are); true when written.

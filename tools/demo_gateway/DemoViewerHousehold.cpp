@@ -107,8 +107,9 @@ DemoViewerHousehold::DemoViewerHousehold(Say say) : say_(std::move(say)) {
   callWatch_.setInterval(500);
   connect(&callWatch_, &QTimer::timeout, this, &DemoViewerHousehold::watchCall);
   callWatch_.start();
-  ready_ = turnUp && stunUp && mediaMade;
-  if (!mediaMade) say_("door viewer: cannot make its video (no H.264 encoder in libavcodec?)");
+  // Without its media the viewer still rings and answers; its calls then show no picture.
+  ready_ = turnUp && stunUp;
+  if (!mediaMade) say_("door viewer: cannot make its video and sound (no H.264 encoder in libavcodec?)");
 }
 
 DemoViewerHousehold::~DemoViewerHousehold() {

@@ -54,7 +54,8 @@ class DemoViewerHousehold : public QObject {
   explicit DemoViewerHousehold(Say say);
   ~DemoViewerHousehold() override;
 
-  // The servers listen and the viewer's media were made.
+  // The servers listen (the viewer's media are made too unless no H.264 encoder is there,
+  // which is said).
   bool ready() const { return ready_; }
   testing::FakeKitCloud& cloud() { return cloud_; }
   testing::SimulatedDoorViewer& viewer() { return *viewer_; }
