@@ -244,7 +244,7 @@ void YKVideoView::callGaveUp() {
   if (finished_ || videoSid_.isEmpty() || Call::status().callSid != videoSid_) return;
   LINTEL_LOGW(kTag, "call %s: no path to the viewer, ending it", videoSid_.toUtf8().constData());
   finishVideo();
-  presentMessageTips(text("deviceOfflineCheck"));
+  presentMessageTips(text("viewerOfflineCheck"));
   leaveScreen();
 }
 
