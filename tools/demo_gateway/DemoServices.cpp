@@ -1,9 +1,9 @@
 #include "DemoServices.h"
 
 #include <QDateTime>
+#include <QUrlQuery>
 #include <filesystem>
 
-#include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "fakes/qt/FakeGatewayCloud.h"
 #include "fakes/qt/FakeKitCloud.h"
 #include "fakes/qt/SimulatedDoorViewer.h"
@@ -69,12 +69,13 @@ void lockHistory(FakeGatewayCloud& cloud, std::uint32_t uid, std::int64_t now) {
 
 DemoServices::DemoServices(LogSink log) : log_(std::move(log)) {
   gateway_ = std::make_unique<DemoGateway>([this](const std::string& line) { this->log(line); });
-  kitCloud_ = std::make_unique<testing::FakeKitCloud>();
-  kitCloud_->setAppKey(QString::fromLatin1(YKDiviradModel::kAppKey));
-  viewer_ = std::make_unique<testing::SimulatedDoorViewer>(*kitCloud_, testing::SimulatedDoorViewer::Options{});
-  kitCloud_->setViewer(viewer_.get());
-  connect(kitCloud_.get(), &testing::FakeKitCloud::textReceived, this,
-          [this](const QString& text) { this->log("viewer kit cloud: " + text.left(160).toStdString()); });
+  viewers_ = std::make_unique<DemoViewerHousehold>([this](const std::string& line) { this->log(line); });
+  connect(&viewers_->cloud(), &testing::FakeKitCloud::textReceived, this,
+          [this](const QString& text) { this->log("viewer kit cloud: " + text.left(160).toStdString());
+  connect(&viewers_->cloud(), &testing::FakeKitCloud::httpRequested, this, [this](const QUrl& url) {
+    const QString fid = QUrlQuery(url).queryItemValue(QStringLiteral("fid"));
+    this->log("viewer kit cloud: GET " + url.path().toStdString() + (fid.isEmpty() ? "" : " fid " + fid.toStdString()));
+  }); });
 
   gatewayCloud_ = std::make_unique<FakeGatewayCloud>();
   const std::int64_t now = QDateTime::currentSecsSinceEpoch();
@@ -93,7 +94,7 @@ void DemoServices::log(const std::string& line) const {
   if (log_) log_(line);
 }
 
-bool DemoServices::listening() const { return gateway_->listening(); }
+bool DemoServices::listening() const { return gateway_->listening() && viewers_->ready(); }
 
 void DemoServices::startReadings(int seconds) {
   readingSeconds_ = seconds;
@@ -109,7 +110,7 @@ bool DemoServices::writeSettings(UserDefaults& d) const {
   d.setObject(Value("127.0.0.1"), "gatewayRelayAlternateHost");
   d.setInteger(relay, "gatewayRelayAlternatePort");
   d.setObject(Value("127.0.0.1"), "ViewerCloudDistributionHost");
-  d.setInteger(kitCloud_->port(), "ViewerCloudDistributionPort");
+  d.setInteger(viewers_->cloud().port(), "ViewerCloudDistributionPort");
   d.setObject(Value(ca), "ViewerCloudCAFile");
   d.setObject(Value("127.0.0.1"), "GatewayCloudHost");
   d.setInteger(gatewayCloud_->port(), "GatewayCloudPort");
@@ -154,7 +155,7 @@ std::string DemoServices::banner() const {
   std::snprintf(buf, sizeof buf,
                 "Demo household ready:\n"
                 "  gateway relay      127.0.0.1:%d (%zu devices, %zu groups, %zu scenes)\n"
-                "  viewer kit cloud   127.0.0.1:%d (with a simulated door viewer)\n"
+                "  viewer kit cloud   127.0.0.1:%d (door viewers \"%s\" online, \"%s\" offline)\n"
                 "  gateway cloud      127.0.0.1:%d (history of the garden thermometer and the front door lock)\n"
                 "  account \"%s\", password \"%s\"\n"
                 "  manager password \"%s\" (manager mode: scene editor, stored infrared codes, linkage)\n"
@@ -162,7 +163,8 @@ std::string DemoServices::banner() const {
                 "  events on demand: scripts/demo-event door|motion|lock-alarm|lock-battery (the door contact\n"
                 "  also opens and closes every %d s)\n",
                 gateway_->port(), household.devices().size(), household.groups().size(), household.scenes().size(),
-                int(kitCloud_->port()), int(gatewayCloud_->port()), DemoHousehold::kAccount,
+                int(viewers_->cloud().port()), DemoViewerHousehold::kOnlineName,
+                DemoViewerHousehold::kOfflineName, int(gatewayCloud_->port()), DemoHousehold::kAccount,
                 DemoHousehold::kPassword, DemoHousehold::kManagerPassword, DemoHousehold::kLockPassword,
                 4 * readingSeconds_);
   return buf;

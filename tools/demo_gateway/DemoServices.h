@@ -1,5 +1,6 @@
 // Everything the demo household serves on 127.0.0.1, in one object: the gateway behind the
-// cloud relay (DemoGateway), the viewer kit's cloud with a door viewer behind it, and the
+// cloud relay (DemoGateway), the viewer kit's cloud with its door viewers (DemoViewerHousehold:
+// "Front door" online behind it, ringing on demand, "Back door" offline), and the
 // gateway maker's cloud with the household's history (the garden thermometer, the front door
 // lock's records). lintel_demo_gateway runs one; the tests that drive the real application
 // against the demo run one in their own process. Lives on the thread of the Qt event loop.
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "DemoGateway.h"
+#include "DemoViewerHousehold.h"
 
 namespace lintel::platform {
 class UserDefaults;
@@ -33,6 +35,7 @@ class DemoServices : public QObject {
   explicit DemoServices(LogSink log);
   ~DemoServices() override;
 
+  // Every service listens.
   bool listening() const;
   // Points these settings at the demo's services and puts the demo account first in the
   // saved accounts (the other settings and accounts stay as they are); true when written.
@@ -50,8 +53,10 @@ class DemoServices : public QObject {
   void startReadings(int seconds);
 
   DemoGateway& gateway() { return *gateway_; }
-  testing::FakeKitCloud& kitCloud() { return *kitCloud_; }
-  testing::SimulatedDoorViewer& viewer() { return *viewer_; }
+  testing::FakeKitCloud& kitCloud() { return viewers_->cloud(); }
+  testing::SimulatedDoorViewer& viewer() { return viewers_->viewer(); }
+  // The door viewers: ring() rings the application logged in to the kit cloud.
+  DemoViewerHousehold& viewers() { return *viewers_; }
   testing::FakeGatewayCloud& gatewayCloud() { return *gatewayCloud_; }
 
  private:
@@ -59,8 +64,7 @@ class DemoServices : public QObject {
 
   LogSink log_;
   std::unique_ptr<DemoGateway> gateway_;
-  std::unique_ptr<testing::FakeKitCloud> kitCloud_;
-  std::unique_ptr<testing::SimulatedDoorViewer> viewer_;
+  std::unique_ptr<DemoViewerHousehold> viewers_;
   std::unique_ptr<testing::FakeGatewayCloud> gatewayCloud_;
   QTimer readings_;
   int readingSeconds_ = 20;

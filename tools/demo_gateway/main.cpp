@@ -1,9 +1,12 @@
 // The demo household for a first run without a gateway (DemoServices: the gateway behind the
 // cloud relay, the viewer kit's cloud with a door viewer behind it, the gateway maker's cloud),
 // all on 127.0.0.1. With --home it writes the addresses and the demo account into that
-// application home's settings, so that the application started on that home finds them.
-// It prints one line per frame it receives and one per event it plays. A development aid:
-// not part of the application.
+// application home's settings, so that the application started on that home finds them, and
+// its process id into DIR/demo.pid. It prints one line per frame it receives and one per
+// event it plays. A development aid: not part of the application.
+//
+// Ringing on demand: SIGUSR1 makes the online door viewer ring the application logged in to
+// the viewer kit's cloud (scripts/ring sends it to the process named in DIR/demo.pid).
 //
 // Events on demand: SIGUSR2 plays the event named in DIR/demo.event ("door", "motion",
 // "lock-alarm", "lock-battery"; the door contact when there is no such file), which
@@ -24,8 +27,7 @@
 #include <unistd.h>
 
 #include "DemoServices.h"
-#include "platform/log.h"
-#include "viewer/utils/log.h"
+#include "viewer/Call/CallEngineMedia.h"
 
 using lintel::demo::DemoServices;
 
@@ -33,6 +35,7 @@ namespace {
 
 std::atomic<bool> g_stop{false};
 std::atomic<bool> g_event{false};
+std::atomic<bool> g_ring{false};
 std::mutex g_printMutex;
 
 void say(const std::string& line) {
@@ -42,25 +45,12 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
-// The media engine of the simulated viewer writes every line; only what passes the log
-// threshold (LINTEL_LOG_LEVEL, info by default) is printed, so that the demo's output stays one
-// line per frame and per event.
-void engineLine(int level, const char* line, std::size_t len, void*) {
-  using lintel::platform::LogLevel;
-  const LogLevel l = level <= LOG_LEVEL_DEBG   ? LogLevel::Debug
-                     : level == LOG_LEVEL_INFO ? LogLevel::Info
-                     : level == LOG_LEVEL_WARN ? LogLevel::Warning
-                                               : LogLevel::Error;
-  if (static_cast<int>(l) < static_cast<int>(lintel::platform::logThreshold())) return;
-  std::lock_guard lock(g_printMutex);
-  std::fwrite(line, 1, len, stdout);
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  log_set_sink(&engineLine, nullptr);
+  // The viewer engine's and FFmpeg's own lines go through the log's levels: the default level
+  // shows only what went wrong, so the output stays one line per frame and per event.
+  lintel::viewer::sendEngineLinesToLog();
   QCoreApplication app(argc, argv);
   std::string home, ready;
   int readingSeconds = 20;
@@ -91,22 +81,31 @@ int main(int argc, char** argv) {
   {
     std::lock_guard lock(g_printMutex);
     std::printf("%s", demo.banner().c_str());
-    if (!home.empty()) std::printf("  settings written to %s/Library/Preferences/lintel.plist\n", home.c_str());
+    if (!home.empty()) {
+      std::printf("  settings written to %s/Library/Preferences/lintel.plist\n", home.c_str());
+      std::printf("  ring the door: scripts/ring in another terminal, once logged in (or kill -USR1 %d)\n",
+                  int(::getpid()));
+    } else {
+      std::printf("  ring the door: kill -USR1 %d, once logged in\n", int(::getpid()));
+    }
     std::fflush(stdout);
   }
+  // scripts/ring and scripts/demo-event find the demo through its process id in the home.
+  const std::filesystem::path pidFile = home.empty() ? std::filesystem::path() : std::filesystem::path(home) / "demo.pid";
+  if (!pidFile.empty()) std::ofstream(pidFile) << ::getpid() << "\n";
   if (!ready.empty()) {
     QFile f(QString::fromStdString(ready));
     if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(demo.gateway().port()) + "\n");
   }
-  const std::filesystem::path pidFile = home.empty() ? std::filesystem::path() : std::filesystem::path(home) / "demo.pid";
-  if (!pidFile.empty()) std::ofstream(pidFile) << ::getpid() << "\n";
 
   std::signal(SIGINT, [](int) { g_stop = true; });
   std::signal(SIGTERM, [](int) { g_stop = true; });
+  std::signal(SIGUSR1, [](int) { g_ring = true; });
   std::signal(SIGUSR2, [](int) { g_event = true; });
   QTimer stopper;
   QObject::connect(&stopper, &QTimer::timeout, [&demo, &home] {
     if (g_stop) QCoreApplication::quit();
+    if (g_ring.exchange(false)) demo.viewers().ring();
     if (!g_event.exchange(false)) return;
     std::string name = "door";
     if (!home.empty()) {

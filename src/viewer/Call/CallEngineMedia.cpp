@@ -6,10 +6,17 @@
 #include <QRect>
 #include <QWidget>
 #include <atomic>
+#include <cstdarg>
+#include <cstring>
 #include <memory>
 
 #include "platform/log.h"
 #include "viewer/display/qt/IOSDisplayView.h"
+#include "viewer/utils/log.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
 #include "viewer/qelto_player/transport_bridge.h"
 #include "viewer/qelto_player/videocall_bridge.h"
 
@@ -184,5 +191,37 @@ std::shared_ptr<CallMedia> makeEngineCallMedia(const EngineCallMediaOptions& opt
 }
 
 bool engineCallMediaAvailable() { return true; }
+
+void sendEngineLinesToLog() {
+  log_set_sink(
+      [](int level, const char* line, size_t len, void*) {
+        using lintel::platform::LogLevel;
+        const LogLevel to = level <= LOG_LEVEL_INFO   ? LogLevel::Debug
+                            : level == LOG_LEVEL_WARN ? LogLevel::Warning
+                                                      : LogLevel::Error;
+        if (static_cast<int>(to) < static_cast<int>(lintel::platform::logThreshold())) return;
+        while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) --len;
+        lintel::platform::logLine(to, "engine", std::string(line, len));
+      },
+      nullptr);
+  // The FFmpeg libraries under the engine complain about every unit of a live stream they
+  // cannot make a picture of (parameter sets alone, a loss): those are debug lines too; only
+  // their fatal errors are errors.
+  av_log_set_callback([](void* avcl, int level, const char* fmt, va_list vl) {
+    using lintel::platform::LogLevel;
+    if (level > av_log_get_level()) return;
+    const LogLevel to = level <= AV_LOG_FATAL ? LogLevel::Error : LogLevel::Debug;
+    if (static_cast<int>(to) < static_cast<int>(lintel::platform::logThreshold())) return;
+    thread_local int printPrefix = 1;
+    char line[1024];
+    va_list copy;
+    va_copy(copy, vl);
+    av_log_format_line2(avcl, level, fmt, copy, line, sizeof line, &printPrefix);
+    va_end(copy);
+    size_t len = strnlen(line, sizeof line);
+    while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) --len;
+    if (len > 0) lintel::platform::logLine(to, "ffmpeg", std::string(line, len));
+  });
+}
 
 }  // namespace lintel::viewer

@@ -23,5 +23,12 @@ struct EngineCallMediaOptions {
 std::shared_ptr<CallMedia> makeEngineCallMedia(const EngineCallMediaOptions& options = {});
 // Whether this build carries the media engine.
 bool engineCallMediaAvailable();
+// The engine's own log lines (standard output, no threshold) go to the application's log
+// instead, tagged "engine": its debug and information lines at the debug level, its warnings
+// as warnings, its errors and failed assertions as errors; so the default level shows only
+// what went wrong. The FFmpeg libraries' lines (standard error) go there too, tagged
+// "ffmpeg", at the debug level but for their fatal errors. For programs (the application,
+// the demo); tests read the engine's lines themselves.
+void sendEngineLinesToLog();
 
 }  // namespace lintel::viewer

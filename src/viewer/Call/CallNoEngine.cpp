@@ -51,5 +51,6 @@ class NoEngineMedia : public CallMedia {
 
 std::shared_ptr<CallMedia> makeEngineCallMedia(const EngineCallMediaOptions&) { return std::make_shared<NoEngineMedia>(); }
 bool engineCallMediaAvailable() { return false; }
+void sendEngineLinesToLog() {}
 
 }  // namespace lintel::viewer

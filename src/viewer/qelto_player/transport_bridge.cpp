@@ -1,17 +1,13 @@
 #include "viewer/qelto_player/transport_bridge.h"
 
-#include <stdio.h>
-
 #include "viewer/transports/tcprelay_peer.h"
 #include "viewer/transports/tcpturn_peer.h"
 #include "viewer/utils/log.h"
 
 namespace {
 
-void print_line(const char* text) {
-  fputs(text, stdout);
-  fflush(stdout);
-}
+// Through the engine's logger (a debug line: standard output, or the log the program chose).
+void print_line(const char* text) { ELOG_D("%s", text); }
 
 }  // namespace
 

@@ -102,6 +102,7 @@ void FakeKitCloud::onHttpData(QSslSocket* socket) {
 
 void FakeKitCloud::answerHttp(QSslSocket* socket, const QByteArray& method, const QUrl& url) {
   httpRequests_.append(url);
+  emit httpRequested(url);
   int status = 404;
   QByteArray body;
   QByteArray type = "application/json";

@@ -116,6 +116,8 @@ class FakeKitCloud : public QObject {
 
  signals:
   void textReceived(const QString& text);
+  // An HTTPS request (distribution, files, account reads), as it arrived.
+  void httpRequested(const QUrl& url);
 
  private:
   void onPendingConnection();

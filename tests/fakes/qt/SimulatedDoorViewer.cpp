@@ -49,6 +49,13 @@ std::vector<std::string> nalUnits(const std::string& s) {
   return out;
 }
 
+// A packet given a new sequence number and time stamp (a looped stream goes on counting).
+void renumber(std::string& rtp, uint16_t seq, uint32_t ts) {
+  rtp[2] = static_cast<char>(seq >> 8);
+  rtp[3] = static_cast<char>(seq);
+  for (int i = 0; i < 4; ++i) rtp[4 + i] = static_cast<char>(ts >> (24 - 8 * i));
+}
+
 }  // namespace
 
 std::vector<std::vector<std::string>> h264RtpPictures(const std::string& annexB, uint32_t ssrc, int fps) {
@@ -242,19 +249,50 @@ void SimulatedDoorViewer::startStreaming(const QString& type) {
     const auto pictures = h264RtpPictures(options_.h264, 0x5eed0001, options_.fps);
     const auto sounds = gsmRtpPackets(options_.gsm, 0x5eed0002);
     if (pictures.empty()) return;
-    const auto period = std::chrono::milliseconds(1000 / (options_.fps > 0 ? options_.fps : 25));
+    const int fps = options_.fps > 0 ? options_.fps : 25;
+    const auto period = std::chrono::milliseconds(1000 / fps);
     auto next = std::chrono::steady_clock::now();
+    uint16_t videoSeq = 0, soundSeq = 0;
+    uint32_t videoTs = 0, soundTs = 0;
     size_t sound = 0;
-    // The files play once, a picture per frame period and a sound packet every fifth.
-    for (size_t i = 0; !stop_ && (i < pictures.size() || sound < sounds.size()); ++i) {
-      if (i < pictures.size())
-        for (const auto& rtp : pictures[i])
-          if (sendRtp(type, rtp)) ++videoSent_;
-      if (i % 5 == 0 && sound < sounds.size()) sendRtp(type, sounds[sound++]);
+    // A picture per frame period and a sound packet every fifth; once through the files, or
+    // round and round while looping (until the phone's side is gone).
+    for (size_t i = 0; !stop_; ++i) {
+      const bool more = options_.loop || i < pictures.size() || sound < sounds.size();
+      if (!more) break;
+      bool sent = true;
+      if (options_.loop || i < pictures.size()) {
+        for (std::string rtp : pictures[i % pictures.size()]) {
+          renumber(rtp, ++videoSeq, videoTs);
+          if (sendRtp(type, rtp))
+            ++videoSent_;
+          else
+            sent = false;
+        }
+        videoTs += static_cast<uint32_t>(90000 / fps);
+      }
+      if (i % 5 == 0 && !sounds.empty() && (options_.loop || sound < sounds.size())) {
+        std::string rtp = sounds[sound++ % sounds.size()];
+        renumber(rtp, ++soundSeq, soundTs);
+        soundTs += 160 * kGsmFramesPerPacket;
+        sendRtp(type, rtp);
+      }
+      if (options_.loop && !sent) break;  // nobody to send to any more
       next += period;
       std::this_thread::sleep_until(next);  // the viewer's own frame clock
     }
   });
+}
+
+int SimulatedDoorViewer::talkBackFromPhone() const {
+  int n = talkBack_.load();
+  fakes::FakeFrameServer* server = chosenType_ == QLatin1String("turn")    ? static_cast<fakes::FakeFrameServer*>(options_.turn)
+                                   : chosenType_ == QLatin1String("relay") ? options_.relay
+                                                                           : nullptr;
+  if (server)
+    for (const std::string& frame : server->frames(serverSide_))
+      if (frame.size() >= 4 + 12 && (static_cast<uint8_t>(frame[4 + 1]) & 0x7F) == 3) ++n;
+  return n;
 }
 
 void SimulatedDoorViewer::stopStreaming() {

@@ -6,9 +6,10 @@
 //
 // Media: H.264 from an Annex-B file as RTP payload type 98 (RFC 6184, single NAL units and
 // FU-A, marker on the last packet of a picture, 90 kHz clock) and GSM from a file of 33-byte
-// frames as payload type 3, ten frames per packet. Over peer-to-peer it sends through its own
-// controlled transport; over TURN and the relay the fake server's newest connection (the
-// phone's peer) gets the frames.
+// frames as payload type 3, ten frames per packet; played once, or looped until the call
+// ends (the stream must then begin with a key picture). Over peer-to-peer it sends through
+// its own controlled transport; over TURN and the relay the fake server's newest connection
+// (the phone's peer) gets the frames, and what the phone sends there is its talk-back.
 //
 // Signalling runs on the thread of the test's event loop; the engine's hooks hop to it; the
 // media goes out on a thread of its own.
@@ -56,6 +57,7 @@ class SimulatedDoorViewer : public QObject {
     std::string h264;  // Annex-B bytes
     std::string gsm;   // 33-byte frames
     int fps = 25;
+    bool loop = false;  // the media play until the call ends
     fakes::FakeTurnServer* turn = nullptr;
     fakes::FakeRelayServer* relay = nullptr;
   };
@@ -76,8 +78,9 @@ class SimulatedDoorViewer : public QObject {
   int videoPacketsSent() const { return videoSent_.load(); }
   // RTP packets the phone sent back over peer-to-peer (talk-back and keep-alives).
   int packetsFromPhone() const { return fromPhone_.load(); }
-  // Of those, the talk-back (GSM, payload type 3), apart from the keep-alives.
-  int talkBackFromPhone() const { return talkBack_.load(); }
+  // The talk-back (GSM, payload type 3, apart from the keep-alives) that reached the viewer
+  // over peer-to-peer, or over the TURN or relay connection of the current call.
+  int talkBackFromPhone() const;
   bool streaming() const { return streamThread_.joinable(); }
   void stopStreaming();
 

@@ -115,6 +115,8 @@ YKVideoView::YKVideoView(const QRect& frame, ViewController* controller, QWidget
       if (alive.lock() && self) self->playingAction();
     });
   });
+  // Posted on the main thread by the call's tick.
+  timeoutObserver_ = ScopedObserver(lintel::viewer::kTimeoutNotification, [this](const Notification&) { callGaveUp(); });
 }
 
 YKVideoView::~YKVideoView() {
@@ -233,6 +235,16 @@ void YKVideoView::dealTheOstraMessage(const QJsonObject& message) {
   if (!videoSid_.isEmpty()) ZOVovizizoRuzeveziz::ostraCloseCall(std::nullopt);
   videoSid_.clear();
   finishVideo();
+  leaveScreen();
+}
+
+void YKVideoView::callGaveUp() {
+  // Only this view's own call: no path reached the viewer, so the call ends here and says
+  // why instead of leaving the clock counting over a black picture.
+  if (finished_ || videoSid_.isEmpty() || Call::status().callSid != videoSid_) return;
+  LINTEL_LOGW(kTag, "call %s: no path to the viewer, ending it", videoSid_.toUtf8().constData());
+  finishVideo();
+  presentMessageTips(text("viewerOfflineCheck"));
   leaveScreen();
 }
 

@@ -3,7 +3,8 @@
 // viewer as "MicrophoneOff<uid>"), offers the gateway's door locks (10003) and hangs up
 // (10000, with a 3 s re-call guard for that viewer). Talk-back runs while the bar at the
 // bottom is held. It lives in a YKVideoCallController, or alone on the window when the ring
-// panel opened it; a "call" "close" of its call ends it.
+// panel opened it; a "call" "close" of its call ends it, and so does the call giving up for
+// want of a path to the viewer, with the tip that the viewer is offline.
 #pragma once
 
 #include <QPointer>
@@ -59,6 +60,7 @@ class YKVideoView : public BackgroundView {
  private:
   void playingAction();
   void dealTheOstraMessage(const QJsonObject& message);
+  void callGaveUp();
   void stopTimer();
 
   QPointer<lintel::platform::ViewController> curViewController_;
@@ -79,5 +81,6 @@ class YKVideoView : public BackgroundView {
   QPointer<DeviceListView> listView_;
   lintel::platform::ScopedObserver messageObserver_;
   lintel::platform::ScopedObserver playingObserver_;
+  lintel::platform::ScopedObserver timeoutObserver_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -208,6 +208,72 @@ TEST_F(LiveViewTest, TalkBackEndsOnEveryReleaseAndOnALostOrCancelledTouch) {
   }
 }
 
+// A call that no path carries to the viewer (it never accepts) gives up at the 32nd tick: the
+// call screen ends it, says the viewer is offline and goes, rather than counting on over a
+// black picture. Both the call screen and a live view alone on the window (a ring answered).
+TEST_F(LiveViewTest, ACallThatCannotReachTheViewerEndsWithTheOfflineTip) {
+  lintel::testing::SimulatedDoorViewer::Options options;
+  options.uid = QStringLiteral("D1");
+  options.punch = false;
+  options.answerCall = false;
+  viewer = std::make_unique<lintel::testing::SimulatedDoorViewer>(cloud, options);
+  cloud.setViewer(viewer.get());
+  struct Case {
+    const char* what;
+    bool onTheWindow;
+  } cases[] = {{"the call screen", false}, {"a live view on the window", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QPointer<YKVideoView> live;
+    if (c.onTheWindow) {
+      live = new YKVideoView(QRect(0, 0, 375, 667), nullptr);
+      auto info = std::make_shared<YKDeviceInfo>();
+      info->setFrom(QStringLiteral("D1"));
+      window->addSubview(live);
+      live->show();
+      live->loadDataWithInfo(info, QStringLiteral("D1"), false);
+    } else {
+      auto* call = new YKVideoCallController;
+      call->setBid(QStringLiteral("D1"));
+      hub->presentViewController(call, false);
+      settle();
+      advance(100);
+      live = call->videoView();
+    }
+    ASSERT_TRUE(live);
+    const QString sid = live->videoSid();
+    ASSERT_FALSE(sid.isEmpty());
+    ASSERT_TRUE(pump([&] { return viewer->receivedWith("call", "open").size() == 1; }));
+    // 31 ticks: still trying, the clock runs and nothing is said.
+    for (int i = 0; i < 31; ++i) advance(1000);
+    EXPECT_TRUE(Call::status().ticking);
+    EXPECT_EQ(live->timeLabel()->text(), "00:00:30");
+    EXPECT_TRUE(tips(window.get()).isEmpty());
+    advance(1000);
+    // The 32nd: the call ends at the viewer too, the clock stops, the tip says why.
+    EXPECT_FALSE(Call::status().active);
+    ASSERT_TRUE(pump([&] { return viewer->receivedWith("call", "close").size() == 1; }));
+    EXPECT_EQ(viewer->receivedWith("call", "close").first().value("sid").toString(), sid);
+    EXPECT_EQ(tips(window.get()), QStringList{QStringLiteral("设备离线，请检查设备")});
+    screenshot(window.get(), QStringLiteral("live_view_gave_up"));
+    const QString shown = live ? live->timeLabel()->text() : QString();
+    advance(5000);
+    if (live) {
+      EXPECT_EQ(live->timeLabel()->text(), shown);  // no clock counting on
+    }
+    advance(250);
+    settle();
+    EXPECT_FALSE(live);  // the screen went
+    EXPECT_EQ(hub->presentedViewController(), nullptr);
+    viewer->stopStreaming();
+    pump([] { return false; }, 20);
+    // The next case starts from a clean viewer.
+    viewer = std::make_unique<lintel::testing::SimulatedDoorViewer>(cloud, options);
+    cloud.setViewer(viewer.get());
+    advance(3000);
+  }
+}
+
 TEST_F(LiveViewTest, ALiveViewOnTheWindowEndsWithItsOwnCallsCloseOnly) {
   auto* live = new YKVideoView(QRect(0, 667, 375, 667), nullptr);
   auto info = std::make_shared<YKDeviceInfo>();
