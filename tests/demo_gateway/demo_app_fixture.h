@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -31,6 +32,7 @@
 
 #include "DemoServices.h"
 #include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/ViewController.h"
 #include "app/AppDelegate.h"
 #include "platform/folders.h"
@@ -132,6 +134,28 @@ class DemoApp : public ::testing::Test {
     ASSERT_NE(w, nullptr);
     lintel::testing::windowClick(w, pos);
     settle();
+  }
+  // A finger drag on the window from `from` to `to` (window coordinates), in a few moves.
+  void drag(QPoint from, QPoint to) {
+    QWindow* handle = window()->windowHandle();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 6; ++i) {
+      QTest::mouseMove(handle, from + (to - from) * i / 6);
+      QTest::qWait(15);
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+    settle(400);
+  }
+  // The tile of the device `uid` on the device tab (open it first), the list dragged up by its
+  // left margin until the tile is in the window; null when it never comes.
+  ModeItemView* deviceTile(std::uint32_t uid) {
+    auto find = [&]() -> ModeItemView* {
+      for (auto* t : window()->findChildren<ModeItemView*>())
+        if (t->theDeviceInfo() && t->theDeviceInfo()->uId() == uid && onScreen(t->butt())) return t;
+      return nullptr;
+    };
+    for (int i = 0; i < 6 && !find(); ++i) drag(QPoint(12, 560), QPoint(12, 330));
+    return find();
   }
   // Types into the focused field, as the keyboard does.
   static void type(QLineEdit* field, const QString& text) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The demo program writes the demo home's settings: every outside service on its own loopback
 # ports, the kit's and the cloud's authority, the demo account first; a second start keeps the
-# application's other settings and accounts and does not repeat the demo account.
+# application's other settings and accounts and does not repeat the demo account. It gives the
+# custom device its buttons, names its process in demo.pid while it runs, plays the event that
+# scripts/demo-event asks for, and prints the manager and lock passwords.
 set -euo pipefail
 demo=$1
 work=$(mktemp -d)
@@ -32,8 +34,17 @@ stop() {
 
 start
 grep -q 'account "demo", password "lintel"' "$work/out" || fail "the demo account is not printed"
+grep -q 'manager password "8888"' "$work/out" || fail "the manager password is not printed"
+grep -q 'remote opening password "123456"' "$work/out" || fail "the lock password is not printed"
+[[ $(cat "$work/home/demo.pid") == "$pid" ]] || fail "demo.pid does not name the demo"
+# An event asked for with no application logged in: said so, nothing else.
+LINTEL_DEMO_HOME="$work/home" bash "$(dirname "$0")/../../scripts/demo-event" lock-alarm || fail "scripts/demo-event failed"
+for _ in $(seq 1 50); do grep -q 'event "lock-alarm": the application is not logged in' "$work/out" && break; sleep 0.1; done
+grep -q 'event "lock-alarm": the application is not logged in' "$work/out" || fail "the event was not taken"
 stop
 grep -q "stopped after 0 commands" "$work/out" || fail "no line at the end"
+[[ ! -e $work/home/demo.pid ]] || fail "demo.pid stays after the demo"
+! LINTEL_DEMO_HOME="$work/home" bash "$(dirname "$0")/../../scripts/demo-event" door 2>/dev/null || fail "an event without a demo"
 
 python3 - "$work/home/Library/Preferences/lintel.plist" "$(cat "$work/ready")" <<'PY' || fail "settings of the first start"
 import plistlib, sys, os
@@ -50,6 +61,11 @@ assert d["usernameandpassworduserdefaults"] == [{"usernamekey": "demo", "userpas
 d["usernameandpassworduserdefaults"].append({"usernamekey": "other", "userpasskey": "pw"})
 d["PushReminedSet"] = "YES"
 plistlib.dump(d, open(sys.argv[1], "wb"))
+custom = [f for f in os.listdir(os.path.dirname(sys.argv[1]) + "/../../Documents") if f.startswith("Custom")]
+assert len(custom) == 1, custom
+buttons = plistlib.load(open(os.path.dirname(sys.argv[1]) + "/../../Documents/" + custom[0], "rb"))["customk9btn"]
+assert [b["k9name"] for b in buttons] == ["Fan on", "Fan off", "Swing", "Night light"], buttons
+assert all(b["k9data"] for b in buttons), buttons
 PY
 
 start

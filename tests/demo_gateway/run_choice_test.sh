@@ -47,6 +47,8 @@ out=$(run_case)
 echo "$out"
 grep -q "demo household" <<<"$out" || fail "no demo line"
 grep -q 'account "demo", password "lintel"' <<<"$out" || fail "the demo account is not printed"
+grep -q 'manager password "8888"' <<<"$out" || fail "the manager password is not printed"
+grep -q 'lock password "123456"' <<<"$out" || fail "the lock password is not printed"
 grep -q "README" <<<"$out" || fail "no word on how to switch"
 [[ -f $work/demo.started ]] || fail "the demo did not start"
 grep -q -- "--home $work/demo-home" "$work/demo.started" || fail "the demo got another home"
