@@ -153,7 +153,7 @@ TEST_F(HubDemoTest, TheHubLoadsTheDemoHouseholdAndSeesItsChanges) {
                                              lintel::demo::DemoHousehold::kPassword), 1);
   hub->resetDetailTabBarViewControllerData();
   ASSERT_TRUE(loop.runUntil([&] {
-    return hub->allTheDevicesArray().size() == 12 && hub->allTheGroupsArray().size() == 2 &&
+    return hub->allTheDevicesArray().size() == 13 && hub->allTheGroupsArray().size() == 2 &&
            hub->allTheSencesArray().size() == 2 + 3 && hub->allTheIRDataArray().size() == 3 &&
            hub->alltheTasksArray().size() == 2 && hub->userName() == "demo";
   }, 10000ms));

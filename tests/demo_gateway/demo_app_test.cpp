@@ -36,99 +36,6 @@ TEST_F(DemoApp, LogsInWithTheDemoAccountAndShowsTheHousehold) {
   EXPECT_TRUE(showsText("Hall light")) << shownTexts().join(" | ").toStdString();
 }
 
-TEST_F(DemoApp, AKeyIsLearnedAndTestedThroughTheTransponder) {
-  logIn();
-  openTab(2);
-  ModeItemView* tile = deviceTile(demo().gateway().household().transponderUid());
-  ASSERT_NE(tile, nullptr) << "no tile of the transponder on the device tab";
-  click(tile->butt(), QPoint(20, 20));
-  // The transponder's devices (none yet), then adding one: a lamp remote, learned key by key.
-  auto* add = waitOnScreen<lintel::platform::Button>("editButton");
-  ASSERT_NE(add, nullptr) << "no transponder screen";
-  click(add);
-  auto* lamp = waitOnScreen<QWidget>("tile7");
-  ASSERT_NE(lamp, nullptr) << "no device types to add";
-  click(lamp);
-  auto* key = waitOnScreen<lintel::platform::Button>("onBtn");
-  ASSERT_NE(key, nullptr) << "no learning screen";
-  click(key);
-  ASSERT_TRUE(waitForDemo("learn a key with \"Infrared transponder\""));
-  EXPECT_NE(shown<QWidget>("IRAlertMsgView"), nullptr) << "no learning message while the transponder listens";
-  // About 2 s later the transponder answers with the learned key: the result screen.
-  auto* test = waitOnScreen<lintel::platform::Button>("testBtn");
-  ASSERT_NE(test, nullptr) << "the learning result screen did not come";
-  click(test);
-  // The test key sends the learned key, normalised as the learning screen keeps it.
-  ASSERT_TRUE(waitForDemo("send an infrared code with \"Infrared transponder\": 112 bytes"));
-  auto expected = DemoHousehold::learnedCode();
-  std::array<std::uint8_t, kIRRecordSize> record{};
-  std::copy(expected.begin(), expected.end(), record.begin());
-  lintel::ir::resetConversionToggle();
-  ASSERT_EQ(IRDataConvert::convertStuidedIRData(record), 1);
-  const auto sent = demo().gateway().household().transmitted();
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0], std::vector<std::uint8_t>(record.begin(), record.end()));
-}
-
-TEST_F(DemoApp, ManagerModeWithThePrintedManagerPassword) {
-  ASSERT_NE(demo().banner().find(std::string("manager password \"") + lintel::demo::DemoHousehold::kManagerPassword),
-            std::string::npos);
-  logIn();
-  openTab(1);
-  auto* config = waitOnScreen<lintel::platform::Button>("sceneEditButton");
-  ASSERT_NE(config, nullptr);
-  EXPECT_EQ(config->title(), localized("config"));
-  click(config);
-  // The menu's second entry asks for the manager password.
-  auto* entry = waitOnScreen<QWidget>("settingItem1");
-  ASSERT_NE(entry, nullptr) << "no settings menu";
-  click(entry);
-  auto* prompt = waitOnScreen<QWidget>("InputManagerPasswdView");
-  ASSERT_NE(prompt, nullptr) << "no manager password prompt";
-  type(prompt->findChild<QLineEdit*>("textField"), lintel::demo::DemoHousehold::kManagerPassword);
-  click(prompt->findChild<QWidget*>("sureBtn"));
-  ASSERT_TRUE(waitForDemo("manager password asked"));
-  ASSERT_TRUE(waitFor([&] { return hub()->theCurrentLoginMode() == 1; })) << "manager mode not entered";
-  // The scene tab is in manager mode: its button adds scenes, the hub's exit button leaves.
-  ASSERT_TRUE(waitFor([&] {
-    auto* b = shown<lintel::platform::Button>("sceneEditButton");
-    return b && b->title() == localized("add");
-  }));
-  EXPECT_NE(shown<QWidget>("exitButton"), nullptr);
-}
-
-TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
-  logIn();
-  openTab(2);
-  const std::uint32_t lock = demo().gateway().household().lockUid();
-  ModeItemView* tile = deviceTile(lock);
-  ASSERT_NE(tile, nullptr) << "no tile of the lock on the device tab";
-  click(tile->butt(), QPoint(20, 20));
-  // The lock screen asks the lock whether it takes a remote opening; the demo lock says yes.
-  auto* button = waitOnScreen<lintel::platform::Button>("doorLockButton");
-  ASSERT_NE(button, nullptr) << "the lock screen did not open";
-  ASSERT_TRUE(waitForDemo("\"Front door lock\": accepts remote opening? yes"));
-  ASSERT_TRUE(waitFor([&] { return button->isEnabled(); })) << "the lock button stays disabled";
-  // The newest of the lock's records in the maker's cloud.
-  auto* newest = shown<DoorLockRecordLabel>("recordLabel1");
-  ASSERT_NE(newest, nullptr);
-  EXPECT_TRUE(waitFor([&] { return !newest->timeLabel()->text().isEmpty() && !newest->operationLabel()->text().isEmpty(); }))
-      << "no record from the cloud";
-  EXPECT_TRUE(demoReceived("gateway cloud: request to /c2/datahistory.php"));
-  click(button);
-  auto* keypad = waitOnScreen<KeyBoardView>("KeyBoardView");
-  ASSERT_NE(keypad, nullptr) << "no keypad";
-  for (QChar digit : QString::fromLatin1(lintel::demo::DemoHousehold::kLockPassword)) click(keypad->digitButton(digit));
-  click(keypad->button(KeyBoardView::kConfirmTag));
-  // The opening frame reached the demo lock, and the screen shows the opening by remote control.
-  ASSERT_TRUE(waitForDemo("\"Front door lock\": opened by remote control"));
-  auto* state = shown<QLabel>("doorLockStateLabel");
-  ASSERT_NE(state, nullptr);
-  EXPECT_TRUE(waitFor([&] { return state->text() == localized("remoteControl") + localized("success"); }, 3000))
-      << state->text().toStdString();
-  EXPECT_FALSE(button->isEnabled());
-}
-
 namespace {
 
 // The share of the pixels of `image` that are not black.
@@ -236,6 +143,99 @@ TEST_F(DemoApp, AnAlarmPictureOfTheDoorViewerIsShown) {
   EXPECT_GT(notBlack(window()->grab(QRect(picture->mapTo(window(), QPoint()), picture->size())).toImage()), 0.5);
   EXPECT_TRUE(onScreen(picture));
   EXPECT_FALSE(showsText("该图片无法展示"));
+}
+
+TEST_F(DemoApp, AKeyIsLearnedAndTestedThroughTheTransponder) {
+  logIn();
+  openTab(2);
+  ModeItemView* tile = deviceTile(demo().gateway().household().transponderUid());
+  ASSERT_NE(tile, nullptr) << "no tile of the transponder on the device tab";
+  click(tile->butt(), QPoint(20, 20));
+  // The transponder's devices (none yet), then adding one: a lamp remote, learned key by key.
+  auto* add = waitOnScreen<lintel::platform::Button>("editButton");
+  ASSERT_NE(add, nullptr) << "no transponder screen";
+  click(add);
+  auto* lamp = waitOnScreen<QWidget>("tile7");
+  ASSERT_NE(lamp, nullptr) << "no device types to add";
+  click(lamp);
+  auto* key = waitOnScreen<lintel::platform::Button>("onBtn");
+  ASSERT_NE(key, nullptr) << "no learning screen";
+  click(key);
+  ASSERT_TRUE(waitForDemo("learn a key with \"Infrared transponder\""));
+  EXPECT_NE(shown<QWidget>("IRAlertMsgView"), nullptr) << "no learning message while the transponder listens";
+  // About 2 s later the transponder answers with the learned key: the result screen.
+  auto* test = waitOnScreen<lintel::platform::Button>("testBtn");
+  ASSERT_NE(test, nullptr) << "the learning result screen did not come";
+  click(test);
+  // The test key sends the learned key, normalised as the learning screen keeps it.
+  ASSERT_TRUE(waitForDemo("send an infrared code with \"Infrared transponder\": 112 bytes"));
+  auto expected = DemoHousehold::learnedCode();
+  std::array<std::uint8_t, kIRRecordSize> record{};
+  std::copy(expected.begin(), expected.end(), record.begin());
+  lintel::ir::resetConversionToggle();
+  ASSERT_EQ(IRDataConvert::convertStuidedIRData(record), 1);
+  const auto sent = demo().gateway().household().transmitted();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], std::vector<std::uint8_t>(record.begin(), record.end()));
+}
+
+TEST_F(DemoApp, ManagerModeWithThePrintedManagerPassword) {
+  ASSERT_NE(demo().banner().find(std::string("manager password \"") + lintel::demo::DemoHousehold::kManagerPassword),
+            std::string::npos);
+  logIn();
+  openTab(1);
+  auto* config = waitOnScreen<lintel::platform::Button>("sceneEditButton");
+  ASSERT_NE(config, nullptr);
+  EXPECT_EQ(config->title(), localized("config"));
+  click(config);
+  // The menu's second entry asks for the manager password.
+  auto* entry = waitOnScreen<QWidget>("settingItem1");
+  ASSERT_NE(entry, nullptr) << "no settings menu";
+  click(entry);
+  auto* prompt = waitOnScreen<QWidget>("InputManagerPasswdView");
+  ASSERT_NE(prompt, nullptr) << "no manager password prompt";
+  type(prompt->findChild<QLineEdit*>("textField"), lintel::demo::DemoHousehold::kManagerPassword);
+  click(prompt->findChild<QWidget*>("sureBtn"));
+  ASSERT_TRUE(waitForDemo("manager password asked"));
+  ASSERT_TRUE(waitFor([&] { return hub()->theCurrentLoginMode() == 1; })) << "manager mode not entered";
+  // The scene tab is in manager mode: its button adds scenes, the hub's exit button leaves.
+  ASSERT_TRUE(waitFor([&] {
+    auto* b = shown<lintel::platform::Button>("sceneEditButton");
+    return b && b->title() == localized("add");
+  }));
+  EXPECT_NE(shown<QWidget>("exitButton"), nullptr);
+}
+
+TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
+  logIn();
+  openTab(2);
+  const std::uint32_t lock = demo().gateway().household().lockUid();
+  ModeItemView* tile = deviceTile(lock);
+  ASSERT_NE(tile, nullptr) << "no tile of the lock on the device tab";
+  click(tile->butt(), QPoint(20, 20));
+  // The lock screen asks the lock whether it takes a remote opening; the demo lock says yes.
+  auto* button = waitOnScreen<lintel::platform::Button>("doorLockButton");
+  ASSERT_NE(button, nullptr) << "the lock screen did not open";
+  ASSERT_TRUE(waitForDemo("\"Front door lock\": accepts remote opening? yes"));
+  ASSERT_TRUE(waitFor([&] { return button->isEnabled(); })) << "the lock button stays disabled";
+  // The newest of the lock's records in the maker's cloud.
+  auto* newest = shown<DoorLockRecordLabel>("recordLabel1");
+  ASSERT_NE(newest, nullptr);
+  EXPECT_TRUE(waitFor([&] { return !newest->timeLabel()->text().isEmpty() && !newest->operationLabel()->text().isEmpty(); }))
+      << "no record from the cloud";
+  EXPECT_TRUE(demoReceived("gateway cloud: request to /c2/datahistory.php"));
+  click(button);
+  auto* keypad = waitOnScreen<KeyBoardView>("KeyBoardView");
+  ASSERT_NE(keypad, nullptr) << "no keypad";
+  for (QChar digit : QString::fromLatin1(lintel::demo::DemoHousehold::kLockPassword)) click(keypad->digitButton(digit));
+  click(keypad->button(KeyBoardView::kConfirmTag));
+  // The opening frame reached the demo lock, and the screen shows the opening by remote control.
+  ASSERT_TRUE(waitForDemo("\"Front door lock\": opened by remote control"));
+  auto* state = shown<QLabel>("doorLockStateLabel");
+  ASSERT_NE(state, nullptr);
+  EXPECT_TRUE(waitFor([&] { return state->text() == localized("remoteControl") + localized("success"); }, 3000))
+      << state->text().toStdString();
+  EXPECT_FALSE(button->isEnabled());
 }
 
 int main(int argc, char** argv) {
