@@ -517,9 +517,11 @@ std::vector<Bytes> DemoHousehold::membership(const Bytes& p, bool add, std::stri
       if (!g) create();
       return out;
     }
-    log = "delete group \"" + name + "\"";
+    log = "delete group \"" + name + "\"" + (g ? "" : ": no such group");
+    if (!g) return {};
+    const std::uint16_t id = g->id;
+    std::erase_if(timers_, [id](const DemoTimer& t) { return t.addrMode == 1 && (t.uid & 0xFFFF) == id; });
     std::erase_if(groups_, [&name](const DemoGroup& x) { return x.name == name; });
-    std::erase_if(timers_, [&](const DemoTimer& t) { return t.addrMode == 1 && g && t.uid == g->id; });
     return {};
   }
   const std::uint32_t uid = std::uint32_t(endpoint) << 16 | address;

@@ -1,4 +1,4 @@
-// The demo household: what a home gateway knows of a small home (a dozen devices, two groups,
+// The demo household: what a home gateway knows of a small home (thirteen devices, two groups,
 // three scenes, timers, tasks and stored infrared codes) and how it answers the gateway
 // commands the application sends. Pure state and bytes, no sockets: DemoGateway carries the
 // records over the relay protocol.
