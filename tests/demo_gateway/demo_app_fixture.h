@@ -2,7 +2,9 @@
 // process on the offscreen platform: the demo's services (DemoServices) on loopback, their
 // settings written into the application's user defaults, then the application delegate and
 // login screen as lintel's main() makes them, on the real main queue (real time: every wait
-// is for a condition with a deadline).
+// is for a condition with a deadline). The test program's main() installs that queue (a
+// QtMainQueue) and keeps it until the application object and its children, the hub among
+// them, are gone.
 //
 // A test presses through the window only (windowClick of support/ui_test.h at window
 // coordinates, so hit testing decides who gets the press), and checks both sides: what
@@ -55,7 +57,6 @@ class DemoApp : public ::testing::Test {
     ASSERT_TRUE(demo_->listening());
     ASSERT_TRUE(demo_->writeSettings(lintel::platform::UserDefaults::standardUserDefaults()));
     ASSERT_TRUE(demo_->writeCustomDevice(lintel::platform::homeDirectory()));
-    mainQueue_ = std::make_unique<lintel::platform::QtMainQueue>();
     app_ = std::make_shared<AppDelegate>();
     ::ViewController::connectToApplication(*app_);
     auto& lifecycle = lintel::platform::ApplicationLifecycle::shared();
@@ -74,10 +75,10 @@ class DemoApp : public ::testing::Test {
     app_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     demo_.reset();
-    mainQueue_.reset();
   }
 
   QWidget* window() const { return app_ ? app_->window() : nullptr; }
+  AppDelegate* app() const { return app_.get(); }
   lintel::demo::DemoServices& demo() { return *demo_; }
   // The hub once the login has presented it.
   DetailTabBarViewController* hub() const {
@@ -217,7 +218,6 @@ class DemoApp : public ::testing::Test {
 
  private:
   std::unique_ptr<lintel::demo::DemoServices> demo_;
-  std::unique_ptr<lintel::platform::QtMainQueue> mainQueue_;
   std::shared_ptr<AppDelegate> app_;
   std::mutex linesMutex_;
   std::vector<std::string> lines_;

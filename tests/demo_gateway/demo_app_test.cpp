@@ -6,6 +6,7 @@
 #include <QImage>
 #include <array>
 #include <cstdlib>
+#include <memory>
 
 #include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
@@ -238,6 +239,30 @@ TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
   EXPECT_FALSE(button->isEnabled());
 }
 
+TEST_F(DemoApp, TheDoorContactOpeningOnDemandReachesTheNoticeList) {
+  logIn();
+  auto noticeSays = [&](const QString& text) {
+    for (const auto& v : app()->localNotificationArray()) {
+      if (!v.isDictionary()) continue;
+      for (const auto& [key, field] : v.dictionary())
+        if (QString::fromStdString(field.toString()).contains(text)) return true;
+    }
+    return false;
+  };
+  const QString opened = localized("theDoorHasOpen");
+  ASSERT_FALSE(noticeSays(opened));
+  // What scripts/demo-event door does in the demo program.
+  ASSERT_TRUE(demo().gateway().play(DemoHousehold::Event::DoorContact));
+  ASSERT_TRUE(waitForDemo("event: \"Front door contact\" open"));
+  EXPECT_TRUE(waitFor([&] { return noticeSays(opened); })) << "no notice of the opened door";
+  const std::uint32_t contact = demo().gateway().household().devices()[6].uid();
+  for (const auto& d : hub()->allTheDevicesArray()) {
+    if (d->uId() == contact) {
+      EXPECT_EQ(d->Sensordata() & 1u, 1u) << "the contact does not read open";
+    }
+  }
+}
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // The application home of this process, never the user's.
@@ -245,7 +270,13 @@ int main(int argc, char** argv) {
   ::setenv("LINTEL_HOME", home.path().c_str(), 1);
   if (!std::getenv("LINTEL_LANG")) ::setenv("LINTEL_LANG", "zh-Hans", 1);
   lintel::testing::isolateOutsideServices();
-  QApplication app(argc, argv);
+  auto app = std::make_unique<QApplication>(argc, argv);
+  auto mainQueue = std::make_unique<lintel::platform::QtMainQueue>();
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int rc = RUN_ALL_TESTS();
+  // The hub lives for the process as a child of the application and cancels its pending work
+  // on the main queue when it goes: the queue outlives it.
+  app.reset();
+  mainQueue.reset();
+  return rc;
 }
