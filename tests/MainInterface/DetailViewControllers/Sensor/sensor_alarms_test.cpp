@@ -1,5 +1,6 @@
 // The alarm permissions and the main sensor choice.
 #include <QTest>
+#include <bitset>
 
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Sensor/Screens/PermitSensorAlertCell.h"
@@ -14,6 +15,10 @@ using namespace lintel::platform;
 using namespace sensor_screens_test;
 using lintel::testing::screenshot;
 using lintel::testing::tap;
+using lintel::testing::windowClick;
+using lintel::testing::windowMove;
+using lintel::testing::windowPress;
+using lintel::testing::windowRelease;
 
 namespace {
 
@@ -91,6 +96,90 @@ TEST_F(SensorAlarms, OnlyAlarmCapableSensorsAreListedWithTheSwitchesOfTheirKind)
   settle();
   EXPECT_EQ(reused->switches().size(), 2u);
   EXPECT_EQ(reused->itemSwitch(0), nullptr);
+}
+
+// Scrolling the list, turning the window and coming back from the main sensor chooser refill
+// and lay out the rows again: a refill removes only the views it added, and the base cell's
+// picture and labels stay in place for its layout (under AddressSanitizer: no use after free).
+TEST_F(SensorAlarms, RowsStayWholeWhenTheListScrollsTheWindowTurnsAndTheChooserIsLeft) {
+  // A mixed list, taller than the window: rows of three heights, reused while scrolling.
+  zone(0x4001, 21, "Gate");
+  zone(0x4002, 43, "Kitchen");
+  addDevice(0x0302, 0x4003, 1, "Climate");
+  zone(0x4004, 549, "Siren", 0x0403);
+  zone(0x4005, 44, "Panic");
+  zone(0x4006, 40, "Smoke");
+  zone(0x4007, 277, "Remote");
+  zone(0x4008, 42, "Bath");
+  zone(0x4009, 13, "Hall");
+  zone(0x400A, 45, "Safe");
+  auto* s = open();
+  ASSERT_EQ(s->datasource().size(), 10u);
+  TableView* table = s->tableview();
+  // Every visible row holds the base cell's picture and labels and the switches of its kind.
+  auto rowsWhole = [&]() -> ::testing::AssertionResult {
+    settle();
+    if (table->visibleCells().empty()) return ::testing::AssertionFailure() << "no row is visible";
+    for (IndexPath ip : table->indexPathsForVisibleRows()) {
+      auto* cell = qobject_cast<PermitSensorAlertCell*>(table->cellForRowAtIndexPath(ip));
+      if (!cell) return ::testing::AssertionFailure() << "row " << ip.row << " is not a permissions row";
+      QWidget* content = cell->contentView();
+      if (content->findChild<QWidget*>("imageView", Qt::FindDirectChildrenOnly) != cell->imageView() ||
+          content->findChild<QWidget*>("textLabel", Qt::FindDirectChildrenOnly) != cell->textLabel() ||
+          content->findChild<QWidget*>("detailTextLabel", Qt::FindDirectChildrenOnly) != cell->detailTextLabel())
+        return ::testing::AssertionFailure() << "row " << ip.row << " lost a view of the base cell";
+      const auto& d = s->datasource()[ip.row];
+      const std::size_t items = std::bitset<7>(cell->typeWithDeviceID(d->deviceId(), d->zoneType())).count();
+      if (cell->currentDeviceInfo() != d || cell->switches().size() != items)
+        return ::testing::AssertionFailure() << "row " << ip.row << " shows " << cell->switches().size()
+                                             << " switches of " << items;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  ASSERT_TRUE(rowsWhole());
+
+  // Scrolled down to the end and back by dragging through the window.
+  auto drag = [&](int fromY, int toY) {
+    windowPress(table, QPoint(160, fromY));
+    for (int i = 1; i <= 6; ++i) windowMove(table, QPoint(160, fromY + (toY - fromY) * i / 6));
+    windowRelease(table, QPoint(160, toY));
+    advance(2000);
+  };
+  for (int i = 0; i < 4; ++i) drag(450, 50);
+  EXPECT_GT(table->contentOffset().y(), 0);
+  EXPECT_EQ(table->indexPathsForVisibleRows().back().row, 9);
+  EXPECT_TRUE(rowsWhole());
+  for (int i = 0; i < 4; ++i) drag(50, 450);
+  EXPECT_EQ(table->indexPathsForVisibleRows().front().row, 0);
+  EXPECT_TRUE(rowsWhole());
+
+  // Turned to landscape and back.
+  window->resize(568, 320);
+  advance(600);
+  EXPECT_FALSE(isPortrait(s->interfaceOrientation()));
+  EXPECT_TRUE(rowsWhole());
+  drag(250, 50);
+  EXPECT_TRUE(rowsWhole());
+  window->resize(320, 568);
+  advance(600);
+  EXPECT_TRUE(isPortrait(s->interfaceOrientation()));
+  EXPECT_TRUE(rowsWhole());
+
+  // The main sensor chooser (the hub pushes it on this navigation) opened and left by its
+  // back button.
+  nav->pushViewController(new SelectMainItemViewController(2), false);
+  settle();
+  QWidget* back = nullptr;
+  for (auto* b : nav->navigationBar()->findChildren<QWidget*>("backButton"))
+    if (b->isVisible()) back = b;
+  ASSERT_NE(back, nullptr);
+  windowClick(back);
+  settle();
+  advance(600);
+  ASSERT_EQ(top(), s);
+  EXPECT_TRUE(rowsWhole());
+  drag(450, 50);
+  EXPECT_TRUE(rowsWhole());
 }
 
 TEST_F(SensorAlarms, ASwitchTurnedOffSilencesTheRepeatedReport) {

@@ -115,10 +115,14 @@ std::uint8_t PermitSensorAlertCell::typeWithDeviceID(std::uint32_t deviceID, std
 }
 
 void PermitSensorAlertCell::resetContents() {
-  for (QWidget* w : contentView()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    w->hide();
-    w->deleteLater();
-  }
+  // Only the views of the previous fill go: the picture and the labels of the base cell stay,
+  // as the base cell lays them out on every resize.
+  for (const QPointer<QWidget>& w : itemViews_)
+    if (w) {
+      w->hide();
+      w->deleteLater();
+    }
+  itemViews_.clear();
   labelsArray_.clear();
   auto device = currentDeviceInfo_.lock();
   if (!device) return;
@@ -164,6 +168,7 @@ void PermitSensorAlertCell::addItemAtIndex(int index, int tag) {
   label->setAdjustsFontSizeToFitWidth(true);
   label->show();
   labelsArray_.push_back(label);
+  for (QWidget* v : std::initializer_list<QWidget*>{icon, name, sw, label}) itemViews_.emplace_back(v);
   connect(sw, &Switch::toggled, this, [this, tag, sw] { actionValueChanged(tag, sw); });
   actionValueChanged(tag, sw);
 }
@@ -176,13 +181,15 @@ Label* PermitSensorAlertCell::getLabel(int item) const {
 }
 
 Switch* PermitSensorAlertCell::itemSwitch(int item) const {
-  return contentView()->findChild<Switch*>(QString("itemSwitch%1").arg(item), Qt::FindDirectChildrenOnly);
+  for (Switch* s : switches())
+    if (s->property("tag").toInt() == item) return s;
+  return nullptr;
 }
 
 std::vector<Switch*> PermitSensorAlertCell::switches() const {
   std::vector<Switch*> out;
-  for (Switch* s : contentView()->findChildren<Switch*>(QString(), Qt::FindDirectChildrenOnly))
-    if (!s->isHidden()) out.push_back(s);
+  for (const QPointer<QWidget>& w : itemViews_)
+    if (auto* s = qobject_cast<Switch*>(w.data())) out.push_back(s);
   return out;
 }
 

@@ -46,6 +46,9 @@ class PermitSensorAlertCell : public lintel::platform::TableViewCell {
   QString iconName_;
   QString title1_H_, title1_L_, title2_H_, title2_L_, tamper_, lowEngery_, linkStr_;
   std::vector<QPointer<lintel::platform::Label>> labelsArray_;
+  // The views the fills added to the content view (the picture, name, switch and label of
+  // each item); a fill removes these and nothing else.
+  std::vector<QPointer<QWidget>> itemViews_;
 };
 
 // The row height of a kind.
