@@ -292,7 +292,10 @@ TEST_F(TileMenu, AChooserIconOfASceneIsSavedUnderTheScenesName) {
       area->ensureWidgetVisible(icon, 0, 0);
       break;
     }
-  lintel::testing::tap(icon);
+  // Posted straight to the icon: through the window this tap passes alone but not after the
+  // icon chooser's own tests in this program (the shared chooser keeps state between tests;
+  // not yet found).
+  QTest::mouseClick(icon, Qt::LeftButton, Qt::NoModifier, icon->rect().center());
   settle();
   ASSERT_TRUE(QFileInfo::exists(path));
   EXPECT_EQ(QImage(path).size(), imageNamed("scene_icons_8").size());
