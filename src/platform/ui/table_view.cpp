@@ -27,6 +27,13 @@ bool keepsItsDrags(QObject* o) {
          qobject_cast<QAbstractScrollArea*>(o);
 }
 
+// A plain label or picture in a row takes no touches, like the cell's own: a tap on a row's
+// text reaches the row's covering button beneath it, or the row.
+void passTouchesThrough(QObject* o) {
+  if (o->metaObject() == &Label::staticMetaObject || o->metaObject() == &ImageView::staticMetaObject)
+    static_cast<QWidget*>(o)->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
 // The control's own touch ends as a cancel: no tap on its release.
 void cancelControlTouch(QObject* o) {
   if (auto* b = qobject_cast<Button*>(o)) {
@@ -73,12 +80,18 @@ TableViewCell::TableViewCell(CellStyle style, const QString& reuseIdentifier)
 
 void TableViewCell::watchDescendants(QWidget* w) {
   w->installEventFilter(this);
+  if (w != this) passTouchesThrough(w);
   for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) watchDescendants(child);
 }
 
 bool TableViewCell::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ChildAdded) {
     if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) watchDescendants(child);
+    return false;
+  }
+  if (event->type() == QEvent::ChildPolished) {  // now of its full type
+    if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
+      passTouchesThrough(child);
     return false;
   }
   if (watched == this || !watched->isWidgetType()) return false;

@@ -232,10 +232,12 @@ TEST_F(TilesTest, GroupTileOpensTheGroupOnlyWhenItHasMembers) {
   EXPECT_TRUE(LYHudView::defaultHudView()->isShowing());
   advance(1500);
   EXPECT_TRUE(opened.empty());  // no members: a toast instead
+  advance(200);  // the HUD's shade, which takes every touch, fades out
   group->deviceArray().push_back(makeDevice(0x0101, 0x0901, 1, "灯"));
   tap(tile(0)->butt(), QPoint(30, 30));
   advance(1500);
   ASSERT_EQ(opened.size(), 1u);
+  advance(200);  // the HUD's shade fades out
   // Manager mode: every group's members are asked for; the editor opens once the hub has
   // counted an answer per group (or after 10 s).
   hub->setTheCurrentLoginMode(1);

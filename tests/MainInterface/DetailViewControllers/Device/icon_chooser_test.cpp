@@ -1,6 +1,8 @@
 // The icon chooser on a phone window, offscreen, in virtual time.
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+
 #include <memory>
 
 #include "MainInterface/DetailViewControllers/Device/LYChooseIconView.h"
@@ -85,7 +87,15 @@ TEST_F(IconChooserTest, TheThirdButtonOfTheSecondGroupRowPassesGroupIcon9AndClos
   chooser->showWithType(1);
   settle();
   ASSERT_NE(row(1), nullptr);
-  tap(row(1)->iconButtons().at(2));
+  // The row scrolls sideways: the third icon is brought into view first, as a finger would.
+  Button* third = row(1)->iconButtons().at(2);
+  ASSERT_NE(third->parentWidget(), nullptr);
+  for (QWidget* p = third->parentWidget(); p; p = p->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(p)) {
+      area->ensureWidgetVisible(third, 0, 0);
+      break;
+    }
+  tap(third);
   ASSERT_EQ(delegate->chosen.size(), 1u);
   EXPECT_EQ(delegate->chosen[0], imageNamed("group_icons_9").toImage());
   EXPECT_NE(delegate->chosen[0], imageNamed("group_icons_8").toImage());

@@ -22,10 +22,11 @@ class AddDevice : public IRScreensTest {
     show(screen);
     tap(barButton("editButton"));
     settle();
+    advance(400);  // the screen slides in before it can be touched
     adder = dynamic_cast<IRAddDeviceViewController*>(nav->topViewController());
     ASSERT_NE(adder, nullptr);
   }
-  ItemButton* tile(int k) { return adder->tiles().at(std::size_t(k)); }
+  ItemButton* tile(int k) { return reveal(adder->tiles().at(std::size_t(k))); }
   void back() {
     nav->popToViewController(adder, false);
     settle();

@@ -26,7 +26,7 @@ class DeviceScreen : public IRScreensTest {
   }
   ItemButton* tile(std::size_t k) {
     auto list = screen->tiles();
-    return k < list.size() ? list[k] : nullptr;
+    return k < list.size() ? reveal(list[k]) : nullptr;
   }
   // Long-presses tile k and chooses the menu's button.
   void menu(std::size_t k, int button) {

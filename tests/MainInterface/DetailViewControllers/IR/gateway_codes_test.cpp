@@ -132,6 +132,7 @@ TEST_F(GatewayCodes, AKeyOfASavedDeviceIsStoredAndShowsInTheList) {
 
   tap(barButton("editButton"));
   settle();
+  advance(400);  // the screen slides in
   auto* transponders = dynamic_cast<ShowIRDevicesViewController*>(nav->topViewController());
   ASSERT_NE(transponders, nullptr);
   EXPECT_EQ(transponders->title(), "请选择红外设备");
@@ -296,6 +297,7 @@ TEST_F(GatewayCodes, ASceneHoldsUpToFiveStepsPerTransponder) {
   // The bar's button opens the code list to pick from; picking 3 adds the fifth step.
   tap(barButton("editButton"));
   settle();
+  advance(400);  // the screen slides in
   auto* list = dynamic_cast<ShowGatewayIRDataViewController*>(nav->topViewController());
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->currentType(), 1);

@@ -4,6 +4,8 @@
 // Python's plistlib.
 #pragma once
 
+#include <QScrollArea>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -134,6 +136,7 @@ class IRScreensTest : public lintel::testing::UiTest {
     field->setText(name);
     lintel::testing::tap(p->findChild<QWidget*>("sureBtn"));
     settle();
+    advance(400);  // the pop-up fades out before the screen under it can be touched
   }
   void renameTo(const QString& name) { typeAndConfirm("changeNameView", "nameTextField", name); }
   void nameInPopUp(const QString& name) { typeAndConfirm("IRAddAlertView", "nameTextFiled", name); }
@@ -149,6 +152,17 @@ class IRScreensTest : public lintel::testing::UiTest {
     ASSERT_NE(alert, nullptr);
     lintel::testing::tap(alert->findChild<QWidget*>(QStringLiteral("alertButton%1").arg(index)));
     advance(500);
+  }
+  // Scrolls the scroll area that holds `w` until `w` shows, as a person does before touching
+  // it; returns `w`.
+  template <class W>
+  W* reveal(W* w) {
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+      if (auto* area = qobject_cast<QScrollArea*>(p)) {
+        area->ensureWidgetVisible(w, 0, 0);
+        break;
+      }
+    return w;
   }
   // A long press on `w` (0.5 s, in virtual time).
   void longPress(QWidget* w) {
@@ -212,7 +226,8 @@ class LearningRemotesTest : public IRScreensTest {
           result = dynamic_cast<IRStudySuccessViewController*>(nav->topViewController());
           return result != nullptr;
         },
-        std::chrono::milliseconds(5000));
+        std::chrono::milliseconds(5000)) &&
+           (advance(400), true);  // it slides in before it can be touched
   }
   lintel::testing::GatewayStage& stage = lintel::testing::GatewayStage::shared();
 };

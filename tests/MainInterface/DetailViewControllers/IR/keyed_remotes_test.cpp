@@ -237,9 +237,10 @@ TEST_F(KeyedRemotes, TheIPSetTopBoxChoiceLearnsASetTopBox) {
   auto* devices = deviceScreen();
   tap(barButton("editButton"));
   settle();
+  advance(400);  // the screen slides in
   auto* adder = dynamic_cast<IRAddDeviceViewController*>(nav->topViewController());
   ASSERT_NE(adder, nullptr);
-  tap(adder->tiles().at(3));  // the IP set-top box
+  tap(reveal(adder->tiles().at(3)));  // the IP set-top box
   settle();
   pressAlertButton(adder->wayAlert(), 1);  // learn
   auto* box = dynamic_cast<IRStudySetTopBoxViewController*>(nav->topViewController());

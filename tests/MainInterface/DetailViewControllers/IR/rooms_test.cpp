@@ -77,6 +77,7 @@ TEST_F(Rooms, ARoomAddedThroughTheChooserShowsLastAndIsWritten) {
   screenshot(window.get(), "rooms");
   tap(barButton("editButton"));
   settle();
+  advance(400);  // the screen slides in
   auto* chooser = dynamic_cast<IRAddSceneViewController*>(nav->topViewController());
   ASSERT_NE(chooser, nullptr);
   EXPECT_EQ(chooser->sceneArray(), screen->iRsceneArray());

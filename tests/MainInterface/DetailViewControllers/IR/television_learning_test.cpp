@@ -126,6 +126,7 @@ TEST_F(TelevisionLearning, InUseModeKeysSendTheirCodesAndOnlyALearnedDeviceRelea
   show(devices);
   lintel::testing::tap(devices->tiles()[0]);
   settle();
+  advance(400);  // the remote slides in
   auto* tv = dynamic_cast<IRStudyTelevisionViewController*>(nav->topViewController());
   ASSERT_NE(tv, nullptr);
   EXPECT_EQ(tv->title(), "智能电视:电视");
@@ -153,6 +154,7 @@ TEST_F(TelevisionLearning, InUseModeKeysSendTheirCodesAndOnlyALearnedDeviceRelea
   // A learned one does: long press, "restudy", and the save button shows.
   lintel::testing::tap(devices->tiles()[1]);
   settle();
+  advance(400);  // the remote slides in
   tv = dynamic_cast<IRStudyTelevisionViewController*>(nav->topViewController());
   ASSERT_NE(tv, nullptr);
   ASSERT_NE(tv->saveBtn(), nullptr);
@@ -213,6 +215,7 @@ TEST_F(TelevisionLearning, AfterALongPressAndARelearnTheFirstTestSendsTheNewCode
   auto* devices = deviceScreen();
   tap(devices->tiles()[0]);
   settle();
+  advance(400);  // the remote slides in
   auto* tv = dynamic_cast<IRStudyTelevisionViewController*>(nav->topViewController());
   ASSERT_NE(tv, nullptr);
   longPress(tv->keyWithTag(6));
@@ -247,7 +250,7 @@ TEST_F(TelevisionLearning, InCreateModeLongPressedKeysTakeNoLaterClick) {
   advance(400);
   for (const auto& key : IRStudyTelevisionViewController::keyTable()) {
     if (key.isLabel || key.tag == 5) continue;
-    if (auto* b = tv->keyWithTag(key.tag); b && b->isVisible()) longPress(b, 600);
+    if (auto* b = tv->keyWithTag(key.tag); b && b->isVisible()) longPress(b);
   }
   EXPECT_EQ(tv->keyAlert(), nullptr);
   EXPECT_FALSE(tv->learning().isLearning());
