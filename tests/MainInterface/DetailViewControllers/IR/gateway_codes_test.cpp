@@ -273,6 +273,24 @@ TEST_F(GatewayCodes, SelectModeHandsTheCodeBackAsAStep) {
   EXPECT_EQ(nav->topViewController(), root);
 }
 
+TEST_F(GatewayCodes, ADoubleClickInSelectModeHandsBackOneCodeAndLeavesOnce) {
+  codes({{2, "b"}, {3, "c"}});
+  Chooser chooser;
+  auto* root = new ZqDefaultViewController;
+  show(root);
+  auto* editor = new ZqDefaultViewController;  // the screen that asked for a code
+  push(editor);
+  auto* list = new ShowGatewayIRDataViewController(1, &chooser);
+  push(list);
+  lintel::platform::TableViewCell* row = list->tableView()->cellForRowAtIndexPath({0, 1});
+  ASSERT_NE(row, nullptr);
+  QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, lintel::testing::windowPoint(row));
+  settle();
+  EXPECT_EQ(chooser.chosen.size(), 1u);
+  advance(500);
+  EXPECT_EQ(nav->topViewController(), editor);
+}
+
 TEST_F(GatewayCodes, ASceneHoldsUpToFiveStepsPerTransponder) {
   codes({{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}, {5, "e"}, {6, "f"}});
   auto scene = std::make_shared<SenceInfo>();
