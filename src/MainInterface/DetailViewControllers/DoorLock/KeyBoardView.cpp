@@ -9,6 +9,7 @@
 
 #include "Common/Toast.h"
 #include "platform/log.h"
+#include "platform/strings.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
@@ -102,10 +103,11 @@ void KeyBoardView::setUpMyKeyBoard() {
       key->setBackgroundImage(pressed, StateHighlighted);
       connect(key, &Button::touchUpInside, this, [this, key] { clickAction(key); });
       keys_.append(key);
+      // The two action keys read in the table's language ("确定", "关闭").
       if (tag == kConfirmTag)
-        key->setTitle(QStringLiteral("确定"));
+        key->setTitle(QString::fromStdString(lintel::platform::localizedString("sure")));
       else if (tag == kCloseTag)
-        key->setTitle(QStringLiteral("关闭"));
+        key->setTitle(QString::fromStdString(lintel::platform::localizedString("close")));
       else
         numberButtonArray_.append(key);
     }

@@ -78,7 +78,7 @@ void LockHistoryViewController::setNavigationItems() {
 
 void LockHistoryViewController::viewWillAppear(bool animated) {
   ZqDefaultViewController::viewWillAppear(animated);
-  presentLoadViewTips(this, QStringLiteral("数据加载中，请稍候..."));
+  presentLoadViewTips(this, text("lockRecordsLoading"));  // "数据加载中，请稍候..."
   DoorLockModel& model = DoorLockModel::sharedInstanced();
   model.setCurrentDeviceInfo(currentDeviceInfo_);
   // The answer goes to the screen set last; a screen that has gone ignores it. The callback

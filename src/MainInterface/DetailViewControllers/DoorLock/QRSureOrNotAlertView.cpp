@@ -1,6 +1,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/QRSureOrNotAlertView.h"
 
 #include "platform/log.h"
+#include "platform/strings.h"
 #include "platform/queues.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
@@ -37,8 +38,9 @@ void QRSureOrNotAlertView::addSubviews() {
     connect(b, &Button::touchUpInside, this, [this, b] { buttonClick(b); });
     return b;
   };
-  cancelButton_ = makeButton("cancelButton", QStringLiteral("取消"), kCancelTag);
-  sureButton_ = makeButton("sureButton", QStringLiteral("确定"), kSureTag);
+  // "取消" and "确定" in the table's language.
+  cancelButton_ = makeButton("cancelButton", QString::fromStdString(lintel::platform::localizedString("cancel")), kCancelTag);
+  sureButton_ = makeButton("sureButton", QString::fromStdString(lintel::platform::localizedString("sure")), kSureTag);
 }
 
 void QRSureOrNotAlertView::resetSubviewsFrame() {
