@@ -69,6 +69,7 @@ void HelpInfoViewController::viewDidLoad() {
     button->setObjectName("sureBtn");
     button->setBackgroundImage(imageNamed("dark_brown_btn"));
     button->setTitle(text("sure"));
+    button->setTitleColor(Qt::white);  // the kit's blue does not read on the dark brown picture
     connect(button, &QAbstractButton::clicked, this, [self] {
       if (self) self->dismissViewControllerAnimated(true);
     });

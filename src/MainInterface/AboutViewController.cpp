@@ -274,7 +274,9 @@ DetailTabBarViewController* AboutViewController::mainInterface() const {
 
 void AboutViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
-  view()->setStyleSheet(QStringLiteral("background-color: white;"));
+  // Scoped to the view: a style without a selector would paint every child white, the tips' labels included.
+  view()->setObjectName("aboutView");
+  view()->setStyleSheet(QStringLiteral("#aboutView { background-color: white; }"));
   if (::ViewController* login = loginScreen()) login->setDeleagte(this);
   aboutTableView_ = new TableView(TableViewStyle::Grouped, view());
   aboutTableView_->setObjectName("aboutTableView");

@@ -111,8 +111,9 @@ DetailTabBarViewController* DetailTabBarViewController::initTabBarWithViewContro
 
 void DetailTabBarViewController::viewDidLoad() {
   TabBarController::viewDidLoad();
-  // Titles white, the selected one red, over the gateway blue.
-  tabBar()->setTintColor(Qt::red);
+  // Titles white, the selected one a light red that reads on the gateway blue (pure red does
+  // not: contrast 2:1).
+  tabBar()->setTintColor(QColor(0xFF, 0xB3, 0xB3));
   tabBar()->setUnselectedItemTintColor(Qt::white);
   tabBar()->setBarTintColor(kBarBlue);
   groupMemberCallBackCount_ = 0;
@@ -157,6 +158,7 @@ void DetailTabBarViewController::buildExitButton() {
     button->setGeometry(0, 2, 50, 30);
     button->setImage(lintel::platform::imageNamed("icon_back_normal"), lintel::platform::StateNormal);
     button->setImage(lintel::platform::imageNamed("icon_back_pressed"), lintel::platform::StateHighlighted);
+    button->setTitleColor(Qt::white);  // on the dark bar (the kit's blue does not read there)
     button->setBorder(0.5, Qt::transparent);
     button->setCornerRadius(5);
     QObject::connect(button, &QAbstractButton::clicked, this, [this] { exitButtonTapped(); });

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "platform/qt/pictures.h"
+#include "platform/ui/text_style.h"
 
 using namespace lintel::platform;
 
@@ -17,10 +18,14 @@ ItemButton* ItemButton::setWithFrame(const QRect& frame) {
 }
 
 void ItemButton::resetTitle(const QString& title) {
+  // A new name keeps the colours the tile already gives its title (green on the remote tiles'
+  // blue); a tile without a title of its own gets the tint and a light grey while pressed.
+  const bool titled = !Button::title(StateNormal).isEmpty();
+  const bool pressedTitled = !Button::title(StateHighlighted).isEmpty();
   Button::setTitle(title, StateNormal);
   Button::setTitle(title, StateHighlighted);
-  setTitleColor(QColor(0x00, 0x7A, 0xFF), StateNormal);
-  setTitleColor(QColor(0xD3, 0xD3, 0xD3), StateHighlighted);
+  if (!titled) setTitleColor(kTintTextColor, StateNormal);
+  if (!pressedTitled) setTitleColor(QColor(0xD3, 0xD3, 0xD3), StateHighlighted);
 }
 
 void ItemButton::resetBackImage(const QPixmap& image) {

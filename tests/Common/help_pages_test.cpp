@@ -219,6 +219,28 @@ TEST_F(HelpPagesTest, TheHelpWebPageIsEnglishWithTheEnglishTable) {
   EXPECT_FALSE(shown.contains(QStringLiteral("登录")));
 }
 
+// The page sends the user to what the devices tab has: its "config" button and the menu's
+// "permitJoin" entry (there is no add button there), in both languages.
+TEST_F(HelpPagesTest, TheHelpWebPagePointsAtTheDevicesTabsOwnControls) {
+  for (const char* language : {"zh-Hans", "en"}) {
+    SCOPED_TRACE(language);
+    setLanguage(language);
+    auto* page = new HelpHtmlViewController;
+    nav->pushViewController(page, false);
+    settle();
+    ASSERT_NE(page->webView(), nullptr);
+    const QString shown = page->webView()->toPlainText();
+    const QString config = text("config"), permit = text("permitJoin");
+    setLanguage("zh-Hans");
+    EXPECT_TRUE(shown.contains(config)) << config.toStdString();
+    EXPECT_TRUE(shown.contains(permit)) << permit.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("添加按钮")));
+    EXPECT_FALSE(shown.contains("the add button"));
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
 TEST_F(HelpPagesTest, InstructionsPictureFillsTheScreenAndATapCloses) {
   ASSERT_TRUE(hasImageNamed("icon_instructions.jpg"));
   auto* page = new InstructionsViewController;

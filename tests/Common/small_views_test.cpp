@@ -6,6 +6,7 @@
 #include "Common/MsgPlaySound.h"
 #include "Common/RKAlertView.h"
 #include "Common/RandomBytes.h"
+#include "platform/strings.h"
 #include "platform/ui/system_sound.h"
 #include "views_fixture.h"
 
@@ -15,10 +16,15 @@ using lintel::testing::tap;
 
 class SmallViewsTest : public ViewsTest {};
 
+namespace {
+// The application's texts by key (the picture reads in the table's language).
+QString t(const char* key) { return QString::fromStdString(localizedString(key)); }
+}  // namespace
+
 TEST_F(SmallViewsTest, OneButtonAlertRunsTheConfirmBlock) {
   RKAlertView* seen = nullptr;
   QPointer<RKAlertView> alert =
-      RKAlertView::showNoCancelBtnAlertWithTitle("提示", "固件已是最新版本", "确定", [&](RKAlertView* a) { seen = a; });
+      RKAlertView::showNoCancelBtnAlertWithTitle(t("alert"), t("nameNotNull"), t("sure"), [&](RKAlertView* a) { seen = a; });
   EXPECT_EQ(alert->numberOfButtons(), 1);
   EXPECT_EQ(alert->cancelButtonIndex(), 0);
   advance(200);

@@ -7,6 +7,7 @@
 #include "Common/LYHudView.h"
 #include "Common/MyStatusBarTipsWindow.h"
 #include "app/ZqDefaultViewController.h"
+#include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "support/ui_test.h"
@@ -15,9 +16,10 @@ class Screen : public ZqDefaultViewController {
  public:
   void viewDidLoad() override {
     ZqDefaultViewController::viewDidLoad();
-    setTitle("设备");
+    // The tab's own title (from the string table) over a line of content (a room the user named).
+    setTitle(QString::fromStdString(lintel::platform::localizedString("device")));
     setStatusBarColor(Qt::black);
-    auto* label = new lintel::platform::Label("客厅 · 3 个设备在线", view());
+    auto* label = new lintel::platform::Label(QString::fromUtf8("阁楼 · 3"), view());
     label->setGeometry(20, 20, 280, 30);
     label->setTextColor(QColor(0x55, 0x55, 0x5A));
   }

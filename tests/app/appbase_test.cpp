@@ -136,6 +136,13 @@ TEST(Buttons, ItemButtonSplitsPictureAndTitle) {
   b.resetTitle("电源");
   EXPECT_EQ(b.title(StateHighlighted), "电源");
   EXPECT_EQ(b.titleColor(StateHighlighted), QColor(0xD3, 0xD3, 0xD3));
+  // A renamed tile keeps its own title colour (green on the remotes' blue tiles).
+  ItemButton tile;
+  tile.Button::setTitle("电视", StateNormal);
+  tile.setTitleColor(Qt::green, StateNormal);
+  tile.resetTitle("客厅电视");
+  EXPECT_EQ(tile.currentTitle(), "客厅电视");
+  EXPECT_EQ(tile.titleColor(StateNormal), QColor(Qt::green));
   QPixmap red(10, 10);
   red.fill(Qt::red);
   b.resetBackImage(red);

@@ -33,6 +33,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/system_sound.h"
+#include "platform/ui/text_style.h"
 #include "platform/user_defaults.h"
 #include "support/temp_dir.h"
 #include "support/ui_test.h"
@@ -637,7 +638,7 @@ TEST_F(AppDelegateTest, PopUpReloadsOnlyWhileShownAndItsCloseEmptiesTheList) {
       out.push_back(qobject_cast<NotiCell*>(popUp->tableView()->cellForRowAtIndexPath({0, i})));
     return out;
   };
-  raise("one", 0, device(1, 0x0402));
+  raise("door one", 0, device(1, 0x0402));
   EXPECT_TRUE(rows().empty());  // hidden: not reloaded
   popUp->show();
   advance(500);
@@ -645,7 +646,7 @@ TEST_F(AppDelegateTest, PopUpReloadsOnlyWhileShownAndItsCloseEmptiesTheList) {
   raise("two", 5, device(1, 0x0402));
   ASSERT_EQ(rows().size(), 2u);
   EXPECT_TRUE(rows()[0]->textLabel()->text().startsWith(QString::fromStdString(kWarn + "two")));  // newest first
-  EXPECT_EQ(rows()[0]->textLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(rows()[0]->textLabel()->palette().color(QPalette::WindowText), lintel::platform::kDestructiveColor);
   EXPECT_EQ(rows()[1]->textLabel()->palette().color(QPalette::WindowText), QColor(Qt::black));
   lintel::testing::screenshot(delegate->window(), "notice_popup");
 

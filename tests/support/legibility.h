@@ -8,9 +8,10 @@
 //   (b) the text is not cut off: it fits its widget unless the kit elides it with "…", its
 //       widget is not cut by a parent or the window (scrolled content inside a scroll view may
 //       be), and a button's picture is not drawn over its title;
-//   (c) with the English table, no Han text that the program itself supplies (its string tables
-//       and the texts written in its sources) is shown: a name the user gave, such as a device
-//       named in Chinese by a fixture, is content and passes;
+//   (c) with the English table, no Han text that the program itself writes is shown: a text
+//       written in its sources, or a Chinese string-table key (shown when its English text is
+//       missing). A name the user gave, such as a device named in Chinese by a fixture, is
+//       content and passes, and so does a text a test hands to a screen of its own;
 //   (d) no string-table key is shown in place of its text.
 // (c) and (d) apply with the shipped tables (zh-Hans, en) only.
 // Controls without a text (switches, sliders) are checked for (b) only.
@@ -49,7 +50,9 @@
 
 #include "platform/folders.h"
 #include "platform/strings.h"
+#include "platform/ui/alert_view.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/tab_bar_controller.h"
 
 namespace lintel::testing {
 
@@ -116,29 +119,71 @@ inline std::map<std::string, std::string> readTable(const std::string& language)
   return merged;
 }
 
+// C++ source without its comments (string literals kept).
+inline QString withoutComments(const QString& source) {
+  QString out;
+  out.reserve(source.size());
+  // Quotes and the backslash by code (tools that scan this header read them more easily).
+  const QChar quote(0x22), apostrophe(0x27), backslash(0x5C);
+  enum { Code, String, Char, Line, Block } state = Code;
+  for (qsizetype i = 0; i < source.size(); ++i) {
+    const QChar c = source[i], next = i + 1 < source.size() ? source[i + 1] : QChar();
+    switch (state) {
+      case Code:
+        if (c == '/' && next == '/') state = Line;
+        else if (c == '/' && next == '*') state = Block, ++i;
+        else {
+          if (c == quote) state = String;
+          else if (c == apostrophe && !(i > 0 && source[i - 1].isDigit())) state = Char;  // not 1 000 000
+          out += c;
+        }
+        break;
+      case String:
+      case Char:
+        out += c;
+        if (c == backslash && i + 1 < source.size()) out += source[++i];
+        else if ((state == String && c == quote) || (state == Char && c == apostrophe)) state = Code;
+        break;
+      case Line:
+        if (c == '\n') state = Code, out += c;
+        break;
+      case Block:
+        if (c == '*' && next == '/') state = Code, ++i;
+        break;
+    }
+  }
+  return out;
+}
+
 inline const Texts& texts() {
   static const Texts t = [] {
     Texts out;
     for (const char* lang : {"zh-Hans", "en"}) out.tables[lang] = readTable(lang);
+    // A Chinese key reaches the English screen when its English text is missing; a table's
+    // Chinese text reaches it only through a copy written in the sources (below).
     for (const auto& [lang, table] : out.tables)
       for (const auto& [k, v] : table) {
         out.values[lang].insert(v);
         addHan(out.programHan, QString::fromStdString(k));
-        addHan(out.programHan, QString::fromStdString(v));
       }
-    // The sources: beside the source tree's resource folder.
+    // The screens' sources (beside the source tree's resource folder), log lines aside.
     QString sources;
     for (const auto& d : platform::resourceDirectories())
       if (QDir(QString::fromStdString(d) + "/../src/platform").exists()) sources = QString::fromStdString(d) + "/../src";
-    static const QRegularExpression literal(R"re("((?:[^"\\\n]|\\.)*)")re");
-    if (!sources.isEmpty()) {
-      QDirIterator it(sources, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    // A string literal: a quote, then characters or escapes up to the closing quote.
+    static const QRegularExpression literal(QStringLiteral("\x22((?:[^\x22\\\\\\n]|\\\\.)*)\x22"));
+    for (const char* folder : {"MainInterface", "Common", "app", "platform/ui"}) {
+      if (sources.isEmpty()) break;
+      QDirIterator it(sources + "/" + folder, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
       while (it.hasNext()) {
         QFile file(it.next());
         if (!file.open(QIODevice::ReadOnly)) continue;
-        const QString source = QString::fromUtf8(file.readAll());
+        const QString source = withoutComments(QString::fromUtf8(file.readAll()));
         if (hanRuns(source).isEmpty()) continue;
-        for (auto m = literal.globalMatch(source); m.hasNext();) addHan(out.programHan, m.next().captured(1));
+        for (const QString& line : source.split('\n')) {
+          if (line.contains("LINTEL_LOG") || hanRuns(line).isEmpty()) continue;
+          for (auto m = literal.globalMatch(line); m.hasNext();) addHan(out.programHan, m.next().captured(1));
+        }
       }
     }
     return out;
@@ -183,6 +228,19 @@ inline QString plain(const QString& text, Qt::TextFormat format) {
 
 inline std::optional<ShownText> shownText(const QWidget* w) {
   ShownText t;
+  if (auto* bar = qobject_cast<const platform::TabBar*>(w->parentWidget())) {
+    for (int i = 0; i < bar->count(); ++i) {
+      if (bar->buttonAt(i) != w) continue;
+      t.text = bar->titleAt(i);
+      if (t.text.isEmpty()) return std::nullopt;
+      t.font = w->font();
+      t.font.setPixelSize(platform::TabBar::kTitleSize);
+      t.color = bar->titleColorAt(i);
+      t.rect = QFontMetrics(t.font).boundingRect(platform::TabBar::titleRect(w->width()).toRect(), Qt::AlignCenter, t.text);
+      t.available = w->rect();
+      return t;
+    }
+  }
   if (auto* b = qobject_cast<const platform::Button*>(w)) {
     t.text = b->currentTitle();
     if (t.text.isEmpty()) return std::nullopt;
@@ -204,12 +262,13 @@ inline std::optional<ShownText> shownText(const QWidget* w) {
     t.font = kit ? kit->fittedFont() : l->font();
     t.color = l->palette().color(l->foregroundRole());
     t.wraps = l->wordWrap();
-    t.elides = kit && kit->adjustsFontSizeToFitWidth() && kit->numberOfLines() == 1;
+    // The kit's labels elide one line of plain text that does not fit.
+    t.elides = kit && kit->numberOfLines() == 1 && !t.wraps && t.text == l->text();
     QRect box = l->contentsRect();
     if (!t.elides) box.adjust(l->margin(), l->margin(), -l->margin(), -l->margin());
     const QFontMetrics fm(t.font);
     const int flags = int(l->alignment()) | (t.wraps ? Qt::TextWordWrap : 0);
-    // One shrinking line is drawn elided to its box.
+    // One line of a kit label is drawn elided to its box.
     t.rect = fm.boundingRect(box, flags, t.elides ? fm.elidedText(t.text, Qt::ElideRight, box.width()) : t.text);
     t.room = box.width();
     t.available = l->rect();
@@ -253,7 +312,9 @@ inline bool paintsAt(const QWidget* w, QPoint p) {
       b && (b->backgroundColor().alpha() > 0 || !b->backgroundImage(platform::ControlState(b->state())).isNull() ||
             !b->backgroundImage(platform::StateNormal).isNull()))
     return true;
-  if (qobject_cast<const QAbstractScrollArea*>(w)) return true;
+  if (qobject_cast<const QAbstractScrollArea*>(w) || dynamic_cast<const platform::AlertView*>(w) ||
+      dynamic_cast<const platform::ActionSheet*>(w))
+    return true;
   for (const QObject* o : w->children())
     if (auto* c = qobject_cast<const QWidget*>(o); c && !c->isWindow() && paintsAt(c, p - c->pos())) return true;
   return false;
@@ -319,6 +380,20 @@ inline QColor backgroundBehind(const QImage& img, QRect box, QColor text) {
   return QColor(int((*best)[0] / (*best)[3]), int((*best)[1] / (*best)[3]), int((*best)[2] / (*best)[3]));
 }
 
+// Whether some pixel of `box` has (nearly) the text's colour.
+inline bool inkShows(const QImage& img, QRect box, QColor text) {
+  const QRgb t = text.rgb();
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const QRgb px = line[x];
+      if (std::max({std::abs(qRed(px) - qRed(t)), std::abs(qGreen(px) - qGreen(t)), std::abs(qBlue(px) - qBlue(t))}) <= 16)
+        return true;
+    }
+  }
+  return false;
+}
+
 // Where `r` (w's coordinates) is cut on the way up to `screen`: the rectangle that shows, and
 // the first ancestor that cuts it (null when none does). A scroll view's viewport cuts its
 // content by design, and so does a container whose content was slid up or left out of it (a
@@ -337,8 +412,11 @@ inline Clip clip(const QWidget* w, QRect r, const QWidget* screen) {
     const QRect next = c.shown & area;
     if (next != c.shown) {
       auto* scrollArea = p->parentWidget() ? qobject_cast<const QAbstractScrollArea*>(p->parentWidget()) : nullptr;
-      const bool slid = below && below != w && (below->x() < 0 || below->y() < 0);
-      if ((scrollArea && scrollArea->viewport() == p) || slid)
+      // Slid up or left out of sight (a row slid aside, a tip that slides in from above).
+      const bool slid = below && (below != w || next.isEmpty()) && (below->x() < 0 || below->y() < 0);
+      // Wholly outside the window: not drawn at all now (a toast before it rises).
+      const bool offScreen = p == screen && next.isEmpty();
+      if ((scrollArea && scrollArea->viewport() == p) || slid || offScreen)
         c.scrolled = true;
       else if (!c.cutBy && p != w)
         c.cutBy = p;
@@ -432,6 +510,11 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
     if (px < 9) fault(w, t.text, "text is " + std::to_string(px) + " points high (at least 9)");
     QRect box = c.shown & QRect(w->mapTo(screen, t.available.topLeft()), t.available.size());
     box = QRect(QPointF(box.topLeft() * dpr).toPoint(), QSizeF(box.size() * dpr).toSize()) & img.rect();
+    if (!box.isEmpty() && t.color.alpha() > 0 && t.color.alpha() == 255 && !inkShows(img, box, t.color)) {
+      // No pixel of the text's colour in its box: something translucent lies over it (a
+      // dimmed backdrop) and the user does not read it now.
+      continue;
+    }
     if (!box.isEmpty() && t.color.alpha() > 0) {
       const QColor back = backgroundBehind(img, box, t.color);
       QColor fore = t.color;

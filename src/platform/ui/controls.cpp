@@ -111,7 +111,10 @@ QFont Label::fittedFont() const {
 }
 
 void Label::paintEvent(QPaintEvent* e) {
-  if (!adjusts_) {
+  // One line of plain text that does not fit ends in an ellipsis, as on the phone platform;
+  // everything else is QLabel's.
+  const bool plainLine = lines_ == 1 && !wordWrap() && textFormat() != Qt::RichText && !(textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
+  if (!adjusts_ && (!plainLine || QFontMetrics(font()).horizontalAdvance(text()) <= contentsRect().width())) {
     QLabel::paintEvent(e);
     return;
   }

@@ -48,7 +48,7 @@ class TabButton : public QAbstractButton {
     f.setPixelSize(TabBar::kTitleSize);
     p.setFont(f);
     p.setPen(c);
-    p.drawText(QRectF(0, 33, width(), 13), Qt::AlignCenter, item->title());
+    p.drawText(TabBar::titleRect(width()), Qt::AlignCenter, item->title());
     QString badge = item->badgeValue();
     if (!badge.isEmpty()) {
       QFont bf = font();
@@ -91,6 +91,13 @@ void TabBar::refresh() {
 QWidget* TabBar::buttonAt(int index) const {
   return index >= 0 && index < int(buttons_.size()) ? buttons_[index].data() : nullptr;
 }
+
+QString TabBar::titleAt(int index) const {
+  auto vcs = owner_->viewControllers();
+  return index >= 0 && index < int(vcs.size()) ? vcs[index]->tabBarItem()->title() : QString();
+}
+
+QColor TabBar::titleColorAt(int index) const { return owner_->selectedIndex() == index ? tint_ : unselectedTint_; }
 
 void TabBar::resizeEvent(QResizeEvent*) {
   int n = int(buttons_.size());

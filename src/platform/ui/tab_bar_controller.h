@@ -57,6 +57,11 @@ class TabBar : public QWidget {
   }
   void refresh();
   QWidget* buttonAt(int index) const;
+  // What tab `index` shows: its title and the title's colour (the legibility check reads them).
+  QString titleAt(int index) const;
+  QColor titleColorAt(int index) const;
+  // Where a tab draws its title, in the tab's coordinates.
+  static QRectF titleRect(int tabWidth) { return QRectF(0, 33, tabWidth, 13); }
   int count() const { return int(buttons_.size()); }
 
  protected:
@@ -66,8 +71,8 @@ class TabBar : public QWidget {
  private:
   friend class TabButton;
   TabBarController* owner_;
-  QColor tint_ = QColor(0x00, 0x7A, 0xFF);
-  QColor unselectedTint_ = QColor(0x92, 0x92, 0x92);
+  QColor tint_ = QColor(0x00, 0x66, 0xCC);           // kTintTextColor
+  QColor unselectedTint_ = QColor(0x6C, 0x6C, 0x70);  // kSecondaryTextColor
   QColor barTint_ = QColor(0xF9, 0xF9, 0xF9);
   std::vector<QPointer<QWidget>> buttons_;
 };

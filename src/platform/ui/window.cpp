@@ -9,6 +9,7 @@
 #include "platform/notification_center.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/text_style.h"
 #include "platform/ui/view_controller.h"
 
 namespace lintel::platform {
@@ -60,6 +61,8 @@ Window::Window(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
+  // Fields' placeholders in the kit's secondary grey (Qt's own grey reads at 4:1 on white).
+  pal.setColor(QPalette::PlaceholderText, kSecondaryTextColor);
   setPalette(pal);
   resize(375, 667);
   statusBar_ = new StatusBarView(this);

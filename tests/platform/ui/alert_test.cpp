@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include "platform/strings.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/window.h"
 #include "support/ui_test.h"
@@ -12,6 +13,9 @@ using lintel::testing::tap;
 using lintel::testing::UiTest;
 
 namespace {
+
+// The application's texts by key: the pictures read in the table's language.
+QString t(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 struct Recorder : AlertViewDelegate, ActionSheetDelegate {
   std::vector<std::string> calls;
@@ -42,7 +46,7 @@ class AlertTest : public UiTest {
 }  // namespace
 
 TEST_F(AlertTest, ButtonsCarryIndexesAndTellTheDelegate) {
-  QPointer<AlertView> alert = new AlertView("提示", "确定要删除这个设备吗？", &rec, "取消", {"确定"});
+  QPointer<AlertView> alert = new AlertView(t("alert"), t("sureToDelete"), &rec, t("cancel"), {t("sure")});
   EXPECT_EQ(alert->cancelButtonIndex(), 0);
   EXPECT_EQ(alert->firstOtherButtonIndex(), 1);
   alert->show();
@@ -71,7 +75,7 @@ TEST_F(AlertTest, TapOutsideDismissesOnlyWhenAsked) {
 }
 
 TEST_F(AlertTest, TextInputStylesGiveFields) {
-  auto* alert = new AlertView("管理员密码", "", &rec, "取消", {"确定", "其他"});
+  auto* alert = new AlertView(t("inputName"), "", &rec, t("cancel"), {t("sure"), t("other")});
   alert->setAlertViewStyle(AlertView::SecureTextInput);
   ASSERT_NE(alert->textFieldAtIndex(0), nullptr);
   EXPECT_EQ(alert->textFieldAtIndex(0)->echoMode(), QLineEdit::Password);
@@ -85,9 +89,9 @@ TEST_F(AlertTest, TextInputStylesGiveFields) {
 }
 
 TEST_F(AlertTest, ActionSheetOrdersDestructiveOthersCancel) {
-  auto* sheet = new ActionSheet("选择操作", &rec, "取消", "删除", {"重命名", "更换图标"});
+  auto* sheet = new ActionSheet(t("modifyName"), &rec, t("cancel"), t("delete"), {t("changeName"), t("changeBackIcon")});
   EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
-  EXPECT_EQ(sheet->buttonTitleAtIndex(1), "重命名");
+  EXPECT_EQ(sheet->buttonTitleAtIndex(1), t("changeName"));
   EXPECT_EQ(sheet->cancelButtonIndex(), 3);
   sheet->showInView();
   advance(300);

@@ -57,8 +57,10 @@ TEST_F(LegibilityTest, FindsEachKindOfFaultAndNamesScreenWidgetAndFigure) {
       {"white on white", white, white, "Front door", 200, "zh-Hans", "contrast 1 "},
       {"white on blue", blue, white, "Front door", 200, "zh-Hans", ""},
       {"near-white picture", QColor(0xEE, 0xEE, 0xEE), white, "Front door", 200, "zh-Hans", "contrast 1.1"},
-      {"cut-off title", white, black, "Front door lock of the house", 60, "zh-Hans", "without an ellipsis"},
-      {"Chinese of the program in English", white, black, QString::fromStdString(localizedString("sure")), 200, "en",
+      {"cut-off title (a plain label does not elide)", white, black, "Front door lock of the house", 60, "zh-Hans",
+       "without an ellipsis"},
+      {"the kit's label elides", white, black, "Front door lock of the house", 60, "zh-Hans", ""},
+      {"Chinese of the program in English (a Chinese key)", white, black, QString::fromUtf8("添加红外"), 200, "en",
        "Chinese in the English interface"},
       {"a name the user gave, in English", white, black, QString::fromUtf8("翡翠鹦鹉"), 200, "en", ""},
       {"a key in place of its text", white, black, "sure", 200, "zh-Hans", "shows the key \"sure\""},
@@ -68,6 +70,16 @@ TEST_F(LegibilityTest, FindsEachKindOfFaultAndNamesScreenWidgetAndFigure) {
     SCOPED_TRACE(c.what);
     setLanguage(c.language);
     Screen s(c.back, c.text, c.shown, c.width);
+    if (std::string(c.what).find("plain label") != std::string::npos) {
+      // The same title in Qt's own label, which cuts what does not fit.
+      auto* plain = new QLabel(c.shown, s.backdrop);
+      plain->setObjectName("titleLabel");
+      plain->setGeometry(s.label->geometry());
+      plain->setFont(s.label->font());
+      plain->setAlignment(Qt::AlignCenter);
+      plain->show();
+      delete s.label;
+    }
     settle();
     const ::testing::AssertionResult r = legible(&s.window, "fixture");
     if (std::string(c.expected).empty()) {
@@ -100,6 +112,7 @@ TEST_F(LegibilityTest, LargeTextNeedsLessContrastAndTinyTextFails) {
 
 TEST_F(LegibilityTest, ElidedTextsPassAndWidgetsCutByTheirRowFail) {
   // The kit's shrinking label elides what still does not fit at its least size: legible.
+  // (A label that shrinks below 9 points would not be.)
   Screen elided(Qt::white, Qt::black, "Front door lock of the house", 60);
   elided.label->setAdjustsFontSizeToFitWidth(true);
   settle();

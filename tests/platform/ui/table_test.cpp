@@ -90,7 +90,7 @@ class TableTest : public UiTest {
 }  // namespace
 
 TEST_F(TableTest, SectionsHeadersFootersAndHeights) {
-  rooms->rows[1] = {"门磁", "温湿度"};
+  rooms->rows[1] = {"前门门磁", "卧室温湿度"};
   rooms->table->reloadData();
   TableView* t = rooms->table;
   EXPECT_EQ(t->numberOfSections(), 2);
@@ -241,7 +241,7 @@ class Grid : public CollectionViewDataSource, public CollectionViewDelegate {
   int collectionViewNumberOfItemsInSection(CollectionView*, int) override { return count; }
   CollectionViewCell* collectionViewCellForItemAtIndexPath(CollectionView* cv, IndexPath ip) override {
     auto* c = static_cast<Tile*>(cv->dequeueReusableCellWithReuseIdentifier("tile", ip));
-    c->label->setText(QString("按键 %1").arg(ip.item() + 1));
+    c->label->setText(QString("键 %1").arg(ip.item() + 1));
     return c;
   }
   void collectionViewDidSelectItemAtIndexPath(CollectionView*, IndexPath ip) override { picked.push_back(ip); }

@@ -14,6 +14,9 @@ using namespace lintel::platform;
 
 namespace {
 
+// The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
+const QColor kButtonText(0x33, 0x3A, 0x44);
+
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 const QColor kScreenGround = QColor::fromRgbF(0.2109375f, 0.234375f, 0.30078125f);
 constexpr int kDelayRows = 12;
@@ -109,14 +112,14 @@ void AddDeviceToSceneViewController::addSubViews() {
   delaySecondsBtn_->setObjectName("delaySecondsBtn");
   delaySecondsBtn_->setTag(3);
   delaySecondsBtn_->setBackgroundImage(imageNamed("bg_button_normal", QSize(100, 36)));
-  delaySecondsBtn_->setTitleColor(Qt::white);
+  delaySecondsBtn_->setTitleColor(kButtonText);
   connect(delaySecondsBtn_, &Button::touchUpInside, this, [this] { theBtnClick(3); });
   timeTableView_ = new TableView(TableViewStyle::Plain, v);
   timeTableView_->setObjectName("timeTableView");
   timeTableView_->setDataSource(this);
   timeTableView_->setDelegate(this);
   timeTableView_->setRowHeight(40);
-  timeTableView_->setStyleSheet("border: 1px solid #d3d3d3; border-radius: 3px;");
+  timeTableView_->setStyleSheet("QScrollArea#timeTableView { border: 1px solid #d3d3d3; border-radius: 3px; }");
   timeTableView_->hide();
 
   // The initial marks and the delay.
@@ -152,9 +155,13 @@ void AddDeviceToSceneViewController::resetDeviceStateBtnWithTag(int tag) {
 
 void AddDeviceToSceneViewController::markStatesPictures() {
   Button* buttons[3] = {onBtn_, offBtn_, stopBtn_};
+  // The chosen state on the light "pressed" picture takes the dark title; the others stay
+  // white on the blue one.
   for (int i = 0; i < 3; ++i)
-    if (buttons[i])
+    if (buttons[i]) {
       buttons[i]->setBackgroundImage(imageNamed(marks_[i] ? "bg_button_pressed" : "bg_button_unpressed", buttons[i]->size()));
+      buttons[i]->setTitleColor(marks_[i] ? kButtonText : QColor(Qt::white));
+    }
 }
 
 bool AddDeviceToSceneViewController::isMarked(int tag) const { return tag >= 0 && tag < 3 && marks_[tag]; }

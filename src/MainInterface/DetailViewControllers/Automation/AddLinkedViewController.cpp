@@ -130,7 +130,7 @@ void AddLinkedViewController::viewWillAppear(bool animated) {
     saveButton_->setBackgroundImage(imageNamed("icon_setting_normal", QSize(60, 40)));
     saveButton_->setBackgroundImage(imageNamed("icon_setting_pressed", QSize(60, 40)), StateHighlighted);
     saveButton_->setTitle(text("save"));
-    saveButton_->setTitleColor(kButtonText);
+    saveButton_->setTitleColor(Qt::white);  // on the blue "icon_setting_normal" picture
     connect(saveButton_, &Button::touchUpInside, this, [this] { saveBtnClick(); });
     navigationItem()->setRightBarButtonItem(new BarButtonItem(saveButton_));
   }

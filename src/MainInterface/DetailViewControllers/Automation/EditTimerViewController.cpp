@@ -19,6 +19,9 @@ using namespace lintel::platform;
 
 namespace {
 
+// The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
+const QColor kButtonText(0x33, 0x3A, 0x44);
+
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 constexpr int kListRowHeight = 44;
 constexpr std::uint16_t kCurtain = 0x0202;
@@ -123,7 +126,7 @@ void EditTimerViewController::makeControls() {
   for (int s = 0; s <= SaveSection; ++s) {
     auto* l = new Label;
     l->setObjectName(QString("sectionLabel%1").arg(s));
-    l->setTextColor(QColor(0x00, 0x7A, 0xFF));
+    l->setTextColor(QColor(0x00, 0x66, 0xCC));  // a blue that reads on the sections' grey
     labels_[s] = l;
   }
   labels_[SwitchSection]->setText(text("timeOnOf"));
@@ -168,13 +171,15 @@ void EditTimerViewController::makeControls() {
 
   timeSegment_ = new SegmentedControl("timeSegment", {two(t.h()), two(t.m()), two(t.s())});
   timeSegment_->setBackgroundImages("bg_button_unpressed", "bg_button_unpressed");
+  // White figures on the blue picture (the segments' dark title does not read on it).
+  for (int i = 0; i < timeSegment_->numberOfSegments(); ++i) timeSegment_->segment(i)->setTitleColor(Qt::white);
   connect(timeSegment_, &SegmentedControl::valueChanged, this, [this](int i) { detailTimerSegmentClick(i); });
 
   sureBtn_ = new Button;
   sureBtn_->setObjectName("sureBtn");
   sureBtn_->setBackgroundImage(imageNamed("bg_button_normal", QSize(200, 40)));
   sureBtn_->setTitle(text("addtimer"));
-  sureBtn_->setTitleColor(Qt::white);
+  sureBtn_->setTitleColor(kButtonText);
   connect(sureBtn_, &Button::touchUpInside, this, [this] { sureBtnClick(); });
 
   if (!editable) {

@@ -19,6 +19,9 @@ using lintel::device::placeIn;
 
 namespace {
 
+// The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
+const QColor kButtonText(0x33, 0x3A, 0x44);
+
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 enum Sections { kTemperature = 0, kColour = 1, kLevel = 2, kDelay = 3, kSwitch = 4, kSectionCount = 5 };
@@ -141,7 +144,7 @@ QWidget* GroupColorPicker::tableViewViewForHeaderInSection(TableView*, int secti
         photoBtn_->setObjectName("photoBtn");
         photoBtn_->setTag(1);
         photoBtn_->setBackgroundImage(imageNamed("bg_button_normal", QSize(60, 30)));
-        photoBtn_->setTitleColor(Qt::white);
+        photoBtn_->setTitleColor(kButtonText);
         photoBtn_->setTitleAdjustsFontSizeToFitWidth(true);
         connect(photoBtn_, &Button::touchUpInside, this, [this] { theBtnClick(1); });
       }

@@ -131,11 +131,13 @@ void GroupEditViewController::setNavigationBar() {
     auto* b = new Button;
     b->setObjectName(name);
     b->resize(50, 30);
-    b->setBackgroundImage(imageNamed(normal, QSize(50, 30)));
-    b->setBackgroundImage(imageNamed(pressed, QSize(50, 30)), StateHighlighted);
+    // The picture beside the title (stretched behind it, the arrow would cross the title out).
+    b->setImage(imageNamed(normal, QSize(18, 18)));
+    b->setImage(imageNamed(pressed, QSize(18, 18)), StateHighlighted);
     b->setTitle(title);
     b->setTitleColor(Qt::white);
     autoFitFontSizeToFitTheButtonWithscale(b, 0.6);
+    b->setTitleAdjustsFontSizeToFitWidth(true);
     b->setBorder(0.5, Qt::transparent);
     b->setCornerRadius(5);
     return b;

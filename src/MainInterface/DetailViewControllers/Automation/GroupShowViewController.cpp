@@ -19,6 +19,9 @@ using namespace lintel::platform;
 
 namespace {
 
+// The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
+const QColor kButtonText(0x33, 0x3A, 0x44);
+
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 constexpr int kRowHeight = 62;
 constexpr int kBarHeight = 49;
@@ -51,7 +54,7 @@ void GroupShowViewController::viewDidLoad() {
     b->setBackgroundImage(imageNamed("bg_button_normal", QSize(100, 37)));
     b->setBackgroundImage(imageNamed("bg_button_gray", QSize(100, 37)), StateHighlighted);
     b->setTitle(text(key));
-    b->setTitleColor(Qt::white);
+    b->setTitleColor(kButtonText);
     b->setTitleAdjustsFontSizeToFitWidth(true);
     connect(b, &Button::touchUpInside, this, [this, tag] { bottomBtnClick(tag); });
     return b;

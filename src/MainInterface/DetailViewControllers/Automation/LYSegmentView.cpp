@@ -9,7 +9,7 @@
 using namespace lintel::platform;
 
 const QColor LYOneItemView::kNormalColor(250, 250, 250);
-const QColor LYOneItemView::kSelectedColor(86, 194, 214);
+const QColor LYOneItemView::kSelectedColor(0x1B, 0x6F, 0x80);  // a teal that reads on white and under white (5.5:1)
 
 namespace {
 
@@ -28,6 +28,7 @@ LYOneItemView::LYOneItemView(const QRect& frame, std::int64_t index, const QStri
   titleLabel_->setObjectName("titleLabel");
   titleLabel_->setAlignment(Qt::AlignCenter);
   titleLabel_->setFontSize(14);
+  titleLabel_->setAdjustsFontSizeToFitWidth(true);  // narrow days (a timer row's strip) shrink their names
   titleLabel_->setText(title);
   titleLabel_->setGeometry(rect());
   titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);

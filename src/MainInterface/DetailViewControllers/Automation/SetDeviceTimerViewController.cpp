@@ -17,6 +17,9 @@ using namespace lintel::platform;
 
 namespace {
 
+// The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
+const QColor kButtonText(0x33, 0x3A, 0x44);
+
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
 bool isPad() { return Application::sharedApplication().mainScreenShorterSide() >= 768; }
@@ -114,7 +117,7 @@ QWidget* SetDeviceTimerViewController::tableViewViewForHeaderInSection(TableView
     add->setGeometry(w - 90, 4, 80, isPad() ? 42 : 32);
     add->setBackgroundImage(imageNamed("bg_button_normal", add->size()));
     add->setTitle(text("addtimer"));
-    add->setTitleColor(Qt::white);
+    add->setTitleColor(kButtonText);
     add->setTitleAdjustsFontSizeToFitWidth(true);
     connect(add, &Button::touchUpInside, this, [this] { addTimerToDevice(); });
     addButton_ = add;

@@ -99,6 +99,9 @@ void TimerTableViewCell::resetTheViews(bool isPortrait) {
   auto two = [](int v) { return QString("%1").arg(v, 2, 10, QChar('0')); };
   hmsSegment_ = new SegmentedControl("hmsSegment", {two(hour_), two(minute_), two(second_)}, content);
   hmsSegment_->setBackgroundImages("bg_button_normal", "bg_button_normal");
+  // Grey edges part hours, minutes and seconds: white ones vanish on the near-white picture
+  // and the row would read "073000".
+  for (int i = 0; i < hmsSegment_->numberOfSegments(); ++i) hmsSegment_->segment(i)->setBorder(1, QColor(0xA0, 0xA4, 0xAB));
   hmsSegment_->setGeometry(44, 1, S, 40);
   hmsSegment_->setAttribute(Qt::WA_TransparentForMouseEvents);
   hmsSegment_->show();

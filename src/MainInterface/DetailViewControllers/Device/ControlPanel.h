@@ -15,7 +15,7 @@
 
 namespace lintel::device {
 
-inline const QColor kPanelTitleBlue{0x00, 0x7A, 0xFF};
+inline const QColor kPanelTitleBlue{0x00, 0x66, 0xCC};  // reads on the panels' light grey (4.6:1)
 inline const QColor kPanelHeaderGrey = QColor::fromRgbF(0.953125f, 0.953125f, 0.953125f);
 inline const QColor kPanelCellGround = QColor::fromRgbF(0.91796875f, 0.91796875f, 0.94140625f);
 inline const QColor kPanelScreenGround = QColor::fromRgbF(0.2109375f, 0.234375f, 0.30078125f);

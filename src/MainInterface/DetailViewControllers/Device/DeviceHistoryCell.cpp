@@ -9,6 +9,7 @@
 #include "MainInterface/DetailViewControllers/Sensor/LYHistoryManager.h"
 #include "platform/folders.h"
 #include "platform/plist_file.h"
+#include "platform/ui/text_style.h"
 
 using namespace lintel::platform;
 using lintel::history::fillNumber;
@@ -16,7 +17,7 @@ using lintel::history::text;
 
 namespace {
 
-const QColor kGrey(127, 127, 127);
+const QColor kGrey(0x6C, 0x6C, 0x70);  // the time line's grey, dark enough to read on white
 
 // "%@:%@" and its kin, with texts that are never read as formats.
 QString pair(const QString& a, const QString& b) { return a + QLatin1Char(':') + b; }
@@ -85,14 +86,21 @@ void DeviceHistoryCell::layoutSubviews() {
   const int side = std::max(0, h - 10);
   icon_->setGeometry(8, (h - side) / 2, side, side);
   iconImg_->setGeometry(r.width() - side - 8, (h - side) / 2, side, side);
+  // Pictures named before the row had its size were drawn at the view's size of then: drawn
+  // again at the square they now fill (else the first page's icons stay squashed).
+  if (!iconName_.isEmpty() && icon_->image().deviceIndependentSize().toSize() != icon_->size()) icon_->setImageNamed(iconName_);
+  if (!iconImgName_.isEmpty() && iconImg_->image().deviceIndependentSize().toSize() != iconImg_->size())
+    iconImg_->setImageNamed(iconImgName_);
   const int left = 8 + side + 10;
   const int right = iconImg_->isHidden() ? r.width() - 8 : iconImg_->x() - 8;
   const int width = std::max(0, right - left);
   const int firstH = h * 6 / 10;
   // Texts follow the row's height (a tenth of the list), up to their usual sizes.
-  userIdLabel_->setFontSize(std::clamp(firstH * 0.5, 8.0, 15.0));
-  actionLabel_->setFontSize(std::clamp(firstH * 0.5, 8.0, 15.0));
-  timeLabel_->setFontSize(std::clamp((h - firstH) * 0.75, 7.0, 13.0));
+  // ...and never below the least legible size.
+  const double least = lintel::platform::kLeastFontSize;
+  userIdLabel_->setFontSize(std::clamp(firstH * 0.5, least, 15.0));
+  actionLabel_->setFontSize(std::clamp(firstH * 0.5, least, 15.0));
+  timeLabel_->setFontSize(std::clamp((h - firstH) * 0.75, least, 13.0));
   userIdLabel_->setGeometry(left, 0, width / 2, firstH);
   actionLabel_->setGeometry(left + width / 2, 0, width - width / 2, firstH);
   timeLabel_->setGeometry(left, firstH, width, h - firstH);

@@ -47,7 +47,7 @@ EquipListCell::EquipListCell(const QString& reuseIdentifier) : TableViewCell(Sty
   type_->setObjectName("type");
   type_->setGeometry(60, 33, 150, 20);
   type_->setFontSize(13);
-  type_->setTextColor(QColor(0x80, 0x80, 0x80));
+  type_->setTextColor(QColor(0x6C, 0x6C, 0x70));  // grey that reads on the white row
   switchCtl_ = new Switch(content);
   switchCtl_->setObjectName("switchCtl");
   switchCtl_->setGeometry(250, 15, 51, 31);

@@ -248,7 +248,10 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
         onOffSwitch_->setOn(on);
       }
       stateLabel_->setText(stateText("device", text(on ? "open" : "close")));
-      place(stateLabel_, QRect(5, 10, w / 2, 35));
+      // The line reaches to the switch and shrinks to fit, so that a long name leaves the
+      // on/off word at its end in sight.
+      stateLabel_->setAdjustsFontSizeToFitWidth(true);
+      place(stateLabel_, QRect(5, 10, w - 75, 35));
       place(onOffSwitch_, QRect(w - 60, 10, 55, 34));
       break;
     }

@@ -51,7 +51,7 @@ DeviceListView::DeviceListView(const QRect& frame, QWidget* parent) : View(paren
   deviceScrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   deviceScrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   deviceScrollView_->setWidgetResizable(false);
-  deviceScrollView_->setStyleSheet(QStringLiteral("QScrollArea { background: white; }"));
+  deviceScrollView_->setStyleSheet(QStringLiteral("QScrollArea#deviceScrollView { background: white; }"));
   auto* strip = new View;
   strip->setBackgroundColor(Qt::white);
   strip_ = strip;

@@ -9,8 +9,8 @@
 
 #include "Common/Toast.h"
 #include "platform/log.h"
-#include "platform/qt/pictures.h"
 #include "platform/strings.h"
+#include "platform/qt/pictures.h"
 #include "platform/ui/application.h"
 #include "platform/ui/text_style.h"
 #include "platform/ui/window.h"
@@ -111,6 +111,7 @@ void KeyBoardView::setUpMyKeyBoard() {
       key->setBackgroundImage(pressed, StateHighlighted);
       connect(key, &Button::touchUpInside, this, [this, key] { clickAction(key); });
       keys_.append(key);
+      // The two action keys read in the table's language ("确定", "关闭").
       if (tag == kConfirmTag)
         key->setTitle(textOf("sure"));
       else if (tag == kCloseTag)

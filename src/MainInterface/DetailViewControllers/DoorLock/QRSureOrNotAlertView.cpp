@@ -1,8 +1,8 @@
 #include "MainInterface/DetailViewControllers/DoorLock/QRSureOrNotAlertView.h"
 
 #include "platform/log.h"
-#include "platform/queues.h"
 #include "platform/strings.h"
+#include "platform/queues.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"

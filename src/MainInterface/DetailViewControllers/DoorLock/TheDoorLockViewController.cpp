@@ -183,7 +183,8 @@ void TheDoorLockViewController::addSubViews() {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // scrolled by dragging or the wheel
   scroll->setWidgetResizable(false);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: rgb(216, 216, 216); }"));
+  scroll->setStyleSheet(
+      QStringLiteral("QScrollArea#scrollView, QScrollArea#scrollView > QWidget > QWidget#contentView { background: rgb(216, 216, 216); }"));
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("contentView"));
   scroll->setWidget(content);
@@ -194,6 +195,7 @@ void TheDoorLockViewController::addSubViews() {
   nameLabel_->setObjectName(QStringLiteral("nameLabel"));
   nameLabel_->setText(nameOf(*doorLock_));
   nameLabel_->setFontSize(21);
+  nameLabel_->setAdjustsFontSizeToFitWidth(true);  // a long name shrinks (then ends in "…") in its 140 points
   nameLabel_->setAlignment(Qt::AlignCenter);
   nameLabel_->setTextColor(Qt::black);
   if (isManager()) nameLabel_->setBackgroundColor(Qt::white);

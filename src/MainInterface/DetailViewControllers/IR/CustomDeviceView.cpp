@@ -10,8 +10,10 @@
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/folders.h"
 #include "platform/log.h"
+#include "platform/ui/text_style.h"
 #include "platform/plist_file.h"
 #include "platform/qt/pictures.h"
+#include "platform/ui/text_style.h"
 #include "platform/queues.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
@@ -96,7 +98,7 @@ void CustomDeviceView::addBtns() {
     b->setObjectName(QStringLiteral("customButton%1").arg(tag));
     b->setWithFrame(QRect(0, 0, 80, 100));
     b->setTag(tag);
-    b->setTitle(defaultTitle(tag), QColor(0x00, 0x7A, 0xFF), kDefaultPicture, StateNormal);
+    b->setTitle(defaultTitle(tag), lintel::platform::kTintTextColor, kDefaultPicture, StateNormal);
     b->setBorder(1, Qt::transparent);
     b->setCornerRadius(5);
     pictureSources_[std::size_t(tag)] = kDefaultPicture;

@@ -117,7 +117,7 @@ void IRGridViewController::viewDidLoad() {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(false);
-  scroll->setStyleSheet("QScrollArea { background: white; }");
+  scroll->setStyleSheet("QScrollArea#backScrollView { background: white; }");
   auto* content = new QWidget;
   content->setObjectName("backScrollContent");
   content->setAutoFillBackground(true);

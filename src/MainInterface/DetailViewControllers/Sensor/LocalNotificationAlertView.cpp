@@ -8,6 +8,7 @@
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/text_style.h"
 #include "platform/ui/window.h"
 
 using namespace lintel::platform;
@@ -219,7 +220,8 @@ TableViewCell* LocalNotificationAlertView::tableViewCellForRowAtIndexPath(TableV
   const Value& record = list[list.size() - 1 - index];  // newest first
   cell->textLabel()->setText(QString::fromStdString(record["localNotiBody"].toString()));
   cell->typeLabel()->setText(QString::fromStdString(record["localNotiTime"].toString()));
-  const QColor colour = record["localNotiType"].toInteger() == 5 ? QColor(Qt::red) : QColor(Qt::black);
+  // Alarms in red: a deep red that reads on the white rows (pure red does not: 4:1).
+  const QColor colour = record["localNotiType"].toInteger() == 5 ? lintel::platform::kDestructiveColor : QColor(Qt::black);
   cell->textLabel()->setTextColor(colour);
   cell->typeLabel()->setTextColor(colour);
   return cell;

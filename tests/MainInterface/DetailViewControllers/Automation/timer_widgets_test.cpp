@@ -45,7 +45,7 @@ TEST_F(TimerWidgets, TheStripSetsAndClearsOneBitPerTouch) {
   EXPECT_EQ(s->lineColor(2), QColor(250, 250, 250));
 
   s->setTheMode(0);
-  for (std::size_t i = 0; i + 1 < 7; ++i) EXPECT_EQ(s->lineColor(i), QColor(86, 194, 214)) << i;
+  for (std::size_t i = 0; i + 1 < 7; ++i) EXPECT_EQ(s->lineColor(i), LYOneItemView::kSelectedColor) << i;
   touch(s, 0);
   EXPECT_EQ(s->getTheMode(), 0x01u);
 

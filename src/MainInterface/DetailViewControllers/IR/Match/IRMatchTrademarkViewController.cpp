@@ -22,10 +22,42 @@ namespace {
 // The header picture with a black 1-point border, corner radius 2.
 ImageView* headerBack() {
   auto* v = new ImageView;
+  v->setObjectName("headerBack");
   v->setImageNamed("cell_backImage_header");
-  v->setStyleSheet(QStringLiteral("border: 1px solid black; border-radius: 2px;"));
+  v->setStyleSheet(QStringLiteral("#headerBack { border: 1px solid black; border-radius: 2px; }"));
   return v;
 }
+
+// A brand or model row over the "cell_backImage" picture. The picture steps aside while the row
+// is chosen or pressed, so that the chosen brand shows highlighted.
+class TrademarkCell : public TableViewCell {
+ public:
+  explicit TrademarkCell(const QString& id) : TableViewCell(StyleValue1, id) {
+    back_ = new ImageView(this);
+    back_->setObjectName("cellBack");
+    back_->setImageNamed("cell_backImage");
+    back_->lower();
+    back_->setGeometry(rect());
+  }
+  void setSelected(bool selected, bool animated) override {
+    TableViewCell::setSelected(selected, animated);
+    showPicture();
+  }
+  void setHighlighted(bool highlighted, bool animated) override {
+    TableViewCell::setHighlighted(highlighted, animated);
+    showPicture();
+  }
+  void layoutSubviews() override {
+    TableViewCell::layoutSubviews();
+    if (back_) back_->setGeometry(rect());
+  }
+
+ private:
+  void showPicture() {
+    if (back_) back_->setVisible(!isSelected() && !isHighlighted());
+  }
+  ImageView* back_ = nullptr;
+};
 
 Label* headerLabel(QWidget* parent, const QString& s) {
   auto* l = new Label(s, parent);
@@ -205,14 +237,7 @@ TableViewCell* IRMatchTrademarkViewController::tableViewCellForRowAtIndexPath(Ta
   const bool models = tv == theTypeTableView_;
   const QString id = models ? QStringLiteral("irdevcellType") : QStringLiteral("irdevcellTrade");
   TableViewCell* cell = tv->dequeueReusableCellWithIdentifier(id);
-  if (!cell) {
-    cell = new TableViewCell(TableViewCell::StyleValue1, id);
-    auto* back = new ImageView(cell);
-    back->setImageNamed("cell_backImage");
-    back->lower();
-    back->setGeometry(cell->rect());
-    back->setObjectName("cellBack");
-  }
+  if (!cell) cell = new TrademarkCell(id);
   const std::size_t row = std::size_t(ip.row);
   QString s;
   if (models && row < theTypeArray_.size()) s = QString::fromStdString(theTypeArray_[row]["type"].toString());

@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/application.h"
+#include "platform/ui/text_style.h"
 
 using namespace lintel::platform;
 
@@ -58,7 +59,10 @@ QSizeF belowTheBars(bool portrait) {
 }
 
 double fittedKeyFontSize(const QSizeF& key) {
-  return 0.7 * fittedPixelSize(QFont(), QStringLiteral("我有五个字"), key);
+  // Seven tenths of the size at which five characters fit the key, but never below the
+  // least legible size (small landscape keys would get 1 to 7 points): a title that still
+  // does not fit is elided.
+  return std::max(double(lintel::platform::kLeastFontSize), 0.7 * fittedPixelSize(QFont(), QStringLiteral("我有五个字"), key));
 }
 
 lintel::device::DeviceCommandQueue& commandQueue() {

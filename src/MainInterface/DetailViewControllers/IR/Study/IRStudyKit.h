@@ -31,7 +31,8 @@ lintel::platform::Label* makeKeyLabel(QWidget* parent, const QString& title, con
 double fittedPixelSize(QFont font, const QString& text, const QSizeF& box);
 // The screen in an orientation: W, its width, and H, its height below the bars (64 points less).
 QSizeF belowTheBars(bool portrait);
-// The key font: the size at which the probe text "我有五个字" fits a key of this size, times 0.7.
+// The key font: the size at which the probe text "我有五个字" fits a key of this size, times 0.7,
+// and at least the least legible size (kLeastFontSize).
 double fittedKeyFontSize(const QSizeF& key);
 // The infrared commands' queue.
 lintel::device::DeviceCommandQueue& commandQueue();

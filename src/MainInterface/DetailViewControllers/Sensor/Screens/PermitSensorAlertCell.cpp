@@ -157,13 +157,15 @@ void PermitSensorAlertCell::addItemAtIndex(int index, int tag) {
   auto* sw = new Switch(contentView());
   sw->setObjectName(QString("itemSwitch%1").arg(tag));
   sw->setProperty("tag", tag);
-  sw->setGeometry(x, y, 50, 40);
+  // The switch at its own size (51 x 31) at the top of its row: rows are 41 apart from 41 on,
+  // and the cell ends 31 below the last row's top (72, 113 or 154).
+  sw->setGeometry(x, y, sw->sizeHint().width(), sw->sizeHint().height());
   sw->setOn(getFlag(*device, tag));
   sw->show();
   auto* label = new Label(contentView());
   label->setObjectName(QString("itemLabel%1").arg(tag));
   label->setProperty("tag", tag);
-  label->setGeometry(x + 52, y - 4, (w - 55) / 2 - 55, 40);
+  label->setGeometry(x + 55, y, (w - 55) / 2 - 58, sw->height());
   label->setTextColor(Qt::black);
   label->setAdjustsFontSizeToFitWidth(true);
   label->show();

@@ -44,7 +44,7 @@ void setViewerTags(bool rings) {
 PushTableViewCell::PushTableViewCell(const QString& reuseIdentifier) : TableViewCell(StyleDefault, reuseIdentifier) {
   nameLabel_ = new Label(contentView());
   nameLabel_->setObjectName("nameLabel");
-  nameLabel_->setTextColor(Qt::darkGray);
+  nameLabel_->setTextColor(QColor(0x6C, 0x6C, 0x70));  // a grey that reads on the white rows
   nameLabel_->setFontSize(15);
   pushSwitch_ = new Switch(contentView());
   pushSwitch_->setObjectName("pushSwitch");
