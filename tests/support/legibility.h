@@ -130,7 +130,9 @@ inline const Texts& texts() {
     QString sources;
     for (const auto& d : platform::resourceDirectories())
       if (QDir(QString::fromStdString(d) + "/../src/platform").exists()) sources = QString::fromStdString(d) + "/../src";
-    static const QRegularExpression literal(R"re("((?:[^"\\\n]|\\.)*)")re");
+    // An ordinary literal, not a raw one: moc reads this header with the test files and takes a
+    // raw string's quotes for the start of a string, losing the rest of the namespace.
+    static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
     if (!sources.isEmpty()) {
       QDirIterator it(sources, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
       while (it.hasNext()) {
