@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockRecordText.h"
 #include "MainInterface/DetailViewControllers/DoorLock/UserEditingViewController.h"
 #include "lock_screens_stage.h"
 #include "support/screen_checks.h"
@@ -47,7 +48,7 @@ class LockUsersTest : public LockScreensTest {
 TEST_F(LockUsersTest, UsersAreListedByNumber) {
   auto& tools = DoorLockTools::defaultTools();
   tools.saveUserTolocalFileWithDeviceInfo(*lock, "10", "Tenant");
-  tools.saveUserTolocalFileWithDeviceInfo(*lock, "2", "2号用户");
+  tools.saveUserTolocalFileWithDeviceInfo(*lock, "2", lintel::doorlock::defaultLockUserNickname("2"));
   tools.saveUserTolocalFileWithDeviceInfo(*lock, "1", "Grandma");
   openUsers();
   using Row = std::pair<QString, QString>;

@@ -64,7 +64,7 @@ TEST_F(LockViewsTest, TheOverlayAnswersOnceThenFadesAndGoes) {
   for (const Case& c : {Case{"cancelButton", {0}}, Case{"sureButton", {1}}}) {
     SCOPED_TRACE(c.button);
     Answers answers;
-    auto* overlay = new QRSureOrNotAlertView(QStringLiteral("确定删除该设备吗？"));
+    auto* overlay = new QRSureOrNotAlertView(text("sureToDeleteTheDevice"));
     overlay->setDelegate(&answers);
     overlay->showInViewController(nullptr);
     settle();
