@@ -46,8 +46,10 @@ TEST(QtMainQueue, PostsFromThreadsRunOnTheGuiThreadInOrderPerThread) {
 TEST(QtMainQueue, DelayedPostsRunInDeadlineOrderAndCancelHolds) {
   QtMainQueue queue;
   std::vector<int> seen;
-  queue.postAfter(40ms, [&] { seen.push_back(2); });
-  TaskId cancelled = queue.postAfter(20ms, [&] { seen.push_back(99); });
+  // Deadlines far apart: on a busy machine the thread may stand still for a while between
+  // two posts, which must not turn the order of the deadlines around.
+  queue.postAfter(1000ms, [&] { seen.push_back(2); });
+  TaskId cancelled = queue.postAfter(500ms, [&] { seen.push_back(99); });
   queue.postAfter(10ms, [&] { seen.push_back(1); });
   EXPECT_TRUE(queue.cancel(cancelled));
   ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));

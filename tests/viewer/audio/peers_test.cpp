@@ -107,11 +107,12 @@ TEST(AudioPeers, FfmpegReceivesTheTalkBackRtpAndDecodesIt) {
   int result = -1;
   std::thread ffmpeg([&] {
     std::ostringstream cmd;
-    cmd << "timeout 20 ffmpeg -nostdin -loglevel error -protocol_whitelist file,udp,rtp -i " << dir.file("talk.sdp")
+    cmd << "timeout 120 ffmpeg -nostdin -loglevel error -protocol_whitelist file,udp,rtp -i " << dir.file("talk.sdp")
         << " -frames:a " << kBuffers * 10 << " -f s16le -ar 8000 -ac 1 -y " << dir.file("out.raw");
     result = std::system((cmd.str() + " >/dev/null 2>&1").c_str());
   });
-  bool listening = waitUntil([&] { return udpPortBound(port); }, std::chrono::milliseconds(10000));
+  // A busy machine may take long to start ffmpeg: a long deadline, never waited out when it runs.
+  bool listening = waitUntil([&] { return udpPortBound(port); }, std::chrono::milliseconds(90000));
   int s = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;

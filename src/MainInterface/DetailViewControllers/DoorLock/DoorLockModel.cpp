@@ -276,6 +276,8 @@ void DoorLockModel::mergerArray() {
     if (!from || newest == 0) break;
     Value record = from->front();
     from->erase(std::remove(from->begin(), from->end(), record), from->end());
+    // A record an earlier page of this round holds already (a page asked twice) is not listed again.
+    if (std::find(dataArray_.begin(), dataArray_.end(), record) != dataArray_.end()) continue;
     page.push_back(std::move(record));
   }
   dataArray_.insert(dataArray_.end(), page.begin(), page.end());

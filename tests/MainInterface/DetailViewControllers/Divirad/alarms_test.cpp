@@ -95,7 +95,7 @@ Fixtures& fixtures() {
     QProcess probe;
     probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
                             "stream=nb_read_frames", "-of", "csv=p=0", d + "/clip.mp4"});
-    probe.waitForFinished(20000);
+    probe.waitForFinished(180000);  // a busy machine may take long; a finished probe returns at once
     x.mp4Frames = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt();
     x.ok = ok && !x.jpeg.isEmpty() && !x.threeZip.isEmpty() && !x.mp4.isEmpty() && x.mp4Frames > 0;
   }

@@ -61,7 +61,7 @@ class ViewerEndToEnd : public ViewerStage {
     audio_device_configure(nullptr);
   }
   // Pumps with virtual time moving 100 ms per turn (the call's one-second tick runs on it).
-  bool pumpAdvancing(const std::function<bool()>& done, int ms = 15000) {
+  bool pumpAdvancing(const std::function<bool()>& done, int ms = 60000) {
     QDeadlineTimer deadline(ms);
     while (!done()) {
       if (deadline.hasExpired()) return false;

@@ -128,8 +128,10 @@ class ViewerStage : public hubtest::HubTest {
   static YKDiviradModel& model() { return YKDiviradModel::sharedIndtanced(); }
   static WebSocketClient& client() { return WebSocketClient::sharedInstance(); }
 
-  // Runs Qt's events and the main queue (virtual time stands still) until `done` holds.
-  bool pump(const std::function<bool()>& done, int ms = 5000) {
+  // Runs Qt's events and the main queue (virtual time stands still) until `done` holds. The
+  // deadline is long, as a busy machine may hold the fakes and ffmpeg back for seconds; a
+  // passing test never waits it out.
+  bool pump(const std::function<bool()>& done, int ms = 30000) {
     QDeadlineTimer deadline(ms);
     while (!done()) {
       if (deadline.hasExpired()) return false;

@@ -389,6 +389,15 @@ TEST_F(LockCloudTest, OverlappingRefreshesListEachRecordOnce) {
     for (const auto& call : calls) ASSERT_TRUE(call.first && call.first->size() <= expected.size());
     calls.clear();
   }
+  // The newest page asked once more within the round (two pulls that overlap) adds nothing.
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  model.loadLockHistorDataWithEndDate(now);
+  model.loadAlarmHistoryDataWithEndDate(now);
+  model.loadLowPowerHistoryDataWithEndDate(now);
+  ASSERT_TRUE(waitCalls(1));
+  ASSERT_TRUE(calls.back().first.has_value());
+  EXPECT_EQ(times(plainRecords(*calls.back().first)),
+            (std::vector<std::int64_t>{kBase + 400, kBase + 300, kBase + 200, kBase + 100, kBase + 50, kBase}));
 }
 
 TEST_F(LockCloudTest, WithoutAnAccountTheGatewayIsAskedForIt) {

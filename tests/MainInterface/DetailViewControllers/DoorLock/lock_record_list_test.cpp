@@ -81,7 +81,9 @@ TEST_F(LockRecordListTest, APullUpPagesBelowAFileRecordAndThenSaysThereIsNoMore)
   DoorLockTools::defaultTools().saveDoorLockHistoryArray(Array{opRecord("9", "opened", kBase + 2401)}, *lock);
   openList();
   ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 21);
-  EXPECT_EQ(rowUsers().first(), "9");
+  auto* top = static_cast<DeviceHistoryCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->userIdLabel()->text(), "9");
   const auto pullUpAtTheEnd = [&] {
     const int last = list->tableView()->numberOfRowsInSection(0) - 1;
     list->tableView()->scrollToRowAtIndexPath({0, last}, lintel::platform::ScrollPosition::Bottom, false);
