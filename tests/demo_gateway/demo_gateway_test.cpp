@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -15,6 +16,11 @@
 #include "gateway/JNI_iOS_SDK.h"
 #include "gateway/recording_delegate.h"
 #include "platform/manual_loop.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator (sanitizer/allocator_interface.h, not installed with GCC 12).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace std::chrono_literals;
 using lintel::demo::DemoDevice;
@@ -26,8 +32,12 @@ using lintel::gateway::testing::RecordingDelegate;
 
 namespace {
 
-// Resident memory of this process, in kB.
+// Resident memory of this process, in kB. Under AddressSanitizer freed blocks wait in its
+// quarantine, so the resident size grows by design: there the live heap is measured instead.
 long residentKb() {
+#if defined(__SANITIZE_ADDRESS__)
+  return long(__sanitizer_get_current_allocated_bytes() / 1024);
+#endif
   std::ifstream status("/proc/self/status");
   std::string key;
   long value = 0;

@@ -384,7 +384,11 @@ TableView::TableView(TableViewStyle style, QWidget* parent) : QScrollArea(parent
   setBackgroundColor(style == TableViewStyle::Grouped ? kGroupedBackground : QColor(Qt::white));
 }
 
-TableView::~TableView() = default;
+TableView::~TableView() {
+  // The pull controls are the table's: parentless until they first show, they would outlive it.
+  delete refreshHeader_.data();
+  delete refreshFooter_.data();
+}
 
 void TableView::setBackgroundColor(QColor c) {
   QPalette pal = palette();

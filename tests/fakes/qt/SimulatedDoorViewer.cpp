@@ -118,6 +118,9 @@ SimulatedDoorViewer::SimulatedDoorViewer(FakeKitCloud& cloud, Options options)
 SimulatedDoorViewer::~SimulatedDoorViewer() {
   stopStreaming();
   stopP2P();
+  // The packet pool of the path (every packet is back once the path is gone).
+  if (poolMade_) ref_pool_destroy(&pool_);
+  poolMade_ = false;
   cloud_.setViewer(nullptr);
 }
 

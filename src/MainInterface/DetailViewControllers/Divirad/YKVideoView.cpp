@@ -171,13 +171,17 @@ void YKVideoView::setTimer() {
   if (timer_) return;
   secondCount_ = 0;
   std::weak_ptr<bool> alive = alive_;
-  std::function<void()> tick;
+  // The pending tick keeps the schedule; the schedule holds itself only weakly (a cycle would
+  // never be freed).
   auto schedule = std::make_shared<std::function<void()>>();
-  *schedule = [this, alive, schedule] {
-    timer_ = mainQueue().postAfter(Millis(1000), [this, alive, schedule] {
+  std::weak_ptr<std::function<void()>> weakSchedule = schedule;
+  *schedule = [this, alive, weakSchedule] {
+    auto self = weakSchedule.lock();
+    if (!self) return;
+    timer_ = mainQueue().postAfter(Millis(1000), [this, alive, self] {
       if (!alive.lock()) return;
       upDateTime();
-      (*schedule)();
+      (*self)();
     });
   };
   (*schedule)();
