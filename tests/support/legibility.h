@@ -269,7 +269,8 @@ inline std::optional<ShownText> shownText(const QWidget* w) {
     const QFontMetrics fm(t.font);
     const int flags = int(l->alignment()) | (t.wraps ? Qt::TextWordWrap : 0);
     // One line of a kit label is drawn elided to its box.
-    t.rect = fm.boundingRect(box, flags, t.elides ? fm.elidedText(t.text, Qt::ElideRight, box.width()) : t.text);
+    const bool whole = !t.elides || fm.horizontalAdvance(t.text) <= box.width();
+    t.rect = fm.boundingRect(box, flags, whole ? t.text : fm.elidedText(t.text, Qt::ElideRight, box.width()));
     t.room = box.width();
     t.available = l->rect();
     return t;
@@ -491,7 +492,8 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
                              " x " + std::to_string(glyphs.height()));
     }
     if (t.elides && !t.text.isEmpty()) {
-      const QString drawn = QFontMetrics(t.font).elidedText(t.text, Qt::ElideRight, t.room);
+      const QFontMetrics fm(t.font);
+      const QString drawn = fm.horizontalAdvance(t.text) <= t.room ? t.text : fm.elidedText(t.text, Qt::ElideRight, t.room);
       if (drawn.isEmpty() || drawn == QString(QChar(0x2026)))
         fault(w, t.text, "its text has " + std::to_string(t.room) + " points: nothing of it shows");
     }

@@ -127,7 +127,11 @@ void Label::paintEvent(QPaintEvent* e) {
   p.setFont(f);
   p.setPen(textColor());
   if (lines_ == 1) {
-    QString t = QFontMetrics(f).elidedText(text(), Qt::ElideRight, contentsRect().width());
+    // What fits by its advance is drawn whole (elidedText would cut an exact fit).
+    const QFontMetrics fm(f);
+    const QString t = fm.horizontalAdvance(text()) <= contentsRect().width()
+                          ? text()
+                          : fm.elidedText(text(), Qt::ElideRight, contentsRect().width());
     p.drawText(contentsRect(), int(alignment()), t);
   } else {
     p.drawText(contentsRect(), int(alignment()) | Qt::TextWordWrap, text());

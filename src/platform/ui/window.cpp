@@ -1,5 +1,6 @@
 #include "platform/ui/window.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QDateTime>
 #include <QPainter>
@@ -61,9 +62,14 @@ Window::Window(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
-  // Fields' placeholders in the kit's secondary grey (Qt's own grey reads at 4:1 on white).
-  pal.setColor(QPalette::PlaceholderText, kSecondaryTextColor);
   setPalette(pal);
+  // Fields' placeholders in the kit's secondary grey (Qt's own grey reads at 4:1 on white),
+  // for every widget made from now on.
+  if (QApplication::palette().color(QPalette::PlaceholderText) != kSecondaryTextColor) {
+    QPalette app = QApplication::palette();
+    app.setColor(QPalette::PlaceholderText, kSecondaryTextColor);
+    QApplication::setPalette(app);
+  }
   resize(375, 667);
   statusBar_ = new StatusBarView(this);
   statusBar_->setGeometry(0, 0, width(), kStatusBarHeight);

@@ -9,6 +9,7 @@
 #include "platform/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/text_style.h"
 
 using namespace lintel::platform;
 
@@ -126,6 +127,12 @@ void HubTileTabViewController::setTheNavigationView() {
   button->setTitle(hub()->theCurrentLoginMode() == 1 ? text("add") : text("config"));
   button->setTitleColor(Qt::white);
   autoFitFontSizeToFitTheButtonWithscale(button, 0.6);
+  if (button->font().pixelSize() < lintel::platform::kLeastFontSize) {
+    // A title the formula would shrink past reading ("Settings") keeps the least legible size.
+    QFont f = button->font();
+    f.setPixelSize(lintel::platform::kLeastFontSize);
+    button->setFont(f);
+  }
   button->setBorder(0.5, Qt::transparent);
   button->setCornerRadius(5);
   connect(button, &Button::touchUpInside, this, [this] { editButtonClidk(); });

@@ -134,14 +134,16 @@ TEST_F(DeviceTabTest, TheTabReadsWellOnAPhone) {
   EXPECT_GT(rowGap, 0);
   EXPECT_EQ(tiles.front().top() - barBottom, rowGap);
 
-  // Tab titles: white, the selected one red, at the platform's size, over the gateway blue.
+  // Tab titles: white, the selected one a light red, at the platform's size, both readable
+  // over the gateway blue.
   TabBar* bar = hub->tabBar();
   EXPECT_EQ(bar->unselectedItemTintColor(), QColor(Qt::white));
-  EXPECT_EQ(bar->tintColor(), QColor(Qt::red));
+  EXPECT_EQ(bar->tintColor(), QColor(0xFF, 0xB3, 0xB3));
   EXPECT_EQ(TabBar::kTitleSize, 10);
   const QImage shot = window->grab().toImage();
   const QColor barColour = shot.pixelColor(inWindow(bar).topLeft() + QPoint(2, 2));
   EXPECT_GE(lintel::testing::contrastRatio(bar->unselectedItemTintColor(), barColour), 4.5);
+  EXPECT_GE(lintel::testing::contrastRatio(bar->tintColor(), barColour), 4.5);
   lintel::testing::screenshot(window.get(), "device_tab_phone");
 
   // The manager sheet: no empty band above its first choice.

@@ -154,7 +154,7 @@ TEST_F(HistoryRowTest, LocalLockRecords) {
   EXPECT_EQ(cell.actionLabel()->text(), "指纹开锁");
   EXPECT_EQ(cell.timeLabel()->text(), "1970-01-01 01:00:00");
   EXPECT_EQ(cell.userIdLabel()->textColor(), QColor(Qt::black));
-  EXPECT_EQ(cell.timeLabel()->textColor(), QColor(127, 127, 127));
+  EXPECT_EQ(cell.timeLabel()->textColor(), QColor(0x6C, 0x6C, 0x70));
   EXPECT_EQ(cell.iconImgName(), "icon_device_door_lock_open");
 
   cell.fillWithDict({{"type", Value("1")}, {"userID", Value("5")}, {"operation", Value("胁迫开锁")},

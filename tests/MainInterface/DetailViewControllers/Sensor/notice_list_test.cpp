@@ -9,6 +9,7 @@
 #include "platform/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
+#include "platform/ui/text_style.h"
 #include "support/ui_test.h"
 
 using lintel::platform::Application;
@@ -79,8 +80,9 @@ TEST_F(NoticeListTest, ListsNewestFirstAndATapOnARowClearsAll) {
   EXPECT_EQ(r[2]->textLabel()->text(), "A");
   EXPECT_EQ(r[2]->typeLabel()->text(), "2026-12-12 10:00:00");
   EXPECT_EQ(r[0]->reuseIdentifier(), "localAlertNotificationCell");
-  EXPECT_EQ(r[1]->textLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
-  EXPECT_EQ(r[1]->typeLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
+  // Alarms in the deep red that reads on the white rows.
+  EXPECT_EQ(r[1]->textLabel()->palette().color(QPalette::WindowText), lintel::platform::kDestructiveColor);
+  EXPECT_EQ(r[1]->typeLabel()->palette().color(QPalette::WindowText), lintel::platform::kDestructiveColor);
   EXPECT_EQ(r[0]->textLabel()->palette().color(QPalette::WindowText), QColor(Qt::black));
   // The header as laid out for the window.
   const int w = window->width();
