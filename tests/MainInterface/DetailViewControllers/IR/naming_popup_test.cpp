@@ -1,4 +1,6 @@
 // The naming pop-up in its three modes.
+#include <QPointer>
+
 #include "MainInterface/DetailViewControllers/IR/IRAddAlertView.h"
 #include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 #include "ir_screens_fixture.h"
@@ -101,14 +103,15 @@ TEST_F(NamingPopUp, ADeviceNamedAgainIsRenamedInPlace) {
 }
 
 TEST_F(NamingPopUp, ButtonModeNeedsADelegate) {
-  IRAddAlertView* p = IRAddAlertView::instanceIRAddAlertView();
+  // The pop-up goes once it has faded out: held weakly.
+  QPointer<IRAddAlertView> p = IRAddAlertView::instanceIRAddAlertView();
   p->showWithAddOneButton();
   EXPECT_EQ(p->titleLabel()->text(), "添加按键");
   nameInPopUp("开关");
   EXPECT_TRUE(p->isShown());
   p->setAddOneBtnDelegate(&recorder);
   nameInPopUp("开关");
-  EXPECT_FALSE(p->isShown());
+  EXPECT_TRUE(!p || !p->isShown());
   EXPECT_EQ(recorder.titles, QStringList{"开关"});
   EXPECT_TRUE(toasts().isEmpty());
 }
@@ -116,14 +119,15 @@ TEST_F(NamingPopUp, ButtonModeNeedsADelegate) {
 TEST_F(NamingPopUp, RoomModeAddsTheRoomAndSavesThroughTheOpenScreen) {
   auto rooms = std::make_shared<IRSceneList>(IRSceneList{room("卧室", 0)});
   // Without a screen to save through: added in memory, no toast, no going back.
-  IRAddAlertView* p = IRAddAlertView::instanceIRAddAlertView();
+  // The pop-up goes once it has faded out: held weakly.
+  QPointer<IRAddAlertView> p = IRAddAlertView::instanceIRAddAlertView();
   p->setGoBackDelegate(&recorder);
   p->showWithAddSceneByType(4, rooms);
   EXPECT_EQ(p->titleLabel()->text(), "添加房间:厨房");
   nameInPopUp("卧室");
   EXPECT_EQ(toasts().last(), "已有同名的房间");
   nameInPopUp("厨房");
-  EXPECT_FALSE(p->isShown());
+  EXPECT_TRUE(!p || !p->isShown());
   ASSERT_EQ(rooms->size(), 2u);
   EXPECT_NE(dynamic_cast<IRSceneKitchenRoom*>(rooms->back().get()), nullptr);
   EXPECT_EQ(rooms->back()->IRSceneName(), "厨房");
