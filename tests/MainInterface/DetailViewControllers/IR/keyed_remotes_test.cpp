@@ -2,6 +2,7 @@
 // set-top box), offscreen against the fake cloud relay: their keys and titles in both modes, the
 // complete key naming and saving the device under its type, a saved device's key sending its
 // frame, the fan's grid at 320 x 568 in both orientations, and the learning prompt's late hide.
+#include <algorithm>
 #include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -204,7 +205,9 @@ TEST_F(KeyedRemotes, TheFansKeyTextIsSevenTenthsOfTheFittedSize) {
     }
     ASSERT_GT(fitted, 10) << c.what;  // the key is large enough for the rule to matter
     for (int tag : {1, 3, 22, 30})
-      EXPECT_EQ(fan->keyWithTag(tag)->font().pixelSize(), std::lround(0.7 * fitted)) << c.what << " key " << tag;
+      // Seven tenths of the fitted size, never below the least legible size of 9.
+      EXPECT_EQ(fan->keyWithTag(tag)->font().pixelSize(), std::max(9L, std::lround(0.7 * fitted)))
+          << c.what << " key " << tag;
   }
 }
 
