@@ -17,6 +17,9 @@ using lintel::history::text;
 
 namespace {
 
+// Alarm lines: a red that reads at 4.5:1 on white and on the lock screen's grey.
+const QColor kAlarmRed(0xA0, 0x00, 0x10);
+
 const QColor kGrey(0x6C, 0x6C, 0x70);  // the time line's grey, dark enough to read on white
 
 // "%@:%@" and its kin, with texts that are never read as formats.
@@ -279,17 +282,17 @@ void DeviceHistoryCell::fillWithDict(const Dictionary& dict) {
     userIdLabel_->setText(QString::fromStdString(field("alarmType").toString()));
     actionLabel_->clear();
     timeLabel_->setText(time);
-    userIdLabel_->setTextColor(Qt::red);
-    timeLabel_->setTextColor(Qt::red);
+    userIdLabel_->setTextColor(kAlarmRed);
+    timeLabel_->setTextColor(kAlarmRed);
     setIconImg(QStringLiteral("icon_warning_record"));
   } else {
     userIdLabel_->setText(nicknameFor(userID));
     actionLabel_->setText(QString::fromStdString(field("operation").toString()));
     timeLabel_->setText(time);
     if (field("type").toInteger(0) != 0) {
-      userIdLabel_->setTextColor(Qt::red);
-      actionLabel_->setTextColor(Qt::red);
-      timeLabel_->setTextColor(Qt::red);
+      userIdLabel_->setTextColor(kAlarmRed);
+      actionLabel_->setTextColor(kAlarmRed);
+      timeLabel_->setTextColor(kAlarmRed);
       setIconImg(QStringLiteral("icon_warning_record"));
     } else {
       userIdLabel_->setTextColor(Qt::black);

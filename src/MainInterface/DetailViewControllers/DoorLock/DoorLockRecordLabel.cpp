@@ -3,12 +3,15 @@
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
 #include "gateway/GatewayModels.h"
+#include "platform/ui/text_style.h"
 
 using namespace lintel::platform;
 
 namespace {
 
-const QColor kDarkGrey(Qt::darkGray);
+// Dark enough to read on the lock screen's grey ground.
+const QColor kDarkGrey(lintel::platform::kGroupedTextColor);
+const QColor kAlarmRed(0xA0, 0x00, 0x10);
 
 Value field(const Dictionary& dict, const char* key) {
   auto it = dict.find(key);
@@ -56,8 +59,8 @@ void DoorLockRecordLabel::setLabelWithUsers(const Dictionary& users, const Dicti
     userIdLabel_->setText(QString::fromStdString(field(dictionary, "alarmType").toString()));
     timeLabel_->setText(time);
     operationLabel_->setText(QString());
-    userIdLabel_->setTextColor(Qt::red);
-    timeLabel_->setTextColor(Qt::red);
+    userIdLabel_->setTextColor(kAlarmRed);
+    timeLabel_->setTextColor(kAlarmRed);
     return;
   }
   // The nickname when the users file names this user, else the number itself.
@@ -66,9 +69,9 @@ void DoorLockRecordLabel::setLabelWithUsers(const Dictionary& users, const Dicti
   operationLabel_->setText(QString::fromStdString(field(dictionary, "operation").toString()));
   timeLabel_->setText(time);
   if (field(dictionary, "type").toInteger(0) != 0) {
-    userIdLabel_->setTextColor(Qt::red);
-    operationLabel_->setTextColor(Qt::red);
-    timeLabel_->setTextColor(Qt::red);
+    userIdLabel_->setTextColor(kAlarmRed);
+    operationLabel_->setTextColor(kAlarmRed);
+    timeLabel_->setTextColor(kAlarmRed);
   } else {
     userIdLabel_->setTextColor(Qt::black);
     operationLabel_->setTextColor(Qt::black);

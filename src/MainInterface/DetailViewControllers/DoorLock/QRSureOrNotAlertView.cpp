@@ -6,6 +6,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
+#include "platform/ui/text_style.h"
 
 using namespace lintel::platform;
 
@@ -13,7 +14,8 @@ namespace {
 QString textOf(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 const QColor kBackdrop(0, 0, 0, 102);
-const QColor kButtonTitle(132, 253, 252);
+// The buttons lie on the pop-up's white ground: the kit's readable blue.
+const QColor kButtonTitle(lintel::platform::kTintTextColor);
 constexpr double kFadeSeconds = 0.3;
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/user_defaults.h"
+#include "platform/ui/text_style.h"
 
 using namespace lintel::platform;
 
@@ -223,7 +224,7 @@ void TheDoorLockViewController::addSubViews() {
     *l = new Label(middleView_);
     (*l)->setObjectName(QString::fromLatin1(labelName));
     (*l)->setText(text(titleKey));
-    (*l)->setTextColor(Qt::darkGray);
+    (*l)->setTextColor(lintel::platform::kGroupedTextColor);
     (*l)->setAlignment(Qt::AlignCenter);
   };
   buttonWithLabel("instantMessageButton", "instantMessageLabel", "doorlockInstantMessage", &instantMessageButton_,
@@ -259,7 +260,7 @@ void TheDoorLockViewController::addSubViews() {
   bottomLabel_->setObjectName(QStringLiteral("bottomLabel"));
   bottomLabel_->setText(text("pressActivity"));
   bottomLabel_->setFontSize(18);
-  bottomLabel_->setTextColor(Qt::darkGray);
+  bottomLabel_->setTextColor(lintel::platform::kGroupedTextColor);
   bottomLabel_->setAlignment(Qt::AlignCenter);
   bottomLabel_->setAdjustsFontSizeToFitWidth(true);
 

@@ -144,8 +144,8 @@ TEST_F(HistoryRowTest, LocalLockRecords) {
   EXPECT_EQ(cell.userIdLabel()->text(), "撬锁告警");
   EXPECT_EQ(cell.actionLabel()->text(), "");
   EXPECT_EQ(cell.timeLabel()->text(), "2024-06-10 11:00:00");
-  EXPECT_EQ(cell.userIdLabel()->textColor(), QColor(Qt::red));
-  EXPECT_EQ(cell.timeLabel()->textColor(), QColor(Qt::red));
+  EXPECT_EQ(cell.userIdLabel()->textColor(), QColor(0xA0, 0x00, 0x10));  // the readable red
+  EXPECT_EQ(cell.timeLabel()->textColor(), QColor(0xA0, 0x00, 0x10));  // the readable red
   EXPECT_EQ(cell.iconImgName(), "icon_warning_record");
 
   cell.fillWithDict({{"type", Value("0")}, {"userID", Value("6")}, {"operation", Value("指纹开锁")},
@@ -160,7 +160,7 @@ TEST_F(HistoryRowTest, LocalLockRecords) {
   cell.fillWithDict({{"type", Value("1")}, {"userID", Value("5")}, {"operation", Value("胁迫开锁")},
                      {"time", Value("1718010000")}});
   EXPECT_EQ(cell.userIdLabel()->text(), "Dad");
-  EXPECT_EQ(cell.actionLabel()->textColor(), QColor(Qt::red));
+  EXPECT_EQ(cell.actionLabel()->textColor(), QColor(0xA0, 0x00, 0x10));  // the readable red
   EXPECT_EQ(cell.iconImgName(), "icon_warning_record");
 }
 

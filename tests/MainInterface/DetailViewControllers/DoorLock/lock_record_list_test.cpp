@@ -253,7 +253,8 @@ TEST_F(LockScreensTest, RecordLabelLines) {
     QString user, operation, time;
     QColor userColour, operationColour, timeColour;
   };
-  const QColor black(Qt::black), red(Qt::red), grey(Qt::darkGray);
+  // The readable red and grey of the record lines.
+  const QColor black(Qt::black), red(0xA0, 0x00, 0x10), grey(0x5E, 0x5E, 0x63);
   const lintel::platform::Value alarm =
       lintel::platform::Dictionary{{"alarmType", "Tamper"}, {"time", "1500000000"}, {"type", "1"}, {"userID", "-1"}};
   const Case cases[] = {
