@@ -38,6 +38,7 @@ class LiveViewHost : public lintel::platform::View {
     unlock_->setObjectName(QStringLiteral("hostUnlock"));
     unlock_->setGeometry(150, 100, 80, 40);
     unlock_->setTitle(QStringLiteral("unlock"));
+    unlock_->setTitleColor(Qt::white);  // readable on the dark host
     QObject::connect(unlock_, &lintel::platform::Button::touchUpInside, this, [this] { showPanel(); });
   }
   void showPanel() {
