@@ -18,6 +18,7 @@
 #include "platform/strings.h"
 #include "platform/ui/controls.h"
 #include "viewer/display/qt/IOSDisplayView.h"
+#include "support/screen_checks.h"
 #include "support/outside_services.h"
 #include "support/temp_dir.h"
 
@@ -39,18 +40,7 @@ TEST_F(DemoApp, LogsInWithTheDemoAccountAndShowsTheHousehold) {
 
 namespace {
 
-// The share of the pixels of `image` that are not black.
-double notBlack(const QImage& image) {
-  if (image.isNull()) return 0;
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  qint64 lit = 0;
-  for (int y = 0; y < rgb.height(); ++y)
-    for (int x = 0; x < rgb.width(); ++x) {
-      const QRgb p = rgb.pixel(x, y);
-      lit += qRed(p) + qGreen(p) + qBlue(p) > 48;
-    }
-  return double(lit) / (double(rgb.width()) * rgb.height());
-}
+using lintel::testing::notBlack;
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
 #include "platform/folders.h"
 #include "platform/ui/tab_bar_controller.h"
+#include "support/screen_checks.h"
 #include "support/temp_dir.h"
 #include "support/ui_test.h"
 #include "viewer/Call/CallEngineMedia.h"
@@ -43,18 +44,7 @@ using lintel::testing::windowRelease;
 
 namespace {
 
-// The share of the pixels of `image` that are not black.
-double notBlack(const QImage& image) {
-  if (image.isNull()) return 0;
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  qint64 lit = 0;
-  for (int y = 0; y < rgb.height(); ++y)
-    for (int x = 0; x < rgb.width(); ++x) {
-      const QRgb p = rgb.pixel(x, y);
-      lit += qRed(p) + qGreen(p) + qBlue(p) > 48;
-    }
-  return double(lit) / (double(rgb.width()) * rgb.height());
-}
+using lintel::testing::notBlack;
 
 class DemoViewersTest : public ViewerStage {
  protected:

@@ -68,4 +68,17 @@ inline ::testing::AssertionResult notBlank(const QImage& picture, int minColours
   return ::testing::AssertionSuccess();
 }
 
+inline // The share of the pixels of `image` that are not black.
+double notBlack(const QImage& image) {
+  if (image.isNull()) return 0;
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  qint64 lit = 0;
+  for (int y = 0; y < rgb.height(); ++y)
+    for (int x = 0; x < rgb.width(); ++x) {
+      const QRgb p = rgb.pixel(x, y);
+      lit += qRed(p) + qGreen(p) + qBlue(p) > 48;
+    }
+  return double(lit) / (double(rgb.width()) * rgb.height());
+}
+
 }  // namespace lintel::testing
