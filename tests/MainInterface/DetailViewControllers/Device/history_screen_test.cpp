@@ -67,14 +67,23 @@ class HistoryScreenTest : public lintel::testing::UiTest {
     window->makeKeyAndVisible();
     settle();
   }
-  // Waits until the cloud has had `n` requests and the screen has taken the last answer.
+  // Waits until the cloud has had `n` requests and the screen has taken the last answer, and
+  // lets the HUD's fading shade leave: it takes every touch until then, so a person waits too.
   bool answered(int n) {
     return QTest::qWaitFor(
-        [&] {
-          settle();
-          return cloud->requests().size() >= n && !LYHudView::defaultHudView()->isShowing();
-        },
-        5000);
+               [&] {
+                 settle();
+                 return cloud->requests().size() >= n && !LYHudView::defaultHudView()->isShowing();
+               },
+               5000) &&
+           hudGone();
+  }
+  bool hudGone() {
+    for (int step = 0; step < 40; ++step, advance(50)) {
+      const QWidget* shade = LYHudView::defaultHudView()->shade();
+      if (!shade || !shade->parentWidget()) return true;
+    }
+    return false;
   }
   template <class T>
   T* find(const char* name) {

@@ -95,6 +95,9 @@ TEST_F(TilesTest, DeviceTilesShowNameStateDotAndBadge) {
   EXPECT_EQ(tile(1)->badgeView()->badgeValue(), "");
   EXPECT_EQ(tile(1)->deviceStatusView()->backgroundColor(), QColor(0xD3, 0xD3, 0xD3));
   EXPECT_EQ(tile(0)->titleLabel()->textColor(), QColor(Qt::black));
+  // The picture of the two tiles: taken now, since the tap on the lock below opens the lock
+  // screen, which then slides in over them.
+  screenshot(window.get(), "tiles_devices");
   // A tile is filled once: a second fill changes neither title nor picture, only the mode colour.
   hub->setTheCurrentLoginMode(1);
   tile(0)->fillItemViewWithInfo({nullptr, nullptr, lock}, 2, screen, 1);
@@ -108,7 +111,6 @@ TEST_F(TilesTest, DeviceTilesShowNameStateDotAndBadge) {
   EXPECT_EQ(hub->deviceBadgeNumDictinary()[std::to_string(lamp->uId())], "3");
   tap(tile(1)->butt(), QPoint(20, 20));
   EXPECT_EQ(tile(1)->shownPicture(), "icon_device_door_lock");
-  screenshot(window.get(), "tiles_devices");
 }
 
 TEST_F(TilesTest, ATapTogglesBySwitchingTheLowestBit) {

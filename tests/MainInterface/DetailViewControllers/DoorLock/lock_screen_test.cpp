@@ -11,6 +11,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockHistoryViewController.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockRecordText.h"
 #include "MainInterface/DetailViewControllers/DoorLock/TheDoorLockViewController.h"
 #include "MainInterface/DetailViewControllers/Sensor/GatewayCloud.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
@@ -265,16 +266,18 @@ TEST_F(LockScreenTest, RecordLinesFollowTheRecordFile) {
   EXPECT_EQ(screen->datasource().size(), 1u);
   EXPECT_EQ(screen->recordLabel(1)->operationLabel()->text(), "keypad");
   EXPECT_TRUE(screen->recordLabel(2)->operationLabel()->text().isEmpty());
-  // The hub stores three more, then passes the event on.
+  // The hub stores three more, then passes the event on. An alarm is stored as its text,
+  // as the hub stores it (an anti-prying alarm, code 4).
+  const std::string alarm = lintel::doorlock::lockAlarmText(4).value();
   tools.saveDoorLockOpenReportWithDevice(*lock, "2", "card", false);
-  tools.saveDoorLockAlarmReportWithDevice(*lock, "tamper");
+  tools.saveDoorLockAlarmReportWithDevice(*lock, alarm);
   tools.saveDoorLockOpenReportWithDevice(*lock, "3", "finger", false);
   tools.saveUserTolocalFileWithDeviceInfo(*lock, "3", "Grandpa");
   report({0x01, 0x00, 0x03, 0x02, 0x03, 0x00, 0, 0, 0, 0, 0, 0});
   EXPECT_EQ(screen->datasource().size(), 4u);
   EXPECT_EQ(screen->recordLabel(1)->operationLabel()->text(), "finger");
   EXPECT_EQ(screen->recordLabel(1)->userIdLabel()->text(), "Grandpa");  // named by the users file
-  EXPECT_EQ(screen->recordLabel(2)->userIdLabel()->text(), "tamper");
+  EXPECT_EQ(screen->recordLabel(2)->userIdLabel()->text(), QString::fromStdString(alarm));
   EXPECT_EQ(screen->recordLabel(3)->operationLabel()->text(), "card");
   EXPECT_EQ(screen->recordLabel(3)->userIdLabel()->text(), "2");
   EXPECT_TRUE(lintel::testing::shownInside(window->findChild<QWidget*>("leftBarButton"), window.get()));

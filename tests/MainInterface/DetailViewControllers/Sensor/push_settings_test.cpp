@@ -140,13 +140,18 @@ TEST_F(PushSettings, TheLockRowFollowsTheCloudsAnswerAndItsSwitchRegistersOrUnre
 
 TEST_F(PushSettings, TheViewerRowSetsTheRingTagsAndAnAnswerAfterTheScreenChangesNothing) {
   auto* s = open();
+  // A tap on the row, then on the alert's button once it has faded in; the alert takes every
+  // touch until it has faded out, so the next tap waits for it to go.
   auto choose = [&](int button) {
     tap(row(s, 1));
     settle();
-    ASSERT_NE(s->viewerAlert(), nullptr);
-    EXPECT_EQ(s->viewerAlert()->title(), QString::fromUtf8("是否关闭猫眼门铃消息推送"));
-    s->viewerAlert()->clickButton(button);
-    settle();
+    QPointer<AlertView> alert = s->viewerAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), QString::fromUtf8("是否关闭猫眼门铃消息推送"));
+    advance(200);
+    tap(alert->findChild<QWidget*>(QStringLiteral("alertButton%1").arg(button)));
+    for (int step = 0; alert && step < 20; ++step) advance(50);
+    EXPECT_TRUE(alert.isNull());
   };
   choose(2);  // "关闭"
   EXPECT_EQ(defaults().stringForKey(PushSetViewController::kDiviradPushSetKey), "No");
