@@ -140,6 +140,13 @@ TEST_F(PushSettings, TheLockRowFollowsTheCloudsAnswerAndItsSwitchRegistersOrUnre
 
 TEST_F(PushSettings, TheViewerRowSetsTheRingTagsAndAnAnswerAfterTheScreenChangesNothing) {
   auto* s = open();
+  // The lock search's answer reloads the list: a person taps the rows once it is in.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        settle();
+        return s->dataArray()[0].name == QString::fromUtf8("门锁信息推送");
+      },
+      5000));
   // A tap on the row, then on the alert's button once it has faded in; the alert takes every
   // touch until it has faded out, so the next tap waits for it to go.
   auto choose = [&](int button) {
