@@ -279,6 +279,10 @@ void AlarmInfoViewController::showBottomView(bool shown) {
   const QRect area = view()->rect();
   mTableView_->setGeometry(0, 0, area.width(), std::max(0, shown ? area.height() - 50 : area.height()));
   bottomView_->setGeometry(0, area.height() - 50, area.width(), 50);
+  // Mark-read in the middle and delete at the right of the view's width as it is now (the bar
+  // may have been built before the view had its size).
+  markBtn_->move(area.width() / 2 - 60, 10);
+  deleteBtn_->move(area.width() - 100, 10);
   bottomView_->setVisible(shown);
   if (shown) bottomView_->raise();
 }

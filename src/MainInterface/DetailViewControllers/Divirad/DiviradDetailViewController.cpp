@@ -23,6 +23,8 @@ using namespace lintel::platform;
 namespace {
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 const QColor kSeparator(202, 202, 202);
+// The phone's dark grey (a third of white).
+const QColor kDarkGrey(0x55, 0x55, 0x55);
 
 QString batteryImage(int level) {
   if (level <= 9) return QStringLiteral("divirad_battery_level_0");
@@ -60,7 +62,7 @@ DiviradDetailView::DiviradDetailView(const QRect& frame, DiviradDetailViewContro
   nameLabel_->setObjectName(QStringLiteral("nameLabel"));
   nameLabel_->setGeometry(0, 0, int(w), 30);
   nameLabel_->setAlignment(Qt::AlignCenter);
-  nameLabel_->setTextColor(Qt::darkGray);
+  nameLabel_->setTextColor(kDarkGrey);
   nameLabel_->setFontSize(20);
   auto separator = [this, w](double y) {
     auto* line = new View(this);

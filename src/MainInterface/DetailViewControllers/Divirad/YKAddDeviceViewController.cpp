@@ -19,6 +19,8 @@ using namespace lintel::platform;
 
 namespace {
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+// The phone's dark grey (a third of white; Qt::darkGray is half and reads 3.5:1 on the light ground).
+const QColor kDarkGrey(0x55, 0x55, 0x55);
 }  // namespace
 
 // ---- the view -----------------------------------------------------------------------------------
@@ -31,7 +33,7 @@ YKAddView::YKAddView(const QRect& frame, ViewController*, QWidget* parent) : Vie
   introLabel_ = new Label(text("bindIntroduction"), this);
   introLabel_->setObjectName(QStringLiteral("introLabel"));
   introLabel_->setGeometry(0, 40, s, 40);
-  introLabel_->setTextColor(Qt::darkGray);
+  introLabel_->setTextColor(kDarkGrey);
   introLabel_->setAlignment(Qt::AlignCenter);
   introLabel_->setFontSize(14);
   introLabel_->setNumberOfLines(0);
@@ -58,6 +60,8 @@ YKAddView::YKAddView(const QRect& frame, ViewController*, QWidget* parent) : Vie
   qrIntroduce_->setFontSize(19, true);
   qrIntroduce_->setAlignment(Qt::AlignCenter);
   qrIntroduce_->setNumberOfLines(0);
+  // A longer translation shrinks into the line under the code rather than being cut.
+  qrIntroduce_->setAdjustsFontSizeToFitWidth(true);
 }
 
 void YKAddView::boundClick() { getWiFiSSid(); }

@@ -157,7 +157,7 @@ class AlarmsTest : public ViewerStage {
 
 TEST_F(AlarmsTest, TheListPagesBackInTimeAndOpensAnAlarm) {
   serveAlarms();
-  AlarmInfoViewController* list = openList();
+  QPointer<AlarmInfoViewController> list = openList();
   advance(499);
   EXPECT_EQ(requests("almlist"), 0);
   advance(1);
@@ -184,15 +184,20 @@ TEST_F(AlarmsTest, TheListPagesBackInTimeAndOpensAnAlarm) {
   EXPECT_TRUE(cell->unreadImg()->isVisible());
   screenshot(window.get(), QStringLiteral("alarm_list"));
 
-  // Opening A1 marks it read in the file before the picture screen shows.
+  // Opening A1 (once the tip is tapped away) marks it read in the file before the picture
+  // screen shows.
+  ASSERT_TRUE(tapTipsAway(list->view()));
   tap(cell);
   EXPECT_EQ(readMarks(), QStringList{"A1"});
   settle();
   advance(400);
-  EXPECT_NE(qobject_cast<PicShowController*>(nav->viewControllers().back()), nullptr);
+  ASSERT_NE(qobject_cast<PicShowController*>(nav->viewControllers().back()), nullptr);
   nav->popViewControllerAnimated(false);
   settle();
-  EXPECT_FALSE(qobject_cast<AlarmInfoCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}))->unreadImg()->isVisible());
+  ASSERT_TRUE(list);
+  cell = qobject_cast<AlarmInfoCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_FALSE(cell->unreadImg()->isVisible());
 
   // A refresh whose reply is empty empties the list, without a tip.
   cloud.setReply(QStringLiteral("almlist"), [](const QJsonObject&) {
@@ -257,6 +262,10 @@ TEST_F(AlarmsTest, EditingSelectsMarksAndDeletesThenDeletesAllAfterAsking) {
   tap(list->editBtn());
   ASSERT_TRUE(list->isEditing());
   EXPECT_TRUE(list->bottomView()->isVisible());
+  // The bar's buttons sit at the left, middle and right of the screen's width.
+  EXPECT_EQ(list->allSelectBtn()->geometry(), QRect(8, 10, 80, 30));
+  EXPECT_EQ(list->markBtn()->geometry(), QRect(375 / 2 - 60, 10, 100, 30));
+  EXPECT_EQ(list->deleteBtn()->geometry(), QRect(375 - 100, 10, 80, 30));
   // Select-all, then a page more arrives selected.
   tap(list->allSelectBtn());
   list->loadMoreData();
@@ -293,11 +302,16 @@ TEST_F(AlarmsTest, EditingSelectsMarksAndDeletesThenDeletesAllAfterAsking) {
   auto* ask = window->findChild<lintel::platform::AlertView*>("deleteAllAlert");
   ASSERT_NE(ask, nullptr);
   EXPECT_EQ(ask->title(), "确定要全部删除吗？");
+  QPointer<lintel::platform::AlertView> asked = ask;
   ask->clickButton(0);  // cancel
   pump([] { return false; }, 50);
   EXPECT_EQ(requests("delalm"), 2);
+  advance(200);  // the alert fades out: until then it covers the screen
+  settle();
+  EXPECT_FALSE(asked);
   tap(list->deleteBtn());
-  auto* again = window->findChildren<lintel::platform::AlertView*>("deleteAllAlert").last();
+  auto* again = window->findChild<lintel::platform::AlertView*>("deleteAllAlert");
+  ASSERT_NE(again, nullptr);
   again->clickButton(1);  // sure
   ASSERT_TRUE(pump([&] { return requests("delalm") == 3; }));
   const QJsonObject all = cloud.receivedWithMethod("delalm").last();

@@ -81,6 +81,8 @@ class LiveViewTest : public ViewerStage {
     hub->presentViewController(call, false);
     settle();
     advance(100);  // the call opens 0.1 s after the screen appears
+    EXPECT_NE(call->videoView(), nullptr) << "the call screen is not shown";
+    if (!call->videoView()) return call;
     EXPECT_FALSE(call->videoView()->videoSid().isEmpty());
     EXPECT_TRUE(pump([&] { return !viewer->receivedWith("call", "open").isEmpty() && Call::status().callOk; }));
     advance(1000);  // the tick chooses the relay and the player starts
@@ -117,12 +119,12 @@ TEST_F(LiveViewTest, ACallFromItsScreenShowsTheViewerAndItsButtonsWork) {
   screenshot(window.get(), QStringLiteral("live_view"));
 
   // Talk-back while the bar is held; a release outside the bar ends it too.
-  QTest::mousePress(live->radioButton(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 30));
+  lintel::testing::windowPress(live->radioButton(), QPoint(100, 30));
   EXPECT_EQ(ops("resumeAudioRecord"), 1);
   EXPECT_TRUE(live->isTalking());
   EXPECT_EQ(live->radioButton()->currentTitle(), "松开结束说话");
   const int pauses = ops("pauseAudioRecord");
-  QTest::mouseRelease(live->radioButton(), Qt::LeftButton, Qt::NoModifier, QPoint(100, -200));
+  lintel::testing::windowRelease(live->radioButton(), QPoint(100, -200));
   EXPECT_EQ(ops("pauseAudioRecord"), pauses + 1);
   EXPECT_FALSE(live->isTalking());
   EXPECT_EQ(live->radioButton()->currentTitle(), "按住说话");
@@ -134,8 +136,10 @@ TEST_F(LiveViewTest, ACallFromItsScreenShowsTheViewerAndItsButtonsWork) {
   ASSERT_NE(it, captures.end());
   EXPECT_NE(it->find("/Documents/imagePhotoPath/D1/"), std::string::npos) << *it;
   EXPECT_NE(it->find(".jpg 640x480"), std::string::npos) << *it;
+  EXPECT_EQ(lastTip(window.get()), tableText("photossuccess"));
 
-  // Sound off is kept for the viewer.
+  // Sound off is kept for the viewer (once the tip over the screen is tapped away).
+  ASSERT_TRUE(tapTipsAway(window.get()));
   tap(live->button(10002));
   EXPECT_TRUE(live->button(10002)->isSelected());
   EXPECT_EQ(live->button(10002)->title(), "打开声音");
@@ -153,6 +157,13 @@ TEST_F(LiveViewTest, ACallFromItsScreenShowsTheViewerAndItsButtonsWork) {
   EXPECT_EQ(popups[0]->currentDevInfo(), lock);
   EXPECT_EQ(popups[0]->titleLabel()->text(), "Front lock");
   EXPECT_EQ(hub->doorLockInfoDelegate(), static_cast<DoorLockInfoDelegate*>(popups[0]));
+  // The pop-up lies over the buttons until its cancel slides it out.
+  QPointer<DeviceListView> popup = popups[0];
+  tap(popup->cancelButton());
+  advance(250);
+  settle();
+  EXPECT_FALSE(popup);
+  EXPECT_EQ(hub->doorLockInfoDelegate(), nullptr);
 
   // Hang-up: the viewer hears the close, the screen goes, the viewer is guarded for 3 s.
   tap(live->button(10000));
@@ -167,6 +178,7 @@ TEST_F(LiveViewTest, ACallFromItsScreenShowsTheViewerAndItsButtonsWork) {
 
   // Opened again: the viewer's sound stays off.
   YKVideoCallController* again = openCall();
+  ASSERT_NE(again->videoView(), nullptr);
   EXPECT_TRUE(again->videoView()->button(10002)->isSelected());
   EXPECT_EQ(again->videoView()->button(10002)->title(), "打开声音");
   const int before = ops("resumeAudioPlay");
@@ -178,13 +190,14 @@ TEST_F(LiveViewTest, ACallFromItsScreenShowsTheViewerAndItsButtonsWork) {
 
 TEST_F(LiveViewTest, TalkBackEndsOnEveryReleaseAndOnALostOrCancelledTouch) {
   YKVideoView* live = openCall()->videoView();
+  ASSERT_NE(live, nullptr);
   lintel::platform::Button* bar = live->radioButton();
   struct Case {
     const char* what;
     std::function<void()> end;
   } cases[] = {
-      {"released on the bar", [&] { QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(100, 30)); }},
-      {"released beside it", [&] { QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(100, -200)); }},
+      {"released on the bar", [&] { lintel::testing::windowRelease(bar, QPoint(100, 30)); }},
+      {"released beside it", [&] { lintel::testing::windowRelease(bar, QPoint(100, -200)); }},
       {"cancelled under the finger", [&] { bar->cancelTrackingWithEvent(); }},
       {"hidden while held", [&] {
          bar->hide();
@@ -194,7 +207,7 @@ TEST_F(LiveViewTest, TalkBackEndsOnEveryReleaseAndOnALostOrCancelledTouch) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const int resumes = ops("resumeAudioRecord"), pauses = ops("pauseAudioRecord");
-    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(100, 30));
+    lintel::testing::windowPress(bar, QPoint(100, 30));
     EXPECT_TRUE(live->isTalking());
     EXPECT_EQ(ops("resumeAudioRecord"), resumes + 1);
     c.end();
@@ -202,7 +215,7 @@ TEST_F(LiveViewTest, TalkBackEndsOnEveryReleaseAndOnALostOrCancelledTouch) {
     EXPECT_EQ(ops("pauseAudioRecord"), pauses + 1);
     EXPECT_EQ(bar->currentTitle(), "按住说话");
     // A release after the touch has ended ends nothing more.
-    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(100, 30));
+    lintel::testing::windowRelease(bar, QPoint(100, 30));
     settle();
     EXPECT_EQ(ops("pauseAudioRecord"), pauses + 1);
   }
@@ -281,6 +294,7 @@ TEST_F(LiveViewTest, ALiveViewOnTheWindowEndsWithItsOwnCallsCloseOnly) {
   live->loadDataWithInfo(info, QStringLiteral("D1"), true);
   window->addSubview(live);
   live->show();
+  live->move(0, 0);  // where an answer's slide leaves it
   EXPECT_TRUE(live->videoArea()->isHidden());  // a voice answer shows the viewer picture
   QPointer<YKVideoView> guard(live);
   post({{"method", "call"}, {"state", "close"}, {"from", "D9"}, {"sid", "other"}});
@@ -288,7 +302,7 @@ TEST_F(LiveViewTest, ALiveViewOnTheWindowEndsWithItsOwnCallsCloseOnly) {
   ASSERT_TRUE(guard);
   // The snapshot tip goes on the window when the view has no screen.
   tap(live->button(10001));  // disabled before the first picture: nothing
-  EXPECT_TRUE(live->findChildren<QWidget*>(QStringLiteral("MessageTipView")).isEmpty());
+  EXPECT_TRUE(tips(window.get()).isEmpty());
   post({{"method", "call"}, {"state", "close"}, {"from", "D1"}, {"sid", live->videoSid()}});
   advance(250);
   settle();

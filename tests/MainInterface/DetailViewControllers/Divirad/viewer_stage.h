@@ -171,6 +171,24 @@ class ViewerStage : public hubtest::HubTest {
     for (auto* t : root->findChildren<MessageTipView*>()) out << t->message();
     return out;
   }
+  // The newest tip's message over `root` (empty when none).
+  static QString lastTip(QWidget* root) {
+    const QStringList all = tips(root);
+    return all.isEmpty() ? QString() : all.last();
+  }
+  // A tip covers its screen, and the first touch only takes it away (as a person's first tap
+  // would): taps each shown tip over `root` through the window. True when none is left.
+  bool tapTipsAway(QWidget* root) {
+    for (int i = 0; i < 8; ++i) {
+      MessageTipView* shown = nullptr;
+      for (auto* t : root->findChildren<MessageTipView*>())
+        if (t->isVisible()) shown = t;
+      if (!shown) return true;
+      lintel::testing::tap(shown, QPoint(5, 5));  // beside the box, still on the tip
+      settle();
+    }
+    return false;
+  }
 
   lintel::testing::FakeKitCloud cloud;
   std::shared_ptr<lintel::testing::FakeCallMedia> media;

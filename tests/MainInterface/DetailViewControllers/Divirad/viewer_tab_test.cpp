@@ -187,6 +187,8 @@ TEST_F(ViewerTabTest, TheBarButtonBindsInManagerModeOrAsksForThePassword) {
   ManagerPasswordNeighbours::shared() = ManagerPasswordNeighbours{};
   EXPECT_EQ(hub->theCurrentLoginMode(), 1);
   EXPECT_EQ(tab->editButton()->currentTitle(), "添加");  // at once
+  advance(400);  // the prompt and its backdrop fade out: until then they take every touch
+  EXPECT_EQ(window->findChild<InputManagerPasswdView*>(), nullptr);
   tap(tab->editButton());
   settle();
   advance(400);
@@ -271,6 +273,7 @@ TEST_F(ViewerTabTest, BindingShowsTheCodeAllowsEveryRequestAndReturnsAfterSucces
   ASSERT_NE(window->findChild<MessageTipView*>(), nullptr);
   EXPECT_EQ(window->findChild<MessageTipView*>()->message(), "当前手机未未接入WIFI，请连接一个WIFI重试");
   EXPECT_TRUE(tipReads(window.get(), tableText("bindNoWifi")));
+  ASSERT_TRUE(tapTipsAway(window.get()));
 
   lintel::testing::TempDir dir;
   const struct {
@@ -357,10 +360,6 @@ class DetailPageTest : public ViewerTabTest {
     nav->pushViewController(page, false);
     settle();
     return page;
-  }
-  QString lastTip() const {
-    const auto tips = window->findChildren<MessageTipView*>();
-    return tips.isEmpty() ? QString() : tips.last()->message();
   }
 };
 
@@ -486,10 +485,11 @@ TEST_F(DetailPageTest, AnOfflineViewerOnlyOpensItsSettings) {
   for (const auto& c : cases) {
     tap(c.control);
     settle();
-    EXPECT_EQ(tips(page->view()).back(), c.tip);
+    EXPECT_EQ(lastTip(page->view()), c.tip);
     EXPECT_TRUE(tipReads(page->view(), c.tip));
     EXPECT_EQ(nav->viewControllers().back(), page);
     EXPECT_EQ(page->presentedViewController(), nullptr);
+    ASSERT_TRUE(tapTipsAway(page->view())) << c.tip;
   }
   page->editButtonClidk();
   settle();
@@ -502,7 +502,7 @@ TEST_F(DetailPageTest, AnOfflineViewerOnlyOpensItsSettings) {
   // Saving an offline viewer's settings says so and stays.
   lintel::testing::windowClick(settings->completeBtn());
   settle();
-  EXPECT_EQ(tips(settings->view()).back(), "设备不在线或设置尚未读取，请稍后重试");
+  EXPECT_EQ(lastTip(settings->view()), "设备不在线或设置尚未读取，请稍后重试");
   EXPECT_TRUE(tipReads(settings->view(), tableText("deviceIsOff")));
   EXPECT_EQ(nav->viewControllers().back(), settings);
   EXPECT_EQ(requests("alarm_set"), 0);
@@ -521,7 +521,7 @@ TEST_F(DetailPageTest, ThePictureWaitsOutTheRecallGuardThenCallsTheBid) {
   lintel::platform::mainQueue().postAfter(lintel::platform::Millis(3000), [] { YKDiviradModel::sharedIndtanced().videoControllerDic().remove("D1"); });
   tap(page->detailView()->playButton());
   settle();
-  EXPECT_EQ(tips(page->view()).back(), "距离上一次视频通话时间较短，请稍后重试哦");
+  EXPECT_EQ(lastTip(page->view()), "距离上一次视频通话时间较短，请稍后重试哦");
   EXPECT_TRUE(tipReads(page->view(), tableText("viewerCallTooSoon")));
   EXPECT_EQ(page->presentedViewController(), nullptr);
   advance(3000);
