@@ -132,6 +132,7 @@ TEST_F(LoginTest, LoginsReorderTheSavedAccounts) {
     loginAs(c.name, c.pass);
     EXPECT_EQ(names(saved), c.after) << c.name;
     EXPECT_EQ(names(storedAccounts()), c.after) << c.name;
+    logOut();
     window.reset();
     settle();
   }
@@ -153,6 +154,7 @@ TEST_F(LoginTest, WithRememberOffNothingIsStored) {
   tap(screen->showPasswdBtn());
   EXPECT_FALSE(remember);
   loginAs("B", "b");
+  logOut();
   loginAs("Z", "z");
   EXPECT_EQ(names(saved), (std::vector<std::string>{"A", "B"}));
   EXPECT_TRUE(storedAccounts().empty());
@@ -194,8 +196,10 @@ TEST_F(LoginTest, DeletingTheOnlyRecordClearsTheFieldsAndSwitchesItsPushOff) {
   ui::TableViewCell* cell = list->cellForRowAtIndexPath({0, 0});
   ASSERT_TRUE(cell);
   swipe(cell, QPoint(200, 22), QPoint(40, 22));
+  advance(200);  // the delete button slides in
   auto* del = list->findChild<ui::Button*>("deleteButton");
   ASSERT_TRUE(del);
+  ASSERT_TRUE(cell->rect().contains(del->geometry()));
   tap(del);
   settle();
   EXPECT_TRUE(saved.empty());
