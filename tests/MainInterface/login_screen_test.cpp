@@ -389,13 +389,26 @@ TEST_F(QRLoginTest, CancelLeavesEverythingAsItWas) {
   EXPECT_TRUE(toasts().isEmpty());
 }
 
+namespace {
+
+// The process's link is made once, from the user defaults of the first test that reaches it:
+// the tests of the process's own screen share one relay for it, living as long as that link.
+lintel::fakes::FakeCloudRelay& processRelay() {
+  static auto* relay = new lintel::fakes::FakeCloudRelay;
+  return *relay;
+}
+
+}  // namespace
+
 // The screen as the application makes it: the process's link, configured by user defaults,
 // and no neighbours (the saved accounts read from and written to user defaults).
 TEST_F(LoginTest, TheProcessLoginScreenReachesTheRelayNamedInUserDefaults) {
   ViewController::neighbours() = LoginNeighbours{};
   auto& defaults = ui::UserDefaults::standardUserDefaults();
   defaults.setObject(ui::Value("127.0.0.1"), "gatewayRelayHost");
-  defaults.setInteger(relay.port(), "gatewayRelayPort");
+  defaults.setInteger(processRelay().port(), "gatewayRelayPort");
+  processRelay().clearReplies();
+  const std::size_t loginsBefore = processRelay().logins().size();
   defaults.setObject(ui::Value(accounts({{"saved", "pw"}})), "usernameandpassworduserdefaults");
   window = std::make_unique<ui::Window>();
   window->resize(375, 667);
@@ -406,10 +419,14 @@ TEST_F(LoginTest, TheProcessLoginScreenReachesTheRelayNamedInUserDefaults) {
   settle();
   EXPECT_EQ(screen->accountTextView()->text(), "saved");
   loginAs("alice", "secret");
-  ASSERT_EQ(relay.logins().size(), 1u);
+  ASSERT_EQ(processRelay().logins().size(), loginsBefore + 1);
   EXPECT_EQ(window->topViewController(), screen->theMainNavicationController());
   EXPECT_EQ(names(storedAccounts()), (std::vector<std::string>{"alice", "saved"}));
   JNI_iOS_SDK::defaultJNI_iOS_SDK().ReleaseResource();
+  // The process's screen outlives this window: it leaves the hub, so that the next test finds
+  // it as at launch and not still presenting over a window that is gone.
+  screen->theMainNavicationController()->dismissViewControllerAnimated(false);
+  EXPECT_EQ(screen->presentedViewController(), nullptr);
 }
 
 // The application as main() builds it: the delegate launches with the one login screen as the
@@ -418,7 +435,8 @@ TEST_F(LoginTest, TheProcessLoginScreenReachesTheRelayNamedInUserDefaults) {
 TEST_F(LoginTest, TheApplicationDelegateLaunchesWithTheLoginScreenAsRoot) {
   auto& defaults = ui::UserDefaults::standardUserDefaults();
   defaults.setObject(ui::Value("127.0.0.1"), "gatewayRelayHost");
-  defaults.setInteger(relay.port(), "gatewayRelayPort");
+  defaults.setInteger(processRelay().port(), "gatewayRelayPort");
+  processRelay().clearReplies();
   defaults.setObject(ui::Value("127.0.0.1"), "ViewerCloudDistributionHost");
   defaults.setInteger(1, "ViewerCloudDistributionPort");
   defaults.setObject(ui::Value(accounts({{"saved", "pw"}})), "usernameandpassworduserdefaults");
@@ -453,7 +471,7 @@ TEST_F(LoginTest, TheApplicationDelegateLaunchesWithTheLoginScreenAsRoot) {
   EXPECT_EQ(hub->userName(), "alice");
 
   // The manager password through the hub: a gateway whose user string is empty refuses any.
-  relay.replyTo(0xAB, lintel::fakes::Bytes{40, 9, 2, 0, 0, 0, 0, 0, 0, 0, 0});
+  processRelay().replyTo(0xAB, lintel::fakes::Bytes{40, 9, 2, 0, 0, 0, 0, 0, 0, 0, 0});
   auto* prompt = InputManagerPasswdView::instanceInputManagerPasswdView();
   prompt->showInViewController(screen, 2);
   settle();
@@ -473,6 +491,7 @@ TEST_F(LoginTest, TheApplicationDelegateLaunchesWithTheLoginScreenAsRoot) {
 
   JNI_iOS_SDK::defaultJNI_iOS_SDK().ReleaseResource();
   ui::drainGlobalQueues();
+  screen->theMainNavicationController()->dismissViewControllerAnimated(false);  // as above
   ui::ApplicationLifecycle::shared().setDelegate(nullptr);
   delegate.reset();
   ui::ApplicationLifecycle::shared().resetForTests();
