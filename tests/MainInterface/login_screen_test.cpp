@@ -68,6 +68,18 @@ TEST_F(LoginTest, AGoodLoginPresentsTheHubOnTheDeviceTab) {
   EXPECT_EQ(window->presentedViewControllers().size(), 1u);
 }
 
+// The application already counts the hub as its main interface while the login screen is on
+// top: the login only reloads the hub, and the indicator still goes (loginAs waits for it).
+TEST_F(LoginTest, ALoginWhileTheMainInterfaceIsUpReloadsTheHubAndFreesTheWindow) {
+  isNowMainInterface = true;
+  open();
+  loginAs("alice", "secret");
+  EXPECT_EQ(loginDelegate.outcomes, std::vector<bool>{true});
+  EXPECT_EQ(hubReloads, 1);
+  EXPECT_TRUE(isStillConnect);
+  EXPECT_EQ(window->topViewController(), screen.data());
+}
+
 TEST_F(LoginTest, AWrongPasswordIsToldAndTheLinkReleased) {
   relay.setStatusText("Pass Error");
   saved = accounts({{"A", "a"}});
