@@ -11,6 +11,7 @@
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/text_style.h"
 #include "platform/ui/window.h"
 
 namespace ui = lintel::platform;
@@ -19,6 +20,10 @@ namespace {
 
 constexpr char kTag[] = "managerpass";
 
+// The buttons' teal, a shade darker than the login screen's so that their white titles read
+// (4.5:1 at least).
+const QColor kButtonTeal(11, 120, 130);
+
 QString text(const char* key) { return QString::fromStdString(ui::localizedString(key)); }
 void toast(const char* key) { Toast::alertWithDefaultColorMSG(text(key)); }
 
@@ -26,7 +31,13 @@ QLineEdit* makeField(QWidget* parent, const char* name) {
   auto* f = new QLineEdit(parent);
   f->setObjectName(name);
   f->setEchoMode(QLineEdit::Password);
-  f->setStyleSheet("QLineEdit { background: white; color: black; border: 1px solid #C8C8C8; border-radius: 4px; }");
+  // The text colours through the palette: a "color" in the style sheet would also give the
+  // placeholder its half-transparent shade, which does not read on white.
+  QPalette palette = f->palette();
+  palette.setColor(QPalette::Text, Qt::black);
+  palette.setColor(QPalette::PlaceholderText, ui::kSecondaryTextColor);
+  f->setPalette(palette);
+  f->setStyleSheet("QLineEdit { background: white; border: 1px solid #C8C8C8; border-radius: 4px; }");
   return f;
 }
 
@@ -35,7 +46,7 @@ ui::Button* makeButton(QWidget* parent, const char* name, const QString& title) 
   b->setObjectName(name);
   b->setTitle(title);
   b->setTitleColor(Qt::white);
-  b->setBackgroundColor(QColor(15, 136, 148));
+  b->setBackgroundColor(kButtonTeal);
   b->setCornerRadius(5);
   b->setTitleAdjustsFontSizeToFitWidth(true);
   return b;

@@ -62,7 +62,7 @@ void RCodeScannerViewController::viewDidLoad() {
 
   messageLabel_ = new ui::Label(text("setRCodeInRect"), root);
   messageLabel_->setObjectName("messageLabel");
-  messageLabel_->setTextColor(QColor(0, 160, 0));
+  messageLabel_->setTextColor(QColor(0, 120, 0));  // a green that reads on the white and the tinted ground
   messageLabel_->setAlignment(Qt::AlignCenter);
   messageLabel_->setNumberOfLines(0);
   messageLabel_->setGeometry(15, 40, W - 30, 50);

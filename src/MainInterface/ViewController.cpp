@@ -414,6 +414,7 @@ void ViewController::presentToTheMainViewController() {
   if (n.isNowMainInterface && n.isNowMainInterface()) {
     if (n.setIsStillConnect) n.setIsStillConnect(true);
     if (n.resetDetailTabBarViewControllerData) n.resetDetailTabBarViewControllerData();
+    setUserInteractionEnable();  // nothing else would stop the indicator, which covers the window
     return;
   }
   if (n.setHubSelectedIndex) n.setHubSelectedIndex(2);

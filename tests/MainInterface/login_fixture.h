@@ -15,6 +15,7 @@
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
 #include "platform/strings.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
 #include "link_screen_fixture.h"
@@ -48,6 +49,17 @@ class LoginTest : public LinkScreenTest {
     n.initTabBarWithViewControllers = [this] {
       hub = new lintel::platform::ViewController;
       hub->setObjectName("hub");
+      // Its one control leaves it as the hub's log out does: no longer the main interface,
+      // the main navigation controller dismissed.
+      auto* exit = new lintel::platform::Button(hub->view());
+      exit->setObjectName("exitButton");
+      exit->setTitle("exit");
+      exit->setTitleColor(Qt::black);
+      exit->setGeometry(20, 100, 120, 40);
+      QObject::connect(exit, &QAbstractButton::clicked, hub.data(), [this] {
+        isNowMainInterface = false;
+        if (auto* nav = hub ? hub->navigationController() : nullptr) nav->dismissViewControllerAnimated(true);
+      });
       return hub.data();
     };
     n.startHub = [this] { ++hubStarts; };
@@ -87,13 +99,31 @@ class LoginTest : public LinkScreenTest {
     field->textField()->clear();
     QTest::keyClicks(field->textField(), text);
   }
-  // Taps the login button and waits (in real time) until the result has been handled.
+  // Taps the login button, waits (in real time) until the result has been handled, then lets
+  // the presentation end and the activity indicator, which covers the window, go away (it
+  // stops a second after the result, or after the hub's presentation).
   void loginAs(const QString& name, const QString& pass) {
     type(screen->accountTextView(), name);
     type(screen->passwdTextField(), pass);
     lintel::testing::tap(screen->loginBtn());
     ASSERT_TRUE(loop.runUntil([&] { return !screen->isLoginInProgress(); }, lintel::platform::Millis(10000)));
-    advance(1100);  // the presentation and the indicator's second
+    advance(1100);
+    for (int ms = 0; ms < 3000 && indicatorShown(); ms += 50) advance(50);
+    ASSERT_FALSE(indicatorShown());
+  }
+  bool indicatorShown() const {
+    for (QWidget* backdrop : window->findChildren<QWidget*>("activityBackdrop"))
+      if (backdrop->isVisible()) return true;
+    return false;
+  }
+  // Leaves the hub through its exit button, as a user does before logging in again (the hub
+  // covers the login screen), and waits until the hub has slid away.
+  void logOut() {
+    ASSERT_TRUE(hub);
+    lintel::testing::tap(hub->view()->findChild<QWidget*>("exitButton"));
+    for (int ms = 0; ms < 2000 && screen->presentedViewController(); ms += 50) advance(50);
+    ASSERT_EQ(screen->presentedViewController(), nullptr);
+    ASSERT_EQ(window->topViewController(), screen.data());
   }
 
   QPointer<ViewController> screen;

@@ -68,6 +68,18 @@ TEST_F(LoginTest, AGoodLoginPresentsTheHubOnTheDeviceTab) {
   EXPECT_EQ(window->presentedViewControllers().size(), 1u);
 }
 
+// The application already counts the hub as its main interface while the login screen is on
+// top: the login only reloads the hub, and the indicator still goes (loginAs waits for it).
+TEST_F(LoginTest, ALoginWhileTheMainInterfaceIsUpReloadsTheHubAndFreesTheWindow) {
+  isNowMainInterface = true;
+  open();
+  loginAs("alice", "secret");
+  EXPECT_EQ(loginDelegate.outcomes, std::vector<bool>{true});
+  EXPECT_EQ(hubReloads, 1);
+  EXPECT_TRUE(isStillConnect);
+  EXPECT_EQ(window->topViewController(), screen.data());
+}
+
 TEST_F(LoginTest, AWrongPasswordIsToldAndTheLinkReleased) {
   relay.setStatusText("Pass Error");
   saved = accounts({{"A", "a"}});
@@ -132,6 +144,7 @@ TEST_F(LoginTest, LoginsReorderTheSavedAccounts) {
     loginAs(c.name, c.pass);
     EXPECT_EQ(names(saved), c.after) << c.name;
     EXPECT_EQ(names(storedAccounts()), c.after) << c.name;
+    logOut();
     window.reset();
     settle();
   }
@@ -153,6 +166,7 @@ TEST_F(LoginTest, WithRememberOffNothingIsStored) {
   tap(screen->showPasswdBtn());
   EXPECT_FALSE(remember);
   loginAs("B", "b");
+  logOut();
   loginAs("Z", "z");
   EXPECT_EQ(names(saved), (std::vector<std::string>{"A", "B"}));
   EXPECT_TRUE(storedAccounts().empty());
@@ -194,8 +208,10 @@ TEST_F(LoginTest, DeletingTheOnlyRecordClearsTheFieldsAndSwitchesItsPushOff) {
   ui::TableViewCell* cell = list->cellForRowAtIndexPath({0, 0});
   ASSERT_TRUE(cell);
   swipe(cell, QPoint(200, 22), QPoint(40, 22));
+  advance(200);  // the delete button slides in
   auto* del = list->findChild<ui::Button*>("deleteButton");
   ASSERT_TRUE(del);
+  ASSERT_TRUE(cell->rect().contains(del->geometry()));
   tap(del);
   settle();
   EXPECT_TRUE(saved.empty());
@@ -385,13 +401,26 @@ TEST_F(QRLoginTest, CancelLeavesEverythingAsItWas) {
   EXPECT_TRUE(toasts().isEmpty());
 }
 
+namespace {
+
+// The process's link is made once, from the user defaults of the first test that reaches it:
+// the tests of the process's own screen share one relay for it, living as long as that link.
+lintel::fakes::FakeCloudRelay& processRelay() {
+  static auto* relay = new lintel::fakes::FakeCloudRelay;
+  return *relay;
+}
+
+}  // namespace
+
 // The screen as the application makes it: the process's link, configured by user defaults,
 // and no neighbours (the saved accounts read from and written to user defaults).
 TEST_F(LoginTest, TheProcessLoginScreenReachesTheRelayNamedInUserDefaults) {
   ViewController::neighbours() = LoginNeighbours{};
   auto& defaults = ui::UserDefaults::standardUserDefaults();
   defaults.setObject(ui::Value("127.0.0.1"), "gatewayRelayHost");
-  defaults.setInteger(relay.port(), "gatewayRelayPort");
+  defaults.setInteger(processRelay().port(), "gatewayRelayPort");
+  processRelay().clearReplies();
+  const std::size_t loginsBefore = processRelay().logins().size();
   defaults.setObject(ui::Value(accounts({{"saved", "pw"}})), "usernameandpassworduserdefaults");
   window = std::make_unique<ui::Window>();
   window->resize(375, 667);
@@ -402,10 +431,14 @@ TEST_F(LoginTest, TheProcessLoginScreenReachesTheRelayNamedInUserDefaults) {
   settle();
   EXPECT_EQ(screen->accountTextView()->text(), "saved");
   loginAs("alice", "secret");
-  ASSERT_EQ(relay.logins().size(), 1u);
+  ASSERT_EQ(processRelay().logins().size(), loginsBefore + 1);
   EXPECT_EQ(window->topViewController(), screen->theMainNavicationController());
   EXPECT_EQ(names(storedAccounts()), (std::vector<std::string>{"alice", "saved"}));
   JNI_iOS_SDK::defaultJNI_iOS_SDK().ReleaseResource();
+  // The process's screen outlives this window: it leaves the hub, so that the next test finds
+  // it as at launch and not still presenting over a window that is gone.
+  screen->theMainNavicationController()->dismissViewControllerAnimated(false);
+  EXPECT_EQ(screen->presentedViewController(), nullptr);
 }
 
 // The application as main() builds it: the delegate launches with the one login screen as the
@@ -414,7 +447,8 @@ TEST_F(LoginTest, TheProcessLoginScreenReachesTheRelayNamedInUserDefaults) {
 TEST_F(LoginTest, TheApplicationDelegateLaunchesWithTheLoginScreenAsRoot) {
   auto& defaults = ui::UserDefaults::standardUserDefaults();
   defaults.setObject(ui::Value("127.0.0.1"), "gatewayRelayHost");
-  defaults.setInteger(relay.port(), "gatewayRelayPort");
+  defaults.setInteger(processRelay().port(), "gatewayRelayPort");
+  processRelay().clearReplies();
   defaults.setObject(ui::Value("127.0.0.1"), "ViewerCloudDistributionHost");
   defaults.setInteger(1, "ViewerCloudDistributionPort");
   defaults.setObject(ui::Value(accounts({{"saved", "pw"}})), "usernameandpassworduserdefaults");
@@ -449,7 +483,7 @@ TEST_F(LoginTest, TheApplicationDelegateLaunchesWithTheLoginScreenAsRoot) {
   EXPECT_EQ(hub->userName(), "alice");
 
   // The manager password through the hub: a gateway whose user string is empty refuses any.
-  relay.replyTo(0xAB, lintel::fakes::Bytes{40, 9, 2, 0, 0, 0, 0, 0, 0, 0, 0});
+  processRelay().replyTo(0xAB, lintel::fakes::Bytes{40, 9, 2, 0, 0, 0, 0, 0, 0, 0, 0});
   auto* prompt = InputManagerPasswdView::instanceInputManagerPasswdView();
   prompt->showInViewController(screen, 2);
   settle();
@@ -469,6 +503,7 @@ TEST_F(LoginTest, TheApplicationDelegateLaunchesWithTheLoginScreenAsRoot) {
 
   JNI_iOS_SDK::defaultJNI_iOS_SDK().ReleaseResource();
   ui::drainGlobalQueues();
+  screen->theMainNavicationController()->dismissViewControllerAnimated(false);  // as above
   ui::ApplicationLifecycle::shared().setDelegate(nullptr);
   delegate.reset();
   ui::ApplicationLifecycle::shared().resetForTests();

@@ -241,6 +241,7 @@ inline QString screenshot(QWidget* w, const QString& name) {
 #ifdef LINTEL_UI_TEST_MAIN
 #include <cstdlib>
 
+#include "platform/ui/system_sound.h"
 #include "support/temp_dir.h"
 #include "support/outside_services.h"
 
@@ -253,6 +254,8 @@ int main(int argc, char** argv) {
   lintel::testing::isolateOutsideServices();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  lintel::platform::finishSystemSoundLoads();  // no sound load is cut off when the program ends
+  return result;
 }
 #endif

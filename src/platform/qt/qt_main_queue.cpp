@@ -8,12 +8,14 @@ namespace lintel::platform {
 
 QtMainQueue::QtMainQueue() {
   context_.moveToThread(QCoreApplication::instance()->thread());
+  mainThread_ = QCoreApplication::instance()->thread();
   setMainQueue(this);
 }
 
 QtMainQueue::~QtMainQueue() { setMainQueue(nullptr); }
 
 void QtMainQueue::post(Task task) {
+  if (!QCoreApplication::instance()) return;  // the application has gone: no loop runs it
   QMetaObject::invokeMethod(&context_, [task = std::move(task)]() { task(); }, Qt::QueuedConnection);
 }
 
@@ -31,6 +33,7 @@ TaskId QtMainQueue::postAfter(Millis delay, Task task) {
     }
     task();
   };
+  if (!QCoreApplication::instance()) return id;  // never runs; cancelling it still works
   int ms = static_cast<int>(std::max<long long>(0, delay.count()));
   // The timer must be started on the main thread.
   QMetaObject::invokeMethod(
@@ -46,6 +49,8 @@ bool QtMainQueue::cancel(TaskId id) {
 
 TimePoint QtMainQueue::now() const { return std::chrono::steady_clock::now(); }
 
-bool QtMainQueue::isMainThread() const { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+bool QtMainQueue::isMainThread() const {
+  return QThread::currentThread() == mainThread_;
+}
 
 }  // namespace lintel::platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QThread>
 #include <mutex>
 #include <set>
 
@@ -12,7 +13,9 @@ namespace lintel::platform {
 
 class QtMainQueue : public MainQueue {
  public:
-  // Needs a QCoreApplication; installs itself as the process's main queue.
+  // Needs a QCoreApplication; installs itself as the process's main queue. It may outlive
+  // the application object: tasks posted once that has gone never run (there is no loop left
+  // to run them), and cancelling still works.
   QtMainQueue();
   ~QtMainQueue() override;
 
@@ -24,6 +27,7 @@ class QtMainQueue : public MainQueue {
 
  private:
   QObject context_;  // lives on the main thread; owns pending timers
+  QThread* mainThread_;  // kept: the application object may go first
   std::mutex mutex_;
   std::set<TaskId> pending_;
   TaskId next_ = 1;

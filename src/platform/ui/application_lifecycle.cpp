@@ -4,11 +4,13 @@
 #include <QEvent>
 #include <QWindowStateChangeEvent>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/log.h"
 #include "platform/push_service.h"
 #include "platform/queues.h"
 #include "platform/qt/qt_main_queue.h"
+#include "platform/ui/system_sound.h"
 
 namespace lintel::platform {
 
@@ -111,9 +113,13 @@ void ApplicationLifecycle::resetForTests() {
 }
 
 int applicationMain(int argc, char** argv, const std::function<std::shared_ptr<ApplicationDelegate>()>& makeDelegate) {
+  // The main queue outlives the application object: what lives as long as the application
+  // (the hub, the login screen) still cancels or posts its tasks as the application goes.
+  std::unique_ptr<QtMainQueue> queue;
   QApplication app(argc, argv);
   QApplication::setApplicationName("lintel");
-  QtMainQueue mainQueue;
+  queue = std::make_unique<QtMainQueue>();
+  QtMainQueue& mainQueue = *queue;
   auto& lifecycle = ApplicationLifecycle::shared();
   std::shared_ptr<ApplicationDelegate> delegate = makeDelegate ? makeDelegate() : nullptr;
   lifecycle.setDelegate(delegate.get());
@@ -128,6 +134,7 @@ int applicationMain(int argc, char** argv, const std::function<std::shared_ptr<A
   int rc = QApplication::exec();
   lifecycle.terminate();
   drainGlobalQueues();  // background work of the termination finishes before the objects go
+  finishSystemSoundLoads();
   lifecycle.setDelegate(nullptr);
   delegate.reset();
   setLocalNotificationCenter(nullptr);

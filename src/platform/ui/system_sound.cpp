@@ -4,8 +4,10 @@
 #include <QFileInfo>
 #include <QSoundEffect>
 #include <QUrl>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/log.h"
@@ -84,6 +86,26 @@ void playSystemSound(std::uint32_t id) {
                      });
   }
   it->second.effect->play();
+}
+
+void finishSystemSoundLoads(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    bool loading = false;
+    for (auto& [soundId, sound] : sounds()) {
+      if (!sound.effect) continue;
+      // Only the players' own events (the loader's queued answers) run here.
+      QCoreApplication::sendPostedEvents(sound.effect.get(), 0);
+      for (QObject* part : sound.effect->findChildren<QObject*>()) QCoreApplication::sendPostedEvents(part, 0);
+      if (sound.effect->status() == QSoundEffect::Loading) loading = true;
+    }
+    if (!loading) return;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      LINTEL_LOGW("sound", "a sound was still loading at exit");
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 void vibrate() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -26,6 +27,10 @@ void vibrate();
 void setSystemSoundCompletion(std::uint32_t id, std::function<void()> completion);
 void removeSystemSoundCompletion(std::uint32_t id);
 bool hasSystemSoundCompletion(std::uint32_t id);
+// Waits (at most `timeout`) until no sound file is still loading, handing the players what
+// their loader has sent meanwhile. Call it before the application object goes: Qt Multimedia
+// loads a sound in a thread of its own, and a load cut off at exit leaves its request behind.
+void finishSystemSoundLoads(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
 // How many sounds and vibrations were asked for (tests).
 int systemSoundPlayCount();
 // The sounds played so far, in order, by file name without folder and extension
