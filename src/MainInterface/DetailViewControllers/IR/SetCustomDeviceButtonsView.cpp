@@ -76,7 +76,7 @@ void SetCustomDeviceButtonsView::addSubViews() {
   alertInputLabel_->setObjectName("alertInputLabel");
   alertInputLabel_->setFontSize(15);
   alertInputLabel_->setNumberOfLines(0);
-  alertInputLabel_->setTextColor(Qt::white);
+  alertInputLabel_->setTextColor(QColor(0x33, 0x33, 0x33));  // white would not read on the light blue
   alertInputLabel_->setGeometry(10, int(2 * c + 40), W - 20, a);
   dataText_ = editorField(this, "dataText");
   dataText_->setGeometry(10, int(2 * c + 40 + a), W - 20, 40);
