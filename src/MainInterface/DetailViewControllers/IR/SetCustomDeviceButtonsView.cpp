@@ -40,8 +40,7 @@ QLineEdit* editorField(QWidget* parent, const char* name) {
   auto* f = new QLineEdit(parent);
   f->setObjectName(name);
   f->setFocusPolicy(Qt::ClickFocus);  // the keyboard comes when the user taps the field
-  f->setStyleSheet("QLineEdit { border: 1px solid #C8C7CC; border-radius: 5px; background: white; color: black; "
-                   "padding: 0 4px; }");
+  ir_screens::dressTextField(f);
   return f;
 }
 }  // namespace
