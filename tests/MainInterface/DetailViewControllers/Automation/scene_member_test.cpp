@@ -1,6 +1,7 @@
 // A scene member's action (preview and save) and the bindings of a scene switch, against the
 // fake gateway.
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "MainInterface/DetailViewControllers/Automation/AddDeviceToSceneViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/BindSceneSwitchDeviceViewController.h"
@@ -35,6 +36,21 @@ class SceneMember : public AutomationTest {
   void pressAndRelease(QWidget* w, QPoint at) {
     lintel::testing::windowPress(w, at);
     lintel::testing::windowRelease(w, at);
+  }
+  // One turn of the wheel (a notch up for a positive `notches`) over the middle of `w`,
+  // through the window: the widget under the pointer gets it first.
+  void wheel(QWidget* w, int notches) {
+    const QPoint at = lintel::testing::windowPoint(w);
+    QWheelEvent e(at, window->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    // As from the platform (sendEvent would make it a synthesised one, which stays with the
+    // widget under the pointer): it goes up to the first parent that takes it.
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(lintel::testing::windowOf(w), &e);
+  }
+  // Whether all of `w` lies in sight on the screen `s`.
+  static bool inSight(AddDeviceToSceneViewController* s, QWidget* w) {
+    return s->view()->rect().contains(QRect(w->mapTo(s->view(), QPoint(0, 0)), w->size()));
   }
 
   ZqDefaultViewController* root = nullptr;
@@ -122,6 +138,43 @@ TEST_F(SceneMember, UntouchedControlsAndGreyPicksSaveZeroes) {
   EXPECT_EQ(toasts(), QStringList{text("addFailed")});
   EXPECT_EQ(top(), s);
   EXPECT_TRUE(scene->senceDatas().empty());
+}
+
+// A colour light has the most controls. On a phone's portrait screen they all fit, closer
+// together; in landscape they scroll, and the user reaches the delay with the wheel. The colour
+// picture keeps its height (its white row stays within reach) and the delay list opens in sight
+// above its button.
+TEST_F(SceneMember, AColourLightsControlsFitTheScreenOrScrollIntoSight) {
+  auto colour = addDevice(0x0102, 0x3002, 1, "Colour", 1);
+  auto* s = add(colour);
+  struct Case {
+    QSize window;
+    bool fits;
+    int row;
+    const char* picture;
+  } cases[] = {{{320, 568}, true, 1, nullptr}, {{568, 320}, false, 3, "scene_member_colour_light_landscape"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window.width());
+    window->resize(c.window);
+    advance(1000);
+    EXPECT_EQ(s->colorPicker()->height(), 200);
+    EXPECT_TRUE(inSight(s, s->temperaturePicker()));
+    EXPECT_EQ(inSight(s, s->delaySecondsBtn()), c.fits);
+    for (int turn = 0; turn < 20 && !inSight(s, s->delaySecondsBtn()); ++turn) {
+      wheel(s->colorPicker(), -1);
+      settle();
+    }
+    ASSERT_TRUE(inSight(s, s->delaySecondsBtn()));
+    tap(s->delaySecondsBtn());
+    settle();
+    ASSERT_TRUE(s->timeTableView()->isVisible());
+    EXPECT_TRUE(inSight(s, s->timeTableView()));
+    tap(s->timeTableView()->cellForRowAtIndexPath({0, c.row}));
+    settle();
+    EXPECT_EQ(s->delaySecondsBtn()->title(), QString::number(5 * c.row));
+    EXPECT_FALSE(s->timeTableView()->isVisible());
+    if (c.picture) screenshot(window.get(), c.picture);
+  }
 }
 
 TEST_F(SceneMember, ADoubleClickOnSaveAddsTheMemberOnce) {
