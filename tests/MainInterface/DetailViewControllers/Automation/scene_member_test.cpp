@@ -1,13 +1,13 @@
 // A scene member's action (preview and save) and the bindings of a scene switch, against the
 // fake gateway.
 #include <QTest>
-#include <QtTest/qtestspontaneevent.h>
 
 #include "MainInterface/DetailViewControllers/Automation/AddDeviceToSceneViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/BindSceneSwitchDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 #include "app/ZqDefaultViewController.h"
 #include "automation_fixture.h"
+#include "support/window_wheel.h"
 
 using namespace lintel::platform;
 using namespace automation_test;
@@ -36,17 +36,6 @@ class SceneMember : public AutomationTest {
   void pressAndRelease(QWidget* w, QPoint at) {
     lintel::testing::windowPress(w, at);
     lintel::testing::windowRelease(w, at);
-  }
-  // One turn of the wheel (a notch up for a positive `notches`) over the middle of `w`,
-  // through the window: the widget under the pointer gets it first.
-  void wheel(QWidget* w, int notches) {
-    const QPoint at = lintel::testing::windowPoint(w);
-    QWheelEvent e(at, window->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
-    // As from the platform (sendEvent would make it a synthesised one, which stays with the
-    // widget under the pointer): it goes up to the first parent that takes it.
-    QSpontaneKeyEvent::setSpontaneous(&e);
-    qApp->notify(lintel::testing::windowOf(w), &e);
   }
   // Whether all of `w` lies in sight on the screen `s`.
   static bool inSight(AddDeviceToSceneViewController* s, QWidget* w) {
@@ -161,7 +150,7 @@ TEST_F(SceneMember, AColourLightsControlsFitTheScreenOrScrollIntoSight) {
     EXPECT_TRUE(inSight(s, s->temperaturePicker()));
     EXPECT_EQ(inSight(s, s->delaySecondsBtn()), c.fits);
     for (int turn = 0; turn < 20 && !inSight(s, s->delaySecondsBtn()); ++turn) {
-      wheel(s->colorPicker(), -1);
+      lintel::testing::windowWheel(s->colorPicker(), -1);
       settle();
     }
     ASSERT_TRUE(inSight(s, s->delaySecondsBtn()));
