@@ -1,5 +1,8 @@
 #include "MainInterface/DetailViewControllers/Automation/AddDeviceToSceneViewController.h"
 
+#include <QScrollBar>
+#include <algorithm>
+
 #include "Common/Helpers/DeviceControlRules.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
@@ -20,6 +23,14 @@ const QColor kButtonText(0x33, 0x3A, 0x44);
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 const QColor kScreenGround = QColor::fromRgbF(0.2109375f, 0.234375f, 0.30078125f);
 constexpr int kDelayRows = 12;
+constexpr int kScrollBarWidth = 4;
+
+// The heights of the stack. The colour picture keeps its 200 points on every screen: the
+// picker reads the picture's last (white) row only at that height or more.
+struct Spacing {
+  int label, gap, temperatureBar;
+};
+constexpr Spacing kRoomy{24, 6, 60}, kCompact{20, 4, 44};
 
 Label* whiteLabel(const QString& name, QWidget* parent) {
   auto* l = new Label(parent);
@@ -66,11 +77,36 @@ void AddDeviceToSceneViewController::viewDidLoad() {
   ground_->setBackgroundColor(kScreenGround);
   ground_->setGeometry(view()->rect());
   ground_->lower();
+  // The controls scroll over the ground when they do not fit.
+  scrollView_ = new QScrollArea(view());
+  scrollView_->setObjectName("memberScrollView");
+  scrollView_->setFrameShape(QFrame::NoFrame);
+  scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scrollView_->setWidgetResizable(false);
+  scrollView_->verticalScrollBar()->setStyleSheet(
+      QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 0; }"
+                     "QScrollBar::handle:vertical { background: rgba(255,255,255,120); border-radius: 2px; min-height: 24px; }"
+                     "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                     "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+          .arg(kScrollBarWidth));
+  content_ = new QWidget;
+  content_->setObjectName("memberContent");
+  scrollView_->setWidget(content_);
+  // The ground's colour under the controls and below them.
+  for (QWidget* w : {scrollView_->viewport(), content_.data()}) {
+    QPalette ground = w->palette();
+    ground.setColor(QPalette::Window, kScreenGround);
+    w->setPalette(ground);
+    w->setBackgroundRole(QPalette::Window);
+    w->setAutoFillBackground(true);
+  }
+  scrollView_->setGeometry(view()->rect());
   addSubViews();
 }
 
 void AddDeviceToSceneViewController::addSubViews() {
-  QWidget* v = view();
+  QWidget* v = content_;
   const Kind kind = static_cast<Kind>(theDevToSceneType_);
   if (kind == NoKind) return;
   if (kind == ColourTemperature || kind == Colour) {
@@ -205,30 +241,49 @@ void AddDeviceToSceneViewController::setTheNavigationBarView() {
 }
 
 void AddDeviceToSceneViewController::resetSubViewsFrame() {
-  if (!isViewLoaded()) return;
+  if (!isViewLoaded() || !scrollView_ || !content_) return;
   if (ground_) ground_->setGeometry(view()->rect());
+  scrollView_->setGeometry(view()->rect());
   const int margin = Application::sharedApplication().mainScreenShorterSide() >= 768 ? 30 : 10;
-  const int w = view()->width() - 2 * margin;
+  // The stack from the top, 8 from both ends: each label, then its control; the state
+  // buttons; the delay label and button. Tighter where the roomy stack does not fit the
+  // screen; what still does not fit scrolls.
+  auto heightWith = [&](const Spacing& sp) {
+    const int row = sp.label + sp.gap;
+    int h = 8;
+    if (temperaturePicker_) h += row + sp.temperatureBar + sp.gap;
+    if (colorPicker_) h += row + 200 + sp.gap;
+    if (levelSlider_) h += row + 40 + sp.gap;
+    if (onBtn_) h += 40 + sp.gap + row + 36;
+    return h + 8;
+  };
+  const int room = view()->height();
+  const Spacing sp = heightWith(kRoomy) <= room ? kRoomy : kCompact;
+  const int contentHeight = heightWith(sp);
+  const bool scrolls = contentHeight > room;
+  const int width = view()->width() - (scrolls ? kScrollBarWidth : 0);
+  content_->resize(width, std::max(contentHeight, room));
+  const int w = width - 2 * margin;
   int y = 8;
   auto place = [&](QWidget* widget, int h) {
     if (!widget) return;
     widget->setGeometry(margin, y, w, h);
-    y += h + 6;
+    y += h + sp.gap;
   };
-  place(temperatureLabel_, 24);
+  place(temperatureLabel_, sp.label);
   if (temperaturePicker_) {
-    temperaturePicker_->resetSelfFrame(QRect(margin, y, w, 60));
-    y += 66;
+    temperaturePicker_->resetSelfFrame(QRect(margin, y, w, sp.temperatureBar));
+    y += sp.temperatureBar + sp.gap;
   }
-  place(colorLabel_, 24);
+  place(colorLabel_, sp.label);
   if (colorPicker_) {
     colorPicker_->resetSelfFrame(QRect(margin, y, w, 200));
-    y += 206;
+    y += 200 + sp.gap;
   }
-  place(levelLabel_, 24);
+  place(levelLabel_, sp.label);
   if (levelSlider_) {
     levelSlider_->resetSelfFrame(QRect(margin, y, w, 40));
-    y += 46;
+    y += 40 + sp.gap;
   }
   if (onBtn_) {
     const int n = stopBtn_ ? 3 : 2;
@@ -240,16 +295,23 @@ void AddDeviceToSceneViewController::resetSubViewsFrame() {
     } else {
       offBtn_->setGeometry(margin + bw + 10, y, bw, 40);
     }
-    y += 46;
+    y += 40 + sp.gap;
     markStatesPictures();
-    delayLabel_->setGeometry(margin, y, w, 24);
-    y += 30;
+    delayLabel_->setGeometry(margin, y, w, sp.label);
+    y += sp.label + sp.gap;
     delaySecondsBtn_->setGeometry(margin, y, bw, 36);
     delaySecondsBtn_->setBackgroundImage(imageNamed("bg_button_normal", delaySecondsBtn_->size()));
-    const int listHeight = std::min(kDelayRows * 40, std::max(40, y - 8));
-    timeTableView_->setGeometry(margin, y - listHeight, bw, listHeight);
-    timeTableView_->raise();
+    placeTimeTableView();
   }
+}
+
+void AddDeviceToSceneViewController::placeTimeTableView() {
+  if (!timeTableView_ || !delaySecondsBtn_ || !scrollView_) return;
+  const int y = delaySecondsBtn_->y();
+  const int scrolled = scrollView_->verticalScrollBar()->value();
+  const int listHeight = std::min(kDelayRows * 40, std::max(40, y - scrolled - 8));
+  timeTableView_->setGeometry(delaySecondsBtn_->x(), y - listHeight, delaySecondsBtn_->width(), listHeight);
+  timeTableView_->raise();
 }
 
 void AddDeviceToSceneViewController::resetLevelSlider() {
@@ -276,6 +338,7 @@ void AddDeviceToSceneViewController::theBtnClick(int tag) {
   if (theCurrentType_ != AddType) return;
   if (tag == 3) {
     if (timeTableView_->isHidden()) {
+      placeTimeTableView();
       timeTableView_->reloadData();
       timeTableView_->show();
       timeTableView_->raise();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QScrollArea>
 #include <memory>
 
 #include "MainInterface/DetailViewControllers/Device/DeviceCommandQueue.h"
@@ -66,6 +67,9 @@ class AddDeviceToSceneViewController : public ZqDefaultViewController,
   lintel::platform::Button* delaySecondsBtn() const { return delaySecondsBtn_; }
   lintel::platform::Button* saveButton() const { return saveButton_; }
   lintel::platform::TableView* timeTableView() const { return timeTableView_; }
+  // The controls lie in this scroll view, which scrolls when they do not fit the screen even
+  // with the colour picture at its least height (a colour light in landscape).
+  QScrollArea* scrollView() const { return scrollView_; }
   // Which state buttons are marked (open, close, stop).
   bool isMarked(int tag) const;
 
@@ -81,6 +85,8 @@ class AddDeviceToSceneViewController : public ZqDefaultViewController,
   lintel::device::DeviceCommandQueue previews_;
   void addSubViews();
   void resetSubViewsFrame();
+  // The delay list above the delay button, as tall as the room above the button in sight.
+  void placeTimeTableView();
   void resetLevelSlider();
   void markStates(std::uint8_t state);
   void markStatesPictures();
@@ -103,4 +109,6 @@ class AddDeviceToSceneViewController : public ZqDefaultViewController,
   QPointer<lintel::platform::Button> onBtn_, offBtn_, stopBtn_, delaySecondsBtn_, saveButton_;
   QPointer<lintel::platform::TableView> timeTableView_;
   QPointer<lintel::platform::View> ground_;
+  QPointer<QScrollArea> scrollView_;
+  QPointer<QWidget> content_;
 };

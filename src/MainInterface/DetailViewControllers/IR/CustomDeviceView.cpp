@@ -72,7 +72,7 @@ void CustomDeviceView::addTextFieldAndChangeNameBtn() {
   textField_ = new QLineEdit(this);
   textField_->setObjectName("textField");
   textField_->setFocusPolicy(Qt::ClickFocus);  // the keyboard comes when the user taps the field
-  textField_->setStyleSheet("QLineEdit { border: 1px solid #C8C7CC; border-radius: 5px; color: black; padding: 0 4px; }");
+  ir_screens::dressTextField(textField_);
   changeNameBtn_ = new Button(this);
   changeNameBtn_->setObjectName("changeNameBtn");
   changeNameBtn_->setTitle(text("changeName"));

@@ -12,7 +12,9 @@ using ir_screens::toast;
 
 namespace {
 
-const QColor kRoomTileColor = QColor::fromRgbF(0.3671875f, 0.32421875f, 0.87109375f);
+// A violet dark enough for the green title, and the light grey one of a pressed tile, to read
+// on it (contrast 5.2 and 4.8).
+const QColor kRoomTileColor(0x4C, 0x44, 0xC4);
 
 // A room's tile: its name and the pictures of its type (none outside 0 to 7).
 void dressRoomTile(ItemButton* tile, std::int64_t type, const QString& name) {

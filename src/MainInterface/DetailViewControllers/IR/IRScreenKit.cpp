@@ -13,6 +13,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/text_style.h"
 #include "platform/ui/view_controller.h"
 
 using namespace lintel::platform;
@@ -47,6 +48,17 @@ std::optional<bool> writeThroughTheCurrentIRSceneVC() {
   auto* saver = app ? dynamic_cast<IRScenesSaver*>(app->theCurrentIRSceneVC()) : nullptr;
   if (!saver) return std::nullopt;
   return saver->writeDatasToLocal();
+}
+
+void dressTextField(QLineEdit* field, int horizontalPadding) {
+  field->setStyleSheet(QStringLiteral("QLineEdit#%1 { border: 1px solid #C8C7CC; border-radius: 5px; background: white; "
+                                      "padding: 0 %2px; }")
+                           .arg(field->objectName())
+                           .arg(horizontalPadding));
+  QPalette colours = field->palette();
+  colours.setColor(QPalette::Text, Qt::black);
+  colours.setColor(QPalette::PlaceholderText, lintel::platform::kSecondaryTextColor);
+  field->setPalette(colours);
 }
 
 QPixmap picture(const QString& name) {

@@ -3,6 +3,7 @@
 // the device, add-device, rooms and room-chooser screens lay out alike.
 #pragma once
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QRectF>
 #include <QScrollArea>
@@ -43,6 +44,12 @@ const char* libraryNameKey();
 // Saves through the application delegate's theCurrentIRSceneVC: nothing when none is
 // recorded (or it saves nothing), else the write's result.
 std::optional<bool> writeThroughTheCurrentIRSceneVC();
+
+// Dresses a text field of the infrared screens: a thin grey rounded border, a white ground,
+// black text and its placeholder in the kit's secondary grey. The colours go through the
+// palette: a style sheet colour would also make the placeholder its half-transparent shade,
+// which reads at 4:1 on white.
+void dressTextField(QLineEdit* field, int horizontalPadding = 4);
 
 // A picture by the name a table gives; a name with ".png" also finds our picture without it.
 QPixmap picture(const QString& name);

@@ -40,8 +40,7 @@ QLineEdit* editorField(QWidget* parent, const char* name) {
   auto* f = new QLineEdit(parent);
   f->setObjectName(name);
   f->setFocusPolicy(Qt::ClickFocus);  // the keyboard comes when the user taps the field
-  f->setStyleSheet("QLineEdit { border: 1px solid #C8C7CC; border-radius: 5px; background: white; color: black; "
-                   "padding: 0 4px; }");
+  ir_screens::dressTextField(f);
   return f;
 }
 }  // namespace
@@ -76,7 +75,7 @@ void SetCustomDeviceButtonsView::addSubViews() {
   alertInputLabel_->setObjectName("alertInputLabel");
   alertInputLabel_->setFontSize(15);
   alertInputLabel_->setNumberOfLines(0);
-  alertInputLabel_->setTextColor(Qt::white);
+  alertInputLabel_->setTextColor(QColor(0x33, 0x33, 0x33));  // white would not read on the light blue
   alertInputLabel_->setGeometry(10, int(2 * c + 40), W - 20, a);
   dataText_ = editorField(this, "dataText");
   dataText_->setGeometry(10, int(2 * c + 40 + a), W - 20, 40);

@@ -7,6 +7,7 @@
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 #include "app/ZqDefaultViewController.h"
 #include "automation_fixture.h"
+#include "support/window_wheel.h"
 
 using namespace lintel::platform;
 using namespace automation_test;
@@ -35,6 +36,10 @@ class SceneMember : public AutomationTest {
   void pressAndRelease(QWidget* w, QPoint at) {
     lintel::testing::windowPress(w, at);
     lintel::testing::windowRelease(w, at);
+  }
+  // Whether all of `w` lies in sight on the screen `s`.
+  static bool inSight(AddDeviceToSceneViewController* s, QWidget* w) {
+    return s->view()->rect().contains(QRect(w->mapTo(s->view(), QPoint(0, 0)), w->size()));
   }
 
   ZqDefaultViewController* root = nullptr;
@@ -122,6 +127,43 @@ TEST_F(SceneMember, UntouchedControlsAndGreyPicksSaveZeroes) {
   EXPECT_EQ(toasts(), QStringList{text("addFailed")});
   EXPECT_EQ(top(), s);
   EXPECT_TRUE(scene->senceDatas().empty());
+}
+
+// A colour light has the most controls. On a phone's portrait screen they all fit, closer
+// together; in landscape they scroll, and the user reaches the delay with the wheel. The colour
+// picture keeps its height (its white row stays within reach) and the delay list opens in sight
+// above its button.
+TEST_F(SceneMember, AColourLightsControlsFitTheScreenOrScrollIntoSight) {
+  auto colour = addDevice(0x0102, 0x3002, 1, "Colour", 1);
+  auto* s = add(colour);
+  struct Case {
+    QSize window;
+    bool fits;
+    int row;
+    const char* picture;
+  } cases[] = {{{320, 568}, true, 1, nullptr}, {{568, 320}, false, 3, "scene_member_colour_light_landscape"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window.width());
+    window->resize(c.window);
+    advance(1000);
+    EXPECT_EQ(s->colorPicker()->height(), 200);
+    EXPECT_TRUE(inSight(s, s->temperaturePicker()));
+    EXPECT_EQ(inSight(s, s->delaySecondsBtn()), c.fits);
+    for (int turn = 0; turn < 20 && !inSight(s, s->delaySecondsBtn()); ++turn) {
+      lintel::testing::windowWheel(s->colorPicker(), -1);
+      settle();
+    }
+    ASSERT_TRUE(inSight(s, s->delaySecondsBtn()));
+    tap(s->delaySecondsBtn());
+    settle();
+    ASSERT_TRUE(s->timeTableView()->isVisible());
+    EXPECT_TRUE(inSight(s, s->timeTableView()));
+    tap(s->timeTableView()->cellForRowAtIndexPath({0, c.row}));
+    settle();
+    EXPECT_EQ(s->delaySecondsBtn()->title(), QString::number(5 * c.row));
+    EXPECT_FALSE(s->timeTableView()->isVisible());
+    if (c.picture) screenshot(window.get(), c.picture);
+  }
 }
 
 TEST_F(SceneMember, ADoubleClickOnSaveAddsTheMemberOnce) {

@@ -71,7 +71,7 @@ void IRMatchAirConditionViewController::sendMatchCode() {
 }
 
 void IRMatchAirConditionViewController::addButtons() {
-  panel_ = new IRAirConditionPanel(view(), airCondition_, initial_,
+  panel_ = new IRAirConditionPanel(contentView(), airCondition_, initial_,
                                    [this](const lintel::ir::IRAirConditionFrameState& s) {
                                      if (auto frame = frameFor(s)) transmit(std::move(*frame));
                                    });

@@ -56,10 +56,10 @@ void IRMatchRemoteViewController::addButtons() {
   for (const auto& k : table_) {
     const QString title = k.literal ? QString::fromUtf8(k.label) : text(k.label);
     if (k.isLabel) {
-      keyViews_.push_back(ir_study::makeKeyLabel(view(), title, k.property));
+      keyViews_.push_back(ir_study::makeKeyLabel(contentView(), title, k.property));
       continue;
     }
-    Button* b = ir_study::makeKey(view(), title, k.tag);
+    Button* b = ir_study::makeKey(contentView(), title, k.tag);
     b->setObjectName(k.property);
     // setTheBtnsNormalBackImage: every key of a code set has a code.
     b->setBackgroundImage(imageNamed("btn_studied"), StateNormal);

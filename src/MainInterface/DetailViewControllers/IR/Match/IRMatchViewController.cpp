@@ -1,6 +1,7 @@
 #include "MainInterface/DetailViewControllers/IR/Match/IRMatchViewController.h"
 
 #include <QFontMetricsF>
+#include <QScrollArea>
 #include <algorithm>
 
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
@@ -17,6 +18,9 @@ using ir_screens::text;
 namespace {
 
 constexpr const char* kTag = "irmatch";
+// The least height of the keys' area below the help panel (keys of 20 points and more); the
+// screen scrolls when the panel leaves less.
+constexpr double kLeastKeyAreaHeight = 200;
 
 Label* helpLabel(QWidget* parent, const char* name, const char* key) {
   auto* l = new Label(text(key), parent);
@@ -43,10 +47,11 @@ Button* helpButton(QWidget* parent, const char* name, const char* key) {
   return b;
 }
 
-// sizeForString:WithFont:size: the height of a text in the 14-point system font at width W.
+// sizeForString:WithFont:size: the height of a text in the 14-point system font at width W
+// (the help labels' font: a point is a pixel of the window).
 double textHeight(const QString& s, double W) {
   QFont f;
-  f.setPointSizeF(14);
+  f.setPixelSize(14);
   return std::ceil(QFontMetricsF(f).boundingRect(QRectF(0, 0, W, 1000), Qt::TextWordWrap, s).height());
 }
 
@@ -213,6 +218,20 @@ void IRMatchViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   view()->setObjectName("IRMatchView");
   ir_study::setBackgroundColor(view());
+  // The help panel and the keys scroll (with the wheel) when they do not fit the screen.
+  auto* scroll = new QScrollArea(view());
+  scroll->setObjectName("matchScrollView");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(false);
+  auto* content = new QWidget;
+  content->setObjectName("matchContentView");
+  scroll->setWidget(content);
+  content->setAutoFillBackground(false);  // the view's ground shows through
+  scroll->viewport()->setAutoFillBackground(false);
+  scrollView_ = scroll;
+  content_ = content;
   addButtons();
   loadTheHelpView();
 }
@@ -251,11 +270,16 @@ void IRMatchViewController::resetViewsFrame(double duration) {
     if (helpView_) helpView_->hide();  // hideTheHelpView
   }
   const double top = theHelpViewHight();
-  resetBtnFrame(top, s.width(), s.height() - top, duration);
+  const double keys = std::max(s.height() - top, kLeastKeyAreaHeight);
+  if (scrollView_ && content_) {
+    scrollView_->setGeometry(QRectF(QPointF(0, 0), s).toRect());
+    content_->resize(QSizeF(s.width(), std::max(s.height(), top + keys)).toSize());
+  }
+  resetBtnFrame(top, s.width(), keys, duration);
 }
 
 void IRMatchViewController::loadTheHelpView() {
-  auto* panel = new QWidget(view());
+  auto* panel = new QWidget(contentView());
   panel->setObjectName("helpView");
   helpView_ = panel;
   stepOneLabel_ = helpLabel(panel, "stepOneLabel", "irOStep1");

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QScrollArea>
 #include <memory>
 
 #include "MainInterface/DetailViewControllers/IR/Data/IRGetDataInfo.h"
@@ -51,6 +52,10 @@ class IRMatchViewController : public ZqDefaultViewController, public AddOneIRDev
   bool isRepeating() const { return hold_.isRepeating(); }
 
   // --- views -----------------------------------------------------------------------------------
+  // The help panel and the member's content lie in this view inside a scroll view that fills
+  // the screen: it scrolls when the panel leaves the keys less than their least area.
+  QWidget* contentView() const { return content_; }
+  QScrollArea* scrollView() const { return scrollView_; }
   QWidget* helpView() const { return helpView_; }
   lintel::platform::Label* stepOneLabel() const { return stepOneLabel_; }
   lintel::platform::Button* tapOrLongPressBtn() const { return tapOrLongPressBtn_; }
@@ -99,8 +104,9 @@ class IRMatchViewController : public ZqDefaultViewController, public AddOneIRDev
   // --- what a member adds ------------------------------------------------------------------------
   // Builds the member's content (viewDidLoad, before the help panel).
   virtual void addButtons() = 0;
-  // Places the content in the area below the help panel: `top` is its top in the view's
-  // coordinates, W x H its size (H: the screen height less the bars and the panel).
+  // Places the content in the area below the help panel: `top` is its top in the content
+  // view's coordinates, W x H its size (H: the screen height less the bars and the panel, or
+  // the keys' least area when that is more).
   virtual void resetBtnFrame(double top, double W, double H, double duration) = 0;
   // Whether the current code set can be saved.
   virtual bool canSaveCurrentCodeSet() const = 0;
@@ -136,6 +142,8 @@ class IRMatchViewController : public ZqDefaultViewController, public AddOneIRDev
   double helpHeight_ = 0;
   lintel::ir::HoldToRepeat hold_;
 
+  QPointer<QScrollArea> scrollView_;
+  QPointer<QWidget> content_;
   QPointer<QWidget> helpView_;
   QPointer<lintel::platform::Label> stepOneLabel_, stepTwoLabel_, stepThreeLabel_;
   QPointer<lintel::platform::Button> tapOrLongPressBtn_, preBtn_, nextBtn_;

@@ -4,6 +4,7 @@
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyViewControllers.h"
 #include "match_fixture.h"
 #include "platform/qt/pictures.h"
+#include "support/window_wheel.h"
 
 using namespace match_test;
 using lintel::testing::screenshot;
@@ -126,6 +127,26 @@ TEST_F(MatchTest, TheFanKeepsItsKeysBelowTheLoweredPanelAcrossARotation) {
   advance(1000);
   screenshot(window.get(), "fan_rotated");
   for (const auto& k : fan->keyTable()) EXPECT_GT(fan->keyView(k.property)->y(), fan->helpView()->geometry().bottom());
+  // The panel leaves the keys hardly any room in landscape: they keep a usable height below it
+  // and the screen scrolls to them.
+  const auto& lastKey = fan->keyTable().back();
+  QWidget* last = fan->keyView(lastKey.property);
+  EXPECT_GE(last->height(), 20);
+  auto inSight = [&](QWidget* w) {
+    return fan->view()->rect().contains(QRect(w->mapTo(fan->view(), QPoint(0, 0)), w->size()));
+  };
+  EXPECT_FALSE(inSight(last));
+  for (int turn = 0; turn < 30 && !inSight(last); ++turn) {
+    lintel::testing::windowWheel(fan->view(), -1);
+    settle();
+  }
+  ASSERT_TRUE(inSight(last));
+  screenshot(window.get(), "fan_rotated_scrolled");
+  stage.mark();
+  tap(last);
+  frames = sent(1);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0], sendPayload(frameOf(codeSet(45, 0x60, 0x06), lastKey.tag)));
   window->resize(320, 568);
   advance(1000);
   EXPECT_EQ(layout(), first);
