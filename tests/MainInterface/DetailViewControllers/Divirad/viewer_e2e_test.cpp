@@ -14,8 +14,10 @@
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoCallController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
 #include "Common/DiviradButton.h"
+#include "Common/MessageTips.h"
 #include "fakes/qt/SimulatedDoorViewer.h"
 #include "platform/folders.h"
+#include "platform/strings.h"
 #include "support/stun_server.h"
 #include "support/temp_dir.h"
 #include "support/ui_test.h"
@@ -110,18 +112,23 @@ TEST_F(ViewerEndToEnd, TheViewerRingsTheUserAnswersWithVideoTalksBackSnapsAndHan
 
   // Holding the bar sends talk-back, apart from the keep-alives.
   EXPECT_EQ(viewer.talkBackFromPhone(), 0);
-  QTest::mousePress(live->radioButton(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 30));
+  lintel::testing::windowPress(live->radioButton(), QPoint(50, 30));
   ASSERT_TRUE(pumpAdvancing([&] { return viewer.talkBackFromPhone() >= 3; }));
-  QTest::mouseRelease(live->radioButton(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 30));
+  lintel::testing::windowRelease(live->radioButton(), QPoint(50, 30));
   EXPECT_FALSE(live->isTalking());
 
   // A snapshot is a 640 x 480 JPEG in the viewer's folder.
   tap(live->button(10001));
+  // A tip says so; it covers the screen until it goes (a touch on it only takes it away).
+  auto* tip = window->findChild<MessageTipView*>();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(tip->message(), QString::fromStdString(lintel::platform::localizedString("photossuccess")));
   const QDir folder(QString::fromStdString(lintel::platform::documentsDirectory()) + "/imagePhotoPath/D1");
   ASSERT_TRUE(pumpAdvancing([&] { return folder.entryList(QDir::Files).size() == 1; }));
   QImageReader reader(folder.filePath(folder.entryList(QDir::Files).first()));
   EXPECT_EQ(reader.format(), QByteArray("jpeg"));
   EXPECT_EQ(reader.size(), QSize(640, 480));
+  ASSERT_TRUE(pumpAdvancing([&] { return window->findChild<MessageTipView*>() == nullptr; }));
 
   // Hang-up closes the call at the viewer.
   tap(live->button(10000));
