@@ -152,8 +152,10 @@ TEST_F(DemoApp, AKeyIsLearnedAndTestedThroughTheTransponder) {
   auto* key = waitOnScreen<lintel::platform::Button>("onBtn");
   ASSERT_NE(key, nullptr) << "no learning screen";
   click(key);
-  ASSERT_TRUE(waitForDemo("learn a key with \"Infrared transponder\""));
+  // The message shows while the transponder listens (its answer comes about 2 s after the
+  // request has reached it, so not before this look).
   EXPECT_NE(shown<QWidget>("IRAlertMsgView"), nullptr) << "no learning message while the transponder listens";
+  ASSERT_TRUE(waitForDemo("learn a key with \"Infrared transponder\""));
   // About 2 s later the transponder answers with the learned key: the result screen.
   auto* test = waitOnScreen<lintel::platform::Button>("testBtn");
   ASSERT_NE(test, nullptr) << "the learning result screen did not come";
