@@ -86,6 +86,9 @@ TEST_F(ViewerEndToEnd, TheViewerRingsTheUserAnswersWithVideoTalksBackSnapsAndHan
   options.stunPort = stun_.port();
   options.h264 = files_.h264;
   options.gsm = files_.gsm;
+  // As a viewer does, it sends its picture and sound until the call ends, however long the
+  // user takes (a slow machine included): the snapshot needs pictures still coming.
+  options.loop = true;
   lintel::testing::SimulatedDoorViewer viewer(cloud, options);
   login();
 
