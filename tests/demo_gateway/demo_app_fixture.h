@@ -174,19 +174,32 @@ class DemoApp : public ::testing::Test {
     QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
     settle(400);
   }
-  // The tile of the device `uid` on the device tab (open it first), the list dragged up by its
-  // left margin until the tile is in the window, uncovered and at rest; null when it never comes.
+  // Where a test presses a device tile (its top left part, clear of the tab bar below).
+  static constexpr QPoint kTilePoint{20, 20};
+  // The tile of the device `uid` on the device tab (open it first), the list dragged by its
+  // left margin until the tile is in the window, at rest and uncovered at kTilePoint; null when
+  // it never comes.
   ModeItemView* deviceTile(std::uint32_t uid) {
-    auto find = [&]() -> ModeItemView* {
+    auto tile = [&]() -> ModeItemView* {
       for (auto* t : window()->findChildren<ModeItemView*>())
-        if (t->theDeviceInfo() && t->theDeviceInfo()->uId() == uid && onScreen(t->butt()) &&
-            reachable(t->butt()) && reachable(t->butt(), QPoint(20, 20)))
-          return t;
+        if (t->theDeviceInfo() && t->theDeviceInfo()->uId() == uid && t->isVisible()) return t;
       return nullptr;
     };
-    for (int i = 0; i < 6 && !find(); ++i) drag(QPoint(12, 560), QPoint(12, 330));
-    // The list may still glide after the finger left it.
-    return waitAtRest<ModeItemView>(find, 3000);
+    auto find = [&]() -> ModeItemView* {
+      ModeItemView* t = tile();
+      return t && onScreen(t->butt()) && reachable(t->butt(), kTilePoint) ? t : nullptr;
+    };
+    for (int i = 0; i < 8; ++i) {
+      // The list may still move (a bounce, a reload of the household) after the finger left it.
+      if (ModeItemView* t = waitAtRest<ModeItemView>(find, 1500)) return t;
+      // A tile under the bar at the top comes down a little; one below (or not yet made) up.
+      ModeItemView* t = tile();
+      if (t && t->mapTo(window(), QPoint()).y() < window()->height() / 2)
+        drag(QPoint(12, 330), QPoint(12, 450));
+      else
+        drag(QPoint(12, 560), QPoint(12, 330));
+    }
+    return nullptr;
   }
   // Types into the focused field, as the keyboard does.
   static void type(QLineEdit* field, const QString& text) {

@@ -102,7 +102,7 @@ TEST_F(DemoApp, AnAlarmPictureOfTheDoorViewerIsShown) {
     return false;
   }));
   click(cancel);
-  ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("alertButton0"); }));
+  ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("alertButton0") && reachable(tile); }));  // nothing over the tile
   click(tile);
   QWidget* page = waitShown<QWidget>("DiviradDetailView");
   ASSERT_NE(page, nullptr);
@@ -141,7 +141,7 @@ TEST_F(DemoApp, AKeyIsLearnedAndTestedThroughTheTransponder) {
   openTab(2);
   ModeItemView* tile = deviceTile(demo().gateway().household().transponderUid());
   ASSERT_NE(tile, nullptr) << "no tile of the transponder on the device tab";
-  click(tile->butt(), QPoint(20, 20));
+  click(tile->butt(), kTilePoint);
   // The transponder's devices (none yet), then adding one: a lamp remote, learned key by key.
   auto* add = waitOnScreen<lintel::platform::Button>("editButton");
   ASSERT_NE(add, nullptr) << "no transponder screen";
@@ -205,7 +205,7 @@ TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
   const std::uint32_t lock = demo().gateway().household().lockUid();
   ModeItemView* tile = deviceTile(lock);
   ASSERT_NE(tile, nullptr) << "no tile of the lock on the device tab";
-  click(tile->butt(), QPoint(20, 20));
+  click(tile->butt(), kTilePoint);
   // The lock screen asks the lock whether it takes a remote opening; the demo lock says yes.
   auto* button = waitOnScreen<lintel::platform::Button>("doorLockButton");
   ASSERT_NE(button, nullptr) << "the lock screen did not open";

@@ -44,10 +44,12 @@ class ViewerEndToEnd : public ViewerStage {
     ASSERT_TRUE(lintel::testing::waitForStun(stun_.port()));
     files_ = lintel::testing::viewerMediaFiles(dir_, 3.0);
     ASSERT_FALSE(files_.h264.empty() || files_.gsm.empty());
-    // The phone's microphone is a tone; its loudspeaker a file.
+    // The phone's microphone is a tone; its loudspeaker a file. The microphone runs from the
+    // call's start, held or not, and a slow machine takes its time before the bar is held: the
+    // tone lasts longer than any wait of a test.
     talk_ = dir_.file("talk.wav");
     heard_ = dir_.file("heard.raw");
-    ASSERT_TRUE(lintel::testing::runQuiet("sox -n -r 8000 -c 1 -b 16 '" + talk_ + "' synth 3 sine 440 vol 0.3"));
+    ASSERT_TRUE(lintel::testing::runQuiet("sox -n -r 8000 -c 1 -b 16 '" + talk_ + "' synth 300 sine 440 vol 0.3"));
     audio_backend_config_t audio{AUDIO_BACKEND_FILE, talk_.c_str(), heard_.c_str()};
     audio_device_configure(&audio);
     lintel::viewer::EngineCallMediaOptions options;
