@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,22 +115,47 @@ class DemoApp : public ::testing::Test {
   void waitUntilIdle(int ms = kDeadlineMs) const {
     EXPECT_TRUE(waitFor([&] { return !shown<QWidget>("activityBackdrop"); }, ms)) << "the activity indicator stays";
   }
-  // Whether `w` is shown whole inside the window (a presentation or push has finished moving it).
+  // Whether `w` is shown whole inside the window.
   bool onScreen(QWidget* w) const {
     return w && w->isVisible() && window()->rect().contains(QRect(w->mapTo(window(), QPoint(0, 0)), w->size()));
   }
+  // Whether a press at `pos` of `w` (its middle when null) reaches `w` or one of its children:
+  // nothing else (a tab bar, a pop-up) lies on top there.
+  bool reachable(QWidget* w, QPoint pos = QPoint()) const {
+    QWidget* hit = w ? window()->childAt(lintel::testing::windowPoint(w, pos)) : nullptr;
+    return hit && (hit == w || w->isAncestorOf(hit));
+  }
+  // The first widget of that type (and object name) that is on screen and at rest: where it
+  // was a moment ago, so that a push, presentation or scroll has finished moving it (a press
+  // on a widget that moves before the release is no tap, for a person either). Null at the
+  // deadline.
   template <class T = QWidget>
   T* waitOnScreen(const QString& objectName = QString(), int ms = kDeadlineMs) const {
-    T* found = nullptr;
-    waitFor(
-        [&] {
-          if (!window()) return false;
-          for (T* w : window()->findChildren<T*>(objectName))
-            if (onScreen(w)) return (found = w) != nullptr;
-          return false;
+    return waitAtRest<T>(
+        [&]() -> T* {
+          if (window())
+            for (T* w : window()->findChildren<T*>(objectName))
+              if (onScreen(w)) return w;
+          return nullptr;
         },
         ms);
-    return found;
+  }
+  // Waits until `find` gives the same widget at the same place in the window at two looks a
+  // moment apart (events run between them); that widget, or null at the deadline.
+  template <class T>
+  T* waitAtRest(const std::function<T*()>& find, int ms = kDeadlineMs) const {
+    QDeadlineTimer deadline(ms);
+    QPointer<T> seen;
+    QRect seenAt;
+    for (;;) {
+      T* now = find();
+      const QRect at = now ? QRect(now->mapTo(window(), QPoint()), now->size()) : QRect();
+      if (now && seen == now && at == seenAt) return now;
+      seen = now;
+      seenAt = at;
+      if (deadline.hasExpired()) return nullptr;
+      settle(100);
+    }
   }
   // A press and release in the middle of `w` (or at `pos` in its coordinates), on the window.
   static void click(QWidget* w, QPoint pos = QPoint()) {
@@ -147,16 +174,32 @@ class DemoApp : public ::testing::Test {
     QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
     settle(400);
   }
-  // The tile of the device `uid` on the device tab (open it first), the list dragged up by its
-  // left margin until the tile is in the window; null when it never comes.
+  // Where a test presses a device tile (its top left part, clear of the tab bar below).
+  static constexpr QPoint kTilePoint{20, 20};
+  // The tile of the device `uid` on the device tab (open it first), the list dragged by its
+  // left margin until the tile is in the window, at rest and uncovered at kTilePoint; null when
+  // it never comes.
   ModeItemView* deviceTile(std::uint32_t uid) {
-    auto find = [&]() -> ModeItemView* {
+    auto tile = [&]() -> ModeItemView* {
       for (auto* t : window()->findChildren<ModeItemView*>())
-        if (t->theDeviceInfo() && t->theDeviceInfo()->uId() == uid && onScreen(t->butt())) return t;
+        if (t->theDeviceInfo() && t->theDeviceInfo()->uId() == uid && t->isVisible()) return t;
       return nullptr;
     };
-    for (int i = 0; i < 6 && !find(); ++i) drag(QPoint(12, 560), QPoint(12, 330));
-    return find();
+    auto find = [&]() -> ModeItemView* {
+      ModeItemView* t = tile();
+      return t && onScreen(t->butt()) && reachable(t->butt(), kTilePoint) ? t : nullptr;
+    };
+    for (int i = 0; i < 8; ++i) {
+      // The list may still move (a bounce, a reload of the household) after the finger left it.
+      if (ModeItemView* t = waitAtRest<ModeItemView>(find, 1500)) return t;
+      // A tile under the bar at the top comes down a little; one below (or not yet made) up.
+      ModeItemView* t = tile();
+      if (t && t->mapTo(window(), QPoint()).y() < window()->height() / 2)
+        drag(QPoint(12, 330), QPoint(12, 450));
+      else
+        drag(QPoint(12, 560), QPoint(12, 330));
+    }
+    return nullptr;
   }
   // Types into the focused field, as the keyboard does.
   static void type(QLineEdit* field, const QString& text) {

@@ -102,7 +102,7 @@ TEST_F(DemoApp, AnAlarmPictureOfTheDoorViewerIsShown) {
     return false;
   }));
   click(cancel);
-  ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("alertButton0"); }));
+  ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("alertButton0") && reachable(tile); }));  // nothing over the tile
   click(tile);
   QWidget* page = waitShown<QWidget>("DiviradDetailView");
   ASSERT_NE(page, nullptr);
@@ -141,7 +141,7 @@ TEST_F(DemoApp, AKeyIsLearnedAndTestedThroughTheTransponder) {
   openTab(2);
   ModeItemView* tile = deviceTile(demo().gateway().household().transponderUid());
   ASSERT_NE(tile, nullptr) << "no tile of the transponder on the device tab";
-  click(tile->butt(), QPoint(20, 20));
+  click(tile->butt(), kTilePoint);
   // The transponder's devices (none yet), then adding one: a lamp remote, learned key by key.
   auto* add = waitOnScreen<lintel::platform::Button>("editButton");
   ASSERT_NE(add, nullptr) << "no transponder screen";
@@ -152,8 +152,10 @@ TEST_F(DemoApp, AKeyIsLearnedAndTestedThroughTheTransponder) {
   auto* key = waitOnScreen<lintel::platform::Button>("onBtn");
   ASSERT_NE(key, nullptr) << "no learning screen";
   click(key);
-  ASSERT_TRUE(waitForDemo("learn a key with \"Infrared transponder\""));
+  // The message shows while the transponder listens (its answer comes about 2 s after the
+  // request has reached it, so not before this look).
   EXPECT_NE(shown<QWidget>("IRAlertMsgView"), nullptr) << "no learning message while the transponder listens";
+  ASSERT_TRUE(waitForDemo("learn a key with \"Infrared transponder\""));
   // About 2 s later the transponder answers with the learned key: the result screen.
   auto* test = waitOnScreen<lintel::platform::Button>("testBtn");
   ASSERT_NE(test, nullptr) << "the learning result screen did not come";
@@ -203,7 +205,7 @@ TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
   const std::uint32_t lock = demo().gateway().household().lockUid();
   ModeItemView* tile = deviceTile(lock);
   ASSERT_NE(tile, nullptr) << "no tile of the lock on the device tab";
-  click(tile->butt(), QPoint(20, 20));
+  click(tile->butt(), kTilePoint);
   // The lock screen asks the lock whether it takes a remote opening; the demo lock says yes.
   auto* button = waitOnScreen<lintel::platform::Button>("doorLockButton");
   ASSERT_NE(button, nullptr) << "the lock screen did not open";

@@ -78,6 +78,9 @@ Window::Window(QWidget* parent) : QWidget(parent) {
 }
 
 Window::~Window() {
+  // From here on this is no Window any more (what is left of it is a QWidget being closed):
+  // nothing may reach it as the key window, not even what its closing notifies.
+  if (Application::sharedApplication().keyWindow() == this) Application::sharedApplication().setKeyWindow(nullptr);
   if (root_ && root_->parent() == this) delete root_.data();
 }
 

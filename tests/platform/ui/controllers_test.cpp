@@ -64,6 +64,29 @@ TEST_F(ControllersTest, ViewLoadsOnceAndRootAppearsWithTheWindow) {
   EXPECT_TRUE(a->isVisible());
 }
 
+TEST_F(ControllersTest, AWindowThatGoesIsNoKeyWindowForWhatItsClosingTellsItsViews) {
+  // A view that asks for the screen's size on every event it gets, as a pager does.
+  struct SizeAsker : QObject {
+    std::vector<QSize> seen;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::WindowDeactivate) seen.push_back(Application::sharedApplication().mainScreenSize());
+      return false;
+    }
+  } asker;
+  auto* w = new Window;
+  w->resize(400, 700);
+  w->makeKeyAndVisible();
+  QApplication::setActiveWindow(w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  auto* view = new QWidget(w);
+  view->show();
+  view->installEventFilter(&asker);
+  delete w;  // closing deactivates it and tells its views while it is only a QWidget any more
+  EXPECT_EQ(Application::sharedApplication().keyWindow(), nullptr);
+  ASSERT_FALSE(asker.seen.empty());
+  EXPECT_EQ(asker.seen.back(), QSize(375, 667));  // no window: the phone's screen
+}
+
 TEST_F(ControllersTest, ResizeAcrossPortraitLineIsARotation) {
   Window w;
   auto* a = new Probe(&log, "A");

@@ -313,11 +313,14 @@ TEST_F(ModelTest, ViewerPushesRingOrOpenTheAlarms) {
   ASSERT_NE(model().ringPanel(), nullptr);  // the remind setting does not gate a push
   EXPECT_EQ(model().ringPanel()->deviceUid(), "D1");
   EXPECT_FALSE(model().ringPanel()->sid().has_value());
-  // Its hang-up declines nothing (there is no call id) and stops the ring.
+  // Once the panel has slid in, its hang-up declines nothing (there is no call id) and stops
+  // the ring.
+  advance(250);
   tap(model().ringPanel()->button(1000));
   const int vibrations = count("vibrate");
   advance(3000);
   EXPECT_EQ(count("vibrate"), vibrations);
+  EXPECT_EQ(model().ringPanel(), nullptr);
 
   model().dealMeaagaeFromNudgerWithDic({{"method", Value("1")}, {"uuid", Value("B1")}});
   advance(1999);

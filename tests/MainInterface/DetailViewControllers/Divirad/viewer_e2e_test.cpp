@@ -14,8 +14,10 @@
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoCallController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
 #include "Common/DiviradButton.h"
+#include "Common/MessageTips.h"
 #include "fakes/qt/SimulatedDoorViewer.h"
 #include "platform/folders.h"
+#include "platform/strings.h"
 #include "support/stun_server.h"
 #include "support/temp_dir.h"
 #include "support/ui_test.h"
@@ -42,10 +44,12 @@ class ViewerEndToEnd : public ViewerStage {
     ASSERT_TRUE(lintel::testing::waitForStun(stun_.port()));
     files_ = lintel::testing::viewerMediaFiles(dir_, 3.0);
     ASSERT_FALSE(files_.h264.empty() || files_.gsm.empty());
-    // The phone's microphone is a tone; its loudspeaker a file.
+    // The phone's microphone is a tone; its loudspeaker a file. The microphone runs from the
+    // call's start, held or not, and a slow machine takes its time before the bar is held: the
+    // tone lasts longer than any wait of a test.
     talk_ = dir_.file("talk.wav");
     heard_ = dir_.file("heard.raw");
-    ASSERT_TRUE(lintel::testing::runQuiet("sox -n -r 8000 -c 1 -b 16 '" + talk_ + "' synth 3 sine 440 vol 0.3"));
+    ASSERT_TRUE(lintel::testing::runQuiet("sox -n -r 8000 -c 1 -b 16 '" + talk_ + "' synth 300 sine 440 vol 0.3"));
     audio_backend_config_t audio{AUDIO_BACKEND_FILE, talk_.c_str(), heard_.c_str()};
     audio_device_configure(&audio);
     lintel::viewer::EngineCallMediaOptions options;
@@ -84,6 +88,9 @@ TEST_F(ViewerEndToEnd, TheViewerRingsTheUserAnswersWithVideoTalksBackSnapsAndHan
   options.stunPort = stun_.port();
   options.h264 = files_.h264;
   options.gsm = files_.gsm;
+  // As a viewer does, it sends its picture and sound until the call ends, however long the
+  // user takes (a slow machine included): the snapshot needs pictures still coming.
+  options.loop = true;
   lintel::testing::SimulatedDoorViewer viewer(cloud, options);
   login();
 
@@ -110,18 +117,23 @@ TEST_F(ViewerEndToEnd, TheViewerRingsTheUserAnswersWithVideoTalksBackSnapsAndHan
 
   // Holding the bar sends talk-back, apart from the keep-alives.
   EXPECT_EQ(viewer.talkBackFromPhone(), 0);
-  QTest::mousePress(live->radioButton(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 30));
+  lintel::testing::windowPress(live->radioButton(), QPoint(50, 30));
   ASSERT_TRUE(pumpAdvancing([&] { return viewer.talkBackFromPhone() >= 3; }));
-  QTest::mouseRelease(live->radioButton(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 30));
+  lintel::testing::windowRelease(live->radioButton(), QPoint(50, 30));
   EXPECT_FALSE(live->isTalking());
 
   // A snapshot is a 640 x 480 JPEG in the viewer's folder.
   tap(live->button(10001));
+  // A tip says so; it covers the screen until it goes (a touch on it only takes it away).
+  auto* tip = window->findChild<MessageTipView*>();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(tip->message(), QString::fromStdString(lintel::platform::localizedString("photossuccess")));
   const QDir folder(QString::fromStdString(lintel::platform::documentsDirectory()) + "/imagePhotoPath/D1");
   ASSERT_TRUE(pumpAdvancing([&] { return folder.entryList(QDir::Files).size() == 1; }));
   QImageReader reader(folder.filePath(folder.entryList(QDir::Files).first()));
   EXPECT_EQ(reader.format(), QByteArray("jpeg"));
   EXPECT_EQ(reader.size(), QSize(640, 480));
+  ASSERT_TRUE(pumpAdvancing([&] { return window->findChild<MessageTipView*>() == nullptr; }));
 
   // Hang-up closes the call at the viewer.
   tap(live->button(10000));
