@@ -50,6 +50,8 @@ class ViewerTabTest : public ViewerStage {
   }
   void TearDown() override {
     UserDefaults::standardUserDefaults().removeObjectForKey("PushReminedSet");
+    // A test that stopped early must not leave the push model asking a fixture that is gone.
+    ZqNudgerModel::sharedInstanced().setHubAccountHook({});
     ViewerStage::TearDown();
   }
   void showTab() {
