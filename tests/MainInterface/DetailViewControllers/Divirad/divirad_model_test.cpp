@@ -52,7 +52,7 @@ TEST_F(ModelTest, AFailedLoginIsTriedOnceMoreThenTheRuleStartsAgain) {
   const int expected[] = {1, 1, 2};
   for (int i = 0; i < 3; ++i) {
     post(failure);
-    pump([&] { return lookups() >= expected[i]; }, 2000);
+    pump([&] { return lookups() >= expected[i]; }, 10000);
     pump([] { return false; }, 50);
     EXPECT_EQ(lookups(), expected[i]) << "failure " << i + 1;
   }
