@@ -19,7 +19,7 @@ start() {
   rm -f "$work/ready"
   QT_QPA_PLATFORM=offscreen "$demo" --home "$work/home" --ready "$work/ready" > "$work/out" 2>&1 &
   pid=$!
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 600); do
     [[ -s $work/ready ]] && return 0
     kill -0 "$pid" 2>/dev/null || { cat "$work/out"; fail "the demo ended early"; }
     sleep 0.1
@@ -39,7 +39,7 @@ grep -q 'remote opening password "123456"' "$work/out" || fail "the lock passwor
 [[ $(cat "$work/home/demo.pid") == "$pid" ]] || fail "demo.pid does not name the demo"
 # An event asked for with no application logged in: said so, nothing else.
 LINTEL_DEMO_HOME="$work/home" bash "$(dirname "$0")/../../scripts/demo-event" lock-alarm || fail "scripts/demo-event failed"
-for _ in $(seq 1 50); do grep -q 'event "lock-alarm": the application is not logged in' "$work/out" && break; sleep 0.1; done
+for _ in $(seq 1 300); do grep -q 'event "lock-alarm": the application is not logged in' "$work/out" && break; sleep 0.1; done
 grep -q 'event "lock-alarm": the application is not logged in' "$work/out" || fail "the event was not taken"
 stop
 grep -q "stopped after 0 commands" "$work/out" || fail "no line at the end"

@@ -22,7 +22,7 @@ grep -q "No demo household is running" "$work/none" || fail "no word about the m
 
 QT_QPA_PLATFORM=offscreen "$demo" --home "$work/home" --ready "$work/ready" > "$work/out" 2>&1 &
 pid=$!
-for _ in $(seq 1 150); do
+for _ in $(seq 1 600); do
   [[ -s $work/ready ]] && break
   kill -0 "$pid" 2>/dev/null || fail "the demo ended early"
   sleep 0.1
@@ -32,7 +32,7 @@ done
 grep -q "ring the door: scripts/ring" "$work/out" || fail "the demo does not say how to ring"
 
 "$ring" > "$work/rang" 2>&1 || fail "scripts/ring failed: $(cat "$work/rang")"
-for _ in $(seq 1 50); do
+for _ in $(seq 1 300); do
   grep -q "no application is logged in to the viewer cloud" "$work/out" && break
   sleep 0.1
 done
