@@ -1,12 +1,16 @@
-// What the live view costs per picture: the viewer's H.264 (ffmpeg's moving test picture at
-// 640 x 480 and 1280 x 720, a key picture every 50) decoded and drawn into a 375 x 667 view by
-// the call's display (drawn straight into the view's storage, then presented), against
-// FFmpeg's decoding of the same units alone, in turn within each iteration. A third way
-// converts at the picture's size and lets Qt scale it to the view, the other way drawing
-// could go. The run ends with the live view's cost as a multiple of the decoding alone.
+// What the live view costs per picture as the user sees it: the viewer's H.264 (ffmpeg's moving
+// test picture at 640 x 480 and 1280 x 720, a key picture every 50) decoded, drawn by the
+// call's display into the Qt view's storage (a 375 x 667 view filling its window) and painted
+// by the view into its window, against FFmpeg's decoding of the same units alone, in turn
+// within each iteration. A third way converts at the picture's size and lets Qt scale it to
+// the view, the other way drawing could go. The run ends with the live view's cost as a
+// multiple of the decoding alone. Qt runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QEvent>
 #include <QImage>
+#include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -14,8 +18,8 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "viewer/display/display_capture.h"
 #include "viewer/display/display_ios.h"
+#include "viewer/display/qt/IOSDisplayView.h"
 #include "viewer/utils/log.h"
 #include "viewer/video/video_convert.h"
 #include "viewer/video/video_decoder.h"
@@ -54,22 +58,51 @@ std::vector<std::vector<uint8_t>> units(int width, int height) {
   return out;
 }
 
-enum class Draw { None, Display, QtScaling };
+enum class Draw { None, LiveView, QtScaling };
+
+// Counts the paints of the object it watches.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// The live view as a call shows it: a window of the phone's size filled by the Qt view, the
+// call's display drawing on the view's surface.
 struct Drawing {
-  double render_seconds = 0;  // spent in the display's render alone
-  display_capture_t view{kViewWidth, kViewHeight};
+  double render_seconds = 0;  // spent in the display's drawing and presenting alone
+  double paint_seconds = 0;   // spent in the view's paint into its window alone
+  QWidget window;
+  IOSDisplayView* view = nullptr;
+  PaintCounter painted;
   display_t display{};
   video_converter_t conv{};
   AVFrame* rgb = av_frame_alloc();
-  Drawing() { display_create(&display, view.window()); }
+  Drawing() {
+    window.resize(kViewWidth, kViewHeight);
+    view = new IOSDisplayView(QRect(0, 0, kViewWidth, kViewHeight), &window);
+    view->installEventFilter(&painted);
+    window.show();
+    QCoreApplication::processEvents();
+    display_create(&display, view->ioswindow());
+  }
   ~Drawing() {
     av_frame_free(&rgb);
     video_converter_release(&conv);
     display_destroy(&display);
   }
+  // What the GUI thread does for a picture presented: the view's queued update, then its
+  // paint into the window's backing store (at once, as the update request would).
+  void paint() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    view->repaint();
+  }
 };
 
-// Decodes the clip once and draws every picture the given way: the seconds it took; the
+// Decodes the clip once and shows every picture the given way: the seconds it took; the
 // pictures decoded are added to `pictures`.
 double decode_clip(const std::vector<std::vector<uint8_t>>& clip, Draw draw, Drawing& d, int width, int height,
                    int* pictures) {
@@ -83,10 +116,13 @@ double decode_clip(const std::vector<std::vector<uint8_t>>& clip, Draw draw, Dra
     switch (draw) {
       case Draw::None:
         break;
-      case Draw::Display: {
+      case Draw::LiveView: {
         const auto start = std::chrono::steady_clock::now();
         d.display.render(&d.display, dec.picture);
-        d.render_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto drawn = std::chrono::steady_clock::now();
+        d.paint();
+        d.render_seconds += std::chrono::duration<double>(drawn - start).count();
+        d.paint_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - drawn).count();
         break;
       }
       case Draw::QtScaling: {
@@ -103,14 +139,16 @@ double decode_clip(const std::vector<std::vector<uint8_t>>& clip, Draw draw, Dra
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   video_decoder_destroy(&dec);
+  QCoreApplication::processEvents();  // whatever else the clip left for the GUI thread, untimed
   return seconds;
 }
 
-// Each iteration decodes the clip three times in turn: alone, with the live view's drawing,
-// and with Qt's scaling instead, so that the three share the machine's state of the moment.
-// The iteration's time is the live view's; the counters give each way's time per picture and
-// the live view's and Qt's as multiples of the decoding alone; render_ms is the display's
-// drawing and presenting alone within the live view's.
+// Each iteration decodes the clip three times in turn: alone, with the live view's drawing and
+// painting, and with Qt's scaling instead, so that the three share the machine's state of the
+// moment. The iteration's time is the live view's; the counters give each way's time per
+// picture and the live view's and Qt's as multiples of the decoding alone; within the live
+// view's, render_ms is the display's drawing and presenting and paint_ms the view's paint;
+// paints counts the view's paints per picture (1: every picture reached the window).
 void BM_LiveView(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   const auto clip = units(width, height);
@@ -124,16 +162,18 @@ void BM_LiveView(benchmark::State& state) {
   double seconds[3] = {0, 0, 0};
   int pictures[3] = {0, 0, 0};
   for (auto _ : state) {
-    for (Draw draw : {Draw::None, Draw::Display, Draw::QtScaling}) {
+    for (Draw draw : {Draw::None, Draw::LiveView, Draw::QtScaling}) {
       const int i = static_cast<int>(draw);
       const double t = decode_clip(clip, draw, d, width, height, &pictures[i]);
       seconds[i] += t;
-      if (draw == Draw::Display) state.SetIterationTime(t);
+      if (draw == Draw::LiveView) state.SetIterationTime(t);
     }
   }
   auto per_picture = [&](int i) { return pictures[i] > 0 ? seconds[i] * 1000.0 / pictures[i] : 0.0; };
   state.counters["decode_ms"] = per_picture(0);
   state.counters["render_ms"] = pictures[1] > 0 ? d.render_seconds * 1000.0 / pictures[1] : 0.0;
+  state.counters["paint_ms"] = pictures[1] > 0 ? d.paint_seconds * 1000.0 / pictures[1] : 0.0;
+  state.counters["paints"] = pictures[1] > 0 ? static_cast<double>(d.painted.paints) / pictures[1] : 0.0;
   state.counters["live_view_ms"] = per_picture(1);
   state.counters["qt_scaling_ms"] = per_picture(2);
   state.counters["live_view_x"] = per_picture(0) > 0 ? per_picture(1) / per_picture(0) : 0;
@@ -151,8 +191,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.counters.count("live_view_x") == 0) continue;
       lines_.push_back(r.run_name.args + ": decode " + figure(r.counters.at("decode_ms")) + " ms, live view " +
-                       figure(r.counters.at("live_view_ms")) + " ms (drawing " + figure(r.counters.at("render_ms")) +
-                       " ms) = " + figure(r.counters.at("live_view_x")) +
+                       figure(r.counters.at("live_view_ms")) + " ms (drawing " + figure(r.counters.at("render_ms")) + " ms, painting " +
+                       figure(r.counters.at("paint_ms")) + " ms) = " + figure(r.counters.at("live_view_x")) +
                        " x FFmpeg's decoding alone (Qt scaling " + figure(r.counters.at("qt_scaling_x")) + " x)");
     }
   }
@@ -173,6 +213,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
