@@ -34,10 +34,11 @@ bool display_capture_t::waitForFrames(int count, std::chrono::milliseconds timeo
   return changed_.wait_for(lock, timeout, [&] { return frames_ >= count; });
 }
 
-std::vector<uint8_t> display_capture_t::lastImage(int* width, int* height) const {
+std::vector<uint8_t> display_capture_t::lastImage(int* width, int* height, display_pixel_format_e* format) const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (width != nullptr) *width = last_width_;
   if (height != nullptr) *height = last_height_;
+  if (format != nullptr) *format = last_format_;
   return last_;
 }
 
@@ -45,9 +46,9 @@ bool display_capture_t::pixel(int x, int y, uint8_t rgb[3]) const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (x < 0 || y < 0 || x >= last_width_ || y >= last_height_) return false;
   const uint8_t* p = last_.data() + (static_cast<size_t>(y) * static_cast<size_t>(last_width_) + static_cast<size_t>(x)) * 4;
-  rgb[0] = p[0];
+  rgb[0] = p[display_red_at(last_format_)];
   rgb[1] = p[1];
-  rgb[2] = p[2];
+  rgb[2] = p[display_blue_at(last_format_)];
   return true;
 }
 
@@ -86,6 +87,7 @@ void display_capture_t::present(void* view, const display_image_t* image) {
     }
     self->last_width_ = image->width;
     self->last_height_ = image->height;
+    self->last_format_ = image->format;
     ++self->frames_;
   }
   self->changed_.notify_all();

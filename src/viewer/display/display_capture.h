@@ -28,8 +28,10 @@ typedef struct display_capture_t {
   int frames() const;
   // Waits (at most `timeout`) until `count` pictures have been presented.
   bool waitForFrames(int count, std::chrono::milliseconds timeout);
-  // The last picture presented (RGBA, rows top to bottom, width * 4 bytes each); empty before.
-  std::vector<uint8_t> lastImage(int* width = nullptr, int* height = nullptr) const;
+  // The last picture presented (rows top to bottom, width * 4 bytes each, in the byte order of
+  // the window's pixel_format: RGBA unless the owner set another); empty before.
+  std::vector<uint8_t> lastImage(int* width = nullptr, int* height = nullptr,
+                                 display_pixel_format_e* format = nullptr) const;
   // The RGB of one pixel of the last picture; false when there is none or it lies outside.
   bool pixel(int x, int y, uint8_t rgb[3]) const;
 
@@ -49,4 +51,5 @@ typedef struct display_capture_t {
   std::vector<uint8_t> next_;  // the storage the display draws the next picture into
   int last_width_ = 0;
   int last_height_ = 0;
+  display_pixel_format_e last_format_ = DISPLAY_PIXELS_RGBA;
 } display_capture_t;

@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -141,10 +142,10 @@ int display_planes_check(const display_planes_t* p) {
 }
 
 int display_draw_quad(const display_planes_t* planes, const float positions[8], const float texcoords[8],
-                      uint8_t* dst, int dst_width, int dst_height, int dst_stride) {
+                      uint8_t* dst, int dst_width, int dst_height, int dst_stride, display_pixel_format_e format) {
   if (display_planes_check(planes) != 0) return -1;
   if (dst == nullptr || dst_width <= 0 || dst_height <= 0 || dst_width > kMaxSide || dst_height > kMaxSide ||
-      dst_stride < dst_width * 4)
+      dst_stride < dst_width * 4 || !display_pixel_format_known(format))
     return -1;
   display_quad_map_t map;
   if (display_quad_map(positions, texcoords, &map) != 0) return -1;
@@ -178,6 +179,7 @@ int display_draw_quad(const display_planes_t* planes, const float positions[8], 
       const Tap& c = cols[static_cast<size_t>(i)];
       const Tap& cc = ccols[static_cast<size_t>(i)];
       convert(mix_samples(yl[c.a], yl[c.b], c.w), mix_samples(ul[cc.a], ul[cc.b], cc.w), mix_samples(vl[cc.a], vl[cc.b], cc.w), out);
+      if (format == DISPLAY_PIXELS_BGRA) std::swap(out[0], out[2]);
     }
   }
   return 0;

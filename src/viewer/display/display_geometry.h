@@ -40,6 +40,23 @@ typedef struct display_quad_map_t {
 } display_quad_map_t;
 int display_quad_map(const float positions[8], const float texcoords[8], display_quad_map_t* map);
 
+// The byte order of the pixels the display draws: four bytes each, 8 bits a channel, alpha
+// 255. The channels' values are the colour rule's (below) in either order. Any int may be held
+// (a view's record may hold anything); the drawing refuses the values not named here.
+typedef enum display_pixel_format_e : int {
+  // R, G, B, A: the display's pictures as snapshots, files and tests keep them.
+  DISPLAY_PIXELS_RGBA = 0,
+  // B, G, R, A: the 32-bit pixel 0xAARRGGBB stored little-endian, as windows keep their
+  // pixels on such processors (Qt's RGB32 and premultiplied ARGB32 of an opaque picture).
+  DISPLAY_PIXELS_BGRA = 1,
+} display_pixel_format_e;
+
+// Where the red and the blue channel sit in a pixel of `format` (green at 1, alpha at 3).
+inline int display_red_at(display_pixel_format_e format) { return format == DISPLAY_PIXELS_BGRA ? 2 : 0; }
+inline int display_blue_at(display_pixel_format_e format) { return format == DISPLAY_PIXELS_BGRA ? 0 : 2; }
+// Whether `format` is one of the above.
+inline bool display_pixel_format_known(int format) { return format == DISPLAY_PIXELS_RGBA || format == DISPLAY_PIXELS_BGRA; }
+
 // The colour conversion of the display: Y, U and V as fractions of 255, U and V centred by
 // subtracting 0.5, then R = Y + 1.13983 V, G = Y - 0.39465 U - 0.58060 V, B = Y + 2.03211 U
 // (Y without offset or scale), each clamped to [0, 1]. The reference in floating point:
@@ -65,10 +82,10 @@ void display_sample_pair(double pos, int visible, int scale, int* a, int* b, int
 // line size at least its plane's width. -1 otherwise.
 int display_planes_check(const display_planes_t* planes);
 
-// Draws the picture into an RGBA target of `dst_width` x `dst_height` (rows top to bottom,
-// `dst_stride` bytes apart) through the quad: every target pixel takes the texture coordinate
-// at its centre, sampled linearly from each plane, with the sample positions clamped to the
-// picture's own columns and rows. 0, or -1 for planes that fail display_planes_check, a quad
-// that is not a rectangle, or a target that is empty or too small.
+// Draws the picture into a target of `dst_width` x `dst_height` pixels in `format` (rows top
+// to bottom, `dst_stride` bytes apart) through the quad: every target pixel takes the texture
+// coordinate at its centre, sampled linearly from each plane, with the sample positions
+// clamped to the picture's own columns and rows. 0, or -1 for planes that fail display_planes_check, a quad
+// that is not a rectangle, a target that is empty or too small, or a format not known.
 int display_draw_quad(const display_planes_t* planes, const float positions[8], const float texcoords[8],
-                      uint8_t* dst, int dst_width, int dst_height, int dst_stride);
+                      uint8_t* dst, int dst_width, int dst_height, int dst_stride, display_pixel_format_e format);

@@ -9,13 +9,17 @@
 
 #include <stdint.h>
 
-// One finished picture as the display hands it to its view: RGBA, 8 bits per channel, rows
-// top to bottom. The pixels belong to the display and stay valid only during the call.
+#include "viewer/display/display_geometry.h"
+
+// One finished picture as the display hands it to its view: 8 bits per channel in the view's
+// byte order, rows top to bottom. The pixels belong to the display and stay valid only during
+// the call.
 typedef struct display_image_t {
   int width;
   int height;
   int stride;  // bytes per row
   const uint8_t* pixels;
+  display_pixel_format_e format;  // the window's pixel_format
 } display_image_t;
 
 typedef struct ios_window ios_window;
@@ -26,9 +30,10 @@ typedef void (*ios_present_callback_t)(void* view, const display_image_t* image)
 // orientation in the window through ios_window_account_frame.
 typedef void (*ios_prepare_callback_t)(void* view, int* width, int* height);
 // Optional: the view's own storage for the next picture (as a layer backs its renderbuffer),
-// `width` x `height` RGBA pixels with rows `*stride` bytes apart (at least width * 4), so that
-// the display draws straight into it and presents it without a copy. NULL when the view has
-// none to give: the display then draws into a target of its own and the view copies it.
+// `width` x `height` pixels in the window's pixel_format with rows `*stride` bytes apart (at
+// least width * 4), so that the display draws straight into it and presents it without a
+// copy. NULL when the view has none to give: the display then draws into a target of its own
+// and the view copies it.
 typedef uint8_t* (*ios_storage_callback_t)(void* view, int width, int height, int* stride);
 
 struct ios_window {
@@ -40,6 +45,10 @@ struct ios_window {
   ios_prepare_callback_t prepare;
   void (*spare)(void* view);  // left empty
   ios_storage_callback_t storage;
+  // The byte order the view takes its pixels in, which the display draws straight into: a view
+  // that paints onto a window asks for the window's own, so that its paint is a copy. RGBA
+  // (0) unless the view sets it; the display refuses to draw for a value it does not know.
+  display_pixel_format_e pixel_format;
 };
 
 // The part of the prepare step that every view shares: stores `orientation` (1 portrait,

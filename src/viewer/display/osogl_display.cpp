@@ -30,13 +30,13 @@ bool is_plain_upright(const float positions[8], const float texcoords[8], int wi
 
 // Draws the picture whole and upright over a `width` x `height` view into `pixels`.
 int draw_upright(osogl_display_t* r, const display_planes_t& planes, int width, int height, uint8_t* pixels,
-                 int stride) {
+                 int stride, display_pixel_format_e format) {
   picture_scaler_t& scaler = r->scaler;
   if (scaler.picture_width() != planes.width || scaler.picture_height() != planes.height ||
       scaler.view_width() != width || scaler.view_height() != height) {
     if (scaler.configure(planes.width, planes.height, width, height) != 0) return -1;
   }
-  return scaler.draw(planes, pixels, stride);
+  return scaler.draw(planes, pixels, stride, format);
 }
 
 }  // namespace
@@ -113,6 +113,11 @@ int osogl_display_render(osogl_display_t* r, const AVFrame* picture) {
   display_vertex_positions(DISPLAY_VERTICES_UPRIGHT, r->positions);
 
   if (width <= 0 || height <= 0) return -1;  // a view without size shows nothing
+  const display_pixel_format_e format = window->pixel_format;
+  if (!display_pixel_format_known(format)) {
+    ELOG_E("the view's pixel format %d cannot be drawn\n", static_cast<int>(format));
+    return -1;
+  }
   std::lock_guard<std::mutex> guard(r->lock);
   const bool upright = is_plain_upright(r->positions, r->texcoords, picture->width, picture->linesize[0]);
   r->target_width = width;
@@ -120,7 +125,7 @@ int osogl_display_render(osogl_display_t* r, const AVFrame* picture) {
   int stride = 0;
   const uint8_t* shown = nullptr;
   if (upright && !r->vector_drawing) {
-    if (r->swscale.draw(planes, width, height) != 0) {
+    if (r->swscale.draw(planes, width, height, format) != 0) {
       ELOG_E("picture %d x %d cannot be drawn at %d x %d\n", picture->width, picture->height, width, height);
       return -1;
     }
@@ -135,17 +140,17 @@ int osogl_display_render(osogl_display_t* r, const AVFrame* picture) {
       pixels = r->target.data();
     }
     if (upright) {
-      if (draw_upright(r, planes, width, height, pixels, stride) != 0) {
+      if (draw_upright(r, planes, width, height, pixels, stride, format) != 0) {
         ELOG_E("picture %d x %d cannot be drawn at %d x %d\n", picture->width, picture->height, width, height);
         return -1;
       }
-    } else if (display_draw_quad(&planes, r->positions, r->texcoords, pixels, width, height, stride) != 0) {
+    } else if (display_draw_quad(&planes, r->positions, r->texcoords, pixels, width, height, stride, format) != 0) {
       return -1;
     }
     shown = pixels;
   }
   r->target_stride = stride;
-  display_image_t image{width, height, stride, shown};
+  display_image_t image{width, height, stride, shown, format};
   if (window->present != nullptr) window->present(window->view, &image);
   return 0;
 }

@@ -1,8 +1,8 @@
 // The renderer behind the video display: it draws one decoded picture (planar YUV 4:2:0)
-// into an RGBA render target of the view's size through the geometry of display_geometry.h,
-// and keeps the per-display state of the drawing (stopped flag, last geometry, picture sizes).
-// The drawing runs on the video play stream's run thread; set-up and release on the thread
-// that creates and destroys the video play device.
+// into a render target of the view's size and byte order (the window's pixel_format) through
+// the geometry of display_geometry.h, and keeps the per-display state of the drawing (stopped
+// flag, last geometry, picture sizes). The drawing runs on the video play stream's run
+// thread; set-up and release on the thread that creates and destroys the video play device.
 #pragma once
 
 #include <stdint.h>
@@ -61,8 +61,8 @@ void osogl_display_free(osogl_display_t* renderer);
 // (the same sampling and colour rule in vector code), or by swscale_drawing.h into its own
 // target where the processor lacks the vector instructions; any other quad goes through
 // display_draw_quad. 0, or -1 when
-// the picture cannot be read (not planar YUV 4:2:0, lines shorter than the width) or there is
-// nothing to draw on.
+// the picture cannot be read (not planar YUV 4:2:0, lines shorter than the width), there is
+// nothing to draw on or the window asks for a pixel format the display does not know.
 int osogl_display_render(osogl_display_t* renderer, const AVFrame* picture);
 
 // Orientation changes seen by the displays since the last release (process-wide).

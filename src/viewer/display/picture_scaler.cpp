@@ -37,10 +37,11 @@ inline uint8_t channel(int sum) {
   const int v = sum >> 5;
   return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
-inline void convert_plain(int y, const int16_t* red, const int16_t* green, const int16_t* blue, int x, uint8_t* out) {
-  out[0] = channel(y + red[x]);
+inline void convert_plain(int y, const int16_t* red, const int16_t* green, const int16_t* blue, int x, int red_at,
+                          int blue_at, uint8_t* out) {
+  out[red_at] = channel(y + red[x]);
   out[1] = channel(y + green[x]);
-  out[2] = channel(y + blue[x]);
+  out[blue_at] = channel(y + blue[x]);
   out[3] = 255;
 }
 inline void colour_terms_plain(int cu, int cv, int16_t* red, int16_t* green, int16_t* blue, int k) {
@@ -130,15 +131,18 @@ LINTEL_VECTOR void colour_terms_vector(const int16_t* u, const int16_t* v, int c
   for (; k < count; ++k) colour_terms_plain(u[k], v[k], red, green, blue, k);
 }
 
-// Sixteen pixels of a view row, RGBA, as two registers of eight.
+// Sixteen pixels of a view row, as two registers of eight: bytes R, G, B, A, or B, G, R, A.
+template <bool kBgra>
 LINTEL_VECTOR inline void sixteen_pixels(const uint16_t* ya, const uint16_t* yb, __m256i weight, const int16_t* red,
                                          const int16_t* green, const int16_t* blue, __m256i* first, __m256i* second) {
   const __m256i y = _mm256_srai_epi16(_mm256_add_epi16(mix_across16(ya, yb, weight), _mm256_set1_epi16(2)), 2);
   const __m256i r = _mm256_srai_epi16(_mm256_add_epi16(y, term(red)), 5);
   const __m256i g = _mm256_srai_epi16(_mm256_add_epi16(y, term(green)), 5);
   const __m256i b = _mm256_srai_epi16(_mm256_add_epi16(y, term(blue)), 5);
-  // Bytes in the order R, G, B, A per pixel; the packs work within each half of the register.
-  const __m256i rb = _mm256_packus_epi16(r, b), ga = _mm256_packus_epi16(g, _mm256_set1_epi16(255));
+  // The first and third bytes of each pixel, then the second and fourth; the packs work within
+  // each half of the register.
+  const __m256i rb = kBgra ? _mm256_packus_epi16(b, r) : _mm256_packus_epi16(r, b);
+  const __m256i ga = _mm256_packus_epi16(g, _mm256_set1_epi16(255));
   const __m256i rg = _mm256_unpacklo_epi8(rb, ga), ba = _mm256_unpackhi_epi8(rb, ga);
   const __m256i p0 = _mm256_unpacklo_epi16(rg, ba), p1 = _mm256_unpackhi_epi16(rg, ba);
   *first = _mm256_permute2x128_si256(p0, p1, 0x20);
@@ -146,19 +150,20 @@ LINTEL_VECTOR inline void sixteen_pixels(const uint16_t* ya, const uint16_t* yb,
 }
 
 // A view row from rows mixed along (of the padded width) and the colour terms.
+template <bool kBgra>
 LINTEL_VECTOR void draw_row_vector(const uint16_t* ya, const uint16_t* yb, int weight, const int16_t* red,
                                    const int16_t* green, const int16_t* blue, uint8_t* out, int width) {
   const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(weight << 7));
   __m256i first, second;
   int x = 0;
   for (; x + 16 <= width; x += 16) {
-    sixteen_pixels(ya + x, yb + x, w, red + x, green + x, blue + x, &first, &second);
+    sixteen_pixels<kBgra>(ya + x, yb + x, w, red + x, green + x, blue + x, &first, &second);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), first);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x + 32), second);
   }
   if (x < width) {
     // The last pixels of the row: stored through a mask, nothing past the row's end.
-    sixteen_pixels(ya + x, yb + x, w, red + x, green + x, blue + x, &first, &second);
+    sixteen_pixels<kBgra>(ya + x, yb + x, w, red + x, green + x, blue + x, &first, &second);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i left = _mm256_set1_epi32(width - x);
     _mm256_maskstore_epi32(reinterpret_cast<int*>(out + 4 * x), _mm256_cmpgt_epi32(left, lanes), first);
@@ -265,21 +270,29 @@ int picture_scaler_t::configure(int picture_width, int picture_height, int view_
   return 0;
 }
 
-void picture_scaler_t::draw_row(const uint16_t* ya, const uint16_t* yb, int weight, uint8_t* out, bool vector) const {
+void picture_scaler_t::draw_row(const uint16_t* ya, const uint16_t* yb, int weight, uint8_t* out,
+                                display_pixel_format_e format, bool vector) const {
 #ifdef LINTEL_PICTURE_SCALER_X86
   if (vector) {
-    draw_row_vector(ya, yb, weight, red_.data(), green_.data(), blue_.data(), out, luma_.out_width);
+    if (format == DISPLAY_PIXELS_BGRA)
+      draw_row_vector<true>(ya, yb, weight, red_.data(), green_.data(), blue_.data(), out, luma_.out_width);
+    else
+      draw_row_vector<false>(ya, yb, weight, red_.data(), green_.data(), blue_.data(), out, luma_.out_width);
     return;
   }
 #else
   (void)vector;
 #endif
+  const int red_at = display_red_at(format), blue_at = display_blue_at(format);
   for (int x = 0; x < luma_.out_width; ++x)
-    convert_plain(luma32(mix_across(ya[x], yb[x], weight)), red_.data(), green_.data(), blue_.data(), x, out + 4 * x);
+    convert_plain(luma32(mix_across(ya[x], yb[x], weight)), red_.data(), green_.data(), blue_.data(), x, red_at,
+                  blue_at, out + 4 * x);
 }
 
-int picture_scaler_t::draw(const display_planes_t& planes, uint8_t* out, int out_stride, code_t code) {
-  if (luma_.out_width == 0 || planes.width != luma_.in_width || planes.height != luma_rows_.in_count ||
+int picture_scaler_t::draw(const display_planes_t& planes, uint8_t* out, int out_stride, display_pixel_format_e format,
+                           code_t code) {
+  if (!display_pixel_format_known(format) || luma_.out_width == 0 || planes.width != luma_.in_width ||
+      planes.height != luma_rows_.in_count ||
       out_stride < luma_.out_width * 4 || planes.linesize[0] < planes.width || planes.linesize[1] < chroma_.in_width ||
       planes.linesize[2] < chroma_.in_width)
     return -1;
@@ -316,7 +329,8 @@ int picture_scaler_t::draw(const display_planes_t& planes, uint8_t* out, int out
     }
     const uint16_t* ya = luma_cache_.get(luma_, planes.data[0], planes.linesize[0], luma_rows_.a[static_cast<size_t>(j)], vector);
     const uint16_t* yb = luma_cache_.get(luma_, planes.data[0], planes.linesize[0], luma_rows_.b[static_cast<size_t>(j)], vector);
-    draw_row(ya, yb, luma_rows_.weight[static_cast<size_t>(j)], out + static_cast<ptrdiff_t>(j) * out_stride, vector);
+    draw_row(ya, yb, luma_rows_.weight[static_cast<size_t>(j)], out + static_cast<ptrdiff_t>(j) * out_stride, format,
+             vector);
   }
   return 0;
 }

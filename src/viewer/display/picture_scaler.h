@@ -2,7 +2,7 @@
 // samples its textures (display_draw_quad over the upright quad) and with its colour rule
 // (display_yuv_to_rgb), in two passes that the processor's vector instructions take: each
 // picture row needed is mixed along to the view's width, then pairs of those rows are mixed
-// across and turned into RGBA, one view row at a time.
+// across and turned into pixels of the view's byte order (RGBA or BGRA), one view row at a time.
 //
 // Each view sample i of an axis reads the plane at (i + 0.5) * step - 0.5, clamped to the
 // plane's first and last samples, and mixes the two neighbours there: along a row by a
@@ -26,10 +26,12 @@ class picture_scaler_t {
   // `view_height` view. -1 for a side below 1 or above 16384.
   int configure(int picture_width, int picture_height, int view_width, int view_height);
   // Draws `planes` (of the configured size; colour planes half as wide and high, rounded up)
-  // into `out`: view_height rows of view_width RGBA pixels, `out_stride` bytes apart. Reads
-  // nothing outside the planes' visible samples and writes nothing outside those pixels.
-  // -1 (nothing drawn) when the planes are not of the configured size or the stride is short.
-  int draw(const display_planes_t& planes, uint8_t* out, int out_stride, code_t code = code_t::best);
+  // into `out`: view_height rows of view_width pixels in `format`, `out_stride` bytes apart.
+  // Reads nothing outside the planes' visible samples and writes nothing outside those pixels.
+  // -1 (nothing drawn) when the planes are not of the configured size, the stride is short or
+  // the format is not known.
+  int draw(const display_planes_t& planes, uint8_t* out, int out_stride, display_pixel_format_e format,
+           code_t code = code_t::best);
 
   int picture_width() const { return luma_.in_width; }
   int picture_height() const { return luma_rows_.in_count; }
@@ -73,7 +75,8 @@ class picture_scaler_t {
   };
 
  private:
-  void draw_row(const uint16_t* ya, const uint16_t* yb, int weight, uint8_t* out, bool vector) const;
+  void draw_row(const uint16_t* ya, const uint16_t* yb, int weight, uint8_t* out, display_pixel_format_e format,
+                bool vector) const;
 
   columns_t luma_, chroma_;
   rows_t luma_rows_, chroma_rows_;

@@ -35,11 +35,13 @@ void swscale_drawing_t::release() {
   sws_freeContext(converter_);
   scaler_ = converter_ = nullptr;
   scaled_to_[0] = scaled_to_[1] = scaled_from_[0] = scaled_from_[1] = 0;
+  converted_to_ = -1;
   std::vector<uint8_t>().swap(scaled_);
   std::vector<uint8_t>().swap(target_);
 }
 
-int swscale_drawing_t::draw(const display_planes_t& planes, int width, int height) {
+int swscale_drawing_t::draw(const display_planes_t& planes, int width, int height, display_pixel_format_e format) {
+  if (!display_pixel_format_known(format)) return -1;
   const uint8_t* src[4] = {planes.data[0], planes.data[1], planes.data[2], nullptr};
   int src_stride[4] = {planes.linesize[0], planes.linesize[1], planes.linesize[2], 0};
   const int rows = converted_rows(height);
@@ -49,10 +51,13 @@ int swscale_drawing_t::draw(const display_planes_t& planes, int width, int heigh
   target_.resize(static_cast<size_t>(target_stride_) * static_cast<size_t>(rows) + kAlign);
   // An odd view height goes through the scaled planes too, whose last row is doubled.
   const bool scale = planes.width != width || planes.height != height || rows != height;
-  if (scaled_to_[0] != width || scaled_to_[1] != height || converter_ == nullptr) {
+  if (scaled_to_[0] != width || scaled_to_[1] != height || converted_to_ != format || converter_ == nullptr) {
     sws_freeContext(converter_);
-    converter_ = sws_getContext(width, rows, AV_PIX_FMT_YUV420P, width, rows, AV_PIX_FMT_BGR32, SWS_BILINEAR, nullptr,
-                                nullptr, nullptr);
+    // Byte orders named as such (RGBA: bytes R, G, B, A on any processor).
+    const AVPixelFormat pixels = format == DISPLAY_PIXELS_BGRA ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
+    converter_ = sws_getContext(width, rows, AV_PIX_FMT_YUV420P, width, rows, pixels, SWS_BILINEAR, nullptr, nullptr,
+                                nullptr);
+    converted_to_ = format;
     if (converter_ == nullptr) return -1;
     use_display_colours(converter_);
     scaled_linesize_[0] = aligned(width);

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <tuple>
 
 #include "display_test_util.h"
 #include "support/engine_log.h"
@@ -60,23 +62,30 @@ class Display : public ::testing::Test {
   display_t display_{};
 };
 
-// The drawing tests, run on both ways of drawing the upright picture: our own vector code (or
+// The drawing tests, run on both ways of drawing the upright picture, our own vector code (or
 // its plain code, which gives the same bytes, on a processor without the vector instructions)
-// and libswscale's.
-class DisplayDrawing : public Display, public ::testing::WithParamInterface<bool> {
+// and libswscale's, each for a view that takes RGBA and one that takes BGRA (a window's order).
+class DisplayDrawing : public Display, public ::testing::WithParamInterface<std::tuple<bool, display_pixel_format_e>> {
  protected:
   void SetUp() override {
+    view_.window()->pixel_format = format();
     Display::SetUp();
     osogl_display_t* r = ios_display_renderer(&display_);
     ASSERT_NE(r, nullptr);
-    r->vector_drawing = GetParam();
+    r->vector_drawing = ourCode();
   }
+  bool ourCode() const { return std::get<0>(GetParam()); }
+  display_pixel_format_e format() const { return std::get<1>(GetParam()); }
   ::testing::AssertionResult close(const std::array<uint8_t, 3>& got, const std::array<uint8_t, 3>& want) {
-    return closeColour(got, want, GetParam() ? kColourTolerance : kLibswscaleColourTolerance);
+    return closeColour(got, want, ourCode() ? kColourTolerance : kLibswscaleColourTolerance);
   }
 };
-INSTANTIATE_TEST_SUITE_P(Ways, DisplayDrawing, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "OurVectorCode" : "Libswscale"; });
+INSTANTIATE_TEST_SUITE_P(Ways, DisplayDrawing,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(DISPLAY_PIXELS_RGBA, DISPLAY_PIXELS_BGRA)),
+                         [](const ::testing::TestParamInfo<DisplayDrawing::ParamType>& info) {
+                           return std::string(std::get<0>(info.param) ? "OurVectorCode" : "Libswscale") +
+                                  (std::get<1>(info.param) == DISPLAY_PIXELS_BGRA ? "Bgra" : "Rgba");
+                         });
 
 TEST(DisplayGeometry, VertexSetRuleOfThePhone) {
   struct Case {
@@ -172,9 +181,10 @@ TEST(DisplayGeometry, PlanesThatCannotBeReadWholeAreRefused) {
   display_vertex_positions(DISPLAY_VERTICES_UPRIGHT, pos);
   display_texture_coords(32, 32, tex);
   std::vector<uint8_t> dst(16 * 16 * 4);
-  EXPECT_EQ(display_draw_quad(&ok, pos, tex, dst.data(), 16, 16, 16 * 4), 0);
-  EXPECT_EQ(display_draw_quad(&ok, pos, tex, dst.data(), 16, 16, 15 * 4), -1);
-  EXPECT_EQ(display_draw_quad(&ok, pos, tex, dst.data(), 0, 16, 16 * 4), -1);
+  EXPECT_EQ(display_draw_quad(&ok, pos, tex, dst.data(), 16, 16, 16 * 4, DISPLAY_PIXELS_RGBA), 0);
+  EXPECT_EQ(display_draw_quad(&ok, pos, tex, dst.data(), 16, 16, 15 * 4, DISPLAY_PIXELS_RGBA), -1);
+  EXPECT_EQ(display_draw_quad(&ok, pos, tex, dst.data(), 0, 16, 16 * 4, DISPLAY_PIXELS_RGBA), -1);
+  EXPECT_EQ(display_draw_quad(&ok, pos, tex, dst.data(), 16, 16, 16 * 4, static_cast<display_pixel_format_e>(2)), -1);
 }
 
 // A 640-wide picture with 672-byte lines: the view shows the picture's columns and rows as
@@ -215,10 +225,11 @@ TEST_P(DisplayDrawing, PaddedLinesAreCroppedAtThePicturesWidth) {
   EXPECT_EQ(r->initial_height, 480);
 }
 
-// The scaled drawing against the per-pixel renderer (display_draw_quad over the upright quad)
-// on a smooth picture with padded lines: at every picture and view size, in portrait and in
-// landscape, the two agree within a level or two, and the picture fills the view (its four
-// corner patches, in colours of their own, sit in the view's corners).
+// The scaled drawing against the per-pixel renderer (display_draw_quad over the upright quad,
+// in the view's byte order) on a smooth picture with padded lines: at every picture and view
+// size, in portrait and in landscape, the two agree within a level or two, every pixel is
+// opaque, and the picture fills the view (its four corner patches, in colours of their own,
+// sit in the view's corners).
 TEST_P(DisplayDrawing, ScaledDrawingMatchesThePerPixelRenderer) {
   struct Case {
     int pw, ph, line;
@@ -252,20 +263,25 @@ TEST_P(DisplayDrawing, ScaledDrawingMatchesThePerPixelRenderer) {
     display_vertex_positions(DISPLAY_VERTICES_UPRIGHT, pos);
     display_texture_coords(c.pw, c.line, tex);
     std::vector<uint8_t> old(static_cast<size_t>(c.vw) * c.vh * 4);
-    ASSERT_EQ(display_draw_quad(&planes, pos, tex, old.data(), c.vw, c.vh, c.vw * 4), 0);
+    ASSERT_EQ(display_draw_quad(&planes, pos, tex, old.data(), c.vw, c.vh, c.vw * 4, format()), 0);
 
     view_.setSize(c.vw, c.vh);
     view_.setOrientation(c.orientation);
     ASSERT_EQ(display_.render(&display_, pic.frame()), 0);
     int w = 0, h = 0;
-    std::vector<uint8_t> drawn = view_.lastImage(&w, &h);
+    display_pixel_format_e presented = DISPLAY_PIXELS_RGBA;
+    std::vector<uint8_t> drawn = view_.lastImage(&w, &h, &presented);
     ASSERT_EQ(w, c.vw);
     ASSERT_EQ(h, c.vh);
+    EXPECT_EQ(presented, format());
 
     double sum = 0;
-    int worst = 0;
+    int worst = 0, transparent = 0;
     for (size_t i = 0; i < old.size(); ++i) {
-      if (i % 4 == 3) continue;
+      if (i % 4 == 3) {
+        transparent += drawn[i] != 255;
+        continue;
+      }
       const int d = std::abs(int(drawn[i]) - int(old[i]));
       sum += d;
       // Away from the patches' edges, where the two filters may differ by a pixel's width.
@@ -276,10 +292,12 @@ TEST_P(DisplayDrawing, ScaledDrawingMatchesThePerPixelRenderer) {
     }
     EXPECT_LT(sum / (old.size() * 3 / 4), 1.5);
     EXPECT_LE(worst, 6);
+    EXPECT_EQ(transparent, 0);
     const uint8_t* tl = drawn.data();
     const uint8_t* br = drawn.data() + (static_cast<size_t>(c.vh) * c.vw - 1) * 4;
-    EXPECT_GT(tl[2], tl[0] + 60) << "blue at the top left";
-    EXPECT_GT(br[0], br[2] + 60) << "red at the bottom right";
+    const int red = display_red_at(format()), blue = display_blue_at(format());
+    EXPECT_GT(tl[blue], tl[red] + 60) << "blue at the top left";
+    EXPECT_GT(br[red], br[blue] + 60) << "red at the bottom right";
   }
 }
 
@@ -397,6 +415,10 @@ TEST_F(Display, PicturesItCannotReadAreRefusedWithALogLine) {
   }
   EXPECT_EQ(view_.frames(), 0);
   EXPECT_EQ(log.count("cannot be drawn"), 4);
+  view_.window()->pixel_format = static_cast<display_pixel_format_e>(2);  // a byte order the display does not know
+  EXPECT_EQ(display_.render(&display_, f), -1);
+  EXPECT_EQ(log.count("the view's pixel format 2 cannot be drawn"), 1);
+  view_.window()->pixel_format = DISPLAY_PIXELS_RGBA;
   view_.setSize(0, 0);  // a view not laid out yet shows nothing
   EXPECT_EQ(display_.render(&display_, f), -1);
   EXPECT_EQ(view_.frames(), 0);

@@ -1,10 +1,14 @@
-// The Qt view of a call's video: pictures drawn by the display on the video thread are painted
-// by the view on the GUI thread; a hidden application presents nothing; the view tells the
+// The Qt view of a call's video: pictures drawn by the display on the video thread, in the
+// window's own pixel format, are painted by the view on the GUI thread; a hidden application
+// presents nothing; the view tells the
 // display its size and orientation, and its end makes the next picture a first one again.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QImage>
+#include <QSysInfo>
+#include <QWindow>
 #include <QWidget>
 
 #include <chrono>
@@ -50,25 +54,52 @@ class DisplayView : public ::testing::Test {
   display_t display_{};
 };
 
+// Both ways of drawing: into the view's own storage (our vector code) and into the display's
+// target, which the view copies (libswscale's). Either way the picture the view keeps is in
+// the window's pixel format (RGB32 on a little-endian processor, so that the paint is a copy)
+// and the window shows the display's colours, red and blue each in its place.
 TEST_F(DisplayView, PicturesFromTheVideoThreadArePaintedOnTheGuiThread) {
   TestPicture pic(100, 150, 128, 255);
-  pic.fill([](int x, int) { return uint8_t(x < 50 ? 40 : 200); });
-  ASSERT_EQ(renderOnVideoThread(&display_, pic.frame()), 0);
-  EXPECT_EQ(view_->presentedFrames(), 1);
-  QImage current = view_->currentImage();
-  ASSERT_EQ(current.size(), QSize(200, 300)) << "drawn at the view's size";
-
-  QImage shown = view_->grab().toImage();
-  ASSERT_FALSE(shown.isNull());
+  pic.fill([](int x, int) { return uint8_t(x < 50 ? 40 : 200); }, 90, 190);
   uint8_t dark[3], light[3];
-  display_yuv_to_rgb(40, 128, 128, dark);
-  display_yuv_to_rgb(200, 128, 128, light);
+  display_yuv_to_rgb(40, 90, 190, dark);
+  display_yuv_to_rgb(200, 90, 190, light);
+  ASSERT_GT(light[0], light[2] + 60) << "a reddish picture, so that red and blue swapped would show";
   // Within the two levels the drawing's rounding may differ from the display's formula.
   auto close = [](const QColor& got, const uint8_t* want) {
     return std::abs(got.red() - want[0]) <= 2 && std::abs(got.green() - want[1]) <= 2 && std::abs(got.blue() - want[2]) <= 2;
   };
-  EXPECT_TRUE(close(shown.pixelColor(10, 150), dark)) << shown.pixelColor(10, 150).name().toStdString();
-  EXPECT_TRUE(close(shown.pixelColor(199, 150), light)) << "column 99, not the padding";
+  const QImage::Format window_format =
+      QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QImage::Format_RGB32 : QImage::Format_RGBA8888;
+  // The window on its screen (offscreen too: once its events are handled).
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::processEvents();
+    return parent_.windowHandle() != nullptr && parent_.windowHandle()->isExposed();
+  }));
+  int presented = 0;
+  for (bool our_code : {true, false}) {
+    SCOPED_TRACE(our_code ? "drawn in the view's storage" : "drawn by libswscale and copied");
+    ios_display_renderer(&display_)->vector_drawing = our_code;
+    ASSERT_EQ(renderOnVideoThread(&display_, pic.frame()), 0);
+    EXPECT_EQ(view_->presentedFrames(), ++presented);
+    QImage current = view_->currentImage();
+    ASSERT_EQ(current.size(), QSize(200, 300)) << "drawn at the view's size";
+    EXPECT_EQ(current.format(), window_format);
+
+    // Painted into the window: the window keeps its pixels in that format (or in premultiplied
+    // ARGB32, the same bytes for an opaque picture), so that the paint is a copy.
+    view_->repaint();
+    auto* store = dynamic_cast<QImage*>(parent_.backingStore()->paintDevice());
+    ASSERT_NE(store, nullptr) << "a window of a raster backing store";
+    EXPECT_TRUE(store->format() == current.format() ||
+                (current.format() == QImage::Format_RGB32 && store->format() == QImage::Format_ARGB32_Premultiplied))
+        << "window " << store->format() << ", picture " << current.format();
+    const QImage shown = store->copy(view_->geometry());
+    ASSERT_EQ(shown.size(), QSize(200, 300));
+    EXPECT_TRUE(close(shown.pixelColor(10, 150), dark)) << shown.pixelColor(10, 150).name().toStdString();
+    EXPECT_TRUE(close(shown.pixelColor(199, 150), light)) << "column 99, not the padding: "
+                                                          << shown.pixelColor(199, 150).name().toStdString();
+  }
 }
 
 // Pictures are drawn straight into the view's own storage; a picture handed out keeps its

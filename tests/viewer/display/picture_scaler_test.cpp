@@ -1,6 +1,7 @@
 // The live view's drawing of a picture at another size: the vector code gives the bytes of the
-// plain code at every size (reading planes cut exactly to their samples, writing nothing past
-// each row's pixels), and sizes it cannot take are refused without drawing.
+// plain code at every size and in both byte orders (reading planes cut exactly to their
+// samples, writing nothing past each row's pixels), the two orders hold the same colours, and
+// sizes and formats it cannot take are refused without drawing.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -69,21 +70,33 @@ TEST(PictureScaler, VectorCodeDrawsTheBytesOfThePlainCode) {
       {1, 1, 7, 3},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.pw << "x" << c.ph << " into " << c.vw << "x" << c.vh);
     ExactPlanes picture(c.pw, c.ph, static_cast<unsigned>(c.pw * 31 + c.vh));
     picture_scaler_t scaler;
     ASSERT_EQ(scaler.configure(c.pw, c.ph, c.vw, c.vh), 0);
-    Target vector(c.vw, c.vh), plain(c.vw, c.vh);
-    ASSERT_EQ(scaler.draw(picture.planes, vector.bytes.data(), vector.stride), 0);
-    ASSERT_EQ(scaler.draw(picture.planes, plain.bytes.data(), plain.stride, picture_scaler_t::code_t::plain), 0);
-    EXPECT_EQ(vector.differences(plain), 0);
-    EXPECT_EQ(vector.paddingWritten(), 0);
-    EXPECT_EQ(plain.paddingWritten(), 0);
-    // Every pixel drawn, opaque.
-    int transparent = 0;
-    for (int y = 0; y < c.vh; ++y)
-      for (int x = 0; x < c.vw; ++x) transparent += vector.bytes[static_cast<size_t>(y) * vector.stride + x * 4 + 3] != 255;
-    EXPECT_EQ(transparent, 0);
+    Target rgba(c.vw, c.vh);
+    for (display_pixel_format_e format : {DISPLAY_PIXELS_RGBA, DISPLAY_PIXELS_BGRA}) {
+      SCOPED_TRACE(testing::Message() << c.pw << "x" << c.ph << " into " << c.vw << "x" << c.vh
+                                      << (format == DISPLAY_PIXELS_BGRA ? " BGRA" : " RGBA"));
+      Target vector(c.vw, c.vh), plain(c.vw, c.vh);
+      ASSERT_EQ(scaler.draw(picture.planes, vector.bytes.data(), vector.stride, format), 0);
+      ASSERT_EQ(scaler.draw(picture.planes, plain.bytes.data(), plain.stride, format, picture_scaler_t::code_t::plain), 0);
+      EXPECT_EQ(vector.differences(plain), 0);
+      EXPECT_EQ(vector.paddingWritten(), 0);
+      EXPECT_EQ(plain.paddingWritten(), 0);
+      // Every pixel drawn, opaque, and in BGRA the colours of RGBA with red and blue in each
+      // other's place.
+      if (format == DISPLAY_PIXELS_RGBA) rgba = vector;
+      int transparent = 0, other_colour = 0;
+      for (int y = 0; y < c.vh; ++y)
+        for (int x = 0; x < c.vw; ++x) {
+          const uint8_t* p = &vector.bytes[static_cast<size_t>(y) * vector.stride + x * 4];
+          const uint8_t* q = &rgba.bytes[static_cast<size_t>(y) * rgba.stride + x * 4];
+          transparent += p[3] != 255;
+          other_colour += p[display_red_at(format)] != q[0] || p[1] != q[1] || p[display_blue_at(format)] != q[2];
+        }
+      EXPECT_EQ(transparent, 0);
+      EXPECT_EQ(other_colour, 0);
+    }
   }
   if (!picture_scaler_t::vectorised()) GTEST_SKIP() << "no vector code on this processor: the plain code was compared with itself";
 }
@@ -95,9 +108,9 @@ TEST(PictureScaler, EachPictureIsDrawnFromItsOwnRows) {
   ASSERT_EQ(scaler.configure(64, 48, 100, 70), 0);
   ASSERT_EQ(fresh.configure(64, 48, 100, 70), 0);
   Target once(100, 70), again(100, 70);
-  ASSERT_EQ(scaler.draw(first.planes, once.bytes.data(), once.stride), 0);
-  ASSERT_EQ(scaler.draw(second.planes, once.bytes.data(), once.stride), 0);
-  ASSERT_EQ(fresh.draw(second.planes, again.bytes.data(), again.stride), 0);
+  ASSERT_EQ(scaler.draw(first.planes, once.bytes.data(), once.stride, DISPLAY_PIXELS_RGBA), 0);
+  ASSERT_EQ(scaler.draw(second.planes, once.bytes.data(), once.stride, DISPLAY_PIXELS_RGBA), 0);
+  ASSERT_EQ(fresh.draw(second.planes, again.bytes.data(), again.stride, DISPLAY_PIXELS_RGBA), 0);
   EXPECT_EQ(once.differences(again), 0);
 }
 
@@ -111,10 +124,12 @@ TEST(PictureScaler, SizesItCannotDrawAreRefused) {
   ASSERT_EQ(scaler.configure(64, 48, 32, 24), 0);
   ExactPlanes other(66, 48, 3), same(64, 48, 4);
   Target target(32, 24);
-  EXPECT_EQ(scaler.draw(other.planes, target.bytes.data(), target.stride), -1) << "planes of another size";
-  EXPECT_EQ(scaler.draw(same.planes, target.bytes.data(), 32 * 4 - 1), -1) << "rows shorter than the view";
+  EXPECT_EQ(scaler.draw(other.planes, target.bytes.data(), target.stride, DISPLAY_PIXELS_BGRA), -1) << "planes of another size";
+  EXPECT_EQ(scaler.draw(same.planes, target.bytes.data(), 32 * 4 - 1, DISPLAY_PIXELS_BGRA), -1) << "rows shorter than the view";
+  EXPECT_EQ(scaler.draw(same.planes, target.bytes.data(), target.stride, static_cast<display_pixel_format_e>(2)), -1)
+      << "a byte order it does not know";
   same.planes.linesize[1] = 31;
-  EXPECT_EQ(scaler.draw(same.planes, target.bytes.data(), target.stride), -1) << "colour lines shorter than their samples";
+  EXPECT_EQ(scaler.draw(same.planes, target.bytes.data(), target.stride, DISPLAY_PIXELS_RGBA), -1) << "colour lines shorter than their samples";
   int written = 0;
   for (uint8_t b : target.bytes) written += b != kUntouched;
   EXPECT_EQ(written, 0);

@@ -3,10 +3,20 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QSysInfo>
 
 #include "viewer/video/vplay_device.h"
 
 namespace {
+
+// The pixels of a window's backing store for an opaque picture: Qt's RGB32, the word 0xffRRGGBB
+// in the processor's byte order, which is B, G, R, A on a little-endian one. The display draws
+// straight into it, so that painting the picture into the window is a copy (RGB32 onto the
+// window's RGB32 or premultiplied ARGB32). On a big-endian processor the view keeps RGBA and
+// Qt converts as it paints.
+constexpr bool kLittleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+constexpr display_pixel_format_e kPixels = kLittleEndian ? DISPLAY_PIXELS_BGRA : DISPLAY_PIXELS_RGBA;
+constexpr QImage::Format kImageFormat = kLittleEndian ? QImage::Format_RGB32 : QImage::Format_RGBA8888;
 
 bool showsPictures(Qt::ApplicationState state) {
   // A desktop window that lost the focus is still on screen: only a hidden or suspended
@@ -36,6 +46,7 @@ void IOSDisplayView::initIOSDisplay() {
   ioswindow_.present = &IOSDisplayView::presentCallback;
   ioswindow_.prepare = &IOSDisplayView::prepareCallback;
   ioswindow_.storage = &IOSDisplayView::storageCallback;
+  ioswindow_.pixel_format = kPixels;
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -81,7 +92,7 @@ uint8_t* IOSDisplayView::storageCallback(void* view, int width, int height, int*
   // A picture handed out by currentImage() may still share it: then a fresh one (not a copy
   // of what is about to be drawn over).
   if (back.width() != width || back.height() != height || !back.isDetached())
-    back = QImage(width, height, QImage::Format_RGBA8888);
+    back = QImage(width, height, kImageFormat);
   if (back.isNull()) return nullptr;
   *stride = static_cast<int>(back.bytesPerLine());
   return back.bits();
@@ -94,8 +105,10 @@ void IOSDisplayView::drawView(const display_image_t* image) {
   if (image->pixels == back_.constBits() && image->width == back_.width() && image->height == back_.height()) {
     image_.swap(back_);  // drawn in our storage: shown as it is
   } else {
-    QImage frame(image->pixels, image->width, image->height, image->stride, QImage::Format_RGBA8888);
-    image_ = frame.copy();
+    // Drawn elsewhere, in the byte order the view asked for (anything else is taken as RGBA).
+    const bool ours = image->format == kPixels;
+    QImage frame(image->pixels, image->width, image->height, image->stride, ours ? kImageFormat : QImage::Format_RGBA8888);
+    image_ = ours ? frame.copy() : frame.convertToFormat(kImageFormat);
   }
   guard.unlock();
   ++presented_;

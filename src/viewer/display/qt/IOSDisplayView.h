@@ -1,6 +1,7 @@
 // The view that shows a call's video: a plain widget that receives the newest picture from the
 // display (on the video thread, through its ios_window) and paints it on the GUI thread,
-// scaled to its whole area. The call set-up creates it with the live view's size, adds it to
+// scaled to its whole area. The display draws in the window's own pixel format (Qt's RGB32 on
+// a little-endian processor), so that the paint of a picture at the view's size is a copy. The call set-up creates it with the live view's size, adds it to
 // the live view and hands ioswindow() to the player as the display surface; the player (and
 // with it the display) must be destroyed before the view.
 #pragma once
@@ -42,7 +43,8 @@ class IOSDisplayView : public QWidget {
   QWidget* parentView() const { return parent_view_; }
   void setParentView(QWidget* view) { parent_view_ = view; }
 
-  // The newest picture received and how many have been shown (for tests).
+  // The newest picture received (in the window's pixel format) and how many have been shown
+  // (for tests).
   QImage currentImage() const;
   int presentedFrames() const { return presented_.load(); }
 
