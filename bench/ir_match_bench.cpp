@@ -1,7 +1,7 @@
 // Code-set matching on the main thread, at a tap:
-// - one step of the television matching screen by brand: the code-set list read anew through
-//   the library, the next candidate's test frame built and handed to the infrared commands'
-//   queue (the link is not up, so nothing leaves the process);
+// - one step of the television matching screen by brand: the next candidate's code set taken
+//   from those the screen read when it opened, its test frame built and handed to the infrared
+//   commands' queue (the link is not up, so nothing leaves the process);
 // - opening the set-top box brand choice: the brand list read and sorted for display (letters,
 //   then pinyin), the tables built.
 // Each with the sample library (argument 0) and with generated lists of a real library's size
