@@ -75,6 +75,7 @@ void IRMatchViewController::openByModel(const Array& models, std::size_t row) {
   theDeviceSaved_ = false;
   brandPath_ = false;
   entry_ = row < models.size() ? models[row] : Value(Dictionary{});
+  readCodeSets();
   getTheCMDDataISSmart(false, row);
   showTheHelpView_ = false;
   resetSelfTitleWithString(ir_screens::formatted(family_.modelTitleKey, {QString::fromStdString(entry_["type"].toString())}));
@@ -84,54 +85,65 @@ void IRMatchViewController::openByBrand(const Array& brands, std::size_t row) {
   theDeviceSaved_ = true;
   brandPath_ = true;
   entry_ = row < brands.size() ? brands[row] : Value(Dictionary{});
+  readCodeSets();
   theCurrentMatchIndex_ = 0;
   nextBtnClick();
   showTheHelpView_ = true;
 }
 
-bool IRMatchViewController::getTheCMDDataISSmart(bool smart, std::uint64_t index) {
-  // Every load reads the list anew.
-  return loadCodeSet((IRGetDataInfo::defaultObject().*family_.codeSets)(), smart, index);
+void IRMatchViewController::readCodeSets() {
+  candidates_ = lintel::ir::CandidateList(entry_["data"].array());
+  codeSets_.clear();
+  std::vector<std::int64_t> wanted;
+  if (brandPath_) {
+    for (std::int64_t p = 1; p <= candidates_.count(); ++p) wanted.push_back(*candidates_.indexAt(p));
+  } else {
+    wanted.push_back(entry_["number"].toInteger(-1));
+  }
+  const IRGetDataInfo::List list = (IRGetDataInfo::defaultObject().*family_.codeSets)();
+  if (!list) {
+    LINTEL_LOGW(kTag, "no code-set list");
+    return;
+  }
+  // A number named twice is looked up (and, when missing, logged) once.
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  for (std::int64_t number : wanted)
+    if (auto codeSet = lintel::ir::codeSetAt(*list, number)) codeSets_.emplace(number, std::move(*codeSet));
 }
 
-bool IRMatchViewController::loadCodeSet(const IRGetDataInfo::List& list, bool smart, std::uint64_t index) {
+bool IRMatchViewController::getTheCMDDataISSmart(bool smart, std::uint64_t index) {
   currentCMDArray_.clear();
   std::int64_t number = -1;
   if (smart) {
-    auto candidate = lintel::ir::CandidateList(entry_["data"].array()).indexAt(std::int64_t(index));
+    auto candidate = candidates_.indexAt(std::int64_t(index));
     if (!candidate) return false;
     number = *candidate;
   } else {
     number = entry_["number"].toInteger(-1);
   }
-  if (!list) {
-    LINTEL_LOGW(kTag, "no code-set list");
-    return false;
-  }
-  auto codeSet = lintel::ir::codeSetAt(*list, number);
-  if (!codeSet) return false;
+  const auto found = codeSets_.find(number);
+  if (found == codeSets_.end()) return false;
   currentBasicCMDIndex_ = std::uint64_t(number);
-  currentCMDArray_ = std::move(*codeSet);
+  currentCMDArray_ = found->second;
   return true;
 }
 
 void IRMatchViewController::resetSelfTitleWithString(const QString& title) { setTitle(title); }
 
 void IRMatchViewController::step(int direction) {
-  const lintel::ir::CandidateList candidates(entry_["data"].array());
   std::int64_t p = theCurrentMatchIndex_;
-  // A candidate whose code set is not in the list is passed over (logged by the load). The step
-  // reads the list once, however many candidates it tries.
-  const IRGetDataInfo::List list = (IRGetDataInfo::defaultObject().*family_.codeSets)();
-  const std::int64_t tries = std::max<std::int64_t>(1, candidates.count());
+  // A candidate whose code set is not in the list is passed over (logged when the screen read
+  // the list).
+  const std::int64_t tries = std::max<std::int64_t>(1, candidates_.count());
   for (std::int64_t i = 0; i < tries; ++i) {
-    p = direction > 0 ? candidates.next(p) : candidates.previous(p);
-    if (loadCodeSet(list, true, std::uint64_t(std::max<std::int64_t>(p, 0)))) break;
+    p = direction > 0 ? candidates_.next(p) : candidates_.previous(p);
+    if (getTheCMDDataISSmart(true, std::uint64_t(std::max<std::int64_t>(p, 0)))) break;
   }
   theCurrentMatchIndex_ = p;
   resetSelfTitleWithString(ir_screens::formatted(
       family_.brandTitleKey, {QString::fromStdString(entry_[ir_screens::libraryNameKey()].toString()), QString::number(p),
-                              QString::number(candidates.titleTotal())}));
+                              QString::number(candidates_.titleTotal())}));
 }
 
 void IRMatchViewController::matchNext() { step(+1); }

@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QScrollArea>
+#include <map>
 #include <memory>
 
 #include "MainInterface/DetailViewControllers/IR/Data/IRGetDataInfo.h"
@@ -70,7 +71,8 @@ class IRMatchViewController : public ZqDefaultViewController, public AddOneIRDev
 
   // --- operations ------------------------------------------------------------------------------
   // Loads code set `index` (brand path: the candidate at that position; model path: the
-  // model's "number"); false, with an empty code set, when there is none.
+  // model's "number"); false, with an empty code set, when there is none. The code sets come
+  // from the list as the screen read it when it opened.
   bool getTheCMDDataISSmart(bool smart, std::uint64_t index);
   void resetSelfTitleWithString(const QString& title);
   void matchNext();
@@ -118,8 +120,10 @@ class IRMatchViewController : public ZqDefaultViewController, public AddOneIRDev
 
  private:
   void step(int direction);
-  // getTheCMDDataISSmart on a list already read.
-  bool loadCodeSet(const IRGetDataInfo::List& list, bool smart, std::uint64_t index);
+  // Reads the type's code-set list once, when the screen opens, and keeps the code sets the
+  // screen can load: the brand's candidates' (brand path) or the model's (model path). One
+  // that is not in the list is logged here and never loads.
+  void readCodeSets();
   void resetViewsFrame(double duration);
   void loadTheHelpView();
   // Lays the panel out for width W; returns its height.
@@ -133,6 +137,8 @@ class IRMatchViewController : public ZqDefaultViewController, public AddOneIRDev
   std::weak_ptr<DeviceInfo> transponder_;
   lintel::platform::Value entry_;
   bool brandPath_ = false;
+  lintel::ir::CandidateList candidates_;                    // the brand's; empty by model
+  std::map<std::int64_t, lintel::ir::CodeSet> codeSets_;  // by their number in the list
   std::int64_t theCurrentMatchIndex_ = 0;
   std::uint64_t currentBasicCMDIndex_ = 0;
   lintel::ir::CodeSet currentCMDArray_;

@@ -282,3 +282,34 @@ TEST_F(MatchTest, TheBrandChoiceAndTheMatchingScreenShowTheFamilyBackground) {
   ASSERT_NE(tv, nullptr);
   EXPECT_EQ(corner(tv->view()), family.rgb());
 }
+
+TEST_F(MatchTest, SteppingGivesEveryCandidateInOrderAndWrapsAtBothEnds) {
+  // Five candidates over the three code sets, two of them named twice.
+  writeList("SMLTelevision", pf::Value(pf::Array{brand("Alpha", "阿尔法", {5, 2, 0, 1, 0, 2})}));
+  const std::vector<pf::Data> sets{televisionSet0(), codeSet(60, 0x10, 0x02), codeSet(50, 0x20, 0x03)};
+  const std::uint64_t setAt[] = {0, 2, 0, 1, 0, 2};  // by position 1 to 5
+  auto* tv = autoMatch<IRMatchTelViewController>(openBrands(kIRDeviceTelevision));
+  ASSERT_NE(tv, nullptr);
+  sent(2);
+  // "nextGroup" through to the last and over to the first, then "preGroup" over the first to the
+  // last and down to the first again.
+  struct Step {
+    QWidget* key;
+    std::int64_t position;
+  };
+  std::vector<Step> steps;
+  for (std::int64_t p : {2, 3, 4, 5, 1}) steps.push_back({tv->nextBtn(), p});
+  for (std::int64_t p : {5, 4, 3, 2, 1}) steps.push_back({tv->preBtn(), p});
+  stage.mark();
+  for (const auto& s : steps) {
+    tap(s.key);
+    EXPECT_EQ(tv->theCurrentMatchIndex(), s.position);
+    EXPECT_EQ(tv->title(), QString("阿尔法电视 %1/5").arg(s.position));
+    EXPECT_EQ(tv->currentBasicCMDIndex(), setAt[s.position]) << s.position;
+    EXPECT_EQ(tv->currentCMDArray(), sets[setAt[s.position]]) << s.position;
+  }
+  const auto frames = sent(steps.size());
+  ASSERT_EQ(frames.size(), steps.size());
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    EXPECT_EQ(frames[i], sendPayload(frameOf(sets[setAt[steps[i].position]], 5))) << i;
+}
