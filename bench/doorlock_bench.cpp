@@ -1,6 +1,9 @@
 // The lock record file as the hub uses it on the main thread: one record added per lock
 // event (read the file, insert at the front, keep 1000, write it atomically), to a file of
-// 10 and of 1000 records; and 1000 fetched records merged into a full file.
+// 10 and of 1000 records; and a page of fetched records merged into the file as the history
+// screen and the cloud-record model do (read, merge, cap, write), at 100 to 3,000 fetched
+// records against a file of as many: the time per record stays flat when the merge is linear;
+// and the merge alone in memory at the same sizes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -64,25 +67,47 @@ void AddOneRecord(benchmark::State& state) {
 }
 BENCHMARK(AddOneRecord)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-void MergeFetchedRecords(benchmark::State& state) {
-  const DeviceInfo device = lock();
-  auto& tools = DoorLockTools::defaultTools();
-  const Array stored = records(1000, 1700000000);
-  // Interleaved with the stored ones, 5 s apart from them, half of them already known.
+// A file of n records 10 s apart and n fetched records over the same span: the odd ones the
+// file holds already (same time and type), the even ones 5 s newer than a stored record, so
+// that half of them are new and go between stored records.
+Array fetchedOver(std::int64_t n) {
   Array fetched;
-  for (std::int64_t i = 0; i < 1000; ++i)
+  for (std::int64_t i = 0; i < n; ++i)
     fetched.push_back(Dictionary{{"userID", "8"},
                                  {"operation", "刷卡开锁"},
                                  {"time", std::to_string(1700000000 + 20 - 10 * i - (i % 2 ? 0 : 5))},
                                  {"type", "0"}});
+  return fetched;
+}
+
+void MergeFetchedRecords(benchmark::State& state) {
+  const DeviceInfo device = lock();
+  auto& tools = DoorLockTools::defaultTools();
+  const std::int64_t n = state.range(0);
+  const Array stored = records(std::size_t(n), 1700000000);
+  const Array fetched = fetchedOver(n);
   for (auto _ : state) {
     state.PauseTiming();
     tools.saveDoorLockHistoryArray(stored, device);
     state.ResumeTiming();
     tools.saveDoorLockHistoryFromRemoteData(fetched, device);
   }
-  state.SetItemsProcessed(state.iterations() * 1000);
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["per_record"] =
+      benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(MergeFetchedRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(MergeFetchedRecords)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// The merge alone, on the same lists in memory (the file's read and write left out).
+void MergeInMemory(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  const Array stored = records(std::size_t(n), 1700000000);
+  const Array fetched = fetchedOver(n);
+  for (auto _ : state) benchmark::DoNotOptimize(DoorLockTools::mergeFetchedRecords(stored, fetched));
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["per_record"] =
+      benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(MergeInMemory)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

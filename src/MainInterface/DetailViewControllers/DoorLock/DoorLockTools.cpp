@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <set>
+#include <limits>
+#include <unordered_set>
+#include <utility>
 
 #include "MainInterface/DetailViewControllers/DoorLock/LockRecordText.h"
 #include "gateway/GatewayModels.h"
@@ -24,6 +26,28 @@ std::string uidName(std::uint32_t uid) { return std::to_string(static_cast<std::
 
 const Value& field(const Value& record, const char* key) { return record[key]; }
 std::int64_t timeOf(const Value& record) { return field(record, "time").toInteger(0); }
+
+// Whether `newer` is at least 6 s after `older`, for any two times (newer - older itself
+// overflows at the ends of the range, where text beyond it is read).
+bool atLeastSixSecondsNewer(std::int64_t newer, std::int64_t older) {
+  return older < newer && static_cast<std::uint64_t>(newer) - static_cast<std::uint64_t>(older) >= 6;
+}
+
+// What makes a fetched record one the file holds already: the same "time" and "type" texts.
+using RecordKey = std::pair<std::string, std::string>;
+struct RecordKeyHash {
+  std::size_t operator()(const RecordKey& k) const {
+    const std::size_t h = std::hash<std::string>()(k.first);
+    return h ^ (std::hash<std::string>()(k.second) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
+  }
+};
+RecordKey keyOf(const Value& record) { return {field(record, "time").toString(), field(record, "type").toString()}; }
+
+// A fetched record with its time read once.
+struct Timed {
+  std::int64_t time;
+  const Value* record;
+};
 
 void cap(Array& records) {
   if (records.size() > DoorLockTools::kMaxRecords) records.resize(DoorLockTools::kMaxRecords);
@@ -123,23 +147,46 @@ void DoorLockTools::saveDoorLockHistoryArray(const std::optional<Array>& array, 
 void DoorLockTools::saveDoorLockHistoryFromRemoteData(const Array& fetched, const DeviceInfo& device) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string path = getHistoryFilePathWithDeviceInfo(device);
-  Array stored = readRecordsLocked(path);
+  lintel::platform::writePlistFile(path, Value(mergeFetchedRecords(readRecordsLocked(path), fetched)));
+}
+
+Array DoorLockTools::mergeFetchedRecords(Array stored, const Array& fetched) {
   if (stored.empty()) {
     stored = fetched;
-  } else {
-    std::set<std::pair<std::string, std::string>> known;
-    for (const Value& l : stored) known.emplace(field(l, "time").toString(), field(l, "type").toString());
-    std::vector<const Value*> fresh;
-    for (const Value& f : fetched)
-      if (!known.count({field(f, "time").toString(), field(f, "type").toString()})) fresh.push_back(&f);
-    for (const Value* n : fresh) {
-      const std::int64_t t = timeOf(*n);
-      auto at = std::find_if(stored.begin(), stored.end(), [&](const Value& l) { return t - timeOf(l) >= 6; });
-      if (at != stored.end()) stored.insert(at, *n);
-    }
+    cap(stored);
+    return stored;
   }
-  cap(stored);
-  lintel::platform::writePlistFile(path, Value(std::move(stored)));
+  std::unordered_set<RecordKey, RecordKeyHash> known;
+  known.reserve(stored.size());
+  std::vector<std::int64_t> storedTimes;
+  storedTimes.reserve(stored.size());
+  for (const Value& l : stored) {
+    known.insert(keyOf(l));
+    storedTimes.push_back(timeOf(l));
+  }
+  std::vector<Timed> fresh;
+  for (const Value& f : fetched)
+    if (!known.count(keyOf(f))) fresh.push_back({timeOf(f), &f});
+  // Placed in one pass, the new records must come newest first; equal times keep their order.
+  const auto newerFirst = [](const Timed& a, const Timed& b) { return a.time > b.time; };
+  if (!std::is_sorted(fresh.begin(), fresh.end(), newerFirst)) std::stable_sort(fresh.begin(), fresh.end(), newerFirst);
+
+  // A new record goes before the first stored record at least 6 s older than it, that is
+  // before the first one where the oldest time so far (the stored list need not be newest
+  // first) is 6 s older. That place only moves down as the new records get older, and a new
+  // record is never 6 s newer than one placed before it.
+  Array merged;
+  merged.reserve(std::min(kMaxRecords, stored.size() + fresh.size()));
+  std::size_t next = 0;
+  std::int64_t oldest = std::numeric_limits<std::int64_t>::max();
+  for (std::size_t i = 0; i < stored.size() && merged.size() < kMaxRecords; ++i) {
+    oldest = std::min(oldest, storedTimes[i]);
+    while (next < fresh.size() && merged.size() < kMaxRecords && atLeastSixSecondsNewer(fresh[next].time, oldest))
+      merged.push_back(*fresh[next++].record);
+    if (merged.size() < kMaxRecords) merged.push_back(std::move(stored[i]));
+  }
+  // The rest of the new records are older than every stored record (or too little newer): dropped.
+  return merged;
 }
 
 void DoorLockTools::saveUserTolocalFileWithDeviceInfo(const DeviceInfo& device, const std::string& UserID,

@@ -51,11 +51,16 @@ class DoorLockTools {
   void saveDoorLockAlarmReportWithDevice(const DeviceInfo& device, const std::string& Alarm);
   // Replaces the record file by `array` as it is (no cap); nothing for no array.
   void saveDoorLockHistoryArray(const std::optional<lintel::platform::Array>& array, const DeviceInfo& device);
-  // Merges fetched records (newest first) into the record file: into an empty file all of
-  // them in order; otherwise each one that no stored record matches by "time" and "type"
-  // goes before the first stored record at least 6 s older than it (none: it is dropped);
-  // then the cap.
+  // Merges fetched records into the record file (mergeFetchedRecords) and writes it.
   void saveDoorLockHistoryFromRemoteData(const lintel::platform::Array& array, const DeviceInfo& device);
+  // The merge on records in memory, `stored` as the record file holds them: into no stored
+  // records all fetched ones in their order; otherwise each fetched record that no stored
+  // record matches by "time" and "type" text goes before the first stored record at least
+  // 6 s older than it (none: it is dropped), new ones bound for the same place newest first
+  // and, at equal times, in their fetched order; then the cap. One pass over both lists
+  // (a fetched list that is not newest first is sorted first).
+  static lintel::platform::Array mergeFetchedRecords(lintel::platform::Array stored,
+                                                     const lintel::platform::Array& fetched);
 
   lintel::platform::Dictionary setDictForDoorLockOpenHistoryRecordWithUserID(const std::string& UserID,
                                                                            const std::string& operation,

@@ -1,7 +1,9 @@
 // The record and users files of a lock, read back through Python's plistlib.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -111,6 +113,145 @@ TEST_F(LockStoreTest, FetchedRecordsMergeByTime) {
   tools.saveDoorLockHistoryArray(stored, *lock);
   tools.saveDoorLockHistoryFromRemoteData({opRecord("9", "other", 990, "1")}, *lock);
   EXPECT_EQ(records().toArray()[1].toObject().value("operation"), "b");
+}
+
+// The merge rule read word for word: known records out, then each new record in turn inserted
+// by a walk from the top of the list, records inserted before it counting; then the cap. Times
+// stay within a range where their difference cannot overflow.
+Array mergedByTheRule(Array stored, const Array& fetched) {
+  if (stored.empty()) {
+    stored = fetched;
+  } else {
+    std::set<std::pair<std::string, std::string>> known;
+    for (const Value& l : stored) known.emplace(l["time"].toString(), l["type"].toString());
+    std::vector<Value> fresh;
+    for (const Value& f : fetched)
+      if (!known.count({f["time"].toString(), f["type"].toString()})) fresh.push_back(f);
+    for (const Value& n : fresh) {
+      const std::int64_t t = n["time"].toInteger(0);
+      auto at = std::find_if(stored.begin(), stored.end(), [&](const Value& l) { return t - l["time"].toInteger(0) >= 6; });
+      if (at != stored.end()) stored.insert(at, n);
+    }
+  }
+  if (stored.size() > DoorLockTools::kMaxRecords) stored.resize(DoorLockTools::kMaxRecords);
+  return stored;
+}
+
+// Records named by their operation text, "name@time" ("@time/type" for another type).
+Array named(std::initializer_list<const char*> specs) {
+  Array a;
+  for (std::string spec : specs) {
+    const std::size_t at = spec.find('@'), slash = spec.find('/');
+    const std::string time = spec.substr(at + 1, slash == std::string::npos ? std::string::npos : slash - at - 1);
+    Dictionary r{{"userID", "1"}, {"operation", spec.substr(0, at)}, {"time", time}, {"type", "0"}};
+    if (slash != std::string::npos) r["type"] = spec.substr(slash + 1);
+    a.push_back(std::move(r));
+  }
+  return a;
+}
+std::vector<std::string> names(const Array& records) {
+  std::vector<std::string> out;
+  for (const Value& r : records) out.push_back(r["operation"].toString());
+  return out;
+}
+
+TEST(LockRecordMerge, MatchesTheRuleInOnePass) {
+  struct Case {
+    const char* name;
+    Array stored, fetched;
+    std::vector<std::string> merged;
+  };
+  const Case cases[] = {
+      {"overlap: newer on top, known ones left, the rest between", named({"s1@1000", "s2@990", "s3@980", "s4@970"}),
+       named({"f1@1010", "f2@1000", "f3@996", "f4@990", "f5@984", "f6@960"}),
+       {"f1", "s1", "f3", "s2", "s3", "f5", "s4"}},
+      {"less than 6 s newer goes below, below the oldest it is dropped", named({"s1@1000", "s2@990"}),
+       named({"f1@1005", "f2@995"}), {"s1", "f1", "s2"}},
+      {"same time, other type is new", named({"s1@1000", "s2@990/1", "s3@980"}), named({"f1@990/0", "f2@990/1"}),
+       {"s1", "s2", "f1", "s3"}},
+      {"known by the time text, not its value", named({"s1@1000", "s2@0990", "s3@980"}), named({"f1@0990", "f2@990"}),
+       {"s1", "s2", "f2", "s3"}},
+      {"a fetched record twice goes in twice", named({"s1@1000", "s2@990"}), named({"f1@996", "f1@996", "f2@996"}),
+       {"s1", "f1", "f1", "f2", "s2"}},
+      {"stored duplicates stay", named({"s1@1000", "s1@1000", "s2@990"}), named({"f1@1000", "f2@1020"}),
+       {"f2", "s1", "s1", "s2"}},
+      {"a stored list out of order: below the first record old enough", named({"s1@1000", "s2@900", "s3@950", "s4@800"}),
+       named({"f1@960", "f2@940", "f3@890"}), {"s1", "f1", "f2", "s2", "s3", "f3", "s4"}},
+      {"times that are no numbers read as 0", named({"s1@1000", "s2@x", "s3@-10"}),
+       named({"f1@500", "f2@5", "f3@3", "f4@y"}), {"s1", "f1", "s2", "f2", "f3", "f4", "s3"}},
+      {"into no stored records all in their order", {}, named({"f1@5", "f2@700", "f2@700"}), {"f1", "f2", "f2"}},
+  };
+  for (const Case& c : cases) {
+    const Array merged = DoorLockTools::mergeFetchedRecords(c.stored, c.fetched);
+    EXPECT_EQ(names(merged), c.merged) << c.name;
+    EXPECT_EQ(merged, mergedByTheRule(c.stored, c.fetched)) << c.name;
+  }
+}
+
+TEST(LockRecordMerge, FetchedOutOfOrderAreMergedNewestFirst) {
+  // Taken as given, f2 would be walked past f1 (3 s apart) and stored below it; sorted by time
+  // (equal times in their order) the file stays newest first.
+  const Array stored = named({"s1@1000", "s2@900"});
+  const Array fetched = named({"f1@950", "f2@953", "f3@1100", "f4@950", "f5@901"});
+  EXPECT_EQ(names(mergedByTheRule(stored, fetched)), (std::vector<std::string>{"f3", "s1", "f1", "f2", "f4", "s2"}));
+  const Array merged = DoorLockTools::mergeFetchedRecords(stored, fetched);
+  EXPECT_EQ(names(merged), (std::vector<std::string>{"f3", "s1", "f2", "f1", "f4", "s2"}));
+  EXPECT_EQ(merged, mergedByTheRule(stored, named({"f3@1100", "f2@953", "f1@950", "f4@950", "f5@901"})));
+}
+
+TEST(LockRecordMerge, TimesAtTheEndsOfTheRangeCompareWithoutOverflow) {
+  // Texts beyond the range read as its ends; their difference does not fit in 64 bits.
+  const Array stored = named({"s1@9223372036854775807", "s2@-9223372036854775808", "s3@-99999999999999999999"});
+  const Array fetched = named({"f1@99999999999999999999", "f2@9223372036854775801", "f3@9223372036854775800",
+                               "f4@-9223372036854775802", "f5@-9223372036854775803"});
+  EXPECT_EQ(names(DoorLockTools::mergeFetchedRecords(stored, fetched)),
+            (std::vector<std::string>{"s1", "f1", "f2", "f3", "f4", "s2", "s3"}));
+}
+
+TEST(LockRecordMerge, TheNewestThousandStay) {
+  // 5 new records on top of the file and 10 between its records: with 995 stored, as with a
+  // full file or one stored whole with more, the oldest give way.
+  Array fetched;
+  for (int i = 0; i < 5; ++i) fetched.push_back(opRecord("2", "top" + std::to_string(i), 100100 - i));
+  for (int i = 0; i < 10; ++i) fetched.push_back(opRecord("2", "mid" + std::to_string(i), 99995 - 10 * i));
+  for (int n : {995, 1000, 1500}) {
+    Array stored;
+    for (int i = 0; i < n; ++i) stored.push_back(opRecord("1", "s" + std::to_string(i), 100000 - 10 * i));
+    const Array merged = DoorLockTools::mergeFetchedRecords(stored, fetched);
+    ASSERT_EQ(merged.size(), DoorLockTools::kMaxRecords) << n;
+    EXPECT_EQ(merged, mergedByTheRule(stored, fetched)) << n;
+    EXPECT_EQ(merged.front()["operation"].toString(), "top0") << n;
+    EXPECT_EQ(merged.back()["operation"].toString(), "s984") << n;
+  }
+}
+
+TEST(LockRecordMerge, RandomListsMatchTheRule) {
+  // Files mostly newest first (now and then a record stamped by a clock set back), pages of
+  // fetched records overlapping them with known records, repeats and other types.
+  std::mt19937 random(20261213);
+  for (int round = 0; round < 300; ++round) {
+    std::uniform_int_distribution<int> size(0, round % 30 == 0 ? 1100 : 40), step(0, 12), pick(0, 9);
+    Array stored, fetched;
+    std::int64_t t = 100000;
+    for (int i = size(random); i > 0; --i) {
+      t -= step(random);
+      const std::int64_t time = pick(random) == 0 ? t + 30 : t;
+      stored.push_back(opRecord("1", "s" + std::to_string(i), time, pick(random) < 2 ? "1" : "0"));
+    }
+    t = 100060;
+    for (int i = size(random); i > 0; --i) {
+      t -= step(random);
+      if (!stored.empty() && pick(random) < 3)
+        fetched.push_back(stored[std::size_t(random() % stored.size())]);
+      else
+        fetched.push_back(opRecord("2", "f" + std::to_string(i), t, pick(random) < 2 ? "1" : "0"));
+      if (pick(random) == 0) fetched.push_back(fetched.back());
+    }
+    // The rule takes the fetched records newest first.
+    std::stable_sort(fetched.begin(), fetched.end(),
+                     [](const Value& a, const Value& b) { return a["time"].toInteger(0) > b["time"].toInteger(0); });
+    ASSERT_EQ(DoorLockTools::mergeFetchedRecords(stored, fetched), mergedByTheRule(stored, fetched)) << "round " << round;
+  }
 }
 
 TEST_F(LockStoreTest, UsersAreKeptByNumber) {
