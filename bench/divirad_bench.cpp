@@ -6,16 +6,18 @@
 //   no pager (what opening costs when every page is decoded);
 // - BM_PagerReferenceThreePages: three pictures decoded on the main thread, no pager (the page
 //   on show and its two neighbours: the floor).
-// Counters, taken once everything the pager decodes has landed: decoded_pages and decoded_MB
+// Each iteration starts from a trimmed heap (the pictures' memory is fresh from the system, as
+// in a pager opened for the first time). Counters, taken once everything the pager decodes has
+// landed: decoded_pages and decoded_MB
 // (the pictures the pages hold and their memory), rss_MB (the process's resident memory growth
 // from a trimmed heap to the pager open, the largest over the iterations).
 //
-// The snapshot gallery on 200 pictures (the viewer's folder, a 375 x 667 window):
-// - BM_GalleryFillsVisibleCells / BM_GalleryScrollsThroughAll: filling the cells on show when
-//   the gallery opens, and scrolling a screen at a time to the end, with each cell decoding
-//   its whole file (as built);
-// - the same two with "AtCellSize": each cell decodes its picture at the cell's size.
-// Counters: cells is the number of cells filled.
+// The snapshot gallery on 200 pictures (the viewer's folder, a 375 x 667 window), filling the
+// cells on show when it opens (BM_GalleryFillsVisibleCells) and scrolling a screen at a time to
+// the end (BM_GalleryScrollsThroughAll): thumbnails decoded at the cell's size with an empty
+// cache, "Again" with the cache as the previous opening left it, "WholeFiles" (the reference)
+// decoding each cell's whole file every time. Counters: cells filled, files decoded, and the
+// cache's memory.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -182,6 +184,9 @@ void BM_PagerReferenceEveryPage(benchmark::State& state) {
   const int n = int(state.range(0));
   Decoded held;
   for (auto _ : state) {
+    state.PauseTiming();
+    ::malloc_trim(0);  // as the pager starts
+    state.ResumeTiming();
     QWidget content;
     content.resize(375 * n, 667);
     QList<ZoomPage*> pages;
@@ -200,6 +205,9 @@ void BM_PagerReferenceEveryPage(benchmark::State& state) {
 void BM_PagerReferenceThreePages(benchmark::State& state) {
   Decoded held;
   for (auto _ : state) {
+    state.PauseTiming();
+    ::malloc_trim(0);
+    state.ResumeTiming();
     QWidget content;
     QList<ZoomPage*> pages;
     for (int i = 99; i <= 101; ++i) {
@@ -217,23 +225,21 @@ void BM_PagerReferenceThreePages(benchmark::State& state) {
 
 int cellsFilled = 0;
 
+// The gallery's own cells: thumbnails at the cell's size through the shared cache.
 class CountingCell : public SnapshotCell {
  protected:
-  QImage decodePicture(const QString& path) const override {
+  QImage thumbnail(const QString& path, QSize pixels) const override {
     ++cellsFilled;
-    return SnapshotCell::decodePicture(path);
+    return SnapshotCell::thumbnail(path, pixels);
   }
 };
 
-// Decodes at the cell's size (JPEG's own scaled decoding).
-class CellSizeCell : public SnapshotCell {
+// The reference: each cell decodes its whole file every time it is filled, nothing kept.
+class WholeFileCell : public SnapshotCell {
  protected:
-  QImage decodePicture(const QString& path) const override {
+  QImage thumbnail(const QString& path, QSize) const override {
     ++cellsFilled;
     QImageReader reader(path);
-    const QSize full = reader.size();
-    // The grid's squares at W = 375: (375 - 25) / 4 = 87.5 points.
-    if (full.isValid()) reader.setScaledSize(full.scaled(QSize(88, 88), Qt::KeepAspectRatioByExpanding));
     return reader.read();
   }
 };
@@ -255,8 +261,9 @@ class BenchGallery : public SnapshotViewController {
   SnapshotCell* makeCell() const override { return new Cell; }
 };
 
+// `cold`: the thumbnail cache emptied before each opening (as on the first opening after start).
 template <class Cell>
-void galleryBench(benchmark::State& state, bool scroll) {
+void galleryBench(benchmark::State& state, bool scroll, bool cold) {
   fillViewerFolder();
   lintel::platform::ManualLoop loop;
   loop.install();
@@ -267,12 +274,16 @@ void galleryBench(benchmark::State& state, bool scroll) {
   window.setRootViewController(nav);
   window.makeKeyAndVisible();
   loop.runUntilIdle();
-  int cells = 0;
+  ThumbnailCache& cache = ThumbnailCache::shared();
+  cache.clear();
+  int cells = 0, decodes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto* gallery = new BenchGallery<Cell>;
     gallery->setDeviceUid(QStringLiteral("BENCH"));
     cellsFilled = 0;
+    if (cold) cache.clear();
+    const int decodedBefore = cache.decodes();
     state.ResumeTiming();
     nav->pushViewController(gallery, false);  // loads the list and fills the cells on show
     loop.runUntilIdle();
@@ -282,26 +293,34 @@ void galleryBench(benchmark::State& state, bool scroll) {
     }
     state.PauseTiming();
     cells = cellsFilled;
+    decodes = cache.decodes() - decodedBefore;
     nav->popViewControllerAnimated(false);
     loop.runUntilIdle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();
   }
   state.counters["cells"] = cells;
+  state.counters["decodes"] = decodes;
+  state.counters["cache_MB"] = double(cache.bytes()) / 1e6;
+  cache.clear();
 }
 
-void BM_GalleryFillsVisibleCells(benchmark::State& state) { galleryBench<CountingCell>(state, false); }
-void BM_GalleryFillsVisibleCellsAtCellSize(benchmark::State& state) { galleryBench<CellSizeCell>(state, false); }
-void BM_GalleryScrollsThroughAll(benchmark::State& state) { galleryBench<CountingCell>(state, true); }
-void BM_GalleryScrollsThroughAllAtCellSize(benchmark::State& state) { galleryBench<CellSizeCell>(state, true); }
+void BM_GalleryFillsVisibleCells(benchmark::State& state) { galleryBench<CountingCell>(state, false, true); }
+void BM_GalleryFillsVisibleCellsAgain(benchmark::State& state) { galleryBench<CountingCell>(state, false, false); }
+void BM_GalleryFillsVisibleCellsWholeFiles(benchmark::State& state) { galleryBench<WholeFileCell>(state, false, true); }
+void BM_GalleryScrollsThroughAll(benchmark::State& state) { galleryBench<CountingCell>(state, true, true); }
+void BM_GalleryScrollsThroughAllAgain(benchmark::State& state) { galleryBench<CountingCell>(state, true, false); }
+void BM_GalleryScrollsThroughAllWholeFiles(benchmark::State& state) { galleryBench<WholeFileCell>(state, true, true); }
 
 BENCHMARK(BM_PagerOpens)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PagerReferenceEveryPage)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PagerReferenceThreePages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GalleryFillsVisibleCells)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GalleryFillsVisibleCellsAtCellSize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GalleryFillsVisibleCellsAgain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GalleryFillsVisibleCellsWholeFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GalleryScrollsThroughAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GalleryScrollsThroughAllAtCellSize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GalleryScrollsThroughAllAgain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GalleryScrollsThroughAllWholeFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
