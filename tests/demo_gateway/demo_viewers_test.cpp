@@ -305,14 +305,14 @@ TEST_F(DemoViewersTest, TheAlarmPictureIsARealJpegShownOnThePictureScreen) {
   advance(400);
   auto* pictures = qobject_cast<PicShowController*>(nav->viewControllers().back());
   ASSERT_NE(pictures, nullptr);
-  ASSERT_TRUE(pump([&] { return !pictures->pages().isEmpty() && !pictures->pages()[0]->pictureView()->image().isNull(); }));
+  ASSERT_TRUE(pump([&] { return pictures->page(0) && !pictures->page(0)->pictureView()->image().isNull(); }));
   // What the cloud served for the alarm's file is a JPEG, and it is what the screen shows.
   const QString fid = list->mDataArray()[0]->fid()->first();
   EXPECT_TRUE(fetched(fid));
   const QByteArray served = lintel::demo::doorstepJpeg(1);
   QImage expected;
   ASSERT_TRUE(expected.loadFromData(served, "JPEG"));
-  const QImage shown = pictures->pages()[0]->pictureView()->image().toImage();
+  const QImage shown = pictures->page(0)->pictureView()->image().toImage();
   EXPECT_EQ(shown.size(), expected.size());
   advance(4000);  // no "cannot be shown": the screen stays
   settle();

@@ -2,6 +2,8 @@
 
 #include <minizip/unzip.h>
 
+#include <cmath>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -184,6 +186,7 @@ PicShowController::~PicShowController() {
   // A download or an extraction still on its way for this screen writes nothing more; its
   // folders go (on a worker: an extraction that is still running removes its folder too).
   wanted_->store(false);
+  for (auto& [index, built] : built_) built.wanted->store(false);
   if (folderName_.isEmpty()) return;
   const QString archiveFolder = QFileInfo(archivePath()).path();
   const QString folder = unzipFolder();
@@ -263,7 +266,7 @@ void PicShowController::loadArchive(const QUrl& url) {
 }
 
 void PicShowController::unpackArchive() {
-  if (!shown_ || !archiveReady_ || unpacking_ || !pages_.isEmpty()) return;
+  if (!shown_ || !archiveReady_ || unpacking_ || !pictures_.isEmpty()) return;
   unpacking_ = true;
   std::weak_ptr<bool> alive = alive_;
   QPointer<PicShowController> self(this);
@@ -394,39 +397,109 @@ void PicShowController::failPicture() {
 void PicShowController::loadViewWithArray(const QStringList& pictures, int firstPage) {
   const int w = Application::sharedApplication().mainScreenShorterSide();
   const int h = Application::sharedApplication().mainScreenLongerSide();
-  qDeleteAll(pages_);
-  pages_.clear();
+  releaseAllPages();
+  pictures_ = pictures;
   content_->resize(w * int(pictures.size()), h);
-  for (int i = 0; i < pictures.size(); ++i) {
-    auto* page = new ZoomPage(QSize(w, h), content_);
-    page->setObjectName(QStringLiteral("page%1").arg(i));
-    page->move(i * w, 0);
-    page->show();
-    pages_.append(page);
-    if (mType_ == UrlMode) {
-      loadUrlPage(i, false);
-    } else {
-      const QString path = pictures[i];
-      QPointer<ZoomPage> guard(page);
-      mainQueue().post([guard, path] {
-        if (!guard) return;
-        QImageReader reader(path);
-        const QImage image = reader.read();
-        if (!image.isNull()) guard->pictureView()->setImage(QPixmap::fromImage(image));
-      });
-    }
-  }
   mPage_ = firstPage - 1;
   mScrollView_->horizontalScrollBar()->setRange(0, std::max(0, w * int(pictures.size()) - mScrollView_->viewport()->width()));
   mScrollView_->horizontalScrollBar()->setValue((firstPage - 1) * w);
   acountLabel_->setText(QStringLiteral("%1/%2").arg(firstPage).arg(pictures.size()));
+  keepPagesAround(firstPage - 1);
+}
+
+ZoomPage* PicShowController::page(int index) const {
+  const auto it = built_.find(index);
+  return it == built_.end() ? nullptr : it->second.view;
+}
+
+QList<ZoomPage*> PicShowController::builtPages() const {
+  QList<ZoomPage*> out;
+  for (const auto& [index, built] : built_) out << built.view;
+  return out;
+}
+
+void PicShowController::keepPagesAround(int centre) {
+  const int count = pageCount();
+  if (count == 0 || !content_) return;
+  centre = std::clamp(centre, 0, count - 1);
+  const int first = std::max(0, centre - 1), last = std::min(count - 1, centre + 1);
+  for (auto it = built_.begin(); it != built_.end();) {
+    if (it->first >= first && it->first <= last) {
+      ++it;
+      continue;
+    }
+    // Let go: the picture now, the page's widget when the event it may be part of is over;
+    // a decoding still waiting for a worker is skipped, a late one dropped.
+    it->second.wanted->store(false);
+    it->second.view->pictureView()->setImage(QPixmap());
+    it->second.view->hide();
+    it->second.view->deleteLater();
+    it = built_.erase(it);
+  }
+  // The page on show asks first.
+  for (int index : {centre, centre - 1, centre + 1})
+    if (index >= first && index <= last && !built_.count(index)) buildPage(index);
+}
+
+void PicShowController::releaseAllPages() {
+  for (auto& [index, built] : built_) {
+    built.wanted->store(false);
+    delete built.view;
+  }
+  built_.clear();
+}
+
+void PicShowController::buildPage(int index) {
+  const int w = Application::sharedApplication().mainScreenShorterSide();
+  const int h = Application::sharedApplication().mainScreenLongerSide();
+  auto* view = new ZoomPage(QSize(w, h), content_);
+  view->setObjectName(QStringLiteral("page%1").arg(index));
+  view->move(index * w, 0);
+  view->show();
+  BuiltPage& built = built_[index];
+  built.view = view;
+  built.ticket = ++tickets_;
+  built.wanted = std::make_shared<std::atomic<bool>>(true);
+  if (mType_ == UrlMode) {
+    loadUrlPage(index, false);
+    return;
+  }
+  // No more pixels than the page shows at its highest zoom.
+  const double most = ZoomPage::kMaxZoom * view->devicePixelRatioF();
+  const QSize largest(int(std::ceil(view->pictureFrame().width() * most)),
+                      int(std::ceil(view->pictureFrame().height() * most)));
+  std::weak_ptr<bool> alive = alive_;
+  QPointer<PicShowController> self(this);
+  dispatchGlobal([self, alive, index, ticket = built.ticket, wanted = built.wanted, path = pictures_.value(index),
+                  largest] {
+    if (!wanted->load()) return;  // let go before its turn came
+    QImage picture = decodePicture(path, largest);
+    mainQueue().post([self, alive, index, ticket, picture = std::move(picture)]() mutable {
+      if (!self || !alive.lock()) return;  // the screen has gone
+      self->takePicture(index, ticket, std::move(picture));
+    });
+  });
+}
+
+QImage PicShowController::decodePicture(const QString& path, QSize most) {
+  QImageReader reader(path);
+  const QSize full = reader.size();
+  if (full.isValid() && (full.width() > most.width() || full.height() > most.height()))
+    reader.setScaledSize(full.scaled(most, Qt::KeepAspectRatio));
+  return reader.read();  // a file that cannot be read leaves its page empty
+}
+
+void PicShowController::takePicture(int index, std::uint64_t ticket, QImage picture) {
+  const auto it = built_.find(index);
+  if (it == built_.end() || it->second.ticket != ticket) return;  // that page was let go
+  if (!picture.isNull()) it->second.view->pictureView()->setImage(QPixmap::fromImage(std::move(picture)));
 }
 
 void PicShowController::loadUrlPage(int index, bool retried) {
   QPointer<PicShowController> self(this);
-  ZoomPage* page = pages_.value(index);
-  if (!page) return;
-  ImageDownloadCache::shared().setImage(page->pictureView(), QUrl(imageUrlArray_.value(index)), QString(),
+  ZoomPage* view = page(index);
+  if (!view) return;
+  ImageDownloadCache::shared().setImage(view->pictureView(), QUrl(pictures_.value(index)), QString(),
                                         ImageDownloadCache::RetryFailed, [self, index, retried](const QImage&, bool ok) {
                                           if (!self) return;
                                           if (ok) {
@@ -445,17 +518,21 @@ QString PicShowController::counterText() const { return acountLabel_ ? acountLab
 
 void PicShowController::scrollViewDidScroll() {
   const int w = Application::sharedApplication().mainScreenShorterSide();
-  if (w <= 0 || pages_.isEmpty()) return;
-  acountLabel_->setText(QStringLiteral("%1/%2").arg(contentOffset() / w + 1).arg(pages_.size()));
+  if (w <= 0 || pictures_.isEmpty()) return;
+  acountLabel_->setText(QStringLiteral("%1/%2").arg(contentOffset() / w + 1).arg(pictures_.size()));
+  // The pages stay as they are while the pager moves (a drag reaches the neighbours, which are
+  // built; a page shown under a finger would take the drag from the pager): they follow the
+  // page it comes to rest on.
 }
 
 void PicShowController::scrollViewDidEndDecelerating() {
   const int w = Application::sharedApplication().mainScreenShorterSide();
-  const int page = w > 0 ? contentOffset() / w : 0;
-  if (page != mPage_) {
-    if (ZoomPage* old = pages_.value(int(mPage_))) old->setZoomScale(1.0);
-    mPage_ = page;
+  const int at = w > 0 ? contentOffset() / w : 0;
+  if (at != mPage_) {
+    if (ZoomPage* old = page(int(mPage_))) old->setZoomScale(1.0);
+    mPage_ = at;
   }
+  keepPagesAround(at);
 }
 
 void PicShowController::scrollToPage(int page) {
@@ -482,7 +559,7 @@ bool PicShowController::eventFilter(QObject* watched, QEvent* event) {
       int page = dragStartOffset_ / std::max(1, w);
       if (moved > w / 5) ++page;
       if (moved < -w / 5) --page;
-      scrollToPage(std::clamp(page, 0, std::max(0, int(pages_.size()) - 1)));
+      scrollToPage(std::clamp(page, 0, std::max(0, pageCount() - 1)));
     }
   }
   return ZqDefaultViewController::eventFilter(watched, event);

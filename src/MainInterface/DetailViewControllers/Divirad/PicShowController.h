@@ -8,13 +8,23 @@
 // - 1002: picture files on the phone, from a start index;
 // - 1003: picture URLs through the image cache (a failed URL is tried once more, then
 //   "该图片无法展示" and the screen closes 3 s later).
+//
+// Only the page on show and its two neighbours are built and hold a picture, whatever the
+// number of pictures: when the pager comes to rest, the pages next to the one shown are built
+// (each asks for its picture) and those further away let go with their pictures. A picture file
+// is decoded on a worker, no larger than the page shows it at the highest zoom; its answer
+// carries the page it was asked for and changes nothing when that page (or the screen) has gone
+// since.
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QRectF>
 #include <QScrollArea>
 #include <QStringList>
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <memory>
 
 #include "app/ZqDefaultViewController.h"
@@ -99,7 +109,12 @@ class PicShowController : public ZqDefaultViewController {
   const QStringList& imageUrlArray() const { return imageUrlArray_; }
   QString counterText() const;
   QScrollArea* scrollView() const { return mScrollView_; }
-  QList<ZoomPage*> pages() const { return pages_; }
+  // The number of pages (one per picture).
+  int pageCount() const { return int(pictures_.size()); }
+  // The 0-based page while it is built (the page on show or a neighbour), else null.
+  ZoomPage* page(int index) const;
+  // The pages built now, in page order.
+  QList<ZoomPage*> builtPages() const;
   int contentOffset() const;
 
  protected:
@@ -111,6 +126,14 @@ class PicShowController : public ZqDefaultViewController {
   void unpackArchive();
   void failPicture();
   void loadUrlPage(int index, bool retried);
+  // Builds the pages next to `centre` (itself and its two neighbours) and lets go of the others.
+  void keepPagesAround(int centre);
+  void buildPage(int index);
+  void releaseAllPages();
+  // A decoded picture file for the page built under `ticket`; dropped when that page has gone.
+  void takePicture(int index, std::uint64_t ticket, QImage picture);
+  // The file's picture, scaled down (keeping its shape) when it is larger than `most` pixels.
+  static QImage decodePicture(const QString& path, QSize most);
 
   std::shared_ptr<Alarms> alarm_;
   QStringList mArray_;
@@ -120,7 +143,16 @@ class PicShowController : public ZqDefaultViewController {
   QScrollArea* mScrollView_ = nullptr;
   QWidget* content_ = nullptr;
   lintel::platform::Label* acountLabel_ = nullptr;
-  QList<ZoomPage*> pages_;
+  // The pictures the pages show, and the pages built now by index: each with the ticket its
+  // picture was asked under and whether the worker's decoding is still wanted.
+  struct BuiltPage {
+    ZoomPage* view = nullptr;
+    std::uint64_t ticket = 0;
+    std::shared_ptr<std::atomic<bool>> wanted;
+  };
+  QStringList pictures_;
+  std::map<int, BuiltPage> built_;
+  std::uint64_t tickets_ = 0;
   bool failed_ = false;
   bool dragging_ = false;
   int dragStartX_ = 0, dragStartOffset_ = 0;

@@ -1,10 +1,13 @@
 #include "MainInterface/DetailViewControllers/Divirad/SnapshotViewController.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
+#include <cmath>
 
 #include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
 #include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
@@ -24,6 +27,46 @@ QString text(const char* key) { return QString::fromStdString(localizedString(ke
 const QColor kBarGrey(202, 202, 202);
 }  // namespace
 
+// ---- the thumbnails -----------------------------------------------------------------------------
+
+ThumbnailCache& ThumbnailCache::shared() {
+  static ThumbnailCache* cache = new ThumbnailCache;  // lives for the process
+  return *cache;
+}
+
+namespace {
+// The file's name, length and time of change with the size: a file written again under the same
+// name is a new key.
+QString thumbnailKey(const QString& path, QSize pixels) {
+  const QFileInfo file(path);
+  return path + QChar(0) + QString::number(file.size()) + QChar(0) +
+         QString::number(file.lastModified().toMSecsSinceEpoch()) + QChar(0) + QString::number(pixels.width()) +
+         QChar('x') + QString::number(pixels.height());
+}
+}  // namespace
+
+QImage ThumbnailCache::thumbnail(const QString& path, QSize pixels) {
+  const QString key = thumbnailKey(path, pixels);
+  if (const QImage* kept = cache_.object(key)) return *kept;
+  ++decodes_;
+  QImageReader reader(path);
+  if (!pixels.isEmpty()) reader.setScaledSize(pixels);  // JPEG decodes at a fraction of its size
+  QImage picture = reader.read();
+  if (picture.isNull()) return picture;
+  if (!pixels.isEmpty() && picture.size() != pixels)
+    picture = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  cache_.insert(key, new QImage(picture), picture.sizeInBytes());
+  return picture;
+}
+
+void ThumbnailCache::forget(const QString& path) {
+  const QString prefix = path + QChar(0);
+  for (const QString& key : cache_.keys())
+    if (key.startsWith(prefix)) cache_.remove(key);
+}
+
+void ThumbnailCache::clear() { cache_.clear(); }
+
 // ---- the cell -----------------------------------------------------------------------------------
 
 SnapshotCell::SnapshotCell(QWidget* parent) : CollectionViewCell(parent) {
@@ -42,16 +85,15 @@ void SnapshotCell::layoutSubviews() {
   selectImg_->setGeometry(width() - 30, height() - 30, 25, 25);
 }
 
-QImage SnapshotCell::decodePicture(const QString& path) const {
-  QImageReader reader(path);
-  return reader.read();
+QImage SnapshotCell::thumbnail(const QString& path, QSize pixels) const {
+  return ThumbnailCache::shared().thumbnail(path, pixels);
 }
 
 void SnapshotCell::setModel(const std::shared_ptr<SnapshotModel>& model) {
   model_ = model;
   layoutSubviews();
   if (!model) return;
-  const QImage picture = decodePicture(model->picStr);
+  const QImage picture = thumbnail(model->picStr, pixels_);
   imgView_->setImage(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
   imgView_->setAlpha(model->isSelect ? 0.7 : 1.0);
   selectImg_->setVisible(model->isSelect);
@@ -72,6 +114,7 @@ void SnapshotViewController::viewDidLoad() {
   layout.minimumInteritemSpacing = 5;
   layout.sectionInset = EdgeInsets{10, 5, 10, 5};
   const double side = (w - 25) / 4.0;  // four to a line
+  itemSide_ = side;
   layout.itemSize = QSizeF(side, side);
   mCollectionView_ = new CollectionView(view());
   mCollectionView_->setObjectName(QStringLiteral("snapshotGrid"));
@@ -202,6 +245,7 @@ void SnapshotViewController::deleteAct() {
       ++it;
       continue;
     }
+    ThumbnailCache::shared().forget((*it)->picStr);
     if (!QFile::remove((*it)->picStr))
       LINTEL_LOGW(kTag, "could not remove %s", (*it)->picStr.toUtf8().constData());
     it = mDataArray_.erase(it);
@@ -223,8 +267,17 @@ int SnapshotViewController::collectionViewNumberOfItemsInSection(CollectionView*
 
 CollectionViewCell* SnapshotViewController::collectionViewCellForItemAtIndexPath(CollectionView* cv, IndexPath ip) {
   auto* cell = qobject_cast<SnapshotCell*>(cv->dequeueReusableCellWithReuseIdentifier(QStringLiteral("SnapshotCell"), ip));
-  if (cell) cell->setModel(mDataArray_.value(ip.item()));
+  if (cell) {
+    cell->setThumbnailPixels(thumbnailPixels());
+    cell->setModel(mDataArray_.value(ip.item()));
+  }
   return cell;
+}
+
+QSize SnapshotViewController::thumbnailPixels() const {
+  // A cell's edges round to whole points: the larger of its two sizes.
+  const int side = int(std::ceil(itemSide_ * mCollectionView_->devicePixelRatioF()));
+  return QSize(side, side);
 }
 
 void SnapshotViewController::collectionViewDidSelectItemAtIndexPath(CollectionView* cv, IndexPath ip) {

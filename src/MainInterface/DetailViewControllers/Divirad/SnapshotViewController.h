@@ -2,10 +2,13 @@
 // (Documents/imagePhotoPath/<uid>), four to a line, oldest first (the names are the times
 // they were taken). A tap opens all of them in the picture pager at the tapped one; in
 // editing mode taps select, and the bottom bar selects all or deletes the chosen files.
+// Thumbnails are decoded at the cell's size and kept in a cache of bounded size.
 #pragma once
 
+#include <QCache>
 #include <QImage>
 #include <QPointer>
+#include <QSize>
 #include <memory>
 
 #include "app/ZqDefaultViewController.h"
@@ -18,23 +21,51 @@ class SnapshotModel {
   bool isSelect = false;
 };
 
+// Thumbnails of picture files, decoded at the size they are shown at and kept by file (its
+// path, length and time of change) and size, up to kBudgetBytes of pictures; the least recently
+// used go first. Main thread only.
+class ThumbnailCache {
+ public:
+  static constexpr qsizetype kBudgetBytes = 24 * 1024 * 1024;
+  static ThumbnailCache& shared();
+  // The file's picture at exactly `pixels` (stretched to them, as a cell fills its square; an
+  // empty size keeps the file's own), from the cache or decoded and kept. A file that cannot be
+  // read gives a null image, not kept.
+  QImage thumbnail(const QString& path, QSize pixels);
+  // Drops every thumbnail of the file (removed).
+  void forget(const QString& path);
+  void clear();
+  qsizetype bytes() const { return cache_.totalCost(); }
+  qsizetype count() const { return cache_.count(); }
+  // Files decoded so far (the misses).
+  int decodes() const { return decodes_; }
+
+ private:
+  QCache<QString, QImage> cache_{kBudgetBytes};
+  int decodes_ = 0;
+};
+
 class SnapshotCell : public lintel::platform::CollectionViewCell {
   Q_OBJECT
  public:
   explicit SnapshotCell(QWidget* parent = nullptr);
-  // Decodes the whole picture file into the cell (an unreadable file leaves it empty).
+  // Shows the file's thumbnail in the cell (an unreadable file leaves it empty).
   void setModel(const std::shared_ptr<SnapshotModel>& model);
+  // The pixels the thumbnail is decoded at: the cell's square on the screen (set by the grid
+  // before the model); empty: the file's own size.
+  void setThumbnailPixels(QSize pixels) { pixels_ = pixels; }
   std::shared_ptr<SnapshotModel> model() const { return model_; }
   void layoutSubviews() override;
   lintel::platform::ImageView* imgView() const { return imgView_; }
   lintel::platform::ImageView* selectImg() const { return selectImg_; }
 
  protected:
-  // The thumbnail: the whole file, decoded as it is.
-  virtual QImage decodePicture(const QString& path) const;
+  // The thumbnail at `pixels`, through the shared cache.
+  virtual QImage thumbnail(const QString& path, QSize pixels) const;
 
  private:
   std::shared_ptr<SnapshotModel> model_;
+  QSize pixels_;
   lintel::platform::ImageView* imgView_ = nullptr;
   lintel::platform::ImageView* selectImg_ = nullptr;
 };
@@ -80,10 +111,13 @@ class SnapshotViewController : public ZqDefaultViewController,
 
  private:
   void layoutForEditing();
+  // The thumbnails' size in pixels: the grid's square at the screen's pixel ratio.
+  QSize thumbnailPixels() const;
 
   QString deviceUid_;
   QList<std::shared_ptr<SnapshotModel>> mDataArray_;
   bool isEditing_ = false;
+  double itemSide_ = 0;
   lintel::platform::CollectionView* mCollectionView_ = nullptr;
   QPointer<lintel::platform::Button> editBtn_, allSelectBtn_, deleteBtn_;
   QPointer<lintel::platform::View> bottomView_;

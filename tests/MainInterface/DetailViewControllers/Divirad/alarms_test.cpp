@@ -3,6 +3,7 @@
 // modes (pictures by URL, zip archives made by Python's zipfile, files on the phone) and the
 // alarm video (an MP4 made by ffmpeg, played by our player into the file audio backend).
 // Fixtures come from real tools; delays run in virtual time.
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QProcess>
 #include <QTest>
 #include <time.h>
+
+#include <algorithm>
 
 #include "Common/MessageTips.h"
 #include "MainInterface/DetailViewControllers/Divirad/AlarmInfoViewController.h"
@@ -335,6 +338,25 @@ class PagerTest : public AlarmsTest {
     return Alarms::fromJson(a);
   }
   QString unzipFolder() const { return QString::fromStdString(lintel::platform::temporaryDirectory()) + "/alarmunzip"; }
+  // Waits for the page to be built and to hold its picture.
+  bool pictureLands(PicShowController* pager, int index) {
+    return pump([&] {
+      ZoomPage* page = pager->page(index);
+      return page && !page->pictureView()->image().isNull();
+    });
+  }
+  // The pages holding a picture, built or let go and not yet deleted, by index.
+  static QList<int> pagesWithPictures(PicShowController* pager) {
+    QList<int> out;
+    for (auto* page : pager->scrollView()->widget()->findChildren<ZoomPage*>())
+      if (!page->pictureView()->image().isNull()) out << page->objectName().mid(4).toInt();
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // Swipes from the page on show to the next one, through the window.
+  void swipeOn(PicShowController* pager) {
+    lintel::testing::swipe(pager->page(int(pager->mPage())), QPoint(300, 300), QPoint(100, 300));
+  }
 };
 
 TEST_F(PagerTest, AnAlarmShowsItsPictureOrItsArchivesPictures) {
@@ -342,7 +364,7 @@ TEST_F(PagerTest, AnAlarmShowsItsPictureOrItsArchivesPictures) {
   PicShowController* single = show(PicShowController::withAlarm(alarmWith(3, "PIC")));
   EXPECT_EQ(single->counterText(), "1/1");
   EXPECT_EQ(single->mType(), 1003);
-  ASSERT_TRUE(pump([&] { return !single->pages()[0]->pictureView()->image().isNull(); }));
+  ASSERT_TRUE(pictureLands(single, 0));
   nav->popViewControllerAnimated(false);
   settle();
 
@@ -350,15 +372,22 @@ TEST_F(PagerTest, AnAlarmShowsItsPictureOrItsArchivesPictures) {
   PicShowController* three = show(PicShowController::withAlarm(alarmWith(1, "ZIP3")));
   ASSERT_TRUE(pump([&] {
     advance(100);
-    return three->pages().size() == 3;
+    return three->pageCount() == 3;
   }));
   EXPECT_EQ(three->counterText(), "1/3");
   EXPECT_EQ(readAll(three->archivePath()), fixtures().threeZip);
   EXPECT_TRUE(three->archivePath().startsWith(unzipFolder().replace("alarmunzip", "alarmzip") + "/"));
   EXPECT_TRUE(three->unzipFolder().startsWith(unzipFolder() + "/"));
   EXPECT_EQ(QDir(three->unzipFolder()).entryList(QDir::Files).size(), 3);
-  ASSERT_TRUE(pump([&] { return !three->pages()[2]->pictureView()->image().isNull(); }));
+  ASSERT_TRUE(pictureLands(three, 0));
   screenshot(window.get(), QStringLiteral("alarm_pictures"));
+  // The third picture, two swipes on.
+  swipeOn(three);
+  swipeOn(three);
+  EXPECT_EQ(three->counterText(), "3/3");
+  ASSERT_TRUE(pictureLands(three, 2));
+  const QColor third = three->page(2)->pictureView()->image().toImage().pixelColor(320, 240);
+  EXPECT_TRUE(third.blue() > 200 && third.red() < 60 && third.green() < 60) << third.name().toStdString();
   nav->popViewControllerAnimated(false);
   settle();
 
@@ -368,7 +397,7 @@ TEST_F(PagerTest, AnAlarmShowsItsPictureOrItsArchivesPictures) {
   PicShowController* slip = show(PicShowController::withAlarm(alarmWith(1, "SLIP")));
   ASSERT_TRUE(pump([&] {
     advance(100);
-    return slip->pages().size() == 1;
+    return slip->pageCount() == 1;
   }));
   EXPECT_FALSE(QFile::exists(QString::fromStdString(lintel::platform::temporaryDirectory()) + "/escape.jpg"));
   EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/lintel_absolute.jpg")));
@@ -380,7 +409,7 @@ TEST_F(PagerTest, AnAlarmShowsItsPictureOrItsArchivesPictures) {
   PicShowController* folder = show(PicShowController::withAlarm(alarmWith(1, "FOLDER")));
   ASSERT_TRUE(pump([&] {
     advance(100);
-    return folder->pages().size() == 2;
+    return folder->pageCount() == 2;
   }));
 }
 
@@ -421,7 +450,7 @@ TEST_F(PagerTest, ALateArchiveUnpacksNothingAndLeavesTheNewerScreensFolder) {
   PicShowController* three = show(PicShowController::withAlarm(alarmWith(1, "ZIP3")));
   ASSERT_TRUE(pump([&] {
     advance(100);
-    return three->pages().size() == 3;
+    return three->pageCount() == 3;
   }));
   const auto listing = [](const QString& folder) {
     QStringList out;
@@ -443,7 +472,7 @@ TEST_F(PagerTest, ALateArchiveUnpacksNothingAndLeavesTheNewerScreensFolder) {
   lintel::platform::drainGlobalQueues();
   advance(400);
   EXPECT_EQ(listing(three->unzipFolder()), before);
-  EXPECT_EQ(three->pages().size(), 3);
+  EXPECT_EQ(three->pageCount(), 3);
   EXPECT_FALSE(QFile::exists(lateArchive));
   EXPECT_FALSE(QFileInfo::exists(lateFolder));
   // Nothing else landed under the shared folder either.
@@ -503,14 +532,14 @@ TEST_F(PagerTest, FilesPageFromTheStartIndexAndZoomResetsWhenPagedAway) {
   PicShowController* pager = show(PicShowController::withPictures(files, 2, 1002));
   EXPECT_EQ(pager->counterText(), "3/5");
   EXPECT_EQ(pager->contentOffset(), 750);
-  EXPECT_EQ(pager->pages()[0]->pictureFrame(), QRectF(0, 224.875, 375, 281.25));
-  pager->pages()[2]->setZoomScale(2.0);
+  EXPECT_EQ(pager->page(2)->pictureFrame(), QRectF(0, 224.875, 375, 281.25));
+  pager->page(2)->setZoomScale(2.0);
   pager->scrollToPage(3);
   EXPECT_EQ(pager->counterText(), "4/5");
   pager->scrollToPage(2);
-  EXPECT_EQ(pager->pages()[2]->zoomScale(), 1.0);
+  EXPECT_EQ(pager->page(2)->zoomScale(), 1.0);
   // A swipe to the left pages on.
-  lintel::testing::swipe(pager->pages()[2], QPoint(300, 300), QPoint(100, 300));
+  lintel::testing::swipe(pager->page(2), QPoint(300, 300), QPoint(100, 300));
   EXPECT_EQ(pager->counterText(), "4/5");
   EXPECT_EQ(pager->mPage(), 3);
 }
@@ -528,7 +557,7 @@ TEST_F(PagerTest, AZoomedPictureMovesUnderTheDragWithinItsEdgesAndAtZoomOneTheDr
     files << path;
   }
   PicShowController* pager = show(PicShowController::withPictures(files, 0, 1002));
-  ZoomPage* page = pager->pages()[0];
+  ZoomPage* page = pager->page(0);
   page->setZoomScale(2.5);
   const QRect zoomed = page->pictureView()->geometry();
   EXPECT_NEAR(zoomed.width(), 2.5 * page->pictureFrame().width(), 1);
@@ -558,6 +587,94 @@ TEST_F(PagerTest, AZoomedPictureMovesUnderTheDragWithinItsEdgesAndAtZoomOneTheDr
   drag(QPoint(300, 300), QPoint(100, 300));
   EXPECT_EQ(pager->counterText(), "2/3");
   EXPECT_EQ(pager->mPage(), 1);
+}
+
+// Picture files of distinct hues (page i: hue 17 i), 640 x 480 unless given.
+QStringList hueFiles(const lintel::testing::TempDir& dir, int count, QSize size = QSize(640, 480)) {
+  QStringList files;
+  for (int i = 0; i < count; ++i) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(i * 17, 255, 255));
+    const QString path = QString::fromStdString(dir.file("h" + std::to_string(i) + ".jpg"));
+    EXPECT_TRUE(image.save(path, "JPEG", 90));
+    files << path;
+  }
+  return files;
+}
+
+int hueOf(ZoomPage* page) {
+  const QImage picture = page->pictureView()->image().toImage();
+  return picture.pixelColor(picture.width() / 2, picture.height() / 2).hsvHue();
+}
+
+// Of twenty pictures only the page on show and its neighbours are built and hold a picture (each
+// its own); pages that move further away are let go with their pictures, and come back when
+// paged to again.
+TEST_F(PagerTest, OnlyThePageOnShowAndItsNeighboursHoldPictures) {
+  lintel::testing::TempDir dir;
+  const QStringList files = hueFiles(dir, 20);
+  PicShowController* pager = show(PicShowController::withPictures(files, 10, 1002));
+  EXPECT_EQ(pager->pageCount(), 20);
+  EXPECT_EQ(pager->counterText(), "11/20");
+  const struct {
+    const char* how;
+    std::function<void()> go;
+    int shown;
+  } steps[] = {
+      {"opened", [] {}, 10},
+      {"a swipe on", [&] { swipeOn(pager); }, 11},
+      {"another", [&] { swipeOn(pager); }, 12},
+      {"to the first", [&] { pager->scrollToPage(0); }, 0},
+      {"to the last", [&] { pager->scrollToPage(19); }, 19},
+  };
+  for (const auto& step : steps) {
+    step.go();
+    EXPECT_EQ(pager->mPage(), step.shown) << step.how;
+    QList<int> around;
+    for (int i = std::max(0, step.shown - 1); i <= std::min(19, step.shown + 1); ++i) {
+      ASSERT_TRUE(pictureLands(pager, i)) << step.how << " page " << i;
+      EXPECT_NEAR(hueOf(pager->page(i)), i * 17, 4) << step.how << " page " << i;
+      around << i;
+    }
+    pump([] { return false; }, 50);  // nothing else comes
+    EXPECT_EQ(pagesWithPictures(pager), around) << step.how;
+    EXPECT_EQ(pager->builtPages().size(), around.size()) << step.how;
+  }
+  // A page holds no more pixels than it shows at its highest zoom.
+  lintel::testing::TempDir large;
+  PicShowController* big = show(PicShowController::withPictures(hueFiles(large, 1, QSize(3200, 2400)), 0, 1002));
+  ASSERT_TRUE(pictureLands(big, 0));
+  const QSize most = (big->page(0)->pictureFrame().size() * ZoomPage::kMaxZoom).toSize();
+  EXPECT_LE(big->page(0)->pictureView()->image().width(), most.width() + 1);
+  EXPECT_LE(big->page(0)->pictureView()->image().height(), most.height() + 1);
+  EXPECT_GE(big->page(0)->pictureView()->image().width(), most.width() - 1);
+}
+
+// Pictures decoded for pages that were let go, or for a pager that has gone, arrive late and
+// change nothing (under AddressSanitizer: touch nothing that has gone).
+TEST_F(PagerTest, ALateDecodeForAPageLetGoOrAGonePagerIsDropped) {
+  lintel::testing::TempDir dir;
+  const QStringList files = hueFiles(dir, 10);
+  QPointer<PicShowController> pager = PicShowController::withPictures(files, 0, 1002);
+  nav->pushViewController(pager, false);
+  lintel::platform::drainGlobalQueues();  // pages 0 and 1 decoded, their answers waiting
+  pager->scrollToPage(9);                 // ... and let go before they land
+  EXPECT_EQ(pager->page(0), nullptr);
+  ASSERT_TRUE(pictureLands(pager, 9));
+  ASSERT_TRUE(pictureLands(pager, 8));
+  pump([] { return false; }, 50);
+  EXPECT_EQ(pagesWithPictures(pager), (QList<int>{8, 9}));
+  EXPECT_EQ(pager->page(0), nullptr);
+  EXPECT_EQ(pager->page(1), nullptr);
+
+  // Back to the first page, then the pager goes while its pictures are on their way.
+  pager->scrollToPage(0);
+  lintel::platform::drainGlobalQueues();
+  nav->popViewControllerAnimated(false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(pager);
+  settle();  // the late answers find nobody
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
 
 // ---- the video ----------------------------------------------------------------------------------

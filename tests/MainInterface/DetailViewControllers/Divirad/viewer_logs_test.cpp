@@ -3,6 +3,7 @@
 // grid, editing, deleting files, opening the pager). "Now" is fixed at 1700000000 s; delays
 // run in virtual time.
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -152,7 +153,7 @@ TEST_F(ViewerLogsTest, ARingOpensItsPictureAndAnEmptyLogSendsNothingMore) {
   EXPECT_EQ(pager->mType(), PicShowController::UrlMode);
   EXPECT_EQ(pager->counterText(), "1/1");
   EXPECT_TRUE(pager->imageUrlArray().value(0).contains("file-down")) << pager->imageUrlArray().value(0).toStdString();
-  ASSERT_TRUE(pump([&] { return !pager->pages()[0]->pictureView()->image().isNull(); }));
+  ASSERT_TRUE(pump([&] { return pager->page(0) && !pager->page(0)->pictureView()->image().isNull(); }));
   nav->popViewControllerAnimated(false);
   settle();
   nav->popViewControllerAnimated(false);
@@ -291,7 +292,7 @@ TEST_F(GalleryTest, SnapshotsAreSelectedDeletedAndOpened) {
   auto* firstCell = qobject_cast<SnapshotCell*>(g->collectionView()->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
   ASSERT_NE(firstCell, nullptr);
   EXPECT_FALSE(firstCell->imgView()->image().isNull());
-  EXPECT_EQ(firstCell->imgView()->image().size(), QSize(640, 480));  // the whole file, as it is
+  EXPECT_EQ(firstCell->imgView()->image().size(), QSize(88, 88));  // decoded at the cell's size
   screenshot(window.get(), QStringLiteral("snapshot_gallery"));
 
   // Editing: choosing each one by one turns select-all on, letting one go turns it off.
@@ -352,6 +353,58 @@ TEST_F(GalleryTest, SnapshotsAreSelectedDeletedAndOpened) {
   pager = qobject_cast<PicShowController*>(top());
   ASSERT_NE(pager, nullptr);
   EXPECT_EQ(pager->counterText(), "3/5");
+}
+
+// Each thumbnail is decoded once, at the cell's size, and kept: the gallery opened again decodes
+// nothing; a file written again under its name is decoded anew; the cache keeps to its budget,
+// the least recently used going first.
+TEST_F(GalleryTest, ThumbnailsAreDecodedOnceAtCellSizeAndKeptWithinABudget) {
+  ThumbnailCache& cache = ThumbnailCache::shared();
+  cache.clear();
+  const QStringList names = writeSnapshots(5);
+  const int decodes = cache.decodes();
+  SnapshotViewController* g = openGallery();
+  EXPECT_EQ(cache.decodes() - decodes, 5);
+  EXPECT_EQ(cache.count(), 5);
+  EXPECT_EQ(cache.bytes(), 5 * 88 * 88 * 4);
+  using lintel::platform::IndexPath;
+  auto firstColour = [&] {
+    auto* cell = qobject_cast<SnapshotCell*>(g->collectionView()->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
+    return cell ? cell->imgView()->image().toImage().pixelColor(44, 44) : QColor();
+  };
+  EXPECT_NEAR(firstColour().hsvHue(), 0, 4);
+  nav->popViewControllerAnimated(false);
+  settle();
+  g = openGallery();
+  EXPECT_EQ(cache.decodes() - decodes, 5);
+  EXPECT_NEAR(firstColour().hsvHue(), 0, 4);
+  nav->popViewControllerAnimated(false);
+  settle();
+
+  // Another picture under the first one's name.
+  const QString first = QDir(folder_).filePath(names[0]);
+  {
+    QFile f(first);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(jpeg(QColor::fromHsv(240, 200, 220)));
+    f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+  }
+  g = openGallery();
+  EXPECT_EQ(cache.decodes() - decodes, 6);
+  EXPECT_NEAR(firstColour().hsvHue(), 240, 4);
+
+  // Two thumbnails of 16 MB do not fit the budget together: the older goes.
+  const QSize huge(2000, 2000);
+  const QString second = QDir(folder_).filePath(names[1]);
+  ASSERT_FALSE(cache.thumbnail(first, huge).isNull());
+  ASSERT_FALSE(cache.thumbnail(second, huge).isNull());
+  EXPECT_LE(cache.bytes(), ThumbnailCache::kBudgetBytes);
+  const int now = cache.decodes();
+  cache.thumbnail(second, huge);
+  EXPECT_EQ(cache.decodes(), now);
+  cache.thumbnail(first, huge);
+  EXPECT_EQ(cache.decodes(), now + 1);
+  cache.clear();
 }
 
 TEST_F(GalleryTest, SelectAllChoosesEveryPictureAndTakesThemBack) {
