@@ -34,6 +34,7 @@
 #include "viewer/audio/audio_device.h"
 #include "viewer/display/qt/IOSDisplayView.h"
 #include "viewer_stage.h"
+#include "support/patience.h"
 
 using namespace viewertest;
 using lintel::demo::DemoViewerHousehold;
@@ -82,17 +83,6 @@ class DemoViewersTest : public ViewerStage {
     ASSERT_TRUE(pump([&] {
       return demo->cloud().loginsAccepted() > 0 && ZOVovizizoRuzeveziz::ostraIsLogin() && !Tools::readToken().isEmpty();
     }));
-  }
-  // Pumps with virtual time moving 100 ms per turn (the call's tick runs on it).
-  bool pumpAdvancing(const std::function<bool()>& done, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      loop.runUntilIdle();
-      loop.advance(lintel::platform::Millis(100));
-    }
-    return true;
   }
   bool saidSomething(const std::string& part) const {
     for (const auto& l : said)

@@ -16,6 +16,7 @@
 
 #include "platform/manual_loop.h"
 #include "platform/qt/dbus_notifications.h"
+#include "support/patience.h"
 
 using namespace lintel::platform;
 
@@ -47,7 +48,7 @@ class FakeNotificationService : public QObject {
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
+bool pumpUntil(const std::function<bool()>& done, int ms = lintel::testing::kPatienceMs) {
   QDeadlineTimer deadline(ms);
   while (!done()) {
     if (deadline.hasExpired()) return false;
