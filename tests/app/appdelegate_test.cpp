@@ -751,7 +751,7 @@ class AppDelegateViewerTest : public AppDelegateTest {
   }
   // Runs Qt's events and the main queue (virtual time stands still) until `done` holds.
   bool pump(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(lintel::testing::kPatienceMs);
     while (!done()) {
       if (deadline.hasExpired()) return false;
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -730,10 +730,11 @@ TEST_F(GatewayLinkTest, FailedSocketWriteLeadsToAReconnect) {
   gateway.setStalled(true);
   shrinkSendBuffersTowards(gateway.port());
   const Bytes big(248, 0x55);
-  // Fill the socket buffer until a write times out on the stalled peer.
+  // Fill the socket buffer until a write times out on the stalled peer. A full pipe is given
+  // a moment: each refusal is a log line, and the check reads them all.
   ASSERT_TRUE(eventually(
       [&] {
-        queue(*link, big, kPipeCommand);
+        if (queue(*link, big, kPipeCommand) != 1) std::this_thread::sleep_for(10ms);
         return logged("socket write failed");
       },
       lintel::testing::kPatience));

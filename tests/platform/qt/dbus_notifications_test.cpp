@@ -64,7 +64,7 @@ class DBusNotificationsTest : public ::testing::Test {
     daemon.setProgram("dbus-daemon");
     daemon.setArguments({"--session", "--nofork", "--print-address=1"});
     daemon.start();
-    ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon did not start";
+    ASSERT_TRUE(daemon.waitForStarted(lintel::testing::kPatienceMs)) << "dbus-daemon did not start";
     ASSERT_TRUE(pumpUntil([&] { return daemon.canReadLine() || daemon.waitForReadyRead(10); }));
     address = QString::fromUtf8(daemon.readLine()).trimmed();
     ASSERT_FALSE(address.isEmpty());

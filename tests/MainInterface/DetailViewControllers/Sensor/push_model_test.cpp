@@ -381,34 +381,31 @@ TEST_F(PushModelTest, PromptAppearsASecondAfterAnAnswerWithoutLocks) {
   advance(500);
   EXPECT_EQ(defaults().stringForKey(ZqNudgerModel::kPushRemindedSetKey), "YES");
   EXPECT_EQ(alert(), nullptr);
+  // Each search below is waited for until its answer has been taken (an answer without locks
+  // stores "NO"): on a loaded machine a late answer would otherwise land in the next step.
+  const auto searchAnswered = [&] {
+    return QTest::qWaitFor(
+        [&] {
+          settle();
+          return defaults().stringForKey(ZqNudgerModel::kAppRemotePushSettedKey) == "NO";
+        },
+        lintel::testing::kPatienceMs);
+  };
+  defaults().removeObjectForKey(ZqNudgerModel::kAppRemotePushSettedKey);
   model().remoteMessagePushSet(screen.get());
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        settle();
-        return sent().size() >= 2;
-      },
-      lintel::testing::kPatienceMs));
-  quiet();
+  ASSERT_TRUE(searchAnswered());
+  EXPECT_EQ(sent().size(), 2);
   advance(1000);
   EXPECT_EQ(alert(), nullptr);
 
   // "开启" on a prompt: push on and the lock registered.
   defaults().removeObjectForKey(ZqNudgerModel::kPushRemindedSetKey);
+  defaults().removeObjectForKey(ZqNudgerModel::kAppRemotePushSettedKey);
   model().remoteMessagePushSet(screen.get());
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        settle();
-        return sent().size() >= 3;
-      },
-      lintel::testing::kPatienceMs));
-  // The answer may still be on its way (a loaded machine): the prompt comes a second after it.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        settle();
-        advance(1000);
-        return alert() != nullptr;
-      },
-      lintel::testing::kPatienceMs));
+  ASSERT_TRUE(searchAnswered());
+  EXPECT_EQ(sent().size(), 3);
+  advance(1000);
+  ASSERT_NE(alert(), nullptr);
   lintel::testing::tap(alert()->findChild<QWidget*>("alertButton1"));
   advance(500);
   EXPECT_EQ(defaults().stringForKey(ZqNudgerModel::kAppRemotePushSettedKey), "YES");
@@ -418,15 +415,11 @@ TEST_F(PushModelTest, PromptAppearsASecondAfterAnAnswerWithoutLocks) {
 
   // A screen that has gone receives nothing and prompts nothing.
   cloud->setRegisteredLocks("alice", {});
+  defaults().removeObjectForKey(ZqNudgerModel::kAppRemotePushSettedKey);
   model().remoteMessagePushSet(screen.get());
   screen.reset();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        settle();
-        return sent().size() >= 5;
-      },
-      lintel::testing::kPatienceMs));
-  quiet();
+  ASSERT_TRUE(searchAnswered());
+  EXPECT_EQ(sent().size(), 5);
   advance(2000);
   EXPECT_EQ(alert(), nullptr);
 }
