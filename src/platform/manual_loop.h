@@ -31,8 +31,10 @@ class ManualLoop : public MainQueue {
   // Moves virtual time forward by `delta`, running each delayed task at its deadline.
   int advance(Millis delta);
   // Drains the loop until `done()` holds, waiting in real time (at most `timeout`) for tasks
-  // posted by other threads. Virtual time does not move. True when `done()` held.
-  bool runUntil(const std::function<bool()>& done, Millis timeout = Millis(5000));
+  // posted by other threads. Virtual time does not move. True when `done()` held. The
+  // default ceiling is generous: a loaded machine may take seconds for what takes
+  // milliseconds alone, and a wait that is met returns at once.
+  bool runUntil(const std::function<bool()>& done, Millis timeout = Millis(60000));
   // Installs this loop as the process's main queue while it lives.
   void install();
 

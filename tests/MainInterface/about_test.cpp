@@ -23,6 +23,7 @@
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
 #include "support/ui_test.h"
+#include "support/patience.h"
 
 using lintel::platform::AlertView;
 using lintel::platform::Array;
@@ -117,7 +118,7 @@ class AboutTest : public lintel::testing::UiTest {
   void openAbout() {
     login->connectRemoteGatewayByName("alice", "a");
     ASSERT_TRUE(loop.runUntil([&] { return link->linkState() == lintel::gateway::kLinkUp && hub->userName() == "alice"; },
-                              Millis(10000)));
+                              lintel::testing::kPatience));
     advance(2000);  // the presentation, and the login's indicator leaves
     hub->setPassWord("a");
     hub->setSelectedIndex(4);
@@ -167,7 +168,7 @@ class AboutTest : public lintel::testing::UiTest {
           settle();
           return cloudRequests() >= n;
         },
-        5000);
+        lintel::testing::kPatienceMs);
   }
   static QString text(const char* key) { return QString::fromStdString(lintel::platform::localizedString(key)); }
 
@@ -350,7 +351,7 @@ TEST_F(AboutTest, AccountSwitchThroughTheRelay) {
   screenshot(window.get(), "about_switch_alert");
   pressWithoutTime(choice, 2);
   EXPECT_TRUE(about->isShowTip());
-  ASSERT_TRUE(loop.runUntil([&] { return !about->isShowTip(); }, Millis(10000)));
+  ASSERT_TRUE(loop.runUntil([&] { return !about->isShowTip(); }, lintel::testing::kPatience));
   EXPECT_EQ(relay.logins().size(), 2u);
   // At once: the lists cleared and the load started; the tip and the viewer login 1.2 s later.
   EXPECT_TRUE(hub->allTheDevicesArray().empty());
@@ -369,7 +370,7 @@ TEST_F(AboutTest, AccountSwitchThroughTheRelay) {
   relay.setStatusText("Pass Error");
   tapRow(0, 3);
   pressWithoutTime(alert(), 1);
-  ASSERT_TRUE(loop.runUntil([&] { return !about->isShowTip(); }, Millis(10000)));
+  ASSERT_TRUE(loop.runUntil([&] { return !about->isShowTip(); }, lintel::testing::kPatience));
   settle();
   advance(1199);
   EXPECT_TRUE(tips().isEmpty());
@@ -381,7 +382,7 @@ TEST_F(AboutTest, AccountSwitchThroughTheRelay) {
   advance(4000);
   relay.setStatusText("OK Control Mode");
   login->connectRemoteGatewayByName("alice", "a");
-  ASSERT_TRUE(loop.runUntil([&] { return link->linkState() == lintel::gateway::kLinkUp; }, Millis(10000)));
+  ASSERT_TRUE(loop.runUntil([&] { return link->linkState() == lintel::gateway::kLinkUp; }, lintel::testing::kPatience));
   settle();
   advance(1200);
   EXPECT_TRUE(tips().isEmpty());

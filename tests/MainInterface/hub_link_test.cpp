@@ -6,6 +6,7 @@
 #include "fakes/fake_gateway_peers.h"
 #include "hub_fixture.h"
 #include "platform/strings.h"
+#include "support/patience.h"
 
 using namespace hubtest;
 using namespace std::chrono_literals;
@@ -64,7 +65,7 @@ TEST_F(HubLinkTest, AfterALoginTheHubLoadsTheGatewayInOrderAndHoldsItsData) {
     return hub->allTheDevicesArray().size() == 4 && hub->alltheTasksArray().size() == 2 &&
            hub->allTheIRDataArray().size() == 2 && !hub->userName().isEmpty() && hub->allTheGroupsArray().size() == 2 &&
            hub->allTheSencesArray().size() == 5 && !hub->allTheDevicesArray()[3]->timerArray().empty();
-  }, 10000ms));
+  }, lintel::testing::kPatience));
   const auto& typed = hub->typedDeviceArray();
   EXPECT_EQ(typed[kCategoryLights].size(), 1u);
   ASSERT_EQ(typed[kCategorySensors].size(), 1u);
@@ -106,16 +107,16 @@ TEST_F(HubLinkTest, AfterALoginTheHubLoadsTheGatewayInOrderAndHoldsItsData) {
   EXPECT_EQ(asked, (std::vector<std::string>{"早安", "晚安"}));
 
   // The details land in the scene they run.
-  ASSERT_TRUE(loop.runUntil([&] { return hub->taskDetailCallBackCount() == 2; }, 10000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return hub->taskDetailCallBackCount() == 2; }, lintel::testing::kPatience));
   auto scene5 = hub->model().sceneById(5);
   ASSERT_TRUE(scene5);
   EXPECT_EQ(scene5->sceneTimerTaskArray().size(), 1u);
 
   // Reports keep the lists current.
   relay.sendReply(record(7, Bytes{0x01, 0x10, 1, 0x00, 0x00}));
-  ASSERT_TRUE(loop.runUntil([&] { return hub->allTheDevicesArray()[0]->deviceState() == 0; }, 5000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return hub->allTheDevicesArray()[0]->deviceState() == 0; }, lintel::testing::kPatience));
   relay.sendReply(deviceRecord(0x1006, 2, 0x0402, "烟感", 0, 0x28));
-  ASSERT_TRUE(loop.runUntil([&] { return hub->allTheDevicesArray().size() == 5; }, 5000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return hub->allTheDevicesArray().size() == 5; }, lintel::testing::kPatience));
   EXPECT_EQ(hub->typedDeviceArray()[kCategorySensors].size(), 2u);
 }
 
@@ -156,7 +157,7 @@ TEST_F(HubDemoTest, TheHubLoadsTheDemoHouseholdAndSeesItsChanges) {
     return hub->allTheDevicesArray().size() == 13 && hub->allTheGroupsArray().size() == 2 &&
            hub->allTheSencesArray().size() == 2 + 3 && hub->allTheIRDataArray().size() == 3 &&
            hub->alltheTasksArray().size() == 2 && hub->userName() == "demo";
-  }, 10000ms));
+  }, lintel::testing::kPatience));
   const auto& typed = hub->typedDeviceArray();
   EXPECT_EQ(typed[kCategoryLights].size(), 3u);
   EXPECT_EQ(typed[kCategorySockets].size(), 1u);
@@ -170,7 +171,7 @@ TEST_F(HubDemoTest, TheHubLoadsTheDemoHouseholdAndSeesItsChanges) {
   std::shared_ptr<DeviceInfo> socket = typed[kCategorySockets][0];
   ASSERT_EQ(socket->deviceState(), 0);
   EXPECT_EQ(link->setDeviceStateByShortAddr(socket->shortAdr(), socket->endPoint(), 1), 41);
-  ASSERT_TRUE(loop.runUntil([&] { return socket->deviceState() == 1; }, 10000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return socket->deviceState() == 1; }, lintel::testing::kPatience));
   EXPECT_EQ(demo.household().device(socket->uId())->state, 1);
 }
 
@@ -180,7 +181,7 @@ TEST_F(HubLinkTest, AZoneStatusFromTheGatewayRaisesItsNotice) {
   hub->iOSSDK_GetANewDevice(device(0x1002, 1, 0x0402, "门磁", 0, 0x15));
   // Zone status as an unsigned 16-bit value (ZCL type 0x21), alarm 1 set.
   relay.sendReply(attributeReport(0x1002, 1, 0x0500, 0x0080, 0x21, Bytes{0x01, 0x00}));
-  ASSERT_TRUE(loop.runUntil([&] { return !log.notices.empty(); }, 5000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return !log.notices.empty(); }, lintel::testing::kPatience));
   EXPECT_EQ(log.notices[0].text, QString::fromStdString("[门磁] " + lintel::platform::localizedString("theDoorHasOpen")));
   EXPECT_EQ(log.notices[0].type, 0u);
   EXPECT_EQ(hub->allTheDevicesArray()[0]->Sensordata(), 1u);

@@ -20,6 +20,7 @@
 #include "platform/user_defaults.h"
 #include "link_screen_fixture.h"
 #include "support/ui_test.h"
+#include "support/patience.h"
 
 class RecordingLoginDelegate : public GatewayLoginDelegate {
  public:
@@ -106,7 +107,7 @@ class LoginTest : public LinkScreenTest {
     type(screen->accountTextView(), name);
     type(screen->passwdTextField(), pass);
     lintel::testing::tap(screen->loginBtn());
-    ASSERT_TRUE(loop.runUntil([&] { return !screen->isLoginInProgress(); }, lintel::platform::Millis(10000)));
+    ASSERT_TRUE(loop.runUntil([&] { return !screen->isLoginInProgress(); }, lintel::testing::kPatience));
     advance(1100);
     for (int ms = 0; ms < 3000 && indicatorShown(); ms += 50) advance(50);
     ASSERT_FALSE(indicatorShown());

@@ -13,6 +13,7 @@
 #include "platform/ui/alert_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "qr_pictures.h"
+#include "support/patience.h"
 
 using lintel::testing::screenshot;
 using lintel::testing::swipe;
@@ -62,7 +63,7 @@ TEST_F(LoginTest, AGoodLoginPresentsTheHubOnTheDeviceTab) {
 
   // A second login while the hub shows (an account switch) only reloads the hub.
   screen->connectRemoteGatewayByName("bob", "pw");
-  ASSERT_TRUE(loop.runUntil([&] { return loginDelegate.outcomes.size() == 2; }, ui::Millis(10000)));
+  ASSERT_TRUE(loop.runUntil([&] { return loginDelegate.outcomes.size() == 2; }, lintel::testing::kPatience));
   settle();
   EXPECT_EQ(hubReloads, 2);
   EXPECT_EQ(window->presentedViewControllers().size(), 1u);
@@ -287,7 +288,7 @@ TEST_F(LoginTest, TheLoginButtonTakesOneTapAtATime) {
   }
   screenshot(window.get(), "login_in_progress");
   screen->buttonClicked(ViewController::kTagLogin);
-  ASSERT_TRUE(loop.runUntil([&] { return !screen->isLoginInProgress(); }, ui::Millis(10000)));
+  ASSERT_TRUE(loop.runUntil([&] { return !screen->isLoginInProgress(); }, lintel::testing::kPatience));
   EXPECT_EQ(hubStarts, 1);
   EXPECT_EQ(relay.connections(), 1);
 }
@@ -466,7 +467,7 @@ TEST_F(LoginTest, TheApplicationDelegateLaunchesWithTheLoginScreenAsRoot) {
   type(screen->accountTextView(), "alice");
   type(screen->passwdTextField(), "secret");
   tap(screen->loginBtn());
-  ASSERT_TRUE(loop.runUntil([&] { return !screen->isLoginInProgress(); }, ui::Millis(10000)));
+  ASSERT_TRUE(loop.runUntil([&] { return !screen->isLoginInProgress(); }, lintel::testing::kPatience));
   advance(1100);
   EXPECT_EQ(delegate->window()->topViewController(), screen->theMainNavicationController());
   EXPECT_EQ(delegate->currentLoginMode(), 1u);
@@ -532,7 +533,7 @@ class LanLoginTest : public LoginTest {
   // Runs the search and waits (in real time) until its outcome is on screen.
   void scan(const std::function<bool()>& shown) {
     screen->scanGatewayBox();
-    ASSERT_TRUE(loop.runUntil(shown, ui::Millis(10000)));
+    ASSERT_TRUE(loop.runUntil(shown, lintel::testing::kPatience));
     settle();
   }
   lintel::fakes::FakeLanGateway gateway;
@@ -587,7 +588,7 @@ TEST_F(LanLoginTest, SeveralGatewaysAreOfferedAndATapBesideTheChoiceDismissesIt)
   auto* first = alert->findChild<QWidget*>("alertButton0");
   ASSERT_NE(first, nullptr);
   tap(first);
-  ASSERT_TRUE(loop.runUntil([&] { return loginMode != -1; }, ui::Millis(10000)));
+  ASSERT_TRUE(loop.runUntil([&] { return loginMode != -1; }, lintel::testing::kPatience));
   EXPECT_EQ(loginMode, 0);
   EXPECT_EQ(credentials, (QStringList{"127.0.0.1", "aaaa0001", QString(), QString()}));
   EXPECT_TRUE(gateway.waitForConnections(1));

@@ -40,6 +40,7 @@
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
 #include "viewer/WebSocket/OstraCloudConfig.h"
 #include "viewer/WebSocket/WebSocketClient.h"
+#include "support/patience.h"
 
 using namespace lintel::platform;
 using lintel::fakes::CallLog;
@@ -366,7 +367,7 @@ TEST_F(AppDelegateTest, ForegroundOnTheMainScreensStartsTheHubAndReconnectsThrou
   settle();
   advance(100);  // the HUD, then the connect
   EXPECT_TRUE(LYHudView::defaultHudView()->isShowing());
-  ASSERT_TRUE(loop.runUntil([&] { return logged("reconnect result"); }, Millis(10000)));
+  ASSERT_TRUE(loop.runUntil([&] { return logged("reconnect result"); }, lintel::testing::kPatience));
   EXPECT_TRUE(logged("reconnect result 1"));
   ASSERT_FALSE(relay.logins().empty());
   EXPECT_NE(relay.logins().back().find("alice"), std::string::npos);
@@ -388,7 +389,7 @@ TEST_F(AppDelegateTest, FailedReconnectToastsConnectFailed) {
   drainGlobalQueues();
   settle();
   advance(100);
-  ASSERT_TRUE(loop.runUntil([&] { return logged("reconnect result"); }, Millis(10000)));
+  ASSERT_TRUE(loop.runUntil([&] { return logged("reconnect result"); }, lintel::testing::kPatience));
   EXPECT_FALSE(logged("reconnect result 1"));
   settle();
   ASSERT_EQ(results.size(), 1u);
@@ -439,7 +440,7 @@ TEST_F(AppDelegateTest, WatchdogReconnectsAfterThreeMisses) {
   drainGlobalQueues();
   settle();
   advance(100);
-  ASSERT_TRUE(loop.runUntil([&] { return logged("reconnect result"); }, Millis(10000)));
+  ASSERT_TRUE(loop.runUntil([&] { return logged("reconnect result"); }, lintel::testing::kPatience));
   d.gatewayInfoCallBack();
   EXPECT_TRUE(d.isStillConnect());
 }
@@ -750,7 +751,7 @@ class AppDelegateViewerTest : public AppDelegateTest {
   }
   // Runs Qt's events and the main queue (virtual time stands still) until `done` holds.
   bool pump(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(lintel::testing::kPatienceMs);
     while (!done()) {
       if (deadline.hasExpired()) return false;
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -15,7 +15,7 @@ cp "$prefs/lintel.plist" "$home/damaged"
 
 status=0
 out=$(QT_QPA_PLATFORM=offscreen LINTEL_LOG_LEVEL=info LINTEL_QUIT_AFTER_MS=200 LINTEL_HOME="$home" \
-      timeout 60 "$app" 2>&1) || status=$?
+      timeout 600 "$app" 2>&1) || status=$?
 [[ $status == 0 ]] || { echo "$out"; fail "the application ended with $status"; }
 grep -q "quit with 0" <<<"$out" || { echo "$out"; fail "no normal quit"; }
 grep -q "moved aside to $prefs/lintel.plist.corrupt" <<<"$out" || { echo "$out"; fail "no log line for the damaged file"; }

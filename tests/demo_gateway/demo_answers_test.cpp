@@ -19,6 +19,7 @@
 #include "gateway/GatewayModels.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/manual_loop.h"
+#include "support/patience.h"
 
 using namespace std::chrono_literals;
 using lintel::demo::Bytes;
@@ -369,7 +370,7 @@ TEST_F(DemoAnswers, EveryScreenCommandIsAnsweredWithWhatTheScreenShows) {
     const bool came = loop.runUntil([&] {
       return has("gateway info") &&
              std::all_of(row.shown.begin(), row.shown.end(), [&](const std::string& s) { return has(s); });
-    }, 5000ms);
+    }, lintel::testing::kPatience);
     EXPECT_TRUE(came) << "decoded:" << all();
     if (!came) continue;
     for (const auto& a : row.absent) EXPECT_FALSE(has(a)) << a << " in" << all();
@@ -399,9 +400,9 @@ TEST_F(DemoAnswers, AKeySentAndACodeDeletedReachTheHousehold) {
 TEST_F(DemoAnswers, TheDoorContactReportsOnTheAttributeTheSensorPageReads) {
   // Zone status (cluster 0x0500, attribute 0x0080), bit 0: open.
   ASSERT_TRUE(gateway.waitFor([&] { return gateway.play(DemoHousehold::Event::DoorContact); }));
-  ASSERT_TRUE(loop.runUntil([&] { return has("report " + u(kContact) + " 0500/0080 number 1"); }, 3000ms)) << all();
+  ASSERT_TRUE(loop.runUntil([&] { return has("report " + u(kContact) + " 0500/0080 number 1"); }, lintel::testing::kPatience)) << all();
   ASSERT_TRUE(gateway.play(DemoHousehold::Event::DoorContact));
-  ASSERT_TRUE(loop.runUntil([&] { return has("report " + u(kContact) + " 0500/0080 number 0"); }, 3000ms)) << all();
+  ASSERT_TRUE(loop.runUntil([&] { return has("report " + u(kContact) + " 0500/0080 number 0"); }, lintel::testing::kPatience)) << all();
   ASSERT_TRUE(gateway.play(DemoHousehold::Event::LockAlarm));
-  ASSERT_TRUE(loop.runUntil([&] { return has("report " + u(kLock) + " 0009/f0f5 bytes 02 00 04"); }, 3000ms)) << all();
+  ASSERT_TRUE(loop.runUntil([&] { return has("report " + u(kLock) + " 0009/f0f5 bytes 02 00 04"); }, lintel::testing::kPatience)) << all();
 }

@@ -45,11 +45,12 @@
 #include "platform/ui/application_lifecycle.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
+#include "support/patience.h"
 #include "support/ui_test.h"
 
 class DemoApp : public ::testing::Test {
  protected:
-  static constexpr int kDeadlineMs = 15000;
+  static constexpr int kDeadlineMs = lintel::testing::kPatienceMs;
 
   void SetUp() override {
     demo_ = std::make_unique<lintel::demo::DemoServices>([this](const std::string& line) {

@@ -21,6 +21,7 @@
 #include "support/screen_checks.h"
 #include "support/outside_services.h"
 #include "support/temp_dir.h"
+#include "support/patience.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
   ASSERT_TRUE(waitForDemo("\"Front door lock\": opened by remote control"));
   auto* state = shown<QLabel>("doorLockStateLabel");
   ASSERT_NE(state, nullptr);
-  EXPECT_TRUE(waitFor([&] { return state->text() == localized("remoteControl") + localized("success"); }, 3000))
+  EXPECT_TRUE(waitFor([&] { return state->text() == localized("remoteControl") + localized("success"); }, lintel::testing::kPatienceMs))
       << state->text().toStdString();
   EXPECT_FALSE(button->isEnabled());
 }

@@ -16,6 +16,7 @@
 #include "gateway/JNI_iOS_SDK.h"
 #include "gateway/recording_delegate.h"
 #include "platform/manual_loop.h"
+#include "support/patience.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer's allocator (sanitizer/allocator_interface.h, not installed with GCC 12).
@@ -211,11 +212,11 @@ TEST_F(DemoGatewayTest, TenThousandCommandsInARowWithTheMemorySteady) {
     }
   };
   sendUpTo(1000);
-  ASSERT_TRUE(loop.runUntil([&] { return delegate->states.load() == 1000; }, 10000ms))
+  ASSERT_TRUE(loop.runUntil([&] { return delegate->states.load() == 1000; }, lintel::testing::kPatience))
       << delegate->states.load() << " states, " << gateway.commandsAnswered() << " answered";
   warm = residentKb();
   sendUpTo(10000);
-  ASSERT_TRUE(loop.runUntil([&] { return delegate->states.load() == 10000; }, 30000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return delegate->states.load() == 10000; }, lintel::testing::kPatience));
   EXPECT_EQ(gateway.commandsAnswered(), 10000u);
   const long grown = residentKb() - warm;
   RecordProperty("residentGrowthKb", int(grown));

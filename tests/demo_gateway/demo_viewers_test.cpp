@@ -12,6 +12,7 @@
 #include <QUrlQuery>
 #include <cmath>
 #include <fstream>
+#include <vector>
 
 #include "Common/DiviradButton.h"
 #include "DemoViewerHousehold.h"
@@ -34,6 +35,7 @@
 #include "viewer/audio/audio_device.h"
 #include "viewer/display/qt/IOSDisplayView.h"
 #include "viewer_stage.h"
+#include "support/patience.h"
 
 using namespace viewertest;
 using lintel::demo::DemoViewerHousehold;
@@ -55,14 +57,16 @@ class DemoViewersTest : public ViewerStage {
     auto& d = UserDefaults::standardUserDefaults();
     d.setInteger(demo->cloud().port(), lintel::viewer::kDistributionPortKey);
     d.setObject(Value("YES"), "PushReminedSet");  // no push question over the tab
-    // The phone's microphone is a tone; its loudspeaker a file.
+    // The phone's microphone is a tone; its loudspeaker a file. The file microphone runs from
+    // the call's start and stops at the file's end: five minutes outlast any wait before the
+    // talk bar is held, however loaded the machine.
     talk_ = dir_.file("talk.raw");
     heard_ = dir_.file("heard.raw");
+    std::vector<int16_t> tone(8000 * 300);
+    for (std::size_t n = 0; n < tone.size(); ++n)
+      tone[n] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * double(n) / 8000.0));
     std::ofstream talk(talk_, std::ios::binary);
-    for (int n = 0; n < 8000 * 4; ++n) {
-      const auto s = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * n / 8000.0));
-      talk.write(reinterpret_cast<const char*>(&s), 2);
-    }
+    talk.write(reinterpret_cast<const char*>(tone.data()), std::streamsize(tone.size() * sizeof tone[0]));
     talk.close();
     audio_backend_config_t audio{AUDIO_BACKEND_FILE, talk_.c_str(), heard_.c_str()};
     audio_device_configure(&audio);
@@ -82,17 +86,6 @@ class DemoViewersTest : public ViewerStage {
     ASSERT_TRUE(pump([&] {
       return demo->cloud().loginsAccepted() > 0 && ZOVovizizoRuzeveziz::ostraIsLogin() && !Tools::readToken().isEmpty();
     }));
-  }
-  // Pumps with virtual time moving 100 ms per turn (the call's tick runs on it).
-  bool pumpAdvancing(const std::function<bool()>& done, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      loop.runUntilIdle();
-      loop.advance(lintel::platform::Millis(100));
-    }
-    return true;
   }
   bool saidSomething(const std::string& part) const {
     for (const auto& l : said)

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "support/patience.h"
 
 namespace lintel::fakes {
 
@@ -130,7 +131,7 @@ bool FakeFrameServer::sendLocked(int side, const std::string& bytes) {
 bool FakeFrameServer::sendRaw(int side, const std::string& bytes) {
   std::unique_lock<std::mutex> lock(mutex_);
   // The side may still be on its way through accept.
-  changed_.wait_for(lock, std::chrono::seconds(5), [&] { return side < static_cast<int>(sides_.size()); });
+  changed_.wait_for(lock, lintel::testing::kPatience, [&] { return side < static_cast<int>(sides_.size()); });
   return sendLocked(side, bytes);
 }
 
@@ -150,7 +151,7 @@ bool FakeFrameServer::sendFrame(int side, const std::string& rtp, uint8_t channe
 void FakeFrameServer::close(int side) {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(5), [&] { return side < static_cast<int>(sides_.size()); });
+    changed_.wait_for(lock, lintel::testing::kPatience, [&] { return side < static_cast<int>(sides_.size()); });
     if (side >= static_cast<int>(sides_.size()) || sides_[side].fd < 0) return;
     ::shutdown(sides_[side].fd, SHUT_RDWR);
     ::close(sides_[side].fd);

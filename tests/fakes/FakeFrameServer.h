@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/patience.h"
 
 namespace lintel::fakes {
 
@@ -37,16 +38,16 @@ class FakeFrameServer {
 
   // Connections accepted so far (closed ones included).
   int connectionCount() const;
-  bool waitForConnections(int n, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+  bool waitForConnections(int n, std::chrono::milliseconds timeout = lintel::testing::kPatience);
   // Everything side `side` has sent, opening included.
   std::string received(int side) const;
-  bool waitForReceived(int side, size_t bytes, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+  bool waitForReceived(int side, size_t bytes, std::chrono::milliseconds timeout = lintel::testing::kPatience);
   // Complete frames side `side` sent after its opening, each with its 4-byte header.
   std::vector<std::string> frames(int side) const;
-  bool waitForFrames(int side, size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+  bool waitForFrames(int side, size_t count, std::chrono::milliseconds timeout = lintel::testing::kPatience);
   // True once side `side` has closed its end (or was closed by close()).
   bool closedBySide(int side) const;
-  bool waitForClosed(int side, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+  bool waitForClosed(int side, std::chrono::milliseconds timeout = lintel::testing::kPatience);
 
   // Sends raw bytes to a side (blocking until written; waits up to 5 s for the side to be
   // accepted). False when the side is gone or never came.

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/patience.h"
 
 namespace lintel::fakes {
 
@@ -67,9 +68,9 @@ class FakeTcpPeer {
   std::size_t frameCount() const;
   std::vector<ReceivedFrame> frames() const;
   // Waits in real time until `done()` holds (re-checked whenever the peer sees something).
-  bool waitFor(const std::function<bool()>& done, Millis timeout = Millis(5000)) const;
-  bool waitForFrames(std::size_t count, Millis timeout = Millis(5000)) const;
-  bool waitForConnections(int count, Millis timeout = Millis(5000)) const;
+  bool waitFor(const std::function<bool()>& done, Millis timeout = lintel::testing::kPatience) const;
+  bool waitForFrames(std::size_t count, Millis timeout = lintel::testing::kPatience) const;
+  bool waitForConnections(int count, Millis timeout = lintel::testing::kPatience) const;
 
  protected:
   // Called on the peer's thread for each accepted connection.

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/patience.h"
 
 namespace lintel::fakes {
 
@@ -36,7 +37,7 @@ class FakeUdpResponder {
 
   std::vector<std::string> requests() const;
   int strayRequests() const;
-  bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
+  bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = lintel::testing::kPatience) const;
 
  private:
   struct Answer {

@@ -10,6 +10,7 @@
 #include "fakes/fake_udp_responder.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/manual_loop.h"
+#include "support/patience.h"
 
 using namespace lintel::gateway;
 using lintel::fakes::Bytes;
@@ -205,7 +206,7 @@ TEST_F(DiscoveryTest, ClearingTheFlagCancelsTheSearch) {
   auto search = std::async(std::launch::async, [&] { return l.jni_box().findZqBoxByUDP(); });
   ASSERT_TRUE(responder.waitForRequests(1));
   l.setBInFindbox(0);
-  ASSERT_EQ(search.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(search.wait_for(lintel::testing::kPatience), std::future_status::ready);
   EXPECT_EQ(search.get(), 0);
   EXPECT_EQ(responder.requests().size(), 1u);
 }

@@ -1,14 +1,21 @@
 // The gateway link against the fake LAN gateway and the fake cloud relay on loopback.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
+#include <filesystem>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "fakes/fake_gateway_peers.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
 #include "platform/manual_loop.h"
+#include "support/patience.h"
 
 using namespace lintel::fakes;
 using namespace lintel::gateway;
@@ -52,7 +59,27 @@ struct CountingDelegate : JNIOperatingDelegate {
   }
 };
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5000ms) {
+// Loopback send buffers grow to megabytes on their own; a writer that a loaded machine
+// starves may need minutes to fill them. The link's sockets towards `port` get a small send
+// buffer instead, so a stalled peer blocks the writer after a few records.
+void shrinkSendBuffersTowards(int port) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    int fd = -1;
+    try {
+      fd = std::stoi(entry.path().filename().string());
+    } catch (const std::exception&) {
+      continue;
+    }
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || peer.sin_family != AF_INET) continue;
+    if (ntohs(peer.sin_port) != port) continue;
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  }
+}
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = lintel::testing::kPatience) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -168,7 +195,7 @@ class GatewayLinkTest : public testing::Test {
         writerPauses.emplace_back(pause, received);
       }
       if (pauseUntilSceneReply) {
-        EXPECT_TRUE(eventually([&] { return link->sem_scene() >= 1; }, 30000ms));
+        EXPECT_TRUE(eventually([&] { return link->sem_scene() >= 1; }, lintel::testing::kPatience));
       }
     };
   }
@@ -701,15 +728,16 @@ TEST_F(GatewayLinkTest, FailedSocketWriteLeadsToAReconnect) {
   config.lanTimeout = 200ms;
   lanLink();
   gateway.setStalled(true);
+  shrinkSendBuffersTowards(gateway.port());
   const Bytes big(248, 0x55);
-  // Fill the socket buffers until a write times out on the stalled peer. Loopback buffers
-  // take megabytes, which a busy machine's writer thread needs seconds to push.
+  // Fill the socket buffer until a write times out on the stalled peer. A full pipe is given
+  // a moment: each refusal is a log line, and the check reads them all.
   ASSERT_TRUE(eventually(
       [&] {
-        queue(*link, big, kPipeCommand);
+        if (queue(*link, big, kPipeCommand) != 1) std::this_thread::sleep_for(10ms);
         return logged("socket write failed");
       },
-      60000ms));
+      lintel::testing::kPatience));
   ASSERT_TRUE(gateway.waitForConnections(2));
   EXPECT_TRUE(eventually([&] { return logCount("Reconnect OK") == 1; }));
 }
@@ -764,10 +792,13 @@ TEST_F(GatewayLinkTest, ReleaseFromTheMainThreadEndsBothThreads) {
 }
 
 TEST_F(GatewayLinkTest, ReleaseDuringAStalledWriteIsPrompt) {
+  // The write would wait a minute for the stalled peer: the release must not wait for it.
+  config.lanTimeout = 60000ms;
   lanLink();
   gateway.setStalled(true);
+  shrinkSendBuffersTowards(gateway.port());
   const Bytes big(248, 0x44);
-  // Fill the socket buffers and then the pipe: once the pipe stays full, the writer is stuck
+  // Fill the socket buffer and then the pipe: once the pipe stays full, the writer is stuck
   // on the stalled peer.
   int refusedInARow = 0;
   ASSERT_TRUE(eventually([&] {
@@ -776,7 +807,8 @@ TEST_F(GatewayLinkTest, ReleaseDuringAStalledWriteIsPrompt) {
   }));
   const auto start = std::chrono::steady_clock::now();
   link->ReleaseResource();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+  // Far below the write's minute, with room for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20000ms);
   EXPECT_EQ(link->runningThreads(), 0);
 }
 

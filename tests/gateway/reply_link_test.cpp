@@ -13,6 +13,7 @@
 #include "platform/manual_loop.h"
 #include "recording_delegate.h"
 #include "reply_test_support.h"
+#include "support/patience.h"
 
 using namespace lintel::gateway;
 using namespace lintel::gateway::testing;
@@ -62,7 +63,7 @@ TEST(ReplyLink, RecordsInRandomPiecesArriveAsTheSameCallbacksInOrder) {
     offset += piece;
   }
 
-  ASSERT_TRUE(loop.runUntil([&] { return delegate->calls().size() == sequence.size(); }, 10000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return delegate->calls().size() == sequence.size(); }, lintel::testing::kPatience));
   std::vector<Op> gotReader, gotMain;
   for (const Call& c : delegate->calls()) {
     (c.thread == std::this_thread::get_id() ? gotMain : gotReader).push_back(c.op);
@@ -117,12 +118,12 @@ TEST(ReplyLink, StrayBytesBetweenAnswersDoNotSwallowOrBendTheNextAnswers) {
     ASSERT_TRUE(gateway.waitForConnections(1));
 
     gateway.sendRecords(Bytes{7, 5, 0x34, 0x12, 0x01, 0x01, 0x00});
-    ASSERT_TRUE(loop.runUntil([&] { return delegate->calls().size() == 1; }, 5000ms));
+    ASSERT_TRUE(loop.runUntil([&] { return delegate->calls().size() == 1; }, lintel::testing::kPatience));
     gateway.sendRecords(c.stray);
-    ASSERT_TRUE(loop.runUntil([&] { return countLines("holding") == 1; }, 5000ms));
+    ASSERT_TRUE(loop.runUntil([&] { return countLines("holding") == 1; }, lintel::testing::kPatience));
     for (std::uint8_t level = 1; level <= 4; ++level) {
       gateway.sendRecords(Bytes{8, 5, 0x34, 0x12, 0x01, level, 0x00});
-      ASSERT_TRUE(loop.runUntil([&] { return delegate->calls().size() >= 1u + level; }, 5000ms)) << int(level);
+      ASSERT_TRUE(loop.runUntil([&] { return delegate->calls().size() >= 1u + level; }, lintel::testing::kPatience)) << int(level);
     }
     loop.runUntilIdle();
     std::vector<std::string> got;

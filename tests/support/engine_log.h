@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "viewer/utils/log.h"
+#include "support/patience.h"
 
 namespace lintel::testing {
 
@@ -39,7 +40,7 @@ class EngineLogCapture {
     return -1;
   }
   // Waits (real time, at most `timeout`) for a line containing `text`.
-  bool waitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+  bool waitFor(const std::string& text, std::chrono::milliseconds timeout = lintel::testing::kPatience) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] {
       return std::any_of(lines_.begin(), lines_.end(),
@@ -68,7 +69,7 @@ class EngineLogCapture {
 
 // Waits (real time, at most `timeout`) until `done()` holds, without sleeping blindly.
 template <typename Pred>
-bool waitUntil(Pred done, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+bool waitUntil(Pred done, std::chrono::milliseconds timeout = lintel::testing::kPatience) {
   auto until = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;

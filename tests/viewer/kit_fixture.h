@@ -22,11 +22,12 @@
 #include "viewer/WebSocket/OstraCloudConfig.h"
 #include "viewer/WebSocket/Tools.h"
 #include "viewer/WebSocket/WebSocketClient.h"
+#include "support/patience.h"
 
 namespace lintel::testing {
 
 // Waits on the event loop until `done` holds; false at the deadline.
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs = lintel::testing::kPatienceMs) {
   return QTest::qWaitFor(done, timeoutMs);
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/manual_loop.h"
 #include "platform/qt/dbus_notifications.h"
+#include "support/patience.h"
 
 using namespace lintel::platform;
 
@@ -47,7 +48,7 @@ class FakeNotificationService : public QObject {
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
+bool pumpUntil(const std::function<bool()>& done, int ms = lintel::testing::kPatienceMs) {
   QDeadlineTimer deadline(ms);
   while (!done()) {
     if (deadline.hasExpired()) return false;
@@ -63,7 +64,7 @@ class DBusNotificationsTest : public ::testing::Test {
     daemon.setProgram("dbus-daemon");
     daemon.setArguments({"--session", "--nofork", "--print-address=1"});
     daemon.start();
-    ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon did not start";
+    ASSERT_TRUE(daemon.waitForStarted(lintel::testing::kPatienceMs)) << "dbus-daemon did not start";
     ASSERT_TRUE(pumpUntil([&] { return daemon.canReadLine() || daemon.waitForReadyRead(10); }));
     address = QString::fromUtf8(daemon.readLine()).trimmed();
     ASSERT_FALSE(address.isEmpty());

@@ -13,12 +13,13 @@
 
 #include "platform/qt/pictures.h"
 #include "platform/qt/qt_main_queue.h"
+#include "support/patience.h"
 
 using namespace lintel::platform;
 using namespace std::chrono_literals;
 
 namespace {
-bool spinUntil(const std::function<bool()>& done, int ms = 5000) {
+bool spinUntil(const std::function<bool()>& done, int ms = lintel::testing::kPatienceMs) {
   QElapsedTimer t;
   t.start();
   while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

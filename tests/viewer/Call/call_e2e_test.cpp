@@ -18,6 +18,7 @@
 #include "viewer/audio/audio_device.h"
 #include "viewer/display/display_capture.h"
 #include "viewer/kit_fixture.h"
+#include "support/patience.h"
 
 using namespace std::chrono_literals;
 
@@ -88,7 +89,7 @@ TEST_P(CallEndToEnd, PicturesReachTheDisplayOverThePath) {
 
   const QString sid = ZOVovizizoRuzeveziz::ostraOpenCall(QStringLiteral("V1"), nullptr, true);
   ASSERT_EQ(sid.size(), 16);
-  ASSERT_TRUE(waitFor([&] { return capture_.frames() >= 5; }, 15000)) << "chosen: " << viewer.chosenType().toStdString();
+  ASSERT_TRUE(waitFor([&] { return capture_.frames() >= 5; }, lintel::testing::kPatienceMs)) << "chosen: " << viewer.chosenType().toStdString();
   EXPECT_EQ(viewer.chosenType(), path);
   EXPECT_EQ(Call::status().channelMode, path == QLatin1String("p2p")    ? viewer::kChannelP2P
                                         : path == QLatin1String("turn") ? viewer::kChannelTurn

@@ -26,6 +26,7 @@
 #include "viewer/qelto_player/transport_bridge.h"
 #include "viewer/qelto_player/videocall_bridge.h"
 #include "viewer/utils/ref_pool.h"
+#include "support/patience.h"
 
 using namespace lintel::testing;
 using lintel::fakes::FakeRelayServer;
@@ -225,6 +226,9 @@ class CallOverPath : public ::testing::TestWithParam<Path> {
   Transport_MyTurn turn_;
   FakeRelayServer relay_server_;
   Transport_MyRelay relay_;
+  // The player's video thread draws into the view until TearDown stops it, also when a
+  // check ends the test early: the view outlives the player.
+  display_capture_t view_{640, 480};
   qelto_player_t* player_ = nullptr;
 };
 
@@ -235,7 +239,7 @@ TEST_P(CallOverPath, PicturesSoundAndTalkBackCrossThePath) {
   pin_t* transport = openPath(GetParam());
   ASSERT_NE(transport, nullptr);
 
-  display_capture_t view(640, 480);
+  display_capture_t& view = view_;
   player_ = VideoCall_nativeCreate();
   ASSERT_NE(player_, nullptr);
   VideoCall_nativeSetChannel(player_, transport);
@@ -257,7 +261,7 @@ TEST_P(CallOverPath, PicturesSoundAndTalkBackCrossThePath) {
   // Pictures: the stream opens with the parameter sets and a key picture, and decoding starts
   // there. Were they dropped, decoding would wait for the second key picture and at most 20 of
   // the 25 would show (a loss on the way costs at most the 4 pictures up to the next key one).
-  ASSERT_TRUE(view.waitForFrames(21, std::chrono::seconds(10))) << view.frames() << " pictures";
+  ASSERT_TRUE(view.waitForFrames(21, lintel::testing::kPatience)) << view.frames() << " pictures";
   EXPECT_EQ(g_first_frames.load(), 1);
   int w = 0, h = 0;
   std::vector<uint8_t> image = view.lastImage(&w, &h);
@@ -286,7 +290,7 @@ TEST_P(CallOverPath, PicturesSoundAndTalkBackCrossThePath) {
   // Sound: the viewer's tone comes out of the loudspeaker file.
   ToneFound played;
   EXPECT_TRUE(waitUntil([&] { return (played = loudestBuffer(pcmFile(played_path_))).rms > 2000; },
-                        std::chrono::seconds(10)))
+                        lintel::testing::kPatience))
       << "loudest level " << played.rms;
   EXPECT_NEAR(played.hz, 600, 20);
 
@@ -297,7 +301,7 @@ TEST_P(CallOverPath, PicturesSoundAndTalkBackCrossThePath) {
       if (rtpPayloadType(rtp) == 3) out.push_back(rtp);
     return out;
   };
-  ASSERT_TRUE(waitUntil([&] { return talkBack().size() >= 3; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitUntil([&] { return talkBack().size() >= 3; }, lintel::testing::kPatience));
   std::vector<std::string> talk = talkBack();
   for (const auto& rtp : talk) EXPECT_EQ(rtp.size(), 12u + 330u);
   ToneFound heard = loudestBuffer(soxDecodeGsm(dir_, talk));

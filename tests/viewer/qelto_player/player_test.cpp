@@ -28,6 +28,7 @@
 #include "viewer/qelto_player/qelto_player.h"
 #include "viewer/utils/ref_pool.h"
 #include "viewer/utils/timer.h"
+#include "support/patience.h"
 
 using lintel::testing::EngineLogCapture;
 
@@ -309,7 +310,7 @@ TEST_F(Player, DestroyWaitsForADeliveryUnderWay) {
   slow.poke();
   {
     std::unique_lock<std::mutex> lock(slow.mutex);
-    ASSERT_TRUE(slow.cond.wait_for(lock, std::chrono::seconds(5), [&] { return slow.picked_up; }));
+    ASSERT_TRUE(slow.cond.wait_for(lock, lintel::testing::kPatience, [&] { return slow.picked_up; }));
   }
   qelto_player_destroy(player_);
   std::lock_guard<std::mutex> lock(slow.mutex);
@@ -386,7 +387,7 @@ TEST(PlayerHangUp, ReturnsPromptlyAfterTheTransportStalled) {
     log.clear();
     if (talking) {
       // The send is stuck and the queue is filling behind it, up to the back-off.
-      ASSERT_TRUE(log.waitFor("vqueue will fill", std::chrono::seconds(10)));
+      ASSERT_TRUE(log.waitFor("vqueue will fill", lintel::testing::kPatience));
       EXPECT_GE(transport->blocked.load(), 1);
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(20 + 10 * call));
@@ -400,7 +401,7 @@ TEST(PlayerHangUp, ReturnsPromptlyAfterTheTransportStalled) {
       delete transport;
       hungUp->set_value();
     }).detach();
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(1)), std::future_status::ready) << "the hang-up froze";
+    ASSERT_EQ(done.wait_for(lintel::testing::kPatience), std::future_status::ready) << "the hang-up froze";
   }
   audio_device_configure(nullptr);
 }

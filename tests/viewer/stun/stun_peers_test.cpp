@@ -17,6 +17,7 @@
 #include "support/virtual_clock.h"
 #include "viewer/net/async_socket.h"
 #include "viewer/stun/stun.h"
+#include "support/patience.h"
 
 using lintel::testing::have_program;
 using lintel::testing::loopback;
@@ -104,7 +105,7 @@ TEST_F(EngineRuntime, CoturnAnswersOurBindingRequestWithOurAddress) {
         async_socket_sendto(&client.sock, out, static_cast<int>(len), &to);
         return waitUntil([&] { return client.count() > 0; }, std::chrono::milliseconds(100));
       },
-      std::chrono::milliseconds(10000));
+      lintel::testing::kPatience);
   ASSERT_TRUE(answered) << "no answer from turnserver on port " << server.port();
 
   StunMessage resp;
@@ -136,7 +137,7 @@ TEST_F(EngineRuntime, CoturnClientReadsTheBindingResponsesWeBuild) {
   int status = pclose(p);
   EXPECT_EQ(WEXITSTATUS(status), 0) << output;
   // The client may read our answer and exit before the I/O thread has counted its send.
-  ASSERT_TRUE(waitUntil([&] { return responder.answered.load() >= 1; }, std::chrono::milliseconds(5000))) << output;
+  ASSERT_TRUE(waitUntil([&] { return responder.answered.load() >= 1; }, lintel::testing::kPatience)) << output;
   std::lock_guard<std::mutex> lock(responder.mutex);
   std::string expected = "UDP reflexive addr: 127.0.0.1:" + std::to_string(ntohs(responder.senders.front().sin_port));
   EXPECT_NE(output.find(expected), std::string::npos) << output;

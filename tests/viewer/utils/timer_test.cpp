@@ -12,6 +12,7 @@
 #include "support/engine_log.h"
 #include "support/virtual_clock.h"
 #include "viewer/utils/timer.h"
+#include "support/patience.h"
 
 using lintel::testing::EngineLogCapture;
 using lintel::testing::VirtualClock;
@@ -325,7 +326,7 @@ TEST(TimerThread, RealClockEntryRunsAndAScheduleWakesALongSleep) {
   time_val_t soon{0, 20};
   auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(timer_heap_schedule(heap, &e, &soon), 0);
-  ASSERT_TRUE(waitUntil([&] { return ran.load() == 1; }, std::chrono::milliseconds(3000)));
+  ASSERT_TRUE(waitUntil([&] { return ran.load() == 1; }, lintel::testing::kPatience));
   // Due times have millisecond resolution, so it may run up to 1 ms early.
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(19));
   timer_heap_destroy(heap);

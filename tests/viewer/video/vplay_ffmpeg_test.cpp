@@ -18,6 +18,7 @@
 #include "viewer/video/vplay_device.h"
 #include "viewer/video/vplay_stream.h"
 #include "viewer/demuxer/rtp_demuxer.h"
+#include "support/patience.h"
 
 using namespace lintel::testing;
 
@@ -132,7 +133,7 @@ TEST(VplayFfmpeg, TheViewersRtpStreamBecomesPicturesASnapshotAndARecording) {
     std::string cmd = "ffmpeg -nostdin -readrate 5 " + ffmpegClipArgs(640, 480, 60, 10) + " -payload_type 98 -f rtp 'rtp://127.0.0.1:" +
                       std::to_string(rx.port()) + "' >/dev/null 2>&1";
     ASSERT_EQ(runCommand(cmd), 0);
-    ASSERT_TRUE(waitUntil([&] { return g_rendered.load() >= 50; }, std::chrono::seconds(10)))
+    ASSERT_TRUE(waitUntil([&] { return g_rendered.load() >= 50; }, lintel::testing::kPatience))
         << g_rendered << " pictures from " << rx.received() << " packets";
     EXPECT_EQ(rx.payloadTypes(), (std::set<int>{1, 24, 28}));  // single NAL, STAP-A, FU-A
   }

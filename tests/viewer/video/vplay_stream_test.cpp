@@ -8,6 +8,7 @@
 #include "video_test_util.h"
 #include "viewer/video/live_record.h"
 #include "viewer/video/vplay_stream.h"
+#include "support/patience.h"
 
 using namespace lintel::testing;
 
@@ -44,7 +45,7 @@ class VplayStreamTest : public ::testing::Test {
     return false;
   }
   bool waitPictures(int n) {
-    return waitUntil([&] { return sink_.pictures.load() >= n; }, std::chrono::seconds(10));
+    return waitUntil([&] { return sink_.pictures.load() >= n; }, lintel::testing::kPatience);
   }
 
   pin_t* stream_ = nullptr;
@@ -169,7 +170,7 @@ TEST_F(VplayStreamTest, TheFirstPictureDependsOnWhereTheStreamIsJoined) {
     uint16_t seq = 1;
     for (const auto& unit : c.before) ASSERT_TRUE(send(unit, seq++, false));
     for (size_t i = c.from; i < payloads_.size(); ++i) ASSERT_TRUE(send(payloads_[i].bytes, seq++, payloads_[i].marker));
-    EXPECT_TRUE(waitUntil([&] { return sink.pictures.load() >= c.pictures; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(waitUntil([&] { return sink.pictures.load() >= c.pictures; }, lintel::testing::kPatience));
     stream_->stop(stream_);
     EXPECT_EQ(sink.pictures, c.pictures);
     stream_->destroy(stream_);

@@ -9,6 +9,7 @@
 #include "support/screen_checks.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
+#include "support/patience.h"
 
 using namespace lintel::platform;
 using device_test::Bytes;
@@ -95,12 +96,12 @@ TEST_F(ControlScreenTest, CurtainSegmentsSendTheirCommandValuesAndReportsSelectB
 
   // Reports: 0 is open, 1 is close; an unknown state leaves the segment and ends the text.
   stage.reportValue(7, 0x2222, 1, 0);
-  ASSERT_TRUE(loop.runUntil([&] { return seg->selectedSegmentIndex() == 0; }, std::chrono::milliseconds(5000)));
+  ASSERT_TRUE(loop.runUntil([&] { return seg->selectedSegmentIndex() == 0; }, lintel::testing::kPatience));
   EXPECT_EQ(s->stateLabel()->text(), text("curtain") + "[窗帘]:" + text("open"));
   stage.reportValue(7, 0x2222, 1, 1);
-  ASSERT_TRUE(loop.runUntil([&] { return seg->selectedSegmentIndex() == 1; }, std::chrono::milliseconds(5000)));
+  ASSERT_TRUE(loop.runUntil([&] { return seg->selectedSegmentIndex() == 1; }, lintel::testing::kPatience));
   stage.reportValue(7, 0x2222, 1, 9);
-  ASSERT_TRUE(loop.runUntil([&] { return s->stateLabel()->text().endsWith(":"); }, std::chrono::milliseconds(5000)));
+  ASSERT_TRUE(loop.runUntil([&] { return s->stateLabel()->text().endsWith(":"); }, lintel::testing::kPatience));
   EXPECT_EQ(seg->selectedSegmentIndex(), 1);
 }
 
@@ -210,7 +211,7 @@ TEST_F(ControlScreenTest, TheScreenOpensAtTheLampsReportedState) {
   stage.report(39, {0x21, 0x04, 1, 2700 & 0xFF, 2700 >> 8});
   ASSERT_TRUE(loop.runUntil(
       [&] { return lamp->colorTemprtature() == 2700 && lamp->huesat() == 0x80FE && lamp->deviceLevel() == 128; },
-      std::chrono::milliseconds(5000)));
+      lintel::testing::kPatience));
   hub->allTheDevicesArray().pop_back();
   auto* s = open(lamp);
   EXPECT_EQ(s->levelSlider()->value(), 0.5);
@@ -238,7 +239,7 @@ TEST_F(ControlScreenTest, ReportedLevelAndColourMoveTheSliderForThisDeviceOnly) 
   stage.reportValue(9, 0x0401, 1, 0x80);   // hue
   stage.reportValue(10, 0x0401, 1, 0xFF);  // saturation
   stage.reportValue(8, 0x0401, 1, 128);    // level
-  ASSERT_TRUE(loop.runUntil([&] { return s->levelSlider()->value() == 0.5; }, std::chrono::milliseconds(5000)));
+  ASSERT_TRUE(loop.runUntil([&] { return s->levelSlider()->value() == 0.5; }, lintel::testing::kPatience));
   const QColor key = s->levelSlider()->keyColor().toHsv();
   EXPECT_NEAR(key.hsvHueF(), 0.5, 1e-3);
   EXPECT_NEAR(key.hsvSaturationF(), 255 / 256.0, 1e-3);
@@ -248,7 +249,7 @@ TEST_F(ControlScreenTest, ReportedLevelAndColourMoveTheSliderForThisDeviceOnly) 
   stage.reportValue(7, 0x0402, 1, 0);
   auto other = hub->model().deviceByUid(deviceUid(0x0402, 1));
   ASSERT_TRUE(loop.runUntil([&] { return other->deviceLevel() == 255 && other->deviceState() == 0; },
-                            std::chrono::milliseconds(5000)));
+                            lintel::testing::kPatience));
   loop.runUntilIdle();
   EXPECT_EQ(s->levelSlider()->value(), 0.5);
   EXPECT_TRUE(s->onOffSwitch()->isOn());

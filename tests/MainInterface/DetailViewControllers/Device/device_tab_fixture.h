@@ -14,6 +14,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "support/ui_test.h"
+#include "support/patience.h"
 
 namespace device_tab_test {
 
@@ -91,7 +92,7 @@ class DeviceTabTest : public lintel::testing::UiTest {
   void flush() { GatewayStage::shared().flush(); }
   bool waitForSent(std::uint8_t command, std::size_t count) {
     return GatewayStage::shared().relay().waitFor([&] { return sent(command).size() >= count; },
-                                                  std::chrono::milliseconds(5000));
+                                                  lintel::testing::kPatience);
   }
 
   DetailTabBarViewController* hub = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/push_service.h"
 #include "platform/qt/pictures.h"
 #include "platform/user_defaults.h"
+#include "support/patience.h"
 
 using namespace lintel::platform;
 using namespace device_tab_test;
@@ -171,7 +172,7 @@ TEST_F(DeviceTab, PermitJoinSendsSixtyCommandsOneASecondAndAnnouncesNewDevices) 
   GatewayStage::shared().relay().sendReply(deviceRecord(0x4002, 1, 0x0402, "按钮", 0, 44));
   GatewayStage::shared().relay().sendReply(deviceRecord(0x4001, 1, 0x0101, "客厅灯", 1));
   ASSERT_TRUE(loop.runUntil([&] { return hub->model().deviceByUid(deviceUid(0x4002, 1)) != nullptr; },
-                            lintel::platform::Millis(5000)));
+                            lintel::testing::kPatience));
   settle();
   ASSERT_EQ(toasts->size(), 1u);
   EXPECT_EQ(toasts->at(0), "设备紧急按钮入网成功");

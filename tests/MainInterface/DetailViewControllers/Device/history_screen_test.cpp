@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "support/ui_test.h"
 #include "support/outside_services.h"
+#include "support/patience.h"
 
 using lintel::platform::Button;
 using lintel::platform::IndexPath;
@@ -75,7 +76,7 @@ class HistoryScreenTest : public lintel::testing::UiTest {
                  settle();
                  return cloud->requests().size() >= n && !LYHudView::defaultHudView()->isShowing();
                },
-               5000) &&
+               lintel::testing::kPatienceMs) &&
            hudGone();
   }
   bool hudGone() {

@@ -14,6 +14,7 @@
 #include "device_gateway_stage.h"
 #include "gateway/link_test_access.h"
 #include "platform/strings.h"
+#include "support/patience.h"
 
 using namespace lintel::platform;
 using namespace std::chrono_literals;
@@ -143,7 +144,7 @@ TEST_F(LostLinkTest, RelayGoneForGoodIsShownAndATapReconnectsOnce) {
   const QString lampPicture = tile(0)->shownPicture();
 
   stopRelay();
-  ASSERT_TRUE(loop.runUntil([&] { return hub->isLinkLost(); }, 5000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return hub->isLinkLost(); }, lintel::testing::kPatience));
   EXPECT_EQ(link().connectType(), lintel::gateway::kConnectNone);
   EXPECT_EQ(toasts(), QStringList{text("lostConnect")});
   for (int i : {0, 1}) EXPECT_EQ(tile(i)->deviceStatusView()->backgroundColor(), kGrey) << i;
@@ -181,7 +182,7 @@ TEST_F(LostLinkTest, RelayGoneForGoodIsShownAndATapReconnectsOnce) {
     return false;
   }));  // the device list request of the load
   stage.reportValue(7, 0x0101, 1, 0);
-  ASSERT_TRUE(loop.runUntil([&] { return lamp->deviceStatus() == 1; }, 5000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return lamp->deviceStatus() == 1; }, lintel::testing::kPatience));
   delete row;
   row = nullptr;
   fillRow(tileItems(std::vector<std::shared_ptr<DeviceInfo>>{lamp, plug}));
@@ -194,7 +195,7 @@ TEST_F(LostLinkTest, AFailedReconnectLetsTheNextTapTryAgain) {
   hub->allTheDevicesArray() = {lamp};
   fillRow(tileItems(std::vector<std::shared_ptr<DeviceInfo>>{lamp}));
   stopRelay();
-  ASSERT_TRUE(loop.runUntil([&] { return hub->isLinkLost(); }, 5000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return hub->isLinkLost(); }, lintel::testing::kPatience));
   tap(tile(0)->butt(), QPoint(30, 30));
   ASSERT_EQ(reconnects, 1);
   pendingReconnect(-1);
@@ -218,7 +219,7 @@ TEST_F(LostLinkTest, RelayBackFiveSecondsLaterIsUsedWithoutTheUser) {
   });
   stopRelay();
   ASSERT_TRUE(stage.relay().waitFor([&] { return stage.relay().logins().size() == logins + 1; }));
-  ASSERT_TRUE(loop.runUntil([&] { return link().linkState() == lintel::gateway::kLinkUp; }, 5000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return link().linkState() == lintel::gateway::kLinkUp; }, lintel::testing::kPatience));
   stage.mark();
   tap(tile(0)->butt(), QPoint(30, 30));
   const auto cmds = sent(1);
@@ -240,7 +241,7 @@ TEST_F(LostLinkTest, ChangesThatWereNotSentAreUndone) {
   fillRow(tileItems(std::vector<std::shared_ptr<DeviceInfo>>{sw}));
   const QString switchPicture = tile(0)->shownPicture();
   stopRelay();
-  ASSERT_TRUE(loop.runUntil([&] { return link().linkState() != lintel::gateway::kLinkUp; }, 5000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return link().linkState() != lintel::gateway::kLinkUp; }, lintel::testing::kPatience));
 
   // The tile toggle.
   tap(tile(0)->butt(), QPoint(30, 30));

@@ -6,6 +6,7 @@
 #include "device_fixture.h"
 #include "device_gateway_stage.h"
 #include "platform/strings.h"
+#include "support/patience.h"
 
 using namespace lintel::platform;
 using device_test::Bytes;
@@ -52,7 +53,7 @@ TEST_F(RequestRoadTest, ATileTapSwitchesTheDeviceAndTheReportComesBackToTileAndC
   // 2. The light did not come on: the gateway reports state 0. The hub stores it; the tab's
   //    refill shows it on the new tile.
   stage.reportValue(7, 0x4A21, 0x0B, 0);
-  ASSERT_TRUE(loop.runUntil([&] { return lamp->deviceState() == 0; }, milliseconds(5000)));
+  ASSERT_TRUE(loop.runUntil([&] { return lamp->deviceState() == 0; }, lintel::testing::kPatience));
   refill();
   EXPECT_EQ(tile()->shownPicture(), "icon_device_bulb_color_off");
 
@@ -70,7 +71,7 @@ TEST_F(RequestRoadTest, ATileTapSwitchesTheDeviceAndTheReportComesBackToTileAndC
   ASSERT_TRUE(stage.waitForCommands(1));
   EXPECT_EQ(stage.commandsSinceMark()[0][14], 1);
   stage.reportValue(7, 0x4A21, 0x0B, 1);
-  ASSERT_TRUE(loop.runUntil([&] { return control->onOffSwitch()->isOn(); }, milliseconds(5000)));
+  ASSERT_TRUE(loop.runUntil([&] { return control->onOffSwitch()->isOn(); }, lintel::testing::kPatience));
   const QString on = QString::fromStdString(lintel::platform::localizedString("open"));
   EXPECT_TRUE(control->stateLabel()->text().endsWith(":" + on));
   advance(300);

@@ -20,6 +20,7 @@
 #include "platform/ui/alert_view.h"
 #include "support/temp_dir.h"
 #include "viewer_stage.h"
+#include "support/patience.h"
 
 using namespace viewertest;
 using lintel::platform::Dictionary;
@@ -52,7 +53,7 @@ TEST_F(ModelTest, AFailedLoginIsTriedOnceMoreThenTheRuleStartsAgain) {
   const int expected[] = {1, 1, 2};
   for (int i = 0; i < 3; ++i) {
     post(failure);
-    pump([&] { return lookups() >= expected[i]; }, 10000);
+    pump([&] { return lookups() >= expected[i]; }, lintel::testing::kPatienceMs);
     pump([] { return false; }, 50);
     EXPECT_EQ(lookups(), expected[i]) << "failure " << i + 1;
   }
@@ -71,7 +72,7 @@ TEST_F(ModelTest, AFailedLoginIsTriedOnceMoreThenTheRuleStartsAgain) {
   cloud.setDistributionStatus(500);
   cloud.setDistributionBody("{}");
   post(failure);
-  ASSERT_TRUE(pump([&] { return lookups() > before; }, 2000));
+  ASSERT_TRUE(pump([&] { return lookups() > before; }, lintel::testing::kPatienceMs));
 
   // A login while logged in changes nothing, not even the name.
   cloud.setDistributionStatus(200);
@@ -243,7 +244,7 @@ TEST_F(ModelTest, ThePanelAsksForTheListEverySecondUntilItNamesTheViewer) {
   std::vector<int> asked;
   for (int t = 0; t <= 2; ++t) {
     if (t) advance(1000);
-    pump([&] { return requests("bdylist") >= t + 1; }, 2000);
+    pump([&] { return requests("bdylist") >= t + 1; }, lintel::testing::kPatienceMs);
     asked.push_back(requests("bdylist"));
   }
   EXPECT_EQ(asked, (std::vector<int>{1, 2, 3}));

@@ -16,6 +16,7 @@
 #include "platform/strings.h"
 #include "support/ui_test.h"
 #include "viewer_stage.h"
+#include "support/patience.h"
 
 using namespace viewertest;
 using lintel::testing::screenshot;
@@ -426,7 +427,7 @@ TEST_F(LiveViewLockTest, TheLocksReportsFromTheGatewayDriveThePanel) {
   // attribute 0x0012, value 1).
   gateway.sendRecords(attributeReport(0x1235, 1, 0x0000, 0x0012, 0x20, {0x01}));
   gateway.sendRecords(attributeReport(0x1234, 1, 0x0000, 0x0012, 0x20, {0x01}));
-  ASSERT_TRUE(loop.runUntil([&] { return panel->isControlable(); }, 5000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return panel->isControlable(); }, lintel::testing::kPatience));
   EXPECT_TRUE(panel->unLockButton()->isEnabled());
   EXPECT_EQ(panel->activationLabel()->text(), text("doorlockActive"));
 
@@ -437,7 +438,7 @@ TEST_F(LiveViewLockTest, TheLocksReportsFromTheGatewayDriveThePanel) {
   lintel::testing::windowClick(panel->keyboard()->button(KeyBoardView::kConfirmTag));
   log.toasts.clear();
   gateway.sendRecords(attributeReport(0x1234, 1, 0x0101, 0xF0F5, 0x42, {0x02, 0x01, 0x01}));
-  ASSERT_TRUE(loop.runUntil([&] { return !log.toasts.empty(); }, 5000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return !log.toasts.empty(); }, lintel::testing::kPatience));
   EXPECT_EQ(log.toasts, std::vector<QString>{text("passWrong")});
   EXPECT_EQ(panel->activationLabel()->text(), text("DoorOpenFailByRemoteControl"));
   EXPECT_TRUE(panel->isPopup());
@@ -448,7 +449,7 @@ TEST_F(LiveViewLockTest, TheLocksReportsFromTheGatewayDriveThePanel) {
   for (const char* digit : {"2", "4", "6", "8", "0", "1"}) lintel::testing::windowClick(panel->keyboard()->digitButton(digit));
   lintel::testing::windowClick(panel->keyboard()->button(KeyBoardView::kConfirmTag));
   gateway.sendRecords(attributeReport(0x1234, 1, 0x0101, 0xF0F5, 0x42, {0x02, 0x01, 0x00}));
-  ASSERT_TRUE(loop.runUntil([&] { return panel->unLockButton()->isSelected(); }, 5000ms));
+  ASSERT_TRUE(loop.runUntil([&] { return panel->unLockButton()->isSelected(); }, lintel::testing::kPatience));
   EXPECT_EQ(panel->activationLabel()->text(), text("DoorOpenSuccessByRemoteControl"));
   EXPECT_FALSE(panel->isControlable());
   advance(2000);

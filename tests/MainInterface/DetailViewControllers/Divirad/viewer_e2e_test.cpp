@@ -26,6 +26,7 @@
 #include "viewer/audio/audio_device.h"
 #include "viewer/display/qt/IOSDisplayView.h"
 #include "viewer_stage.h"
+#include "support/patience.h"
 
 using namespace viewertest;
 using lintel::testing::screenshot;
@@ -63,17 +64,6 @@ class ViewerEndToEnd : public ViewerStage {
     Call::hangup(std::nullopt);
     ViewerStage::TearDown();
     audio_device_configure(nullptr);
-  }
-  // Pumps with virtual time moving 100 ms per turn (the call's one-second tick runs on it).
-  bool pumpAdvancing(const std::function<bool()>& done, int ms = 60000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      loop.runUntilIdle();
-      loop.advance(lintel::platform::Millis(100));
-    }
-    return true;
   }
 
   lintel::testing::TempDir dir_;

@@ -6,9 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QJsonObject>
+#include <algorithm>
 #include <memory>
 
 #include "Common/MessageTips.h"
@@ -29,6 +31,7 @@
 #include "viewer/WebSocket/OstraCloudConfig.h"
 #include "viewer/WebSocket/Tools.h"
 #include "viewer/WebSocket/WebSocketClient.h"
+#include "support/patience.h"
 
 namespace viewertest {
 
@@ -131,12 +134,28 @@ class ViewerStage : public hubtest::HubTest {
   // Runs Qt's events and the main queue (virtual time stands still) until `done` holds. The
   // deadline is long, as a busy machine may hold the fakes and ffmpeg back for seconds; a
   // passing test never waits it out.
-  bool pump(const std::function<bool()>& done, int ms = 30000) {
+  bool pump(const std::function<bool()>& done, int ms = lintel::testing::kPatienceMs) {
     QDeadlineTimer deadline(ms);
     while (!done()) {
       if (deadline.hasExpired()) return false;
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       loop.runUntilIdle();
+    }
+    return true;
+  }
+  // As pump, with the main queue's virtual time following real time (at least 1 ms and at
+  // most 100 ms a turn): the call's timers (ticks, the ring's and the hang-up's time-outs) keep
+  // pace with the media the fakes and ffmpeg deliver in real time, however loaded the machine.
+  bool pumpAdvancing(const std::function<bool()>& done, int ms = lintel::testing::kPatienceMs) {
+    QDeadlineTimer deadline(ms);
+    QElapsedTimer turn;
+    turn.start();
+    while (!done()) {
+      if (deadline.hasExpired()) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      loop.runUntilIdle();
+      const qint64 passed = std::clamp<qint64>(turn.restart(), 1, 100);
+      loop.advance(lintel::platform::Millis(passed));
     }
     return true;
   }

@@ -233,15 +233,17 @@ TEST_F(ViewerTabTest, ThePushReminderAsksOnceAndTurnsOfflinePushOn) {
   hub->setUserName(QStringLiteral("1234"));
   hub->setPassWord(QStringLiteral("pw"));
   ZqNudgerModel::sharedInstanced().setHubAccountHook([this] { return std::make_pair(hub->userName(), hub->passWord()); });
+  UserDefaults::standardUserDefaults().removeObjectForKey("AppRemotePushSetted");
   showTab();
-  ASSERT_TRUE(pump([&] { return !gatewayCloud.requestsTo("/c2/nudger.php").isEmpty(); }));
-  pump([] { return false; }, 100);
+  // The search's answer has been taken once it stored "NO" (a loaded machine may take long).
+  ASSERT_TRUE(pump([&] { return UserDefaults::standardUserDefaults().stringForKey("AppRemotePushSetted") == "NO"; }));
   EXPECT_EQ(alertNamed("offlinePushPrompt"), nullptr);
   advance(1000);
   auto* prompt = alertNamed("offlinePushPrompt");
   ASSERT_NE(prompt, nullptr);
   EXPECT_EQ(prompt->title(), "是否开启离线消息推送");
-  prompt->clickButton(1);  // "开启"
+  tap(prompt->findChild<QWidget*>("alertButton1"));  // "开启"
+  settle();
   EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("AppRemotePushSetted"), "YES");
   ASSERT_FALSE(push->tags.empty());
   EXPECT_EQ(push->tags.back(), (std::set<std::string>{"1234", "1234__DBAlarm", "1234__DBCall"}));

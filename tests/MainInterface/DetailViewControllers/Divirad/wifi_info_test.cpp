@@ -13,6 +13,7 @@
 
 #include "MainInterface/DetailViewControllers/Divirad/WifiInfo.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
+#include "support/patience.h"
 
 class FakeNetworkManager : public QObject {
   Q_OBJECT
@@ -73,8 +74,8 @@ class WifiInfoTest : public ::testing::Test {
     daemon.setProgram("dbus-daemon");
     daemon.setArguments({"--session", "--nofork", "--print-address=1"});
     daemon.start();
-    ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon did not start";
-    QDeadlineTimer deadline(5000);
+    ASSERT_TRUE(daemon.waitForStarted(lintel::testing::kPatienceMs)) << "dbus-daemon did not start";
+    QDeadlineTimer deadline(lintel::testing::kPatienceMs);
     while (!daemon.canReadLine() && !deadline.hasExpired()) daemon.waitForReadyRead(10);
     address = QString::fromUtf8(daemon.readLine()).trimmed();
     ASSERT_FALSE(address.isEmpty());

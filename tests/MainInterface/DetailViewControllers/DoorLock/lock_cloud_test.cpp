@@ -17,6 +17,7 @@
 #include "platform/strings.h"
 #include "platform/user_defaults.h"
 #include "support/ui_test.h"
+#include "support/patience.h"
 
 using lintel::platform::Array;
 using lintel::testing::FakeGatewayCloud;
@@ -64,10 +65,10 @@ class LockCloudTest : public lintel::testing::UiTest {
   }
   QList<FakeGatewayCloud::Request> requests() const { return cloud->requestsTo(kHistoryPath); }
   bool waitRequests(int n) {
-    return QTest::qWaitFor([&] { settle(); return requests().size() >= n; }, 5000);
+    return QTest::qWaitFor([&] { settle(); return requests().size() >= n; }, lintel::testing::kPatienceMs);
   }
   bool waitCalls(std::size_t n) {
-    return QTest::qWaitFor([&] { settle(); return calls.size() >= n; }, 5000);
+    return QTest::qWaitFor([&] { settle(); return calls.size() >= n; }, lintel::testing::kPatienceMs);
   }
   // The three lists asked in their order: the lock list now, the others 0.2 s apart.
   void loadAll() {
@@ -267,11 +268,11 @@ TEST_F(LockCloudTest, LateAnswersOfAnotherLockChangeNothing) {
 
   cloud->holdAnswers(true);
   loadAll();  // lock A, its three answers held back
-  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return cloud->heldAnswers() == 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return cloud->heldAnswers() == 3; }, lintel::testing::kPatienceMs));
   model.setCurrentDeviceInfo(other);
   model.loadDataFirst();
   ASSERT_TRUE(waitRequests(4));
-  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return cloud->heldAnswers() == 4; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return cloud->heldAnswers() == 4; }, lintel::testing::kPatienceMs));
   cloud->holdAnswers(false);
   cloud->releaseHeldAnswers();  // A's three late answers, then B's lock list
   advance(200);
@@ -370,7 +371,7 @@ TEST_F(LockCloudTest, OverlappingRefreshesListEachRecordOnce) {
       advance(200);
       ASSERT_TRUE(waitRequests(before + 1 + i));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return cloud->heldAnswers() == c.heldOfTheFirst; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return cloud->heldAnswers() == c.heldOfTheFirst; }, lintel::testing::kPatienceMs));
     model.loadDataFirst();
     ASSERT_TRUE(waitRequests(before + c.heldOfTheFirst + 1));
     cloud->holdAnswers(false);

@@ -12,6 +12,7 @@
 #include "lock_screens_stage.h"
 #include "support/screen_checks.h"
 #include "support/ui_test.h"
+#include "support/patience.h"
 
 using lintel::platform::Array;
 using lintel::platform::Button;
@@ -36,7 +37,7 @@ class LockRecordListTest : public LockScreensTest {
   QStringList rowUsers() { return LockScreensTest::rowUsers(list->tableView()); }
   // Waits for the model's answer to a pull (the list's flags drop or the count moves).
   bool waitAnswer(std::function<bool()> done) {
-    return QTest::qWaitFor([&] { settle(); return done(); }, 5000);
+    return QTest::qWaitFor([&] { settle(); return done(); }, lintel::testing::kPatienceMs);
   }
 
   LockHistoryViewController* list = nullptr;
@@ -188,11 +189,11 @@ TEST_F(LockRecordListTest, AFailedLockListShowsTheFailureTip) {
   list->setCurrentDeviceInfo(lock);
   push(list);
   ASSERT_TRUE(waitRequests(1));
-  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !loading(list); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !loading(list); }, lintel::testing::kPatienceMs));
   EXPECT_TRUE(tips(list).contains("数据加载失败，请重试"));
   // The other two lists still come and are shown.
   letThreeListsGo(0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return list->dataArray().size() == 1u; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return list->dataArray().size() == 1u; }, lintel::testing::kPatienceMs));
 }
 
 TEST_F(LockRecordListTest, AStoredRecordGoesOnTopWithoutAskingTheCloud) {

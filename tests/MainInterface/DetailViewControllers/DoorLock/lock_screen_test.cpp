@@ -22,6 +22,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/user_defaults.h"
 #include "support/screen_checks.h"
+#include "support/patience.h"
 
 using namespace locktest;
 using hubtest::operator+;
@@ -317,11 +318,11 @@ TEST_F(LockScreenTest, CloudRecordsShowUnlessTheFileHoldsNewerOnes) {
     // The three lists, 0.2 s apart.
     for (int n = 1; n <= 3; ++n) {
       ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return cloud.requestsTo("/c2/datahistory.php").size() >= before + n; },
-                                  5000));
+                                  lintel::testing::kPatienceMs));
       advance(200);
     }
     // The model's page has gone to the screen.
-    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return model.dataArray().size() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return model.dataArray().size() >= 2; }, lintel::testing::kPatienceMs));
     settle();
     EXPECT_EQ(screen->datasource().size(), c.fileTime > kBase ? 1u : 2u);
     EXPECT_EQ(screen->recordLabel(1)->operationLabel()->text(), c.firstLine);

@@ -24,6 +24,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
+#include "support/patience.h"
 
 namespace locktest {
 
@@ -73,7 +74,7 @@ class LockScreensTest : public hubtest::HubTest {
   // --- the cloud ---
   QList<FakeGatewayCloud::Request> requests() const { return cloud->requestsTo(kHistoryPath); }
   bool waitRequests(int n) {
-    return QTest::qWaitFor([&] { settle(); return requests().size() >= n; }, 5000);
+    return QTest::qWaitFor([&] { settle(); return requests().size() >= n; }, lintel::testing::kPatienceMs);
   }
   // The model's three lists after a head refresh that began with request `first`: the lock
   // list at once, the others 0.2 s apart.
@@ -110,7 +111,7 @@ class LockScreensTest : public hubtest::HubTest {
     return false;
   }
   bool waitLoaded(lintel::platform::ViewController* screen) {
-    return QTest::qWaitFor([&] { settle(); return !loading(screen); }, 5000);
+    return QTest::qWaitFor([&] { settle(); return !loading(screen); }, lintel::testing::kPatienceMs);
   }
   // The first line (the user) of every record row of a record table.
   static QStringList rowUsers(lintel::platform::TableView* table) {

@@ -18,10 +18,11 @@
 #include "fakes/qt/FakeGatewayCloud.h"
 #include "platform/log.h"
 #include "platform/user_defaults.h"
+#include "support/patience.h"
 
 namespace lintel::testing {
 
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000) { return QTest::qWaitFor(done, timeoutMs); }
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs = lintel::testing::kPatienceMs) { return QTest::qWaitFor(done, timeoutMs); }
 
 class ChinaTime : public ::testing::Environment {
  public:

@@ -2,6 +2,7 @@
 #include <QThread>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <memory>
 #include <thread>
 
 #include "MainInterface/DetailViewControllers/Sensor/LYHistoryManager.h"
@@ -17,19 +18,32 @@ using lintel::testing::waitFor;
 
 namespace {
 
+// What a completion brought. A completion that comes after its Answer has gone (a wait that
+// ran out) is dropped instead of writing into a finished test's stack.
 struct Answer {
+  Answer() = default;
+  Answer(const Answer& o) : called(o.called), error(o.error), type(o.type), records(o.records), answer(o.answer) {}
+  Answer& operator=(const Answer&) = delete;
+
   bool called = false;
   std::optional<GatewayCloudError> error;
   int type = -1;
   std::optional<std::vector<ZqHistoryRecord>> records;
   std::optional<QJsonValue> answer;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 LYHistoryManager::Block catchInto(Answer& a) {
-  return [&a](const std::optional<GatewayCloudError>& error, int type,
-              const std::optional<std::vector<ZqHistoryRecord>>& records, const std::optional<QJsonValue>& answer) {
+  return [&a, alive = std::weak_ptr<bool>(a.alive)](const std::optional<GatewayCloudError>& error, int type,
+                                                     const std::optional<std::vector<ZqHistoryRecord>>& records,
+                                                     const std::optional<QJsonValue>& answer) {
+    if (alive.expired()) return;
     EXPECT_FALSE(a.called) << "the completion ran twice";
-    a = Answer{true, error, type, records, answer};
+    a.called = true;
+    a.error = error;
+    a.type = type;
+    a.records = records;
+    a.answer = answer;
   };
 }
 

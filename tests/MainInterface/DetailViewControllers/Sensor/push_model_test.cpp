@@ -16,6 +16,7 @@
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
 #include "support/ui_test.h"
+#include "support/patience.h"
 
 using lintel::platform::AlertView;
 using lintel::platform::Array;
@@ -72,7 +73,7 @@ class PushModelTest : public lintel::testing::UiTest {
           settle();
           return cloud->requestsTo("/c2/nudger.php").size() >= n && answered >= n;
         },
-        5000);
+        lintel::testing::kPatienceMs);
   }
   // Lets answers in flight arrive (for checks that nothing more was sent).
   void quiet() {
@@ -159,7 +160,7 @@ TEST_F(PushModelTest, RegistrationRequestsCarryTheFixedValues) {
   model().setPushWithUserName("alice", "pw", "1703937", QString(), "1", "3", "1", "0",
                               [&answer](const auto& a, const auto&) { answer = a; });
   model().removeLockPushWithUserName("bob", "secret");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sent().size() >= 2 && answer.has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sent().size() >= 2 && answer.has_value(); }, lintel::testing::kPatienceMs));
   EXPECT_EQ(answer->value("ErrorMsg").toString(), "Success");
   // Requests in flight together may arrive in either order.
   auto r = sent();
@@ -195,7 +196,7 @@ TEST_F(PushModelTest, SearchWithABlockStoresTheStateAndRegistersTheMissingLocks)
   });
   model().searchDeviceIsSetPush();
   ASSERT_TRUE(requests(2));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sent().size() >= 4; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sent().size() >= 4; }, lintel::testing::kPatienceMs));
   quiet();
   const auto r = sent();
   ASSERT_EQ(r.size(), 4);
@@ -251,7 +252,7 @@ TEST_F(PushModelTest, SearchAnswersWithoutABlockOrWithoutLocks) {
             settle();
             return defaults().objectForKey(ZqNudgerModel::kSetPushLockArrayKey) == Value(c.lockArray);
           },
-          5000));
+          lintel::testing::kPatienceMs));
     }
     quiet();
     EXPECT_EQ(blockCalls, c.block);
@@ -278,7 +279,7 @@ TEST_F(PushModelTest, FailedSearchReachesOnlyTheFinishBlock) {
           settle();
           return !finishCalls.empty();
         },
-        5000));
+        lintel::testing::kPatienceMs));
     EXPECT_EQ(finishCalls, std::vector<bool>{false});
     EXPECT_TRUE(blockCalls.empty());
     EXPECT_EQ(sent().size(), before + 1);
@@ -313,12 +314,12 @@ TEST_F(PushModelTest, EnableRegistersEveryLockAndTagsEveryAccount) {
   saveAccounts({{"alice", "pw"}, {"bob", "b"}, {"carol", "c"}});
   locks = {lock(0x20001), lock(0x20002)};
   model().enableOfflinePush();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sent().size() >= 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sent().size() >= 2; }, lintel::testing::kPatienceMs));
   EXPECT_EQ(defaults().stringForKey(ZqNudgerModel::kAppRemotePushSettedKey), "YES");
   ASSERT_EQ(push->tags.size(), 1u);
   EXPECT_EQ(push->tags[0], (std::set<std::string>{"alice", "alice__DBAlarm", "alice__DBCall", "bob", "bob__DBAlarm",
                                                   "bob__DBCall", "carol", "carol__DBAlarm", "carol__DBCall"}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return cloud->registeredLocks("alice").size() == 2; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cloud->registeredLocks("alice").size() == 2; }, lintel::testing::kPatienceMs));
   QStringList registered = cloud->registeredLocks("alice");
   registered.sort();
   EXPECT_EQ(registered, (QStringList{"131073", "131074"}));
@@ -326,7 +327,7 @@ TEST_F(PushModelTest, EnableRegistersEveryLockAndTagsEveryAccount) {
   defaults().setObject(Value("YES"), ZqNudgerModel::kPushRemindedSetKey);
   cloud->setRegisteredLocks("bob", {"1"});
   model().disableOfflinePush();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sent().size() >= 5; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sent().size() >= 5; }, lintel::testing::kPatienceMs));
   EXPECT_EQ(defaults().stringForKey(ZqNudgerModel::kAppRemotePushSettedKey), "NO");
   EXPECT_TRUE(defaults().objectForKey(ZqNudgerModel::kPushRemindedSetKey).isNull());
   EXPECT_TRUE(defaults().objectForKey(ZqNudgerModel::kSetPushLockArrayKey).isNull());
@@ -363,7 +364,7 @@ TEST_F(PushModelTest, PromptAppearsASecondAfterAnAnswerWithoutLocks) {
         settle();
         return defaults().objectForKey(ZqNudgerModel::kSetPushLockArrayKey).isArray();
       },
-      5000));
+      lintel::testing::kPatienceMs));
   EXPECT_EQ(alert(), nullptr);
   advance(999);
   EXPECT_EQ(alert(), nullptr);
@@ -380,47 +381,45 @@ TEST_F(PushModelTest, PromptAppearsASecondAfterAnAnswerWithoutLocks) {
   advance(500);
   EXPECT_EQ(defaults().stringForKey(ZqNudgerModel::kPushRemindedSetKey), "YES");
   EXPECT_EQ(alert(), nullptr);
+  // Each search below is waited for until its answer has been taken (an answer without locks
+  // stores "NO"): on a loaded machine a late answer would otherwise land in the next step.
+  const auto searchAnswered = [&] {
+    return QTest::qWaitFor(
+        [&] {
+          settle();
+          return defaults().stringForKey(ZqNudgerModel::kAppRemotePushSettedKey) == "NO";
+        },
+        lintel::testing::kPatienceMs);
+  };
+  defaults().removeObjectForKey(ZqNudgerModel::kAppRemotePushSettedKey);
   model().remoteMessagePushSet(screen.get());
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        settle();
-        return sent().size() >= 2;
-      },
-      5000));
-  quiet();
+  ASSERT_TRUE(searchAnswered());
+  EXPECT_EQ(sent().size(), 2);
   advance(1000);
   EXPECT_EQ(alert(), nullptr);
 
   // "开启" on a prompt: push on and the lock registered.
   defaults().removeObjectForKey(ZqNudgerModel::kPushRemindedSetKey);
+  defaults().removeObjectForKey(ZqNudgerModel::kAppRemotePushSettedKey);
   model().remoteMessagePushSet(screen.get());
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        settle();
-        return sent().size() >= 3;
-      },
-      5000));
-  quiet();
+  ASSERT_TRUE(searchAnswered());
+  EXPECT_EQ(sent().size(), 3);
   advance(1000);
   ASSERT_NE(alert(), nullptr);
   lintel::testing::tap(alert()->findChild<QWidget*>("alertButton1"));
   advance(500);
   EXPECT_EQ(defaults().stringForKey(ZqNudgerModel::kAppRemotePushSettedKey), "YES");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cloud->registeredLocks("alice") == QStringList{"196609"}; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cloud->registeredLocks("alice") == QStringList{"196609"}; }, lintel::testing::kPatienceMs));
   ASSERT_EQ(push->tags.size(), 1u);
   EXPECT_EQ(push->tags[0].size(), 3u);
 
   // A screen that has gone receives nothing and prompts nothing.
   cloud->setRegisteredLocks("alice", {});
+  defaults().removeObjectForKey(ZqNudgerModel::kAppRemotePushSettedKey);
   model().remoteMessagePushSet(screen.get());
   screen.reset();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        settle();
-        return sent().size() >= 5;
-      },
-      5000));
-  quiet();
+  ASSERT_TRUE(searchAnswered());
+  EXPECT_EQ(sent().size(), 5);
   advance(2000);
   EXPECT_EQ(alert(), nullptr);
 }

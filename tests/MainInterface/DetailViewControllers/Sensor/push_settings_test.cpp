@@ -13,6 +13,7 @@
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
 #include "support/ui_test.h"
+#include "support/patience.h"
 
 using namespace lintel::platform;
 using lintel::testing::FakeGatewayCloud;
@@ -64,7 +65,7 @@ class PushSettings : public lintel::testing::UiTest {
           settle();
           return posts().size() >= n;
         },
-        5000);
+        lintel::testing::kPatienceMs);
   }
   void quiet() {
     QTest::qWait(50);
@@ -110,7 +111,7 @@ TEST_F(PushSettings, TheLockRowFollowsTheCloudsAnswerAndItsSwitchRegistersOrUnre
         settle();
         return s->dataArray()[0].name == QString::fromUtf8("门锁信息推送");
       },
-      5000));
+      lintel::testing::kPatienceMs));
   EXPECT_EQ(posts()[0].field("userNo"), "alice");
   EXPECT_EQ(s->dataArray()[0].SwitchOff, "off");
   EXPECT_FALSE(row(s, 0)->pushSwitchControl()->isOn());
@@ -146,7 +147,7 @@ TEST_F(PushSettings, TheViewerRowSetsTheRingTagsAndAnAnswerAfterTheScreenChanges
         settle();
         return s->dataArray()[0].name == QString::fromUtf8("门锁信息推送");
       },
-      5000));
+      lintel::testing::kPatienceMs));
   // A tap on the row, then on the alert's button once it has faded in; the alert takes every
   // touch until it has faded out, so the next tap waits for it to go.
   auto choose = [&](int button) {

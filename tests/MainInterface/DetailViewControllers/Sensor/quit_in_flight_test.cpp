@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <string>
 
+#include "support/patience.h"
+
 namespace {
 
 struct ChildRun {
@@ -19,7 +21,8 @@ ChildRun runChild(const char* mode) {
   QProcess child;
   child.start(QStringLiteral(LINTEL_QUIT_CHILD), {QString::fromLatin1(mode)});
   ChildRun r;
-  if (!child.waitForFinished(30000)) {
+  // The child runs many rounds: a loaded machine may take minutes over them.
+  if (!child.waitForFinished(5 * lintel::testing::kPatienceMs)) {
     child.kill();
     child.waitForFinished();
     return r;
