@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWindowStateChangeEvent>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/log.h"
@@ -13,6 +16,47 @@
 #include "platform/ui/system_sound.h"
 
 namespace lintel::platform {
+
+namespace {
+
+const std::chrono::steady_clock::time_point g_loaded = std::chrono::steady_clock::now();
+
+const char* startupTraceSetting() { return std::getenv("LINTEL_STARTUP_TRACE"); }
+
+// Sees the first paint of a window: once that paint has been flushed (the events it queued
+// have run), marks "first paint" in the trace and, when asked, ends the loop.
+class FirstPaintWatch : public QObject {
+ public:
+  explicit FirstPaintWatch(bool quit) : quit_(quit) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+      qApp->removeEventFilter(this);
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            startupTrace("first paint");
+            if (quit_) QApplication::quit();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  bool quit_;
+};
+
+}  // namespace
+
+void startupTrace(const char* step) {
+  static const bool on = startupTraceSetting() != nullptr;
+  if (!on) return;
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_loaded).count();
+  std::fprintf(stderr, "lintel startup: %.1f ms %s\n", ms, step);
+  std::fflush(stderr);
+}
 
 ApplicationLifecycle& ApplicationLifecycle::shared() {
   static ApplicationLifecycle* lifecycle = new ApplicationLifecycle;  // lives for the process
@@ -116,22 +160,29 @@ int applicationMain(int argc, char** argv, const std::function<std::shared_ptr<A
   // The main queue outlives the application object: what lives as long as the application
   // (the hub, the login screen) still cancels or posts its tasks as the application goes.
   std::unique_ptr<QtMainQueue> queue;
+  startupTrace("main");
   QApplication app(argc, argv);
   QApplication::setApplicationName("lintel");
+  startupTrace("application object");
+  std::unique_ptr<FirstPaintWatch> firstPaint;
+  if (const char* trace = startupTraceSetting()) firstPaint = std::make_unique<FirstPaintWatch>(!std::strcmp(trace, "quit"));
   queue = std::make_unique<QtMainQueue>();
   QtMainQueue& mainQueue = *queue;
   auto& lifecycle = ApplicationLifecycle::shared();
   std::shared_ptr<ApplicationDelegate> delegate = makeDelegate ? makeDelegate() : nullptr;
   lifecycle.setDelegate(delegate.get());
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [&lifecycle] { lifecycle.terminate(); });
+  startupTrace("delegate made");
 
   if (!lifecycle.launch({})) LINTEL_LOGW("app", "the delegate did not finish launching");
+  startupTrace("launched");
   // $LINTEL_QUIT_AFTER_MS ends the run once the event loop has turned (start-up checks).
   if (const char* q = std::getenv("LINTEL_QUIT_AFTER_MS")) {
     mainQueue.postAfter(Millis(std::atoi(q)), [] { QApplication::quit(); });
   }
   LINTEL_LOGI("app", "started");
   int rc = QApplication::exec();
+  firstPaint.reset();
   lifecycle.terminate();
   drainGlobalQueues();  // background work of the termination finishes before the objects go
   finishSystemSoundLoads();
