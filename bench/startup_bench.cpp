@@ -5,6 +5,9 @@
 // a new process on the platform of $QT_QPA_PLATFORM (offscreen when unset) over one fresh
 // application home for the whole run (an unmeasured first start writes its settings).
 //
+// $LINTEL_STARTUP_BENCH_APP names another build of the program to time instead (a build of
+// an earlier commit, beside the same yardstick).
+//
 // Counters: app_ms and bare_ms (start to first paint), ratio (app over bare, over the
 // iteration's sums), app_exit_ms (start to the process's end, quit included).
 #include <benchmark/benchmark.h>
@@ -109,12 +112,17 @@ Run runOnce(const char* program, benchmark::State& state) {
   return run;
 }
 
+const char* programUnderTest() {
+  const char* other = std::getenv("LINTEL_STARTUP_BENCH_APP");
+  return other && *other ? other : LINTEL_APP;
+}
+
 void BM_ColdStartToLoginWindow(benchmark::State& state) {
-  runOnce(LINTEL_APP, state);  // the first start writes the home's settings
+  runOnce(programUnderTest(), state);  // the first start writes the home's settings
   double app = 0, bare = 0, appExit = 0;
   for (auto _ : state) {
     const Run b = runOnce(LINTEL_BARE_WINDOW, state);
-    const Run a = runOnce(LINTEL_APP, state);
+    const Run a = runOnce(programUnderTest(), state);
     if (state.error_occurred()) break;
     state.SetIterationTime(a.toPaintMs / 1000);
     app += a.toPaintMs;
