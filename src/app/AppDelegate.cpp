@@ -27,6 +27,7 @@
 #include "platform/user_defaults.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
 #include "viewer/WebSocket/OstraCloudConfig.h"
+#include "viewer/ffmpeg/ffmpeg_loader.h"
 
 using namespace lintel::platform;
 
@@ -180,6 +181,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Dictionary& launchOptions)
   LocalNotificationAlertView::instanceLocalNotificationAlertView()->hide();
 
   link().setLanguageType(static_cast<std::uint8_t>(getCurrentLanguage()));
+
+  // The FFmpeg libraries are not loaded with the program (a good part of its start): they
+  // load on a worker once the window is up, so that a call or a clip does not wait for them.
+  mainQueue().post([] { dispatchGlobal([] { lintel::viewer::ffmpeg::load(); }); });
   return true;
 }
 

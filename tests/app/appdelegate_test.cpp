@@ -40,6 +40,7 @@
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
 #include "viewer/WebSocket/OstraCloudConfig.h"
 #include "viewer/WebSocket/WebSocketClient.h"
+#include "viewer/ffmpeg/ffmpeg_loader.h"
 
 using namespace lintel::platform;
 using lintel::fakes::CallLog;
@@ -229,6 +230,14 @@ TEST_F(AppDelegateTest, LaunchRunsInOrderAndConnectsNothing) {
   advance(1000);
   EXPECT_TRUE(YKDiviradModel::sharedIndtanced().isForeground());
   EXPECT_EQ(relay.connections(), 0);
+}
+
+TEST_F(AppDelegateTest, TheMediaLibrariesLoadOnceTheWindowIsUp) {
+  AppDelegate& d = launch();
+  ASSERT_TRUE(d.window()->isVisible());
+  settle();
+  lintel::platform::drainGlobalQueues();
+  EXPECT_TRUE(lintel::viewer::ffmpeg::loaded());
 }
 
 TEST_F(AppDelegateTest, WithoutALoginScreenTheRootIsAStandIn) {
