@@ -183,8 +183,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Dictionary& launchOptions)
   link().setLanguageType(static_cast<std::uint8_t>(getCurrentLanguage()));
 
   // The FFmpeg libraries are not loaded with the program (a good part of its start): they
-  // load on a worker once the window is up, so that a call or a clip does not wait for them.
-  mainQueue().post([] { dispatchGlobal([] { lintel::viewer::ffmpeg::load(); }); });
+  // load on a worker a second after the window's first paint (while loading they hold the
+  // dynamic loader, which the first paint may need), so that a call or a clip does not wait
+  // for them.
+  afterFirstPaint([] {
+    mainQueue().postAfter(Millis(1000), [] { dispatchGlobal([] { lintel::viewer::ffmpeg::load(); }); });
+  });
   return true;
 }
 

@@ -234,10 +234,14 @@ TEST_F(AppDelegateTest, LaunchRunsInOrderAndConnectsNothing) {
 
 TEST_F(AppDelegateTest, TheMediaLibrariesLoadOnceTheWindowIsUp) {
   AppDelegate& d = launch();
-  ASSERT_TRUE(d.window()->isVisible());
-  settle();
-  lintel::platform::drainGlobalQueues();
-  EXPECT_TRUE(lintel::viewer::ffmpeg::loaded());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(d.window()));
+  // The window paints as the event loop turns; a second of virtual time later the libraries load.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    advance(1000);
+    lintel::platform::drainGlobalQueues();
+    return lintel::viewer::ffmpeg::loaded();
+  }));
 }
 
 TEST_F(AppDelegateTest, WithoutALoginScreenTheRootIsAStandIn) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/push_service.h"
@@ -23,32 +24,62 @@ const std::chrono::steady_clock::time_point g_loaded = std::chrono::steady_clock
 
 const char* startupTraceSetting() { return std::getenv("LINTEL_STARTUP_TRACE"); }
 
-// Sees the first paint of a window: once that paint has been flushed (the events it queued
-// have run), marks "first paint" in the trace and, when asked, ends the loop.
+// Sees the first paint of a window of the application: once that paint has been flushed (the
+// events it queued have run), marks "first paint" in the start-up trace, ends the loop when the
+// trace asks to, and hands the tasks waiting for it to the main queue. Lives for the process.
 class FirstPaintWatch : public QObject {
  public:
-  explicit FirstPaintWatch(bool quit) : quit_(quit) { qApp->installEventFilter(this); }
+  static FirstPaintWatch& shared() {
+    static FirstPaintWatch* watch = new FirstPaintWatch;
+    return *watch;
+  }
+  void add(Task task) {
+    if (painted_) {
+      mainQueue().post(std::move(task));
+      return;
+    }
+    tasks_.push_back(std::move(task));
+    watch();
+  }
+  void quitWhenPainted() {
+    quit_ = true;
+    watch();
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
       qApp->removeEventFilter(this);
-      QMetaObject::invokeMethod(
-          this,
-          [this] {
-            startupTrace("first paint");
-            if (quit_) QApplication::quit();
-          },
-          Qt::QueuedConnection);
+      watching_ = false;
+      QMetaObject::invokeMethod(this, [this] { painted(); }, Qt::QueuedConnection);
     }
     return false;
   }
 
  private:
-  bool quit_;
+  void watch() {
+    if (watching_ || !qApp) return;
+    qApp->installEventFilter(this);
+    watching_ = true;
+  }
+  void painted() {
+    if (painted_) return;
+    painted_ = true;
+    startupTrace("first paint");
+    if (quit_) QApplication::quit();
+    std::vector<Task> tasks = std::move(tasks_);
+    for (Task& task : tasks) mainQueue().post(std::move(task));
+  }
+
+  bool watching_ = false;
+  bool painted_ = false;
+  bool quit_ = false;
+  std::vector<Task> tasks_;
 };
 
 }  // namespace
+
+void afterFirstPaint(Task task) { FirstPaintWatch::shared().add(std::move(task)); }
 
 void startupTrace(const char* step) {
   static const bool on = startupTraceSetting() != nullptr;
@@ -164,8 +195,11 @@ int applicationMain(int argc, char** argv, const std::function<std::shared_ptr<A
   QApplication app(argc, argv);
   QApplication::setApplicationName("lintel");
   startupTrace("application object");
-  std::unique_ptr<FirstPaintWatch> firstPaint;
-  if (const char* trace = startupTraceSetting()) firstPaint = std::make_unique<FirstPaintWatch>(!std::strcmp(trace, "quit"));
+  if (const char* trace = startupTraceSetting()) {
+    // Marked for the trace even when no task waits for the first paint.
+    FirstPaintWatch::shared().add([] {});
+    if (!std::strcmp(trace, "quit")) FirstPaintWatch::shared().quitWhenPainted();
+  }
   queue = std::make_unique<QtMainQueue>();
   QtMainQueue& mainQueue = *queue;
   auto& lifecycle = ApplicationLifecycle::shared();
@@ -182,7 +216,6 @@ int applicationMain(int argc, char** argv, const std::function<std::shared_ptr<A
   }
   LINTEL_LOGI("app", "started");
   int rc = QApplication::exec();
-  firstPaint.reset();
   lifecycle.terminate();
   drainGlobalQueues();  // background work of the termination finishes before the objects go
   finishSystemSoundLoads();

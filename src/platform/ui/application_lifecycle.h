@@ -110,6 +110,11 @@ class ApplicationLifecycle : public QObject {
 // With the value "quit" the loop then ends (the start-up benchmark's run).
 int applicationMain(int argc, char** argv, const std::function<std::shared_ptr<ApplicationDelegate>()>& makeDelegate);
 
+// Runs `task` on the main queue once a window of the application has had its first paint
+// handed to the screen (at once when one has): for work that need not come before the first
+// window. Main thread.
+void afterFirstPaint(std::function<void()> task);
+
 // Writes one step of the start-up trace (nothing when $LINTEL_STARTUP_TRACE is not set).
 void startupTrace(const char* step);
 
