@@ -178,7 +178,18 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Dictionary& launchOptions)
 
   LocalNotificationAlertView::setNoticeSource([this] { return localNotificationsArray_; },
                                               [this] { clearLocalNotificationArray(); });
-  LocalNotificationAlertView::instanceLocalNotificationAlertView()->hide();
+  // The notice list's pop-up is made (hidden, in the window) once the window has painted:
+  // nothing shows it before. One made already (an earlier launch) is hidden now; one made in
+  // between (stored notices shown as the window came up) is left as it is.
+  if (LocalNotificationAlertView::exists()) {
+    LocalNotificationAlertView::instanceLocalNotificationAlertView()->hide();
+  } else {
+    std::weak_ptr<bool> launched = alive_;
+    afterFirstPaint([launched] {
+      if (launched.lock() && !LocalNotificationAlertView::exists())
+        LocalNotificationAlertView::instanceLocalNotificationAlertView()->hide();
+    });
+  }
 
   link().setLanguageType(static_cast<std::uint8_t>(getCurrentLanguage()));
 

@@ -232,10 +232,21 @@ TEST_F(AppDelegateTest, LaunchRunsInOrderAndConnectsNothing) {
   EXPECT_EQ(relay.connections(), 0);
 }
 
-TEST_F(AppDelegateTest, TheMediaLibrariesLoadOnceTheWindowIsUp) {
+TEST_F(AppDelegateTest, WorkPastTheFirstPaintIsDoneOnceTheWindowIsUp) {
   AppDelegate& d = launch();
+  // The notice list's pop-up is not made before the window is painted ...
+  EXPECT_FALSE(LocalNotificationAlertView::exists());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(d.window()));
-  // The window paints as the event loop turns; a second of virtual time later the libraries load.
+  // ... the window paints as the event loop turns: then the pop-up is made, hidden, in the
+  // window; a second of virtual time later the media libraries load.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    return LocalNotificationAlertView::exists();
+  }));
+  LocalNotificationAlertView* popUp = LocalNotificationAlertView::instanceLocalNotificationAlertView();
+  EXPECT_TRUE(popUp->isNowHidden());
+  EXPECT_FALSE(popUp->isVisible());
+  EXPECT_EQ(popUp->window(), d.window());
   EXPECT_TRUE(QTest::qWaitFor([&] {
     settle();
     advance(1000);
