@@ -27,6 +27,7 @@
 #include "platform/user_defaults.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
 #include "viewer/WebSocket/OstraCloudConfig.h"
+#include "viewer/ffmpeg/ffmpeg_loader.h"
 
 using namespace lintel::platform;
 
@@ -177,9 +178,28 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Dictionary& launchOptions)
 
   LocalNotificationAlertView::setNoticeSource([this] { return localNotificationsArray_; },
                                               [this] { clearLocalNotificationArray(); });
-  LocalNotificationAlertView::instanceLocalNotificationAlertView()->hide();
+  // The notice list's pop-up is made (hidden, in the window) once the window has painted:
+  // nothing shows it before. One made already (an earlier launch) is hidden now; one made in
+  // between (stored notices shown as the window came up) is left as it is.
+  if (LocalNotificationAlertView::exists()) {
+    LocalNotificationAlertView::instanceLocalNotificationAlertView()->hide();
+  } else {
+    std::weak_ptr<bool> launched = alive_;
+    afterFirstPaint([launched] {
+      if (launched.lock() && !LocalNotificationAlertView::exists())
+        LocalNotificationAlertView::instanceLocalNotificationAlertView()->hide();
+    });
+  }
 
   link().setLanguageType(static_cast<std::uint8_t>(getCurrentLanguage()));
+
+  // The FFmpeg libraries are not loaded with the program (a good part of its start): they
+  // load on a worker a second after the window's first paint (while loading they hold the
+  // dynamic loader, which the first paint may need), so that a call or a clip does not wait
+  // for them.
+  afterFirstPaint([] {
+    mainQueue().postAfter(Millis(1000), [] { dispatchGlobal([] { lintel::viewer::ffmpeg::load(); }); });
+  });
   return true;
 }
 

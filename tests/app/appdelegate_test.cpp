@@ -40,6 +40,7 @@
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
 #include "viewer/WebSocket/OstraCloudConfig.h"
 #include "viewer/WebSocket/WebSocketClient.h"
+#include "viewer/ffmpeg/ffmpeg_loader.h"
 #include "support/patience.h"
 
 using namespace lintel::platform;
@@ -230,6 +231,29 @@ TEST_F(AppDelegateTest, LaunchRunsInOrderAndConnectsNothing) {
   advance(1000);
   EXPECT_TRUE(YKDiviradModel::sharedIndtanced().isForeground());
   EXPECT_EQ(relay.connections(), 0);
+}
+
+TEST_F(AppDelegateTest, WorkPastTheFirstPaintIsDoneOnceTheWindowIsUp) {
+  AppDelegate& d = launch();
+  // The notice list's pop-up is not made before the window is painted ...
+  EXPECT_FALSE(LocalNotificationAlertView::exists());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(d.window()));
+  // ... the window paints as the event loop turns: then the pop-up is made, hidden, in the
+  // window; a second of virtual time later the media libraries load.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    return LocalNotificationAlertView::exists();
+  }));
+  LocalNotificationAlertView* popUp = LocalNotificationAlertView::instanceLocalNotificationAlertView();
+  EXPECT_TRUE(popUp->isNowHidden());
+  EXPECT_FALSE(popUp->isVisible());
+  EXPECT_EQ(popUp->window(), d.window());
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    advance(1000);
+    lintel::platform::drainGlobalQueues();
+    return lintel::viewer::ffmpeg::loaded();
+  }));
 }
 
 TEST_F(AppDelegateTest, WithoutALoginScreenTheRootIsAStandIn) {

@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWindowStateChangeEvent>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/push_service.h"
@@ -13,6 +17,77 @@
 #include "platform/ui/system_sound.h"
 
 namespace lintel::platform {
+
+namespace {
+
+const std::chrono::steady_clock::time_point g_loaded = std::chrono::steady_clock::now();
+
+const char* startupTraceSetting() { return std::getenv("LINTEL_STARTUP_TRACE"); }
+
+// Sees the first paint of a window of the application: once that paint has been flushed (the
+// events it queued have run), marks "first paint" in the start-up trace, ends the loop when the
+// trace asks to, and hands the tasks waiting for it to the main queue. Lives for the process.
+class FirstPaintWatch : public QObject {
+ public:
+  static FirstPaintWatch& shared() {
+    static FirstPaintWatch* watch = new FirstPaintWatch;
+    return *watch;
+  }
+  void add(Task task) {
+    if (painted_) {
+      mainQueue().post(std::move(task));
+      return;
+    }
+    tasks_.push_back(std::move(task));
+    watch();
+  }
+  void quitWhenPainted() {
+    quit_ = true;
+    watch();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+      qApp->removeEventFilter(this);
+      watching_ = false;
+      QMetaObject::invokeMethod(this, [this] { painted(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  void watch() {
+    if (watching_ || !qApp) return;
+    qApp->installEventFilter(this);
+    watching_ = true;
+  }
+  void painted() {
+    if (painted_) return;
+    painted_ = true;
+    startupTrace("first paint");
+    if (quit_) QApplication::quit();
+    std::vector<Task> tasks = std::move(tasks_);
+    for (Task& task : tasks) mainQueue().post(std::move(task));
+  }
+
+  bool watching_ = false;
+  bool painted_ = false;
+  bool quit_ = false;
+  std::vector<Task> tasks_;
+};
+
+}  // namespace
+
+void afterFirstPaint(Task task) { FirstPaintWatch::shared().add(std::move(task)); }
+
+void startupTrace(const char* step) {
+  static const bool on = startupTraceSetting() != nullptr;
+  if (!on) return;
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_loaded).count();
+  std::fprintf(stderr, "lintel startup: %.1f ms %s\n", ms, step);
+  std::fflush(stderr);
+}
 
 ApplicationLifecycle& ApplicationLifecycle::shared() {
   static ApplicationLifecycle* lifecycle = new ApplicationLifecycle;  // lives for the process
@@ -116,16 +191,25 @@ int applicationMain(int argc, char** argv, const std::function<std::shared_ptr<A
   // The main queue outlives the application object: what lives as long as the application
   // (the hub, the login screen) still cancels or posts its tasks as the application goes.
   std::unique_ptr<QtMainQueue> queue;
+  startupTrace("main");
   QApplication app(argc, argv);
   QApplication::setApplicationName("lintel");
+  startupTrace("application object");
+  if (const char* trace = startupTraceSetting()) {
+    // Marked for the trace even when no task waits for the first paint.
+    FirstPaintWatch::shared().add([] {});
+    if (!std::strcmp(trace, "quit")) FirstPaintWatch::shared().quitWhenPainted();
+  }
   queue = std::make_unique<QtMainQueue>();
   QtMainQueue& mainQueue = *queue;
   auto& lifecycle = ApplicationLifecycle::shared();
   std::shared_ptr<ApplicationDelegate> delegate = makeDelegate ? makeDelegate() : nullptr;
   lifecycle.setDelegate(delegate.get());
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [&lifecycle] { lifecycle.terminate(); });
+  startupTrace("delegate made");
 
   if (!lifecycle.launch({})) LINTEL_LOGW("app", "the delegate did not finish launching");
+  startupTrace("launched");
   // $LINTEL_QUIT_AFTER_MS ends the run once the event loop has turned (start-up checks).
   if (const char* q = std::getenv("LINTEL_QUIT_AFTER_MS")) {
     mainQueue.postAfter(Millis(std::atoi(q)), [] { QApplication::quit(); });

@@ -103,6 +103,19 @@ class ApplicationLifecycle : public QObject {
 // Runs the application: QApplication, the main queue on its loop, `makeDelegate()` as the
 // delegate (kept alive until the loop ends), launch, the event loop, termination. Returns the
 // loop's result. $LINTEL_QUIT_AFTER_MS ends the loop after that many milliseconds.
+//
+// $LINTEL_STARTUP_TRACE (any value) writes the steps of the start-up to standard error, one
+// line each, "lintel startup: <ms> ms <step>", the time counted from the program's load; the
+// last is "first paint", once the first window has been painted and handed to the screen.
+// With the value "quit" the loop then ends (the start-up benchmark's run).
 int applicationMain(int argc, char** argv, const std::function<std::shared_ptr<ApplicationDelegate>()>& makeDelegate);
+
+// Runs `task` on the main queue once a window of the application has had its first paint
+// handed to the screen (at once when one has): for work that need not come before the first
+// window. Main thread.
+void afterFirstPaint(std::function<void()> task);
+
+// Writes one step of the start-up trace (nothing when $LINTEL_STARTUP_TRACE is not set).
+void startupTrace(const char* step);
 
 }  // namespace lintel::platform

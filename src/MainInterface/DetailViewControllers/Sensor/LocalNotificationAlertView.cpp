@@ -67,6 +67,8 @@ LocalNotificationAlertView* LocalNotificationAlertView::instanceLocalNotificatio
   return instance();
 }
 
+bool LocalNotificationAlertView::exists() { return !instance().isNull(); }
+
 void LocalNotificationAlertView::setNoticeSource(Notices notices, Clear clear) {
   noticeSource() = std::move(notices);
   clearSource() = std::move(clear);

@@ -44,6 +44,8 @@ class LocalNotificationAlertView : public lintel::platform::View,
   static constexpr int kRowHeight = 44;
 
   static LocalNotificationAlertView* instanceLocalNotificationAlertView();
+  // Whether the one pop-up has been made.
+  static bool exists();
   static void setNoticeSource(Notices notices, Clear clear);
 
   bool isNowHidden() const { return nowHidden_; }
