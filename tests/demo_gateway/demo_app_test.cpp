@@ -160,6 +160,8 @@ TEST_F(DemoApp, AKeyIsLearnedAndTestedThroughTheTransponder) {
   // About 2 s later the transponder answers with the learned key: the result screen.
   auto* test = waitOnScreen<lintel::platform::Button>("testBtn");
   ASSERT_NE(test, nullptr) << "the learning result screen did not come";
+  // The learning message fades out over the keys: the key is pressed once nothing lies on it.
+  ASSERT_TRUE(waitFor([&] { return reachable(test); })) << "the test key stayed covered";
   click(test);
   // The test key sends the learned key, normalised as the learning screen keeps it.
   ASSERT_TRUE(waitForDemo("send an infrared code with \"Infrared transponder\": 112 bytes"));

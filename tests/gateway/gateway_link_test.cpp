@@ -730,11 +730,14 @@ TEST_F(GatewayLinkTest, FailedSocketWriteLeadsToAReconnect) {
   gateway.setStalled(true);
   shrinkSendBuffersTowards(gateway.port());
   const Bytes big(248, 0x55);
-  // Fill the socket buffer until a write times out on the stalled peer. A full pipe is given
-  // a moment: each refusal is a log line, and the check reads them all.
+  // Fill the socket buffer until a write times out on the stalled peer: the pipe is filled
+  // until it refuses, then the writer is given a moment (a loaded machine may run this loop
+  // only a few times a second, and each refusal is a log line the check reads).
   ASSERT_TRUE(eventually(
       [&] {
-        if (queue(*link, big, kPipeCommand) != 1) std::this_thread::sleep_for(10ms);
+        while (queue(*link, big, kPipeCommand) == 1) {
+        }
+        std::this_thread::sleep_for(10ms);
         return logged("socket write failed");
       },
       lintel::testing::kPatience));
@@ -798,12 +801,15 @@ TEST_F(GatewayLinkTest, ReleaseDuringAStalledWriteIsPrompt) {
   gateway.setStalled(true);
   shrinkSendBuffersTowards(gateway.port());
   const Bytes big(248, 0x44);
-  // Fill the socket buffer and then the pipe: once the pipe stays full, the writer is stuck
-  // on the stalled peer.
-  int refusedInARow = 0;
+  // Fill the socket buffer and then the pipe: once the pipe stays full for a while, the writer
+  // is stuck on the stalled peer.
+  int fullInARow = 0;
   ASSERT_TRUE(eventually([&] {
-    refusedInARow = queue(*link, big, kPipeCommand) == 1 ? 0 : refusedInARow + 1;
-    return refusedInARow >= 50;
+    int taken = 0;
+    while (queue(*link, big, kPipeCommand) == 1) ++taken;
+    fullInARow = taken == 0 ? fullInARow + 1 : 0;
+    std::this_thread::sleep_for(10ms);
+    return fullInARow >= 20;
   }));
   const auto start = std::chrono::steady_clock::now();
   link->ReleaseResource();
