@@ -45,8 +45,9 @@ void keepLine(void*, int level, const char* fmt, va_list vl) {
   if (level > AV_LOG_ERROR) return;
   char line[256];
   std::vsnprintf(line, sizeof line, fmt, vl);
+  std::string text(line);
   std::lock_guard lock(g_linesMutex);
-  g_lines.emplace_back(line);
+  g_lines.push_back(std::move(text));
 }
 
 TEST(FFmpegLoader, LoadsAtTheFirstCallWithTheLogCallbackSetBefore) {
