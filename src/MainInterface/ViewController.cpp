@@ -179,9 +179,12 @@ void ViewController::buildControls() {
 
   tableView_ = new ui::TableView(ui::TableViewStyle::Plain, root);
   tableView_->setObjectName("tableView");
+  // The row height is set before the sources: the list stays empty while it is hidden (it is
+  // filled each time it is shown), so the login screen's first paint does not wait for a list
+  // nobody sees.
+  tableView_->setRowHeight(kListRowHeight);
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
-  tableView_->setRowHeight(kListRowHeight);
   // No frame: header and rows span the list's whole width, and a list whose rows all fit
   // shows no scroll bar beside them.
   tableView_->hide();
@@ -641,6 +644,8 @@ double ViewController::tableViewHeightForHeaderInSection(ui::TableView*, int) { 
 QWidget* ViewController::tableViewViewForHeaderInSection(ui::TableView*, int) {
   auto* header = new ui::ImageView;
   header->setObjectName("listHeader");
+  // Sized first: the picture is drawn at the header's size, not at a new widget's default.
+  header->resize(oldTableFrame_.width(), kListHeaderHeight);
   header->setImageNamed("cell_backImage_header");
   auto* label = new ui::Label(text("pleaseSelAccount"), header);
   label->setObjectName("listHeaderLabel");
@@ -650,7 +655,6 @@ QWidget* ViewController::tableViewViewForHeaderInSection(ui::TableView*, int) {
   auto* fill = new QHBoxLayout(header);
   fill->setContentsMargins(0, 0, 0, 0);
   fill->addWidget(label);
-  header->resize(oldTableFrame_.width(), kListHeaderHeight);
   return header;
 }
 

@@ -182,6 +182,8 @@ TEST_F(LoginTest, TheListFillsTheFieldsAndTheFirstAccountStartsThem) {
   EXPECT_EQ(screen->passwdTextField()->textField()->echoMode(), QLineEdit::Password);
   ui::TableView* list = screen->tableView();
   EXPECT_TRUE(list->isHidden());
+  // Nothing of the hidden list is built before it shows.
+  EXPECT_EQ(list->numberOfSections(), 0);
   tap(screen->accountListBtn());
   EXPECT_TRUE(list->isVisible());
   EXPECT_EQ(list->geometry(), QRect(75, 290, 225, 3 * 44 + 40));
@@ -192,6 +194,10 @@ TEST_F(LoginTest, TheListFillsTheFieldsAndTheFirstAccountStartsThem) {
   const QRect listRect(list->mapTo(window.get(), QPoint(0, 0)), list->size());
   EXPECT_EQ(QRect(header->mapTo(window.get(), QPoint(0, 0)), header->size()), QRect(listRect.topLeft(), QSize(225, 40)));
   EXPECT_EQ(header->findChild<QWidget*>("listHeaderLabel")->geometry(), QRect(0, 0, 225, 40));
+  // Its picture was drawn at the header's size.
+  auto* headerImage = qobject_cast<ui::ImageView*>(header);
+  ASSERT_NE(headerImage, nullptr);
+  EXPECT_EQ(headerImage->image().deviceIndependentSize().toSize(), QSize(225, 40));
   EXPECT_EQ(list->cellForRowAtIndexPath({0, 0})->width(), 225);
   screenshot(window.get(), "login_list");
   tap(list->cellForRowAtIndexPath({0, 2}));
