@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <vector>
 
+#include "platform/lazy_library.h"
 #include "platform/log.h"
 
 namespace QRCodeReader {
@@ -12,6 +13,13 @@ namespace QRCodeReader {
 namespace {
 
 constexpr char kTag[] = "qrcode";
+
+// zbar (with the camera and picture libraries it pulls in) loads at the first code read.
+lintel::platform::LazyLibrary& zbarLibrary() {
+  static lintel::platform::LazyLibrary library("libzbar.so.0");
+  return library;
+}
+#define ZBAR(name) LINTEL_LAZY_CALL(zbarLibrary(), name)
 
 bool isUtf8(const std::string& s) {
   std::size_t i = 0;
@@ -59,20 +67,20 @@ std::optional<std::string> decodeGrey(const std::uint8_t* pixels, int width, int
     std::copy_n(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride), width,
                 packed.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
 
-  zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-  zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-  zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-  zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
-  zbar_image_t* image = zbar_image_create();
-  zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-  zbar_image_set_size(image, static_cast<unsigned>(width), static_cast<unsigned>(height));
-  zbar_image_set_data(image, packed.data(), packed.size(), nullptr);
+  zbar_image_scanner_t* scanner = ZBAR(zbar_image_scanner_create)();
+  ZBAR(zbar_image_scanner_set_config)(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+  ZBAR(zbar_image_scanner_set_config)(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+  ZBAR(zbar_image_scanner_set_config)(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
+  zbar_image_t* image = ZBAR(zbar_image_create)();
+  ZBAR(zbar_image_set_format)(image, zbar_fourcc('Y', '8', '0', '0'));
+  ZBAR(zbar_image_set_size)(image, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  ZBAR(zbar_image_set_data)(image, packed.data(), packed.size(), nullptr);
 
   std::optional<std::string> text;
-  if (zbar_scan_image(scanner, image) > 0) {
-    for (const zbar_symbol_t* sym = zbar_image_first_symbol(image); sym; sym = zbar_symbol_next(sym)) {
-      if (zbar_symbol_get_type(sym) != ZBAR_QRCODE) continue;
-      std::string bytes(zbar_symbol_get_data(sym), zbar_symbol_get_data_length(sym));
+  if (ZBAR(zbar_scan_image)(scanner, image) > 0) {
+    for (const zbar_symbol_t* sym = ZBAR(zbar_image_first_symbol)(image); sym; sym = ZBAR(zbar_symbol_next)(sym)) {
+      if (ZBAR(zbar_symbol_get_type)(sym) != ZBAR_QRCODE) continue;
+      std::string bytes(ZBAR(zbar_symbol_get_data)(sym), ZBAR(zbar_symbol_get_data_length)(sym));
       if (isUtf8(bytes)) {
         text = std::move(bytes);
       } else {
@@ -81,8 +89,8 @@ std::optional<std::string> decodeGrey(const std::uint8_t* pixels, int width, int
       break;
     }
   }
-  zbar_image_destroy(image);
-  zbar_image_scanner_destroy(scanner);
+  ZBAR(zbar_image_destroy)(image);
+  ZBAR(zbar_image_scanner_destroy)(scanner);
   return text;
 }
 

@@ -12,9 +12,23 @@
 #include <thread>
 #include <vector>
 
+#include "platform/lazy_library.h"
 #include "viewer/utils/log.h"
 
 namespace {
+
+// PortAudio and ALSA (with the sound servers' libraries they pull in) load at the first use
+// of the audio device, not with the program.
+lintel::platform::LazyLibrary& portAudioLibrary() {
+  static lintel::platform::LazyLibrary library("libportaudio.so.2");
+  return library;
+}
+lintel::platform::LazyLibrary& alsaLibrary() {
+  static lintel::platform::LazyLibrary library("libasound.so.2");
+  return library;
+}
+#define PA(name) LINTEL_LAZY_CALL(portAudioLibrary(), name)
+#define ALSA(name) LINTEL_LAZY_CALL(alsaLibrary(), name)
 
 // ---- clock ----
 
@@ -63,10 +77,10 @@ bool portaudio_ready() {
   static bool ready = false;
   std::call_once(once, [] {
     // ALSA reports every card it probes on standard error; the one line we log says enough.
-    snd_lib_error_set_handler(quiet_alsa);
-    PaError err = Pa_Initialize();
+    ALSA(snd_lib_error_set_handler)(quiet_alsa);
+    PaError err = PA(Pa_Initialize)();
     ready = err == paNoError;
-    if (!ready) ELOG_E("portaudio init failed: %s", Pa_GetErrorText(err));
+    if (!ready) ELOG_E("portaudio init failed: %s", PA(Pa_GetErrorText)(err));
   });
   return ready;
 }
@@ -76,16 +90,16 @@ PaStream* portaudio_open(int input_channels, int output_channels, int sample_rat
     *why = "portaudio init failed";
     return nullptr;
   }
-  PaDeviceIndex dev = input_channels ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+  PaDeviceIndex dev = input_channels ? PA(Pa_GetDefaultInputDevice)() : PA(Pa_GetDefaultOutputDevice)();
   if (dev == paNoDevice) {
     *why = "no default device";
     return nullptr;
   }
   PaStream* stream = nullptr;
-  PaError err = Pa_OpenDefaultStream(&stream, input_channels, output_channels, paInt16, sample_rate,
+  PaError err = PA(Pa_OpenDefaultStream)(&stream, input_channels, output_channels, paInt16, sample_rate,
                                      static_cast<unsigned long>(frames), nullptr, nullptr);
   if (err != paNoError) {
-    *why = Pa_GetErrorText(err);
+    *why = PA(Pa_GetErrorText)(err);
     return nullptr;
   }
   return stream;
@@ -230,9 +244,9 @@ void input_portaudio_loop(audio_input_t* q) {
   unsigned long frames = static_cast<unsigned long>(q->buffer_bytes / (2 * q->channels));
   for (size_t i = 0; !load_flag(&q->stopping); i = (i + 1) % q->buffers.size()) {
     uint8_t* buf = q->buffers[i].data();
-    PaError err = Pa_ReadStream(q->pa, buf, frames);
+    PaError err = PA(Pa_ReadStream)(q->pa, buf, frames);
     if (err != paNoError && err != paInputOverflowed) {
-      ELOG_E("audio capture read failed: %s", Pa_GetErrorText(err));
+      ELOG_E("audio capture read failed: %s", PA(Pa_GetErrorText)(err));
       return;
     }
     if (load_flag(&q->stopping)) return;
@@ -291,9 +305,9 @@ int audio_input_start(audio_input_t* q) {
   if (q->running) return 0;
   store_flag(&q->stopping, 0);
   if (q->backend == AUDIO_BACKEND_PORTAUDIO) {
-    PaError err = Pa_StartStream(q->pa);
+    PaError err = PA(Pa_StartStream)(q->pa);
     if (err != paNoError) {
-      ELOG_E("audio capture start failed: %s", Pa_GetErrorText(err));
+      ELOG_E("audio capture start failed: %s", PA(Pa_GetErrorText)(err));
       return -1;
     }
     q->thread = std::thread(input_portaudio_loop, q);
@@ -308,14 +322,14 @@ void audio_input_stop(audio_input_t* q) {
   if (!q || !q->running) return;
   store_flag(&q->stopping, 1);
   if (q->thread.joinable()) q->thread.join();
-  if (q->pa) Pa_StopStream(q->pa);
+  if (q->pa) PA(Pa_StopStream)(q->pa);
   q->running = false;
 }
 
 void audio_input_dispose(audio_input_t* q) {
   if (!q) return;
   audio_input_stop(q);
-  if (q->pa) Pa_CloseStream(q->pa);
+  if (q->pa) PA(Pa_CloseStream)(q->pa);
   if (q->file) fclose(q->file);
   delete q;
 }
@@ -361,8 +375,8 @@ void output_loop(audio_output_t* q) {
       q->pending.erase(q->pending.begin());
     }
     if (q->backend == AUDIO_BACKEND_PORTAUDIO) {
-      PaError err = Pa_WriteStream(q->pa, e.data, static_cast<unsigned long>(e.len / (2 * q->channels)));
-      if (err != paNoError && err != paOutputUnderflowed) ELOG_W("audio play write failed: %s", Pa_GetErrorText(err));
+      PaError err = PA(Pa_WriteStream)(q->pa, e.data, static_cast<unsigned long>(e.len / (2 * q->channels)));
+      if (err != paNoError && err != paOutputUnderflowed) ELOG_W("audio play write failed: %s", PA(Pa_GetErrorText)(err));
     } else {
       // A buffer starts when the previous one ends, or now after a gap.
       struct timespec now;
@@ -425,9 +439,9 @@ int audio_output_start(audio_output_t* q) {
   if (q->running) return 0;
   store_flag(&q->stopping, 0);
   if (q->pa) {
-    PaError err = Pa_StartStream(q->pa);
+    PaError err = PA(Pa_StartStream)(q->pa);
     if (err != paNoError) {
-      ELOG_E("audio play start failed: %s", Pa_GetErrorText(err));
+      ELOG_E("audio play start failed: %s", PA(Pa_GetErrorText)(err));
       return -1;
     }
   }
@@ -456,7 +470,7 @@ void audio_output_stop(audio_output_t* q) {
     q->cond.notify_all();
   }
   if (q->thread.joinable()) q->thread.join();
-  if (q->pa) Pa_AbortStream(q->pa);
+  if (q->pa) PA(Pa_AbortStream)(q->pa);
   std::vector<audio_output_t::Entry> dropped;
   {
     std::lock_guard<std::mutex> lock(q->mutex);
@@ -470,7 +484,7 @@ void audio_output_stop(audio_output_t* q) {
 void audio_output_dispose(audio_output_t* q) {
   if (!q) return;
   audio_output_stop(q);
-  if (q->pa) Pa_CloseStream(q->pa);
+  if (q->pa) PA(Pa_CloseStream)(q->pa);
   if (q->file) fclose(q->file);
   delete q;
 }
