@@ -1,5 +1,7 @@
 #include "platform/ui/application_lifecycle.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QWindowStateChangeEvent>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/log.h"
@@ -192,6 +195,11 @@ int applicationMain(int argc, char** argv, const std::function<std::shared_ptr<A
   // (the hub, the login screen) still cancels or posts its tasks as the application goes.
   std::unique_ptr<QtMainQueue> queue;
   startupTrace("main");
+  // fontconfig reads its configuration (some sixty XML files) the first time a screen sets a
+  // text, which the login screen does at once: it is read on a worker while the application
+  // object and the delegate are made, and the launch waits for it (two first readings at once
+  // would each do the whole work).
+  std::thread fontConfiguration([] { FcInit(); });
   QApplication app(argc, argv);
   QApplication::setApplicationName("lintel");
   startupTrace("application object");
@@ -206,6 +214,7 @@ int applicationMain(int argc, char** argv, const std::function<std::shared_ptr<A
   std::shared_ptr<ApplicationDelegate> delegate = makeDelegate ? makeDelegate() : nullptr;
   lifecycle.setDelegate(delegate.get());
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [&lifecycle] { lifecycle.terminate(); });
+  fontConfiguration.join();
   startupTrace("delegate made");
 
   if (!lifecycle.launch({})) LINTEL_LOGW("app", "the delegate did not finish launching");
