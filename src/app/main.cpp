@@ -17,12 +17,14 @@ int main(int argc, char** argv) {
     // The door viewer's media engine writes to the application's log, at its levels.
     lintel::viewer::sendEngineLinesToLog();
     // Local notifications go to the desktop's notification service where a session bus
-    // offers one; the notice list inside the application works either way.
-    if (DBusNotificationCenter::serviceAvailable()) {
+    // offers one; the notice list inside the application works either way. Nothing is
+    // notified before a login, so the bus is asked once the login window has painted.
+    afterFirstPaint([] {
+      if (!DBusNotificationCenter::serviceAvailable()) return;
       auto center = std::make_shared<DBusNotificationCenter>();
       center->setFireHook([](const LocalNotification& n) { ApplicationLifecycle::shared().deliverLocalNotification(n); });
       setLocalNotificationCenter(center);
-    }
+    });
     auto delegate = std::make_shared<AppDelegate>();
     ::ViewController::connectToApplication(*delegate);
     return delegate;
