@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QThreadPool>
 #include <QWindowStateChangeEvent>
 #include <chrono>
 #include <cstdio>
@@ -202,6 +203,13 @@ int applicationMain(int argc, char** argv, const std::function<std::shared_ptr<A
   std::thread fontConfiguration([] { FcInit(); });
   QApplication app(argc, argv);
   QApplication::setApplicationName("lintel");
+  // Qt spreads large fills and blends over its global thread pool, whose threads are made at
+  // their first use, and the first window's pictures are large: until that window has
+  // painted, one helper thread does (each thread made then slows the start down, more than
+  // it helps); the pool gets its usual size back after the first paint.
+  const int drawingThreads = QThreadPool::globalInstance()->maxThreadCount();
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
+  afterFirstPaint([drawingThreads] { QThreadPool::globalInstance()->setMaxThreadCount(drawingThreads); });
   startupTrace("application object");
   if (const char* trace = startupTraceSetting()) {
     // Marked for the trace even when no task waits for the first paint.
