@@ -15,7 +15,7 @@ out=$(QT_QPA_PLATFORM=offscreen LINTEL_STARTUP_TRACE=quit LINTEL_HOME="$home" LD
 [[ $status == 0 ]] || { echo "$out" | tail -40; fail "the application ended with $status"; }
 grep -q "lintel startup: [0-9.]* ms first paint" <<<"$out" || { echo "$out" | tail -40; fail "no first paint"; }
 grep -q "file=libQt6Widgets.so" <<<"$out" || fail "the loader's list of files was not written"
-for lib in libzbar libportaudio libasound libavcodec libavformat libswscale; do
+for lib in libzbar libportaudio libasound libgsm libspeexdsp libqrencode libminizip libavcodec libavformat libswscale; do
   if grep -q "file=$lib\." <<<"$out"; then
     grep "file=$lib\." <<<"$out" | head -3
     fail "$lib was loaded before the first window"

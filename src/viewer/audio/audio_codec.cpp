@@ -3,9 +3,17 @@
 #include <gsm.h>
 #include <string.h>
 
+#include "platform/lazy_library.h"
 #include "viewer/utils/log.h"
 
 namespace {
+
+// libgsm loads with the first call's codec, not with the program.
+lintel::platform::LazyLibrary& gsmLibrary() {
+  static lintel::platform::LazyLibrary library("libgsm.so.1");
+  return library;
+}
+#define GSM(name) LINTEL_LAZY_CALL(gsmLibrary(), name)
 
 int gsm_control(audio_codec_t*, int) { return 0; }
 
@@ -25,7 +33,7 @@ int gsm_decode_ex(audio_codec_t* codec, const uint8_t* in, int in_len, uint8_t* 
   gsm g = static_cast<gsm>(codec->state);
   for (int i = 0; i < frames; ++i) {
     gsm_signal pcm[GSM_FRAME_SAMPLES];
-    if (gsm_decode(g, const_cast<gsm_byte*>(in + i * GSM_FRAME_BYTES), pcm) != 0) {
+    if (GSM(gsm_decode)(g, const_cast<gsm_byte*>(in + i * GSM_FRAME_BYTES), pcm) != 0) {
       ELOG_E("gsm frame %d cannot be decoded", i);
       return -1;
     }
@@ -48,13 +56,13 @@ int gsm_encode_ex(audio_codec_t* codec, const int16_t* samples, int nsamples, ui
   for (int i = 0; i < frames; ++i) {
     gsm_signal pcm[GSM_FRAME_SAMPLES];
     memcpy(pcm, samples + i * GSM_FRAME_SAMPLES, sizeof pcm);
-    gsm_encode(g, pcm, out + i * GSM_FRAME_BYTES);
+    GSM(gsm_encode)(g, pcm, out + i * GSM_FRAME_BYTES);
   }
   return frames * GSM_FRAME_BYTES;
 }
 
 void gsm_destroy_ex(audio_codec_t* codec) {
-  if (codec->state) gsm_destroy(static_cast<gsm>(codec->state));
+  if (codec->state) GSM(gsm_destroy)(static_cast<gsm>(codec->state));
   codec->state = nullptr;
 }
 
@@ -65,7 +73,7 @@ int audio_factory_codec_create(audio_codec_t* codec, av_codec_id codec_id) {
   memset(codec, 0, sizeof *codec);
   codec->codec_id = codec_id;
   if (codec_id == ENGINE_CODEC_GSM) {
-    gsm g = gsm_create();
+    gsm g = GSM(gsm_create)();
     if (!g) {
       ELOG_E("create gsm codec failed");
       return -1;

@@ -6,12 +6,20 @@
 
 #include <mutex>
 
+#include "platform/lazy_library.h"
 #include "viewer/audio/audio_device.h"
 #include "viewer/rtp/rtp.h"
 #include "viewer/utils/log.h"
 #include "viewer/utils/ref_pool.h"
 
 namespace {
+
+// The speex preprocessor loads with the first call's audio, not with the program.
+lintel::platform::LazyLibrary& speexLibrary() {
+  static lintel::platform::LazyLibrary library("libspeexdsp.so.1");
+  return library;
+}
+#define SPEEX(name) LINTEL_LAZY_CALL(speexLibrary(), name)
 
 // ---- preprocessor (process-wide) ----
 
@@ -23,14 +31,14 @@ SpeexPreprocessState* g_preprocess = nullptr;
 void preprocess_create_once() {
   std::lock_guard<std::mutex> lock(g_preprocess_mutex);
   if (g_preprocess) return;
-  g_preprocess = speex_preprocess_state_init(AUDIO_PREPROCESS_FRAME, 8000);
+  g_preprocess = SPEEX(speex_preprocess_state_init)(AUDIO_PREPROCESS_FRAME, 8000);
   if (!g_preprocess) return;
   int on = 1, suppress = -25, start = 80, cont = 65;
-  speex_preprocess_ctl(g_preprocess, SPEEX_PREPROCESS_SET_DENOISE, &on);
-  speex_preprocess_ctl(g_preprocess, SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &suppress);
-  speex_preprocess_ctl(g_preprocess, SPEEX_PREPROCESS_SET_VAD, &on);
-  speex_preprocess_ctl(g_preprocess, SPEEX_PREPROCESS_SET_PROB_START, &start);
-  speex_preprocess_ctl(g_preprocess, SPEEX_PREPROCESS_SET_PROB_CONTINUE, &cont);
+  SPEEX(speex_preprocess_ctl)(g_preprocess, SPEEX_PREPROCESS_SET_DENOISE, &on);
+  SPEEX(speex_preprocess_ctl)(g_preprocess, SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &suppress);
+  SPEEX(speex_preprocess_ctl)(g_preprocess, SPEEX_PREPROCESS_SET_VAD, &on);
+  SPEEX(speex_preprocess_ctl)(g_preprocess, SPEEX_PREPROCESS_SET_PROB_START, &start);
+  SPEEX(speex_preprocess_ctl)(g_preprocess, SPEEX_PREPROCESS_SET_PROB_CONTINUE, &cont);
 }
 
 // Cleans whole frames in place; a frame without speech becomes zeros.
@@ -38,7 +46,7 @@ void preprocess_frames(int16_t* samples, int nsamples) {
   std::lock_guard<std::mutex> lock(g_preprocess_mutex);
   if (!g_preprocess) return;
   for (int at = 0; at + AUDIO_PREPROCESS_FRAME <= nsamples; at += AUDIO_PREPROCESS_FRAME) {
-    if (speex_preprocess_run(g_preprocess, samples + at) == 0)
+    if (SPEEX(speex_preprocess_run)(g_preprocess, samples + at) == 0)
       memset(samples + at, 0, AUDIO_PREPROCESS_FRAME * sizeof(int16_t));
   }
 }

@@ -20,6 +20,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "app/ViewExtensions.h"
+#include "platform/lazy_library.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
@@ -30,6 +31,14 @@
 using namespace lintel::platform;
 
 namespace {
+
+// minizip loads with the first archive opened, not with the program.
+lintel::platform::LazyLibrary& minizipLibrary() {
+  static lintel::platform::LazyLibrary library("libminizip.so.1");
+  return library;
+}
+#define MINIZIP(name) LINTEL_LAZY_CALL(minizipLibrary(), name)
+
 constexpr const char* kTag = "pictures";
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
@@ -316,23 +325,23 @@ std::optional<QString> PicShowController::unZipWithPath(const QString& zipPath, 
     else
       QFile::remove(entry.filePath());
   }
-  unzFile zip = unzOpen64(QFile::encodeName(zipPath).constData());
+  unzFile zip = MINIZIP(unzOpen64)(QFile::encodeName(zipPath).constData());
   if (!zip) {
     LINTEL_LOGW(kTag, "not a zip archive: %s", zipPath.toUtf8().constData());
     return std::nullopt;
   }
   bool damaged = false;
   int entries = 0;
-  for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+  for (int rc = MINIZIP(unzGoToFirstFile)(zip); rc == UNZ_OK; rc = MINIZIP(unzGoToNextFile)(zip)) {
     if (!stillWanted()) {
       LINTEL_LOGI(kTag, "archive %s no longer wanted: unpacking stopped", zipPath.toUtf8().constData());
-      unzClose(zip);
+      MINIZIP(unzClose)(zip);
       return std::nullopt;
     }
     char name[1024];
     unz_file_info64 info;
     // One byte kept for the terminator: the reader leaves a name that fills the buffer unended.
-    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    if (MINIZIP(unzGetCurrentFileInfo64)(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
       damaged = true;
       break;
     }
@@ -355,27 +364,27 @@ std::optional<QString> PicShowController::unZipWithPath(const QString& zipPath, 
       continue;
     }
     QDir().mkpath(QFileInfo(*target).path());
-    if (unzOpenCurrentFile(zip) != UNZ_OK) {
+    if (MINIZIP(unzOpenCurrentFile)(zip) != UNZ_OK) {
       damaged = true;
       break;
     }
     QFile out(*target);
     if (!out.open(QIODevice::WriteOnly)) {
-      unzCloseCurrentFile(zip);
+      MINIZIP(unzCloseCurrentFile)(zip);
       continue;
     }
     char buffer[16384];
     int n = 0;
-    while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) out.write(buffer, n);
+    while ((n = MINIZIP(unzReadCurrentFile)(zip, buffer, sizeof buffer)) > 0) out.write(buffer, n);
     out.close();
-    if (n < 0 || unzCloseCurrentFile(zip) != UNZ_OK) {
+    if (n < 0 || MINIZIP(unzCloseCurrentFile)(zip) != UNZ_OK) {
       LINTEL_LOGW(kTag, "zip entry \"%s\" is damaged", name);
       QFile::remove(*target);
       damaged = true;
       break;
     }
   }
-  unzClose(zip);
+  MINIZIP(unzClose)(zip);
   if (damaged || entries == 0) {
     LINTEL_LOGW(kTag, "archive %s is damaged or empty", zipPath.toUtf8().constData());
     return std::nullopt;

@@ -6,12 +6,23 @@
 #include <QPainterPath>
 #include <memory>
 
+#include "platform/lazy_library.h"
+
+namespace {
+// libqrencode loads with the first code drawn, not with the program.
+lintel::platform::LazyLibrary& qrencodeLibrary() {
+  static lintel::platform::LazyLibrary library("libqrencode.so.4");
+  return library;
+}
+}  // namespace
+#define QRENCODE(name) LINTEL_LAZY_CALL(qrencodeLibrary(), name)
+
 QImage QRCodeGenerator::qrImageForString(const QString& text, double imageSize) {
   if (text.isEmpty()) return QImage();
   if (!(imageSize >= 1.0 && imageSize <= 8192.0)) return QImage();
   const QByteArray utf8 = text.toUtf8();
   std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-      QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_L, QR_MODE_8, 1), &QRcode_free);
+      QRENCODE(QRcode_encodeString)(utf8.constData(), 0, QR_ECLEVEL_L, QR_MODE_8, 1), QRENCODE(QRcode_free));
   if (!code) return QImage();
   const int side = static_cast<int>(static_cast<unsigned>(imageSize));
   QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
