@@ -2,34 +2,18 @@
 // calls from several threads at once open it once and all reach the real functions; a library
 // or function that is not there ends the program with a message naming it.
 #include <gtest/gtest.h>
-#include <link.h>
 #include <zlib.h>
 
-#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "platform/lazy_library.h"
+#include "support/mapped_libraries.h"
 
 namespace {
 
 using lintel::platform::LazyLibrary;
-
-// Whether a library whose path holds `part` is mapped into the process.
-bool mapped(const char* part) {
-  struct Search {
-    const char* part;
-    bool found = false;
-  } search{part};
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* data) {
-        auto* s = static_cast<Search*>(data);
-        if (info->dlpi_name && std::strstr(info->dlpi_name, s->part)) s->found = true;
-        return 0;
-      },
-      &search);
-  return search.found;
-}
+using lintel::testing::mapped;
 
 // zlib stands in for the libraries the program defers: this test program does not link it.
 LazyLibrary& zlib() {

@@ -2,12 +2,10 @@
 // log callback set before stays unloaded and is FFmpeg's once it loads; first calls from
 // several threads at once load it once and all get the real functions.
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,25 +16,12 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "support/mapped_libraries.h"
 #include "viewer/ffmpeg/ffmpeg_loader.h"
 
 namespace {
 
-// Whether a library whose path holds `part` is mapped into the process.
-bool mapped(const char* part) {
-  struct Search {
-    const char* part;
-    bool found = false;
-  } search{part};
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* data) {
-        auto* s = static_cast<Search*>(data);
-        if (info->dlpi_name && std::strstr(info->dlpi_name, s->part)) s->found = true;
-        return 0;
-      },
-      &search);
-  return search.found;
-}
+using lintel::testing::mapped;
 
 std::mutex g_linesMutex;
 std::vector<std::string> g_lines;
