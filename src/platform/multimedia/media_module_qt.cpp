@@ -55,7 +55,7 @@ class QtCamera final : public Camera {
     QObject::connect(sink, &QVideoSink::videoFrameChanged, sink, [state](const QVideoFrame& videoFrame) {
       if (!state->active) return;
       auto frame = state->frame;  // it may destroy the camera
-      frame(videoFrame.toImage());
+      if (frame) frame(videoFrame.toImage());
     });
     camera_->start();  // the last use of this: an error may destroy it
   }
@@ -71,7 +71,7 @@ class QtCamera final : public Camera {
       if (!state->active) return;
       auto taken = state->frame;
       stop();
-      taken(image);
+      if (taken) taken(image);
     });
     QObject::connect(capture, &QImageCapture::errorOccurred, capture,
                      [this, state](int, QImageCapture::Error, const QString& message) {
