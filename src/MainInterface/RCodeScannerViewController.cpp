@@ -1,12 +1,6 @@
 #include "MainInterface/RCodeScannerViewController.h"
 
-#include <QCamera>
-#include <QCameraDevice>
 #include <QFileDialog>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include "MainInterface/QRCodeReader.h"
 #include "platform/log.h"
@@ -150,38 +144,29 @@ void RCodeScannerViewController::animation1() {
 
 bool RCodeScannerViewController::setupCamera() {
   if (!cameraAllowed()) return false;
-  const QCameraDevice device = QMediaDevices::defaultVideoInput();
-  if (device.isNull()) {
+  auto* media = ui::media::module();
+  camera_ = media ? media->createCamera() : nullptr;
+  if (!camera_) {
     LINTEL_LOGI(kTag, "no camera");
     return false;
   }
-  session_ = std::make_unique<QMediaCaptureSession>();
-  camera_ = std::make_unique<QCamera>(device);
-  sink_ = std::make_unique<QVideoSink>();
-  session_->setCamera(camera_.get());
-  session_->setVideoSink(sink_.get());
-  QPointer<RCodeScannerViewController> self(this);
-  connect(sink_.get(), &QVideoSink::videoFrameChanged, this, [self](const QVideoFrame& frame) {
-    if (self && !self->finished_) self->processFrame(frame.toImage());
-  });
-  connect(camera_.get(), &QCamera::errorOccurred, this, [self](QCamera::Error, const QString& message) {
-    if (!self) return;
-    LINTEL_LOGW(kTag, "camera failed: %s", message.toUtf8().constData());
-    self->stopCapture();
-    self->showNoCamera();
-  });
-  camera_->start();
+  // The camera stops with the scanner (stopCapture, the destructor): its callbacks never
+  // outlive it.
+  camera_->start(
+      [this](const QImage& frame) {
+        if (!finished_) processFrame(frame);
+      },
+      [this](const QString& message) {
+        LINTEL_LOGW(kTag, "camera failed: %s", message.toUtf8().constData());
+        stopCapture();
+        showNoCamera();
+      });
   return true;
 }
 
 void RCodeScannerViewController::stopCapture() {
-  if (camera_) camera_->stop();
-  if (sink_) sink_->disconnect(this);
-  if (camera_) camera_->disconnect(this);
-  // Deleted later: this may run inside one of their signals.
-  if (sink_) sink_.release()->deleteLater();
-  if (camera_) camera_.release()->deleteLater();
-  if (session_) session_.release()->deleteLater();
+  // The camera may be the caller (a frame or an error): it allows its end inside them.
+  camera_.reset();
 }
 
 void RCodeScannerViewController::showNoCamera() {

@@ -2,10 +2,11 @@
 //
 // It shows "setRCodeInRect" in green, the frame picture "pick_bg" (300 x 300) with a scan line
 // sweeping inside it, the camera's picture within the frame, and a "cancel" button. Camera
-// frames come through Qt Multimedia and are read with zbar (QRCodeReader.h); the first code
+// frames come from the media module (platform/ui/media_module.h, Qt Multimedia, loaded when
+// the scanner first asks for a camera) and are read with zbar (QRCodeReader.h); the first code
 // found ends the scan: the camera stops, the delegate hears the text and the scanner leaves.
 //
-// Without a camera (none present, or it fails) the screen says so ("noCamera") and offers a
+// Without a camera (none present, no media module, or it fails) the screen says so ("noCamera") and offers a
 // button ("pictureBtn", "choosePicture") that reads a picture file instead, the same way; a
 // picture without a code reports no text. The cancel button ends the scan without a result.
 // The scanner keeps portrait and does not rotate.
@@ -20,13 +21,9 @@
 
 #include "platform/queues.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/media_module.h"
 #include "platform/ui/ui_types.h"
 #include "platform/ui/view_controller.h"
-
-class QCamera;
-class QMediaCaptureSession;
-class QVideoSink;
-class QVideoFrame;
 
 // Hears the scanned text (nullopt when a read found none), on the main thread.
 class IOS7AndLaterRCodeDelegate {
@@ -97,8 +94,6 @@ class RCodeScannerViewController : public lintel::platform::ViewController {
   lintel::platform::TaskId timer_ = 0;
   lintel::platform::MainQueue* timerQueue_ = nullptr;
   lintel::platform::TimePoint lastDecode_{};
-  std::unique_ptr<QMediaCaptureSession> session_;
-  std::unique_ptr<QCamera> camera_;
-  std::unique_ptr<QVideoSink> sink_;
+  std::unique_ptr<lintel::platform::media::Camera> camera_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSoundEffect>
-#include <QUrl>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -11,13 +9,14 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/ui/media_module.h"
 
 namespace lintel::platform {
 namespace {
 
 struct Sound {
   QString path;
-  std::unique_ptr<QSoundEffect> effect;
+  std::unique_ptr<media::SoundEffect> effect;
 };
 
 std::map<std::uint32_t, Sound>& sounds() {
@@ -69,6 +68,10 @@ void playSystemSound(std::uint32_t id) {
   ++plays;
   played().push_back(QFileInfo(it->second.path).completeBaseName());
   if (!it->second.effect) {
+    // The player comes from the media module, loaded at the first sound; without it the sound
+    // is recorded but not played, and its completion does not run.
+    media::Module* players = media::module();
+    if (!players) return;
     // The players go with the application object, not after it in static destruction
     // (where the audio back end has already gone and freeing them corrupts the heap).
     static bool cleanupAdded = false;
@@ -78,12 +81,11 @@ void playSystemSound(std::uint32_t id) {
         for (auto& [soundId, sound] : sounds()) sound.effect.reset();
       });
     }
-    it->second.effect = std::make_unique<QSoundEffect>();
-    it->second.effect->setSource(QUrl::fromLocalFile(it->second.path));
-    QObject::connect(it->second.effect.get(), &QSoundEffect::playingChanged, it->second.effect.get(),
-                     [id, effect = it->second.effect.get()] {
-                       if (!effect->isPlaying()) runCompletion(id);
-                     });
+    it->second.effect = players->createSoundEffect();
+    it->second.effect->setSource(it->second.path);
+    it->second.effect->setPlayingChanged([id](bool playing) {
+      if (!playing) runCompletion(id);
+    });
   }
   it->second.effect->play();
 }
@@ -95,9 +97,8 @@ void finishSystemSoundLoads(std::chrono::milliseconds timeout) {
     for (auto& [soundId, sound] : sounds()) {
       if (!sound.effect) continue;
       // Only the players' own events (the loader's queued answers) run here.
-      QCoreApplication::sendPostedEvents(sound.effect.get(), 0);
-      for (QObject* part : sound.effect->findChildren<QObject*>()) QCoreApplication::sendPostedEvents(part, 0);
-      if (sound.effect->status() == QSoundEffect::Loading) loading = true;
+      sound.effect->deliverPostedEvents();
+      if (sound.effect->isLoading()) loading = true;
     }
     if (!loading) return;
     if (std::chrono::steady_clock::now() >= deadline) {

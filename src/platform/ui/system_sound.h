@@ -1,6 +1,8 @@
 // System sounds: a short sound file registered once and played by id (WAV files through Qt
-// Multimedia), and the vibration (kSystemSoundVibrate), which a desktop does not have (it
-// logs a line).
+// Multimedia, in the media module that the first played sound loads: media_module.h), and the
+// vibration (kSystemSoundVibrate), which a desktop does not have (it logs a line). Where the
+// media module cannot be loaded, a sound is recorded as played but not heard, and its
+// completion does not run.
 //
 // Each sound id may carry one completion, run on the main thread when a play of that sound
 // has finished; registering a new one replaces the old. The vibration "finishes" at once: its

@@ -1,14 +1,10 @@
 #include "MainInterface/DetailViewControllers/Device/PicturePicker.h"
 
 #include <QBuffer>
-#include <QCamera>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageCapture>
 #include <QImageReader>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPainter>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -16,18 +12,21 @@
 #include "app/ZqDefaultViewController.h"
 #include "platform/log.h"
 #include "platform/ui/application.h"
+#include "platform/ui/media_module.h"
 #include "platform/ui/window.h"
 
 namespace {
 
 constexpr char kImageMediaType[] = "public.image";
 
-// The file chooser in place of the photo library, and the default camera.
+// The file chooser in place of the photo library, and the default camera (through the media
+// module, loaded when the camera is first asked for; without it there is no camera).
 class SystemPicturePicker : public PicturePicker {
  public:
   bool isSourceTypeAvailable(Source source) const override {
     if (source == Source::PhotoLibrary) return true;
-    return !QMediaDevices::videoInputs().isEmpty();
+    auto* media = lintel::platform::media::module();
+    return media && media->hasDefaultCamera();
   }
 
   void present(Source source, ZqDefaultViewController*, Picked picked, Cancelled cancelled) override {
@@ -61,31 +60,22 @@ class SystemPicturePicker : public PicturePicker {
   }
 
   // One picture from the default camera, once it is ready.
+  // The camera lives until one of its callbacks has run (they hold it; it lets them go then).
   static void takePhoto(Picked picked, Cancelled cancelled) {
-    auto* session = new QMediaCaptureSession;
-    auto* camera = new QCamera(QMediaDevices::defaultVideoInput(), session);
-    auto* capture = new QImageCapture(session);
-    session->setCamera(camera);
-    session->setImageCapture(capture);
-    auto finish = [session, camera] {
-      camera->stop();
-      session->deleteLater();
-    };
-    QObject::connect(capture, &QImageCapture::readyForCaptureChanged, session, [capture](bool ready) {
-      if (ready) capture->capture();
-    });
-    QObject::connect(capture, &QImageCapture::imageCaptured, session, [picked, finish](int, const QImage& image) {
-      finish();
-      picked(PickedMedia{kImageMediaType, image, ImageOrientation::Up});
-    });
-    auto failed = [cancelled, finish] {
-      LINTEL_LOGW("picture", "the camera gave no picture");
-      finish();
+    auto* media = lintel::platform::media::module();
+    std::shared_ptr<lintel::platform::media::Camera> camera = media ? media->createCamera() : nullptr;
+    if (!camera) {
+      LINTEL_LOGW("picture", "no camera");
       if (cancelled) cancelled();
-    };
-    QObject::connect(capture, &QImageCapture::errorOccurred, session, failed);
-    QObject::connect(camera, &QCamera::errorOccurred, session, failed);
-    camera->start();
+      return;
+    }
+    auto* raw = camera.get();
+    raw->takePicture(
+        [picked, camera](const QImage& image) { picked(PickedMedia{kImageMediaType, image, ImageOrientation::Up}); },
+        [cancelled, camera](const QString& message) {
+          LINTEL_LOGW("picture", "the camera gave no picture: %s", message.toUtf8().constData());
+          if (cancelled) cancelled();
+        });
   }
 };
 
