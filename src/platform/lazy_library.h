@@ -16,7 +16,7 @@ namespace lintel::platform {
 class LazyLibrary {
  public:
   // `soname` as the dynamic loader finds it ("libzbar.so.0").
-  explicit LazyLibrary(const char* soname) : soname_(soname) {}
+  constexpr explicit LazyLibrary(const char* soname) : soname_(soname) {}
   LazyLibrary(const LazyLibrary&) = delete;
   LazyLibrary& operator=(const LazyLibrary&) = delete;
 

@@ -1,11 +1,7 @@
 #include "viewer/ffmpeg/ffmpeg_loader.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 extern "C" {
@@ -20,6 +16,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/lazy_library.h"
+
 namespace lintel::viewer::ffmpeg {
 namespace {
 
@@ -27,7 +25,7 @@ enum Library { kAvutil, kAvcodec, kAvformat, kSwscale, kSwresample, kLibraries }
 
 #define LINTEL_FFMPEG_SONAME(lib, major) "lib" lib ".so." AV_STRINGIFY(major)
 // In the order of their dependencies.
-const char* const kSonames[kLibraries] = {
+constexpr const char* kSonames[kLibraries] = {
     LINTEL_FFMPEG_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR),
     LINTEL_FFMPEG_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
     LINTEL_FFMPEG_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR),
@@ -39,21 +37,15 @@ using LogCallback = void (*)(void*, int, const char*, va_list);
 
 std::mutex g_mutex;
 std::atomic<bool> g_loaded{false};
-void* g_handles[kLibraries] = {};
+// Constant-initialised: no order of static initialisation to rely on.
+constinit platform::LazyLibrary g_libraries[kLibraries] = {
+    platform::LazyLibrary(kSonames[kAvutil]),  platform::LazyLibrary(kSonames[kAvcodec]),
+    platform::LazyLibrary(kSonames[kAvformat]), platform::LazyLibrary(kSonames[kSwscale]),
+    platform::LazyLibrary(kSonames[kSwresample]),
+};
 // The log callback set before the load.
 bool g_logCallbackSet = false;
 LogCallback g_logCallback = nullptr;
-
-[[noreturn]] void fail(const char* what, const char* name) {
-  std::fprintf(stderr, "lintel: cannot load %s %s: %s\n", what, name, dlerror());
-  std::abort();
-}
-
-void* resolveIn(void* handle, const char* name) {
-  void* address = dlsym(handle, name);
-  if (!address) fail("the FFmpeg function", name);
-  return address;
-}
 
 }  // namespace
 
@@ -61,12 +53,9 @@ void load() {
   if (g_loaded.load(std::memory_order_acquire)) return;
   std::lock_guard lock(g_mutex);
   if (g_loaded.load(std::memory_order_relaxed)) return;
-  for (int i = 0; i < kLibraries; ++i) {
-    g_handles[i] = dlopen(kSonames[i], RTLD_NOW | RTLD_LOCAL);
-    if (!g_handles[i]) fail("the FFmpeg library", kSonames[i]);
-  }
+  for (platform::LazyLibrary& library : g_libraries) library.load();
   if (g_logCallbackSet) {
-    reinterpret_cast<void (*)(LogCallback)>(resolveIn(g_handles[kAvutil], "av_log_set_callback"))(g_logCallback);
+    reinterpret_cast<void (*)(LogCallback)>(g_libraries[kAvutil].symbol("av_log_set_callback"))(g_logCallback);
   }
   g_loaded.store(true, std::memory_order_release);
 }
@@ -75,10 +64,11 @@ bool loaded() { return g_loaded.load(std::memory_order_acquire); }
 
 namespace {
 
-// The address of `name` in one of the libraries, loading them first.
+// The address of `name` in one of the libraries, loading them all first (the log callback
+// reaches FFmpeg before any other of its functions runs).
 void* symbol(Library library, const char* name) {
   load();
-  return resolveIn(g_handles[library], name);
+  return g_libraries[library].symbol(name);
 }
 
 }  // namespace
