@@ -2,13 +2,13 @@
 
 #include <QFile>
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/folders.h"
 #include "platform/log.h"
 
 namespace lintel::platform::media {
@@ -21,16 +21,6 @@ std::atomic<Module*> g_module{nullptr};
 bool g_tried = false;  // under g_mutex
 std::string g_path;    // set for tests, under g_mutex
 
-// The folder of the running executable, with its final slash; empty when unknown.
-std::string executableFolder() {
-  std::string buffer(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return {};
-  buffer.resize(static_cast<std::size_t>(n));
-  const auto slash = buffer.rfind('/');
-  return slash == std::string::npos ? std::string() : buffer.substr(0, slash + 1);
-}
-
 // Where to look for the module, in order.
 std::vector<std::string> candidates() {
   if (!g_path.empty()) return {g_path};
@@ -38,8 +28,9 @@ std::vector<std::string> candidates() {
 #ifdef LINTEL_MEDIA_MODULE
   paths.emplace_back(LINTEL_MEDIA_MODULE);
 #endif
-  const std::string folder = executableFolder();
-  if (!folder.empty()) paths.push_back(folder + kModuleFileName);
+  // Beside the executable, when its folder is known (not the working folder).
+  const std::string folder = executableDirectory();
+  if (folder != ".") paths.push_back(folder + "/" + kModuleFileName);
   return paths;
 }
 
@@ -59,6 +50,7 @@ Module* load() {
     Module* loaded = entry ? entry(kInterfaceVersion) : nullptr;
     if (!loaded) {
       failures += "; " + path + ": no entry point of interface version " + std::to_string(kInterfaceVersion);
+      ::dlclose(handle);  // nothing of it was made
       continue;
     }
     LINTEL_LOGD(kTag, "loaded %s", path.c_str());
