@@ -275,7 +275,7 @@ void PicShowController::loadArchive(const QUrl& url) {
 }
 
 void PicShowController::unpackArchive() {
-  if (!shown_ || !archiveReady_ || unpacking_ || !pictures_.isEmpty()) return;
+  if (!shown_ || !archiveReady_ || unpacking_ || !imageUrlArray_.isEmpty()) return;
   unpacking_ = true;
   std::weak_ptr<bool> alive = alive_;
   QPointer<PicShowController> self(this);
@@ -407,7 +407,7 @@ void PicShowController::loadViewWithArray(const QStringList& pictures, int first
   const int w = Application::sharedApplication().mainScreenShorterSide();
   const int h = Application::sharedApplication().mainScreenLongerSide();
   releaseAllPages();
-  pictures_ = pictures;
+  imageUrlArray_ = pictures;
   content_->resize(w * int(pictures.size()), h);
   mPage_ = firstPage - 1;
   mScrollView_->horizontalScrollBar()->setRange(0, std::max(0, w * int(pictures.size()) - mScrollView_->viewport()->width()));
@@ -479,7 +479,7 @@ void PicShowController::buildPage(int index) {
                       int(std::ceil(view->pictureFrame().height() * most)));
   std::weak_ptr<bool> alive = alive_;
   QPointer<PicShowController> self(this);
-  dispatchGlobal([self, alive, index, ticket = built.ticket, wanted = built.wanted, path = pictures_.value(index),
+  dispatchGlobal([self, alive, index, ticket = built.ticket, wanted = built.wanted, path = imageUrlArray_.value(index),
                   largest] {
     if (!wanted->load()) return;  // let go before its turn came
     QImage picture = decodePicture(path, largest);
@@ -508,7 +508,7 @@ void PicShowController::loadUrlPage(int index, bool retried) {
   QPointer<PicShowController> self(this);
   ZoomPage* view = page(index);
   if (!view) return;
-  ImageDownloadCache::shared().setImage(view->pictureView(), QUrl(pictures_.value(index)), QString(),
+  ImageDownloadCache::shared().setImage(view->pictureView(), QUrl(imageUrlArray_.value(index)), QString(),
                                         ImageDownloadCache::RetryFailed, [self, index, retried](const QImage&, bool ok) {
                                           if (!self) return;
                                           if (ok) {
@@ -527,8 +527,8 @@ QString PicShowController::counterText() const { return acountLabel_ ? acountLab
 
 void PicShowController::scrollViewDidScroll() {
   const int w = Application::sharedApplication().mainScreenShorterSide();
-  if (w <= 0 || pictures_.isEmpty()) return;
-  acountLabel_->setText(QStringLiteral("%1/%2").arg(contentOffset() / w + 1).arg(pictures_.size()));
+  if (w <= 0 || imageUrlArray_.isEmpty()) return;
+  acountLabel_->setText(QStringLiteral("%1/%2").arg(contentOffset() / w + 1).arg(imageUrlArray_.size()));
   // The pages stay as they are while the pager moves (a drag reaches the neighbours, which are
   // built; a page shown under a finger would take the drag from the pager): they follow the
   // page it comes to rest on.

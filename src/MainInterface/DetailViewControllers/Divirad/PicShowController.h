@@ -110,7 +110,7 @@ class PicShowController : public ZqDefaultViewController {
   QString counterText() const;
   QScrollArea* scrollView() const { return mScrollView_; }
   // The number of pages (one per picture).
-  int pageCount() const { return int(pictures_.size()); }
+  int pageCount() const { return int(imageUrlArray_.size()); }
   // The 0-based page while it is built (the page on show or a neighbour), else null.
   ZoomPage* page(int index) const;
   // The pages built now, in page order.
@@ -143,14 +143,13 @@ class PicShowController : public ZqDefaultViewController {
   QScrollArea* mScrollView_ = nullptr;
   QWidget* content_ = nullptr;
   lintel::platform::Label* acountLabel_ = nullptr;
-  // The pictures the pages show, and the pages built now by index: each with the ticket its
-  // picture was asked under and whether the worker's decoding is still wanted.
+  // The pages built now by index (of imageUrlArray_, the pictures they show): each with the
+  // ticket its picture was asked under and whether the worker's decoding is still wanted.
   struct BuiltPage {
     ZoomPage* view = nullptr;
     std::uint64_t ticket = 0;
     std::shared_ptr<std::atomic<bool>> wanted;
   };
-  QStringList pictures_;
   std::map<int, BuiltPage> built_;
   std::uint64_t tickets_ = 0;
   bool failed_ = false;
