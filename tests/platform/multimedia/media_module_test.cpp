@@ -24,6 +24,7 @@
 #include "platform/strings.h"
 #include "platform/ui/media_module.h"
 #include "platform/ui/system_sound.h"
+#include "support/mapped_libraries.h"
 #include "support/patience.h"
 #include "support/ui_test.h"
 
@@ -32,18 +33,10 @@ using namespace lintel::platform;
 
 namespace {
 
-// Whether a file whose name holds `name` is mapped into this process.
-bool mapped(const QString& name) {
-  QFile maps("/proc/self/maps");
-  if (!maps.open(QIODevice::ReadOnly)) {
-    ADD_FAILURE() << "cannot read /proc/self/maps";
-    return false;
-  }
-  return QString::fromLocal8Bit(maps.readAll()).contains(name);
-}
+using lintel::testing::mapped;
 
-const QString kMultimedia = "libQt6Multimedia.so";
-const QString kModule = media::kModuleFileName;
+constexpr char kMultimedia[] = "libQt6Multimedia.so";
+constexpr const char* kModule = media::kModuleFileName;
 
 // The lines logged under `tag` while it lives.
 class LogLines {
