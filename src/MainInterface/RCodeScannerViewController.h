@@ -6,10 +6,10 @@
 // the scanner first asks for a camera) and are read with zbar (QRCodeReader.h); the first code
 // found ends the scan: the camera stops, the delegate hears the text and the scanner leaves.
 //
-// Without a camera (none present, no media module, or it fails) the screen says so ("noCamera") and offers a
-// button ("pictureBtn", "choosePicture") that reads a picture file instead, the same way; a
-// picture without a code reports no text. The cancel button ends the scan without a result.
-// The scanner keeps portrait and does not rotate.
+// Without a camera (none present, no media module, or it fails) the screen says so
+// ("noCamera") and offers a button ("pictureBtn", "choosePicture") that reads a picture file
+// instead, the same way; a picture without a code reports no text. The cancel button ends the
+// scan without a result. The scanner keeps portrait and does not rotate.
 #pragma once
 
 #include <QImage>

@@ -85,7 +85,8 @@ int display_planes_check(const display_planes_t* planes);
 // Draws the picture into a target of `dst_width` x `dst_height` pixels in `format` (rows top
 // to bottom, `dst_stride` bytes apart) through the quad: every target pixel takes the texture
 // coordinate at its centre, sampled linearly from each plane, with the sample positions
-// clamped to the picture's own columns and rows. 0, or -1 for planes that fail display_planes_check, a quad
-// that is not a rectangle, a target that is empty or too small, or a format not known.
+// clamped to the picture's own columns and rows. 0, or -1 for planes that fail
+// display_planes_check, a quad that is not a rectangle, a target that is empty or too small,
+// or a format not known.
 int display_draw_quad(const display_planes_t* planes, const float positions[8], const float texcoords[8],
                       uint8_t* dst, int dst_width, int dst_height, int dst_stride, display_pixel_format_e format);
