@@ -110,6 +110,15 @@ QFont Label::fittedFont() const {
   return f;
 }
 
+QString Label::drawnText() const {
+  const bool plainLine = lines_ == 1 && !wordWrap() && textFormat() != Qt::RichText && !(textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
+  if (!plainLine) return text();
+  // What fits by its advance is drawn whole (elidedText would cut an exact fit).
+  const QFontMetrics fm(fittedFont());
+  const int room = contentsRect().width();
+  return fm.horizontalAdvance(text()) <= room ? text() : fm.elidedText(text(), elide_, room);
+}
+
 void Label::paintEvent(QPaintEvent* e) {
   // One line of plain text that does not fit ends in an ellipsis, as on the phone platform;
   // everything else is QLabel's.
@@ -127,12 +136,7 @@ void Label::paintEvent(QPaintEvent* e) {
   p.setFont(f);
   p.setPen(textColor());
   if (lines_ == 1) {
-    // What fits by its advance is drawn whole (elidedText would cut an exact fit).
-    const QFontMetrics fm(f);
-    const QString t = fm.horizontalAdvance(text()) <= contentsRect().width()
-                          ? text()
-                          : fm.elidedText(text(), Qt::ElideRight, contentsRect().width());
-    p.drawText(contentsRect(), int(alignment()), t);
+    p.drawText(contentsRect(), int(alignment()), drawnText());
   } else {
     p.drawText(contentsRect(), int(alignment()) | Qt::TextWordWrap, text());
   }
@@ -209,6 +213,19 @@ QString Button::title(ControlState s) const {
   return it == titles_.end() ? QString() : it->second;
 }
 QString Button::currentTitle() const { return forState(titles_, QString()); }
+
+QString Button::drawnTitle() const {
+  const QString t = currentTitle();
+  if (t.isEmpty()) return t;
+  const QRectF tr = titleRectForContentRect(contentRectForBounds(QRectF(rect())));
+  return QFontMetrics(titleFont()).elidedText(t, titleElide_, int(std::ceil(tr.width())) + 1);
+}
+
+QColor Button::drawnTitleColor() const {
+  QColor c = forState(colors_, QColor(Qt::black));
+  if (isDown() && colors_.find(StateHighlighted) == colors_.end()) c.setAlphaF(0.4f);
+  return c;
+}
 void Button::setTitleColor(QColor c, ControlState s) {
   colors_[s] = c;
   update();
@@ -359,12 +376,9 @@ void Button::paintEvent(QPaintEvent*) {
   QString t = currentTitle();
   if (!t.isEmpty()) {
     QRectF tr = titleRectForContentRect(content);
-    QColor c = forState(colors_, QColor(Qt::black));
-    if (isDown() && colors_.find(StateHighlighted) == colors_.end()) c.setAlphaF(0.4f);
-    QFont f = titleFont();
-    p.setFont(f);
-    p.setPen(c);
-    QString shown = QFontMetrics(f).elidedText(t, Qt::ElideRight, int(std::ceil(tr.width())) + 1);
+    p.setFont(titleFont());
+    p.setPen(drawnTitleColor());
+    const QString shown = drawnTitle();
     int align = Qt::AlignVCenter | (hAlign_ == AlignLeft ? Qt::AlignLeft : hAlign_ == AlignRight ? Qt::AlignRight : Qt::AlignHCenter);
     p.drawText(tr.adjusted(-1, 0, 1, 0), align, shown);
   }

@@ -82,6 +82,17 @@ class Label : public QLabel {
   bool adjustsFontSizeToFitWidth() const { return adjusts_; }
   // The font the label would draw with at its current width (shrunk when adjusting).
   QFont fittedFont() const;
+  // Where one line that does not fit loses characters: at its end (default, the system's own
+  // texts are laid out to fit) or in its middle (names from the user or a peer, so that both
+  // ends of two similar names stay apart).
+  void setLineBreakMode(Qt::TextElideMode m) {
+    elide_ = m;
+    update();
+  }
+  Qt::TextElideMode lineBreakMode() const { return elide_; }
+  // The one line as drawn now: whole when it fits, else shortened by the line break mode.
+  // (Several lines and rich text: the text itself.)
+  QString drawnText() const;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -89,6 +100,7 @@ class Label : public QLabel {
  private:
   int lines_ = 1;
   bool adjusts_ = false;
+  Qt::TextElideMode elide_ = Qt::ElideRight;
 };
 
 class ImageView : public QWidget {
@@ -185,6 +197,16 @@ class Button : public QAbstractButton {
     titleShrinks_ = on;
     update();
   }
+  // Where a title that does not fit loses characters (see Label::setLineBreakMode).
+  void setTitleLineBreakMode(Qt::TextElideMode m) {
+    titleElide_ = m;
+    update();
+  }
+  Qt::TextElideMode titleLineBreakMode() const { return titleElide_; }
+  // The title and its colour as drawn now (shortened to its rectangle; the colour of the
+  // current state, faded while pressed).
+  QString drawnTitle() const;
+  QColor drawnTitleColor() const;
   void setSelected(bool on) {
     selected_ = on;
     update();
@@ -237,6 +259,7 @@ class Button : public QAbstractButton {
   QColor borderColor_ = Qt::transparent;
   EdgeInsets titleInsets_, imageInsets_, contentInsets_;
   HorizontalAlignment hAlign_ = AlignCenter;
+  Qt::TextElideMode titleElide_ = Qt::ElideRight;
   bool adjustsImage_ = true, imageScales_ = false, titleShrinks_ = false, selected_ = false;
   bool inside_ = false;
   bool tracking_ = false;      // a left-button touch began here and has not ended
