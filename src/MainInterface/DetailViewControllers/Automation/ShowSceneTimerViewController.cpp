@@ -49,9 +49,20 @@ void ShowSceneTimerViewController::viewDidLoad() {
   timerTableView_->setDataSource(this);
   timerTableView_->setDelegate(this);
   buildAddPanel();
-  // A tap beside the buttons and the rows closes the value list and the keyboard (buttons and
-  // cells keep their own touches: they never reach the screen's view).
-  new TapGestureRecognizer(view(), [this](QPoint) { hideTheSelectTimeTableViwe(); });
+  // A tap anywhere on the screen but on a button or inside a table row closes the value list
+  // and the keyboard: on the empty table, the header, the panel, the name field. Buttons and
+  // rows keep their own touches (a day button, a value row close the list themselves). A tap
+  // on the name field leaves it the keyboard, so that a name can be typed at all.
+  auto* tapAside = new TapGestureRecognizer(view(), [this](QPoint at) {
+    const bool onField = titleField_ && titleField_->isVisible() &&
+                         QRect(titleField_->mapTo(view(), QPoint(0, 0)), titleField_->size()).contains(at);
+    closeValueList(!onField);
+  });
+  tapAside->setReceivesTouchesInSubviews([](QWidget* touched) {
+    for (QWidget* w = touched; w; w = w->parentWidget())
+      if (qobject_cast<QAbstractButton*>(w) || qobject_cast<TableViewCell*>(w)) return false;
+    return true;
+  });
 }
 
 void ShowSceneTimerViewController::buildAddPanel() {
@@ -259,6 +270,10 @@ void ShowSceneTimerViewController::setToBeSelectedTime() {
 }
 
 void ShowSceneTimerViewController::addTimerToScene() {
+  // Until a confirmed task is sent and the panel has closed, the header's button (rebuilt as
+  // "addtimer" under the same finger) does not open the panel again: the second click of a
+  // double click on "sureAdd" lands on it.
+  if (addUnderWay_ || panelClosing_) return;
   if (!isPanelOpen()) {
     addSceneTimerType_ = 1;
     theWorkMode_ = 0x7F;
@@ -271,11 +286,14 @@ void ShowSceneTimerViewController::addTimerToScene() {
     addTimerBackView_->show();
     addTimerBackView_->raise();
     layoutPanel();
-    animate(kPanelSeconds, {animateGeometry(addTimerBackView_, panel)}, {}, this);
+    cancelAnimation(tableAnimation_);  // a closing that is still under way ends here
+    panelAnimation_ = animate(kPanelSeconds, {animateGeometry(addTimerBackView_, panel)}, {}, this);
     layoutViews();
     reloadTheSceneTimerTableView();
     return;
   }
+  // An open value list closes first, whatever the checks say.
+  hideTheSelectTimeTableViwe();
   titleField_->clearFocus();
   const QString typed = titleField_->text();
   const QByteArray utf8 = typed.toUtf8();
@@ -300,6 +318,7 @@ void ShowSceneTimerViewController::addTimerToScene() {
   task->setSecond(static_cast<std::uint8_t>(secnodBtn_->title().toInt()));
   task->setExecuteSceneID(sceneInformation_->senceID());
   task->setTaskenable(true);
+  addUnderWay_ = true;
   closePanel();
 
   // The command runs in the background; its result is handled on the main queue.
@@ -310,6 +329,7 @@ void ShowSceneTimerViewController::addTimerToScene() {
   dispatchGlobal([link, copy, task, scene, self] {
     const int result = link->addTimerTaskByTaskTimerAction(copy);
     mainQueue().post([result, task, scene, self] {
+      if (self) self->addUnderWay_ = false;
       if (result < 1) {
         Toast::alertWithDefaultColorMSG(text("addSceneTimerFai"));
         return;
@@ -328,11 +348,19 @@ void ShowSceneTimerViewController::addTimerToScene() {
 void ShowSceneTimerViewController::closePanel() {
   addSceneTimerType_ = 0;
   hideTheSelectTimeTableViwe();
+  cancelAnimation(panelAnimation_);
   if (addTimerBackView_) {
     addTimerBackView_->resize(addTimerBackView_->width(), 0);
     addTimerBackView_->hide();
   }
-  if (timerTableView_) animate(kPanelSeconds, {animateGeometry(timerTableView_, view()->rect())}, {}, this);
+  cancelAnimation(tableAnimation_);
+  if (timerTableView_) {
+    panelClosing_ = true;
+    QPointer<ShowSceneTimerViewController> self(this);
+    tableAnimation_ = animate(kPanelSeconds, {animateGeometry(timerTableView_, view()->rect())}, [self] {
+      if (self) self->panelClosing_ = false;
+    });
+  }
   reloadTheSceneTimerTableView();
 }
 
@@ -394,6 +422,7 @@ void ShowSceneTimerViewController::timeBtnClick(Button* button) {
   selectTimeTableView_->setWindowOpacity(1);
   placeValueList();
   selectTimeTableView_->reloadData();
+  ++valueListShows_;
   selectTimeTableView_->show();
   selectTimeTableView_->raise();
   const int rows = type == 0 ? 24 : 60;
@@ -409,12 +438,17 @@ void ShowSceneTimerViewController::tableViewDidSelectRowAtIndexPath(TableView* t
   hideTheSelectTimeTableViwe();
 }
 
-void ShowSceneTimerViewController::hideTheSelectTimeTableViwe() {
-  if (titleField_) titleField_->clearFocus();
+void ShowSceneTimerViewController::hideTheSelectTimeTableViwe() { closeValueList(true); }
+
+void ShowSceneTimerViewController::closeValueList(bool dropKeyboard) {
+  if (dropKeyboard && titleField_) titleField_->clearFocus();
   if (!isValueListShown()) return;
+  // It fades out over 0.1 s; a list shown again meanwhile stays.
+  const std::uint64_t shown = valueListShows_;
   QPointer<TableView> list = selectTimeTableView_;
-  mainQueue().postAfter(Millis(100), [list] {
-    if (list) list->hide();
+  QPointer<ShowSceneTimerViewController> self(this);
+  mainQueue().postAfter(Millis(100), [list, self, shown] {
+    if (list && self && self->valueListShows_ == shown) list->hide();
   });
 }
 

@@ -21,6 +21,7 @@
 #include "app/ZqDefaultViewController.h"
 #include "gateway/GatewayModels.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/table_view.h"
 
@@ -97,6 +98,8 @@ class ShowSceneTimerViewController : public ZqDefaultViewController,
   void layoutPanel();
   void placeValueList();
   void closePanel();
+  // Closes the value list (over 0.1 s); the name field keeps the keyboard unless told.
+  void closeValueList(bool dropKeyboard);
   void setWeekPicture(int n, const QString& name);
   lintel::platform::Button* timeButton(unsigned type) const;
 
@@ -117,4 +120,8 @@ class ShowSceneTimerViewController : public ZqDefaultViewController,
   // The task whose deletion is being confirmed, taken when the swipe was committed.
   std::shared_ptr<TaskTimerAction> toDelete_;
   bool isGoingToPortrait_ = true;
+  // A confirmed task's command has not come back yet / the panel is closing (0.4 s).
+  bool addUnderWay_ = false, panelClosing_ = false;
+  lintel::platform::AnimationId panelAnimation_ = 0, tableAnimation_ = 0;
+  std::uint64_t valueListShows_ = 0;
 };

@@ -255,6 +255,93 @@ TEST_F(SceneTimers, TheValueListSwitchesByButtonAndStaysForTheSameOne) {
   EXPECT_FALSE(s->isValueListShown());
 }
 
+// The open value list closes on a tap anywhere but on a button or inside a row: the empty
+// table, the header between its buttons, the panel between its controls, the name field
+// (which keeps the keyboard for the name). A button closes it first and then acts: "sureAdd"
+// with no name still closes it, then says so.
+TEST_F(SceneTimers, TheValueListClosesOnATapBesideTheButtonsAndRows) {
+  auto* s = open(5);
+  openPanel(s);
+  auto* header = s->timerTableView()->findChild<ImageView*>("sceneTimerHeader");
+  ASSERT_NE(header, nullptr);
+  QWidget* table = s->timerTableView();
+  QWidget* panel = s->addTimerBackView();
+  struct Case {
+    const char* what;
+    QWidget* where;
+    QPoint at;
+  } cases[] = {
+      {"the empty table", table, QPoint(table->width() / 2, table->height() - 20)},
+      {"the header", header, QPoint(header->width() / 2, header->height() / 2)},
+      {"the panel", panel, QPoint(panel->width() / 2, s->weekBtn(1)->y() - 2)},
+      {"the name field", s->titleField(), QPoint()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tap(s->hourBtn());
+    settle();
+    ASSERT_TRUE(s->isValueListShown());
+    lintel::testing::windowClick(c.where, c.at);
+    advance(100);
+    EXPECT_FALSE(s->isValueListShown());
+    EXPECT_TRUE(s->isPanelOpen());
+  }
+  EXPECT_TRUE(s->titleField()->hasFocus());
+
+  // A day button: the list closes and the day goes off.
+  tap(s->hourBtn());
+  settle();
+  tap(s->weekBtn(7));
+  advance(100);
+  EXPECT_FALSE(s->isValueListShown());
+  EXPECT_EQ(s->theWorkMode(), 0x3F);
+  // "sureAdd" without a name: the list closes, then the toast asks for the name.
+  tap(s->hourBtn());
+  settle();
+  stage.mark();
+  tap(s->addTimerButton());
+  advance(100);
+  EXPECT_FALSE(s->isValueListShown());
+  EXPECT_EQ(toasts(), QStringList{text("inputTaskName")});
+  EXPECT_TRUE(s->isPanelOpen());
+  finish();
+  EXPECT_TRUE(stage.allCommandsSinceMark().empty());
+}
+
+// A double click on "sureAdd": the first click adds the task; the second lands on the header's
+// button while the panel closes and opens nothing. One task goes out, and the screen ends with
+// its header ("addtimer", no "cancel") over the task list.
+TEST_F(SceneTimers, ADoubleClickOnSureAddAddsOneTaskAndLeavesTheListShown) {
+  auto* s = open(5);
+  openPanel(s);
+  typeName(s, "Wake");
+  stage.mark();
+  lintel::testing::windowDoubleClick(s->addTimerButton());
+  finish();
+  advance(400);
+  std::size_t adds = 0;
+  for (const Bytes& c : stage.allCommandsSinceMark()) adds += c[0] == kAddTask;
+  EXPECT_EQ(adds, 1u);
+  EXPECT_FALSE(s->isPanelOpen());
+  EXPECT_FALSE(s->addTimerBackView()->isVisible());
+  EXPECT_EQ(s->timerTableView()->geometry(), s->view()->rect());
+  ASSERT_NE(s->addTimerButton(), nullptr);
+  EXPECT_TRUE(s->addTimerButton()->isVisible());
+  EXPECT_EQ(s->addTimerButton()->title(), text("addtimer"));
+  EXPECT_FALSE(s->cancelTimerButton()->isVisible());
+  ASSERT_EQ(s->timerTableView()->numberOfRowsInSection(0), 1);
+  QWidget* row = s->timerTableView()->cellForRowAtIndexPath({0, 0});
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->isVisible());
+  EXPECT_TRUE(s->view()->rect().contains(QRect(row->mapTo(s->view(), QPoint(0, 0)), row->size())));
+  screenshot(window.get(), "scene_timers_after_double_click");
+
+  // The header's button opens the panel again once the add is done.
+  clearToasts();
+  openPanel(s);
+  EXPECT_TRUE(s->addTimerBackView()->isVisible());
+}
+
 TEST_F(SceneTimers, ASwipedTaskIsDeletedByNameFromTheSceneAndTheHub) {
   scene(5)->sceneTimerTaskArray() = {timerTask("Wake", 5, 6, 30), timerTask("Nap", 5, 13, 0)};
   hub->alltheTasksArray() = {taskInfo("Wake"), taskInfo("Other")};
