@@ -165,9 +165,14 @@ void AddDeviceToSceneViewController::addSubViews() {
   markStates(s);
   delaySecondsBtn_->setTitle(theCurrentType_ == ViewType && member ? QString::number(member->delayTime()) : "0");
   if (theCurrentType_ == ViewType) {
+    // The stored action is shown as it is (in the controls' own colours, to be read) and
+    // takes no touches: they go through to the ground. Not disabled, which greys it out.
     for (QWidget* w : std::initializer_list<QWidget*>{temperaturePicker_, colorPicker_, levelSlider_, onBtn_, offBtn_,
                                                       stopBtn_, delaySecondsBtn_})
-      if (w) w->setEnabled(false);
+      if (w) {
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        w->setFocusPolicy(Qt::NoFocus);
+      }
   }
 }
 

@@ -1,6 +1,7 @@
 // A scene member's action (preview and save) and the bindings of a scene switch, against the
 // fake gateway.
 #include <QTest>
+#include <array>
 
 #include "MainInterface/DetailViewControllers/Automation/AddDeviceToSceneViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/BindSceneSwitchDeviceViewController.h"
@@ -182,26 +183,49 @@ TEST_F(SceneMember, ADoubleClickOnSaveAddsTheMemberOnce) {
   EXPECT_EQ(top(), root);
 }
 
+// A stored member is read, not changed: its controls keep their own colours (the legibility
+// check reads the titles and the delay) and no touch reaches them.
 TEST_F(SceneMember, AStoredMemberShowsItsActionAndSendsNothing) {
-  auto curtain = addDevice(0x0202, 0x4001, 1, "Curtain");
-  auto stored = std::make_shared<SenceData>();
-  stored->setSenceDataByUID(curtain->uId(), 0x0202, 2, 0, 0, 0, 0, 15);
-  scene->senceDatas().push_back(stored);
-  auto* s = new AddDeviceToSceneViewController(scene, stored, 1);
-  nav->pushViewController(s, false);
-  settle();
-  EXPECT_EQ(s->saveButton(), nullptr);
-  EXPECT_EQ(s->delaySecondsBtn()->title(), "15");
-  EXPECT_FALSE(s->isMarked(0));  // a curtain stored with 2: "close" and "stop"
-  EXPECT_TRUE(s->isMarked(1));
-  EXPECT_TRUE(s->isMarked(2));
-  stage.mark();
-  tap(s->onBtn());
-  tap(s->delaySecondsBtn());
-  settle();
-  flush();
-  EXPECT_TRUE(sent(0x82).empty());
-  EXPECT_FALSE(s->timeTableView()->isVisible());
+  struct Case {
+    std::uint16_t deviceId;
+    std::uint8_t state, delay;
+    std::array<bool, 3> marks;
+    const char* picture;
+  } cases[] = {
+      // A curtain stored with 2: "close" and "stop".
+      {0x0202, 2, 15, {false, true, true}, "scene_member_stored_curtain"},
+      {0x0102, 1, 30, {true, false, false}, "scene_member_stored_colour_light"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    auto device = addDevice(c.deviceId, std::uint16_t(0x4001 + c.deviceId), 1, "Stored");
+    auto stored = std::make_shared<SenceData>();
+    stored->setSenceDataByUID(device->uId(), c.deviceId, c.state, 0x80, 0x20, 0x40, 0, c.delay);
+    scene->senceDatas().push_back(stored);
+    auto* s = new AddDeviceToSceneViewController(scene, stored, 1);
+    nav->pushViewController(s, false);
+    settle();
+    advance(600);  // the slider moves to the stored level
+    EXPECT_EQ(s->saveButton(), nullptr);
+    EXPECT_EQ(s->delaySecondsBtn()->title(), QString::number(c.delay));
+    for (int tag = 0; tag < 3; ++tag) EXPECT_EQ(s->isMarked(tag), c.marks[tag]) << tag;
+    std::vector<QWidget*> controls{s->onBtn(), s->offBtn(), s->delaySecondsBtn()};
+    for (QWidget* w : std::initializer_list<QWidget*>{s->stopBtn(), s->levelSlider(), s->temperaturePicker(),
+                                                      s->colorPicker()})
+      if (w) controls.push_back(w);
+    for (QWidget* w : controls) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    screenshot(window.get(), c.picture);
+
+    stage.mark();
+    for (QWidget* w : controls) tap(w);
+    lintel::platform::drainGlobalQueues();
+    settle();
+    EXPECT_TRUE(stage.allCommandsSinceMark().empty());
+    EXPECT_FALSE(s->timeTableView()->isVisible());
+    for (int tag = 0; tag < 3; ++tag) EXPECT_EQ(s->isMarked(tag), c.marks[tag]) << tag;
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
 }
 
 TEST_F(SceneMember, TheSwitchBindsToAScenesOrADeviceAndTheMarkFollowsTheLastCommand) {
