@@ -356,14 +356,21 @@ void Button::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   QRectF bounds = rect();
   QRectF bg = backgroundRectForBounds(bounds);
-  if (background_.alpha() || (borderWidth_ > 0 && borderColor_.alpha())) {
-    QRectF r = bg.adjusted(borderWidth_ / 2, borderWidth_ / 2, -borderWidth_ / 2, -borderWidth_ / 2);
-    p.setPen(borderWidth_ > 0 && borderColor_.alpha() ? QPen(borderColor_, borderWidth_) : Qt::NoPen);
+  const bool bordered = borderWidth_ > 0 && borderColor_.alpha();
+  const QRectF edge = bg.adjusted(borderWidth_ / 2, borderWidth_ / 2, -borderWidth_ / 2, -borderWidth_ / 2);
+  if (background_.alpha()) {
+    p.setPen(Qt::NoPen);
     p.setBrush(background_);
-    p.drawRoundedRect(r, radius_, radius_);
+    p.drawRoundedRect(edge, radius_, radius_);
   }
   QPixmap back = forState(backgrounds_, QPixmap());
   if (!back.isNull()) p.drawPixmap(bg, back, QRectF(back.rect()));
+  // The border lies over the background picture, as a layer's border does.
+  if (bordered) {
+    p.setPen(QPen(borderColor_, borderWidth_));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(edge, radius_, radius_);
+  }
   QRectF content = contentRectForBounds(bounds);
   QPixmap img = forState(images_, QPixmap());
   bool dim = isDown() && adjustsImage_ && images_.find(StateHighlighted) == images_.end();

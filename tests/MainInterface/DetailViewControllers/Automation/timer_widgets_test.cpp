@@ -86,6 +86,20 @@ TEST_F(TimerWidgets, TheRowShowsTimeDaysAndThePictureOfItsKindForTheWidth) {
   EXPECT_EQ(row.iconName(), "icon_device_plug_online");
   EXPECT_TRUE(row.titleLabel()->text().isEmpty());
   screenshot(&row, "timer_row");
+  // Hours, minutes and seconds read apart: the grey edge of each segment shows over its
+  // picture where two segments meet.
+  {
+    const QImage picture = row.grab().toImage();
+    auto at = [&](QWidget* w, int x, int y) { return picture.pixelColor(w->mapTo(&row, QPoint(x, y))); };
+    for (int i = 1; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      QWidget* left = row.hmsSegment()->segment(i - 1);
+      QWidget* right = row.hmsSegment()->segment(i);
+      const QColor fill = at(right, right->width() / 2, 6);
+      EXPECT_GE(lintel::testing::contrastRatio(at(left, left->width() - 1, 6), fill), 1.5);
+      EXPECT_GE(lintel::testing::contrastRatio(at(right, 0, 6), fill), 1.5);
+    }
+  }
 
   // A device timer of type 3: the unknown picture; a group timer not of type 3: none.
   row.fillCellWithTimerInfo(std::make_shared<TimerInfo>(3, 2, device->uId(), 0, 0, 0, 0, 0, 0), true, nullptr, device);
