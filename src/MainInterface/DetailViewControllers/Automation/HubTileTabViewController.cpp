@@ -88,7 +88,8 @@ int HubTileTabViewController::numberOfSectionsInTableView(TableView*) {
 }
 
 int HubTileTabViewController::tableViewNumberOfRowsInSection(TableView*, int) {
-  const int perRow = std::max(1, lintel::device::tileRowLayout(screenWidth()).maxItemNum);
+  const int perRow =
+      std::max(1, lintel::device::tileRowLayout(lintel::device::tileRowWidth(theTableView_, screenWidth())).maxItemNum);
   return (int(items_.size()) + perRow - 1) / perRow;
 }
 

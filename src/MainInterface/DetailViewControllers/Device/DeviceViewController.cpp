@@ -141,7 +141,8 @@ int DeviceViewController::numberOfSectionsInTableView(TableView*) {
 }
 
 int DeviceViewController::tableViewNumberOfRowsInSection(TableView*, int section) {
-  return lintel::device::rowsForDevices(devicesOfSection(section).size(), lintel::device::tilesPerRow(screenWidth()));
+  const int width = lintel::device::tileRowWidth(theTableView_, screenWidth());
+  return lintel::device::rowsForDevices(devicesOfSection(section).size(), lintel::device::tilesPerRow(width));
 }
 
 TableViewCell* DeviceViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {

@@ -1,5 +1,8 @@
 #include "MainInterface/DetailViewControllers/Device/ModeCell.h"
 
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
 #include <cmath>
 
 #include "MainInterface/DetailTabBarViewController.h"
@@ -15,7 +18,7 @@ ModeCell::ModeCell(const QString& reuseIdentifier) : TableViewCell(StyleDefault,
 
 void ModeCell::resetItemByPortrait(bool isPortrait) {
   Application& app = Application::sharedApplication();
-  const int width = isPortrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+  const int width = rowWidth_ > 0 ? rowWidth_ : isPortrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
   layout_ = lintel::device::tileRowLayout(width);
   maxItemNum_ = layout_.maxItemNum;
   itemArray_.clear();
@@ -76,11 +79,22 @@ TableView* makeTileTable(TableViewStyle style, QWidget* parent, TableViewDataSou
   return table;
 }
 
+int tileRowWidth(const TableView* tv, int screenWidth) {
+  if (!tv || !tv->testAttribute(Qt::WA_Resized)) return screenWidth;
+  const QScrollBar* bar = tv->verticalScrollBar();
+  const int barRoom = tv->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                          ? 0
+                          : bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+  return std::max(0, tv->width() - 2 * tv->frameWidth() - barRoom);
+}
+
 ModeCell* tileRowCell(TableView* tv, const char* identifier, const std::vector<TileItem>* items, IndexPath ip,
                       unsigned kind, bool isPortrait, ZqDefaultViewController* viewController) {
   auto* cell = qobject_cast<ModeCell*>(tv->dequeueReusableCellWithIdentifier(identifier));
   if (!cell) cell = new ModeCell(identifier);
   cell->setSelectionStyle(TableViewCell::SelectionNone);
+  Application& app = Application::sharedApplication();
+  cell->setRowWidth(tileRowWidth(tv, isPortrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide()));
   cell->fillCellWithInfosArray(items, ip, kind, isPortrait, viewController);
   return cell;
 }

@@ -2,6 +2,8 @@
 // last in the test program: its scripted device list answers every later device request.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Device/device_tab_fixture.h"
 #include "app/NaviTitleButton.h"
@@ -94,6 +96,61 @@ TEST_F(DeviceTabTest, ScreenshotsOfTheTabWithTheGatewaysDevices) {
   settle();
   advance(500);
   lintel::testing::screenshot(window.get(), "device_tab_sorted_manager");
+  hub->setSelectedIndex(0);
+  settle();
+}
+
+// Rows of tiles as wide as the table that shows them, in either orientation: as many 128-point
+// tiles as that width holds, evenly spaced, every tile whole.
+TEST_F(DeviceTabTest, EveryTileShowsWholeAtTheWidthInUse) {
+  UserDefaults::standardUserDefaults().setObject(Value("YES"), DeviceViewController::kPushRemindedKey);
+  hub->initTabBarWithViewControllers();
+  show(hub);
+  hub->setSelectedIndex(2);
+  settle();
+  auto* tab = qobject_cast<DeviceViewController*>(hub->selectedViewController());
+  ASSERT_NE(tab, nullptr);
+  for (int i = 0; i < 12; ++i) report(0x0101, std::uint16_t(0x2101 + i), "灯", 1);
+  advance(1600);
+  if (tab->layout().currentSortType == 1) {  // one list, without type titles
+    hub->setTheCurrentLoginMode(1);
+    tab->editButtonClidk();
+    tab->managerSheet()->clickButton(1);
+    advance(400);
+    hub->setTheCurrentLoginMode(0);
+  }
+  auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+  struct Case {
+    QSize window;
+    int perRow;
+    const char* picture;
+  } cases[] = {{{667, 375}, 5, "device_tab_landscape_667"}, {{320, 568}, 2, nullptr}, {{375, 667}, 2, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window.width());
+    window->resize(c.window);
+    settle();
+    advance(500);
+    const QRect shown = inWindow(tab->theTableView()->viewport());
+    const int width = shown.width();
+    std::map<int, std::vector<QRect>> rows;  // by top edge
+    for (auto* t : window->findChildren<ModeItemView*>())
+      if (t->isVisible() && inWindow(t).intersects(shown)) rows[inWindow(t).top()].push_back(inWindow(t));
+    ASSERT_FALSE(rows.empty());
+    const auto& first = rows.begin()->second;
+    EXPECT_EQ(int(first.size()), c.perRow);
+    EXPECT_EQ(int(first.size()), width / 128);
+    const double gap = (width - 128.0 * c.perRow) / (c.perRow + 1);
+    for (auto& [top, tiles] : rows) {
+      std::sort(tiles.begin(), tiles.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+      for (std::size_t i = 0; i < tiles.size(); ++i) {
+        EXPECT_EQ(tiles[i].width(), 128);
+        EXPECT_LE(shown.left(), tiles[i].left()) << i;
+        EXPECT_GE(shown.right(), tiles[i].right()) << i;
+        EXPECT_NEAR(tiles[i].left() - shown.left(), gap + (gap + 128) * double(i), 1.0) << i;
+      }
+    }
+    if (c.picture) lintel::testing::screenshot(window.get(), c.picture);
+  }
   hub->setSelectedIndex(0);
   settle();
 }
