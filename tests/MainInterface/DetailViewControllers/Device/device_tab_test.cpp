@@ -320,7 +320,8 @@ TEST_F(DeviceTabInHub, AStateReportRepaintsOnlyThatDevicesTile) {
     }
   ASSERT_GE(shown.size(), 4u);
   int rebuilds = 0;
-  QObject::connect(tab, &DeviceViewController::deviceTableReloaded, [&] { ++rebuilds; });
+  QObject counting;  // the count ends with this test (the tab lives on in the hub)
+  QObject::connect(tab, &DeviceViewController::deviceTableReloaded, &counting, [&] { ++rebuilds; });
 
   ModeItemView* lamp = shown[1];
   hub->iOSSDK_GetDeviceState(1, lamp->theDeviceInfo()->uId());
