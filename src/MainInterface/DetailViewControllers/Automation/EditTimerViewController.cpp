@@ -28,6 +28,24 @@ constexpr std::uint16_t kCurtain = 0x0202;
 
 QString two(int v) { return QString("%1").arg(v, 2, 10, QChar('0')); }
 
+// Whether `c` is part of a word of a language that writes words apart (not Han or kana).
+bool spacedLetter(QChar c) {
+  const char16_t u = c.unicode();
+  const bool cjk = (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF);
+  return c.isLetterOrNumber() && !cjk;
+}
+
+// Texts of the string table run together as one phrase: "添加" "色温" "定时" stay joined, and
+// "Add" "Colour temperature" " timer" get the space that English words need between them.
+QString phrase(const QStringList& parts) {
+  QString out;
+  for (const QString& p : parts) {
+    if (!out.isEmpty() && !p.isEmpty() && spacedLetter(out.back()) && spacedLetter(p.front())) out += ' ';
+    out += p;
+  }
+  return out;
+}
+
 // Whether a tap on `touched` (inside `screen`) is the screen's: not on a button, and not on
 // the bare part of a table row (its content view, its labels and pictures), which keep
 // their own taps.
@@ -193,12 +211,27 @@ void EditTimerViewController::makeControls() {
 void EditTimerViewController::viewWillAppear(bool animated) {
   ZqDefaultViewController::viewWillAppear(animated);
   isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
-  QString head = currentEditMode_ == 1 ? QString("%1%2%3").arg(text("add"), titleKey(), text("time"))
-                                       : QString("%1%2").arg(titleKey(), text("time"));
+  QString head = currentEditMode_ == 1 ? phrase({text("add"), titleKey(), text("time")}) : phrase({titleKey(), text("time")});
   QString name;
   if (auto d = currentDeviceInfo_.lock()) name = QString::fromStdString(d->deviceName().value_or(""));
   if (auto g = currentGroupInfo_.lock()) name = QString::fromStdString(g->groupName().value_or(""));
   setTitle(QString("%1:%2").arg(head, name));
+  // On the bar the name goes below the kind's words, so that both read whole on a phone.
+  if (!titleView_) {
+    titleView_ = new QWidget;
+    titleView_->setObjectName("timerTitleView");
+    titleHead_ = new Label(titleView_);
+    titleHead_->setObjectName("timerTitleHead");
+    titleHead_->setAlignment(Qt::AlignCenter);
+    titleName_ = new Label(titleView_);
+    titleName_->setObjectName("timerTitleName");
+    titleName_->setAlignment(Qt::AlignCenter);
+    titleName_->setLineBreakMode(Qt::ElideMiddle);
+  }
+  titleHead_->setText(head + ":");
+  titleName_->setText(name);
+  titleRoom_ = -1;
+  layoutTitleView();
   if (currentEditMode_ == 1) workMode_ = 0x7F;
   if (tableView_) {
     tableView_->setGeometry(view()->rect());
@@ -208,6 +241,73 @@ void EditTimerViewController::viewWillAppear(bool animated) {
 
 void EditTimerViewController::viewDidLayoutSubviews() {
   if (tableView_) tableView_->setGeometry(view()->rect());
+  layoutTitleView();
+}
+
+void EditTimerViewController::layoutTitleView() {
+  if (!titleView_) return;
+  // The room the bar leaves: its width less the back button's side, on both sides (the title
+  // stays centred).
+  NavigationController* nav = navigationController();
+  NavigationBar* bar = nav ? nav->navigationBar() : nullptr;
+  int room = screenWidth() / 2;
+  if (bar) {
+    int side = 8;
+    if (QWidget* back = bar->backButton(); back && !back->isHidden()) side = back->x() + back->width() + 4;
+    room = std::max(60, bar->width() - 2 * side - 8);
+  }
+  if (room == titleRoom_) return;
+  titleRoom_ = room;
+  constexpr int kBar = NavigationBar::kBarHeight;
+  const QColor colour = bar ? bar->titleColor() : QColor(Qt::white);
+  const bool named = !titleName_->text().isEmpty();
+  auto fontOf = [](int px, bool bold) {
+    QFont f;
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+  };
+  // The height `text` takes in `f` at the room's width (glyphs of other scripts may stand
+  // taller than the font's own lines).
+  auto height = [room](const QFont& f, const QString& text, bool wrap) {
+    const QFontMetrics fm(f);
+    const QRect r = fm.boundingRect(QRect(0, 0, room, 1000), Qt::AlignHCenter | (wrap ? Qt::TextWordWrap : 0), text);
+    return std::pair<int, int>(r.width(), std::max(r.height(), (wrap ? 2 : 1) * fm.lineSpacing()));
+  };
+  const QString nameText = titleName_->text();
+  // The kind's words on one line, as large as fits (15 down to 11 points, bold), with the
+  // name below; else over two lines (13 down to 9).
+  QFont head = fontOf(9, false), name = fontOf(9, false);
+  int headH = 0, nameH = 0;
+  bool wrap = false, fits = false;
+  for (int px = 15; px >= 9 && !fits; --px)
+    for (bool twoLines : {false, true}) {
+      if ((!twoLines && px < 11) || (twoLines && px > 13)) continue;
+      const QFont h = fontOf(px, !twoLines), n = fontOf(std::min(13, px), false);
+      const auto [w, hh] = height(h, titleHead_->text(), twoLines);
+      const int nh = named ? height(n, nameText, false).second : 0;
+      if (w > room || hh + nh > kBar || (twoLines && hh > 2 * QFontMetrics(h).height() + 4)) continue;
+      head = h, name = n, headH = hh, nameH = nh, wrap = twoLines, fits = true;
+      break;
+    }
+  if (!fits) {
+    wrap = true;
+    headH = height(head, titleHead_->text(), true).second;
+    nameH = named ? height(name, nameText, false).second : 0;
+  }
+  const int headLines = wrap ? 2 : 1;
+  titleHead_->setFont(head);
+  titleHead_->setTextColor(colour);
+  titleHead_->setWordWrap(headLines > 1);
+  titleHead_->setNumberOfLines(headLines > 1 ? 0 : 1);
+  titleName_->setFont(name);
+  titleName_->setTextColor(colour);
+  titleName_->setVisible(named);
+  titleView_->resize(room, kBar);
+  const int top = std::max(0, (kBar - headH - nameH) / 2);
+  titleHead_->setGeometry(0, top, room, headH);
+  titleName_->setGeometry(0, top + headH, room, nameH);
+  navigationItem()->setTitleView(titleView_);  // the bar centres it again at its new size
 }
 
 // ---- the main table --------------------------------------------------------------------------------

@@ -77,6 +77,10 @@ class EditTimerViewController : public ZqDefaultViewController,
   lintel::platform::TableView* theTimeTableView() const { return theTimeTableView_; }
   lintel::platform::Button* sureBtn() const { return sureBtn_; }
   lintel::platform::Label* sectionLabel(Section s) const;
+  // The bar's title in two parts: the kind's words ("%@%@%@" or "%@%@" with ":") and, below,
+  // the device's or group's name.
+  lintel::platform::Label* titleHeadLabel() const { return titleHead_; }
+  lintel::platform::Label* titleNameLabel() const { return titleName_; }
   bool isTimeListShown() const { return theTimeTableView_ && theTimeTableView_->isVisible(); }
 
   int numberOfSectionsInTableView(lintel::platform::TableView* tv) override;
@@ -95,6 +99,8 @@ class EditTimerViewController : public ZqDefaultViewController,
   QString temperatureHeader() const;
   int screenWidth() const;
   std::uint32_t targetId() const;
+  // Lays the title's two parts out in the room the bar leaves between its buttons.
+  void layoutTitleView();
 
   std::uint8_t currentTimerType_ = 0;
   std::uint8_t currentTimerMode_ = 0;
@@ -128,4 +134,7 @@ class EditTimerViewController : public ZqDefaultViewController,
   QPointer<lintel::platform::Button> sureBtn_;
   QPointer<lintel::platform::Label> labels_[7];
   std::vector<QPointer<QWidget>> rows_;
+  QPointer<QWidget> titleView_;
+  QPointer<lintel::platform::Label> titleHead_, titleName_;
+  int titleRoom_ = -1;
 };

@@ -13,6 +13,7 @@
 #include "MainInterface/HubAppBridge.h"
 #include "app/ZqDefaultViewController.h"
 #include "automation_fixture.h"
+#include "platform/strings.h"
 
 using namespace lintel::platform;
 using namespace automation_test;
@@ -189,6 +190,28 @@ TEST_F(GroupScreens, TheColourPickerSendsGroupCommandsWithTheDelayInTenths) {
   EXPECT_EQ(sent(kHueSat)[0][15], 0);
   EXPECT_EQ(u16(sent(kHueSat)[0], 16), 600);
   EXPECT_EQ(level->keyColor(), *colour->selectedColor());
+}
+
+// The palette button's title reads whole on a phone in both languages.
+TEST_F(GroupScreens, ThePaletteButtonReadsWholeOnAPhoneInBothLanguages) {
+  const std::string language = lintel::platform::currentLanguage();
+  for (const char* lang : {"zh-Hans", "en"})
+    for (QSize size : {QSize(320, 568), QSize(375, 667)}) {
+      SCOPED_TRACE(std::string(lang) + " " + std::to_string(size.width()));
+      lintel::platform::setLanguage(lang);
+      window->resize(size);
+      settle();
+      auto* p = openPicker();
+      reveal(p, 1);
+      Button* palette = p->photoBtn();
+      ASSERT_NE(palette, nullptr);
+      EXPECT_EQ(palette->title(), text("resetPic"));
+      EXPECT_EQ(palette->drawnTitle(), palette->title());
+      EXPECT_LE(QFontMetrics(palette->titleFont()).horizontalAdvance(palette->title()), palette->width());
+      nav->popViewControllerAnimated(false);
+      settle();
+    }
+  lintel::platform::setLanguage(language);
 }
 
 TEST_F(GroupScreens, TheDelayLabelIsRedWhileTheSliderMovesAndBlackAFifthOfASecondAfter) {

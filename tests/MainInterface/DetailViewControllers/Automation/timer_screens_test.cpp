@@ -6,7 +6,9 @@
 #include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
 #include "app/ZqDefaultViewController.h"
 #include "automation_fixture.h"
+#include "platform/strings.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
 using namespace automation_test;
@@ -107,6 +109,49 @@ TEST_F(TimerScreens, ColourTemperatureByThePlaceOnTheBar) {
     EXPECT_EQ(sent(kAddTimer)[0][20], c.data2);
     advance(3500);
   }
+}
+
+// The title on a phone's bar, in both languages: the kind's words whole (English words apart),
+// the name below them, shortened in its middle when it is long; all of it beside the back
+// button.
+TEST_F(TimerScreens, TheTitleReadsWholeOnAPhoneInBothLanguages) {
+  auto light = addDevice(0x0110, 0x2001, 1, "Bedroom ceiling light by the window");
+  const std::string language = currentLanguage();
+  struct Case {
+    const char* language;
+    QSize window;
+  } cases[] = {{"zh-Hans", {320, 568}}, {"zh-Hans", {375, 667}}, {"en", {320, 568}}, {"en", {375, 667}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.window.width()));
+    setLanguage(c.language);
+    window->resize(c.window);
+    settle();
+    auto* e = editor(16, light);
+    Label* head = e->titleHeadLabel();
+    Label* name = e->titleNameLabel();
+    ASSERT_NE(head, nullptr);
+    const QString space = std::string(c.language) == "en" ? " " : "";
+    EXPECT_EQ(head->text(), text("add") + space + text("colortemp") + text("time") + ":");
+    EXPECT_EQ(e->title(), head->text() + light->deviceName()->c_str());
+    const QFontMetrics fm(head->font());
+    const QRect needs = fm.boundingRect(QRect(0, 0, head->width(), 1000),
+                                        Qt::AlignHCenter | (head->wordWrap() ? Qt::TextWordWrap : 0), head->text());
+    EXPECT_LE(needs.width(), head->width());
+    EXPECT_LE(needs.height(), head->height());
+    EXPECT_GE(head->font().pixelSize(), 9);
+    EXPECT_EQ(head->drawnText(), head->text());
+    EXPECT_TRUE(name->drawnText().startsWith("Bed")) << name->drawnText().toStdString();
+    EXPECT_TRUE(name->drawnText().endsWith("window")) << name->drawnText().toStdString();
+    NavigationBar* bar = nav->navigationBar();
+    QWidget* title = bar->titleWidget();
+    ASSERT_EQ(title, head->parentWidget());
+    EXPECT_TRUE(bar->rect().contains(title->geometry()));
+    EXPECT_GT(title->x(), bar->backButton()->geometry().right());
+    screenshot(window.get(), QString("timer_title_%1_%2").arg(c.language).arg(c.window.width()));
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+  setLanguage(language);
 }
 
 TEST_F(TimerScreens, AGroupTimerAtSevenThirtyWithTheTimeFromTheList) {
