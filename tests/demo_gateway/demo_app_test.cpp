@@ -2,9 +2,12 @@
 // would: log in with the demo account, manager mode with the printed manager password, a key
 // learned and tested, the front door lock opened from its screen, a ring of the door viewer
 // answered (a live picture) and hung up, an alarm picture shown.
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -256,6 +259,103 @@ TEST_F(DemoApp, TheDoorContactOpeningOnDemandReachesTheNoticeList) {
       EXPECT_EQ(d->Sensordata() & 1u, 1u) << "the contact does not read open";
     }
   }
+}
+
+// In manager mode a scene's timers: the value list opened and closed by a tap beside it, and a
+// task added with a double click on the confirm button: one task reaches the demo, and the
+// screen ends with its header and the task in its list.
+TEST_F(DemoApp, ASceneTimerIsAddedWithADoubleClick) {
+  logIn();
+  openTab(1);
+  click(waitOnScreen<lintel::platform::Button>("sceneEditButton"));
+  click(waitOnScreen<QWidget>("settingItem1"));
+  auto* prompt = waitOnScreen<QWidget>("InputManagerPasswdView");
+  ASSERT_NE(prompt, nullptr) << "no manager password prompt";
+  type(prompt->findChild<QLineEdit*>("textField"), lintel::demo::DemoHousehold::kManagerPassword);
+  click(prompt->findChild<QWidget*>("sureBtn"));
+  ASSERT_TRUE(waitFor([&] { return hub()->theCurrentLoginMode() == 1; })) << "manager mode not entered";
+  waitUntilIdle();
+  // A scene of the gateway's (not one of the two built-in tiles), pressed long: its menu.
+  ModeItemView* tile = waitAtRest<ModeItemView>([&]() -> ModeItemView* {
+    for (auto* t : window()->findChildren<ModeItemView*>())
+      if (t->theSenseInfo() && t->theCurrentTag() >= 2 && onScreen(t->butt()) && reachable(t->butt(), kTilePoint)) return t;
+    return nullptr;
+  });
+  ASSERT_NE(tile, nullptr) << "no scene tile";
+  QWindow* handle = window()->windowHandle();
+  const QPoint at = lintel::testing::windowPoint(tile->butt(), kTilePoint);
+  QTest::mousePress(handle, Qt::LeftButton, {}, at);
+  settle(1200);
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+  auto* timers = waitOnScreen<QWidget>("alertButton1");
+  ASSERT_NE(timers, nullptr) << "no tile menu";
+  click(timers);
+  auto* add = waitOnScreen<lintel::platform::Button>("addTimerButton");
+  ASSERT_NE(add, nullptr) << "the scene timers did not open";
+  waitUntilIdle();
+  click(add);
+  settle(500);
+  type(waitOnScreen<QLineEdit>("titleField"), "Evening lights");
+
+  // The minute list, closed by a tap on the empty task list.
+  click(waitOnScreen<QWidget>("minuteBtn"));
+  ASSERT_NE(waitShown<QWidget>("selectTimeTableView"), nullptr) << "no value list";
+  auto* list = shown<QWidget>("timerTableView");
+  ASSERT_NE(list, nullptr);
+  const QPoint empty(list->width() / 2, list->height() - 20);
+  ASSERT_TRUE(reachable(list, empty));
+  click(list, empty);
+  EXPECT_TRUE(waitFor([&] { return !shown<QWidget>("selectTimeTableView"); })) << "the value list stays";
+
+  auto* sure = waitOnScreen<lintel::platform::Button>("addTimerButton");
+  ASSERT_NE(sure, nullptr);
+  ASSERT_EQ(sure->title(), localized("sureAdd"));
+  QTest::mouseDClick(handle, Qt::LeftButton, {}, lintel::testing::windowPoint(sure));
+  ASSERT_TRUE(waitForDemo("new task \"Evening lights\""));
+  settle(1500);
+  const auto lines = demoLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("new task \"Evening lights\"") != std::string::npos; }),
+            1);
+  EXPECT_EQ(shown<QWidget>("addTimerBackView"), nullptr) << "the add panel shows again";
+  auto* header = waitOnScreen<lintel::platform::Button>("addTimerButton");
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->title(), localized("addtimer"));
+  EXPECT_EQ(shown<QWidget>("cancelTimerButton"), nullptr);
+  EXPECT_TRUE(waitFor([&] {
+    for (auto* l : window()->findChildren<QLabel*>("titleLabel"))
+      if (l->text() == "Evening lights" && onScreen(l)) return true;
+    return false;
+  })) << "the new task is not in the list";
+}
+
+// The window turned wide (667 x 375): the device tab's rows hold whole tiles.
+TEST_F(DemoApp, TheWideWindowShowsWholeTiles) {
+  logIn();
+  window()->resize(667, 375);
+  settle(500);
+  openTab(2);
+  auto* table = waitOnScreen<QWidget>("theTableView");
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(waitFor([&] {
+    int shownTiles = 0;
+    for (auto* t : window()->findChildren<ModeItemView*>())
+      shownTiles += t->isVisible() && table->isAncestorOf(t);
+    return shownTiles >= 5;
+  }));
+  settle(500);
+  const QRect viewport(table->mapTo(window(), QPoint()), qobject_cast<QAbstractScrollArea*>(table)->viewport()->size());
+  int inFirstRow = 0, firstTop = INT_MAX;
+  for (auto* t : window()->findChildren<ModeItemView*>()) {
+    if (!t->isVisible() || !table->isAncestorOf(t)) continue;
+    const QRect r(t->mapTo(window(), QPoint()), t->size());
+    EXPECT_GE(r.left(), viewport.left());
+    EXPECT_LE(r.right(), viewport.right()) << "a tile is cut at the right edge";
+    firstTop = std::min(firstTop, r.top());
+  }
+  for (auto* t : window()->findChildren<ModeItemView*>())
+    if (t->isVisible() && table->isAncestorOf(t) && t->mapTo(window(), QPoint()).y() == firstTop) ++inFirstRow;
+  EXPECT_EQ(inFirstRow, viewport.width() / 128);
 }
 
 int main(int argc, char** argv) {

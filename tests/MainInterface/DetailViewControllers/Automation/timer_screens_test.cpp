@@ -69,7 +69,8 @@ class TimerScreens : public AutomationTest {
 TEST_F(TimerScreens, ASocketTimerSavedUntouchedAndTheTimersAskedForAgain) {
   auto socket = addDevice(0x0009, 0x1234, 1, "Socket");
   auto* e = editor(1, socket);
-  EXPECT_EQ(e->title(), text("add") + text("switchs") + text("time") + ":Socket");
+  const QString space = currentLanguage() == "en" ? " " : "";  // English words apart
+  EXPECT_EQ(e->title(), text("add") + space + text("switchs") + text("time") + ":Socket");
   stage.mark();
   save(e);
   ASSERT_TRUE(waitForSent(kGetTimers, 1));
