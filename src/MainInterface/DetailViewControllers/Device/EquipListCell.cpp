@@ -1,5 +1,6 @@
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <cmath>
 
@@ -48,6 +49,9 @@ EquipListCell::EquipListCell(const QString& reuseIdentifier) : TableViewCell(Sty
   type_->setGeometry(60, 33, 150, 20);
   type_->setFontSize(13);
   type_->setTextColor(QColor(0x6C, 0x6C, 0x70));  // grey that reads on the white row
+  // The type's words are shown whole: smaller where the row is narrow (manager mode, long
+  // English words). A long name rather loses its middle (fitNameState).
+  type_->setAdjustsFontSizeToFitWidth(true);
   switchCtl_ = new Switch(content);
   switchCtl_->setObjectName("switchCtl");
   switchCtl_->setGeometry(250, 15, 51, 31);
@@ -96,8 +100,7 @@ void EquipListCell::fillCellWithDeciceInfo(const std::shared_ptr<DeviceInfo>& de
   currentDeviceInfo_ = device;
   if (!device) return;
   const bool online = device->deviceStatus() != 0;
-  nameState_->setText(QString("%1-%2").arg(QString::fromStdString(device->deviceName().value_or("")),
-                                           localized(online ? "onLine" : "offLine")));
+  setNameAndState(QString::fromStdString(device->deviceName().value_or("")), localized(online ? "onLine" : "offLine"));
   const QSignalBlocker quiet(switchCtl_);  // filling is not a tap
   switchCtl_->setOn(device->deviceState() != 0);
   setTypeAndImage();
@@ -105,7 +108,7 @@ void EquipListCell::fillCellWithDeciceInfo(const std::shared_ptr<DeviceInfo>& de
 
 void EquipListCell::fillWithDevice(const std::shared_ptr<DeviceInfo>& device) {
   currentDeviceInfo_ = device;
-  nameState_->setText(device ? QString::fromStdString(device->deviceName().value_or("")) : QString());
+  setNameAndState(device ? QString::fromStdString(device->deviceName().value_or("")) : QString(), QString());
   switchCtl_->hide();
   selectBtn_->hide();
   managerLayout_ = false;
@@ -114,7 +117,7 @@ void EquipListCell::fillWithDevice(const std::shared_ptr<DeviceInfo>& device) {
 
 void EquipListCell::fillWithScene(const std::shared_ptr<SenceInfo>& scene) {
   currentDeviceInfo_.reset();
-  nameState_->setText(scene ? QString::fromStdString(scene->senceName().value_or("")) : QString());
+  setNameAndState(scene ? QString::fromStdString(scene->senceName().value_or("")) : QString(), QString());
   switchCtl_->hide();
   selectBtn_->hide();
   managerLayout_ = false;
@@ -147,6 +150,33 @@ void EquipListCell::resetFrame() {
     nameState_->resize(w, nameState_->height());
     type_->resize(w, type_->height());
   }
+  fitNameState();
+}
+
+void EquipListCell::setNameAndState(const QString& name, const QString& state) {
+  name_ = name;
+  state_ = state;
+  fitNameState();
+}
+
+void EquipListCell::fitNameState() {
+  const QString tail = state_.isEmpty() ? QString() : "-" + state_;
+  const int room = nameState_->contentsRect().width();
+  QFont f = nameState_->font();
+  int px = 16;
+  for (; px > 13; --px) {
+    f.setPixelSize(px);
+    if (QFontMetrics(f).horizontalAdvance(name_ + tail) <= room) break;
+  }
+  f.setPixelSize(px);
+  nameState_->setFont(f);
+  // What still does not fit comes out of the middle of the name: the state stays whole, and
+  // both ends of the name (two similar names keep apart).
+  const QFontMetrics fm(f);
+  QString name = name_;
+  if (fm.horizontalAdvance(name_ + tail) > room)
+    name = fm.elidedText(name_, Qt::ElideMiddle, std::max(0, room - fm.horizontalAdvance(tail)));
+  nameState_->setText(name + tail);
 }
 
 void EquipListCell::setTypeAndImage() {

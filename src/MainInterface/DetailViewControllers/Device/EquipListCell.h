@@ -71,6 +71,11 @@ class EquipListCell : public lintel::platform::TableViewCell {
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  // The name line: "name-state" (or the name alone) at 16 points, down to 13 for a long
+  // name; beyond that the name loses its middle.
+  void setNameAndState(const QString& name, const QString& state);
+  void fitNameState();
+  QString name_, state_;
   // The screen's width in the list screen's orientation.
   int screenWidth() const;
 

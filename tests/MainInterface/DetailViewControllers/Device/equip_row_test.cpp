@@ -1,9 +1,12 @@
 // The device list row against the fake gateway, offscreen, in virtual time.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/Device/device_tab_fixture.h"
+#include "platform/strings.h"
 #include "platform/ui/table_view.h"
 
 using namespace lintel::platform;
@@ -134,6 +137,42 @@ TEST_F(EquipRow, ManagerModeCheckBoxAndDoorLockTap) {
   screen->table->reloadData();
   settle();
   EXPECT_FALSE(screen->row(0)->selectBtn()->isVisible());
+}
+
+// In the narrower manager row, in both languages and at both phone widths: a long name loses
+// its middle (its state stays whole at the end, and two names that differ read apart); the
+// type's words read whole.
+TEST_F(EquipRow, ALongNameLosesItsMiddleAndTheTypeReadsWhole) {
+  hub->setTheCurrentLoginMode(1);
+  screen->devices = {makeDevice(0x0110, 0x7301, 1, "Bedroom ceiling light north"),
+                     makeDevice(0x0110, 0x7302, 1, "Bedroom ceiling light south")};
+  show(screen);
+  const std::string language = currentLanguage();
+  for (const char* lang : {"zh-Hans", "en"})
+    for (QSize size : {QSize(320, 568), QSize(375, 667)}) {
+      SCOPED_TRACE(std::string(lang) + " " + std::to_string(size.width()));
+      setLanguage(lang);
+      window->resize(size);
+      settle();
+      screen->table->reloadData();
+      settle();
+      QStringList drawn;
+      for (int r = 0; r < 2; ++r) {
+        EquipListCell* row = screen->row(r);
+        ASSERT_NE(row, nullptr);
+        const QString name = row->nameState()->drawnText();
+        EXPECT_TRUE(name.startsWith("Bed")) << name.toStdString();
+        EXPECT_TRUE(name.endsWith((r ? "south-" : "north-") + QString::fromStdString(localizedString("onLine"))))
+            << name.toStdString();
+        EXPECT_EQ(row->type()->drawnText(), row->type()->text());
+        EXPECT_LE(QFontMetrics(row->type()->fittedFont()).horizontalAdvance(row->type()->text()),
+                  row->type()->contentsRect().width());
+        drawn << name;
+      }
+      EXPECT_NE(drawn[0], drawn[1]);
+      lintel::testing::screenshot(window.get(), QString("device_rows_long_names_%1_%2").arg(lang).arg(size.width()));
+    }
+  setLanguage(language);
 }
 
 TEST_F(EquipRow, PlainDeviceAndSceneRows) {
