@@ -61,7 +61,7 @@ TEST_F(SceneMember, AColourTemperatureLightPreviewsAndSavesItsAction) {
 
   stage.mark();
   LYImageColorPicker* bar = s->temperaturePicker();
-  ASSERT_EQ(bar->width(), 300);
+  EXPECT_EQ(bar->width(), 300);  // at 320 (the picture is also taken at 375)
   pressAndRelease(bar, QPoint(150, 30));
   ASSERT_TRUE(waitForSent(0xA8, 1));
   EXPECT_EQ(sent(0xA8)[0], (Bytes{0xA8, 0x10, 0x02, 0x01, 0x20, 0, 0, 0, 0, 0, 0, 0x0B, 0, 0, 0xF7, 0x11, 0x01, 0x00}));

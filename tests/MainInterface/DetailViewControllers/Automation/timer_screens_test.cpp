@@ -95,7 +95,7 @@ TEST_F(TimerScreens, ColourTemperatureByThePlaceOnTheBar) {
     auto* e = editor(16, light);
     if (c.x >= 0) {
       LYImageColorPicker* bar = e->temperaturePicker();
-      ASSERT_EQ(bar->width(), 300);
+      EXPECT_EQ(bar->width(), 300);  // at 320 (the picture is also taken at 375)
       QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(c.x, 40));
       QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(c.x, 40));
       if (c.x == 150) {
