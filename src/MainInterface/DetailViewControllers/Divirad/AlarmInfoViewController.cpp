@@ -45,6 +45,7 @@ AlarmInfoCell::AlarmInfoCell(const QString& reuseIdentifier) : TableViewCell(Sty
   eventLabel_ = new Label(contentView());
   eventLabel_->setObjectName(QStringLiteral("eventLabel"));
   eventLabel_->setFontSize(15);
+  eventLabel_->setNumberOfLines(2);
   timeLabel_ = new Label(contentView());
   timeLabel_->setObjectName(QStringLiteral("timeLabel"));
   timeLabel_->setFontSize(13);
@@ -62,8 +63,10 @@ void AlarmInfoCell::layoutSubviews() {
   const int x = deleImgView_->isHidden() ? 10 : 40;
   deleImgView_->setGeometry(10, 28, 24, 24);
   picImgView_->setGeometry(x, 10, 80, 60);
-  eventLabel_->setGeometry(x + 90, 14, w - x - 120, 24);
-  timeLabel_->setGeometry(x + 90, 44, w - x - 120, 20);
+  // The event (the viewer's name in a sentence) takes two lines where one is too narrow (a
+  // narrow phone in editing mode), the time below it.
+  eventLabel_->setGeometry(x + 90, 6, w - x - 120, 40);
+  timeLabel_->setGeometry(x + 90, 48, w - x - 120, 20);
   unreadImg_->setGeometry(w - 24, 34, 12, 12);
 }
 
