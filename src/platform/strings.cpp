@@ -70,6 +70,8 @@ std::string currentLanguage() {
   return g_language;
 }
 
+std::vector<std::string> preferredLanguages() { return {currentLanguage()}; }
+
 void setLanguage(const std::string& language) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_language = language;

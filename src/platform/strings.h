@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lintel::platform {
 
@@ -14,6 +15,10 @@ std::string localizedString(const std::string& key);
 
 // The table's language ("zh-Hans", "en").
 std::string currentLanguage();
+// The user's preferred languages, first the one the application shows: where a phone reads
+// its preferred languages, the desktop gives the string table's language ($LINTEL_LANG, else
+// the default table's).
+std::vector<std::string> preferredLanguages();
 // Switches language and reloads (tests, and the settings of a later screen).
 void setLanguage(const std::string& language);
 

@@ -5,13 +5,17 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QProcess>
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 
+#include "MainInterface/DetailViewControllers/Divirad/MoviePlayerView.h"
 #include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
+#include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
@@ -20,9 +24,11 @@
 #include "fakes/qt/FakeKitCloud.h"
 #include "platform/strings.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/table_view.h"
 #include "viewer/display/qt/IOSDisplayView.h"
 #include "support/screen_checks.h"
 #include "support/outside_services.h"
+#include "support/stun_server.h"
 #include "support/temp_dir.h"
 #include "support/patience.h"
 
@@ -269,6 +275,127 @@ TEST_F(DemoApp, ASceneTimerIsAddedWithADoubleClick) {
   openTab(1);
   click(waitOnScreen<lintel::platform::Button>("sceneEditButton"));
   click(waitOnScreen<QWidget>("settingItem1"));
+// ---- the door viewer's alarms and binding ----------------------------------------------------
+
+namespace {
+
+// The number of demo log lines that end with `end` (a file id ends its line: "F5" is not "F50").
+int linesEndingWith(const std::vector<std::string>& lines, const std::string& end) {
+  return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.size() >= end.size() && l.compare(l.size() - end.size(), end.size(), end) == 0;
+  }));
+}
+
+}  // namespace
+
+class DemoAppViewer : public DemoApp {
+ protected:
+  // From the hub to the viewer tab, the first visit's push question answered "取消".
+  void openViewerTab() {
+    openTab(3);
+    ASSERT_TRUE(waitForDemo("\"method\":\"bdylist\""));
+    ASSERT_TRUE(waitFor([&] { return showsText("Front door"); })) << shownTexts().join(" | ").toStdString();
+    lintel::platform::Button* cancel = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+      for (auto* b : window()->findChildren<lintel::platform::Button*>())
+        if (b->isVisible() && b->objectName().startsWith("alertButton") && b->currentTitle() == "取消") return (cancel = b) != nullptr;
+      return false;
+    }));
+    click(cancel);
+    ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("alertButton0"); }));
+  }
+  // The tile of the viewer named `name` on the viewer tab.
+  QWidget* viewerTile(const QString& name) {
+    QWidget* tile = nullptr;
+    waitFor([&] {
+      for (QWidget* l : window()->findChildren<QWidget*>("nameLabel"))
+        if (auto* label = qobject_cast<QLabel*>(l); label && label->isVisible() && label->text() == name)
+          return (tile = label->parentWidget()) != nullptr && reachable(tile);
+      return false;
+    });
+    return tile;
+  }
+  // The "Front door" page, then its alarm list with its first page.
+  QWidget* openFrontDoorAlarms() {
+    QWidget* tile = viewerTile("Front door");
+    if (!tile) return nullptr;
+    click(tile);
+    QWidget* page = waitShown<QWidget>("DiviradDetailView");
+    if (!page || !waitFor([&] { return page->mapTo(window(), QPoint()).x() == 0; })) return nullptr;
+    if (!waitForDemo("\"method\":\"deviceinfo\",\"from\":\"U1001\",\"to\":\"D1\"")) return nullptr;
+    click(page->findChild<QWidget*>("featureButton100"));
+    if (!waitForDemo("\"method\":\"almlist\",\"devid\":\"B1\"")) return nullptr;
+    QWidget* table = waitShown<QWidget>("alarmTable");
+    if (!table || !waitFor([&] { return table->mapTo(window(), QPoint()).x() == 0; })) return nullptr;
+    return table;
+  }
+  // The alarm rows of `table` as shown, from the top.
+  QList<QWidget*> alarmRows(QWidget* table) const {
+    QList<QWidget*> rows;
+    for (QLabel* e : table->findChildren<QLabel*>("eventLabel"))
+      if (e->isVisible()) rows << e->parentWidget();
+    std::sort(rows.begin(), rows.end(),
+              [&](QWidget* a, QWidget* b) { return a->mapTo(table, QPoint()).y() < b->mapTo(table, QPoint()).y(); });
+    return rows;
+  }
+};
+
+TEST_F(DemoAppViewer, TheAlarmVideoPlaysInTheWindowAndIsFetchedOnce) {
+  logIn();
+  openViewerTab();
+  QWidget* table = openFrontDoorAlarms();
+  ASSERT_NE(table, nullptr);
+  // Newest first: a picture, an archive, the video clip.
+  ASSERT_TRUE(waitFor([&] { return alarmRows(table).size() >= 3; }));
+  const auto* front = demo().viewers().viewerByBid("B1");
+  ASSERT_NE(front, nullptr);
+  ASSERT_EQ(front->alarms[2].value("type").toInt(), 5);
+  const std::string clipLine = "alarm-pic-down fid " + front->alarms[2].value("fid").toArray()[0].toString().toStdString();
+  const int fetchedBefore = linesEndingWith(demoLines(), clipLine);
+  click(alarmRows(table)[2]);
+
+  // What the window shows: the player where the user looks, its moving picture not black, and
+  // no "finished" before a picture was shown.
+  ASSERT_TRUE(waitForDemo(clipLine));
+  MoviePlayerView* player = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    player = shown<MoviePlayerView>("moviePlayer");
+    return player && player->framesShown() >= 10;
+  })) << "no picture of the clip; shown: " << shownTexts().join(" | ").toStdString();
+  const QRect area = lintel::testing::shownRect(player, window());
+  EXPECT_EQ(area.width(), window()->width()) << "the player is not where the user looks";
+  EXPECT_GE(area.height(), 260);
+  EXPECT_TRUE(reachable(player->playButton())) << "the player's controls are covered";
+  // The clip's picture as the window shows it.
+  const QRect drawn(player->mapTo(window(), player->pictureRect().topLeft()), player->pictureRect().size());
+  ASSERT_TRUE(area.contains(drawn));
+  const QImage picture = window()->grab(drawn).toImage();
+  EXPECT_GT(notBlack(picture), 0.5);
+  // The picture moves: a later look differs.
+  const int frames = player->framesShown();
+  ASSERT_TRUE(waitFor([&] { return player->framesShown() >= frames + 10; }));
+  EXPECT_NE(window()->grab(drawn).toImage(), picture);
+  // Played to its end: "finished", and the clip was fetched once for this opening.
+  ASSERT_TRUE(waitFor([&] { return player->hasFinished(); }));
+  EXPECT_TRUE(waitFor([&] { return showsText(localized("videoFinished")); }));
+  EXPECT_FALSE(showsText(localized("videoMissing")));
+  settle(500);
+  EXPECT_EQ(linesEndingWith(demoLines(), clipLine) - fetchedBefore, 1);
+}
+
+TEST_F(DemoAppViewer, BindingWithNoWifiKnownTakesATypedNetworkNameIntoTheCode) {
+  if (!lintel::testing::have_program("zbarimg")) GTEST_SKIP() << "zbarimg is needed";
+  // A desktop on a cable: the system names no Wi-Fi network.
+  YKDiviradModel::setFetchSSIDHookForTests([] { return std::optional<QString>(); });
+  struct Restore {
+    ~Restore() { YKDiviradModel::setFetchSSIDHookForTests({}); }
+  } restore;
+  logIn();
+  openViewerTab();
+  // Manager mode with the manager password, then "add".
+  auto* config = waitOnScreen<lintel::platform::Button>("monitorEditButton");
+  ASSERT_NE(config, nullptr);
+  click(config);
   auto* prompt = waitOnScreen<QWidget>("InputManagerPasswdView");
   ASSERT_NE(prompt, nullptr) << "no manager password prompt";
   type(prompt->findChild<QLineEdit*>("textField"), lintel::demo::DemoHousehold::kManagerPassword);
@@ -356,6 +483,70 @@ TEST_F(DemoApp, TheWideWindowShowsWholeTiles) {
   for (auto* t : window()->findChildren<ModeItemView*>())
     if (t->isVisible() && table->isAncestorOf(t) && t->mapTo(window(), QPoint()).y() == firstTop) ++inFirstRow;
   EXPECT_EQ(inFirstRow, viewport.width() / 128);
+  ASSERT_TRUE(waitFor([&] {
+    auto* b = shown<lintel::platform::Button>("monitorEditButton");
+    return b && b->title() == localized("add");
+  }));
+  auto* add = waitOnScreen<lintel::platform::Button>("monitorEditButton");
+  ASSERT_NE(add, nullptr);
+  ASSERT_TRUE(waitFor([&] { return reachable(add); })) << "the add button stays covered";
+  click(add);
+  auto* bind = waitOnScreen<lintel::platform::Button>("boundButton");
+  ASSERT_NE(bind, nullptr) << "no binding screen: " << shownTexts().join(" | ").toStdString();
+  click(bind);
+  // The prompt asks for the network's name and its password.
+  auto* name = waitOnScreen<QLineEdit>("alertTextField0");
+  auto* password = waitOnScreen<QLineEdit>("alertTextField1");
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(password, nullptr);
+  EXPECT_TRUE(name->text().isEmpty());
+  const QString network = QStringLiteral("Cellar net 2.4");
+  type(name, network);
+  type(password, QStringLiteral("s3cret"));
+  click(waitOnScreen<QWidget>("alertButton1"));
+  // The code, read from the window as the viewer's camera would.
+  auto* code = waitOnScreen<lintel::platform::ImageView>("qrCodeImageView");
+  ASSERT_NE(code, nullptr) << "no code shown";
+  ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("alertButton1"); }));
+  const QRect panel = lintel::testing::shownRect(waitOnScreen<QWidget>("qrView"), window());
+  lintel::testing::TempDir dir;
+  const QString png = QString::fromStdString(dir.file("code.png"));
+  ASSERT_TRUE(window()->grab(panel).save(png, "PNG"));
+  QProcess zbar;
+  zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), png});
+  ASSERT_TRUE(zbar.waitForFinished(lintel::testing::kPatienceMs));
+  EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
+            YKDiviradModel::sharedIndtanced().userName() + ";" + network + ";s3cret;7d91b3e40c58f2a6");
+}
+
+TEST_F(DemoAppViewer, AViewerAlarmOnDemandRaisesTheUnreadBadgeAndTheListHasTwoPages) {
+  logIn();
+  openViewerTab();
+  ASSERT_NE(viewerTile("Front door"), nullptr);
+  // What scripts/demo-event viewer-alarm does in the demo program.
+  ASSERT_TRUE(waitFor([&] { return demo().kitCloud().loginsAccepted() > 0 && demo().kitCloud().openConnections() > 0; }));
+  ASSERT_TRUE(demo().viewers().raiseAlarm());
+  ASSERT_TRUE(waitForDemo("\"Front door\" raises a motion alarm"));
+  QLabel* badge = nullptr;
+  EXPECT_TRUE(waitFor([&] {
+    QWidget* tile = viewerTile("Front door");
+    badge = tile ? tile->findChild<QLabel*>("alarmLabel") : nullptr;
+    return badge && badge->isVisible() && badge->text() == "1";
+  })) << "no unread badge on the tile";
+  // The list: the new alarm first, a page of twenty, then more from the foot of the list.
+  QWidget* table = openFrontDoorAlarms();
+  ASSERT_NE(table, nullptr);
+  auto* list = qobject_cast<lintel::platform::TableView*>(table);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(waitFor([&] { return list->numberOfRowsInSection(0) == 20; }));
+  const int all = int(demo().viewers().viewerByBid("B1")->alarms.size());
+  ASSERT_GT(all, 20);
+  // Pulled up at the foot until the next page comes.
+  for (int i = 0; i < 12 && list->numberOfRowsInSection(0) < all; ++i) {
+    const QRect r(table->mapTo(window(), QPoint()), table->size());
+    drag(QPoint(r.center().x(), r.bottom() - 40), QPoint(r.center().x(), r.top() + 40));
+  }
+  EXPECT_TRUE(waitFor([&] { return list->numberOfRowsInSection(0) == all; })) << list->numberOfRowsInSection(0);
 }
 
 int main(int argc, char** argv) {

@@ -41,6 +41,10 @@ grep -q 'remote opening password "123456"' "$work/out" || fail "the lock passwor
 LINTEL_DEMO_HOME="$work/home" bash "$(dirname "$0")/../../scripts/demo-event" lock-alarm || fail "scripts/demo-event failed"
 for _ in $(seq 1 300); do grep -q 'event "lock-alarm": the application is not logged in' "$work/out" && break; sleep 0.1; done
 grep -q 'event "lock-alarm": the application is not logged in' "$work/out" || fail "the event was not taken"
+LINTEL_DEMO_HOME="$work/home" bash "$(dirname "$0")/../../scripts/demo-event" viewer-alarm || fail "scripts/demo-event viewer-alarm failed"
+for _ in $(seq 1 300); do grep -q 'no application is logged in to the viewer cloud yet; log in first, then raise an alarm' "$work/out" && break; sleep 0.1; done
+grep -q 'log in first, then raise an alarm' "$work/out" || fail "the viewer alarm was not taken"
+grep -q 'scripts/demo-event viewer-alarm' "$work/out" || fail "the banner does not name the viewer alarm"
 stop
 grep -q "stopped after 0 commands" "$work/out" || fail "no line at the end"
 [[ ! -e $work/home/demo.pid ]] || fail "demo.pid stays after the demo"

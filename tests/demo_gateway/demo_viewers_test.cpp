@@ -279,7 +279,8 @@ TEST_F(DemoViewersTest, TheAlarmPictureIsARealJpegShownOnThePictureScreen) {
   auto* list = qobject_cast<AlarmInfoViewController*>(nav->viewControllers().back());
   ASSERT_NE(list, nullptr);
   advance(500);  // the first page is asked for half a second later
-  ASSERT_TRUE(pump([&] { return list->mDataArray().size() == 3; }));
+  // A first page of twenty (the demo holds more).
+  ASSERT_TRUE(pump([&] { return list->mDataArray().size() == AlarmInfoViewController::kPageSize; }));
   settle();
   // Newest first: the single picture, the archive, the clip.
   EXPECT_EQ(list->mDataArray()[0]->type(), 3);

@@ -71,11 +71,12 @@ DemoServices::DemoServices(LogSink log) : log_(std::move(log)) {
   gateway_ = std::make_unique<DemoGateway>([this](const std::string& line) { this->log(line); });
   viewers_ = std::make_unique<DemoViewerHousehold>([this](const std::string& line) { this->log(line); });
   connect(&viewers_->cloud(), &testing::FakeKitCloud::textReceived, this,
-          [this](const QString& text) { this->log("viewer kit cloud: " + text.left(160).toStdString());
+          [this](const QString& text) { this->log("viewer kit cloud: " + text.left(160).toStdString()); });
+  // One line per request (connected once, not once per message received).
   connect(&viewers_->cloud(), &testing::FakeKitCloud::httpRequested, this, [this](const QUrl& url) {
     const QString fid = QUrlQuery(url).queryItemValue(QStringLiteral("fid"));
     this->log("viewer kit cloud: GET " + url.path().toStdString() + (fid.isEmpty() ? "" : " fid " + fid.toStdString()));
-  }); });
+  });
 
   gatewayCloud_ = std::make_unique<FakeGatewayCloud>();
   const std::int64_t now = QDateTime::currentSecsSinceEpoch();
@@ -161,12 +162,12 @@ std::string DemoServices::banner() const {
                 "  manager password \"%s\" (manager mode: scene editor, stored infrared codes, linkage)\n"
                 "  front door lock: remote opening password \"%s\"\n"
                 "  events on demand: scripts/demo-event door|motion|lock-alarm|lock-battery (the door contact\n"
-                "  also opens and closes every %d s)\n",
+                "  also opens and closes every %d s); scripts/demo-event viewer-alarm: \"%s\" raises an alarm\n",
                 gateway_->port(), household.devices().size(), household.groups().size(), household.scenes().size(),
                 int(viewers_->cloud().port()), DemoViewerHousehold::kOnlineName,
                 DemoViewerHousehold::kOfflineName, int(gatewayCloud_->port()), DemoHousehold::kAccount,
                 DemoHousehold::kPassword, DemoHousehold::kManagerPassword, DemoHousehold::kLockPassword,
-                4 * readingSeconds_);
+                4 * readingSeconds_, DemoViewerHousehold::kOnlineName);
   return buf;
 }
 

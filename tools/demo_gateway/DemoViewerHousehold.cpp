@@ -88,7 +88,11 @@ DemoViewerHousehold::DemoViewerHousehold(Say say) : say_(std::move(say)) {
   front.pir = {{"sense_time", 5}, {"sense_sensitivity", 1}, {"format", 0},
                {"capture_num", 3}, {"ringtone", 2},          {"volume", 4}};
   addAlarms(front, now);
-  for (const std::int64_t ago : {30 * kHour, 6 * kHour, 1 * kHour}) addRing(front, now - ago);
+  // Visitors of the last two days, oldest first: more than a page of twenty.
+  QList<std::int64_t> agos = {30 * kHour, 6 * kHour, 1 * kHour};
+  for (int k = 0; k < kMoreRings; ++k) agos.append(8 * kHour + k * 90 * 60 * 1000);
+  std::sort(agos.begin(), agos.end(), std::greater<>());
+  for (const std::int64_t ago : agos) addRing(front, now - ago);
   Viewer back;
   back.bid = QString::fromLatin1(kOfflineBid);
   back.name = QStringLiteral("DV0002");
@@ -137,31 +141,35 @@ DemoViewerHousehold::Viewer* DemoViewerHousehold::online(const QString& id) {
   return nullptr;
 }
 
+QString DemoViewerHousehold::addFile(const QByteArray& bytes) {
+  const QString fid = QStringLiteral("F%1").arg(++fileCount_);
+  cloud_.addFile(fid, bytes);
+  return fid;
+}
+
+QJsonObject DemoViewerHousehold::makeAlarm(const Viewer& v, int type, std::int64_t time, const QString& fid, int picture) {
+  return {{"aid", QStringLiteral("A%1").arg(++alarmCount_)},
+          {"fid", QJsonArray{fid}},
+          {"bid", v.bid},
+          {"uid", v.uid},
+          {"type", type},
+          {"pvid", QJsonArray{addFile(doorstepJpeg(picture, 160, 120))}},
+          {"create", qint64(time)},
+          {"time", qint64(time)}};
+}
+
 void DemoViewerHousehold::addAlarms(Viewer& v, std::int64_t now) {
-  auto file = [this](const QByteArray& bytes) {
-    const QString fid = QStringLiteral("F%1").arg(++fileCount_);
-    cloud_.addFile(fid, bytes);
-    return fid;
-  };
-  auto alarm = [&](int type, std::int64_t time, const QString& fid, int picture) {
-    const QString aid = QStringLiteral("A%1").arg(v.alarms.size() + 1);
-    v.alarms.append({{"aid", aid},
-                     {"fid", QJsonArray{fid}},
-                     {"bid", v.bid},
-                     {"uid", v.uid},
-                     {"type", type},
-                     {"pvid", QJsonArray{file(doorstepJpeg(picture, 160, 120))}},
-                     {"create", qint64(time)},
-                     {"time", qint64(time)}});
-  };
   // Newest first: a picture, an archive of three, a video clip.
-  alarm(3, now - 40 * 60 * 1000, file(doorstepJpeg(1)), 1);
-  alarm(1, now - 3 * kHour,
-        file(zipArchive({{QStringLiteral("1.jpg"), doorstepJpeg(2)},
-                         {QStringLiteral("2.jpg"), doorstepJpeg(3)},
-                         {QStringLiteral("3.jpg"), doorstepJpeg(4)}})),
-        2);
-  alarm(5, now - 26 * kHour, file(testClipMp4()), 5);
+  v.alarms.append(makeAlarm(v, 3, now - 40 * 60 * 1000, addFile(doorstepJpeg(1)), 1));
+  v.alarms.append(makeAlarm(v, 1, now - 3 * kHour,
+                            addFile(zipArchive({{QStringLiteral("1.jpg"), doorstepJpeg(2)},
+                                                {QStringLiteral("2.jpg"), doorstepJpeg(3)},
+                                                {QStringLiteral("3.jpg"), doorstepJpeg(4)}})),
+                            2));
+  v.alarms.append(makeAlarm(v, 5, now - 26 * kHour, addFile(testClipMp4()), 5));
+  // Then older pictures, one every two hours: more than a page of twenty in all.
+  for (int k = 0; k < kOlderAlarms; ++k)
+    v.alarms.append(makeAlarm(v, 3, now - (28 + 2 * k) * kHour, addFile(doorstepJpeg(10 + k)), 10 + k));
 }
 
 void DemoViewerHousehold::addRing(Viewer& v, std::int64_t time) {
@@ -227,6 +235,28 @@ bool DemoViewerHousehold::ring() {
   // The viewer stores the visitor's picture and tells the phone.
   addRing(*v, QDateTime::currentMSecsSinceEpoch());
   cloud_.push({{"method", "filetrans"}, {"fid", v->rings.first().value("fid")}, {"from", v->uid}});
+  return true;
+}
+
+bool DemoViewerHousehold::raiseAlarm() {
+  Viewer* v = find(QString::fromLatin1(kOnlineBid));
+  if (!v) {
+    say_("door viewer: \"" + std::string(kOnlineName) + "\" was removed; restart the demo to have it again");
+    return false;
+  }
+  if (cloud_.loginsAccepted() == 0 || cloud_.openConnections() == 0) {
+    say_("door viewer: no application is logged in to the viewer cloud yet; log in first, then raise an alarm");
+    return false;
+  }
+  // The viewer stores the alarm's picture, then tells the phone.
+  const int picture = 40 + alarmCount_;
+  const QJsonObject alarm = makeAlarm(*v, 3, QDateTime::currentMSecsSinceEpoch(), addFile(doorstepJpeg(picture)), picture);
+  v->alarms.prepend(alarm);
+  QJsonObject message = alarm;
+  message.insert(QStringLiteral("method"), QStringLiteral("newalm"));
+  cloud_.push(message);
+  say_("door viewer: \"" + v->nick.toStdString() + "\" raises a motion alarm (" +
+       alarm.value(QStringLiteral("aid")).toString().toStdString() + ")");
   return true;
 }
 

@@ -5,9 +5,10 @@
 //
 // The cloud keeps what a viewer keeps: its settings (motion alarm, doorbell light and
 // ringtone, nickname) between openings, its alarms (a picture, a picture archive, a video
-// clip, each with a thumbnail) and its visitor rings with their pictures, served as files;
-// deletions and removal stick. Only the online viewer answers what is sent to it, under its
-// uid or its bound id. On ring() the online viewer rings the phone logged in to the cloud and
+// clip, each with a thumbnail, then older pictures: two pages) and its visitor rings with
+// their pictures (two pages), served as files; deletions and removal stick. Only the online
+// viewer answers what is sent to it, under its uid or its bound id; on raiseAlarm() it raises
+// a new alarm. On ring() the online viewer rings the phone logged in to the cloud and
 // then stores a visitor picture; an answered call gets the moving test picture (H.264) and
 // a chime (GSM) over TURN, looped until the phone hangs up, and the phone's talk-back.
 //
@@ -66,11 +67,20 @@ class DemoViewerHousehold : public QObject {
   // The online viewer rings the phone logged in to the cloud; false (and said) when no phone
   // is logged in or the viewer was removed.
   bool ring();
+  // The online viewer raises a motion alarm (a picture): stored with the others and sent to
+  // the phone logged in to the cloud ("newalm"); false (and said) as for ring().
+  bool raiseAlarm();
+
+  // Records beyond the first few, so that the alarm list and the visitor log have two pages.
+  static constexpr int kOlderAlarms = 22;
+  static constexpr int kMoreRings = 20;
 
  private:
   Viewer* find(const QString& bid);
   Viewer* online(const QString& uid);
   void script();
+  QString addFile(const QByteArray& bytes);
+  QJsonObject makeAlarm(const Viewer& v, int type, std::int64_t time, const QString& fid, int picture);
   void addAlarms(Viewer& v, std::int64_t now);
   void addRing(Viewer& v, std::int64_t time);
   void answerStun();
@@ -85,6 +95,7 @@ class DemoViewerHousehold : public QObject {
   bool ready_ = false;
   int stunRequests_ = 0;
   int fileCount_ = 0;
+  int alarmCount_ = 0;
   int ringCount_ = 0;
   QTimer callWatch_;
   bool inCall_ = false;

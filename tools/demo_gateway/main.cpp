@@ -9,8 +9,9 @@
 // the viewer kit's cloud (scripts/ring sends it to the process named in DIR/demo.pid).
 //
 // Events on demand: SIGUSR2 plays the event named in DIR/demo.event ("door", "motion",
-// "lock-alarm", "lock-battery"; the door contact when there is no such file), which
-// scripts/demo-event writes before it signals the process named in DIR/demo.pid.
+// "lock-alarm", "lock-battery" of the gateway's devices, "viewer-alarm" of the online door
+// viewer; the door contact when there is no such file), which scripts/demo-event writes
+// before it signals the process named in DIR/demo.pid.
 //
 //   lintel_demo_gateway [--home DIR] [--ready FILE] [--reading-interval SECONDS]
 #include <QCoreApplication>
@@ -112,8 +113,12 @@ int main(int argc, char** argv) {
       std::ifstream f(std::filesystem::path(home) / "demo.event");
       if (f) f >> name;
     }
+    if (name == "viewer-alarm") {
+      demo.viewers().raiseAlarm();  // says what it did, or why not
+      return;
+    }
     const auto event = lintel::demo::DemoHousehold::eventNamed(name);
-    if (!event) say("no event named \"" + name + "\" (door, motion, lock-alarm, lock-battery)");
+    if (!event) say("no event named \"" + name + "\" (door, motion, lock-alarm, lock-battery, viewer-alarm)");
     else if (!demo.gateway().play(*event)) say("event \"" + name + "\": the application is not logged in");
   });
   stopper.start(200);

@@ -12,6 +12,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/strings.h"
 #include "platform/user_defaults.h"
 
 using lintel::platform::UserDefaults;
@@ -48,8 +49,8 @@ QJsonValue Tools::analysisJson(const QString& text) {
 }
 
 QString Tools::getCurLanguage() {
-  const auto languages = UserDefaults::standardUserDefaults().arrayForKey("AppleLanguages");
-  const std::string first = languages.empty() ? std::string() : languages.front().toString();
+  const auto languages = lintel::platform::preferredLanguages();
+  const std::string first = languages.empty() ? std::string() : languages.front();
   if (first == "zh-Hans" || first == "zh-Hans-CN") return QStringLiteral("zh_CN");
   if (first == "ru") return QStringLiteral("ru_RU");
   return QStringLiteral("en_US");

@@ -30,8 +30,8 @@ class Tools {
   static QJsonValue analysisJson(const QString& text);
   static QJsonValue jsonAnalysis(const QString& text) { return analysisJson(text); }
 
-  // "zh_CN", "ru_RU" or "en_US", after the first entry of the user-defaults array
-  // "AppleLanguages".
+  // "zh_CN", "ru_RU" or "en_US", after the first of the user's preferred languages (the
+  // language the application shows).
   static QString getCurLanguage();
   // The device's model text after the machine's identifier.
   static QString getDevicePlatform();

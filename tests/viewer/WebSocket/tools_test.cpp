@@ -6,6 +6,7 @@
 #include <QSslCertificate>
 #include <QSslSocket>
 
+#include "platform/strings.h"
 #include "platform/user_defaults.h"
 #include "viewer/WebSocket/OstraCloudConfig.h"
 #include "viewer/WebSocket/Tools.h"
@@ -53,16 +54,20 @@ TEST(Tools, DeviceModelTableAndUnknownMachines) {
   EXPECT_FALSE(Tools::getDevicePlatform().isEmpty());
 }
 
-TEST(Tools, LanguageFromTheFirstPreferredLanguage) {
-  auto& defaults = UserDefaults::standardUserDefaults();
+TEST(Tools, LanguageFromTheLanguageTheApplicationShows) {
+  // The language of the string table in use ($LINTEL_LANG, else the default table's).
   const std::pair<const char*, const char*> cases[] = {
       {"zh-Hans", "zh_CN"}, {"zh-Hans-CN", "zh_CN"}, {"ru", "ru_RU"}, {"zh-Hant", "en_US"}, {"en", "en_US"}};
   for (const auto& [language, locale] : cases) {
-    defaults.setObject(Value(Array{Value(language), Value("ru")}), "AppleLanguages");
+    lintel::platform::setLanguage(language);
     EXPECT_EQ(Tools::getCurLanguage(), locale) << language;
   }
-  defaults.removeObjectForKey("AppleLanguages");
+  // A stored "AppleLanguages" (nothing of ours writes it) is not read.
+  lintel::platform::setLanguage("en");
+  UserDefaults::standardUserDefaults().setObject(Value(Array{Value("zh-Hans")}), "AppleLanguages");
   EXPECT_EQ(Tools::getCurLanguage(), "en_US");
+  UserDefaults::standardUserDefaults().removeObjectForKey("AppleLanguages");
+  lintel::platform::setLanguage("");
 }
 
 TEST(Tools, JsonReaderTakesFragmentsAndRefusesBrokenText) {

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <thread>
 
+#include "platform/strings.h"
 #include "support/qt_test_main.h"
 #include "viewer/kit_fixture.h"
 
@@ -53,7 +54,6 @@ TEST_F(WebSocketClientTest, LoginWithDigestStoresTheValuesAndPostsAReducedReply)
   EXPECT_EQ(extra.value("pt").toString(), "iPhoneOS");
   EXPECT_EQ(extra.value("nid").toString().size(), 32);
   EXPECT_TRUE(extra.value("ver").isDouble());
-  EXPECT_EQ(extra.value("locale").toString(), "en_US");
 
   // The digest answer, checked by the fake against the key.
   ASSERT_EQ(cloud.digestAnswers().size(), 1);
@@ -90,6 +90,31 @@ TEST_F(WebSocketClientTest, DigestCounterGrowsAcrossLoginsAndOldConnectionIsDrop
   EXPECT_EQ(cloud.loginsAccepted(), 2);
   EXPECT_TRUE(waitFor([&] { return cloud.openConnections() == 1; }));
   EXPECT_EQ(postedWithMethod("login").size(), 1u);
+}
+
+TEST_F(WebSocketClientTest, LoginLocaleIsTheLanguageTheApplicationShows) {
+  // The environment and the table's language are put back however the test ends.
+  struct Restore {
+    QByteArray value = qgetenv("LINTEL_LANG");
+    bool had = qEnvironmentVariableIsSet("LINTEL_LANG");
+    ~Restore() {
+      if (had) qputenv("LINTEL_LANG", value);
+      else qunsetenv("LINTEL_LANG");
+      lintel::platform::setLanguage("");
+    }
+  } restore;
+  const std::pair<const char*, const char*> cases[] = {{"zh-Hans", "zh_CN"}, {"en", "en_US"}};
+  for (const auto& [language, locale] : cases) {
+    qputenv("LINTEL_LANG", language);
+    lintel::platform::setLanguage("");  // read again from the environment
+    FakeKitCloud cloud;
+    posted_.clear();
+    loginDirect(cloud);
+    const QJsonObject login = QJsonDocument::fromJson(cloud.received().value(0).toUtf8()).object();
+    EXPECT_EQ(login.value("method").toString(), "login") << language;
+    EXPECT_EQ(login.value("extra").toObject().value("locale").toString(), locale) << language;
+    client().closeWebsocket();
+  }
 }
 
 TEST_F(WebSocketClientTest, FailedLoginIsPostedAndStoresNothing) {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLocale>
 
 #include "Common/MessageTips.h"
@@ -44,6 +45,7 @@ AlarmInfoCell::AlarmInfoCell(const QString& reuseIdentifier) : TableViewCell(Sty
   eventLabel_ = new Label(contentView());
   eventLabel_->setObjectName(QStringLiteral("eventLabel"));
   eventLabel_->setFontSize(15);
+  eventLabel_->setNumberOfLines(2);
   timeLabel_ = new Label(contentView());
   timeLabel_->setObjectName(QStringLiteral("timeLabel"));
   timeLabel_->setFontSize(13);
@@ -56,11 +58,15 @@ AlarmInfoCell::AlarmInfoCell(const QString& reuseIdentifier) : TableViewCell(Sty
 void AlarmInfoCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const int w = contentView()->width();
-  const int x = deleImgView_->isVisible() ? 40 : 10;
+  // Room for the selection mark whenever it is to show: asked of the mark itself, not of
+  // whether it is on screen yet (a row laid out before the table shows is not).
+  const int x = deleImgView_->isHidden() ? 10 : 40;
   deleImgView_->setGeometry(10, 28, 24, 24);
   picImgView_->setGeometry(x, 10, 80, 60);
-  eventLabel_->setGeometry(x + 90, 14, w - x - 120, 24);
-  timeLabel_->setGeometry(x + 90, 44, w - x - 120, 20);
+  // The event (the viewer's name in a sentence) takes two lines where one is too narrow (a
+  // narrow phone in editing mode), the time below it.
+  eventLabel_->setGeometry(x + 90, 6, w - x - 120, 40);
+  timeLabel_->setGeometry(x + 90, 48, w - x - 120, 20);
   unreadImg_->setGeometry(w - 24, 34, 12, 12);
 }
 
@@ -150,6 +156,7 @@ void AlarmInfoViewController::onReply(const std::shared_ptr<AlarmList>& list) {
   if (allSelectBtn_ && allSelectBtn_->isSelected()) {
     for (const auto& a : mDataArray_) a->setIsSelceted(true);
     deleteBtn_->setTitle(QStringLiteral("%1(%2)").arg(text("delete")).arg(mDataArray_.size()), StateSelected);
+    layoutBottomButtons();
   }
   mTableView_->reloadData();
 }
@@ -279,12 +286,27 @@ void AlarmInfoViewController::showBottomView(bool shown) {
   const QRect area = view()->rect();
   mTableView_->setGeometry(0, 0, area.width(), std::max(0, shown ? area.height() - 50 : area.height()));
   bottomView_->setGeometry(0, area.height() - 50, area.width(), 50);
-  // Mark-read in the middle and delete at the right of the view's width as it is now (the bar
-  // may have been built before the view had its size).
-  markBtn_->move(area.width() / 2 - 60, 10);
-  deleteBtn_->move(area.width() - 100, 10);
+  layoutBottomButtons();
   bottomView_->setVisible(shown);
   if (shown) bottomView_->raise();
+}
+
+void AlarmInfoViewController::layoutBottomButtons() {
+  // Select-all at the left, mark-read in the middle and delete at the right of the view's width
+  // as it is now (the bar may have been built before the view had its size). A title longer
+  // than its place (an English one, a large count) widens its button: select-all to the
+  // right, delete to the left, mark-read about its middle.
+  const int w = view()->width();
+  auto needed = [](Button* b, int least) {
+    const QFontMetrics metrics(b->titleFont());
+    int text = 0;
+    for (ControlState state : {StateNormal, StateSelected}) text = std::max(text, metrics.horizontalAdvance(b->title(state)));
+    return std::max(least, text + 20 + 12);  // picture, title, a little air
+  };
+  const int all = needed(allSelectBtn_, 80), mark = needed(markBtn_, 100), del = needed(deleteBtn_, 80);
+  allSelectBtn_->setGeometry(8, 10, all, 30);
+  markBtn_->setGeometry(w / 2 - 10 - mark / 2, 10, mark, 30);
+  deleteBtn_->setGeometry(w - 20 - del, 10, del, 30);
 }
 
 void AlarmInfoViewController::editBtnClick() {
@@ -321,6 +343,7 @@ void AlarmInfoViewController::countSelection() {
   markBtn_->setSelected(n > 0);
   markBtn_->setEnabled(n > 0);
   deleteBtn_->setTitle(QStringLiteral("%1(%2)").arg(text("delete")).arg(n), StateSelected);
+  layoutBottomButtons();
 }
 
 void AlarmInfoViewController::allSelectAct() {
@@ -336,6 +359,7 @@ void AlarmInfoViewController::allSelectAct() {
   markBtn_->setSelected(n > 0);
   markBtn_->setEnabled(n > 0);
   deleteBtn_->setTitle(n > 0 ? QStringLiteral("%1(%2)").arg(text("delete")).arg(n) : text("delete"), StateSelected);
+  layoutBottomButtons();
   mTableView_->reloadData();
 }
 

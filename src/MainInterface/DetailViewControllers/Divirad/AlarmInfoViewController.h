@@ -92,6 +92,7 @@ class AlarmInfoViewController : public ZqDefaultViewController,
   void onReply(const std::shared_ptr<AlarmList>& list);
   void buildBottomView();
   void showBottomView(bool shown);
+  void layoutBottomButtons();
   void countSelection();
   void leaveEditing();
   void sendDeleteAll();

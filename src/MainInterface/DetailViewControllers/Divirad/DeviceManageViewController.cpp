@@ -347,8 +347,10 @@ void DeviceManageViewController::loadDataWithDic(const std::optional<QJsonObject
 
   // Information.
   QList<std::shared_ptr<SettingModel>> s4;
-  const auto ssid = YKDiviradModel::fetchSSIDInfo();
-  s4 << makeRow(QStringLiteral("%1:%2").arg(text("currentNetwork"), ssid && !ssid->isEmpty() ? *ssid : text("Off-line")),
+  // The network the viewer reports it is on; when it reports none, the one this device is on.
+  QString network = D ? D->wifi_config() : QString();
+  if (network.isEmpty()) network = YKDiviradModel::fetchSSIDInfo().value_or(QString());
+  s4 << makeRow(QStringLiteral("%1:%2").arg(text("currentNetwork"), network.isEmpty() ? text("Off-line") : network),
                 SettingModel::Info);
   s4 << makeRow(QStringLiteral("%1:%2").arg(text("currentDeviceVersion"),
                                             D && !D->sw_version().isEmpty() ? D->sw_version() : QStringLiteral("1088")),
@@ -420,6 +422,8 @@ TableViewCell* DeviceManageViewController::tableViewCellForRowAtIndexPath(TableV
       if (!cell) cell = new TableViewCell(TableViewCell::StyleDefault, QStringLiteral("cell"));
       cell->textLabel()->setText(m->title);
       cell->textLabel()->setFontSize(15);
+      // A long network name or viewer number loses its middle, never the title before it.
+      cell->textLabel()->setLineBreakMode(Qt::ElideMiddle);
       cell->setSelectionStyle(TableViewCell::SelectionNone);
       cell->layoutSubviews();
       return cell;

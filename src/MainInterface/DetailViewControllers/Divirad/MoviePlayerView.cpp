@@ -9,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <QEvent>
 #include <QFile>
 #include <QPainter>
 
@@ -36,6 +37,7 @@ MoviePlayerView::MoviePlayerView(const QString& path, QWidget* parent) : QWidget
   fullscreenButton_->setTitle(QStringLiteral("⤢"));
   fullscreenButton_->setTitleColor(Qt::white);
   connect(fullscreenButton_, &Button::touchUpInside, this, [this] { setFullscreen(!fullscreen_); });
+  watchParent();
 }
 
 MoviePlayerView::~MoviePlayerView() {
@@ -52,24 +54,50 @@ void MoviePlayerView::resizeEvent(QResizeEvent*) {
 void MoviePlayerView::setFullscreen(bool on) {
   if (on == fullscreen_) return;
   fullscreen_ = on;
-  QWidget* top = parentWidget();
-  while (top && top->parentWidget()) top = top->parentWidget();
   if (on) {
     embedded_ = geometry();
-    if (top && parentWidget()) setGeometry(QRect(parentWidget()->mapFrom(top, QPoint(0, 0)), top->size()));
+    fillParent();
   } else if (embedded_.isValid()) {
     setGeometry(embedded_);
   }
   raise();
 }
 
+void MoviePlayerView::fillParent() {
+  // The whole of the screen it plays on, wherever that screen is at the moment (a screen being
+  // pushed still slides in: the window's corner is no fixed place in it).
+  if (QWidget* parent = parentWidget()) setGeometry(parent->rect());
+}
+
+void MoviePlayerView::watchParent() {
+  if (watched_ == parentWidget()) return;
+  if (watched_) watched_->removeEventFilter(this);
+  watched_ = parentWidget();
+  if (watched_) watched_->installEventFilter(this);
+  if (fullscreen_) fillParent();
+}
+
+bool MoviePlayerView::event(QEvent* e) {
+  if (e->type() == QEvent::ParentChange) watchParent();
+  return QWidget::event(e);
+}
+
+bool MoviePlayerView::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == watched_ && e->type() == QEvent::Resize && fullscreen_) fillParent();
+  return QWidget::eventFilter(watched, e);
+}
+
+QRect MoviePlayerView::pictureRect() const {
+  if (image_.isNull()) return {};
+  const QSize fitted = image_.size().scaled(size(), Qt::KeepAspectRatio);
+  return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+}
+
 void MoviePlayerView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Qt::black);
   if (image_.isNull()) return;
-  QSize fitted = image_.size().scaled(size(), Qt::KeepAspectRatio);
-  QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-  p.drawImage(target, image_);
+  p.drawImage(pictureRect(), image_);
 }
 
 bool MoviePlayerView::open() {
@@ -272,7 +300,10 @@ void MoviePlayerView::maybeFinish() {
     for (bool b : busy_)
       if (b) return;
   }
-  finish(false);
+  // A clip that ended without a single picture did not play: said as a failure, never as a
+  // playback that finished.
+  if (framesShown_ == 0) LINTEL_LOGW(kTag, "the clip %s holds no picture that decodes", path_.toUtf8().constData());
+  finish(framesShown_ == 0);
 }
 
 void MoviePlayerView::finish(bool error) {

@@ -3,8 +3,10 @@
 // paced by their time stamps on the main queue's clock; the sound is resampled by
 // libswresample to 16 kHz mono and played through the engine's audio output queue. It
 // plays once and posts kPlaybackDidFinishNotification (its object: this view; user info
-// "error": whether the file could not be played) and, when it has loaded or failed,
-// kLoadStateDidChangeNotification. Embedded controls: play/pause and full screen.
+// "error": whether the file could not be played, or ended without a picture) and, when it has
+// loaded or failed, kLoadStateDidChangeNotification. Embedded controls: play/pause and full
+// screen; full screen fills the whole of the view it plays in (its parent: the screen) and
+// follows that view's size.
 #pragma once
 
 #include <QImage>
@@ -46,14 +48,20 @@ class MoviePlayerView : public QWidget {
   qint64 audioBytesQueued() const { return audioBytes_; }
   bool hasFinished() const { return finished_; }
   const QImage& currentImage() const { return image_; }
+  // Where the current picture is drawn (aspect-fit, centred), in this view's coordinates.
+  QRect pictureRect() const;
   lintel::platform::Button* playButton() const { return playButton_; }
   lintel::platform::Button* fullscreenButton() const { return fullscreenButton_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  void fillParent();
+  void watchParent();
   bool open();
   void close();
   void step();
@@ -91,6 +99,7 @@ class MoviePlayerView : public QWidget {
   qint64 audioBytes_ = 0;
   QImage image_;
   QRect embedded_;
+  QPointer<QWidget> watched_;
   lintel::platform::Button* playButton_ = nullptr;
   lintel::platform::Button* fullscreenButton_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

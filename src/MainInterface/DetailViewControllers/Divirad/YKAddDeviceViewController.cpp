@@ -67,22 +67,32 @@ YKAddView::YKAddView(const QRect& frame, ViewController*, QWidget* parent) : Vie
 void YKAddView::boundClick() { getWiFiSSid(); }
 
 void YKAddView::getWiFiSSid() {
+  // The network the system names is filled in and can be changed; a desktop on a cable or
+  // without a network manager names none, and the user types it.
   strSSID_ = YKDiviradModel::fetchSSIDInfo().value_or(QString());
-  if (strSSID_.isEmpty()) {
-    presentMessageTips(text("bindNoWifi"));
-    return;
-  }
-  auto* alert = new AlertView(QString(), text("bindWifiPassword%1").arg(strSSID_), this, text("cancel"),
-                              {text("sure")});
+  const QString message = strSSID_.isEmpty() ? text("bindWifiNameAndPassword") : text("bindWifiPassword%1").arg(strSSID_);
+  auto* alert = new AlertView(QString(), message, this, text("cancel"), {text("sure")});
   alert->setObjectName(QStringLiteral("wifiPasswordPrompt"));
-  alert->setAlertViewStyle(AlertView::SecureTextInput);
+  alert->setAlertViewStyle(AlertView::LoginAndPasswordInput);
+  QLineEdit* name = alert->textFieldAtIndex(0);
+  name->setPlaceholderText(text("bindWifiNamePlaceholder"));
+  name->setText(strSSID_);
+  alert->textFieldAtIndex(1)->setPlaceholderText(text("bindWifiPasswordPlaceholder"));
   alert->show();
+  (strSSID_.isEmpty() ? name : alert->textFieldAtIndex(1))->setFocus();
 }
 
 void YKAddView::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex) {
   if (buttonIndex != 1) return;
+  const QString ssid = alert->textFieldAtIndex(0) ? alert->textFieldAtIndex(0)->text() : QString();
+  if (ssid.trimmed().isEmpty()) {
+    // No network, no code: the viewer could join nothing.
+    presentMessageTips(text("bindWifiNameMissing"));
+    return;
+  }
+  strSSID_ = ssid;
   boundButton_->hide();
-  const QString password = alert->textFieldAtIndex(0) ? alert->textFieldAtIndex(0)->text() : QString();
+  const QString password = alert->textFieldAtIndex(1) ? alert->textFieldAtIndex(1)->text() : QString();
   qrView_->show();
   const QImage code = ZOVovizizoRuzeveziz::ostraCreateQRCodeNewWithWifiSsid(
       strSSID_, password, YKDiviradModel::sharedIndtanced().userName(), QString::fromLatin1(kKeyId), 1, 480);

@@ -1,5 +1,6 @@
-// Binding a door viewer: the user confirms the phone's Wi-Fi network and types its password;
-// the screen shows a QR code with the network, the password, the account and the key id.
+// Binding a door viewer: the user confirms the Wi-Fi network the system names (or types its
+// name where the system names none, as on a desktop on a cable) and types its password; the
+// screen shows a QR code with the network, the password, the account and the key id.
 // The viewer reads it and asks the cloud to be bound: every request is allowed at once, and
 // a successful result says "绑定成功" and goes back to the viewer tab 3 s later.
 #pragma once

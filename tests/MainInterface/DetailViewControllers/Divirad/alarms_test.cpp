@@ -323,6 +323,55 @@ TEST_F(AlarmsTest, EditingSelectsMarksAndDeletesThenDeletesAllAfterAsking) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(lintel::platform::documentsDirectory()) + "/B1"));
 }
 
+TEST_F(AlarmsTest, EditingShowsEachSelectedRowsMarkBesideItsThumbnail) {
+  serveAlarms(4);
+  for (int i = 1; i <= 4; ++i) cloud.addFile(QStringLiteral("P%1").arg(i), fixtures().jpeg);
+  ImageDownloadCache::shared().clear();
+  AlarmInfoViewController* list = openList();
+  advance(500);
+  waitRows(list, 4);
+  auto cell = [&](int row) { return qobject_cast<AlarmInfoCell*>(list->tableView()->cellForRowAtIndexPath({0, row})); };
+  ASSERT_TRUE(pump([&] {
+    for (int row = 0; row < 4; ++row)
+      if (!cell(row) || cell(row)->picImgView()->image().isNull()) return false;
+    return true;
+  }));
+  tap(list->editBtn());
+  for (int row : {0, 2}) tap(cell(row));
+  settle();
+  EXPECT_EQ(list->deleteBtn()->title(lintel::platform::StateSelected), tableText("delete") + "(2)");
+  screenshot(window.get(), QStringLiteral("alarm_list_editing"));
+  // The orange of the selected mark, as the window shows it where the mark is.
+  auto orangeShare = [&](QWidget* mark) {
+    const QImage shot = window->grab(QRect(mark->mapTo(window.get(), QPoint()), mark->size())).toImage();
+    int orange = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        orange += c.red() > 220 && c.green() > 100 && c.green() < 160 && c.blue() < 60;
+      }
+    return double(orange) / (shot.width() * shot.height());
+  };
+  for (int row = 0; row < 4; ++row) {
+    AlarmInfoCell* c = cell(row);
+    ASSERT_NE(c, nullptr);
+    QWidget* mark = c->deleImgView();
+    EXPECT_TRUE(mark->isVisible()) << row;
+    // Nothing lies on the mark: the thumbnail and the texts sit beside it.
+    for (QWidget* other : std::initializer_list<QWidget*>{c->picImgView(), c->eventLabel(), c->timeLabel(), c->unreadImg()})
+      EXPECT_FALSE(other->geometry().intersects(mark->geometry())) << row << " " << other->objectName().toStdString();
+    if (row == 0 || row == 2)
+      EXPECT_GT(orangeShare(mark), 0.3) << row;
+    else
+      EXPECT_LT(orangeShare(mark), 0.01) << row;
+  }
+  // Leaving editing mode gives the thumbnail its place back.
+  tap(list->editBtn());
+  settle();
+  EXPECT_FALSE(cell(0)->deleImgView()->isVisible());
+  EXPECT_EQ(cell(0)->picImgView()->x(), 10);
+}
+
 // ---- the pager ----------------------------------------------------------------------------------
 
 class PagerTest : public AlarmsTest {

@@ -138,7 +138,8 @@ TEST_F(SettingsTest, RowsShowTheViewersValuesAndSavingSendsThemBack) {
   ASSERT_NE(volume, nullptr);
   EXPECT_EQ(volume->VolumeSlider()->value(), 4);
   EXPECT_TRUE(volume->VolumeSlider()->isEnabled());
-  EXPECT_EQ(s->row(4, 0)->title, text("currentNetwork") + ":Home");
+  // The network the viewer reports (this device's own is "Home").
+  EXPECT_EQ(s->row(4, 0)->title, text("currentNetwork") + ":home");
   EXPECT_EQ(s->row(4, 1)->title, text("currentDeviceVersion") + ":2.3.1");
   EXPECT_EQ(s->row(4, 2)->title, text("deviceNumber") + ":DV0001");
   cellAt(s, 0, 0);
@@ -212,6 +213,8 @@ TEST_F(SettingsTest, ValuesOutsideTheListsShowAsReportedAndGoBackUnchanged) {
     QString shown;
   } rows[] = {{0, 1, "2秒"}, {0, 2, "高"}, {1, 2, "铃声5"}, {2, 1, "2张"}, {3, 0, "7"}};
   for (const auto& r : rows) EXPECT_EQ(detailShown(s, r.section, r.row), r.shown) << r.section << "," << r.row;
+  // A viewer that reports no network: the one this device is on.
+  EXPECT_EQ(s->row(4, 0)->title, text("currentNetwork") + ":Home");
   // No mark in the time chooser; left untouched, it changes nothing.
   SettingChooseViewController* chooser = choose(s, 0, 1, -1);
   for (int i = 0; i < 6; ++i)

@@ -271,39 +271,61 @@ TEST_F(ViewerTabTest, BindingShowsTheCodeAllowsEveryRequestAndReturnsAfterSucces
   EXPECT_EQ(v->qrView()->geometry(), QRect(20, 130, 280, 280));
   EXPECT_EQ(v->qrCodeImageView()->size(), QSize(240, 240));
 
-  // No Wi-Fi: a tip, no prompt.
+  // No Wi-Fi known to the system: the prompt asks for the network's name too; confirmed
+  // without one, it says so and makes no code.
   tap(v->boundButton());
-  EXPECT_EQ(alertNamed("wifiPasswordPrompt"), nullptr);
+  auto* asks = alertNamed("wifiPasswordPrompt");
+  ASSERT_NE(asks, nullptr);
+  EXPECT_EQ(asks->message(), tableText("bindWifiNameAndPassword"));
+  EXPECT_EQ(asks->textFieldAtIndex(0)->text(), "");
+  EXPECT_EQ(asks->textFieldAtIndex(1)->echoMode(), QLineEdit::Password);
+  advance(400);  // faded in
+  screenshot(window.get(), QStringLiteral("binding_prompt_no_wifi"));
+  asks->clickButton(1);
+  settle();
+  advance(400);
   ASSERT_NE(window->findChild<MessageTipView*>(), nullptr);
-  EXPECT_EQ(window->findChild<MessageTipView*>()->message(), "当前手机未未接入WIFI，请连接一个WIFI重试");
-  EXPECT_TRUE(tipReads(window.get(), tableText("bindNoWifi")));
+  EXPECT_TRUE(tipReads(window.get(), tableText("bindWifiNameMissing")));
+  EXPECT_FALSE(v->qrView()->isVisible());
+  EXPECT_TRUE(v->boundButton()->isVisible());
   ASSERT_TRUE(tapTipsAway(window.get()));
 
   lintel::testing::TempDir dir;
+  // The network the system names is filled in (and kept, or changed by the user); with none
+  // known, the typed name goes into the code.
   const struct {
+    std::optional<QString> known;
+    const char* typed;  // nullptr: the name is left as filled in
     const char* password;
     const char* payload;
-  } cases[] = {{"pw", "1234;Home;pw;7d91b3e40c58f2a6"}, {"", "1234;Home;;7d91b3e40c58f2a6"}};
+  } cases[] = {{QStringLiteral("Home"), nullptr, "pw", "1234;Home;pw;7d91b3e40c58f2a6"},
+               {QStringLiteral("Home"), nullptr, "", "1234;Home;;7d91b3e40c58f2a6"},
+               {QStringLiteral("Home"), "Attic", "pw", "1234;Attic;pw;7d91b3e40c58f2a6"},
+               {std::nullopt, "Cellar 2.4", "pw", "1234;Cellar 2.4;pw;7d91b3e40c58f2a6"}};
+  bool first = true;
   for (const auto& c : cases) {
-    if (!c.password[0]) {  // a new code needs the screen opened again
+    if (!first) {  // a new code needs the screen opened again
       nav->popViewControllerAnimated(false);
       settle();
     }
-    YKAddDeviceViewController* screen = c.password[0] ? bind : openBinding();
+    YKAddDeviceViewController* screen = first ? bind : openBinding();
+    first = false;
     YKAddView* view = screen->addView();
-    wifi = QStringLiteral("Home");
+    wifi = c.known;
     tap(view->boundButton());
     auto* prompt = alertNamed("wifiPasswordPrompt");
     ASSERT_NE(prompt, nullptr);
-    EXPECT_EQ(prompt->message(), "当前wifi：Home 请输入密码：");
-    prompt->textFieldAtIndex(0)->setText(QString::fromUtf8(c.password));
+    EXPECT_EQ(prompt->message(), c.known ? "当前wifi：Home 请输入密码：" : tableText("bindWifiNameAndPassword"));
+    EXPECT_EQ(prompt->textFieldAtIndex(0)->text(), c.known.value_or(QString()));
+    if (c.typed) prompt->textFieldAtIndex(0)->setText(QString::fromUtf8(c.typed));
+    prompt->textFieldAtIndex(1)->setText(QString::fromUtf8(c.password));
     prompt->clickButton(1);
     settle();
     advance(400);  // the prompt has faded out
     EXPECT_TRUE(view->boundButton()->isHidden());
     EXPECT_TRUE(view->qrView()->isVisible());
     // As a camera sees it: the code over the white panel.
-    const QString png = QString::fromStdString(dir.file(std::string("code") + c.password + ".png"));
+    const QString png = QString::fromStdString(dir.file(std::string("code") + c.payload + ".png"));
     const QImage code = view->qrCodeImageView()->image().toImage();
     ASSERT_FALSE(code.isNull());
     QImage onScreen(code.size() + QSize(80, 80), QImage::Format_RGB32);
@@ -316,7 +338,7 @@ TEST_F(ViewerTabTest, BindingShowsTheCodeAllowsEveryRequestAndReturnsAfterSucces
     zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), png});
     ASSERT_TRUE(zbar.waitForFinished(10000));
     EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), c.payload);
-    if (c.password[0]) screenshot(window.get(), QStringLiteral("binding_code"));
+    if (&c == &cases[0]) screenshot(window.get(), QStringLiteral("binding_code"));
   }
   YKAddDeviceViewController* screen = qobject_cast<YKAddDeviceViewController*>(nav->viewControllers().back());
   // Every request is allowed.
