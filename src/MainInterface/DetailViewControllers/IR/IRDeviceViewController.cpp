@@ -144,7 +144,9 @@ void IRDeviceViewController::alertViewClickedButtonAtIndex(AlertView*, int butto
   if (buttonIndex == 1) {
     ChangeNameView* rename = ChangeNameView::instanceChangeNameView();
     rename->setChangeNameDelegate(this);
-    rename->showInViewController(this, ChangeNameView::IRData);
+    // A device's name: the pop-up itself holds the device limit, so that a name too long is
+    // refused while the pop-up and the typed text are still there.
+    rename->showInViewController(this, ChangeNameView::Device);
   } else if (buttonIndex == 2) {
     deleteTheSelectedDevice();
   }
@@ -167,7 +169,7 @@ void IRDeviceViewController::deleteTheSelectedDevice() {
 void IRDeviceViewController::changeNameWithName(const QString& name) {
   const std::string utf8 = name.toStdString();
   if (utf8.size() > kMaxRenameBytes) {
-    toast(ir_screens::formatted("sceneNameLen", {QString::number(kMaxRenameBytes)}));
+    toast(ir_screens::formatted("deviceNameLen", {QString::number(kMaxRenameBytes)}));
     return;
   }
   auto& devices = iRDeviceArray();

@@ -285,6 +285,12 @@ TEST_F(LampAndCustom, CustomKeysAreLearnedWithTheirNamesSavedAndUsed) {
     EXPECT_EQ(k.contains("irbtnCMDData"), i == 2);
   }
   EXPECT_EQ(QByteArray::fromBase64(keys[2].toObject()["dict"].toObject()["irbtnCMDData"].toObject()["data"].toString().toUtf8()).size(), 112);
+  // Saved: a second press of the complete button names nothing, renames nothing, says nothing.
+  advance(3500);
+  tap(barButton("completeBtn"));
+  EXPECT_EQ(openPopUp("IRAddAlertView"), nullptr);
+  EXPECT_TRUE(toasts().isEmpty());
+  EXPECT_EQ(storeSummary(), "SceneName(0)[空调扇(8)]");
 
   // Use mode from the device screen: the keys come back once, neither bar button shows before a
   // long press; an unlearned key sends nothing, the learned one its 112 bytes.

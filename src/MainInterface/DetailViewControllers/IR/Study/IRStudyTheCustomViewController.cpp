@@ -109,6 +109,7 @@ void IRStudyTheCustomViewController::beSureToAddOneBtnWithTitle(const QString& t
   const int tag = int(buttonsArray_.size()) + 1;
   addCustomKey(title);
   workingKeys().addOneCustomBtnInfoWithTag(tag, title.toStdString());
+  keysChanged();
 }
 
 void IRStudyTheCustomViewController::loadTheButtonsByTheCustomDeviceReadedFromLocal() {
@@ -137,6 +138,7 @@ void IRStudyTheCustomViewController::viewWillDisappear(bool animated) {
 void IRStudyTheCustomViewController::studyOneIRButtonSuccessAndSaveDataWithBtnName(const QString& name,
                                                                                   std::int64_t tag) {
   workingKeys().keep(tag, learning().theIRData(), name.toStdString());
+  keysChanged();
   if (Button* b = keyWithTag(int(tag))) b->setBackgroundImage(imageNamed("btn_studied"), StateNormal);
 }
 
@@ -185,9 +187,7 @@ void IRStudyTheCustomViewController::completeBtnClick() {
     ir_screens::toast(text("customBtnContLess"));
     return;
   }
-  IRAddAlertView* popUp = IRAddAlertView::instanceIRAddAlertView();
-  popUp->setAddDeviceDelegate(this);
-  popUp->showWithAddDeviceByType(kIRDeviceCustom, theIRSceneInfo(), toCreateELamp());
+  completeTheDevice();
 }
 
 void IRStudyTheCustomViewController::restudyOnUseState() {
