@@ -77,6 +77,9 @@ void IRDeviceViewController::reloadTheButtons() {
   const auto& devices = iRDeviceArray();
   for (std::size_t k = 0; k < devices.size(); ++k) {
     ItemButton* tile = addTile(int(k), kTileColor);
+    // Devices often share a beginning ("客厅空调", "客厅电视"): a long name keeps both ends.
+    tile->setTitleAdjustsFontSizeToFitWidth(true);
+    tile->setTitleLineBreakMode(Qt::ElideMiddle);
     const auto& device = devices[k];
     const auto pictures = ir_screens::devicePictures(device ? device->IRDevType() : -1);
     if (!pictures.normal.isEmpty()) {

@@ -118,7 +118,10 @@ int ShowGatewayIRDataViewController::tableViewNumberOfRowsInSection(TableView*, 
 
 TableViewCell* ShowGatewayIRDataViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
   auto* cell = tv->dequeueReusableCellWithIdentifier("showGWIRDevCellid");
-  if (!cell) cell = new GatewayIRCell(TableViewCell::StyleValue1, "showGWIRDevCellid");
+  if (!cell) {
+    cell = new GatewayIRCell(TableViewCell::StyleValue1, "showGWIRDevCellid");
+    ir_screens::showsAName(cell->textLabel());
+  }
   const auto& list = theDatasourceArray();
   if (ip.row < 0 || std::size_t(ip.row) >= list.size() || !list[std::size_t(ip.row)]) return cell;
   const auto& code = list[std::size_t(ip.row)];
