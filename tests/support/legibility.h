@@ -239,6 +239,14 @@ inline bool isTableText(const QString& text, const std::string& language) {
   return false;
 }
 
+// Whether `text` is a key of a shipped string table.
+inline bool isTableKey(const QString& text) {
+  const std::string whole = text.trimmed().toStdString();
+  for (const auto& [lang, table] : texts().tables)
+    if (table.count(whole)) return true;
+  return false;
+}
+
 // One widget's text as drawn: the text, its font, colour and the rectangle it takes in the
 // widget (before any clipping), and whether the widget elides what does not fit.
 struct ShownText {
@@ -549,7 +557,8 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
       const QString& drawn = t.drawn;
       if (drawn.isEmpty() || drawn == QString(QChar(0x2026))) {
         fault(w, t.text, "its text has " + std::to_string(t.room) + " points: nothing of it shows");
-      } else if (drawn != t.text) {
+      } else if (drawn != t.text && !(current == tx.tables.end() && isTableKey(t.text))) {
+        // (A test's own table may leave a key of the shipped ones to show as it is.)
         if (tableText)
           fault(w, t.text, "a text of the string tables is cut to \"" + drawn.toStdString() + "\" (" +
                                std::to_string(t.room) + " points)");

@@ -41,6 +41,7 @@
 #include "platform/manual_loop.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/window.h"
 #include "platform/strings.h"
 #include "support/legibility.h"
 
@@ -185,7 +186,8 @@ inline QSize otherPhoneSizeOf(QSize s) {
 }
 
 // Gives every phone-shaped top-level window the other phone's size as soon as it is seen: when
-// it gets its first child (a screen), when it shows and when a test resizes it.
+// it gets a child (for the kit's window: its first screen), when it shows and when a test
+// resizes it.
 class OtherPhoneSize : public QObject {
  public:
   static void install() {
@@ -201,6 +203,9 @@ class OtherPhoneSize : public QObject {
     if ((type != QEvent::Resize && type != QEvent::ChildAdded && type != QEvent::Show) || !o->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(o);
     if (!w->isWindow() || (w->windowType() != Qt::Window && w->windowType() != Qt::Widget)) return false;
+    // The kit's window makes its own views at its start size: its first screen is what counts.
+    if (auto* kit = qobject_cast<platform::Window*>(w); kit && type == QEvent::ChildAdded && !kit->rootViewController())
+      return false;
     const QSize now = type == QEvent::Resize ? static_cast<QResizeEvent*>(e)->size() : w->size();
     const QVariant given = w->property(kGiven);
     if (given.isValid() && given.toSize() == now) return false;
