@@ -1,7 +1,8 @@
 // The real application against the demo household, pressed through its window as a newcomer
 // would: log in with the demo account, manager mode with the printed manager password, a key
 // learned and tested, the front door lock opened from its screen, a ring of the door viewer
-// answered (a live picture) and hung up, an alarm picture shown.
+// answered (a live picture) and hung up, an alarm picture shown, a new remote's learned key
+// kept when leaving.
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
@@ -23,6 +24,7 @@
 #include "demo_app_fixture.h"
 #include "fakes/qt/FakeKitCloud.h"
 #include "platform/strings.h"
+#include "platform/ui/alert_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/table_view.h"
 #include "viewer/display/qt/IOSDisplayView.h"
@@ -182,6 +184,56 @@ TEST_F(DemoApp, AKeyIsLearnedAndTestedThroughTheTransponder) {
   const auto sent = demo().gateway().household().transmitted();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], std::vector<std::uint8_t>(record.begin(), record.end()));
+}
+
+// A key learned for a new lamp and kept, then the back button: the remote asks before dropping
+// it; "save" names the lamp first and leaves; the lamp is on the transponder's screen once.
+TEST_F(DemoApp, LeavingANewRemoteWithALearnedKeyAsksAndSavesIt) {
+  logIn();
+  openTab(2);
+  ModeItemView* tile = deviceTile(demo().gateway().household().transponderUid());
+  ASSERT_NE(tile, nullptr) << "no tile of the transponder on the device tab";
+  click(tile->butt(), kTilePoint);
+  auto* add = waitOnScreen<lintel::platform::Button>("editButton");
+  ASSERT_NE(add, nullptr) << "no transponder screen";
+  click(add);
+  auto* lamp = waitOnScreen<QWidget>("tile7");
+  ASSERT_NE(lamp, nullptr) << "no device types to add";
+  click(lamp);
+  auto* key = waitOnScreen<lintel::platform::Button>("onBtn");
+  ASSERT_NE(key, nullptr) << "no learning screen";
+  click(key);
+  auto* keep = waitOnScreen<lintel::platform::Button>("studyNext");
+  ASSERT_NE(keep, nullptr) << "the learning result screen did not come";
+  ASSERT_TRUE(waitFor([&] { return reachable(keep); })) << "the keep key stayed covered";
+  click(keep);
+  auto* back = waitOnScreen<lintel::platform::Button>("leftBarButton");
+  ASSERT_NE(back, nullptr) << "no back button on the lamp's remote";
+  ASSERT_NE(waitOnScreen<lintel::platform::Button>("onBtn"), nullptr) << "not back on the remote";
+  click(back);
+  auto* alert = waitShown<lintel::platform::AlertView>("alertView");
+  ASSERT_NE(alert, nullptr) << "left without asking: the learned key would be lost";
+  EXPECT_EQ(alert->title(), localized("saveTheData"));
+  auto* save = waitOnScreen<QWidget>("alertButton1");
+  ASSERT_NE(save, nullptr);
+  click(save);
+  auto* field = waitOnScreen<QLineEdit>("nameTextFiled");
+  ASSERT_NE(field, nullptr) << "no naming pop-up for the new lamp";
+  click(field);
+  type(field, "Desk lamp");
+  auto* sure = waitOnScreen<lintel::platform::Button>("sureBtn");
+  ASSERT_NE(sure, nullptr);
+  click(sure);
+  // Saved and left: the transponder's screen (under the add-device screen) shows the lamp once.
+  auto* types = waitOnScreen<QWidget>("tile7");
+  ASSERT_NE(types, nullptr) << "the remote did not leave once the lamp was saved";
+  auto* backToDevices = waitOnScreen<lintel::platform::Button>("leftBarButton");
+  ASSERT_NE(backToDevices, nullptr);
+  click(backToDevices);
+  ASSERT_TRUE(waitFor([&] {
+    auto* first = shown<lintel::platform::Button>("tile0");
+    return first && first->currentTitle() == "Desk lamp" && !shown<QWidget>("tile1");
+  })) << "the lamp is not on the transponder's screen once";
 }
 
 TEST_F(DemoApp, ManagerModeWithThePrintedManagerPassword) {

@@ -98,7 +98,10 @@ int EditSceneIRDeviceBtnViewController::tableViewNumberOfRowsInSection(TableView
 
 TableViewCell* EditSceneIRDeviceBtnViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
   auto* cell = tv->dequeueReusableCellWithIdentifier("sceneDeviceIRCellID");
-  if (!cell) cell = new TableViewCell(TableViewCell::StyleValue1, "sceneDeviceIRCellID");
+  if (!cell) {
+    cell = new TableViewCell(TableViewCell::StyleValue1, "sceneDeviceIRCellID");
+    ir_screens::showsAName(cell->textLabel());
+  }
   if (ip.row < 0 || std::size_t(ip.row) >= theDatasourceArray_.size()) return cell;
   const auto& code = theDatasourceArray_[std::size_t(ip.row)];
   cell->imageView()->setImageNamed("gateway_IR_data_image");

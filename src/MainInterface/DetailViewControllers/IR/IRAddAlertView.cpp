@@ -172,7 +172,10 @@ void IRAddAlertView::sureBtn() {
     return;
   }
   if (utf8.size() > std::size_t(kMaxNameBytes)) {
-    ir_screens::toast(ir_screens::formatted("irDataNameLen", {QString::number(kMaxNameBytes)}));
+    // The message names what is being named: a device in device mode, an infrared name (a
+    // key's, a room's) otherwise.
+    const char* message = isDevice_ ? "deviceNameLen" : "irDataNameLen";
+    ir_screens::toast(ir_screens::formatted(message, {QString::number(kMaxNameBytes)}));
     return;
   }
   if (isAddBtn_) {

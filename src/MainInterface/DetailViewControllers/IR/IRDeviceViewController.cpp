@@ -77,6 +77,9 @@ void IRDeviceViewController::reloadTheButtons() {
   const auto& devices = iRDeviceArray();
   for (std::size_t k = 0; k < devices.size(); ++k) {
     ItemButton* tile = addTile(int(k), kTileColor);
+    // Devices often share a beginning ("客厅空调", "客厅电视"): a long name keeps both ends.
+    tile->setTitleAdjustsFontSizeToFitWidth(true);
+    tile->setTitleLineBreakMode(Qt::ElideMiddle);
     const auto& device = devices[k];
     const auto pictures = ir_screens::devicePictures(device ? device->IRDevType() : -1);
     if (!pictures.normal.isEmpty()) {
@@ -144,7 +147,9 @@ void IRDeviceViewController::alertViewClickedButtonAtIndex(AlertView*, int butto
   if (buttonIndex == 1) {
     ChangeNameView* rename = ChangeNameView::instanceChangeNameView();
     rename->setChangeNameDelegate(this);
-    rename->showInViewController(this, ChangeNameView::IRData);
+    // A device's name: the pop-up itself holds the device limit, so that a name too long is
+    // refused while the pop-up and the typed text are still there.
+    rename->showInViewController(this, ChangeNameView::Device);
   } else if (buttonIndex == 2) {
     deleteTheSelectedDevice();
   }
@@ -167,7 +172,7 @@ void IRDeviceViewController::deleteTheSelectedDevice() {
 void IRDeviceViewController::changeNameWithName(const QString& name) {
   const std::string utf8 = name.toStdString();
   if (utf8.size() > kMaxRenameBytes) {
-    toast(ir_screens::formatted("sceneNameLen", {QString::number(kMaxRenameBytes)}));
+    toast(ir_screens::formatted("deviceNameLen", {QString::number(kMaxRenameBytes)}));
     return;
   }
   auto& devices = iRDeviceArray();

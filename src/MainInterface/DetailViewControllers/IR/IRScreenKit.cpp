@@ -43,6 +43,12 @@ void toast(const QString& message) {
 
 const char* libraryNameKey() { return AppDelegate::getCurrentLanguage() == 1 ? "en" : "ch"; }
 
+void showsAName(Label* label) {
+  if (!label) return;
+  label->setAdjustsFontSizeToFitWidth(true);
+  label->setLineBreakMode(Qt::ElideMiddle);
+}
+
 std::optional<bool> writeThroughTheCurrentIRSceneVC() {
   auto* app = AppDelegate::defaultDelegate();
   auto* saver = app ? dynamic_cast<IRScenesSaver*>(app->theCurrentIRSceneVC()) : nullptr;

@@ -40,6 +40,9 @@ QString formatted(const char* key, std::initializer_list<QString> args);
 void toast(const QString& message);
 // The key of a code-library entry's name in the display language: "en" for English, else "ch".
 const char* libraryNameKey();
+// A label that shows a name from the user or a peer (a device's, a code's): too long, it shrinks
+// and then loses its middle, so that names that differ only at an end stay apart.
+void showsAName(lintel::platform::Label* label);
 
 // Saves through the application delegate's theCurrentIRSceneVC: nothing when none is
 // recorded (or it saves nothing), else the write's result.

@@ -70,7 +70,10 @@ int SceneIRBtnViewController::tableViewNumberOfRowsInSection(TableView*, int) { 
 
 TableViewCell* SceneIRBtnViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
   auto* cell = tv->dequeueReusableCellWithIdentifier("sceneirbtncellid");
-  if (!cell) cell = new IRKeyCell(TableViewCell::StyleValue1, "sceneirbtncellid");
+  if (!cell) {
+    cell = new IRKeyCell(TableViewCell::StyleValue1, "sceneirbtncellid");
+    ir_screens::showsAName(cell->textLabel());
+  }
   // A reused cell drops its previous key label.
   for (auto* old : cell->contentView()->findChildren<Label*>("keyLabel", Qt::FindDirectChildrenOnly)) delete old;
   const bool storable = isStuided(ip);

@@ -23,8 +23,11 @@ void GatewayIRCell::layoutSubviews() {
   const int s = std::min(width(), h);
   const int textX = textLabel()->x();
   imageView()->setGeometry(5, (h - s) / 2, s, s);
-  textLabel()->move(s + 6, textLabel()->y());
-  if (detailTextLabel()->x() == textX) detailTextLabel()->move(s + 6, detailTextLabel()->y());
+  const bool detailBeside = detailTextLabel()->isVisible() && detailTextLabel()->x() != textX;
+  if (!detailBeside && detailTextLabel()->x() == textX) detailTextLabel()->move(s + 6, detailTextLabel()->y());
+  // The name takes the room up to its number (or the row's margin), not only its first place's.
+  const int right = detailBeside ? detailTextLabel()->x() - 8 : contentView()->width() - 15;
+  textLabel()->setGeometry(s + 6, textLabel()->y(), std::max(0, right - (s + 6)), textLabel()->height());
 }
 
 ShowGatewayIRDataViewController::ShowGatewayIRDataViewController(std::uint8_t type, SelectIRDataIDDelegate* delegate,
@@ -118,7 +121,10 @@ int ShowGatewayIRDataViewController::tableViewNumberOfRowsInSection(TableView*, 
 
 TableViewCell* ShowGatewayIRDataViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
   auto* cell = tv->dequeueReusableCellWithIdentifier("showGWIRDevCellid");
-  if (!cell) cell = new GatewayIRCell(TableViewCell::StyleValue1, "showGWIRDevCellid");
+  if (!cell) {
+    cell = new GatewayIRCell(TableViewCell::StyleValue1, "showGWIRDevCellid");
+    ir_screens::showsAName(cell->textLabel());
+  }
   const auto& list = theDatasourceArray();
   if (ip.row < 0 || std::size_t(ip.row) >= list.size() || !list[std::size_t(ip.row)]) return cell;
   const auto& code = list[std::size_t(ip.row)];

@@ -41,7 +41,10 @@ int ShowIRDevicesViewController::tableViewNumberOfRowsInSection(TableView*, int)
 
 TableViewCell* ShowIRDevicesViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
   auto* cell = tv->dequeueReusableCellWithIdentifier("showIRDevCellid");
-  if (!cell) cell = new TableViewCell(TableViewCell::StyleValue1, "showIRDevCellid");
+  if (!cell) {
+    cell = new TableViewCell(TableViewCell::StyleValue1, "showIRDevCellid");
+    ir_screens::showsAName(cell->textLabel());
+  }
   cell->imageView()->setImageNamed("icon_device_sensor_ir");
   if (ip.row >= 0 && std::size_t(ip.row) < dataSourceArray_.size())
     cell->textLabel()->setText(QString::fromStdString(dataSourceArray_[std::size_t(ip.row)]->deviceName().value_or("")));
@@ -92,7 +95,10 @@ int SceneIRDevViewController::tableViewNumberOfRowsInSection(TableView*, int) { 
 
 TableViewCell* SceneIRDevViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
   auto* cell = tv->dequeueReusableCellWithIdentifier("sceneircell");
-  if (!cell) cell = new TableViewCell(TableViewCell::StyleValue1, "sceneircell");
+  if (!cell) {
+    cell = new TableViewCell(TableViewCell::StyleValue1, "sceneircell");
+    ir_screens::showsAName(cell->textLabel());
+  }
   if (ip.row < 0 || std::size_t(ip.row) >= dataSource_.size()) return cell;
   const auto& d = dataSource_[std::size_t(ip.row)];
   cell->textLabel()->setText(QString::fromStdString(d->IRDevName()));

@@ -133,21 +133,35 @@ TEST_F(DeviceScreen, ARenameWritesEveryRoomBackAndKeepsTheByteLimit) {
   writeStore({room("卧室", 0, {device("电视", 6), device("风扇", 2)}), room("厨房", 4, {device("灯", 7)})});
   open();
   ASSERT_EQ(screen->tiles().size(), 2u);  // the first room only
-  struct Case {
-    QString name;
-    bool renamed;
-    const char* toast;
-  } cases[] = {
-      {"六个汉字名称", true, "修改名称成功"},              // 18 bytes
-      {"六个汉字名称a", false, "场景名称不能超过18个字节"},  // 19 bytes
-  };
-  for (const auto& c : cases) {
+  menu(1, 1);
+  renameTo("六个汉字名称");  // 18 bytes
+  EXPECT_EQ(toasts().last(), "修改名称成功");
+  EXPECT_EQ(screen->iRDeviceArray()[1]->IRDevName(), "六个汉字名称");
+  EXPECT_EQ(tile(1)->currentTitle(), "六个汉字名称");
+  EXPECT_EQ(storeSummary(), "卧室(0)[电视(6) 六个汉字名称(2)] 厨房(4)[灯(7)]");
+  advance(3500);
+
+  // Longer device names are refused by the pop-up itself, with the device message: the pop-up
+  // and the typed text stay, and nothing changes.
+  for (const QString& name : {QString("六个汉字名称a"), QString("abcdefghijklmnopqrst")}) {  // 19, 20 bytes
+    SCOPED_TRACE(name.toStdString());
     menu(1, 1);
-    renameTo(c.name);
-    EXPECT_EQ(toasts().last(), c.toast) << c.name.toStdString();
+    renameTo(name);
+    auto* popUp = static_cast<ChangeNameView*>(openPopUp("changeNameView"));
+    ASSERT_NE(popUp, nullptr);
+    EXPECT_EQ(popUp->nameTextField()->text(), name);
+    QString message;
+    for (auto* a : window->findChildren<lintel::platform::AlertView*>())
+      if (a->isVisible()) message = a->message();
+    EXPECT_EQ(message, "设备名称不能超过18个字节");
+    for (auto* a : window->findChildren<lintel::platform::AlertView*>())
+      if (a->isVisible()) pressAlertButton(a, 0);
+    ASSERT_EQ(openPopUp("changeNameView"), popUp);
+    EXPECT_EQ(popUp->nameTextField()->text(), name);
+    lintel::testing::tap(popUp->cancelBtn());
+    advance(500);
     EXPECT_EQ(screen->iRDeviceArray()[1]->IRDevName(), "六个汉字名称");
     EXPECT_EQ(tile(1)->currentTitle(), "六个汉字名称");
-    advance(3500);
   }
   EXPECT_EQ(storeSummary(), "卧室(0)[电视(6) 六个汉字名称(2)] 厨房(4)[灯(7)]");
 }

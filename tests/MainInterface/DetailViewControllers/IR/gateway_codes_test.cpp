@@ -273,6 +273,28 @@ TEST_F(GatewayCodes, SelectModeHandsTheCodeBackAsAStep) {
   EXPECT_EQ(nav->topViewController(), root);
 }
 
+// The chooser's rows: code names as the user gave them, beside their numbers. A long name
+// shrinks and then loses its middle; two that differ only at their end read differently.
+TEST_F(GatewayCodes, TheChoosersRowsKeepTheEndsOfLongNames) {
+  codes({{1, "TV power"}, {2, "Air conditioner on"}, {3, "Living room heater 1"}, {4, "Living room heater 2"}});
+  Chooser chooser;
+  show(new ZqDefaultViewController);
+  auto* list = new ShowGatewayIRDataViewController(1, &chooser);
+  push(list);
+  QStringList drawn;
+  for (int row = 0; row < 4; ++row) {
+    auto* cell = list->tableView()->cellForRowAtIndexPath({0, row});
+    ASSERT_NE(cell, nullptr) << row;
+    const QString name = cell->textLabel()->text();
+    const QString shown = cell->textLabel()->drawnText();
+    EXPECT_TRUE(shown.startsWith(name.left(1)) && shown.endsWith(name.right(1))) << shown.toStdString();
+    EXPECT_FALSE(drawn.contains(shown)) << shown.toStdString();
+    drawn << shown;
+    EXPECT_EQ(cell->detailTextLabel()->drawnText(), QStringLiteral("编号:%1").arg(row + 1));  // whole
+  }
+  screenshot(window.get(), "gateway_codes_long_names");
+}
+
 TEST_F(GatewayCodes, ADoubleClickInSelectModeHandsBackOneCodeAndLeavesOnce) {
   codes({{2, "b"}, {3, "c"}});
   Chooser chooser;

@@ -285,6 +285,12 @@ TEST_F(LampAndCustom, CustomKeysAreLearnedWithTheirNamesSavedAndUsed) {
     EXPECT_EQ(k.contains("irbtnCMDData"), i == 2);
   }
   EXPECT_EQ(QByteArray::fromBase64(keys[2].toObject()["dict"].toObject()["irbtnCMDData"].toObject()["data"].toString().toUtf8()).size(), 112);
+  // Saved: a second press of the complete button names nothing, renames nothing, says nothing.
+  advance(3500);
+  tap(barButton("completeBtn"));
+  EXPECT_EQ(openPopUp("IRAddAlertView"), nullptr);
+  EXPECT_TRUE(toasts().isEmpty());
+  EXPECT_EQ(storeSummary(), "SceneName(0)[空调扇(8)]");
 
   // Use mode from the device screen: the keys come back once, neither bar button shows before a
   // long press; an unlearned key sends nothing, the learned one its 112 bytes.
@@ -338,4 +344,32 @@ TEST_F(LampAndCustom, TwelveCustomKeysInBothOrientations) {
   const auto f = lintel::ir::customKeyFrame(11, 568, 256);
   expectPlaced(custom->keyWithTag(12), QRectF(f.x, f.y, f.width, f.height), "key 12");
   screenshot(window.get(), "custom_12_landscape");
+}
+
+// The keys' names are the user's: drawn at a readable size in both orientations, and two long
+// names that differ only at their end read differently as drawn.
+TEST_F(LampAndCustom, CustomKeyNamesAreReadableAndKeepTheirEnds) {
+  auto* devices = deviceScreen();
+  auto* custom = openCustom(devices);
+  const QString names[] = {"开关", "Night light 1", "Night light 2", "Living room lamp A", "Living room lamp B"};
+  for (const QString& name : names) addKey(custom, name);
+  for (const QSize size : {QSize(320, 568), QSize(568, 320)}) {
+    SCOPED_TRACE(size.width());
+    window->resize(size);
+    advance(600);
+    QStringList drawn;
+    for (int tag = 1; tag <= 5; ++tag) {
+      const auto* key = custom->keyWithTag(tag);
+      ASSERT_NE(key, nullptr);
+      EXPECT_GE(key->titleFont().pixelSize(), 9) << tag;  // 9 points at least
+      const QString shown = key->drawnTitle();
+      EXPECT_TRUE(shown.startsWith(names[tag - 1].left(1)) && shown.endsWith(names[tag - 1].right(1))) << shown.toStdString();
+      EXPECT_FALSE(drawn.contains(shown)) << shown.toStdString();
+      drawn << shown;
+    }
+    EXPECT_GE(custom->keyWithTag(1)->titleFont().pixelSize(), 11);  // a short name is not shrunk
+  }
+  window->resize(320, 568);
+  advance(600);
+  screenshot(window.get(), "custom_key_names");
 }

@@ -55,14 +55,15 @@ TEST_F(NamingPopUp, DeviceNamesAreOneToTwentyBytesAndUniqueInTheirRoom) {
     const char* toast;  // nullptr: accepted
   } refused[] = {
       {"", "名称不能为空"},
-      {"七个汉字的名称a", "红外码名称不能超过20个字节"},  // 22 bytes
-      {"abcdefghijklmnopqrstu", "红外码名称不能超过20个字节"},  // 21 bytes
+      {"七个汉字的名称a", "设备名称不能超过20个字节"},  // 22 bytes
+      {"abcdefghijklmnopqrstu", "设备名称不能超过20个字节"},  // 21 bytes
       {"电视", "已有同名的设备"},
   };
   for (const auto& c : refused) {
     nameInPopUp(c.name);
     EXPECT_EQ(toasts().last(), c.toast) << c.name.toStdString();
-    EXPECT_TRUE(p && p->isShown());
+    ASSERT_TRUE(p && p->isShown());
+    EXPECT_EQ(p->nameTextFiled()->text(), c.name);  // the typed text stays to be mended
     EXPECT_EQ(bedroom->IRSceneDeviceArray().size(), 2u);
   }
   EXPECT_TRUE(recorder.devices.empty());
@@ -110,10 +111,15 @@ TEST_F(NamingPopUp, ButtonModeNeedsADelegate) {
   nameInPopUp("开关");
   EXPECT_TRUE(p->isShown());
   p->setAddOneBtnDelegate(&recorder);
+  // A key's name is an infrared name: its own message, and the pop-up keeps the text.
+  nameInPopUp("abcdefghijklmnopqrstu");
+  EXPECT_EQ(toasts().last(), "红外码名称不能超过20个字节");
+  ASSERT_TRUE(p && p->isShown());
+  EXPECT_EQ(p->nameTextFiled()->text(), "abcdefghijklmnopqrstu");
   nameInPopUp("开关");
   EXPECT_TRUE(!p || !p->isShown());
   EXPECT_EQ(recorder.titles, QStringList{"开关"});
-  EXPECT_TRUE(toasts().isEmpty());
+  EXPECT_EQ(toasts().size(), 1);
 }
 
 TEST_F(NamingPopUp, RoomModeAddsTheRoomAndSavesThroughTheOpenScreen) {

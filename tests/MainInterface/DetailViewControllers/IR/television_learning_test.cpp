@@ -25,6 +25,45 @@ class TelevisionLearning : public LearningRemotesTest {
     EXPECT_TRUE(stage.waitForCommands(count)) << "only " << stage.commandsSinceMark().size();
     return stage.commandsSinceMark();
   }
+  // The key with `tag` is learned (in create mode a tap starts it; in use mode a long press and
+  // "restudy") and kept on the result screen.
+  void learnAndKeep(IRStudyTelevisionViewController* tv, int tag) {
+    if (tv->isNowCreate()) {
+      tap(tv->keyWithTag(tag));
+    } else {
+      longPress(tv->keyWithTag(tag));
+      ASSERT_NE(tv->keyAlert(), nullptr);
+      pressAlertButton(tv->keyAlert(), 1);  // restudy
+    }
+    settle();
+    ASSERT_TRUE(tv->learning().isLearning());
+    reportLearnedCode();
+    IRStudySuccessViewController* result = nullptr;
+    ASSERT_TRUE(waitForResultScreen(result));
+    tap(result->studyNext());
+    advance(500);
+    ASSERT_EQ(nav->topViewController(), tv);
+    ASSERT_TRUE(tv->hasUnsavedKeys());
+  }
+  // The stored devices' names with the byte counts of their keys' codes by tag.
+  std::string storedCodes() {
+    const auto json = QJsonDocument::fromJson(QByteArray::fromStdString(lintel::testing::plistAsJsonByPython(storePath)));
+    std::string out;
+    for (const auto& r : json.object()["array"].toArray())
+      for (const auto& v : r.toObject()["dict"].toObject()["IRSceneDev"].toObject()["array"].toArray()) {
+        const auto d = v.toObject()["dict"].toObject();
+        out += (out.empty() ? "" : " ") + d["deviceName"].toObject()["string"].toString().toStdString() + "{";
+        bool first = true;
+        for (const auto& k : d["btnAndKeys"].toObject()["array"].toArray()) {
+          const auto kd = k.toObject()["dict"].toObject();
+          out += (first ? "" : " ") + std::to_string(kd["irbtnTag"].toObject()["int"].toInt()) + ":" +
+                 std::to_string(QByteArray::fromBase64(kd["irbtnCMDData"].toObject()["data"].toString().toUtf8()).size());
+          first = false;
+        }
+        out += "}";
+      }
+    return out;
+  }
 };
 
 }  // namespace
@@ -273,4 +312,93 @@ TEST_F(TelevisionLearning, InCreateModeLongPressedKeysTakeNoLaterClick) {
   EXPECT_EQ(stage.commandsSinceMark().size(), 2u);  // no learn request
   EXPECT_FALSE(tv->learning().isLearning());
   EXPECT_EQ(nav->topViewController(), result);
+}
+
+// Learned work is dropped only by the user's word. In use mode a key re-learned and kept but not
+// saved: the back button asks; "noSave" leaves the stored code as it was, "save" writes the new
+// one; either way the screen goes. With nothing new the back button leaves at once.
+TEST_F(TelevisionLearning, LeavingWithARelearnedKeyUnsavedAsksFirst) {
+  struct Case {
+    const char* how;
+    int answer;
+    const char* stored;
+  } cases[] = {{"noSave", 0, "卧室电视{6:10}"}, {"save", 1, "卧室电视{6:112}"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    auto learnedTv = device<IRTelevision>("卧室电视", 6);
+    learnedTv->setIsCreatedByStudy(true);
+    learnedTv->setIRButtonsAndKeys({lintel::platform::Value(lintel::platform::Dictionary{
+        {"irbtnTag", lintel::platform::Value(6)},
+        {"irbtnCMDData", lintel::platform::Value(lintel::platform::Data(10, 7))},
+        {"irbtnStudied", lintel::platform::Value(true)}})});
+    writeStore({room("卧室", 0, {learnedTv})});
+    auto* devices = deviceScreen();
+    auto open = [&] {
+      tap(devices->tiles()[0]);
+      settle();
+      advance(400);  // the remote slides in
+      return dynamic_cast<IRStudyTelevisionViewController*>(nav->topViewController());
+    };
+    auto* tv = open();
+    ASSERT_NE(tv, nullptr);
+    tap(tv->leftBarButton());  // nothing new: out at once
+    advance(500);
+    ASSERT_EQ(nav->topViewController(), devices);
+
+    tv = open();
+    ASSERT_NE(tv, nullptr);
+    learnAndKeep(tv, 6);
+    tap(tv->leftBarButton());
+    ASSERT_EQ(nav->topViewController(), tv);
+    ASSERT_NE(tv->leaveAlert(), nullptr);
+    EXPECT_EQ(tv->leaveAlert()->title(), "保存学习到的红外码?");
+    pressAlertButton(tv->leaveAlert(), c.answer);
+    EXPECT_EQ(nav->topViewController(), devices);
+    EXPECT_EQ(storedCodes(), c.stored);
+    advance(3500);
+  }
+}
+
+// Create mode: "complete" names the device once. Pressed again with nothing new it does nothing;
+// with a key learned since, it writes the keys to the same device, under the same name, without
+// a pop-up. Leaving a new device with learned keys asks; "save" names it first, then leaves.
+TEST_F(TelevisionLearning, CompleteNamesOnceAndLeavingAskedSavesTheNewDevice) {
+  auto* devices = deviceScreen();
+  auto* tv = new IRStudyTelevisionViewController(devices->iRSceneInfo(), theTransponder, true);
+  push(tv);
+  advance(400);
+  learnAndKeep(tv, 5);
+  tap(tv->keyWithTag(30));
+  nameInPopUp("客厅电视");
+  EXPECT_EQ(toasts().last(), "添加成功");
+  EXPECT_FALSE(tv->hasUnsavedKeys());
+  advance(3500);
+  tap(tv->keyWithTag(30));
+  EXPECT_EQ(openPopUp("IRAddAlertView"), nullptr);
+  EXPECT_TRUE(toasts().isEmpty());
+  learnAndKeep(tv, 6);
+  tap(tv->keyWithTag(30));
+  EXPECT_EQ(openPopUp("IRAddAlertView"), nullptr);
+  EXPECT_EQ(toasts().last(), "添加成功");
+  EXPECT_EQ(storedCodes(), "客厅电视{5:112 6:112}");
+  EXPECT_EQ(devices->iRDeviceArray().size(), 1u);
+  EXPECT_EQ(tv->navigationShouldPopOnBackButton(), true);  // all saved: no question
+
+  // A second new device, left through the bar's back button with a key learned.
+  nav->popViewControllerAnimated(false);
+  settle();
+  tv = new IRStudyTelevisionViewController(devices->iRSceneInfo(), theTransponder, true);
+  push(tv);
+  advance(400);
+  learnAndKeep(tv, 7);
+  tap(barButton("backButton"));
+  advance(500);
+  ASSERT_EQ(nav->topViewController(), tv);
+  ASSERT_NE(tv->leaveAlert(), nullptr);
+  pressAlertButton(tv->leaveAlert(), 1);  // save: the naming pop-up first
+  ASSERT_EQ(nav->topViewController(), tv);
+  nameInPopUp("卧室电视");
+  advance(500);
+  EXPECT_EQ(nav->topViewController(), devices);
+  EXPECT_EQ(storedCodes(), "客厅电视{5:112 6:112} 卧室电视{7:112}");
 }

@@ -1,6 +1,7 @@
 #include "MainInterface/DetailViewControllers/IR/Match/IRMatchTrademarkViewController.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 
 #include "MainInterface/DetailViewControllers/IR/Data/IRGetDataInfo.h"
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
@@ -29,10 +30,14 @@ ImageView* headerBack() {
 }
 
 // A brand or model row over the "cell_backImage" picture. The picture steps aside while the row
-// is chosen or pressed, so that the chosen brand shows highlighted.
+// is chosen or pressed, so that the chosen brand shows highlighted. Names of one brand's models
+// often differ only at their end ("…-100", "…-110"): a name that does not fit its half of the
+// screen shrinks, and one still too long loses its middle, never its ends.
 class TrademarkCell : public TableViewCell {
  public:
   explicit TrademarkCell(const QString& id) : TableViewCell(StyleValue1, id) {
+    textLabel()->setAdjustsFontSizeToFitWidth(true);
+    textLabel()->setLineBreakMode(Qt::ElideMiddle);
     back_ = new ImageView(this);
     back_->setObjectName("cellBack");
     back_->setImageNamed("cell_backImage");
@@ -50,6 +55,9 @@ class TrademarkCell : public TableViewCell {
   void layoutSubviews() override {
     TableViewCell::layoutSubviews();
     if (back_) back_->setGeometry(rect());
+    // No detail text: the name takes the room up to the row's right margin.
+    Label* name = textLabel();
+    name->setGeometry(name->x(), name->y(), std::max(0, width() - 15 - name->x()), name->height());
   }
 
  private:

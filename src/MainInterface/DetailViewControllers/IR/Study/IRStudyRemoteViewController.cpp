@@ -13,6 +13,8 @@
 #include "platform/ui/gestures.h"
 #include "platform/ui/navigation_controller.h"
 
+#include <algorithm>
+
 using namespace lintel::platform;
 using ir_screens::text;
 
@@ -181,7 +183,51 @@ void IRStudyRemoteViewController::setTheLeftBarButtonItem() {
 }
 
 void IRStudyRemoteViewController::comeBack() {
-  if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+  if (askBeforeLeaving()) return;
+  leave();
+}
+
+bool IRStudyRemoteViewController::navigationShouldPopOnBackButton() { return !askBeforeLeaving(); }
+
+void IRStudyRemoteViewController::leave() {
+  if (auto* nav = navigationController(); nav && nav->topViewController() == this) nav->popViewControllerAnimated(true);
+}
+
+bool IRStudyRemoteViewController::askBeforeLeaving() {
+  if (!unsavedKeys_) return false;
+  if (leaveAlert_) return true;  // asked already
+  auto* alert = new AlertView(text("saveTheData"), QString(), this, text("noSave"), {text("save")});
+  alert->setProperty("alertTag", 2);
+  leaveAlert_ = alert;
+  alert->show();
+  return true;
+}
+
+bool IRStudyRemoteViewController::isInTheRoom() const {
+  const auto& room = theIRSceneInfo();
+  if (!room) return false;
+  const auto& list = room->IRSceneDeviceArray();
+  return std::find(list.begin(), list.end(), device_) != list.end();
+}
+
+std::optional<bool> IRStudyRemoteViewController::saveTheKeys() {
+  if (!AppDelegate::defaultDelegate() || !AppDelegate::defaultDelegate()->theCurrentIRSceneVC()) return std::nullopt;
+  device_->setIRButtonsAndKeys(keys_.keys());
+  if (isCreate()) device_->setIsStudySuccess(lintel::ir::isStudyComplete(member_, keys_));
+  const auto written = ir_screens::writeThroughTheCurrentIRSceneVC();
+  if (written) ir_screens::toast(text(*written ? "addSucces" : "addFailed"));
+  if (written && *written) unsavedKeys_ = false;
+  return written;
+}
+
+void IRStudyRemoteViewController::completeTheDevice() {
+  if (!isInTheRoom()) {
+    IRAddAlertView* popUp = IRAddAlertView::instanceIRAddAlertView();
+    popUp->setAddDeviceDelegate(this);
+    popUp->showWithAddDeviceByType(member_.deviceType, theIRSceneInfo(), device_);
+    return;
+  }
+  if (unsavedKeys_) saveTheKeys();
 }
 
 void IRStudyRemoteViewController::setTheNavigationView() {
@@ -207,9 +253,7 @@ void IRStudyRemoteViewController::keyTapped(int tag) {
     return;
   }
   if (member_.completeTag && tag == member_.completeTag) {
-    IRAddAlertView* popUp = IRAddAlertView::instanceIRAddAlertView();
-    popUp->setAddDeviceDelegate(this);
-    popUp->showWithAddDeviceByType(member_.deviceType, theIRSceneInfo(), device_);
+    completeTheDevice();
     return;
   }
   if (didTheBtnStudiedWithBtn(tag)) {
@@ -242,6 +286,27 @@ void IRStudyRemoteViewController::alertViewClickedButtonAtIndex(AlertView* alert
   } else if (alertTag == 0 && buttonIndex == 1) {
     showTheSaveControls();
     startStudy();
+  } else if (alertTag == 2 && buttonIndex == 0) {
+    unsavedKeys_ = false;  // dropped, by the user's word
+    leave();
+  } else if (alertTag == 2 && buttonIndex == 1) {
+    if (!isCreate()) {
+      restudyOnUseState();
+    } else if (isInTheRoom()) {
+      saveTheKeys();
+    } else {
+      // A new device is named first; once it is saved the screen goes.
+      leaveOnceNamed_ = true;
+      IRAddAlertView* popUp = IRAddAlertView::instanceIRAddAlertView();
+      popUp->setAddDeviceDelegate(this);
+      connect(popUp, &QObject::destroyed, this, [this] { leaveOnceNamed_ = false; });
+      popUp->showWithAddDeviceByType(member_.deviceType, theIRSceneInfo(), device_);
+      return;
+    }
+    // Left when written (or when no device screen is open to write through); a failed write
+    // ("addFailed") keeps the screen and its keys.
+    const bool canWrite = AppDelegate::defaultDelegate() && AppDelegate::defaultDelegate()->theCurrentIRSceneVC();
+    if (!unsavedKeys_ || !canWrite) leave();
   }
 }
 
@@ -261,6 +326,7 @@ void IRStudyRemoteViewController::showResult(const Data& record, std::int32_t co
 
 void IRStudyRemoteViewController::studyOneIRButtonSuccessAndSaveDataWithBtnName(const QString&, std::int64_t tag) {
   keys_.keep(tag, learning_->theIRData());
+  keysChanged();
   if (Button* b = keyWithTag(int(tag))) b->setBackgroundImage(imageNamed("btn_studied"), StateNormal);
 }
 
@@ -269,15 +335,21 @@ void IRStudyRemoteViewController::sureToAddIRDeviceWithDevice(const std::shared_
   device->setIsCreatedByStudy(true);
   device->setIRButtonsAndKeys(keys_.keys());
   device->setIsStudySuccess(lintel::ir::isStudyComplete(member_, keys_));
-  if (auto written = ir_screens::writeThroughTheCurrentIRSceneVC())
-    ir_screens::toast(text(*written ? "addSucces" : "addFailed"));
+  const auto written = ir_screens::writeThroughTheCurrentIRSceneVC();
+  if (written) ir_screens::toast(text(*written ? "addSucces" : "addFailed"));
+  if (written && *written) {
+    unsavedKeys_ = false;
+    if (leaveOnceNamed_) leave();
+  }
+  leaveOnceNamed_ = false;
 }
 
 void IRStudyRemoteViewController::restudyOnUseState() {
   if (AppDelegate::defaultDelegate() && AppDelegate::defaultDelegate()->theCurrentIRSceneVC()) {
     device_->setIRButtonsAndKeys(keys_.keys());
-    if (auto written = ir_screens::writeThroughTheCurrentIRSceneVC())
-      ir_screens::toast(text(*written ? "addSucces" : "addFailed"));
+    const auto written = ir_screens::writeThroughTheCurrentIRSceneVC();
+    if (written) ir_screens::toast(text(*written ? "addSucces" : "addFailed"));
+    if (written && *written) unsavedKeys_ = false;
   }
   isShowButNowRestudy_ = false;
   if (saveBtn_) saveBtn_->hide();

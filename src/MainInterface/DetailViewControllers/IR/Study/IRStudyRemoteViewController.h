@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "MainInterface/DetailViewControllers/IR/Data/IRStudyCore.h"
@@ -57,6 +58,12 @@ class IRStudyRemoteViewController : public IRStudyScreen,
   QRectF keyFrame(const IRRemoteKey& key, double W, double H) const;
   QRectF completeKeyFrame(double W, double H) const;
   void comeBack();
+  // Leaving with keys learned (or added) and not saved asks first ("saveTheData": "noSave"
+  // leaves and drops them, "save" saves them and leaves); otherwise the screen goes at once.
+  bool navigationShouldPopOnBackButton() override;
+  // Keys kept or added since the device was last written.
+  bool hasUnsavedKeys() const { return unsavedKeys_; }
+  lintel::platform::AlertView* leaveAlert() const { return leaveAlert_; }
 
  protected:
   IRStudyRemoteViewController(const lintel::ir::IRStudyMember& member, std::shared_ptr<IRSceneInfo> room, std::ptrdiff_t index,
@@ -78,8 +85,21 @@ class IRStudyRemoteViewController : public IRStudyScreen,
   virtual QString keyName(std::int64_t) const { return QString(); }
   // Just before the result screen is pushed.
   virtual void willShowResult() {}
+  // The working keys changed (a key kept or added): leaving asks until they are written.
+  void keysChanged() { unsavedKeys_ = true; }
+  // Create mode, "complete": a new device is named (the naming pop-up adds it to the room and
+  // hands it back); a device named and saved before keeps its name and place, and only the keys
+  // kept since are written. Nothing new: nothing to do.
+  void completeTheDevice();
 
  private:
+  // Writes the working keys to the device through the open device screen and says how it went
+  // ("addSucces" or "addFailed"); nullopt when no device screen is open to write through.
+  std::optional<bool> saveTheKeys();
+  // Asks before leaving when keys would be dropped; true when it asked.
+  bool askBeforeLeaving();
+  void leave();
+  bool isInTheRoom() const;
   class Learner;
   void setTheBtnsNormalBackImage();
   void setTheLeftBarButtonItem();
@@ -98,5 +118,8 @@ class IRStudyRemoteViewController : public IRStudyScreen,
   QPointer<lintel::platform::Button> saveBtn_;
   QPointer<lintel::platform::Button> leftBarButton_;
   QPointer<lintel::platform::AlertView> keyAlert_;
+  QPointer<lintel::platform::AlertView> leaveAlert_;
   QPointer<IRAlertMsgView> msgView_;
+  bool unsavedKeys_ = false;
+  bool leaveOnceNamed_ = false;  // "save" on leaving opened the naming pop-up
 };

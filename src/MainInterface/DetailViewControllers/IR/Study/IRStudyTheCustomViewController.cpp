@@ -8,6 +8,9 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/navigation_controller.h"
 
+#include <QRegion>
+#include <algorithm>
+
 using namespace lintel::platform;
 using ir_screens::text;
 
@@ -73,9 +76,18 @@ Button* IRStudyTheCustomViewController::addCustomKey(const QString& title) {
   const auto f = lintel::ir::customKeyFrame(n, area.width(), area.height());
   b->setGeometry(QRectF(f.x, f.y, f.width, f.height).toRect());
   b->setCornerRadius(0.1 * f.height);
-  b->setFontSize(ir_study::fittedKeyFontSize(QSizeF(f.width, f.height)));
+  setKeyFont(b, f.height);
   buttonsArray_.emplace_back(b);
   return b;
+}
+
+void IRStudyTheCustomViewController::setKeyFont(Button* key, double height) {
+  // The keys carry the user's own names in small keys (five to a row): each name is drawn as
+  // large as the key's height allows, shrinks to its key's width when longer, and a name still
+  // too long loses its middle, so that "Light 1" and "Light 2" stay apart.
+  key->setFontSize(std::clamp(0.4 * height, 11.0, 15.0));
+  key->setTitleAdjustsFontSizeToFitWidth(true);
+  key->setTitleLineBreakMode(Qt::ElideMiddle);
 }
 
 void IRStudyTheCustomViewController::layoutKeys(bool portrait, double duration) {
@@ -88,6 +100,7 @@ void IRStudyTheCustomViewController::layoutKeys(bool portrait, double duration) 
     const auto f = lintel::ir::customKeyFrame(n, area.width(), area.height());
     const QRect r = QRectF(f.x, f.y, f.width, f.height).toRect();
     b->setCornerRadius(0.1 * f.height);
+    setKeyFont(b, f.height);
     if (duration > 0) tracks.push_back(animateGeometry(b, r));
     else b->setGeometry(r);
   }
@@ -109,6 +122,7 @@ void IRStudyTheCustomViewController::beSureToAddOneBtnWithTitle(const QString& t
   const int tag = int(buttonsArray_.size()) + 1;
   addCustomKey(title);
   workingKeys().addOneCustomBtnInfoWithTag(tag, title.toStdString());
+  keysChanged();
 }
 
 void IRStudyTheCustomViewController::loadTheButtonsByTheCustomDeviceReadedFromLocal() {
@@ -137,6 +151,7 @@ void IRStudyTheCustomViewController::viewWillDisappear(bool animated) {
 void IRStudyTheCustomViewController::studyOneIRButtonSuccessAndSaveDataWithBtnName(const QString& name,
                                                                                   std::int64_t tag) {
   workingKeys().keep(tag, learning().theIRData(), name.toStdString());
+  keysChanged();
   if (Button* b = keyWithTag(int(tag))) b->setBackgroundImage(imageNamed("btn_studied"), StateNormal);
 }
 
@@ -164,11 +179,19 @@ void IRStudyTheCustomViewController::setTheNavigationView() {
   nav->navigationBar()->addSubview(add, QRect(int(ir_study::belowTheBars(isPortrait(interfaceOrientation())).width()) - 85, 7, 30, 30));
   add->setVisible(shown);
 
+  // The right item spans the add button's place too (the add button lies over its left end), so
+  // that the bar's title keeps clear of both buttons.
+  auto* right = new QWidget;
+  right->setObjectName("completeBtnHolder");
+  right->resize(77, 30);
   Button* complete = barIcon("completeBtn", "save_btn_icon_normal", "save_btn_icon_highlighted");
+  complete->setParent(right);
+  complete->move(right->width() - complete->width(), 0);
+  right->setMask(QRegion(complete->geometry()));  // touches on the add button's place are the add button's
   connect(complete, &Button::touchUpInside, this, [this] { completeBtnClick(); });
-  if (!shown) complete->hide();  // the bar shows it otherwise (shown before, it would be a window)
+  complete->setVisible(shown);
   completeBtn_ = complete;
-  navigationItem()->setRightBarButtonItem(new BarButtonItem(complete));
+  navigationItem()->setRightBarButtonItem(new BarButtonItem(right));
 }
 
 void IRStudyTheCustomViewController::showTheSaveControls() {
@@ -185,9 +208,7 @@ void IRStudyTheCustomViewController::completeBtnClick() {
     ir_screens::toast(text("customBtnContLess"));
     return;
   }
-  IRAddAlertView* popUp = IRAddAlertView::instanceIRAddAlertView();
-  popUp->setAddDeviceDelegate(this);
-  popUp->showWithAddDeviceByType(kIRDeviceCustom, theIRSceneInfo(), toCreateELamp());
+  completeTheDevice();
 }
 
 void IRStudyTheCustomViewController::restudyOnUseState() {

@@ -53,6 +53,7 @@ class IRStudyTheCustomViewController : public IRStudyRemoteViewController, publi
  private:
   // A key titled `title` at the next place of the grid, with the next tag.
   lintel::platform::Button* addCustomKey(const QString& title);
+  static void setKeyFont(lintel::platform::Button* key, double height);
   void loadTheButtonsByTheCustomDeviceReadedFromLocal();
   void loadOneAddedBtnByTitle(const QString& title, bool isStuided);
   void removeTheAddBtnFormNavigationBar();

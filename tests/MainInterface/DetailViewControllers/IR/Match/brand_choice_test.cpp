@@ -3,6 +3,8 @@
 #include "match_fixture.h"
 #include "platform/strings.h"
 
+#include <tuple>
+
 using namespace match_test;
 using lintel::testing::screenshot;
 using lintel::testing::tap;
@@ -134,6 +136,54 @@ TEST_F(MatchTest, AnEmptyBrandListShowsEmptyTablesAndOpensNothing) {
     if (type == kIRDeviceTelevision) {
       EXPECT_EQ(brands->theTypeTableView()->numberOfRowsInSection(1), 0);
       EXPECT_EQ(autoMatch<IRMatchTrademarkViewController>(brands), brands);
+    }
+  }
+}
+
+// Names of one list that differ only at their end read differently as drawn, in both halves of
+// the screen, at 320 and 375 points wide and in both languages: a name that does not fit shrinks,
+// then loses its middle, and keeps both ends.
+TEST_F(MatchTest, NamesThatDifferOnlyAtTheirEndReadDifferentlyAsDrawn) {
+  const auto longBrand = [](const char* end) { return std::string("Sample Feather Deluxe Series ") + end; };
+  const auto longChinese = [](const char* end) { return std::string("样例羽毛豪华系列品牌") + end; };
+  for (const auto& [brandList, modelList, prefix] :
+       {std::tuple{"SMLDVD", "DVD", "SAMPLE-DVD-1"}, std::tuple{"SMLAirCondition", "AirCondition", "SAMPLE-AC-1"}}) {
+    const std::string m[] = {std::string(prefix) + "00", std::string(prefix) + "10",
+                             std::string(prefix) + "00-EXTENDED-EDITION-A", std::string(prefix) + "00-EXTENDED-EDITION-B"};
+    writeList(brandList, pf::Value(pf::Array{brand(longBrand("A").c_str(), longChinese("甲").c_str(), {0}),
+                                             brand(longBrand("B").c_str(), longChinese("乙").c_str(), {0})}));
+    writeList(modelList, pf::Value(pf::Array{models(longBrand("A").c_str(), longChinese("甲").c_str(),
+                                                    {{m[0].c_str(), 0}, {m[1].c_str(), 0}, {m[2].c_str(), 0}, {m[3].c_str(), 0}})}));
+  }
+  struct LanguageBack {
+    ~LanguageBack() { lintel::platform::setLanguage("zh-Hans"); }
+  } languageBack;
+  // The drawn texts of a table's rows: all different, each keeping the name's first and last
+  // characters.
+  auto expectApart = [](lintel::platform::TableView* table, int section, int rows) {
+    QStringList drawn;
+    for (int row = 0; row < rows; ++row) {
+      auto* cell = table->cellForRowAtIndexPath({section, row});
+      ASSERT_NE(cell, nullptr) << row;
+      const QString name = cell->textLabel()->text();
+      const QString shown = cell->textLabel()->drawnText();
+      EXPECT_TRUE(shown.startsWith(name.left(1)) && shown.endsWith(name.right(1))) << shown.toStdString();
+      EXPECT_FALSE(drawn.contains(shown)) << shown.toStdString();
+      drawn << shown;
+    }
+  };
+  for (const char* language : {"zh-Hans", "en"}) {
+    for (const QSize size : {QSize(320, 568), QSize(375, 667)}) {
+      for (const std::int64_t type : {kIRDeviceDvd, kIRDeviceAirCondition}) {
+        SCOPED_TRACE(testing::Message() << language << " " << size.width() << " type " << type);
+        lintel::platform::setLanguage(language);
+        window->resize(size);
+        auto* brands = openBrands(type);
+        expectApart(brands->theTrademarkTabelView(), 0, 2);
+        expectApart(brands->theTypeTableView(), 1, 4);
+        if (type == kIRDeviceDvd)
+          screenshot(window.get(), QStringLiteral("model_names_%1_%2").arg(language).arg(size.width()));
+      }
     }
   }
 }
