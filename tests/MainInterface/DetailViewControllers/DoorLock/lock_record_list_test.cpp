@@ -328,7 +328,9 @@ TEST_F(LockScreensTest, RecordLabelLines) {
     EXPECT_EQ(label.userIdLabel()->textColor(), c.userColour) << c.name;
     EXPECT_EQ(label.operationLabel()->textColor(), c.operationColour) << c.name;
     EXPECT_EQ(label.timeLabel()->textColor(), c.timeColour) << c.name;
-    EXPECT_EQ(label.userIdLabel()->geometry(), QRect(60, 0, 90, 30)) << c.name;
+    // An alarm's text has the whole first line (it has no operation).
+    EXPECT_EQ(label.userIdLabel()->geometry(), c.operation.isEmpty() ? QRect(60, 0, 240, 30) : QRect(60, 0, 90, 30))
+        << c.name;
     EXPECT_EQ(label.operationLabel()->geometry(), QRect(155, 0, 150, 30)) << c.name;
     EXPECT_EQ(label.timeLabel()->geometry(), QRect(60, 30, 240, 30)) << c.name;
   }
