@@ -3,6 +3,7 @@
 // learned and tested, the front door lock opened from its screen, a ring of the door viewer
 // answered (a live picture) and hung up, an alarm picture shown.
 #include <QApplication>
+#include <QDateTime>
 #include <QImage>
 #include <array>
 #include <cstdlib>
@@ -10,10 +11,13 @@
 
 #include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
+#include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
 #include "MainInterface/DetailViewControllers/IR/Data/IRDataConvert.h"
 #include "demo_app_fixture.h"
+#include "fakes/qt/FakeGatewayCloud.h"
 #include "fakes/qt/FakeKitCloud.h"
 #include "platform/strings.h"
 #include "platform/ui/controls.h"
@@ -232,6 +236,59 @@ TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
   EXPECT_TRUE(waitFor([&] { return state->text() == localized("remoteControl") + localized("success"); }, lintel::testing::kPatienceMs))
       << state->text().toStdString();
   EXPECT_FALSE(button->isEnabled());
+}
+
+// The phone files the lock's live report of a remote opening stamped by its own clock; the
+// maker's cloud files the same event a moment earlier: the lock's record list shows it once.
+TEST_F(DemoApp, ALockOpeningFiledByThePhoneAndByTheCloudIsOneRecord) {
+  logIn();
+  openTab(2);
+  const std::uint32_t lock = demo().gateway().household().lockUid();
+  ModeItemView* tile = deviceTile(lock);
+  ASSERT_NE(tile, nullptr) << "no tile of the lock on the device tab";
+  click(tile->butt(), kTilePoint);
+  auto* button = waitOnScreen<lintel::platform::Button>("doorLockButton");
+  ASSERT_NE(button, nullptr) << "the lock screen did not open";
+  ASSERT_TRUE(waitFor([&] { return button->isEnabled(); })) << "the lock button stays disabled";
+  click(button);
+  auto* keypad = waitOnScreen<KeyBoardView>("KeyBoardView");
+  ASSERT_NE(keypad, nullptr) << "no keypad";
+  for (QChar digit : QString::fromLatin1(lintel::demo::DemoHousehold::kLockPassword)) click(keypad->digitButton(digit));
+  click(keypad->button(KeyBoardView::kConfirmTag));
+  ASSERT_TRUE(waitForDemo("\"Front door lock\": opened by remote control"));
+  // The phone's copy: the newest record of the lock's file.
+  std::shared_ptr<DeviceInfo> device;
+  for (const auto& d : hub()->allTheDevicesArray())
+    if (d->uId() == lock) device = d;
+  ASSERT_NE(device, nullptr);
+  const QString remote = localized("remoteControl");
+  lintel::platform::Value phone;
+  ASSERT_TRUE(waitFor([&] {
+    const auto stored = DoorLockTools::defaultTools().getLocalHistoryDataWithDeviceInfo(*device);
+    if (!stored || stored->empty() || QString::fromStdString(stored->front()["operation"].toString()) != remote) return false;
+    phone = stored->front();
+    return true;
+  })) << "the opening was not filed on the phone";
+  const std::int64_t filed = phone["time"].toInteger(0);
+  demo().gatewayCloud().addRecords(
+      lock, 8,
+      {lintel::testing::FakeGatewayCloud::Record(filed - 2, 2, QString::fromStdString(phone["userID"].toString()), 4)
+           .withAttData(0)});
+  click(waitOnScreen<lintel::platform::Button>("instantMessageButton"));
+  // The list: the rows of this opening (a remote opening within 6 s of the phone's stamp).
+  const auto rowsOfTheOpening = [&] {
+    int rows = 0;
+    for (auto* cell : window()->findChildren<DeviceHistoryCell*>()) {
+      if (!cell->isVisible() || cell->actionLabel()->text() != remote) continue;
+      const QDateTime at = QDateTime::fromString(cell->timeLabel()->text(), "yyyy-MM-dd HH:mm:ss");
+      if (at.isValid() && std::llabs(at.toSecsSinceEpoch() - filed) < 6) ++rows;
+    }
+    return rows;
+  };
+  // The rows come with the cloud's answer, which the list puts together with the file's.
+  ASSERT_TRUE(waitFor([&] { return rowsOfTheOpening() > 0; })) << "the opening is not listed";
+  settle(500);
+  EXPECT_EQ(rowsOfTheOpening(), 1);
 }
 
 TEST_F(DemoApp, TheDoorContactOpeningOnDemandReachesTheNoticeList) {
