@@ -320,7 +320,10 @@ TEST_F(DeviceTabInHub, AStateReportRepaintsOnlyThatDevicesTile) {
     }
   ASSERT_GE(shown.size(), 4u);
   int rebuilds = 0;
-  QObject::connect(tab, &DeviceViewController::deviceTableReloaded, [&] { ++rebuilds; });
+  // The tab is the process hub's and outlives this test: the count is connected for the test
+  // only.
+  QObject thisTest;
+  QObject::connect(tab, &DeviceViewController::deviceTableReloaded, &thisTest, [&] { ++rebuilds; });
 
   ModeItemView* lamp = shown[1];
   hub->iOSSDK_GetDeviceState(1, lamp->theDeviceInfo()->uId());
