@@ -90,7 +90,6 @@ DetailTabBarViewController::DetailTabBarViewController(JNI_iOS_SDK& link, QObjec
 }
 
 DetailTabBarViewController::~DetailTabBarViewController() {
-  for (const auto& [key, id] : pendingReloads_) mainQueue().cancel(id);
   // The link's weak reference expires with the token.
   asDelegate_.reset();
   lifeToken_.reset();
@@ -223,16 +222,19 @@ void DetailTabBarViewController::scheduleCoalescedReload(const char* className, 
   QObject* selected = selectedViewController();
   if (!isKindOf(selected, className)) return;
   const auto key = std::make_pair(static_cast<const QObject*>(selected), std::string(method));
-  if (auto it = pendingReloads_.find(key); it != pendingReloads_.end()) {
-    mainQueue().cancel(it->second);
-    pendingReloads_.erase(it);
-  }
+  // A reload asked earlier for the key is void from now on.
+  pendingReloads_.erase(key);
   if (!answers(selected, method)) return;
   QPointer<QObject> screen(selected);
   QPointer<DetailTabBarViewController> self(this);
   std::string name(method);
-  pendingReloads_[key] = mainQueue().postAfter(kReloadDelay, [self, screen, key, name] {
-    if (self) self->pendingReloads_.erase(key);
+  const std::uint64_t number = ++reloadsAsked_;
+  pendingReloads_[key] = number;
+  mainQueue().postAfter(kReloadDelay, [self, screen, key, name, number] {
+    if (!self) return;
+    const auto it = self->pendingReloads_.find(key);
+    if (it == self->pendingReloads_.end() || it->second != number) return;
+    self->pendingReloads_.erase(it);
     if (screen) invoke(screen.data(), name.c_str());
   });
 }

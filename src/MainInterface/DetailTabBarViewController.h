@@ -342,6 +342,9 @@ class DetailTabBarViewController : public lintel::platform::TabBarController,
   QPointer<lintel::platform::NavigationItem> naviItem_;
   QPointer<lintel::platform::Button> exitButton_;
   bool tabsInstalled_ = false;
-  // Pending coalesced reloads, by screen and operation.
-  std::map<std::pair<const QObject*, std::string>, lintel::platform::TaskId> pendingReloads_;
+  // Coalesced reloads, by screen and operation: the number of the latest one asked. A delayed
+  // reload runs only when it is still the latest of its key, so an earlier one needs no
+  // cancelling (nor the queue it waits on: the hub outlives the queues of tests).
+  std::map<std::pair<const QObject*, std::string>, std::uint64_t> pendingReloads_;
+  std::uint64_t reloadsAsked_ = 0;
 };

@@ -5,6 +5,7 @@
 // kept when leaving.
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDateTime>
 #include <QImage>
 #include <QJsonArray>
 #include <QProcess>
@@ -18,10 +19,13 @@
 #include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
+#include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
 #include "MainInterface/DetailViewControllers/IR/Data/IRDataConvert.h"
 #include "demo_app_fixture.h"
+#include "fakes/qt/FakeGatewayCloud.h"
 #include "fakes/qt/FakeKitCloud.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
@@ -295,6 +299,59 @@ TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
   EXPECT_FALSE(button->isEnabled());
 }
 
+// The phone files the lock's live report of a remote opening stamped by its own clock; the
+// maker's cloud files the same event a moment earlier: the lock's record list shows it once.
+TEST_F(DemoApp, ALockOpeningFiledByThePhoneAndByTheCloudIsOneRecord) {
+  logIn();
+  openTab(2);
+  const std::uint32_t lock = demo().gateway().household().lockUid();
+  ModeItemView* tile = deviceTile(lock);
+  ASSERT_NE(tile, nullptr) << "no tile of the lock on the device tab";
+  click(tile->butt(), kTilePoint);
+  auto* button = waitOnScreen<lintel::platform::Button>("doorLockButton");
+  ASSERT_NE(button, nullptr) << "the lock screen did not open";
+  ASSERT_TRUE(waitFor([&] { return button->isEnabled(); })) << "the lock button stays disabled";
+  click(button);
+  auto* keypad = waitOnScreen<KeyBoardView>("KeyBoardView");
+  ASSERT_NE(keypad, nullptr) << "no keypad";
+  for (QChar digit : QString::fromLatin1(lintel::demo::DemoHousehold::kLockPassword)) click(keypad->digitButton(digit));
+  click(keypad->button(KeyBoardView::kConfirmTag));
+  ASSERT_TRUE(waitForDemo("\"Front door lock\": opened by remote control"));
+  // The phone's copy: the newest record of the lock's file.
+  std::shared_ptr<DeviceInfo> device;
+  for (const auto& d : hub()->allTheDevicesArray())
+    if (d->uId() == lock) device = d;
+  ASSERT_NE(device, nullptr);
+  const QString remote = localized("remoteControl");
+  lintel::platform::Value phone;
+  ASSERT_TRUE(waitFor([&] {
+    const auto stored = DoorLockTools::defaultTools().getLocalHistoryDataWithDeviceInfo(*device);
+    if (!stored || stored->empty() || QString::fromStdString(stored->front()["operation"].toString()) != remote) return false;
+    phone = stored->front();
+    return true;
+  })) << "the opening was not filed on the phone";
+  const std::int64_t filed = phone["time"].toInteger(0);
+  demo().gatewayCloud().addRecords(
+      lock, 8,
+      {lintel::testing::FakeGatewayCloud::Record(filed - 2, 2, QString::fromStdString(phone["userID"].toString()), 4)
+           .withAttData(0)});
+  click(waitOnScreen<lintel::platform::Button>("instantMessageButton"));
+  // The list: the rows of this opening (a remote opening within 6 s of the phone's stamp).
+  const auto rowsOfTheOpening = [&] {
+    int rows = 0;
+    for (auto* cell : window()->findChildren<DeviceHistoryCell*>()) {
+      if (!cell->isVisible() || cell->actionLabel()->text() != remote) continue;
+      const QDateTime at = QDateTime::fromString(cell->timeLabel()->text(), "yyyy-MM-dd HH:mm:ss");
+      if (at.isValid() && std::llabs(at.toSecsSinceEpoch() - filed) < 6) ++rows;
+    }
+    return rows;
+  };
+  // The rows come with the cloud's answer, which the list puts together with the file's.
+  ASSERT_TRUE(waitFor([&] { return rowsOfTheOpening() > 0; })) << "the opening is not listed";
+  settle(500);
+  EXPECT_EQ(rowsOfTheOpening(), 1);
+}
+
 TEST_F(DemoApp, TheDoorContactOpeningOnDemandReachesTheNoticeList) {
   logIn();
   auto noticeSays = [&](const QString& text) {
@@ -327,6 +384,95 @@ TEST_F(DemoApp, ASceneTimerIsAddedWithADoubleClick) {
   openTab(1);
   click(waitOnScreen<lintel::platform::Button>("sceneEditButton"));
   click(waitOnScreen<QWidget>("settingItem1"));
+  auto* prompt = waitOnScreen<QWidget>("InputManagerPasswdView");
+  ASSERT_NE(prompt, nullptr) << "no manager password prompt";
+  type(prompt->findChild<QLineEdit*>("textField"), lintel::demo::DemoHousehold::kManagerPassword);
+  click(prompt->findChild<QWidget*>("sureBtn"));
+  ASSERT_TRUE(waitFor([&] { return hub()->theCurrentLoginMode() == 1; })) << "manager mode not entered";
+  waitUntilIdle();
+  // A scene of the gateway's (not one of the two built-in tiles), pressed long: its menu.
+  ModeItemView* tile = waitAtRest<ModeItemView>([&]() -> ModeItemView* {
+    for (auto* t : window()->findChildren<ModeItemView*>())
+      if (t->theSenseInfo() && t->theCurrentTag() >= 2 && onScreen(t->butt()) && reachable(t->butt(), kTilePoint)) return t;
+    return nullptr;
+  });
+  ASSERT_NE(tile, nullptr) << "no scene tile";
+  QWindow* handle = window()->windowHandle();
+  const QPoint at = lintel::testing::windowPoint(tile->butt(), kTilePoint);
+  QTest::mousePress(handle, Qt::LeftButton, {}, at);
+  settle(1200);
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+  auto* timers = waitOnScreen<QWidget>("alertButton1");
+  ASSERT_NE(timers, nullptr) << "no tile menu";
+  click(timers);
+  auto* add = waitOnScreen<lintel::platform::Button>("addTimerButton");
+  ASSERT_NE(add, nullptr) << "the scene timers did not open";
+  waitUntilIdle();
+  click(add);
+  settle(500);
+  type(waitOnScreen<QLineEdit>("titleField"), "Evening lights");
+
+  // The minute list, closed by a tap on the empty task list.
+  click(waitOnScreen<QWidget>("minuteBtn"));
+  ASSERT_NE(waitShown<QWidget>("selectTimeTableView"), nullptr) << "no value list";
+  auto* list = shown<QWidget>("timerTableView");
+  ASSERT_NE(list, nullptr);
+  const QPoint empty(list->width() / 2, list->height() - 20);
+  ASSERT_TRUE(reachable(list, empty));
+  click(list, empty);
+  EXPECT_TRUE(waitFor([&] { return !shown<QWidget>("selectTimeTableView"); })) << "the value list stays";
+
+  auto* sure = waitOnScreen<lintel::platform::Button>("addTimerButton");
+  ASSERT_NE(sure, nullptr);
+  ASSERT_EQ(sure->title(), localized("sureAdd"));
+  QTest::mouseDClick(handle, Qt::LeftButton, {}, lintel::testing::windowPoint(sure));
+  ASSERT_TRUE(waitForDemo("new task \"Evening lights\""));
+  settle(1500);
+  const auto lines = demoLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("new task \"Evening lights\"") != std::string::npos; }),
+            1);
+  EXPECT_EQ(shown<QWidget>("addTimerBackView"), nullptr) << "the add panel shows again";
+  auto* header = waitOnScreen<lintel::platform::Button>("addTimerButton");
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->title(), localized("addtimer"));
+  EXPECT_EQ(shown<QWidget>("cancelTimerButton"), nullptr);
+  EXPECT_TRUE(waitFor([&] {
+    for (auto* l : window()->findChildren<QLabel*>("titleLabel"))
+      if (l->text() == "Evening lights" && onScreen(l)) return true;
+    return false;
+  })) << "the new task is not in the list";
+}
+
+// The window turned wide (667 x 375): the device tab's rows hold whole tiles.
+TEST_F(DemoApp, TheWideWindowShowsWholeTiles) {
+  logIn();
+  window()->resize(667, 375);
+  settle(500);
+  openTab(2);
+  auto* table = waitOnScreen<QWidget>("theTableView");
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(waitFor([&] {
+    int shownTiles = 0;
+    for (auto* t : window()->findChildren<ModeItemView*>())
+      shownTiles += t->isVisible() && table->isAncestorOf(t);
+    return shownTiles >= 5;
+  }));
+  settle(500);
+  const QRect viewport(table->mapTo(window(), QPoint()), qobject_cast<QAbstractScrollArea*>(table)->viewport()->size());
+  int inFirstRow = 0, firstTop = INT_MAX;
+  for (auto* t : window()->findChildren<ModeItemView*>()) {
+    if (!t->isVisible() || !table->isAncestorOf(t)) continue;
+    const QRect r(t->mapTo(window(), QPoint()), t->size());
+    EXPECT_GE(r.left(), viewport.left());
+    EXPECT_LE(r.right(), viewport.right()) << "a tile is cut at the right edge";
+    firstTop = std::min(firstTop, r.top());
+  }
+  for (auto* t : window()->findChildren<ModeItemView*>())
+    if (t->isVisible() && table->isAncestorOf(t) && t->mapTo(window(), QPoint()).y() == firstTop) ++inFirstRow;
+  EXPECT_EQ(inFirstRow, viewport.width() / 128);
+}
+
 // ---- the door viewer's alarms and binding ----------------------------------------------------
 
 namespace {
@@ -452,89 +598,6 @@ TEST_F(DemoAppViewer, BindingWithNoWifiKnownTakesATypedNetworkNameIntoTheCode) {
   ASSERT_NE(prompt, nullptr) << "no manager password prompt";
   type(prompt->findChild<QLineEdit*>("textField"), lintel::demo::DemoHousehold::kManagerPassword);
   click(prompt->findChild<QWidget*>("sureBtn"));
-  ASSERT_TRUE(waitFor([&] { return hub()->theCurrentLoginMode() == 1; })) << "manager mode not entered";
-  waitUntilIdle();
-  // A scene of the gateway's (not one of the two built-in tiles), pressed long: its menu.
-  ModeItemView* tile = waitAtRest<ModeItemView>([&]() -> ModeItemView* {
-    for (auto* t : window()->findChildren<ModeItemView*>())
-      if (t->theSenseInfo() && t->theCurrentTag() >= 2 && onScreen(t->butt()) && reachable(t->butt(), kTilePoint)) return t;
-    return nullptr;
-  });
-  ASSERT_NE(tile, nullptr) << "no scene tile";
-  QWindow* handle = window()->windowHandle();
-  const QPoint at = lintel::testing::windowPoint(tile->butt(), kTilePoint);
-  QTest::mousePress(handle, Qt::LeftButton, {}, at);
-  settle(1200);
-  QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
-  auto* timers = waitOnScreen<QWidget>("alertButton1");
-  ASSERT_NE(timers, nullptr) << "no tile menu";
-  click(timers);
-  auto* add = waitOnScreen<lintel::platform::Button>("addTimerButton");
-  ASSERT_NE(add, nullptr) << "the scene timers did not open";
-  waitUntilIdle();
-  click(add);
-  settle(500);
-  type(waitOnScreen<QLineEdit>("titleField"), "Evening lights");
-
-  // The minute list, closed by a tap on the empty task list.
-  click(waitOnScreen<QWidget>("minuteBtn"));
-  ASSERT_NE(waitShown<QWidget>("selectTimeTableView"), nullptr) << "no value list";
-  auto* list = shown<QWidget>("timerTableView");
-  ASSERT_NE(list, nullptr);
-  const QPoint empty(list->width() / 2, list->height() - 20);
-  ASSERT_TRUE(reachable(list, empty));
-  click(list, empty);
-  EXPECT_TRUE(waitFor([&] { return !shown<QWidget>("selectTimeTableView"); })) << "the value list stays";
-
-  auto* sure = waitOnScreen<lintel::platform::Button>("addTimerButton");
-  ASSERT_NE(sure, nullptr);
-  ASSERT_EQ(sure->title(), localized("sureAdd"));
-  QTest::mouseDClick(handle, Qt::LeftButton, {}, lintel::testing::windowPoint(sure));
-  ASSERT_TRUE(waitForDemo("new task \"Evening lights\""));
-  settle(1500);
-  const auto lines = demoLines();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.find("new task \"Evening lights\"") != std::string::npos; }),
-            1);
-  EXPECT_EQ(shown<QWidget>("addTimerBackView"), nullptr) << "the add panel shows again";
-  auto* header = waitOnScreen<lintel::platform::Button>("addTimerButton");
-  ASSERT_NE(header, nullptr);
-  EXPECT_EQ(header->title(), localized("addtimer"));
-  EXPECT_EQ(shown<QWidget>("cancelTimerButton"), nullptr);
-  EXPECT_TRUE(waitFor([&] {
-    for (auto* l : window()->findChildren<QLabel*>("titleLabel"))
-      if (l->text() == "Evening lights" && onScreen(l)) return true;
-    return false;
-  })) << "the new task is not in the list";
-}
-
-// The window turned wide (667 x 375): the device tab's rows hold whole tiles.
-TEST_F(DemoApp, TheWideWindowShowsWholeTiles) {
-  logIn();
-  window()->resize(667, 375);
-  settle(500);
-  openTab(2);
-  auto* table = waitOnScreen<QWidget>("theTableView");
-  ASSERT_NE(table, nullptr);
-  ASSERT_TRUE(waitFor([&] {
-    int shownTiles = 0;
-    for (auto* t : window()->findChildren<ModeItemView*>())
-      shownTiles += t->isVisible() && table->isAncestorOf(t);
-    return shownTiles >= 5;
-  }));
-  settle(500);
-  const QRect viewport(table->mapTo(window(), QPoint()), qobject_cast<QAbstractScrollArea*>(table)->viewport()->size());
-  int inFirstRow = 0, firstTop = INT_MAX;
-  for (auto* t : window()->findChildren<ModeItemView*>()) {
-    if (!t->isVisible() || !table->isAncestorOf(t)) continue;
-    const QRect r(t->mapTo(window(), QPoint()), t->size());
-    EXPECT_GE(r.left(), viewport.left());
-    EXPECT_LE(r.right(), viewport.right()) << "a tile is cut at the right edge";
-    firstTop = std::min(firstTop, r.top());
-  }
-  for (auto* t : window()->findChildren<ModeItemView*>())
-    if (t->isVisible() && table->isAncestorOf(t) && t->mapTo(window(), QPoint()).y() == firstTop) ++inFirstRow;
-  EXPECT_EQ(inFirstRow, viewport.width() / 128);
   ASSERT_TRUE(waitFor([&] {
     auto* b = shown<lintel::platform::Button>("monitorEditButton");
     return b && b->title() == localized("add");

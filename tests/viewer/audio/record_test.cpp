@@ -123,16 +123,19 @@ TEST_F(Recorder, AShortBufferIsPaddedWithZerosToWholeFrames) {
 
 TEST_F(Recorder, ARoomWithoutSpeechIsSentAsSilence) {
   // Low steady noise: once the preprocessor has judged it without speech, the frames are
-  // zeroed before encoding and the viewer hears silence, not noise.
-  std::vector<int16_t> noise(1600 * 15);
+  // zeroed before encoding and the viewer hears silence, not noise. The one preprocessor of
+  // the process keeps what earlier streams taught it (a loud tone makes it slower to judge),
+  // so the noise lasts long enough for it to settle whatever came before.
+  constexpr size_t kBuffers = 40;
+  std::vector<int16_t> noise(1600 * kBuffers);
   uint32_t x = 12345;
   for (auto& s : noise) {
     x = x * 1103515245 + 12345;
     s = static_cast<int16_t>(static_cast<int>((x >> 16) % 600) - 300);
   }
   PacketSink sink;
-  capture(noise, {&sink}, 15);
-  EXPECT_GT(rms(noise.data() + 1600 * 12, 4800), 150);
+  capture(noise, {&sink}, kBuffers);
+  EXPECT_GT(rms(noise.data() + 1600 * (kBuffers - 3), 4800), 150);
   // What GSM makes of zeros, once its state has settled.
   gsm g = gsm_create();
   gsm_signal zeros[160] = {};
@@ -140,7 +143,7 @@ TEST_F(Recorder, ARoomWithoutSpeechIsSentAsSilence) {
   for (int i = 0; i < 20; ++i) gsm_encode(g, zeros, silent);
   gsm_destroy(g);
   auto frames = sink.frames();
-  for (size_t b = 12; b < 15; ++b)
+  for (size_t b = kBuffers - 3; b < kBuffers; ++b)
     for (size_t at = 16; at < frames[b].size(); at += 33)
       EXPECT_EQ(0, memcmp(frames[b].data() + at, silent, 33)) << "buffer " << b << " frame " << (at - 16) / 33;
 }

@@ -64,6 +64,8 @@ DeviceHistoryCell::DeviceHistoryCell(const QString& reuseIdentifier) : TableView
   userIdLabel_->setAdjustsFontSizeToFitWidth(true);
   actionLabel_ = new Label(contentView());
   actionLabel_->setObjectName("actionLabel");
+  // An operation's text wraps onto a second line in a narrow row (shrinking if need be).
+  actionLabel_->setNumberOfLines(0);
   actionLabel_->setAdjustsFontSizeToFitWidth(true);
   timeLabel_ = new Label(contentView());
   timeLabel_->setObjectName("timeLabel");
@@ -104,7 +106,8 @@ void DeviceHistoryCell::layoutSubviews() {
   userIdLabel_->setFontSize(std::clamp(firstH * 0.5, least, 15.0));
   actionLabel_->setFontSize(std::clamp(firstH * 0.5, least, 15.0));
   timeLabel_->setFontSize(std::clamp((h - firstH) * 0.75, least, 13.0));
-  userIdLabel_->setGeometry(left, 0, width / 2, firstH);
+  // A lock alarm has no action: its text takes the whole first line.
+  userIdLabel_->setGeometry(left, 0, lockAlarm_ ? width : width / 2, firstH);
   actionLabel_->setGeometry(left + width / 2, 0, width - width / 2, firstH);
   timeLabel_->setGeometry(left, firstH, width, h - firstH);
 }
@@ -114,6 +117,7 @@ void DeviceHistoryCell::prepareForReuse() {
   userIdLabel_->clear();
   actionLabel_->clear();
   timeLabel_->clear();
+  lockAlarm_ = false;
   setIcon(QString());
   setIconImg(QString());
 }
@@ -212,6 +216,8 @@ QString DeviceHistoryCell::nicknameFor(const QString& userID) const {
 }
 
 void DeviceHistoryCell::setText(const ZqHistoryRecord& record, int type, bool isTorvim) {
+  lockAlarm_ = false;
+  userIdLabel_->setLineBreakMode(Qt::ElideRight);
   const double value = static_cast<double>(record.value());
   QString first, second;
   switch (type) {
@@ -278,7 +284,9 @@ void DeviceHistoryCell::fillWithDict(const Dictionary& dict) {
   const QString userID = QString::fromStdString(field("userID").toString());
   const QString time = timeStringWithTimeInterval(QString::fromStdString(field("time").toString()));
   setIcon(QString());
-  if (field("userID").toInteger(0) == -1) {
+  lockAlarm_ = field("userID").toInteger(0) == -1;
+  if (lockAlarm_) {
+    userIdLabel_->setLineBreakMode(Qt::ElideRight);
     userIdLabel_->setText(QString::fromStdString(field("alarmType").toString()));
     actionLabel_->clear();
     timeLabel_->setText(time);
@@ -286,6 +294,8 @@ void DeviceHistoryCell::fillWithDict(const Dictionary& dict) {
     timeLabel_->setTextColor(kAlarmRed);
     setIconImg(QStringLiteral("icon_warning_record"));
   } else {
+    // A nickname too long for its column loses its middle.
+    userIdLabel_->setLineBreakMode(Qt::ElideMiddle);
     userIdLabel_->setText(nicknameFor(userID));
     actionLabel_->setText(QString::fromStdString(field("operation").toString()));
     timeLabel_->setText(time);

@@ -67,6 +67,7 @@ class DeviceHistoryCell : public lintel::platform::TableViewCell {
   std::int64_t theReportValue_ = 0;
   ZqHistoryRecord theHistoryRecord_;
   bool isTorvimDevice_ = true;
+  bool lockAlarm_ = false;  // a lock record without an action (an alarm) is shown
   std::shared_ptr<DeviceInfo> deviceInfo_;
   QMap<std::uint64_t, const char*> doorLockOperationDict_;
 

@@ -1,5 +1,9 @@
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <algorithm>
+
 #include "Common/ComeBackButton.h"
 #include "Common/LYHudView.h"
 #include "MainInterface/DetailTabBarViewController.h"
@@ -83,7 +87,7 @@ void SingleDeviceColorPicker::showOnOff(bool on) {
     const QSignalBlocker quiet(onOffSwitch_);
     onOffSwitch_->setOn(on);
   }
-  if (stateLabel_) stateLabel_->setText(stateText("device", text(on ? "open" : "close")));
+  showState("device", text(on ? "open" : "close"));
 }
 
 int SingleDeviceColorPicker::screenWidth() const {
@@ -163,9 +167,50 @@ QWidget* SingleDeviceColorPicker::tableViewViewForFooterInSection(TableView*, in
   return lintel::device::panelFooterView(footers_, section);
 }
 
-QString SingleDeviceColorPicker::stateText(const char* kindKey, const QString& stateWord) const {
-  return QString("%1[%2]:%3").arg(text(kindKey), currentDeviceInfo_ ? deviceName(*currentDeviceInfo_) : QString(),
-                                  stateWord);
+void SingleDeviceColorPicker::showState(const char* kindKey, const QString& stateWord) {
+  stateKind_ = kindKey;
+  stateWord_ = stateWord;
+  fitStateLabel();
+}
+
+void SingleDeviceColorPicker::fitStateLabel() {
+  if (!stateLabel_) return;
+  if (stateFontSize_ == 0) stateFontSize_ = QFontInfo(stateLabel_->font()).pixelSize();
+  const QString head = text(stateKind_) + "[", close = "]:";
+  const QString name = currentDeviceInfo_ ? deviceName(*currentDeviceInfo_) : QString();
+  const QRect box = stateLabel_->contentsRect();
+  // Before the label is placed it has no room to fit: the whole line until then.
+  if (box.width() <= 0) {
+    stateLabel_->setText(head + name + close + stateWord_);
+    return;
+  }
+  // One line, the font a little smaller if need be; else, in a label of several lines, the
+  // state on a line of its own (a long name wrapping above it); the name loses its middle only
+  // when neither fits.
+  const bool lines = stateLabel_->numberOfLines() != 1;
+  const auto line = [&](const QString& n, bool split) { return head + n + close + (split ? "\n" : "") + stateWord_; };
+  // Split, the name may wrap above the state's line; whole, the text is one line.
+  const auto fits = [&](const QFont& f, const QString& n, bool split) {
+    const int flags = int(stateLabel_->alignment()) | (split ? int(Qt::TextWordWrap) : 0);
+    const QFontMetrics fm(f);
+    return box.contains(fm.boundingRect(box, flags, line(n, split))) && fm.horizontalAdvance(stateWord_) <= box.width();
+  };
+  QFont font = stateLabel_->font();
+  QString shown;
+  for (int split = 0; split <= (lines ? 1 : 0) && shown.isEmpty(); ++split)
+    for (int size = stateFontSize_; size >= kLeastStateFontSize && shown.isEmpty(); --size) {
+      font.setPixelSize(size);
+      if (fits(font, name, split)) shown = line(name, split);
+    }
+  if (shown.isEmpty()) {
+    const QFontMetrics fm(font);
+    for (int room = fm.horizontalAdvance(name); room >= 0 && shown.isEmpty(); room -= 4) {
+      const QString middle = fm.elidedText(name, Qt::ElideMiddle, room);
+      if (fits(font, middle, lines) || room < 4) shown = line(middle, lines);
+    }
+  }
+  stateLabel_->setFont(font);
+  stateLabel_->setText(shown);
 }
 
 void SingleDeviceColorPicker::addTimerButtonTo(QWidget* header, int w) {
@@ -247,28 +292,30 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
         const QSignalBlocker quiet(onOffSwitch_);
         onOffSwitch_->setOn(on);
       }
-      stateLabel_->setText(stateText("device", text(on ? "open" : "close")));
-      // The line reaches to the switch and shrinks to fit, so that a long name leaves the
-      // on/off word at its end in sight.
-      stateLabel_->setAdjustsFontSizeToFitWidth(true);
+      // The line reaches to the switch; a long name gives way to the on/off word at its end.
       place(stateLabel_, QRect(5, 10, w - 75, 35));
+      showState("device", text(on ? "open" : "close"));
       place(onOffSwitch_, QRect(w - 60, 10, 55, 34));
       break;
     }
     case Section::Curtain: {
       if (!stateLabel_) stateLabel_ = lintel::device::panelTitleLabel("stateLabel");
-      stateLabel_->setAdjustsFontSizeToFitWidth(true);
+      stateLabel_->setNumberOfLines(2);
       if (!curtainSegment_) {
         curtainSegment_ = new SegmentedControl("curtainSegment", {text("open"), text("close"), text("stop")});
         curtainSegment_->setBackgroundImages("bg_button_normal", "bg_button_unpressed");
         curtainSegment_->setSelectedSegmentIndex(2);
         curtainSegmentShown_ = 2;
-        stateLabel_->setText(stateText("curtain", text("stop")));
+        stateKind_ = "curtain";
+        stateWord_ = text("stop");
         connect(curtainSegment_, &SegmentedControl::valueChanged, this, [this](int i) { curtainSegmentValueChanged(i); });
       }
       const int g = std::min(w - 120, 210);
-      place(stateLabel_, QRect(5, 10, 110, 35));
+      // The label reaches to the control and is high enough for the state on a line of its
+      // own, so that the curtain's state reads whole after its name.
+      place(stateLabel_, QRect(5, 5, w - g - 20, 45));
       place(curtainSegment_, QRect(w - g - 10, 10, g, 40));
+      fitStateLabel();
       break;
     }
     case Section::Level:
@@ -338,7 +385,7 @@ void SingleDeviceColorPicker::onOffSwitchValueChanged() {
   }
   const std::uint8_t state = onOffSwitch_->isOn() ? 1 : 0;
   currentDeviceInfo_->setDeviceState(state);
-  if (stateLabel_) stateLabel_->setText(stateText("device", text(state ? "open" : "close")));
+  showState("device", text(state ? "open" : "close"));
   const std::uint16_t shortAdr = currentDeviceInfo_->shortAdr();
   const std::uint8_t endPoint = currentDeviceInfo_->endPoint();
   std::weak_ptr<DeviceInfo> weakDevice = currentDeviceInfo_;
@@ -355,14 +402,14 @@ void SingleDeviceColorPicker::onOffSwitchValueChanged() {
 void SingleDeviceColorPicker::curtainSegmentValueChanged(int index) {
   if (!currentDeviceInfo_) return;
   const int segmentBefore = curtainSegmentShown_;
-  const QString labelBefore = stateLabel_ ? stateLabel_->text() : QString();
-  auto putBack = [segmentBefore, labelBefore](SingleDeviceColorPicker& screen) {
+  const QString wordBefore = stateWord_;
+  auto putBack = [segmentBefore, wordBefore](SingleDeviceColorPicker& screen) {
     if (screen.curtainSegment_) {
       const QSignalBlocker quiet(screen.curtainSegment_);
       screen.curtainSegment_->setSelectedSegmentIndex(segmentBefore);
     }
     screen.curtainSegmentShown_ = segmentBefore;
-    if (screen.stateLabel_) screen.stateLabel_->setText(labelBefore);
+    screen.showState("curtain", wordBefore);
   };
   if (refuseWhileLinkLost()) {
     putBack(*this);
@@ -374,7 +421,7 @@ void SingleDeviceColorPicker::curtainSegmentValueChanged(int index) {
   currentDeviceInfo_->setDeviceState(2);
   const char* words[] = {"open", "close", "stop"};
   const QString word = index >= 0 && index <= 2 ? text(words[index]) : QString();
-  if (stateLabel_) stateLabel_->setText(stateText("curtain", word));
+  showState("curtain", word);
   const std::uint8_t value = lintel::device::curtainCommand(index);
   const std::uint16_t shortAdr = currentDeviceInfo_->shortAdr();
   const std::uint8_t endPoint = currentDeviceInfo_->endPoint();
@@ -532,10 +579,10 @@ void SingleDeviceColorPicker::deviceOnOffStateChanged(const std::shared_ptr<Devi
     const char* words[] = {"open", "close", "stop"};
     if (segment >= 0 && curtainSegment_) curtainSegment_->setSelectedSegmentIndex(segment);
     if (segment >= 0) curtainSegmentShown_ = segment;
-    if (stateLabel_) stateLabel_->setText(stateText("curtain", segment >= 0 ? text(words[segment]) : QString()));
+    showState("curtain", segment >= 0 ? text(words[segment]) : QString());
     return;
   }
-  if (stateLabel_) stateLabel_->setText(stateText("device", text(state == 1 ? "open" : "close")));
+  showState("device", text(state == 1 ? "open" : "close"));
   if (onOffSwitch_) {
     const QSignalBlocker quiet(onOffSwitch_);
     onOffSwitch_->setOn(state == 1, true);

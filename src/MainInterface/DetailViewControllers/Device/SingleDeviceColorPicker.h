@@ -110,7 +110,10 @@ class SingleDeviceColorPicker : public ZqDefaultViewController,
 
  private:
   int screenWidth() const;
-  QString stateText(const char* kindKey, const QString& stateWord) const;
+  // The state label reads "<kind>[<name>]:<state>" (kind "device" or "curtain"). The kind
+  // and the state are drawn whole; a name too long for the line loses its middle.
+  void showState(const char* kindKey, const QString& stateWord);
+  void fitStateLabel();
   QWidget* makeHeader(lintel::device::Section section);
   void addTimerButtonTo(QWidget* header, int w);
   void layoutTable();
@@ -140,6 +143,12 @@ class SingleDeviceColorPicker : public ZqDefaultViewController,
   // What the level bar and the curtain control showed before the user's last change.
   double levelBeforeTouch_ = 0;
   int curtainSegmentShown_ = 2;
+  // What the state label tells: the kind's key and the state word; the label's own font
+  // size, from which it shrinks down to kLeastStateFontSize to fit.
+  static constexpr int kLeastStateFontSize = 12;
+  const char* stateKind_ = "device";
+  QString stateWord_;
+  int stateFontSize_ = 0;
   lintel::device::DeviceCommandQueue commands_;
 
   QPointer<lintel::platform::TableView> tableView_;

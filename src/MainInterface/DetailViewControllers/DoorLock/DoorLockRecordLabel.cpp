@@ -43,7 +43,7 @@ void DoorLockRecordLabel::resizeEvent(QResizeEvent* e) {
 void DoorLockRecordLabel::layoutLabels() {
   const int W = width();
   const int H = height();
-  userIdLabel_->setGeometry(W / 2 - 90, 0, 90, H / 2);
+  userIdLabel_->setGeometry(W / 2 - 90, 0, alarm_ ? W / 2 + 90 : 90, H / 2);
   operationLabel_->setGeometry(W / 2 + 5, 0, W / 2, H / 2);
   timeLabel_->setGeometry(W / 2 - 90, H / 2, W / 2 + 90, H / 2);
 }
@@ -55,7 +55,10 @@ void DoorLockRecordLabel::setLabelWithDoorLockInfo(const DeviceInfo& lock, const
 void DoorLockRecordLabel::setLabelWithUsers(const Dictionary& users, const Dictionary& dictionary) {
   const QString time = timeStringWithTimeInterval(QString::fromStdString(field(dictionary, "time").toString()));
   const std::string userID = field(dictionary, "userID").toString();
-  if (field(dictionary, "userID").toInteger(0) == -1) {
+  alarm_ = field(dictionary, "userID").toInteger(0) == -1;
+  layoutLabels();
+  if (alarm_) {
+    userIdLabel_->setLineBreakMode(Qt::ElideRight);
     userIdLabel_->setText(QString::fromStdString(field(dictionary, "alarmType").toString()));
     timeLabel_->setText(time);
     operationLabel_->setText(QString());
@@ -65,6 +68,7 @@ void DoorLockRecordLabel::setLabelWithUsers(const Dictionary& users, const Dicti
   }
   // The nickname when the users file names this user, else the number itself.
   const auto it = users.find(userID);
+  userIdLabel_->setLineBreakMode(Qt::ElideMiddle);
   userIdLabel_->setText(QString::fromStdString(it == users.end() ? userID : it->second.toString()));
   operationLabel_->setText(QString::fromStdString(field(dictionary, "operation").toString()));
   timeLabel_->setText(time);

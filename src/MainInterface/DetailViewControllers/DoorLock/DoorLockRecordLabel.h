@@ -2,7 +2,9 @@
 // text), what (the operation) and when. Alarms show their user and time lines in red,
 // records flagged as alarms all three lines; ordinary operations black with a dark-grey time.
 // For a frame W x H the user line lies at (W/2 - 90, 0, 90, H/2), the operation line at
-// (W/2 + 5, 0, W/2, H/2) and the time line under both at (W/2 - 90, H/2, W/2 + 90, H/2).
+// (W/2 + 5, 0, W/2, H/2) and the time line under both at (W/2 - 90, H/2, W/2 + 90, H/2). An
+// alarm has no operation: its text takes the whole first line, as wide as the time line. A
+// nickname too long for its line loses its middle.
 #pragma once
 
 #include <QPointer>
@@ -42,4 +44,5 @@ class DoorLockRecordLabel : public lintel::platform::View {
   QPointer<lintel::platform::Label> userIdLabel_;
   QPointer<lintel::platform::Label> operationLabel_;
   QPointer<lintel::platform::Label> timeLabel_;
+  bool alarm_ = false;  // an alarm record is shown
 };

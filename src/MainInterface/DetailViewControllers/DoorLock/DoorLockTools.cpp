@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <unordered_set>
 #include <utility>
@@ -33,6 +34,25 @@ bool atLeastSixSecondsNewer(std::int64_t newer, std::int64_t older) {
   return older < newer && static_cast<std::uint64_t>(newer) - static_cast<std::uint64_t>(older) >= 6;
 }
 
+// Whether two times are less than 6 s apart: the window of one event told twice.
+bool lessThanSixSecondsApart(std::int64_t a, std::int64_t b) {
+  return !atLeastSixSecondsNewer(a, b) && !atLeastSixSecondsNewer(b, a);
+}
+
+// A record but for its "time": the fields in key order, each as text.
+std::string kindOf(const Value& record) {
+  std::string kind;
+  if (!record.isDictionary()) return kind;
+  for (const auto& [key, value] : record.dictionary()) {
+    if (key == "time") continue;
+    kind += key;
+    kind += '\0';
+    kind += value.toString();
+    kind += '\0';
+  }
+  return kind;
+}
+
 // What makes a fetched record one the file holds already: the same "time" and "type" texts.
 using RecordKey = std::pair<std::string, std::string>;
 struct RecordKeyHash {
@@ -54,6 +74,18 @@ void cap(Array& records) {
 }
 
 }  // namespace
+
+void DoorLockTools::LockEvents::add(const Value& record) { timesByKind_[kindOf(record)].insert(timeOf(record)); }
+
+bool DoorLockTools::LockEvents::holds(const Value& record) const {
+  const auto kind = timesByKind_.find(kindOf(record));
+  if (kind == timesByKind_.end()) return false;
+  // The nearest times on either side decide.
+  const std::int64_t t = timeOf(record);
+  const auto at = kind->second.lower_bound(t);
+  if (at != kind->second.end() && lessThanSixSecondsApart(*at, t)) return true;
+  return at != kind->second.begin() && lessThanSixSecondsApart(*std::prev(at), t);
+}
 
 DoorLockTools& DoorLockTools::defaultTools() {
   static DoorLockTools tools;
@@ -158,15 +190,19 @@ Array DoorLockTools::mergeFetchedRecords(Array stored, const Array& fetched) {
   }
   std::unordered_set<RecordKey, RecordKeyHash> known;
   known.reserve(stored.size());
+  LockEvents events;
   std::vector<std::int64_t> storedTimes;
   storedTimes.reserve(stored.size());
   for (const Value& l : stored) {
     known.insert(keyOf(l));
+    events.add(l);
     storedTimes.push_back(timeOf(l));
   }
+  // A fetched copy of an event the file holds (the cloud's copy of a live report the phone
+  // stamped) is not stored a second time.
   std::vector<Timed> fresh;
   for (const Value& f : fetched)
-    if (!known.count(keyOf(f))) fresh.push_back({timeOf(f), &f});
+    if (!known.count(keyOf(f)) && !events.holds(f)) fresh.push_back({timeOf(f), &f});
   // Placed in one pass, the new records must come newest first; equal times keep their order.
   const auto newerFirst = [](const Timed& a, const Timed& b) { return a.time > b.time; };
   if (!std::is_sorted(fresh.begin(), fresh.end(), newerFirst)) std::stable_sort(fresh.begin(), fresh.end(), newerFirst);

@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/value.h"
@@ -27,6 +29,20 @@ class DeviceInfo;
 class DoorLockTools {
  public:
   static constexpr std::size_t kMaxRecords = 1000;
+
+  // One lock event told twice: the phone files a live report stamped by its own clock and the
+  // cloud files the same event stamped by the lock's, a second or a few apart, so both copies
+  // can reach the record file and the record list. Two records tell one event when they are
+  // alike but for their "time" (user, operation or alarm text, "type") and less than 6 s
+  // apart. A set of records asked whether it holds a record's event already.
+  class LockEvents {
+   public:
+    void add(const lintel::platform::Value& record);
+    bool holds(const lintel::platform::Value& record) const;
+
+   private:
+    std::unordered_map<std::string, std::multiset<std::int64_t>> timesByKind_;
+  };
 
   static DoorLockTools& defaultTools();
 
@@ -55,10 +71,11 @@ class DoorLockTools {
   void saveDoorLockHistoryFromRemoteData(const lintel::platform::Array& array, const DeviceInfo& device);
   // The merge on records in memory, `stored` as the record file holds them: into no stored
   // records all fetched ones in their order; otherwise each fetched record that no stored
-  // record matches by "time" and "type" text goes before the first stored record at least
-  // 6 s older than it (none: it is dropped), new ones bound for the same place newest first
-  // and, at equal times, in their fetched order; then the cap. One pass over both lists
-  // (a fetched list that is not newest first is sorted first).
+  // record matches by "time" and "type" text, nor tells the same event as (LockEvents), goes
+  // before the first stored record at least 6 s older than it (none: it is dropped), new
+  // ones bound for the same place newest first and, at equal times, in their fetched order;
+  // then the cap. One pass over both lists (a fetched list that is not newest first is
+  // sorted first).
   static lintel::platform::Array mergeFetchedRecords(lintel::platform::Array stored,
                                                      const lintel::platform::Array& fetched);
 

@@ -103,15 +103,27 @@ void LockHistoryViewController::answered(const std::optional<Array>& records, bo
   if (records) cloudList_ = *records;
   hasList_ = true;
   // Records of the file newer than the cloud's first (stored on the phone, not yet in the
-  // cloud) go on top of the cloud's list.
+  // cloud) go on top of the cloud's list. One row per event, by the record store's rule: the
+  // phone's copy of an event the cloud lists (stamped by the phone's clock, a few seconds
+  // off) is not shown again, nor is a second copy within the file or within the cloud's list.
+  DoorLockTools::LockEvents shown;
+  Array cloudRows;
+  for (const Value& r : cloudList_)
+    if (!shown.holds(r)) {
+      shown.add(r);
+      cloudRows.push_back(r);
+    }
   dataArray_.clear();
   if (currentDeviceInfo_) {
     const std::int64_t newest = cloudList_.empty() ? 0 : timeOf(cloudList_.front());
     if (const auto stored = DoorLockTools::defaultTools().getLocalHistoryDataWithDeviceInfo(*currentDeviceInfo_))
       for (const Value& r : *stored)
-        if (timeOf(r) > newest) dataArray_.push_back(r);
+        if (timeOf(r) > newest && !shown.holds(r)) {
+          shown.add(r);
+          dataArray_.push_back(r);
+        }
   }
-  dataArray_.insert(dataArray_.end(), cloudList_.begin(), cloudList_.end());
+  dataArray_.insert(dataArray_.end(), cloudRows.begin(), cloudRows.end());
   if (tableView_) tableView_->reloadData();
   if (failure) presentMessageTips(this, textOf("lockDataLoadFailed"));
   if (isHeadRefresh_) {
@@ -168,8 +180,11 @@ void LockHistoryViewController::doorLock(std::uint32_t, bool isRefresh) {
   const auto stored = DoorLockTools::defaultTools().getLocalHistoryDataWithDeviceInfo(*currentDeviceInfo_);
   if (!stored || stored->empty()) return;
   const Value& newest = stored->front();
-  if (std::find(dataArray_.begin(), dataArray_.end(), newest) != dataArray_.end()) return;
   if (!dataArray_.empty() && timeOf(dataArray_.front()) >= timeOf(newest)) return;
+  // A record already listed, or another copy of its event, is not listed again.
+  DoorLockTools::LockEvents shown;
+  for (const Value& r : dataArray_) shown.add(r);
+  if (shown.holds(newest)) return;
   dataArray_.insert(dataArray_.begin(), newest);
   reloadDataTableview();
 }

@@ -1,10 +1,11 @@
 // The record list of one door lock: openings, operations and alarms, newest first, one
 // DeviceHistoryCell per record. It shows what the lock-record model (DoorLockModel) brings
 // from the gateway maker's cloud, with the lock's file records that are newer than the
-// cloud's first on top; a pull down reloads the newest page, a pull up fetches the records
-// older than the cloud list's oldest; while it is the
-// hub's refresh delegate a newly stored record goes on top. The user button opens the
-// lock's user list. Main thread only.
+// cloud's first on top, one row per event (DoorLockTools::LockEvents: the phone's copy of an
+// event the cloud lists is not shown twice); a pull down reloads the newest page, a pull up
+// fetches the records older than the cloud list's oldest; while it is the hub's refresh
+// delegate a newly stored record goes on top. The user button opens the lock's user list.
+// Main thread only.
 #pragma once
 
 #include <QPointer>
@@ -35,7 +36,8 @@ class LockHistoryViewController : public ZqDefaultViewController,
   const std::shared_ptr<DeviceInfo>& currentDeviceInfo() const { return currentDeviceInfo_; }
 
   // A lock record was stored: with the flag set, the file's newest record goes on top when
-  // it is newer than the list's first. The uid is not looked at.
+  // it is newer than the list's first and no listed record tells its event. The uid is not
+  // looked at.
   void doorLock(std::uint32_t uid, bool isRefresh);
   void doorLockIsRefresh(std::uint32_t uid, bool isRefresh) override { doorLock(uid, isRefresh); }
 

@@ -105,6 +105,50 @@ TEST_F(ControlScreenTest, CurtainSegmentsSendTheirCommandValuesAndReportsSelectB
   EXPECT_EQ(seg->selectedSegmentIndex(), 1);
 }
 
+// The state line reads "<kind>[<name>]:<state>": the kind and the state are drawn whole, and
+// a name too long for the line loses its middle (both its ends stay).
+TEST_F(ControlScreenTest, TheStateLineKeepsItsStateWholeAndShortensALongNameInTheMiddle) {
+  struct Case {
+    std::uint16_t id;
+    QString name;
+    const char* kind;
+    bool shortened;
+  } cases[] = {
+      {0x0202, "Balcony curtain by the south window", "curtain", true},
+      {0x0202, "阳台窗帘", "curtain", false},
+      {0x0101, "Living room ceiling light over the sofa and the big table", "device", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    const std::string name = c.name.toStdString();
+    auto* s = open(makeDevice(c.id, 0x0A00 + c.id, 1, name.c_str()));
+    QString word;
+    if (c.id == 0x0202) {
+      tap(s->curtainSegment()->segment(0));  // open
+      word = text("open");
+    } else {
+      word = text("close");
+    }
+    Label* line = s->stateLabel();
+    // The state may go on a line of its own.
+    const QString shown = QString(line->text()).replace('\n', QString());
+    EXPECT_TRUE(shown.startsWith(text(c.kind) + "[" + c.name.left(3))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(c.name.right(3) + "]:" + word)) << shown.toStdString();
+    EXPECT_EQ(shown.contains(c.name), !c.shortened) << shown.toStdString();
+    // Drawn as it is, inside the label, at a size that reads.
+    EXPECT_EQ(line->drawnText(), line->text());
+    const QFont font = line->fittedFont();
+    EXPECT_GE(QFontInfo(font).pixelSize(), 12);
+    const int flags = int(line->alignment()) | (line->wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect drawn = QFontMetrics(font).boundingRect(line->contentsRect(), flags, line->text());
+    EXPECT_TRUE(line->contentsRect().contains(drawn)) << drawn.width() << " x " << drawn.height();
+    EXPECT_TRUE(lintel::testing::shownInside(line, window.get()));
+    if (c.id == 0x0202 && c.shortened) screenshot(window.get(), "control_curtain_long_name");
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
 TEST_F(ControlScreenTest, DimmingCommandsCarryTheDelayInTenthsAndCommandsKeepTheUsersOrder) {
   auto light = makeDevice(0x0105, 0x0301, 2, "彩灯", 1);
   auto* s = open(light);

@@ -9,6 +9,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockHistoryViewController.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockRecordText.h"
 #include "lock_screens_stage.h"
 #include "support/screen_checks.h"
 #include "support/ui_test.h"
@@ -71,6 +72,59 @@ TEST_F(LockRecordListTest, FileRecordsNewerThanTheCloudGoOnTop) {
   ASSERT_TRUE(waitAnswer([&] { return !list->isHeadRefresh(); }));
   EXPECT_FALSE(list->header()->isRefreshing());
   EXPECT_EQ(rowUsers(), (QStringList{"2号用户", "1号用户"}));  // users the cloud named
+}
+
+// The phone files a live lock report stamped by its own clock, the cloud files the same event
+// stamped by the lock's: copies less than 6 s apart are one row, wherever they are (the file,
+// the cloud's list, both; the file read at the first answer or told of later); 6 s and more
+// apart they are two events.
+TEST_F(LockRecordListTest, OneEventIsOneRow) {
+  using namespace lintel::doorlock;
+  const std::string opened = lockEventText(kLockKindOperation, kLockSourceKeypad, 1, 0, LockRoad::Live).text;
+  ASSERT_FALSE(opened.empty());
+  const std::int64_t event = kBase + 100;
+  const auto onPhone = [&](std::int64_t later) { return opRecord("1", opened, event + later); };
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> inCloud;  // copies the cloud lists, seconds after the event
+    Array inFile;
+    bool toldLive;                      // the file written while the list is shown, the hub tells it
+    std::vector<std::int64_t> rows;     // the times shown, newest first
+  };
+  const Case cases[] = {
+      {"the phone's copy 1 s later", {0}, {onPhone(1)}, false, {event, kBase}},
+      {"2 s later", {0}, {onPhone(2)}, false, {event, kBase}},
+      {"5 s later", {0}, {onPhone(5)}, false, {event, kBase}},
+      {"7 s later: two events", {0}, {onPhone(7)}, false, {event + 7, event, kBase}},
+      {"6 s later: two events", {0}, {onPhone(6)}, false, {event + 6, event, kBase}},
+      {"the file holds both copies", {0}, {onPhone(2), onPhone(0)}, false, {event, kBase}},
+      {"only the file holds them", {}, {onPhone(2), onPhone(0)}, false, {event + 2, kBase}},
+      {"the cloud lists it twice", {3, 0}, {}, false, {event + 3, kBase}},
+      {"told live 2 s later", {0}, {onPhone(2)}, true, {event, kBase}},
+      {"told live 7 s later", {0}, {onPhone(7)}, true, {event + 7, event, kBase}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cloud->clearRecords();
+    removeLockFiles(*lock);
+    QList<CloudRecord> rows{CloudRecord(kBase, 2, QString("2"), kLockSourceCard).withAttData(0)};
+    for (std::int64_t later : c.inCloud)
+      rows.append(CloudRecord(event + later, 2, QString("1"), kLockSourceKeypad).withAttData(0));
+    cloud->addRecords(lock->uId(), 8, rows);
+    if (!c.toldLive) DoorLockTools::defaultTools().saveDoorLockHistoryArray(c.inFile, *lock);
+    openList();
+    if (c.toldLive) {
+      DoorLockTools::defaultTools().saveDoorLockHistoryArray(c.inFile, *lock);
+      hub->doorLockRefreshDelegate()->doorLockIsRefresh(lock->uId(), true);
+      settle();
+    }
+    std::vector<std::int64_t> shown;
+    for (const auto& r : list->dataArray()) shown.push_back(r["time"].toInteger(0));
+    EXPECT_EQ(shown, c.rows);
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), int(c.rows.size()));
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
 }
 
 // 25 records in the cloud and one on the phone a second newer: the first page and the phone's
@@ -274,7 +328,9 @@ TEST_F(LockScreensTest, RecordLabelLines) {
     EXPECT_EQ(label.userIdLabel()->textColor(), c.userColour) << c.name;
     EXPECT_EQ(label.operationLabel()->textColor(), c.operationColour) << c.name;
     EXPECT_EQ(label.timeLabel()->textColor(), c.timeColour) << c.name;
-    EXPECT_EQ(label.userIdLabel()->geometry(), QRect(60, 0, 90, 30)) << c.name;
+    // An alarm's text has the whole first line (it has no operation).
+    EXPECT_EQ(label.userIdLabel()->geometry(), c.operation.isEmpty() ? QRect(60, 0, 240, 30) : QRect(60, 0, 90, 30))
+        << c.name;
     EXPECT_EQ(label.operationLabel()->geometry(), QRect(155, 0, 150, 30)) << c.name;
     EXPECT_EQ(label.timeLabel()->geometry(), QRect(60, 30, 240, 30)) << c.name;
   }

@@ -115,7 +115,7 @@ TEST_F(LockStoreTest, FetchedRecordsMergeByTime) {
   EXPECT_EQ(records().toArray()[1].toObject().value("operation"), "b");
 }
 
-// The merge rule read word for word: known records out, then each new record in turn inserted
+// The merge rule read word for word: known records and copies of stored events out, then each new record in turn inserted
 // by a walk from the top of the list, records inserted before it counting; then the cap. Times
 // stay within a range where their difference cannot overflow.
 Array mergedByTheRule(Array stored, const Array& fetched) {
@@ -124,9 +124,19 @@ Array mergedByTheRule(Array stored, const Array& fetched) {
   } else {
     std::set<std::pair<std::string, std::string>> known;
     for (const Value& l : stored) known.emplace(l["time"].toString(), l["type"].toString());
+    // A stored record alike but for its time, less than 6 s away, tells the same event.
+    const auto sameEvent = [](const Value& a, const Value& b) {
+      Dictionary x = a.dictionary(), y = b.dictionary();
+      const std::int64_t apart = x["time"].toInteger(0) - y["time"].toInteger(0);
+      x.erase("time");
+      y.erase("time");
+      return x == y && apart > -6 && apart < 6;
+    };
     std::vector<Value> fresh;
     for (const Value& f : fetched)
-      if (!known.count({f["time"].toString(), f["type"].toString()})) fresh.push_back(f);
+      if (!known.count({f["time"].toString(), f["type"].toString()}) &&
+          std::none_of(stored.begin(), stored.end(), [&](const Value& l) { return sameEvent(l, f); }))
+        fresh.push_back(f);
     for (const Value& n : fresh) {
       const std::int64_t t = n["time"].toInteger(0);
       auto at = std::find_if(stored.begin(), stored.end(), [&](const Value& l) { return t - l["time"].toInteger(0) >= 6; });
@@ -171,6 +181,8 @@ TEST(LockRecordMerge, MatchesTheRuleInOnePass) {
        {"s1", "s2", "f1", "s3"}},
       {"known by the time text, not its value", named({"s1@1000", "s2@0990", "s3@980"}), named({"f1@0990", "f2@990"}),
        {"s1", "s2", "f2", "s3"}},
+      {"a copy of a stored event less than 6 s away is not stored again", named({"s1@1000", "s2@990"}),
+       named({"s1@1006", "s1@1004", "s2@995", "s2@985", "f1@997"}), {"s1", "s1", "f1", "s2"}},
       {"a fetched record twice goes in twice", named({"s1@1000", "s2@990"}), named({"f1@996", "f1@996", "f2@996"}),
        {"s1", "f1", "f1", "f2", "s2"}},
       {"stored duplicates stay", named({"s1@1000", "s1@1000", "s2@990"}), named({"f1@1000", "f2@1020"}),

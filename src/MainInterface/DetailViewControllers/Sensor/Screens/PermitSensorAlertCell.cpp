@@ -165,8 +165,12 @@ void PermitSensorAlertCell::addItemAtIndex(int index, int tag) {
   auto* label = new Label(contentView());
   label->setObjectName(QString("itemLabel%1").arg(tag));
   label->setProperty("tag", tag);
-  label->setGeometry(x + 55, y, (w - 55) / 2 - 58, sw->height());
+  // Beside the switch up to the column's end, from the gap above the switch down to its foot
+  // (where the cell ends under the last row): the item's whole text wraps onto the lines it
+  // needs (shrinking if need be) in a narrow column.
+  label->setGeometry(x + 55, y - 9, (w - 55) / 2 - 58, 40);
   label->setTextColor(Qt::black);
+  label->setNumberOfLines(0);
   label->setAdjustsFontSizeToFitWidth(true);
   label->show();
   labelsArray_.push_back(label);
