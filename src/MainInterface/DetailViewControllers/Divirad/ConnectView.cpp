@@ -121,6 +121,7 @@ void ConnectView::buttonClick(int tag) {
     auto* live = new YKVideoView(QRect(0, l, s, l), nullptr);
     auto info = std::make_shared<YKDeviceInfo>();
     info->setFrom(deviceUid_);
+    live->setRingSid(sid_);
     live->loadDataWithInfo(info, deviceUid_, tag == 1001);
     window->addSubview(live);
     live->show();

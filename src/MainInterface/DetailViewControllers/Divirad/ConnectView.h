@@ -40,6 +40,8 @@ class ConnectView : public BackgroundView {
   void removeTheView();
   // Goes at once.
   void removeAtOnce();
+  // On its way out (hung up, answered or closed).
+  bool isLeaving() const { return leaving_; }
 
  private:
   void stopNaming();

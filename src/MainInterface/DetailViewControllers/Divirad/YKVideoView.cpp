@@ -230,11 +230,14 @@ void YKVideoView::dealTheOstraMessage(const QJsonObject& message) {
   if (finished_ || Tools::textValue(message.value("method")) != QLatin1String("call") ||
       Tools::textValue(message.value("state")) != QLatin1String("close"))
     return;
-  // Another viewer's call ending is not this one's.
+  // Only this call's close ends it: its session, or the ring it answered. Another session's
+  // close (another viewer's, or a ring of this viewer declined during the call) is not this
+  // call's; a close without a session id is its viewer's.
   const QString sid = Tools::textValue(message.value("sid"));
   const QString from = Tools::textValue(message.value("from"));
   const QString peer = info_ && !info_->from().isEmpty() ? info_->from() : bid_;
-  if (sid != videoSid_ && from != bid_ && from != peer) return;
+  const bool mine = sid.isEmpty() ? (from == bid_ || from == peer) : (sid == videoSid_ || (ringSid_ && sid == *ringSid_));
+  if (!mine) return;
   // The viewer has closed the call already: end it here without a "close" of our own.
   if (!videoSid_.isEmpty()) ZOVovizizoRuzeveziz::ostraCloseCall(std::nullopt);
   videoSid_.clear();

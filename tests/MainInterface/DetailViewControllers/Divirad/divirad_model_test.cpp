@@ -221,6 +221,19 @@ TEST_F(ModelTest, ASecondRingReplacesThePanelKeepsOneLoopAndALeftPanelStopsAskin
   settle();
   EXPECT_FALSE(first);
   EXPECT_EQ(window->findChildren<ConnectView*>().size(), 1);
+  // The older ring is declined at its viewer rather than left ringing unanswered.
+  auto closesTo = [&](const char* viewer) {
+    int n = 0;
+    for (const auto& m : cloud.receivedWithMethod("call"))
+      n += m.value("state") == "close" && m.value("to") == viewer && m.value("sid") == "S77";
+    return n;
+  };
+  EXPECT_TRUE(pump([&] { return closesTo("D1") == 1; }));
+  EXPECT_EQ(closesTo("D2"), 0);
+  // The ring on screen arriving again changes nothing.
+  fromCloud(ring(QStringLiteral("open"), QStringLiteral("D2")));
+  EXPECT_EQ(window->findChildren<ConnectView*>().size(), 1);
+  EXPECT_EQ(closesTo("D2"), 0);
   // One ring loop: a vibration a second, not two.
   const int vibrations = count("vibrate");
   advance(3000);
@@ -233,6 +246,61 @@ TEST_F(ModelTest, ASecondRingReplacesThePanelKeepsOneLoopAndALeftPanelStopsAskin
   advance(3000);
   pump([] { return false; }, 50);
   EXPECT_EQ(requests("bdylist"), asked);
+}
+
+TEST_F(ModelTest, ARingDuringACallShowsNothingAndIsDeclinedAsBusy) {
+  login();
+  fromCloud(ring());
+  ASSERT_NE(model().ringPanel(), nullptr);
+  advance(250);  // slid in
+  tap(model().ringPanel()->button(1002));  // answered with video
+  for (int i = 0; i < 3; ++i) {  // the live view slides in, the panel leaves
+    advance(250);
+    settle();
+  }
+  QPointer<YKVideoView> live = window->findChild<YKVideoView*>();
+  ASSERT_TRUE(live);
+  ASSERT_TRUE(Call::status().active);
+  ASSERT_TRUE(window->findChildren<ConnectView*>().isEmpty());
+  const QString call = Call::status().callSid;
+  const int vibrations = count("vibrate");
+  auto sent = [&](const char* state, const QString& sid) {
+    int n = 0;
+    for (const auto& m : cloud.receivedWithMethod("call")) n += m.value("state") == state && m.value("sid") == sid;
+    return n;
+  };
+
+  // The same viewer rings again (the bell pressed twice), then another viewer; a pushed ring too.
+  for (const char* viewer : {"D1", "D2"}) {
+    SCOPED_TRACE(viewer);
+    const QString sid = QStringLiteral("S-") + viewer;
+    fromCloud({{"method", "call"}, {"state", "open"}, {"from", viewer}, {"to", "U1001"}, {"sid", sid}});
+    EXPECT_TRUE(pump([&] { return sent("close", sid) == 1; }));
+    EXPECT_EQ(sent("try", sid), 0);
+  }
+  model().dealMeaagaeFromNudgerWithDic({{"method", Value(2LL)}, {"uuid", Value("D2")}});
+  advance(3000);
+  settle();
+  EXPECT_TRUE(window->findChildren<ConnectView*>().isEmpty());
+  EXPECT_EQ(count("vibrate"), vibrations);  // no ring loop either
+  // The call in progress goes on, also when the viewer closes the ring that was declined.
+  fromCloud({{"method", "call"}, {"state", "close"}, {"from", "D1"}, {"to", "U1001"}, {"sid", "S-D1"}});
+  advance(300);
+  settle();
+  ASSERT_TRUE(live);
+  EXPECT_TRUE(live->isVisible());
+  EXPECT_TRUE(Call::status().active);
+  EXPECT_EQ(Call::status().callSid, call);
+  EXPECT_EQ(sent("close", call), 0);
+
+  // Hung up: its own close goes out, and the next ring shows again.
+  tap(live->button(10000));
+  advance(300);
+  settle();
+  EXPECT_TRUE(pump([&] { return sent("close", call) == 1; }));
+  fromCloud({{"method", "call"}, {"state", "open"}, {"from", "D2"}, {"to", "U1001"}, {"sid", "S-next"}});
+  EXPECT_NE(model().ringPanel(), nullptr);
+  EXPECT_TRUE(pump([&] { return sent("try", QStringLiteral("S-next")) == 1; }));
 }
 
 TEST_F(ModelTest, ThePanelAsksForTheListEverySecondUntilItNamesTheViewer) {

@@ -313,26 +313,40 @@ TEST_F(LiveViewTest, ALiveViewOnTheWindowEndsWithItsOwnCallsCloseOnly) {
   pump([] { return false; }, 50);
   EXPECT_TRUE(viewer->receivedWith("call", "close").isEmpty());
 
-  // Either the call's sender or its sid is enough.
+  // The call's own session, the ring it answered, or its viewer without a session end it;
+  // another session of the same viewer (a ring declined during the call) does not.
+  enum Sid { kNone, kCalls, kRings, kOther };
   struct Case {
     const char* what;
-    bool fromTheViewer;
-  } cases[] = {{"the viewer, another sid", true}, {"another sender, the call's sid", false}};
+    const char* from;
+    Sid sid;
+    bool ends;
+  } cases[] = {{"the viewer, no sid", "D1", kNone, true},
+               {"another sender, the call's sid", "D9", kCalls, true},
+               {"the viewer, the answered ring's sid", "D1", kRings, true},
+               {"the viewer, another ring's sid", "D1", kOther, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto* next = new YKVideoView(QRect(0, 667, 375, 667), nullptr);
+    next->setRingSid(QStringLiteral("ring1"));
     next->loadDataWithInfo(info, QStringLiteral("D1"), true);
     window->addSubview(next);
     next->show();
     QPointer<YKVideoView> alive(next);
-    post({{"method", "call"},
-          {"state", "close"},
-          {"from", c.fromTheViewer ? "D1" : "D9"},
-          {"sid", c.fromTheViewer ? QStringLiteral("other") : next->videoSid()}});
+    const QString sid = c.sid == kNone    ? QString()
+                        : c.sid == kCalls ? next->videoSid()
+                        : c.sid == kRings ? QStringLiteral("ring1")
+                                          : QStringLiteral("ring2");
+    post({{"method", "call"}, {"state", "close"}, {"from", c.from}, {"sid", sid}});
     advance(250);
     settle();
-    EXPECT_FALSE(alive);
-    EXPECT_FALSE(Call::status().active);
+    EXPECT_EQ(!alive, c.ends);
+    EXPECT_EQ(!Call::status().active, c.ends);
+    if (alive) {
+      tap(alive->button(10000));
+      advance(250);
+      settle();
+    }
   }
 }
 
