@@ -221,16 +221,17 @@ void YKDiviradModel::showRingPanel(const QString& uid, const std::optional<QStri
   }
   // A newer ring replaces the older panel.
   removeRingPanel(false);
-  const int s = Application::sharedApplication().mainScreenShorterSide();
-  const int l = Application::sharedApplication().mainScreenLongerSide();
-  auto* panel = new ConnectView(QRect(0, l, s, l));
+  // The panel covers the window as it is, upright or wide, coming up from below its edge.
+  const int w = window->width(), h = window->height();
+  auto* panel = new ConnectView(QRect(0, h, w, h));
   view_ = panel;
   panel->setDeviceUid(uid);
   panel->setSid(sid);
   panel->setUserUid(userUid);
   window->addSubview(panel);
+  panel->followParent();
   panel->show();
-  animate(kSlide, {animateGeometry(panel, QRect(0, 0, s, l))}, {}, panel);
+  animate(kSlide, {animateGeometry(panel, QRect(0, 0, w, h))}, {}, panel);
   beginAlertSound();
 }
 

@@ -59,10 +59,17 @@ class YKVideoView : public BackgroundView {
   DeviceListView* listView() const { return listView_; }
   const std::vector<std::shared_ptr<DeviceInfo>>& lockArray() const { return lockArray_; }
 
+  // Keeps covering its parent as it is resized or turns (upright or wide layout).
+  void followParent();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Upright (as tall as wide or taller) or wide, for the view's own size.
+  void layoutForSize();
+  QRect lockPanelFrame() const;
   void playingAction();
   void dealTheOstraMessage(const QJsonObject& message);
   void callGaveUp();

@@ -386,8 +386,20 @@ TEST_F(LiveViewLockTest, TheLockPanelOfACallOpensTheDoorAndClosesAfterTheLocksAn
   EXPECT_FALSE(panel->unLockButton()->isEnabled());
   EXPECT_TRUE(received({0xAD, 0x04, 0x34, 0x12, 0x01, 0x82}, 0));
 
+  // The panel's lines are drawn whole at 375 and at 320 points wide, not active and active.
+  auto pictures = [&](const QString& name) {
+    for (int width : {320, 375}) {
+      window->resize(width, width == 375 ? 667 : 568);
+      settle();
+      EXPECT_EQ(panel->width(), width);
+      screenshot(window.get(), QStringLiteral("%1_%2").arg(name).arg(width));
+    }
+  };
+  pictures(QStringLiteral("live_view_lock_not_active"));
   // The lock says it may be opened; the keypad comes up in the live view above the talk bar.
   hub->doorLockInfoDelegate()->doorLock(uid, true);
+  EXPECT_EQ(panel->activationLabel()->text(), QString::fromStdString(lintel::platform::localizedString("doorlockActive")));
+  pictures(QStringLiteral("live_view_lock_active"));
   lintel::testing::windowClick(panel->unLockButton());
   KeyBoardView* keypad = panel->keyboard();
   ASSERT_NE(keypad, nullptr);
