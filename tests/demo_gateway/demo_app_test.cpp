@@ -134,6 +134,43 @@ TEST_F(DemoApp, ARingDuringACallIsDeclinedAndTheCallGoesOnWithItsPicture) {
   EXPECT_TRUE(waitFor([&] { return !shown<YKVideoView>("YKVideoView") && !shown<QWidget>("ConnectView"); }));
 }
 
+TEST_F(DemoApp, InAWideWindowARingIsRefusedThenAnsweredAndHungUp) {
+  logIn();
+  ASSERT_TRUE(waitFor([&] { return demo().kitCloud().loginsAccepted() > 0 && demo().kitCloud().openConnections() > 0; }));
+  window()->resize(667, 375);  // wider than tall: landscape
+  settle(300);
+  auto lastRingSid = [&] {
+    std::string sid;
+    for (const std::string& line : demoLines())
+      if (const auto at = line.find("rings (call "); at != std::string::npos)
+        sid = line.substr(at + 12, line.find(')', at) - at - 12);
+    return sid;
+  };
+  // Refused: every answer of the panel lies in the window.
+  ASSERT_TRUE(demo().viewers().ring());
+  QWidget* panel = waitOnScreen<QWidget>("ConnectView");
+  ASSERT_NE(panel, nullptr) << "the ring panel is not in the window";
+  for (const char* name : {"ringButton1000", "ringButton1001", "ringButton1002"})
+    EXPECT_TRUE(onScreen(panel->findChild<QWidget*>(name))) << name;
+  click(panel->findChild<QWidget*>("ringButton1000"));
+  ASSERT_TRUE(waitForDemo("\"state\":\"close\",\"sid\":\"" + lastRingSid() + "\""));
+  EXPECT_TRUE(waitFor([&] { return !shown<QWidget>("ConnectView"); }));
+
+  // Answered with video, then hung up, in the same window.
+  ASSERT_TRUE(demo().viewers().ring());
+  panel = waitOnScreen<QWidget>("ConnectView");
+  ASSERT_NE(panel, nullptr);
+  click(panel->findChild<QWidget*>("ringButton1002"));
+  ASSERT_TRUE(waitForDemo("the phone took the call over"));
+  auto* live = waitOnScreen<YKVideoView>("YKVideoView");
+  ASSERT_NE(live, nullptr) << "the live view is not in the window";
+  for (const char* name : {"liveButton10000", "liveButton10001", "liveButton10002", "liveButton10003", "radioButton"})
+    EXPECT_TRUE(onScreen(live->findChild<QWidget*>(name))) << name;
+  click(live->findChild<QWidget*>("liveButton10000"));
+  ASSERT_TRUE(waitForDemo("the phone hung up"));
+  EXPECT_TRUE(waitFor([&] { return !shown<YKVideoView>("YKVideoView") && !shown<QWidget>("ConnectView"); }));
+}
+
 TEST_F(DemoApp, AnAlarmPictureOfTheDoorViewerIsShown) {
   logIn();
   openTab(3);
