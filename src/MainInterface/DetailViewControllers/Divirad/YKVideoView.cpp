@@ -274,7 +274,8 @@ void YKVideoView::dealTheOstraMessage(const QJsonObject& message) {
   const QString sid = Tools::textValue(message.value("sid"));
   const QString from = Tools::textValue(message.value("from"));
   const QString peer = info_ && !info_->from().isEmpty() ? info_->from() : bid_;
-  const bool mine = sid.isEmpty() ? (from == bid_ || from == peer) : (sid == videoSid_ || (ringSid_ && sid == *ringSid_));
+  const bool mine =
+      sid.isEmpty() ? (from == bid_ || from == peer) : (sid == videoSid_ || (ringSid_ && sid == *ringSid_));
   if (!mine) return;
   // The viewer has closed the call already: end it here without a "close" of our own.
   if (!videoSid_.isEmpty()) ZOVovizizoRuzeveziz::ostraCloseCall(std::nullopt);

@@ -371,7 +371,10 @@ TEST_F(ModelTest, TheCallScreensFitAWideWindowAndTurnWithIt) {
       window->resize(375, 667);
       settle();
       EXPECT_EQ(live->geometry(), window->rect());
-      for (int tag : {10000, 10001, 10002, 10003}) EXPECT_TRUE(window->rect().contains(QRect(live->button(tag)->mapTo(window.get(), QPoint()), live->button(tag)->size()))) << tag;
+      for (int tag : {10000, 10001, 10002, 10003}) {
+        const QRect at(live->button(tag)->mapTo(window.get(), QPoint()), live->button(tag)->size());
+        EXPECT_TRUE(window->rect().contains(at)) << tag;
+      }
       EXPECT_EQ(live->listView()->geometry(), QRect(0, 667 - 240, 375, 170));
       screenshot(window.get(), QStringLiteral("live_view_lock_panel_upright"));
       tap(live->listView()->findChild<QWidget*>("cancelButton"));
