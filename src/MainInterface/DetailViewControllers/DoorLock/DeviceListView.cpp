@@ -61,7 +61,7 @@ DeviceListView::DeviceListView(const QRect& frame, QWidget* parent) : View(paren
 
   activationLabel_ = new Label(this);
   activationLabel_->setObjectName(QStringLiteral("activationLabel"));
-  activationLabel_->setTextColor(Qt::darkGray);
+  activationLabel_->setTextColor(QColor(96, 96, 96));  // a dark grey that reads on white (6:1)
   activationLabel_->setAlignment(Qt::AlignCenter);
   activationLabel_->setFontSize(18);
   activationLabel_->hide();
