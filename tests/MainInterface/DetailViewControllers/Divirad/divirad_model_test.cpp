@@ -553,6 +553,8 @@ TEST_F(ModelTest, NewAlarmsCountUnderTheBidAndAlertOnlyWhenTheViewerAsks) {
 // ---- snapshot names -----------------------------------------------------------------------------
 
 TEST_F(ModelTest, SnapshotNamesKeepMorningAndAfternoonApartAndNumberOnPastNine) {
+  // The folder it counts starts empty (other tests' snapshots land there too).
+  QDir(model().getPhotoDirectryPath() + "/D1").removeRecursively();
   QDateTime when(QDate(2026, 3, 4), QTime(3, 15, 20));
   model().setClockForTests([&when] { return when; });
   const auto morning = model().getPhotoPathWithUid(QStringLiteral("D1"));
