@@ -97,6 +97,95 @@ TEST_F(DemoApp, ARingIsAnsweredWithALivePictureAndHungUp) {
   EXPECT_TRUE(waitFor([&] { return !shown<YKVideoView>("YKVideoView"); }));
 }
 
+TEST_F(DemoApp, ARingDuringACallIsDeclinedAndTheCallGoesOnWithItsPicture) {
+  logIn();
+  ASSERT_TRUE(waitFor([&] { return demo().kitCloud().loginsAccepted() > 0 && demo().kitCloud().openConnections() > 0; }));
+  // The sid of the n-th ring, from the demo's line "... rings (call <sid>)".
+  auto ringSid = [&](std::size_t n) -> std::string {
+    std::size_t seen = 0;
+    for (const std::string& line : demoLines()) {
+      const auto at = line.find("rings (call ");
+      if (at != std::string::npos && ++seen == n) return line.substr(at + 12, line.find(')', at) - at - 12);
+    }
+    return {};
+  };
+  ASSERT_TRUE(demo().viewers().ring());
+  QWidget* panel = waitOnScreen<QWidget>("ConnectView");
+  ASSERT_NE(panel, nullptr) << "no ring panel";
+  click(panel->findChild<QWidget*>("ringButton1002"));
+  ASSERT_TRUE(waitForDemo("the phone took the call over"));
+  auto* live = waitOnScreen<YKVideoView>("YKVideoView");
+  ASSERT_NE(live, nullptr);
+  auto frames = [&] {
+    const auto views = live->findChildren<IOSDisplayView*>();
+    return views.isEmpty() ? 0 : views[0]->presentedFrames();
+  };
+  ASSERT_TRUE(waitFor([&] { return frames() >= 10; }));
+  ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("ConnectView"); }));
+  const QString call = live->videoSid();
+
+  // The visitor presses the bell again: the phone declines that ring at the viewer, as busy.
+  ASSERT_TRUE(demo().viewers().ring());
+  const std::string second = ringSid(2);
+  ASSERT_FALSE(second.empty());
+  ASSERT_TRUE(waitForDemo("\"to\":\"D1\",\"state\":\"close\",\"sid\":\"" + second + "\""));
+  EXPECT_FALSE(demoReceived("\"state\":\"try\",\"sid\":\"" + second + "\""));
+  // No second panel (the phone decided before it answered); the call on screen is the call in
+  // progress, with a moving picture.
+  EXPECT_FALSE(shown<QWidget>("ConnectView"));
+  EXPECT_EQ(window()->findChildren<YKVideoView*>().size(), 1);
+  EXPECT_EQ(live->videoSid(), call);
+  EXPECT_TRUE(onScreen(live));
+  const int before = frames();
+  EXPECT_TRUE(waitFor([&] { return frames() >= before + 10; })) << "the picture stopped";
+  EXPECT_TRUE(demo().viewer().streaming());
+  EXPECT_EQ(demo().viewer().closesOfTheCall(), 0);
+  EXPECT_FALSE(demoReceived("the phone hung up"));
+
+  // Hung up: the viewer hears the close of that call, and no call screen stays.
+  click(live->findChild<QWidget*>("liveButton10000"));
+  ASSERT_TRUE(waitForDemo("the phone hung up"));
+  EXPECT_EQ(demo().viewer().closesOfTheCall(), 1);
+  EXPECT_TRUE(waitFor([&] { return !shown<YKVideoView>("YKVideoView") && !shown<QWidget>("ConnectView"); }));
+}
+
+TEST_F(DemoApp, InAWideWindowARingIsRefusedThenAnsweredAndHungUp) {
+  logIn();
+  ASSERT_TRUE(waitFor([&] { return demo().kitCloud().loginsAccepted() > 0 && demo().kitCloud().openConnections() > 0; }));
+  window()->resize(667, 375);  // wider than tall: landscape
+  settle(300);
+  auto lastRingSid = [&] {
+    std::string sid;
+    for (const std::string& line : demoLines())
+      if (const auto at = line.find("rings (call "); at != std::string::npos)
+        sid = line.substr(at + 12, line.find(')', at) - at - 12);
+    return sid;
+  };
+  // Refused: every answer of the panel lies in the window.
+  ASSERT_TRUE(demo().viewers().ring());
+  QWidget* panel = waitOnScreen<QWidget>("ConnectView");
+  ASSERT_NE(panel, nullptr) << "the ring panel is not in the window";
+  for (const char* name : {"ringButton1000", "ringButton1001", "ringButton1002"})
+    EXPECT_TRUE(onScreen(panel->findChild<QWidget*>(name))) << name;
+  click(panel->findChild<QWidget*>("ringButton1000"));
+  ASSERT_TRUE(waitForDemo("\"state\":\"close\",\"sid\":\"" + lastRingSid() + "\""));
+  EXPECT_TRUE(waitFor([&] { return !shown<QWidget>("ConnectView"); }));
+
+  // Answered with video, then hung up, in the same window.
+  ASSERT_TRUE(demo().viewers().ring());
+  panel = waitOnScreen<QWidget>("ConnectView");
+  ASSERT_NE(panel, nullptr);
+  click(panel->findChild<QWidget*>("ringButton1002"));
+  ASSERT_TRUE(waitForDemo("the phone took the call over"));
+  auto* live = waitOnScreen<YKVideoView>("YKVideoView");
+  ASSERT_NE(live, nullptr) << "the live view is not in the window";
+  for (const char* name : {"liveButton10000", "liveButton10001", "liveButton10002", "liveButton10003", "radioButton"})
+    EXPECT_TRUE(onScreen(live->findChild<QWidget*>(name))) << name;
+  click(live->findChild<QWidget*>("liveButton10000"));
+  ASSERT_TRUE(waitForDemo("the phone hung up"));
+  EXPECT_TRUE(waitFor([&] { return !shown<YKVideoView>("YKVideoView") && !shown<QWidget>("ConnectView"); }));
+}
+
 TEST_F(DemoApp, AnAlarmPictureOfTheDoorViewerIsShown) {
   logIn();
   openTab(3);

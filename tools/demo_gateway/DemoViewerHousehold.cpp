@@ -104,7 +104,7 @@ DemoViewerHousehold::DemoViewerHousehold(Say say) : say_(std::move(say)) {
     inCall_ = true;
     heardTalkBack_ = false;
     videoAtStart_ = viewer_->videoPacketsSent();
-    closesSeen_ = int(viewer_->receivedWith(QStringLiteral("call"), QStringLiteral("close")).size());
+    closesSeen_ = viewer_->closesOfTheCall();
     say_("door viewer: the phone took the call over " + type.toStdString() +
          ": sending the moving test picture (H.264) and the chime (GSM)");
   });
@@ -208,7 +208,7 @@ void DemoViewerHousehold::watchCall() {
     heardTalkBack_ = true;
     say_("door viewer: the phone talks back");
   }
-  const int closes = int(v.receivedWith(QStringLiteral("call"), QStringLiteral("close")).size());
+  const int closes = v.closesOfTheCall();
   if (closes != closesSeen_) {
     closesSeen_ = closes;
     inCall_ = false;

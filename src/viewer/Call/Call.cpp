@@ -305,11 +305,10 @@ QString Call::makeCall(const QString& deviceUid, bool isVideoCall, QWidget* show
   CallState& s = state();
   const auto media = Call::media();
   if (s.active) {
-    // One call at a time: the previous call's channels and player go before its state does.
-    LINTEL_LOGW(kTag, "a call is still open; its channels are released");
-    stopTick();
-    releaseMedia();
-    media->releaseDisplay();
+    // One call at a time: the previous call is ended at its viewer and released before the
+    // new one takes the state; a call dropped silently would leave its viewer streaming.
+    LINTEL_LOGW(kTag, "a call is still open; it is hung up first");
+    hangup(QString());
   }
   s.video = isVideoCall;
   void* surface = media->createDisplay(showView);
@@ -514,9 +513,14 @@ void Call::doCallstatusMessage(const QJsonObject& message) {
     state().callOk = true;
     callUpdate(kUpdateCallOk);
   } else if (st == QLatin1String("open")) {
-    sendMsg(QStringLiteral("call"), QStringLiteral("try"), Tools::textValue(message.value(QStringLiteral("sid"))),
-            Tools::textValue(message.value(QStringLiteral("to"))),
-            Tools::textValue(message.value(QStringLiteral("from"))), {});
+    // A ring. While a call is up the ring is declined as busy (a "close" of its session) and
+    // the call goes on untouched; otherwise it is acknowledged with "try".
+    const QString sid = Tools::textValue(message.value(QStringLiteral("sid")));
+    const QString from = Tools::textValue(message.value(QStringLiteral("from")));
+    const bool busy = state().active;
+    if (busy) LINTEL_LOGI(kTag, "ring %s of %s declined: a call is up", qPrintable(sid), qPrintable(from));
+    sendMsg(QStringLiteral("call"), busy ? QStringLiteral("close") : QStringLiteral("try"), sid,
+            Tools::textValue(message.value(QStringLiteral("to"))), from, {});
   }
 }
 

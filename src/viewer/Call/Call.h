@@ -3,8 +3,11 @@
 // peer-to-peer, else TURN, else the relay once the viewer has accepted, the give-up, the
 // player on the chosen channel, sound, talk-back and snapshots, and the hang-up.
 //
-// One call exists at a time and its state is process-wide; a Call instance is made per call
-// only to own the call's tick (the tick holds it until the tick stops).
+// One call exists at a time and its state is process-wide: opening a call hangs up the one
+// still open, and a ring ("call" "open" from a viewer) that arrives while a call is up is
+// declined as busy with a "close" of the ring's session, the call going on untouched. A Call
+// instance is made per call only to own the call's tick (the tick holds it until the tick
+// stops).
 //
 // Signalling messages are one compact JSON object with the pairs in the order "method",
 // "from", "to", "state", "sid", then the message's own pairs; every value is a JSON string.

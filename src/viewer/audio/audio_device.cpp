@@ -1,6 +1,7 @@
 #include "viewer/audio/audio_device.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 #include <errno.h>
 #include <portaudio.h>
 #include <stdio.h>
@@ -72,12 +73,29 @@ Config current_config() {
 
 void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
 
+// JACK, which PortAudio probes first, writes on standard error that no JACK server runs (a
+// handful of lines at each probe). Its lines go to the engine's log as debug lines instead,
+// so the log level decides whether they show. libjack comes with PortAudio when it was built
+// with JACK; without it there is nothing to route.
+void jack_line(const char* text) { ELOG_D("jack: %s", text); }
+
+void route_jack_lines() {
+  void* jack = dlopen("libjack.so.0", RTLD_NOW | RTLD_NOLOAD);
+  if (!jack) return;
+  using set_function_t = void (*)(void (*)(const char*));
+  for (const char* name : {"jack_set_error_function", "jack_set_info_function"})
+    if (auto set = reinterpret_cast<set_function_t>(dlsym(jack, name))) set(jack_line);
+  dlclose(jack);
+}
+
 bool portaudio_ready() {
   static std::once_flag once;
   static bool ready = false;
   std::call_once(once, [] {
     // ALSA reports every card it probes on standard error; the one line we log says enough.
     ALSA(snd_lib_error_set_handler)(quiet_alsa);
+    portAudioLibrary().load();  // maps libjack with it, when PortAudio uses JACK
+    route_jack_lines();
     PaError err = PA(Pa_Initialize)();
     ready = err == paNoError;
     if (!ready) ELOG_E("portaudio init failed: %s", PA(Pa_GetErrorText)(err));

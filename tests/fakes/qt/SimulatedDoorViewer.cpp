@@ -132,6 +132,13 @@ QList<QJsonObject> SimulatedDoorViewer::receivedWith(const QString& method, cons
   return out;
 }
 
+int SimulatedDoorViewer::closesOfTheCall() const {
+  int n = 0;
+  for (const QJsonObject& m : receivedWith(QStringLiteral("call"), QStringLiteral("close")))
+    n += !callSid_.isEmpty() && m.value(QStringLiteral("sid")).toString() == callSid_;
+  return n;
+}
+
 void SimulatedDoorViewer::send(const QString& method, const QString& state, const QString& sid,
                                const QJsonObject& extra) {
   QJsonObject m = extra;
@@ -164,7 +171,9 @@ void SimulatedDoorViewer::fromPhone(const QJsonObject& message) {
       startStreaming(chosenType_);
       emit updated(chosenType_);
     } else if (state == QLatin1String("close")) {
-      stopStreaming();
+      // Only its call's close ends the call: a close of another session (a ring of its own
+      // that the phone declined) leaves the call streaming.
+      if (message.value(QStringLiteral("sid")).toString() == callSid_) stopStreaming();
     }
   } else if (method == QLatin1String("punch") && state == QLatin1String("open") && options_.punch) {
     startP2P(message);

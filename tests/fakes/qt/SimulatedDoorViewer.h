@@ -2,7 +2,7 @@
 // is answered "call" "ok" (unless told to stay silent); a "punch" "open" with the phone's
 // addresses makes it gather its own (through the STUN server), send "punch" "try" with them,
 // punch toward the phone and, once a path answers, send "punch" "ok"; a "call" "update"
-// starts the media on the chosen path; a "call" "close" stops it. It can also ring.
+// starts the media on the chosen path; a "call" "close" of that call stops it. It can also ring.
 //
 // Media: H.264 from an Annex-B file as RTP payload type 98 (RFC 6184, single NAL units and
 // FU-A, marker on the last packet of a picture, 90 kHz clock) and GSM from a file of 33-byte
@@ -72,6 +72,9 @@ class SimulatedDoorViewer : public QObject {
 
   QList<QJsonObject> received() const { return received_; }
   QList<QJsonObject> receivedWith(const QString& method, const QString& state) const;
+  // The session of the phone's last call to it, and the closes of that session received.
+  QString callSid() const { return callSid_; }
+  int closesOfTheCall() const;
   // The path of the "update" ("p2p", "turn", "relay"), empty before.
   QString chosenType() const { return chosenType_; }
   bool p2pSelected() const { return p2pOk_.load(); }

@@ -391,15 +391,65 @@ TEST_F(CallSignalling, HangUpBeforeAnythingWasReadyReleasesWhatWasStarted) {
 }
 
 TEST_F(CallSignalling, SecondCallReleasesTheFirstCallsChannels) {
-  open(QStringLiteral("V1"));
+  const QString first = open(QStringLiteral("V1"));
   receive({{"method", "turn"}, {"state", "ok"}, {"relay", "127.0.0.1:3479"}});
   media_->clear();
-  open(QStringLiteral("V2"));
+  const QString second = open(QStringLiteral("V2"));
   const auto ops = media_->ops();
   ASSERT_GE(ops.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(ops.begin(), ops.begin() + 3),
             (std::vector<std::string>{"destroyP2P", "destroyTurn", "releaseDisplay"}));
   EXPECT_EQ(sentWith("call", "open").last().value("to").toString(), QStringLiteral("V2"));
+  // The first viewer is told its call ended, before the second call opens.
+  const auto closes = sentWith("call", "close");
+  ASSERT_EQ(closes.size(), 1);
+  EXPECT_EQ(closes[0].value("sid").toString(), first);
+  EXPECT_EQ(closes[0].value("to").toString(), QStringLiteral("V1"));
+  const QStringList all = sent();
+  auto firstIndex = [&](const QString& part) {
+    for (int k = 0; k < all.size(); ++k)
+      if (all[k].contains(part)) return k;
+    return -1;
+  };
+  EXPECT_LT(firstIndex(QStringLiteral("\"state\":\"close\"")), firstIndex(QStringLiteral("\"sid\":\"") + second));
+  EXPECT_EQ(Call::status().callSid, second);
+  EXPECT_TRUE(Call::status().active);
+}
+
+TEST_F(CallSignalling, ARingWhileACallIsUpIsDeclinedAsBusyAndTheCallGoesOn) {
+  const QString sid = open(QStringLiteral("V1"));
+  acceptWith(true, false);
+  tick();
+  ASSERT_TRUE(Call::status().play);
+  media_->clear();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sent_.clear();
+  }
+  // The same viewer or another one rings: each ring gets a "close" of its own session, from us
+  // to the ringing viewer, and nothing else is sent.
+  for (const char* viewer : {"V1", "V9"}) {
+    SCOPED_TRACE(viewer);
+    const QString ring = QStringLiteral("ring-of-") + viewer;
+    receive({{"method", "call"}, {"state", "open"}, {"from", viewer}, {"to", "U"}, {"sid", ring}});
+    ASSERT_FALSE(sent().isEmpty());
+    EXPECT_EQ(sent().last(), QStringLiteral(R"({"method":"call","from":"U","to":"%1","state":"close","sid":"%2"})")
+                                 .arg(QString::fromLatin1(viewer), ring));
+  }
+  EXPECT_EQ(sent().size(), 2);
+  EXPECT_TRUE(sentWith("call", "try").isEmpty());
+  // The call in progress keeps its channel, player, picture and sound.
+  EXPECT_TRUE(media_->ops().empty());
+  const auto st = Call::status();
+  EXPECT_TRUE(st.active && st.play);
+  EXPECT_EQ(st.callSid, sid);
+  EXPECT_EQ(st.peerUid, QStringLiteral("V1"));
+  EXPECT_EQ(st.channelMode, lintel::viewer::kChannelP2P);
+
+  // Once it is hung up, a ring is acknowledged again.
+  Call::hangup(QString());
+  receive({{"method", "call"}, {"state", "open"}, {"from", "V9"}, {"to", "U"}, {"sid", "r3"}});
+  EXPECT_EQ(sent().last(), QStringLiteral(R"({"method":"call","from":"U","to":"V9","state":"try","sid":"r3"})"));
 }
 
 TEST_F(CallSignalling, UnusableServerAddressesMakeNoPeer) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "audio_test_support.h"
@@ -95,14 +96,23 @@ TEST(AudioInput, WithoutAUsableCaptureFileCaptureDeliversNothing) {
   }
 }
 
-TEST(AudioInput, PortAudioWithoutADeviceFallsBackToTheNullBackend) {
+// The only test here that opens PortAudio: its first opening in the process is the one where
+// the sound libraries under it (ALSA, JACK) report what they find.
+TEST(AudioInput, PortAudioWithoutADeviceFallsBackToTheNullBackendAndWritesNothingOnStandardError) {
   EngineLogCapture log;
   AudioBackend backend(AUDIO_BACKEND_PORTAUDIO);
   Captured got;
   audio_input_t* in = nullptr;
   audio_output_t* out = nullptr;
+  ::testing::internal::CaptureStderr();
   ASSERT_EQ(audio_input_new(&in, 8000, 1, 3200, 16, Captured::on_input, &got), 0);
   ASSERT_EQ(audio_output_new(&out, 8000, 1, 3200, 16, [](void*, int) {}, nullptr), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  // What JACK had to say (no JACK server runs here) went to the engine's log, as debug lines.
+  for (const std::string& line : log.lines()) {
+    if (line.find("jack: ") == std::string::npos) continue;
+    EXPECT_NE(line.find("[DEBG]"), std::string::npos) << line;
+  }
   if (audio_input_backend(in) == AUDIO_BACKEND_NULL) {
     EXPECT_EQ(log.count("no audio capture device"), 1);
     EXPECT_EQ(audio_input_start(in), 0);

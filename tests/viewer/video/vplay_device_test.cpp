@@ -37,10 +37,14 @@ int write(pin_t* dev, const AVFrame* picture) {
   return dev->write(dev, reinterpret_cast<avpacket_t*>(const_cast<AVFrame*>(picture)));
 }
 
-// A display that counts what it is asked to do.
+// A display that counts what it is asked to do; a test resets the counts before it counts.
 struct CountingDisplay {
   static inline std::atomic<int> renders{0}, starts{0}, stops{0}, destroys{0};
   static inline void* surface = nullptr;
+  static void reset() {
+    renders = starts = stops = destroys = 0;
+    surface = nullptr;
+  }
   static int create(display_t* d, void* s) {
     surface = s;
     d->render = [](display_t*, const AVFrame*) { return ++renders, 0; };
@@ -56,6 +60,7 @@ TEST(VplayDevice, DrawsThroughItsDisplayAndCallsTheHookOncePerStart) {
   Pictures pics;
   static std::atomic<int> hooks{0};
   hooks = 0;
+  CountingDisplay::reset();
   vplay_set_display_factory(CountingDisplay::create);
   int surface = 0;
   pin_t* dev = nullptr;

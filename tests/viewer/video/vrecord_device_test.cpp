@@ -39,6 +39,11 @@ struct CaptureOutput {
     std::lock_guard<std::mutex> g(mutex);
     return frames.size();
   }
+  // Whether the newest packet carries the RTP marker.
+  bool lastMarked() {
+    std::lock_guard<std::mutex> g(mutex);
+    return !frames.empty() && (frames.back()[5] & 0x80) != 0;
+  }
 };
 
 class VrecordTest : public ::testing::Test {
@@ -123,6 +128,19 @@ TEST_F(VrecordTest, ALargeUnitReachesEveryOutputAsFuAFragmentsWithTheMarkerOnThe
   ASSERT_TRUE(waitUntil([&] { return a.count() == 5; }));
   EXPECT_EQ(a.frames[4][5], 98);
   EXPECT_EQ(a.frames[4][16], 0x67);
+  // A whole access unit in one datagram (parameter sets, then a picture too large for one
+  // packet): the marker is on the access unit's last packet alone (RFC 6184, 5.1), not on the
+  // first packet of each NAL unit; the parameter sets travel together (STAP-A), the picture
+  // as FU-A fragments.
+  std::vector<uint8_t> access = {0, 0, 0, 1, 0x67, 0x42, 0xC0, 0x16, 0, 0, 0, 1, 0x68, 0xCE, 0x3C, 0x80, 0, 0, 0, 1, 0x65};
+  for (int i = 0; i < 2999; ++i) access.push_back((uint8_t)(1 + i % 250));
+  sendDatagram(access);
+  ASSERT_TRUE(waitUntil([&] { return a.count() > 5 && a.lastMarked(); })) << a.count();
+  ASSERT_GE(a.count(), 8u);
+  EXPECT_EQ(a.frames[5][16] & 0x1F, 24);  // STAP-A: the parameter sets
+  EXPECT_EQ(a.frames[6][16] & 0x1F, 28);  // FU-A, with the picture's start
+  EXPECT_NE(a.frames[6][17] & 0x80, 0);
+  for (size_t i = 5; i < a.count(); ++i) EXPECT_EQ((a.frames[i][5] & 0x80) != 0, i == a.count() - 1) << i;
 
   da->stop(da);
   EXPECT_FALSE(log.contains("core ref is 0"));

@@ -1,5 +1,8 @@
 #include "MainInterface/DetailViewControllers/Divirad/ConnectView.h"
 
+#include <QEvent>
+#include <algorithm>
+
 #include "Common/DiviradButton.h"
 #include "MainInterface/DetailViewControllers/Divirad/ImageDownloadCache.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
@@ -22,21 +25,14 @@ QString text(const char* key) { return QString::fromStdString(localizedString(ke
 
 ConnectView::ConnectView(const QRect& frame, QWidget* parent) : BackgroundView(frame, parent) {
   setObjectName(QStringLiteral("ConnectView"));
-  const int w = frame.width();
-  const double s = Application::sharedApplication().mainScreenShorterSide();
-  const double l = Application::sharedApplication().mainScreenLongerSide();
   nameLabel_ = new Label(this);
   nameLabel_->setObjectName(QStringLiteral("nameLabel"));
-  nameLabel_->setGeometry(0, 60, w, 40);
   nameLabel_->setFontSize(20);
   nameLabel_->setAlignment(Qt::AlignCenter);
   nameLabel_->setTextColor(Qt::white);
   nameLabel_->setNumberOfLines(0);
   imageView_ = new ImageView(this);
   imageView_->setObjectName(QStringLiteral("imageView"));
-  imageView_->setGeometry(QRectF(s / 2 - 100, 140, 200, 200).toRect());
-  imageView_->setImageNamed(QStringLiteral("pellory_image"));
-  const double g = (s - 210) / 6;
   const struct {
     int tag;
     const char* title;
@@ -44,21 +40,61 @@ ConnectView::ConnectView(const QRect& frame, QWidget* parent) : BackgroundView(f
   } kButtons[] = {{1000, "hangup", "DiviradPic_ClosePhone"},
                   {1001, "voicecommunication", "DiviradPic_beginPhone"},
                   {1002, "videocall", "button_video"}};
-  for (int i = 0; i < 3; ++i) {
+  for (const auto& k : kButtons) {
     auto* b = new DiviradButton(this);
-    b->setObjectName(QStringLiteral("ringButton%1").arg(kButtons[i].tag));
-    b->setTag(kButtons[i].tag);
-    b->setFrame(QRectF(g + i * (2 * g + 70), l - 130, 70, 90).toRect());
+    b->setObjectName(QStringLiteral("ringButton%1").arg(k.tag));
+    b->setTag(k.tag);
+    b->setFrame(QRect(0, 0, 70, 90));
     b->setImageEdgeInsets({0, 5, 30, 5});
     b->setTitleEdgeInsets({65, 0, 0, 0});
-    b->setTitle(text(kButtons[i].title));
+    b->setTitle(text(k.title));
     b->setTitleFontSize(13);
     b->setTitleColor(Qt::white);
-    b->setImage(imageNamed(kButtons[i].picture, QSize(60, 60)));
-    const int tag = kButtons[i].tag;
+    b->setImage(imageNamed(k.picture, QSize(60, 60)));
+    const int tag = k.tag;
     connect(b, &Button::touchUpInside, this, [this, tag] { buttonClick(tag); });
     buttons_.append(b);
   }
+  layoutForSize();
+  imageView_->setImageNamed(QStringLiteral("pellory_image"));  // drawn at its laid-out size
+}
+
+void ConnectView::layoutForSize() {
+  const double w = width(), h = height();
+  if (h >= w) {
+    // Upright: the name, the visitor's picture below it and the three answers along the
+    // bottom, equal margins outside and double gaps between them.
+    nameLabel_->setGeometry(0, 60, int(w), 40);
+    imageView_->setGeometry(QRectF(w / 2 - 100, 140, 200, 200).toRect());
+    const double g = (w - 210) / 6;
+    for (int i = 0; i < buttons_.size(); ++i) buttons_[i]->move(QPointF(g + i * (2 * g + 70), h - 130).toPoint());
+    return;
+  }
+  // Wide: the name across the top, the picture in the left half and the answers in the right
+  // half, each centred in the height left under the name.
+  constexpr double kTop = 70;
+  nameLabel_->setGeometry(0, 24, int(w), 40);
+  const double side = std::max(0.0, std::min(200.0, h - kTop - 20));
+  imageView_->setGeometry(QRectF(w / 4 - side / 2, kTop + (h - kTop - side) / 2, side, side).toRect());
+  const double g = (w / 2 - 210) / 6;
+  for (int i = 0; i < buttons_.size(); ++i)
+    buttons_[i]->move(QPointF(w / 2 + g + i * (2 * g + 70), kTop + (h - kTop - 90) / 2).toPoint());
+}
+
+void ConnectView::resizeEvent(QResizeEvent* event) {
+  BackgroundView::resizeEvent(event);
+  if (nameLabel_) layoutForSize();
+}
+
+void ConnectView::followParent() {
+  if (QWidget* parent = parentWidget()) parent->installEventFilter(this);
+}
+
+bool ConnectView::eventFilter(QObject* watched, QEvent* event) {
+  // On the window the panel covers it whole, upright or wide, as it turns.
+  if (watched == parentWidget() && event->type() == QEvent::Resize && !leaving_)
+    setGeometry(parentWidget()->rect());
+  return BackgroundView::eventFilter(watched, event);
 }
 
 ConnectView::~ConnectView() { stopNaming(); }
@@ -116,15 +152,16 @@ void ConnectView::buttonClick(int tag) {
   } else if (tag == 1001 || tag == 1002) {
     Window* window = Application::sharedApplication().keyWindow();
     if (!window) return;
-    const int s = Application::sharedApplication().mainScreenShorterSide();
-    const int l = Application::sharedApplication().mainScreenLongerSide();
-    auto* live = new YKVideoView(QRect(0, l, s, l), nullptr);
+    const int w = window->width(), h = window->height();
+    auto* live = new YKVideoView(QRect(0, h, w, h), nullptr);
     auto info = std::make_shared<YKDeviceInfo>();
     info->setFrom(deviceUid_);
+    live->setRingSid(sid_);
     live->loadDataWithInfo(info, deviceUid_, tag == 1001);
     window->addSubview(live);
+    live->followParent();
     live->show();
-    animate(kSlide, {animateGeometry(live, QRect(0, 0, s, l))}, {}, live);
+    animate(kSlide, {animateGeometry(live, QRect(0, 0, w, h))}, {}, live);
     QPointer<ConnectView> self(this);
     mainQueue().postAfter(Millis(250), [self] {
       if (self) self->removeTheView();

@@ -3,7 +3,7 @@
 // the list names it or the panel leaves), shows the visitor's picture once the viewer sent
 // it, and offers hang-up (1000), voice answer (1001) and video answer (1002). Every button
 // first stops the ring; an answer slides the live view in over the panel, which leaves
-// 0.25 s later.
+// 0.25 s later. It is laid out for its own size, upright or wide, and follows the window.
 #pragma once
 
 #include <QPointer>
@@ -40,9 +40,19 @@ class ConnectView : public BackgroundView {
   void removeTheView();
   // Goes at once.
   void removeAtOnce();
+  // On its way out (hung up, answered or closed).
+  bool isLeaving() const { return leaving_; }
+  // Keeps covering its parent (the window) as it is resized or turns.
+  void followParent();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void stopNaming();
+  // Upright (as tall as wide or taller) or wide, for the panel's own size.
+  void layoutForSize();
   QString deviceUid_;
   std::optional<QString> sid_, userUid_;
   QUrl picUrl_;

@@ -20,6 +20,7 @@
 #include "platform/ui/system_sound.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
+#include "viewer/Call/Call.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
 #include "viewer/WebSocket/OstraCloudConfig.h"
 #include "viewer/WebSocket/Tools.h"
@@ -186,6 +187,19 @@ void YKDiviradModel::incomingCall(const QJsonObject& message) {
   if (!remind.empty() && remind != "Yes") return;
   const QString state = Tools::textValue(message.value("state"));
   if (state == QLatin1String("open")) {
+    // One call at a time. During a call the call layer declines the ring as busy; the call's
+    // screen stays as it is.
+    if (Call::status().active) {
+      LINTEL_LOGI(kTag, "%s rings during a call: not shown", qPrintable(from));
+      return;
+    }
+    if (view_ && !view_->isLeaving()) {
+      if (view_->sid() && *view_->sid() == sid && view_->deviceUid() == from) return;  // the ring on screen, again
+      // A newer ring takes the panel; the older one is declined at its viewer, which would
+      // otherwise ring on unanswered.
+      if (view_->sid() && !view_->sid()->isEmpty() && !view_->deviceUid().isEmpty())
+        Call::sendMsg(QStringLiteral("call"), QStringLiteral("close"), *view_->sid(), to, view_->deviceUid(), {});
+    }
     showRingPanel(from, sid, to);
   } else if (state == QLatin1String("close")) {
     // Only the ringing viewer's close, or one of its ring, ends the ring.
@@ -207,16 +221,17 @@ void YKDiviradModel::showRingPanel(const QString& uid, const std::optional<QStri
   }
   // A newer ring replaces the older panel.
   removeRingPanel(false);
-  const int s = Application::sharedApplication().mainScreenShorterSide();
-  const int l = Application::sharedApplication().mainScreenLongerSide();
-  auto* panel = new ConnectView(QRect(0, l, s, l));
+  // The panel covers the window as it is, upright or wide, coming up from below its edge.
+  const int w = window->width(), h = window->height();
+  auto* panel = new ConnectView(QRect(0, h, w, h));
   view_ = panel;
   panel->setDeviceUid(uid);
   panel->setSid(sid);
   panel->setUserUid(userUid);
   window->addSubview(panel);
+  panel->followParent();
   panel->show();
-  animate(kSlide, {animateGeometry(panel, QRect(0, 0, s, l))}, {}, panel);
+  animate(kSlide, {animateGeometry(panel, QRect(0, 0, w, h))}, {}, panel);
   beginAlertSound();
 }
 
@@ -307,6 +322,12 @@ void YKDiviradModel::dealMeaagaeFromNudgerWithDic(const Dictionary& payload) {
   const QString uuid = QString::fromStdString(value("uuid").toString());
   if (method == 2) {
     pendingPushTasks_.push_back(mainQueue().postAfter(kPushRingDelay, [this, uuid] {
+      // A pushed ring has no session to decline: during a call, or over a ring on screen, it
+      // shows nothing.
+      if (Call::status().active || (view_ && !view_->isLeaving())) {
+        LINTEL_LOGI(kTag, "pushed ring of %s during a call: not shown", qPrintable(uuid));
+        return;
+      }
       showRingPanel(uuid, std::nullopt, std::nullopt);
     }));
   } else if (method == 1) {

@@ -9,7 +9,9 @@
 // - Turns the kit's replies ("OSTRAONMESSAGERESULT") into the kit's models and hands each to
 //   the block the waiting screen set.
 // - Lays the ring panel (ConnectView) over the window when a viewer rings and drives the ring
-//   sound and vibration; counts unread alarms (under the viewer's bid) and raises the alarm,
+//   sound and vibration. One call at a time: a ring during a call shows nothing (the call
+//   layer declines it as busy), and a newer ring takes the panel from an older one, which is
+//   declined at its viewer. Counts unread alarms (under the viewer's bid) and raises the alarm,
 //   low-battery and low-storage alerts over the hub; acts on viewer push payloads.
 // - Owns the snapshot folder (Documents/imagePhotoPath/<uid>) and the alarm archive folders
 //   in the temporary folder.

@@ -24,9 +24,10 @@ void YKVideoCallController::viewDidLoad() {
   QPalette p = view()->palette();
   p.setColor(QPalette::Window, Qt::gray);
   view()->setPalette(p);
-  const int s = Application::sharedApplication().mainScreenShorterSide();
-  const int l = Application::sharedApplication().mainScreenLongerSide();
-  videoView_ = new YKVideoView(QRect(0, 0, s, l), this, view());
+  // The live view fills the screen as the window is, upright or wide, and follows it.
+  const QSize size = Application::sharedApplication().mainScreenSize();
+  videoView_ = new YKVideoView(QRect(QPoint(0, 0), size), this, view());
+  videoView_->followParent();
   setTitle(deviceName_);
 }
 

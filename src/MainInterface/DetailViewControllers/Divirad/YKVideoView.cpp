@@ -1,6 +1,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QMouseEvent>
 
 #include "Common/DiviradButton.h"
@@ -36,30 +37,22 @@ QString text(const char* key) { return QString::fromStdString(localizedString(ke
 YKVideoView::YKVideoView(const QRect& frame, ViewController* controller, QWidget* parent)
     : BackgroundView(frame, parent), curViewController_(controller) {
   setObjectName(QStringLiteral("YKVideoView"));
-  const double w = frame.width(), h = frame.height();
-  const double s = Application::sharedApplication().mainScreenShorterSide();
   nameLabel_ = new Label(this);
   nameLabel_->setObjectName(QStringLiteral("nameLabel"));
-  nameLabel_->setGeometry(0, 50, int(w), 30);
   nameLabel_->setAlignment(Qt::AlignCenter);
   nameLabel_->setFontSize(20);
   nameLabel_->setTextColor(Qt::white);
+  nameLabel_->setLineBreakMode(Qt::ElideMiddle);  // a viewer's name keeps its end
   timeLabel_ = new Label(this);
   timeLabel_->setObjectName(QStringLiteral("timeLabel"));
-  timeLabel_->setGeometry(0, 90, int(w), 40);
   timeLabel_->setAlignment(Qt::AlignCenter);
   timeLabel_->setFontSize(20);
   timeLabel_->setTextColor(QColor(255, 80, 80));  // a red that reads on the dark picture
-  const QRect videoFrame = QRectF(0, 150, w, 0.75 * w).toRect();
   imageViewVideo_ = new ImageView(this);
   imageViewVideo_->setObjectName(QStringLiteral("imageViewVideo"));
-  imageViewVideo_->setGeometry(videoFrame);
-  imageViewVideo_->setImageNamed(QStringLiteral("pellory_image"));
   videoView_ = new QWidget(this);
   videoView_->setObjectName(QStringLiteral("videoView"));
-  videoView_->setGeometry(videoFrame);
 
-  const double g = (s - 240) / 5;
   const struct {
     int tag;
     const char* title;
@@ -69,33 +62,34 @@ YKVideoView::YKVideoView(const QRect& frame, ViewController* controller, QWidget
                   {10001, "photograph", "Divirad_camera", false},
                   {10002, "soundoff", "Divirad_turn_on_the_microphone_1", false},
                   {10003, "unlocking", "image_unlock_key", true}};
-  for (int i = 0; i < 4; ++i) {
+  for (const auto& k : kButtons) {
     auto* b = new DiviradButton(this);
-    b->setObjectName(QStringLiteral("liveButton%1").arg(kButtons[i].tag));
-    b->setTag(kButtons[i].tag);
-    b->setFrame(QRectF(g + i * (g + 60), 170 + 0.75 * w, 60, 80).toRect());
+    b->setObjectName(QStringLiteral("liveButton%1").arg(k.tag));
+    b->setTag(k.tag);
+    b->setFrame(QRect(0, 0, 60, 80));
     b->setImageEdgeInsets({0, 5, 30, 5});
     b->setTitleEdgeInsets({65, 0, 0, 0});
-    b->setTitle(text(kButtons[i].title));
+    b->setTitle(text(k.title));
     b->setTitleFontSize(12);
     b->setTitleColor(Qt::white);
-    b->setImage(imageNamed(kButtons[i].picture, QSize(50, 50)));
-    if (kButtons[i].tag == 10002)
+    b->setImage(imageNamed(k.picture, QSize(50, 50)));
+    if (k.tag == 10002)
       b->setImage(imageNamed(QStringLiteral("Divirad_Close_the_Microphone_1"), QSize(50, 50)), StateSelected);
-    b->setEnabled(kButtons[i].enabled);
-    const int tag = kButtons[i].tag;
+    b->setEnabled(k.enabled);
+    const int tag = k.tag;
     connect(b, &Button::touchUpInside, this, [this, tag] { buttonClick(tag); });
     buttons_.append(b);
   }
 
   radioButton_ = new Button(this);
   radioButton_->setObjectName(QStringLiteral("radioButton"));
-  radioButton_->setGeometry(QRectF(0, h - 70, w, 70).toRect());
   radioButton_->setTitle(text("holdforvoicecalls"));
   radioButton_->setFontSize(21);
   radioButton_->setTitleColor(QColor(215, 19, 28));
   radioButton_->setBackgroundColor(kBarGrey);
   radioButton_->raise();
+  layoutForSize();
+  imageViewVideo_->setImageNamed(QStringLiteral("pellory_image"));  // drawn at its laid-out size
   connect(radioButton_, &Button::touchDown, this, [this] { longPressDown(); });
   // Talk-back ends on every release, inside the bar or not, and when the touch is lost or
   // cancelled (the bar disabled under the finger).
@@ -119,6 +113,49 @@ YKVideoView::YKVideoView(const QRect& frame, ViewController* controller, QWidget
   timeoutObserver_ = ScopedObserver(lintel::viewer::kTimeoutNotification, [this](const Notification&) { callGaveUp(); });
 }
 
+void YKVideoView::layoutForSize() {
+  const double w = width(), h = height();
+  constexpr double kBar = 70;
+  radioButton_->setGeometry(QRectF(0, h - kBar, w, kBar).toRect());
+  if (h >= w) {
+    // Upright: name, clock, the picture (4:3) across the width, the four buttons under it.
+    nameLabel_->setGeometry(0, 50, int(w), 30);
+    timeLabel_->setGeometry(0, 90, int(w), 40);
+    const QRect videoFrame = QRectF(0, 150, w, 0.75 * w).toRect();
+    imageViewVideo_->setGeometry(videoFrame);
+    videoView_->setGeometry(videoFrame);
+    const double g = (w - 240) / 5;
+    for (int i = 0; i < buttons_.size(); ++i) buttons_[i]->move(QPointF(g + i * (g + 60), 170 + 0.75 * w).toPoint());
+  } else {
+    // Wide: the picture (4:3) on the left between the status bar and the bar; name, clock
+    // and the buttons, two by two, on the right.
+    constexpr double kTop = 30, kButtonsTop = 84;
+    const double videoHeight = std::max(0.0, std::min(0.55 * w * 0.75, h - kBar - kTop - 10));
+    const QRect videoFrame = QRectF(10, kTop, videoHeight / 0.75, videoHeight).toRect();
+    imageViewVideo_->setGeometry(videoFrame);
+    videoView_->setGeometry(videoFrame);
+    const double x0 = videoFrame.right() + 1 + 10, side = w - x0;
+    nameLabel_->setGeometry(QRectF(x0, kTop - 2, side, 26).toRect());
+    timeLabel_->setGeometry(QRectF(x0, kTop + 24, side, 26).toRect());
+    const double gx = (side - 120) / 3, gy = std::max(0.0, (h - kBar - kButtonsTop - 160) / 3);
+    for (int i = 0; i < buttons_.size(); ++i)
+      buttons_[i]->move(QPointF(x0 + gx + (i % 2) * (gx + 60), kButtonsTop + gy + (i / 2) * (gy + 80)).toPoint());
+  }
+  // The lock panel sits just above the bar, across the width.
+  if (listView_ && listView_->isPopup()) listView_->setGeometry(lockPanelFrame());
+}
+
+QRect YKVideoView::lockPanelFrame() const { return QRect(0, height() - 240, width(), 170); }
+
+void YKVideoView::resizeEvent(QResizeEvent* event) {
+  BackgroundView::resizeEvent(event);
+  if (radioButton_) layoutForSize();
+}
+
+void YKVideoView::followParent() {
+  if (QWidget* parent = parentWidget()) parent->installEventFilter(this);
+}
+
 YKVideoView::~YKVideoView() {
   *alive_ = false;
   stopTimer();
@@ -131,6 +168,9 @@ DiviradButton* YKVideoView::button(int tag) const {
 }
 
 bool YKVideoView::eventFilter(QObject* watched, QEvent* event) {
+  // It covers its parent (the window, or its screen) as it is resized or turns.
+  if (watched == parentWidget() && event->type() == QEvent::Resize && !finished_)
+    setGeometry(parentWidget()->rect());
   if (watched == radioButton_ && talking_) {
     const auto type = event->type();
     if ((type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) ||
@@ -218,10 +258,8 @@ void YKVideoView::leaveScreen() {
     controller->dismissViewControllerAnimated(true);
     return;
   }
-  const int s = Application::sharedApplication().mainScreenShorterSide();
-  const int l = Application::sharedApplication().mainScreenLongerSide();
   QPointer<YKVideoView> self(this);
-  animate(kSlide, {animateGeometry(this, QRect(0, l, s, l))}, [self] {
+  animate(kSlide, {animateGeometry(this, QRect(0, height(), width(), height()))}, [self] {
     if (self) self->deleteLater();
   }, this);
 }
@@ -230,11 +268,15 @@ void YKVideoView::dealTheOstraMessage(const QJsonObject& message) {
   if (finished_ || Tools::textValue(message.value("method")) != QLatin1String("call") ||
       Tools::textValue(message.value("state")) != QLatin1String("close"))
     return;
-  // Another viewer's call ending is not this one's.
+  // Only this call's close ends it: its session, or the ring it answered. Another session's
+  // close (another viewer's, or a ring of this viewer declined during the call) is not this
+  // call's; a close without a session id is its viewer's.
   const QString sid = Tools::textValue(message.value("sid"));
   const QString from = Tools::textValue(message.value("from"));
   const QString peer = info_ && !info_->from().isEmpty() ? info_->from() : bid_;
-  if (sid != videoSid_ && from != bid_ && from != peer) return;
+  const bool mine =
+      sid.isEmpty() ? (from == bid_ || from == peer) : (sid == videoSid_ || (ringSid_ && sid == *ringSid_));
+  if (!mine) return;
   // The viewer has closed the call already: end it here without a "close" of our own.
   if (!videoSid_.isEmpty()) ZOVovizizoRuzeveziz::ostraCloseCall(std::nullopt);
   videoSid_.clear();
@@ -291,17 +333,17 @@ void YKVideoView::buttonClick(int tag) {
       break;
     }
     case 10003: {
-      const int s = Application::sharedApplication().mainScreenShorterSide();
-      const int l = Application::sharedApplication().mainScreenLongerSide();
+      // Laid out for the view as it is, upright or wide: from below its edge to just above
+      // the bar.
       if (!listView_ || !listView_->isPopup()) {
         if (listView_) listView_->deleteLater();
-        listView_ = new DeviceListView(QRect(0, l, s, 170), this);
+        listView_ = new DeviceListView(QRect(0, height(), width(), 170), this);
         listView_->setIsPopup(true);
       }
       if (auto* hub = model.hub()) listView_->setDelegate(hub);
       listView_->show();
       listView_->raise();
-      animate(kSlide, {animateGeometry(listView_, QRect(0, l - 240, s, 170))}, {}, listView_);
+      animate(kSlide, {animateGeometry(listView_, lockPanelFrame())}, {}, listView_);
       if (auto* hub = model.hub()) {
         for (const auto& d : hub->allTheDevicesArray()) {
           if (!d || d->deviceId() != kDoorLockDeviceId) continue;

@@ -3,12 +3,14 @@
 // viewer as "MicrophoneOff<uid>"), offers the gateway's door locks (10003) and hangs up
 // (10000, with a 3 s re-call guard for that viewer). Talk-back runs while the bar at the
 // bottom is held. It lives in a YKVideoCallController, or alone on the window when the ring
-// panel opened it; a "call" "close" of its call ends it, and so does the call giving up for
+// panel opened it; a "call" "close" of its call (its session, the ring it answered, or, without
+// a session id, its viewer) ends it, and so does the call giving up for
 // want of a path to the viewer, with the tip that the viewer is offline.
 #pragma once
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "Common/BackgroundView.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DeviceListView.h"
@@ -31,6 +33,9 @@ class YKVideoView : public BackgroundView {
   YKVideoView(const QRect& frame, lintel::platform::ViewController* controller, QWidget* parent = nullptr);
   ~YKVideoView() override;
 
+  // The ring this view answers, when the ring panel opened it: the viewer may end the call
+  // with a "close" of its ring.
+  void setRingSid(const std::optional<QString>& sid) { ringSid_ = sid; }
   void loadDataWithInfo(std::shared_ptr<YKDeviceInfo> info, const QString& bid, bool isNotShowVideo);
   // Closes the call and stops the clock.
   void finishVideo();
@@ -54,10 +59,17 @@ class YKVideoView : public BackgroundView {
   DeviceListView* listView() const { return listView_; }
   const std::vector<std::shared_ptr<DeviceInfo>>& lockArray() const { return lockArray_; }
 
+  // Keeps covering its parent as it is resized or turns (upright or wide layout).
+  void followParent();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Upright (as tall as wide or taller) or wide, for the view's own size.
+  void layoutForSize();
+  QRect lockPanelFrame() const;
   void playingAction();
   void dealTheOstraMessage(const QJsonObject& message);
   void callGaveUp();
@@ -67,6 +79,7 @@ class YKVideoView : public BackgroundView {
   std::shared_ptr<YKDeviceInfo> info_;
   QString bid_;
   QString videoSid_;
+  std::optional<QString> ringSid_;
   lintel::platform::TaskId timer_ = 0;
   std::int64_t secondCount_ = 0;
   bool talking_ = false;

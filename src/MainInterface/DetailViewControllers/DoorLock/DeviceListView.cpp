@@ -1,5 +1,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DeviceListView.h"
 
+#include <algorithm>
+
 #include <QWheelEvent>
 #include <QScrollBar>
 
@@ -35,18 +37,15 @@ DeviceListView::DeviceListView(const QRect& frame, QWidget* parent) : View(paren
   setObjectName(QStringLiteral("DeviceListView"));
   setGeometry(frame);
   setBackgroundColor(Qt::white);
-  const int w = frame.width(), h = frame.height();
 
   titleLabel_ = new Label(this);
   titleLabel_->setObjectName(QStringLiteral("titleLabel"));
-  titleLabel_->setGeometry(0, 25, w, 30);
   titleLabel_->setTextColor(Qt::black);
   titleLabel_->setAlignment(Qt::AlignCenter);
   titleLabel_->setFontSize(18);
 
   deviceScrollView_ = new QScrollArea(this);
   deviceScrollView_->setObjectName(QStringLiteral("deviceScrollView"));
-  deviceScrollView_->setGeometry(0, h - 120, w, 120);
   deviceScrollView_->setFrameShape(QFrame::NoFrame);
   deviceScrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   deviceScrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -62,15 +61,14 @@ DeviceListView::DeviceListView(const QRect& frame, QWidget* parent) : View(paren
 
   activationLabel_ = new Label(this);
   activationLabel_->setObjectName(QStringLiteral("activationLabel"));
-  activationLabel_->setGeometry(0, titleLabel_->geometry().bottom() + 1 + 5, w, 30);
-  activationLabel_->setTextColor(Qt::darkGray);
+  activationLabel_->setTextColor(QColor(96, 96, 96));  // a dark grey that reads on white (6:1)
   activationLabel_->setAlignment(Qt::AlignCenter);
   activationLabel_->setFontSize(18);
   activationLabel_->hide();
 
   unLockButton_ = new Button(this);
   unLockButton_->setObjectName(QStringLiteral("unLockButton"));
-  unLockButton_->setGeometry(w / 2 - 40, activationLabel_->geometry().bottom() + 1, 80, 80);
+  unLockButton_->resize(80, 80);
   unLockButton_->setImageScalesToFit(true);
   unLockButton_->setImage(imageNamed(kLockPicture, QSize(80, 80)));
   unLockButton_->setImage(imageNamed(kLockPressedPicture, QSize(80, 80)), StateSelected);
@@ -83,6 +81,7 @@ DeviceListView::DeviceListView(const QRect& frame, QWidget* parent) : View(paren
   cancelButton_ = new Button(this);
   cancelButton_->setObjectName(QStringLiteral("cancelButton"));
   cancelButton_->setGeometry(8, 8, 52, 30);
+  layoutForSize();
   cancelButton_->setTitle(text("cancel"));
   cancelButton_->setTitleColor(Qt::black);
   connect(cancelButton_, &Button::touchUpInside, this, [this] { cancelClick(); });
@@ -188,6 +187,20 @@ void DeviceListView::buttonClick(DiviradButton* lockButton) {
   setActive(windows.lockIsActivityWithDeviceUid(uid));
 }
 
+// Across the panel's width, whatever the screen's orientation.
+void DeviceListView::layoutForSize() {
+  const int w = width(), h = height();
+  titleLabel_->setGeometry(0, 25, w, 30);
+  deviceScrollView_->setGeometry(0, h - 120, w, 120);
+  activationLabel_->setGeometry(0, titleLabel_->geometry().bottom() + 1 + 5, w, 30);
+  unLockButton_->move(w / 2 - 40, activationLabel_->geometry().bottom() + 1);
+}
+
+void DeviceListView::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  if (unLockButton_) layoutForSize();
+}
+
 void DeviceListView::unluckClick() {
   if (unLockButton_->isSelected() || !isControlable_) return;
   QWidget* host = parentWidget();
@@ -195,9 +208,13 @@ void DeviceListView::unluckClick() {
     LINTEL_LOGW(kTag, "lock panel outside a view: no keypad");
     return;
   }
-  const double s = Application::sharedApplication().mainScreenShorterSide();
-  const double l = Application::sharedApplication().mainScreenLongerSide();
-  auto* keyboard = new KeyBoardView(QRectF(0, l - 5 * s / 6 - 70, s, 5 * s / 6));
+  // The keypad (5/6 of its width high) is as wide as the view's shorter side, narrower when
+  // the view is wide and that would not fit above the line 70 points over the view's bottom,
+  // where its bottom lies; centred across.
+  const double w = host->width(), h = host->height();
+  const double keypadWidth = std::max(0.0, std::min(std::min(w, h), 6 * (h - 70) / 5));
+  const double keypadHeight = 5 * keypadWidth / 6;
+  auto* keyboard = new KeyBoardView(QRectF((w - keypadWidth) / 2, h - keypadHeight - 70, keypadWidth, keypadHeight));
   keyboard->setDelegate(this);
   keyboard->showInView(host);
   keyboard_ = keyboard;
@@ -257,7 +274,8 @@ void DeviceListView::cancelClick() {
   isControlable_ = false;
   currentDevInfo_.reset();
   if (hub_ && hub_->doorLockInfoDelegate() == this) hub_->setDoorLockInfoDelegate(nullptr);
-  const int l = Application::sharedApplication().mainScreenLongerSide();
+  // Out through the bottom edge of the view it is in.
+  const int l = parentWidget() ? parentWidget()->height() : Application::sharedApplication().mainScreenLongerSide();
   QPointer<DeviceListView> self(this);
   animate(0.25, {animateGeometry(this, QRect(0, l, width(), height()))}, [self] {
     if (!self) return;

@@ -74,7 +74,11 @@ class DeviceListView : public lintel::platform::View, public DoorLockInfoDelegat
   // The keypad of the last unlock tap while it is shown.
   KeyBoardView* keyboard() const { return keyboard_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void layoutForSize();
   JNI_iOS_SDK* link() const;
   void toast(const QString& message) const;
   void setActive(bool active);

@@ -224,9 +224,7 @@ void KeyBoardView::showInView(QWidget* view) {
     LINTEL_LOGW("doorlock", "no view to show the keypad in");
     return;
   }
-  const int s = Application::sharedApplication().mainScreenShorterSide();
-  const int l = Application::sharedApplication().mainScreenLongerSide();
-  showInBackdrop(view, QRect(0, 0, s, l - 70));
+  showInBackdrop(view, QRect(0, 0, view->width(), view->height() - 70));
 }
 
 // The keypad goes with its backdrop; the deletion waits for the key's touch to finish.

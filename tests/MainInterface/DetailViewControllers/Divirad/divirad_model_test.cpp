@@ -221,6 +221,19 @@ TEST_F(ModelTest, ASecondRingReplacesThePanelKeepsOneLoopAndALeftPanelStopsAskin
   settle();
   EXPECT_FALSE(first);
   EXPECT_EQ(window->findChildren<ConnectView*>().size(), 1);
+  // The older ring is declined at its viewer rather than left ringing unanswered.
+  auto closesTo = [&](const char* viewer) {
+    int n = 0;
+    for (const auto& m : cloud.receivedWithMethod("call"))
+      n += m.value("state") == "close" && m.value("to") == viewer && m.value("sid") == "S77";
+    return n;
+  };
+  EXPECT_TRUE(pump([&] { return closesTo("D1") == 1; }));
+  EXPECT_EQ(closesTo("D2"), 0);
+  // The ring on screen arriving again changes nothing.
+  fromCloud(ring(QStringLiteral("open"), QStringLiteral("D2")));
+  EXPECT_EQ(window->findChildren<ConnectView*>().size(), 1);
+  EXPECT_EQ(closesTo("D2"), 0);
   // One ring loop: a vibration a second, not two.
   const int vibrations = count("vibrate");
   advance(3000);
@@ -233,6 +246,162 @@ TEST_F(ModelTest, ASecondRingReplacesThePanelKeepsOneLoopAndALeftPanelStopsAskin
   advance(3000);
   pump([] { return false; }, 50);
   EXPECT_EQ(requests("bdylist"), asked);
+}
+
+TEST_F(ModelTest, ARingDuringACallShowsNothingAndIsDeclinedAsBusy) {
+  login();
+  fromCloud(ring());
+  ASSERT_NE(model().ringPanel(), nullptr);
+  advance(250);  // slid in
+  tap(model().ringPanel()->button(1002));  // answered with video
+  for (int i = 0; i < 3; ++i) {  // the live view slides in, the panel leaves
+    advance(250);
+    settle();
+  }
+  QPointer<YKVideoView> live = window->findChild<YKVideoView*>();
+  ASSERT_TRUE(live);
+  ASSERT_TRUE(Call::status().active);
+  ASSERT_TRUE(window->findChildren<ConnectView*>().isEmpty());
+  const QString call = Call::status().callSid;
+  const int vibrations = count("vibrate");
+  auto sent = [&](const char* state, const QString& sid) {
+    int n = 0;
+    for (const auto& m : cloud.receivedWithMethod("call")) n += m.value("state") == state && m.value("sid") == sid;
+    return n;
+  };
+
+  // The same viewer rings again (the bell pressed twice), then another viewer; a pushed ring too.
+  for (const char* viewer : {"D1", "D2"}) {
+    SCOPED_TRACE(viewer);
+    const QString sid = QStringLiteral("S-") + viewer;
+    fromCloud({{"method", "call"}, {"state", "open"}, {"from", viewer}, {"to", "U1001"}, {"sid", sid}});
+    EXPECT_TRUE(pump([&] { return sent("close", sid) == 1; }));
+    EXPECT_EQ(sent("try", sid), 0);
+  }
+  model().dealMeaagaeFromNudgerWithDic({{"method", Value(2LL)}, {"uuid", Value("D2")}});
+  advance(3000);
+  settle();
+  EXPECT_TRUE(window->findChildren<ConnectView*>().isEmpty());
+  EXPECT_EQ(count("vibrate"), vibrations);  // no ring loop either
+  // The call in progress goes on, also when the viewer closes the ring that was declined.
+  fromCloud({{"method", "call"}, {"state", "close"}, {"from", "D1"}, {"to", "U1001"}, {"sid", "S-D1"}});
+  advance(300);
+  settle();
+  ASSERT_TRUE(live);
+  EXPECT_TRUE(live->isVisible());
+  EXPECT_TRUE(Call::status().active);
+  EXPECT_EQ(Call::status().callSid, call);
+  EXPECT_EQ(sent("close", call), 0);
+
+  // Hung up: its own close goes out, and the next ring shows again.
+  tap(live->button(10000));
+  advance(300);
+  settle();
+  EXPECT_TRUE(pump([&] { return sent("close", call) == 1; }));
+  fromCloud({{"method", "call"}, {"state", "open"}, {"from", "D2"}, {"to", "U1001"}, {"sid", "S-next"}});
+  EXPECT_NE(model().ringPanel(), nullptr);
+  EXPECT_TRUE(pump([&] { return sent("try", QStringLiteral("S-next")) == 1; }));
+}
+
+TEST_F(ModelTest, TheCallScreensFitAWideWindowAndTurnWithIt) {
+  login();
+  window->resize(667, 375);  // wider than tall: the window is landscape
+  settle();
+  const QRect screen = window->rect();
+  auto whole = [&](QWidget* w) {
+    return w && w->isVisible() && screen.contains(QRect(w->mapTo(window.get(), QPoint()), w->size()));
+  };
+  auto closes = [&](const QString& sid) {
+    int n = 0;
+    for (const auto& m : cloud.receivedWithMethod("call")) n += m.value("state") == "close" && m.value("sid") == sid;
+    return n;
+  };
+  auto ring = [&](const QString& sid) {
+    fromCloud({{"method", "call"}, {"state", "open"}, {"from", "D1"}, {"to", "U1001"}, {"sid", sid}});
+    advance(250);  // slid in
+    settle();
+    return model().ringPanel();
+  };
+
+  // Refused in the wide window.
+  QPointer<ConnectView> panel = ring(QStringLiteral("S1"));
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->geometry(), screen);
+  for (int tag : {1000, 1001, 1002}) EXPECT_TRUE(whole(panel->button(tag))) << tag;
+  screenshot(window.get(), QStringLiteral("ring_panel_wide"));
+  tap(panel->button(1000));
+  advance(250);
+  settle();
+  EXPECT_FALSE(panel);
+  EXPECT_TRUE(pump([&] { return closes(QStringLiteral("S1")) == 1; }));
+  const int vibrations = count("vibrate");
+  advance(3000);
+  EXPECT_EQ(count("vibrate"), vibrations);  // the ring stopped
+
+  // Answered by voice, then by video, in the wide window; each hung up.
+  for (int answer : {1001, 1002}) {
+    SCOPED_TRACE(answer);
+    panel = ring(QStringLiteral("S%1").arg(answer));
+    ASSERT_TRUE(panel);
+    tap(panel->button(answer));
+    for (int i = 0; i < 3; ++i) {
+      advance(250);
+      settle();
+    }
+    EXPECT_FALSE(panel);
+    QPointer<YKVideoView> live = window->findChild<YKVideoView*>();
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->geometry(), screen);
+    for (int tag : {10000, 10001, 10002, 10003}) EXPECT_TRUE(whole(live->button(tag))) << tag;
+    EXPECT_TRUE(whole(live->radioButton()));
+    EXPECT_TRUE(whole(live->nameLabel()) && whole(live->timeLabel()));
+    if (answer == 1002) {
+      EXPECT_TRUE(whole(live->videoArea()));
+      screenshot(window.get(), QStringLiteral("live_view_wide"));
+      // The lock panel comes up whole above the bar, with its buttons.
+      tap(live->button(10003));
+      advance(250);
+      settle();
+      ASSERT_NE(live->listView(), nullptr);
+      EXPECT_TRUE(whole(live->listView()));
+      EXPECT_LE(live->listView()->geometry().bottom(), live->radioButton()->geometry().top());
+      EXPECT_TRUE(whole(live->listView()->findChild<QWidget*>("cancelButton")));
+      screenshot(window.get(), QStringLiteral("live_view_lock_panel_wide"));
+      // Turned upright during the call: the screens follow, every button still whole.
+      window->resize(375, 667);
+      settle();
+      EXPECT_EQ(live->geometry(), window->rect());
+      for (int tag : {10000, 10001, 10002, 10003}) {
+        const QRect at(live->button(tag)->mapTo(window.get(), QPoint()), live->button(tag)->size());
+        EXPECT_TRUE(window->rect().contains(at)) << tag;
+      }
+      EXPECT_EQ(live->listView()->geometry(), QRect(0, 667 - 240, 375, 170));
+      screenshot(window.get(), QStringLiteral("live_view_lock_panel_upright"));
+      tap(live->listView()->findChild<QWidget*>("cancelButton"));
+      advance(250);
+      settle();
+      // A small wide window (320 high) keeps every button whole too.
+      window->resize(568, 320);
+      settle();
+      for (int tag : {10000, 10001, 10002, 10003}) {
+        const QRect at(live->button(tag)->mapTo(window.get(), QPoint()), live->button(tag)->size());
+        EXPECT_TRUE(window->rect().contains(at)) << tag;
+        EXPECT_LE(at.bottom(), live->radioButton()->geometry().top()) << tag;
+      }
+      screenshot(window.get(), QStringLiteral("live_view_wide_320"));
+      window->resize(667, 375);
+      settle();
+    }
+    const QString call = live->videoSid();
+    tap(live->button(10000));
+    for (int i = 0; i < 2; ++i) {
+      advance(250);
+      settle();
+    }
+    EXPECT_FALSE(live);
+    EXPECT_FALSE(Call::status().active);
+    EXPECT_TRUE(pump([&] { return closes(call) == 1; }));
+  }
 }
 
 TEST_F(ModelTest, ThePanelAsksForTheListEverySecondUntilItNamesTheViewer) {
@@ -384,6 +553,8 @@ TEST_F(ModelTest, NewAlarmsCountUnderTheBidAndAlertOnlyWhenTheViewerAsks) {
 // ---- snapshot names -----------------------------------------------------------------------------
 
 TEST_F(ModelTest, SnapshotNamesKeepMorningAndAfternoonApartAndNumberOnPastNine) {
+  // The folder it counts starts empty (other tests' snapshots land there too).
+  QDir(model().getPhotoDirectryPath() + "/D1").removeRecursively();
   QDateTime when(QDate(2026, 3, 4), QTime(3, 15, 20));
   model().setClockForTests([&when] { return when; });
   const auto morning = model().getPhotoPathWithUid(QStringLiteral("D1"));

@@ -313,26 +313,40 @@ TEST_F(LiveViewTest, ALiveViewOnTheWindowEndsWithItsOwnCallsCloseOnly) {
   pump([] { return false; }, 50);
   EXPECT_TRUE(viewer->receivedWith("call", "close").isEmpty());
 
-  // Either the call's sender or its sid is enough.
+  // The call's own session, the ring it answered, or its viewer without a session end it;
+  // another session of the same viewer (a ring declined during the call) does not.
+  enum Sid { kNone, kCalls, kRings, kOther };
   struct Case {
     const char* what;
-    bool fromTheViewer;
-  } cases[] = {{"the viewer, another sid", true}, {"another sender, the call's sid", false}};
+    const char* from;
+    Sid sid;
+    bool ends;
+  } cases[] = {{"the viewer, no sid", "D1", kNone, true},
+               {"another sender, the call's sid", "D9", kCalls, true},
+               {"the viewer, the answered ring's sid", "D1", kRings, true},
+               {"the viewer, another ring's sid", "D1", kOther, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto* next = new YKVideoView(QRect(0, 667, 375, 667), nullptr);
+    next->setRingSid(QStringLiteral("ring1"));
     next->loadDataWithInfo(info, QStringLiteral("D1"), true);
     window->addSubview(next);
     next->show();
     QPointer<YKVideoView> alive(next);
-    post({{"method", "call"},
-          {"state", "close"},
-          {"from", c.fromTheViewer ? "D1" : "D9"},
-          {"sid", c.fromTheViewer ? QStringLiteral("other") : next->videoSid()}});
+    const QString sid = c.sid == kNone    ? QString()
+                        : c.sid == kCalls ? next->videoSid()
+                        : c.sid == kRings ? QStringLiteral("ring1")
+                                          : QStringLiteral("ring2");
+    post({{"method", "call"}, {"state", "close"}, {"from", c.from}, {"sid", sid}});
     advance(250);
     settle();
-    EXPECT_FALSE(alive);
-    EXPECT_FALSE(Call::status().active);
+    EXPECT_EQ(!alive, c.ends);
+    EXPECT_EQ(!Call::status().active, c.ends);
+    if (alive) {
+      tap(alive->button(10000));
+      advance(250);
+      settle();
+    }
   }
 }
 
@@ -372,8 +386,20 @@ TEST_F(LiveViewLockTest, TheLockPanelOfACallOpensTheDoorAndClosesAfterTheLocksAn
   EXPECT_FALSE(panel->unLockButton()->isEnabled());
   EXPECT_TRUE(received({0xAD, 0x04, 0x34, 0x12, 0x01, 0x82}, 0));
 
+  // The panel's lines are drawn whole at 375 and at 320 points wide, not active and active.
+  auto pictures = [&](const QString& name) {
+    for (int width : {320, 375}) {
+      window->resize(width, width == 375 ? 667 : 568);
+      settle();
+      EXPECT_EQ(panel->width(), width);
+      screenshot(window.get(), QStringLiteral("%1_%2").arg(name).arg(width));
+    }
+  };
+  pictures(QStringLiteral("live_view_lock_not_active"));
   // The lock says it may be opened; the keypad comes up in the live view above the talk bar.
   hub->doorLockInfoDelegate()->doorLock(uid, true);
+  EXPECT_EQ(panel->activationLabel()->text(), QString::fromStdString(lintel::platform::localizedString("doorlockActive")));
+  pictures(QStringLiteral("live_view_lock_active"));
   lintel::testing::windowClick(panel->unLockButton());
   KeyBoardView* keypad = panel->keyboard();
   ASSERT_NE(keypad, nullptr);

@@ -112,7 +112,9 @@ TEST_F(ViewerEndToEnd, TheViewerRingsTheUserAnswersWithVideoTalksBackSnapsAndHan
   lintel::testing::windowRelease(live->radioButton(), QPoint(50, 30));
   EXPECT_FALSE(live->isTalking());
 
-  // A snapshot is a 640 x 480 JPEG in the viewer's folder.
+  // A snapshot is a 640 x 480 JPEG in the viewer's folder (emptied first: other tests'
+  // snapshots land there too).
+  QDir(QString::fromStdString(lintel::platform::documentsDirectory()) + "/imagePhotoPath/D1").removeRecursively();
   tap(live->button(10001));
   // A tip says so; it covers the screen until it goes (a touch on it only takes it away).
   auto* tip = window->findChild<MessageTipView*>();
