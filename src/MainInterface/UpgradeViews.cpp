@@ -1,5 +1,6 @@
 #include "MainInterface/UpgradeViews.h"
 
+#include <algorithm>
 #include <QEvent>
 #include <QPainterPath>
 #include <QRegion>
@@ -212,6 +213,9 @@ UpgradeProgressView::UpgradeProgressView() {
   msgLabel_->setTextColor(Qt::white);
   msgLabel_->setAlignment(Qt::AlignCenter);
   msgLabel_->setFontSize(20);
+  // The final word is large: it takes two lines, and a smaller size where it still does not fit.
+  msgLabel_->setNumberOfLines(0);
+  msgLabel_->setAdjustsFontSizeToFitWidth(true);
 
   progressView_ = new View(this);
   progressView_->setObjectName("progressView");
@@ -243,17 +247,20 @@ void UpgradeProgressView::layoutPanel() {
   const int h = static_cast<int>(std::lround(0.25 * app.mainScreenLongerSide()));
   resize(w, h);
   const int inner = static_cast<int>(std::lround(0.9 * w));
-  msgLabel_->resize(inner, 40);
-  setCenter(msgLabel_, QPointF(w / 2.0, 0.3 * h));
   progressView_->resize(inner, 40);
   setCenter(progressView_, QPointF(w / 2.0, 0.65 * h));
+  // The message has the room above the bar, clear of the close button on each side.
+  const int barTop = progressView_->y();
+  msgLabel_->setGeometry(45, 5, w - 90, std::max(40, barTop - 9));
   // The fill is cut to the bar's rounded ends.
   QPainterPath rounded;
   rounded.addRoundedRect(QRectF(progressView_->rect()), 20, 20);
   progressView_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
   topView_->setGeometry(0, 0, static_cast<int>(std::lround(value_ * progressView_->width())), 40);
   const QRect bar = progressView_->geometry();
-  persentLabel_->setGeometry(bar.x() + bar.width() - 120, bar.y() + bar.height() + 10, 100, 30);
+  // Under the bar's right end, inside the panel.
+  const int below = std::min(bar.y() + bar.height() + 4, h - 24);
+  persentLabel_->setGeometry(bar.x() + bar.width() - 120, below, 100, 22);
   cancelUpgradeBtn_->setGeometry(w - 45, 5, 40, 40);
 }
 

@@ -4,10 +4,18 @@
 //   (a) the contrast between the text's colour and the pixels drawn behind the text, measured
 //       on a grab of the screen, is at least 4.5:1 (3:1 for large text: 18 points, or 14 points
 //       bold; a point is a pixel of the window at scale 1, as in the kit), and the text is at
-//       least 9 points high;
-//   (b) the text is not cut off: it fits its widget unless the kit elides it with "…", its
-//       widget is not cut by a parent or the window (scrolled content inside a scroll view may
-//       be), and a button's picture is not drawn over its title;
+//       least 9 points high. A control that cannot be used now is held to the same figures
+//       when it shows a value (a name, a delay, a state that is not one of the system's own
+//       words); one whose title is a text of the string tables says "not now" by its grey and
+//       needs 3:1;
+//   (b) the text is not cut off: it fits its widget, its widget is not cut by a parent or the
+//       window (scrolled content inside a scroll view may be), and a button's picture is not
+//       drawn over its title. The kit shortens one line that does not fit (after shrinking its
+//       font, where asked): a text of the string tables (the system's own words, also with
+//       its placeholders filled in) may not be shortened at all; any other text (a name from
+//       the user or a peer, a record) only in its middle, so that both of its ends show, and
+//       two different texts of one list (one scroll view, else the screen) must not read the
+//       same as drawn;
 //   (c) with the English table, no Han text that the program itself writes is shown: a text
 //       written in its sources, or a Chinese string-table key (shown when its English text is
 //       missing). A name the user gave, such as a device named in Chinese by a fixture, is
@@ -191,6 +199,54 @@ inline const Texts& texts() {
   return t;
 }
 
+// Whether `text` is one of the system's own words in `language`: a text of its string table,
+// whole or with its placeholders (%@, %d, %1$@...) filled in.
+inline bool isTableText(const QString& text, const std::string& language) {
+  struct Matcher {
+    std::set<std::string> plain;
+    std::vector<QRegularExpression> formats;
+  };
+  static std::map<std::string, Matcher> matchers;
+  auto found = matchers.find(language);
+  if (found == matchers.end()) {
+    Matcher m;
+    static const QRegularExpression spec(QStringLiteral("%(?:[0-9]+\\$)?[-+ #0]*[0-9]*(?:\\.[0-9]+)?(?:hh|h|ll|l|q|z|t|j)?[@dDiuUxXoOfeEgGcCsSp]"));
+    const auto& tx = texts();
+    if (auto table = tx.values.find(language); table != tx.values.end()) {
+      for (const std::string& v : table->second) {
+        const QString value = QString::fromStdString(v).trimmed();
+        if (value.isEmpty()) continue;
+        m.plain.insert(value.toStdString());
+        if (!value.contains('%')) continue;
+        QString pattern;
+        qsizetype at = 0;
+        for (auto it = spec.globalMatch(value); it.hasNext();) {
+          const auto match = it.next();
+          pattern += QRegularExpression::escape(value.mid(at, match.capturedStart() - at)) + ".+";
+          at = match.capturedEnd();
+        }
+        if (at == 0) continue;
+        pattern += QRegularExpression::escape(value.mid(at));
+        m.formats.emplace_back(QRegularExpression::anchoredPattern(pattern), QRegularExpression::DotMatchesEverythingOption);
+      }
+    }
+    found = matchers.emplace(language, std::move(m)).first;
+  }
+  const QString whole = text.trimmed();
+  if (found->second.plain.count(whole.toStdString())) return true;
+  for (const auto& f : found->second.formats)
+    if (f.match(whole).hasMatch()) return true;
+  return false;
+}
+
+// Whether `text` is a key of a shipped string table.
+inline bool isTableKey(const QString& text) {
+  const std::string whole = text.trimmed().toStdString();
+  for (const auto& [lang, table] : texts().tables)
+    if (table.count(whole)) return true;
+  return false;
+}
+
 // One widget's text as drawn: the text, its font, colour and the rectangle it takes in the
 // widget (before any clipping), and whether the widget elides what does not fit.
 struct ShownText {
@@ -202,20 +258,9 @@ struct ShownText {
   bool elides = false;
   bool wraps = false;
   int room = 0;  // the width an eliding widget has for its text
+  QString drawn;  // what an eliding widget draws of the text (the text when it fits)
+  Qt::TextElideMode mode = Qt::ElideRight;  // where an eliding widget shortens it
 };
-
-inline QColor buttonTitleColor(const platform::Button* b) {
-  const int s = b->state();
-  auto colour = [&](int state) { return b->titleColor(platform::ControlState(state)); };
-  for (int candidate : {s, s & platform::StateSelected ? int(platform::StateSelected) : -1,
-                        s & platform::StateHighlighted ? int(platform::StateHighlighted) : -1,
-                        int(platform::StateNormal)}) {
-    if (candidate < 0) continue;
-    QColor c = colour(candidate);
-    if (c.isValid()) return c;
-  }
-  return Qt::black;
-}
 
 inline QString plain(const QString& text, Qt::TextFormat format) {
   if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text))) {
@@ -245,14 +290,16 @@ inline std::optional<ShownText> shownText(const QWidget* w) {
     t.text = b->currentTitle();
     if (t.text.isEmpty()) return std::nullopt;
     t.font = b->titleFont();
-    t.color = buttonTitleColor(b);
+    t.color = b->drawnTitleColor();
     const QRectF tr = b->titleRectForContentRect(b->contentRectForBounds(QRectF(b->rect())));
     const QFontMetrics fm(t.font);
     const int h = fm.height();
     t.rect = QRect(int(std::floor(tr.left())), int(std::round(tr.center().y() - h / 2.0)), int(std::ceil(tr.width())), h);
     t.available = b->rect();
-    t.elides = true;  // the kit draws the title elided in its rectangle
+    t.elides = true;  // the kit draws the title shortened to its rectangle
     t.room = int(std::ceil(tr.width())) + 1;
+    t.drawn = b->drawnTitle();
+    t.mode = b->titleLineBreakMode();
     return t;
   }
   if (auto* l = qobject_cast<const QLabel*>(w)) {
@@ -270,7 +317,9 @@ inline std::optional<ShownText> shownText(const QWidget* w) {
     const int flags = int(l->alignment()) | (t.wraps ? Qt::TextWordWrap : 0);
     // One line of a kit label is drawn elided to its box.
     const bool whole = !t.elides || fm.horizontalAdvance(t.text) <= box.width();
-    t.rect = fm.boundingRect(box, flags, whole ? t.text : fm.elidedText(t.text, Qt::ElideRight, box.width()));
+    t.drawn = t.elides ? kit->drawnText() : t.text;
+    t.mode = kit ? kit->lineBreakMode() : Qt::ElideRight;
+    t.rect = fm.boundingRect(box, flags, whole ? t.text : t.drawn);
     t.room = box.width();
     t.available = l->rect();
     return t;
@@ -286,7 +335,14 @@ inline std::optional<ShownText> shownText(const QWidget* w) {
     t.rect = fm.boundingRect(box, int(e->alignment()), t.text) & box;  // a line edit scrolls its text
     t.available = e->rect();
     t.elides = true;
-    t.room = box.width() + fm.horizontalAdvance(t.text);
+    if (placeholder) {
+      // A placeholder does not scroll: Qt shortens it at its end.
+      t.room = box.width();
+      t.drawn = fm.horizontalAdvance(t.text) <= box.width() ? t.text : fm.elidedText(t.text, Qt::ElideRight, box.width());
+    } else {
+      t.room = box.width() + fm.horizontalAdvance(t.text);
+      t.drawn = t.text;
+    }
     return t;
   }
   if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
@@ -448,6 +504,11 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
   auto fault = [&](const QWidget* w, const QString& text, const std::string& what) {
     faults.push_back(describe(w, text) + ": " + what);
   };
+  struct Drawn {
+    const QWidget* widget;
+    QString text, drawn;
+  };
+  std::map<const QWidget*, std::vector<Drawn>> lists;  // list (scroll view or screen) -> its texts
 
   for (QWidget* w : screen->findChildren<QWidget*>()) {
     if (w->isWindow() || !w->isVisibleTo(screen) || !w->isVisible()) continue;
@@ -491,11 +552,27 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
                              std::to_string(c.shown.height()) + " of its text's " + std::to_string(glyphs.width()) +
                              " x " + std::to_string(glyphs.height()));
     }
+    const bool tableText = isTableText(t.text, language);
     if (t.elides && !t.text.isEmpty()) {
-      const QFontMetrics fm(t.font);
-      const QString drawn = fm.horizontalAdvance(t.text) <= t.room ? t.text : fm.elidedText(t.text, Qt::ElideRight, t.room);
-      if (drawn.isEmpty() || drawn == QString(QChar(0x2026)))
+      const QString& drawn = t.drawn;
+      if (drawn.isEmpty() || drawn == QString(QChar(0x2026))) {
         fault(w, t.text, "its text has " + std::to_string(t.room) + " points: nothing of it shows");
+      } else if (drawn != t.text && !(current == tx.tables.end() && isTableKey(t.text))) {
+        // (A test's own table may leave a key of the shipped ones to show as it is.)
+        if (tableText)
+          fault(w, t.text, "a text of the string tables is cut to \"" + drawn.toStdString() + "\" (" +
+                               std::to_string(t.room) + " points)");
+        else if (t.mode != Qt::ElideMiddle)
+          fault(w, t.text, "loses its end: drawn \"" + drawn.toStdString() + "\" (a name may lose only its middle)");
+      }
+      // Kept for the comparison of a list's texts as drawn (below).
+      const QWidget* list = screen;
+      for (const QWidget* p = w->parentWidget(); p && p != screen; p = p->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(p)) {
+          list = p;
+          break;
+        }
+      lists[list].push_back({w, t.text, drawn});
     }
     if (auto* b = qobject_cast<platform::Button*>(w)) {
       const QRectF content = b->contentRectForBounds(QRectF(b->rect()));
@@ -526,7 +603,10 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
                                 float(a * fore.blueF() + (1 - a) * back.blueF()));
       }
       const double ratio = contrast(fore, back);
-      const double need = isLarge(t.font) ? 3.0 : 4.5;
+      // A control that cannot be used now and says so by its grey: its title is one of the
+      // system's own words (a value it shows is read as any other).
+      const bool greyedAction = !w->isEnabled() && tableText;
+      const double need = isLarge(t.font) || greyedAction ? 3.0 : 4.5;
       if (ratio < need) {
         std::ostringstream s;
         s.precision(3);
@@ -559,6 +639,17 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
         break;
       }
     }
+  }
+  // Two different texts of one list that read the same as drawn.
+  for (const auto& [list, shown] : lists) {
+    std::set<std::pair<QString, QString>> told;
+    for (size_t i = 0; i < shown.size(); ++i)
+      for (size_t j = i + 1; j < shown.size(); ++j) {
+        const Drawn &a = shown[i], &b = shown[j];
+        if (a.text == b.text || a.drawn != b.drawn || (a.drawn == a.text && b.drawn == b.text)) continue;
+        if (!told.insert({std::min(a.text, b.text), std::max(a.text, b.text)}).second) continue;
+        fault(a.widget, a.text, "reads \"" + a.drawn.toStdString() + "\" as drawn, as does " + describe(b.widget, b.text));
+      }
   }
   if (faults.empty()) return ::testing::AssertionSuccess();
   auto r = ::testing::AssertionFailure();

@@ -8,6 +8,12 @@
 // for their screens only: the tests' own expectations, written for the Chinese table, are
 // counted but not reported, every legibility failure is, and the last line says
 // "legibility: all N pictures legible" when none failed.
+// The other window size: with LINTEL_OTHER_PHONE_SIZE=1 (also registered by tests/CMakeLists.txt,
+// for a second legibility pass of every screen program in each language), every phone-shaped
+// window a test opens takes the other phone's size: 320 x 568 becomes 375 x 667 and back, and
+// the landscape sizes likewise (568 x 320 and 667 x 375). The window changes size before its
+// first screen is laid out in it, so every picture of the program is also taken at the other
+// width.
 // Define LINTEL_UI_TEST_MAIN in one file of a test program to get a main() that starts a
 // QApplication on the offscreen platform.
 #pragma once
@@ -16,6 +22,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QVariant>
 #include <QDir>
 #include <QSaveFile>
 #include <QTest>
@@ -28,10 +36,12 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "platform/manual_loop.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/window.h"
 #include "platform/strings.h"
 #include "support/legibility.h"
 
@@ -46,9 +56,14 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace lintel::testing {
 
+namespace detail {
+inline void installOtherPhoneSize();
+}
+
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    detail::installOtherPhoneSize();
     loop.install();
     platform::resetAnimations();
     platform::setAnimationSpeed(1.0);
@@ -155,6 +170,59 @@ inline double contrastRatio(QColor a, QColor b) {
 
 namespace detail {
 
+inline bool otherPhoneSize() {
+  const char* v = std::getenv("LINTEL_OTHER_PHONE_SIZE");
+  return v && *v && std::string(v) != "0";
+}
+
+// The other phone's size for a phone-shaped window size (the size itself for any other).
+inline QSize otherPhoneSizeOf(QSize s) {
+  static const std::pair<QSize, QSize> pairs[] = {{{320, 568}, {375, 667}}, {{568, 320}, {667, 375}}};
+  for (const auto& [a, b] : pairs) {
+    if (s == a) return b;
+    if (s == b) return a;
+  }
+  return s;
+}
+
+// Gives every phone-shaped top-level window the other phone's size as soon as it is seen: when
+// it gets a child (for the kit's window: its first screen), when it shows and when a test
+// resizes it.
+class OtherPhoneSize : public QObject {
+ public:
+  static void install() {
+    static OtherPhoneSize* filter = nullptr;
+    if (filter || !qApp || !otherPhoneSize()) return;
+    filter = new OtherPhoneSize;
+    qApp->installEventFilter(filter);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const auto type = e->type();
+    if ((type != QEvent::Resize && type != QEvent::ChildAdded && type != QEvent::Show) || !o->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(o);
+    if (!w->isWindow() || (w->windowType() != Qt::Window && w->windowType() != Qt::Widget)) return false;
+    // The kit's window makes its own views at its start size: its first screen is what counts.
+    if (auto* kit = qobject_cast<platform::Window*>(w); kit && type == QEvent::ChildAdded && !kit->rootViewController())
+      return false;
+    const QSize now = type == QEvent::Resize ? static_cast<QResizeEvent*>(e)->size() : w->size();
+    const QVariant given = w->property(kGiven);
+    if (given.isValid() && given.toSize() == now) return false;
+    const QSize to = otherPhoneSizeOf(now);
+    if (to == now) return false;
+    w->setProperty(kGiven, to);
+    w->resize(to);
+    // The resize event of the size the test asked for is stale now: the window has had its own.
+    return type == QEvent::Resize;
+  }
+
+ private:
+  static constexpr const char* kGiven = "lintelOtherPhoneSize";
+};
+
+inline void installOtherPhoneSize() { OtherPhoneSize::install(); }
+
 inline bool legibilityOnly() {
   const char* v = std::getenv("LINTEL_LEGIBILITY_ONLY");
   return v && *v && std::string(v) != "0";
@@ -175,6 +243,7 @@ class LegibilityListener : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo& test) override {
     // Every test starts in the language of the run (a test before it may have switched).
     if (const char* l = std::getenv("LINTEL_LANG"); l && *l) platform::setLanguage(l);
+    OtherPhoneSize::install();
     current_ = std::string(test.test_suite_name()) + "." + test.name();
   }
   void OnTestPartResult(const ::testing::TestPartResult& r) override {
@@ -223,7 +292,11 @@ inline QString screenshot(QWidget* w, const QString& name) {
   }
 #ifdef LINTEL_SCREENSHOT_DIR
   QDir().mkpath(LINTEL_SCREENSHOT_DIR);
-  QString path = QString(LINTEL_SCREENSHOT_DIR) + "/" + name + ".png";
+  // The legibility passes keep their pictures beside the first pass's, not over them.
+  QString suffix;
+  if (detail::legibilityOnly() && platform::currentLanguage() == "en") suffix += ".en";
+  if (detail::otherPhoneSize()) suffix += ".other_size";
+  QString path = QString(LINTEL_SCREENSHOT_DIR) + "/" + name + suffix + ".png";
   // Written aside and renamed into place: a reader (or another copy of the suite writing the
   // same picture) never sees half a file.
   QSaveFile file(path);

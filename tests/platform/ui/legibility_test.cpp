@@ -59,7 +59,10 @@ TEST_F(LegibilityTest, FindsEachKindOfFaultAndNamesScreenWidgetAndFigure) {
       {"near-white picture", QColor(0xEE, 0xEE, 0xEE), white, "Front door", 200, "zh-Hans", "contrast 1.1"},
       {"cut-off title (a plain label does not elide)", white, black, "Front door lock of the house", 60, "zh-Hans",
        "without an ellipsis"},
-      {"the kit's label elides", white, black, "Front door lock of the house", 60, "zh-Hans", ""},
+      {"the kit's label loses the end of a name", white, black, "Front door lock of the house", 60, "zh-Hans",
+       "loses its end"},
+      {"a text of the string tables cut", white, black, "Enter a new device name", 90, "en",
+       "a text of the string tables is cut to"},
       {"Chinese of the program in English (a Chinese key)", white, black, QString::fromUtf8("添加红外"), 200, "en",
        "Chinese in the English interface"},
       {"a name the user gave, in English", white, black, QString::fromUtf8("翡翠鹦鹉"), 200, "en", ""},
@@ -110,13 +113,15 @@ TEST_F(LegibilityTest, LargeTextNeedsLessContrastAndTinyTextFails) {
   EXPECT_NE(std::string(r.message()).find("7 points high"), std::string::npos) << r.message();
 }
 
-TEST_F(LegibilityTest, ElidedTextsPassAndWidgetsCutByTheirRowFail) {
-  // The kit's shrinking label elides what still does not fit at its least size: legible.
-  // (A label that shrinks below 9 points would not be.)
-  Screen elided(Qt::white, Qt::black, "Front door lock of the house", 60);
-  elided.label->setAdjustsFontSizeToFitWidth(true);
-  settle();
-  EXPECT_TRUE(legible(&elided.window, "fixture"));
+TEST_F(LegibilityTest, ShrunkTextsPassAndWidgetsCutByTheirRowFail) {
+  // The kit's shrinking label draws whole what fits at a smaller size: legible. What still
+  // does not fit at its least size is shortened, and that is a fault.
+  for (int width : {150, 60}) {
+    Screen shrunk(Qt::white, Qt::black, "Front door lock of the house", width);
+    shrunk.label->setAdjustsFontSizeToFitWidth(true);
+    settle();
+    EXPECT_EQ(bool(legible(&shrunk.window, "fixture")), width == 150) << width;
+  }
 
   // A switch that runs over the edge of its row, and a button whose picture covers its title.
   Screen s(Qt::white, Qt::black, "Row", 200);
@@ -143,4 +148,81 @@ TEST_F(LegibilityTest, ElidedTextsPassAndWidgetsCutByTheirRowFail) {
   const std::string m = r.message();
   EXPECT_NE(m.find("alarmSwitch: cut by"), std::string::npos) << m;
   EXPECT_NE(m.find("backButton \"Back\": its picture covers"), std::string::npos) << m;
+}
+
+TEST_F(LegibilityTest, TextsOfTheTablesAreNeverShortenedAndNamesOnlyInTheirMiddle) {
+  setLanguage("en");
+  // A list of two model names that differ only at their end, in rows narrower than the names.
+  struct Case {
+    const char* what;
+    Qt::TextElideMode mode;
+    QString first, second;
+    const char* expected;  // empty: legible
+  };
+  const Case cases[] = {
+      {"names lose their end and read the same", Qt::ElideRight, "SAMPLE-DVD-100", "SAMPLE-DVD-110", "reads \""},
+      {"names lose their end", Qt::ElideRight, "SAMPLE-DVD-100", "SAMPLE-DVD-110", "loses its end"},
+      {"names lose their middle and read apart", Qt::ElideMiddle, "SAMPLE-DVD-100", "SAMPLE-DVD-110", ""},
+      {"a text of the string tables loses its middle", Qt::ElideMiddle, "Enter a new device name", "SAMPLE-DVD-110",
+       "a text of the string tables is cut"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s(Qt::white, Qt::black, "Models", 200);
+    int y = 70;
+    for (const QString& name : {c.first, c.second}) {
+      auto* row = new Label(name, s.backdrop);
+      row->setObjectName("modelLabel");
+      row->setGeometry(10, y, 78, 20);
+      row->setFontSize(15);
+      row->setTextColor(Qt::black);
+      row->setLineBreakMode(c.mode);
+      row->show();
+      y += 24;
+    }
+    settle();
+    const auto r = legible(&s.window, "fixture");
+    if (std::string(c.expected).empty()) {
+      EXPECT_TRUE(r);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_NE(std::string(r.message()).find(c.expected), std::string::npos) << r.message();
+    }
+  }
+}
+
+TEST_F(LegibilityTest, ADisabledControlIsReadLikeAnyOtherUnlessItsGreyIsTheMessage) {
+  setLanguage("en");
+  // Grey #BCBCBC on white is 1.9:1, #909090 is 3.2:1.
+  struct Case {
+    const char* what;
+    QString title;
+    QColor grey;
+    bool legibleExpected;
+  };
+  const Case cases[] = {
+      {"a stored delay on a disabled button", "15", QColor(0xBC, 0xBC, 0xBC), false},
+      {"a stored delay at 3.2:1", "15", QColor(0x90, 0x90, 0x90), false},
+      {"an action that cannot be used now, at 3.2:1", "Rename", QColor(0x90, 0x90, 0x90), true},
+      {"an action that cannot be used now, at 1.9:1", "Rename", QColor(0xBC, 0xBC, 0xBC), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s(Qt::white, Qt::black, "Delay", 200);
+    auto* b = new Button(s.backdrop);
+    b->setObjectName("delayButton");
+    b->setGeometry(10, 80, 100, 30);
+    b->setFontSize(15);
+    b->setTitle(c.title);
+    b->setTitleColor(Qt::black);
+    b->setTitleColor(c.grey, StateDisabled);
+    b->setEnabled(false);
+    b->show();
+    settle();
+    const auto r = legible(&s.window, "fixture");
+    EXPECT_EQ(bool(r), c.legibleExpected) << r.message();
+    if (!c.legibleExpected) {
+      EXPECT_NE(std::string(r.message()).find("delayButton"), std::string::npos) << r.message();
+    }
+  }
 }
