@@ -50,6 +50,7 @@ void DiviradButton::build() {
   numLabel_->setObjectName(QStringLiteral("numLabel"));
   numLabel_->setForegroundRole(QPalette::WindowText);
   numLabel_->setBackgroundColor(kDestructiveColor);  // white reads on it
+  numLabel_->setCornerRadius(10);                    // a round badge
   numLabel_->setTextColor(Qt::white);
   numLabel_->setAlignment(Qt::AlignCenter);
   numLabel_->setFontSize(kLeastFontSize);

@@ -77,6 +77,8 @@ Label* alertWithMSG(const QString& message, const QColor& titleColor, const QCol
   }
   auto* label = new Label;
   label->setObjectName("toastLabel");
+  // A toast lies over the window and takes no touches: a tap reaches the control beneath.
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
   label->resize(Application::sharedApplication().mainScreenShorterSide() / 2, 40);
   window->addSubview(label);
   int orientation = window->rootViewController() ? window->rootViewController()->interfaceOrientation()

@@ -2,7 +2,7 @@
 // fades. Half the shorter screen side wide and 40 high; it starts centred 20 points below
 // the bottom edge and rises to three quarters of the height while fading in (0.3 s), holds
 // (2.5 s), fades out (0.2 s) and leaves the window: 3.0 s in all. Toasts do not queue; a
-// second one overlaps the first.
+// second one overlaps the first. A toast takes no touches: what lies beneath gets them.
 //
 // The application delegate's toast operations forward here: alertWithDefaultColorMSG() may
 // be called from any thread (it posts to the main queue); alertWithMSG() draws one.

@@ -482,7 +482,9 @@ void AppDelegate::didReceiveLocalNotification(const LocalNotification& notificat
 // --- transitions --------------------------------------------------------------------------------
 
 void AppDelegate::applicationWillEnterForeground() {
-  clearLocalNotificationArray();
+  // The notices stay: raised while the window was away (minimised, hidden), the user has not
+  // seen them yet. Their list comes up as the window becomes active again and empties when
+  // the user closes it; their desktop notifications stay until then.
   if (!ZOVovizizoRuzeveziz::ostraIsLogin()) {
     ZOVovizizoRuzeveziz::ostraSdkLoginWithUrl(lintel::viewer::distributionServer(),
                                               hub_ ? hub_->userName() : QString(), kViewerKitAppKey);
@@ -491,7 +493,7 @@ void AppDelegate::applicationWillEnterForeground() {
   mainQueue().postAfter(Millis(1000), [alive] {
     if (alive.lock()) YKDiviradModel::sharedIndtanced().setIsForeground(true);
   });
-  removeNotification();
+  if (localNotificationsArray_.empty()) removeNotification();
   Application::sharedApplication().setApplicationIconBadgeNumber(1);
   Application::sharedApplication().setApplicationIconBadgeNumber(0);
   link().setLanguageType(static_cast<std::uint8_t>(getCurrentLanguage()));

@@ -30,6 +30,24 @@ void autoFitFontSizeToFitTheButtonWithscale(lintel::platform::Button* button, do
   button->setFont(f);
 }
 
+lintel::platform::Button* barButtonOnPicture(const char* objectName, const char* normal, const char* pressed,
+                                             const QString& title, QSize size) {
+  using namespace lintel::platform;
+  auto* b = new Button;
+  b->setObjectName(objectName);
+  b->resize(size);
+  b->setBackgroundImage(imageNamed(normal, size), StateNormal);
+  b->setBackgroundImage(imageNamed(pressed, size), StateHighlighted);
+  b->setTitle(title);
+  b->setTitleColor(Qt::white);
+  b->setFontSize(15);
+  b->setTitleAdjustsFontSizeToFitWidth(true);
+  b->setContentEdgeInsets({0, 4, 0, 4});
+  b->setBorder(0.5, Qt::transparent);
+  b->setCornerRadius(5);
+  return b;
+}
+
 void autoSetFontSizeToFitTheLabelWithScale(QLabel* label, double scale) {
   double start = startingFontSizeForHeight(label->height());
   double size = fittedFontSize(label->font(), label->text(), start, label->width());

@@ -19,6 +19,12 @@ double startingFontSizeForHeight(double height);
 double fittedFontSize(const QFont& font, const QString& text, double start, double width);
 
 void autoFitFontSizeToFitTheButtonWithscale(lintel::platform::Button* button, double scale);
+
+// A navigation bar button drawn on its picture (`normal`, and `pressed` while held), 50 x 30
+// unless given, with a white title that shrinks to fit, a clear 0.5 border and corner radius 5:
+// the bar buttons whose picture is a button face ("icon_setting_normal").
+lintel::platform::Button* barButtonOnPicture(const char* objectName, const char* normal, const char* pressed,
+                                             const QString& title, QSize size = QSize(50, 30));
 void autoSetFontSizeToFitTheLabelWithScale(QLabel* label, double scale);
 
 // The picture "<name>_os7" when there is one, else "<name>".

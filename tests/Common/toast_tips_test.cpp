@@ -34,6 +34,30 @@ TEST_F(TipsTest, ToastRisesHoldsAndLeavesAfterThreeSeconds) {
   EXPECT_TRUE(toast.isNull());
 }
 
+// A toast lies over the screen and takes no touches: a press where it shows reaches the
+// control beneath, through the window as for a finger.
+TEST_F(TipsTest, AControlUnderAShowingToastTakesTheTap) {
+  auto* logOut = new Button(screen->view());
+  logOut->setObjectName("logOutButton");
+  logOut->setTitle(QString::fromStdString(localizedString("exitLogin")));
+  logOut->setBackgroundColor(Qt::white);
+  logOut->show();
+  int taps = 0;
+  QObject::connect(logOut, &Button::touchUpInside, [&] { ++taps; });
+  QPointer<Label> toast = Toast::alertWithMSG(QString::fromStdString(localizedString("connectFailed")), Qt::white, Qt::black);
+  ASSERT_TRUE(toast);
+  advance(300);  // risen and held
+  // The button spans the toast's place and more.
+  const QRect under = toast->geometry().adjusted(-20, -10, 20, 10);
+  logOut->setGeometry(QRect(screen->view()->mapFrom(window.get(), under.topLeft()), under.size()));
+  ASSERT_TRUE(toast->isVisible());
+  lintel::testing::windowClick(toast);
+  EXPECT_EQ(taps, 1);
+  ASSERT_TRUE(toast);
+  EXPECT_TRUE(toast->isVisible());  // the toast goes on by its own timer
+  screenshot(window.get(), "toast_over_a_button");
+}
+
 // The wrong-password toast on a 375-wide phone, in both tables: one line, or lines broken
 // between words, and never a character alone on a line.
 TEST_F(TipsTest, AToastFitsOneLineOrBreaksBetweenWords) {

@@ -383,8 +383,10 @@ TEST_F(AppDelegateTest, ForegroundOnTheMainScreensStartsTheHubAndReconnectsThrou
   EXPECT_FALSE(YKDiviradModel::sharedIndtanced().isForeground());
   d.window()->show();
   EXPECT_EQ(ApplicationLifecycle::shared().applicationState(), ApplicationState::Active);
-  EXPECT_TRUE(d.localNotificationArray().empty());
-  EXPECT_TRUE(store->arrayForKey(AppDelegate::kNoticesKey).empty());
+  // The notice the user has not closed stays, and its list comes up.
+  ASSERT_EQ(d.localNotificationArray().size(), 1u);
+  EXPECT_FALSE(LocalNotificationAlertView::instanceLocalNotificationAlertView()->isNowHidden());
+  EXPECT_EQ(std::count(calls->begin(), calls->end(), "notices.cancelAll"), 0);
   EXPECT_EQ(std::count(calls->begin(), calls->end(), "hub.start"), 1);
 
   drainGlobalQueues();  // the release
@@ -438,7 +440,7 @@ TEST_F(AppDelegateTest, ForegroundOnTheLoginScreenLeavesTheLinkAlone) {
   calls->clear();
   ApplicationLifecycle::shared().enterBackground();
   ApplicationLifecycle::shared().enterForeground();
-  EXPECT_TRUE(d.localNotificationArray().empty());
+  EXPECT_EQ(d.localNotificationArray().size(), 1u);
   EXPECT_EQ(std::count(calls->begin(), calls->end(), "hub.start"), 0);
   drainGlobalQueues();
   advance(2000);
@@ -754,6 +756,54 @@ TEST_F(AppDelegateTest, ComingBackToTheWindowShowsTheStoredNotices) {
   ASSERT_TRUE(focus(&other));
   ASSERT_TRUE(focus(window));
   EXPECT_TRUE(list->isNowHidden());
+}
+
+// A notice raised while the window is minimised (or hidden) is there when it comes back: the
+// list shows it, nothing empties the stored list or closes the desktop notification, and the
+// list empties when the user closes it. Coming back with nothing to show shows nothing.
+TEST_F(AppDelegateTest, ANoticeRaisedWhileTheWindowIsAwayIsShownWhenItComesBack) {
+  struct Case {
+    const char* how;
+    bool notice;
+  } cases[] = {{"minimised", true}, {"hidden", true}, {"minimised", false}};
+  AppDelegate& d = launch();
+  QWidget* window = d.window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  LocalNotificationAlertView* list = LocalNotificationAlertView::instanceLocalNotificationAlertView();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.how << " " << c.notice);
+    const bool minimise = std::string(c.how) == "minimised";
+    if (minimise) window->showMinimized();
+    else window->hide();
+    ASSERT_EQ(ApplicationLifecycle::shared().applicationState(), ApplicationState::Background);
+    if (c.notice) raise("[Front door] open", 0, device(1, 0x0402));
+    calls->clear();
+    // Whatever writes the list from now on replaces this mark.
+    const Value mark(Array{Value(Dictionary{{"localNotiBody", Value("mark")}})});
+    store->setObject(mark, AppDelegate::kNoticesKey);
+    window->showNormal();
+    ASSERT_EQ(ApplicationLifecycle::shared().applicationState(), ApplicationState::Active);
+    advance(500);
+    EXPECT_EQ(store->objectForKey(AppDelegate::kNoticesKey), mark) << "the list was written as the window came back";
+    EXPECT_EQ(std::count(calls->begin(), calls->end(), "notices.cancelAll"), c.notice ? 0 : 1);
+    if (!c.notice) {
+      EXPECT_TRUE(list->isNowHidden());
+      continue;
+    }
+    ASSERT_EQ(d.localNotificationArray().size(), 1u);
+    ASSERT_FALSE(list->isNowHidden());
+    ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
+    auto* row = qobject_cast<NotiCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->textLabel()->text(), "[Front door] open");
+    lintel::testing::screenshot(window, QString("notice_list_after_%1").arg(c.how));
+    // Closed by the user: emptied, stored empty, the desktop notification closed.
+    lintel::testing::windowClick(list->closeBtn());
+    EXPECT_TRUE(d.localNotificationArray().empty());
+    EXPECT_TRUE(store->arrayForKey(AppDelegate::kNoticesKey).empty());
+    EXPECT_EQ(std::count(calls->begin(), calls->end(), "notices.cancelAll"), 1);
+    advance(500);
+  }
 }
 
 // The door viewer's kit against its fake cloud, with a simulated viewer behind it.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "Common/LYHudView.h"
 #include "MainInterface/DetailViewControllers/Divirad/MoviePlayerView.h"
 #include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
@@ -23,6 +24,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
+#include "MainInterface/DetailViewControllers/Sensor/LocalNotificationAlertView.h"
 #include "MainInterface/DetailViewControllers/IR/Data/IRDataConvert.h"
 #include "demo_app_fixture.h"
 #include "fakes/qt/FakeGatewayCloud.h"
@@ -751,6 +753,48 @@ TEST_F(DemoAppViewer, AViewerAlarmOnDemandRaisesTheUnreadBadgeAndTheListHasTwoPa
     drag(QPoint(r.center().x(), r.bottom() - 40), QPoint(r.center().x(), r.top() + 40));
   }
   EXPECT_TRUE(waitFor([&] { return list->numberOfRowsInSection(0) == all; })) << list->numberOfRowsInSection(0);
+}
+
+// The door opens while the window is minimised: restored, the window shows the notice list
+// with the notice, which stays until the user closes the list.
+TEST_F(DemoApp, ADoorAlarmRaisedWhileMinimisedIsShownWhenTheWindowIsRestored) {
+  logIn();
+  const QString opened = localized("theDoorHasOpen");
+  auto holdsNotice = [&] {
+    for (const auto& v : app()->localNotificationArray())
+      if (v.isDictionary() && QString::fromStdString(v["localNotiBody"].toString()).contains(opened)) return true;
+    return false;
+  };
+  auto& lifecycle = lintel::platform::ApplicationLifecycle::shared();
+  window()->showMinimized();
+  ASSERT_TRUE(waitFor([&] { return lifecycle.applicationState() == lintel::platform::ApplicationState::Background; }));
+  ASSERT_TRUE(demo().gateway().play(DemoHousehold::Event::DoorContact));
+  ASSERT_TRUE(waitForDemo("event: \"Front door contact\" open"));
+  ASSERT_TRUE(waitFor(holdsNotice)) << "no notice of the opened door";
+
+  window()->showNormal();
+  ASSERT_TRUE(waitFor([&] { return lifecycle.applicationState() == lintel::platform::ApplicationState::Active; }));
+  LocalNotificationAlertView* list = LocalNotificationAlertView::instanceLocalNotificationAlertView();
+  ASSERT_TRUE(waitFor([&] { return !list->isNowHidden() && list->closeBtn()->isVisible(); })) << "the notice list did not come up";
+  auto rowSays = [&] {
+    for (int i = 0; i < list->tableView()->numberOfRowsInSection(0); ++i) {
+      auto* row = qobject_cast<NotiCell*>(list->tableView()->cellForRowAtIndexPath({0, i}));
+      if (row && row->textLabel()->text().contains(opened)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(waitFor(rowSays)) << "the list does not show the notice";
+  // The reconnect that coming back starts ends; the list and the notice are still there.
+  EXPECT_TRUE(waitFor([&] { return !LYHudView::defaultHudView()->isShowing(); }));
+  settle(500);
+  EXPECT_TRUE(holdsNotice());
+  EXPECT_FALSE(list->isNowHidden());
+  // Nothing wrote an empty list over the stored one.
+  auto& defaults = lintel::platform::UserDefaults::standardUserDefaults();
+  EXPECT_TRUE(defaults.objectForKey(AppDelegate::kNoticesKey).isNull() || !defaults.arrayForKey(AppDelegate::kNoticesKey).empty());
+  click(list->closeBtn());
+  EXPECT_TRUE(waitFor([&] { return app()->localNotificationArray().empty(); })) << "closing the list kept the notices";
+  EXPECT_TRUE(defaults.arrayForKey(AppDelegate::kNoticesKey).empty());
 }
 
 int main(int argc, char** argv) {

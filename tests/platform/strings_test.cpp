@@ -124,6 +124,34 @@ TEST(StringsTable, AKeyHeldByTwoFilesOfALanguageHasOneText) {
   }
 }
 
+// A text the code looks up by a literal key is in the tables: a key shown raw is never right.
+TEST(StringsTable, EveryKeyTheCodeLooksUpHasAText) {
+  static const std::regex kLookUp(R"re(\b(?:text|localizedString|localized)\("([A-Za-z_][A-Za-z0-9_]*)"\))re");
+  // The helper itself.
+  const std::string sample = R"(x(text("a"), localizedString("b_1"), context("c"), text(key)))";
+  std::vector<std::string> found;
+  for (auto it = std::sregex_iterator(sample.begin(), sample.end(), kLookUp); it != std::sregex_iterator(); ++it)
+    found.push_back((*it)[1]);
+  EXPECT_EQ(found, (std::vector<std::string>{"a", "b_1"}));
+
+  const auto chinese = shippedTable("zh-Hans");
+  const auto english = shippedTable("en");
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(LINTEL_SOURCE_DIR "/src")) {
+    const auto ext = entry.path().extension();
+    if (ext != ".cpp" && ext != ".h") continue;
+    ++files;
+    std::ifstream in(entry.path());
+    const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), kLookUp); it != std::sregex_iterator(); ++it) {
+      const std::string key = (*it)[1];
+      EXPECT_TRUE(chinese.contains(key)) << "\"" << key << "\" (" << entry.path().filename() << ") has no Chinese text";
+      EXPECT_TRUE(english.contains(key)) << "\"" << key << "\" (" << entry.path().filename() << ") has no English text";
+    }
+  }
+  EXPECT_GT(files, 100);
+}
+
 TEST(StringsTable, AnEnglishFormatKeyFillsWithItsValue) {
   // A sub-zero history reading (-500 hundredths) in English reads as the row shows it.
   setLanguage("en");

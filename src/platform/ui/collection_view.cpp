@@ -1,4 +1,5 @@
 #include "platform/ui/collection_view.h"
+#include "platform/ui/controls.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -87,12 +88,11 @@ CollectionView::CollectionView(QWidget* parent) : QScrollArea(parent) {
 CollectionView::~CollectionView() = default;
 
 void CollectionView::setBackgroundColor(QColor c) {
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, c);
-  viewport()->setAutoFillBackground(true);
-  viewport()->setPalette(pal);
-  content_->setAutoFillBackground(true);
-  content_->setPalette(pal);
+  // Pinned: a style sheet above the grid (a screen's own) would put back the default grey.
+  for (QWidget* w : {viewport(), content_}) {
+    w->setAutoFillBackground(true);
+    setPinnedPaletteColor(w, QPalette::Window, c);
+  }
 }
 
 void CollectionView::registerCellClass(const QString& identifier, std::function<CollectionViewCell*()> factory) {

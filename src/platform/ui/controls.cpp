@@ -16,9 +16,73 @@
 
 namespace lintel::platform {
 
+// ---- pinned palette colours
+
+namespace {
+
+// Puts the pinned colours of one widget back after each re-polish. A child of the widget.
+class PalettePin : public QObject {
+ public:
+  explicit PalettePin(QWidget* w) : QObject(w), widget_(w) { w->installEventFilter(this); }
+  void pin(QPalette::ColorRole role, QColor c) {
+    colors_[role] = c;
+    apply();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == widget_ && (e->type() == QEvent::StyleChange || e->type() == QEvent::Polish)) apply();
+    return false;
+  }
+
+ private:
+  void apply() {
+    QPalette p = widget_->palette();
+    bool changed = false;
+    for (const auto& [role, c] : colors_) {
+      if (p.isBrushSet(QPalette::Active, role) && p.color(QPalette::Active, role) == c &&
+          p.color(QPalette::Inactive, role) == c)
+        continue;
+      p.setColor(role, c);
+      changed = true;
+    }
+    if (changed) widget_->setPalette(p);
+  }
+  QWidget* widget_;
+  std::map<QPalette::ColorRole, QColor> colors_;
+};
+
+constexpr char kPalettePinProperty[] = "lintelPalettePin";
+
+}  // namespace
+
+void setPinnedPaletteColor(QWidget* w, QPalette::ColorRole role, QColor c) {
+  if (!w) return;
+  auto* pin = static_cast<PalettePin*>(w->property(kPalettePinProperty).value<QObject*>());
+  if (!pin) {
+    pin = new PalettePin(w);
+    w->setProperty(kPalettePinProperty, QVariant::fromValue(static_cast<QObject*>(pin)));
+  }
+  pin->pin(role, c);
+}
+
 // ---- View
 
 View::View(QWidget* parent) : QWidget(parent) {}
+
+void View::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::PaletteChange) return;
+  // A window colour set on this view's own palette (not one it inherits) is its background,
+  // unless it is the one taken before (setBackgroundColor() may have come since).
+  const QPalette& p = palette();
+  if (!p.isBrushSet(QPalette::Active, QPalette::Window)) return;
+  const QColor c = p.color(QPalette::Active, QPalette::Window);
+  if (c == paletteBackground_) return;
+  paletteBackground_ = c;
+  background_ = c;
+  update();
+}
 
 void View::setBackgroundColor(QColor c) {
   background_ = c;
@@ -65,18 +129,31 @@ Label::Label(QWidget* parent) : QLabel(parent) {}
 Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
 void Label::setTextColor(QColor c) {
-  QPalette p = palette();
-  p.setColor(QPalette::WindowText, c);
-  p.setColor(QPalette::Text, c);
-  setPalette(p);
+  setPinnedPaletteColor(this, QPalette::WindowText, c);
+  setPinnedPaletteColor(this, QPalette::Text, c);
 }
 QColor Label::textColor() const { return palette().color(QPalette::WindowText); }
 
 void Label::setBackgroundColor(QColor c) {
-  setAutoFillBackground(c.alpha() != 0);
-  QPalette p = palette();
-  p.setColor(QPalette::Window, c);
-  setPalette(p);
+  background_ = c;
+  // With round corners the label paints its background itself.
+  setAutoFillBackground(c.alpha() != 0 && radius_ <= 0);
+  setPinnedPaletteColor(this, QPalette::Window, c);
+  update();
+}
+
+void Label::setCornerRadius(double r) {
+  radius_ = r;
+  setBackgroundColor(background_);
+}
+
+void Label::paintRoundedBackground() {
+  if (radius_ <= 0 || background_.alpha() == 0) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(background_);
+  p.drawRoundedRect(QRectF(rect()), radius_, radius_);
 }
 
 void Label::setFontSize(double points, bool bold) {
@@ -123,6 +200,7 @@ void Label::paintEvent(QPaintEvent* e) {
   // One line of plain text that does not fit ends in an ellipsis, as on the phone platform;
   // everything else is QLabel's.
   const bool plainLine = lines_ == 1 && !wordWrap() && textFormat() != Qt::RichText && !(textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
+  paintRoundedBackground();
   if (!adjusts_ && (!plainLine || QFontMetrics(font()).horizontalAdvance(text()) <= contentsRect().width())) {
     QLabel::paintEvent(e);
     return;
@@ -546,7 +624,9 @@ Switch::Switch(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void Switch::setOn(bool on, bool animated) {
-  if (on == isChecked()) return;
+  // The knob ends where isOn() says, also when a tap's slide is still under way (towards the
+  // other side, when the tap is taken back).
+  if (on == isChecked() && !isAnimationRunning(knobAnimation_) && knob_ == (on ? 1.0 : 0.0)) return;
   setChecked(on);
   moveKnob(animated);
 }
@@ -557,13 +637,21 @@ void Switch::nextCheckState() {
 }
 
 void Switch::moveKnob(bool animated) {
-  double to = isChecked() ? 1.0 : 0.0;
+  // One slide at a time: the newest decides where the knob ends.
+  cancelAnimation(knobAnimation_);
+  knobAnimation_ = 0;
+  const double to = isChecked() ? 1.0 : 0.0;
+  if (!animated || knob_ == to) {
+    knob_ = to;
+    update();
+    return;
+  }
   QPointer<Switch> self(this);
-  animate(animated ? 0.2 : 0.0, {animateValue(knob_, to, [self](double v) {
-            if (!self) return;
-            self->knob_ = v;
-            self->update();
-          }, this)});
+  knobAnimation_ = animate(0.2, {animateValue(knob_, to, [self](double v) {
+                             if (!self) return;
+                             self->knob_ = v;
+                             self->update();
+                           }, this)});
 }
 
 void Switch::paintEvent(QPaintEvent*) {

@@ -1,8 +1,9 @@
 // Basic views and controls of the screen kit, the pieces screens are built from:
 // - View: a plain view with a background colour, corner radius, border and optional
 //   touch swallowing (the phone platform's "layer" look).
-// - Label: a QLabel with a text colour, any number of lines (0 = wrap), and a font that can
-//   shrink to fit its width (one line) or its box (wrapped lines).
+// - Label: a QLabel with a text colour, a background with a corner radius, any number of
+//   lines (0 = wrap), and a font that can shrink to fit its width (one line) or its box
+//   (wrapped lines).
 // - ImageView: a picture drawn with a content mode (scale to fill, aspect fit, centre).
 // - Button: a push button with a title, a title colour, a picture and a background picture
 //   per control state, edge insets for picture and title, overridable rectangles, a tag,
@@ -29,10 +30,19 @@
 #include <map>
 
 #include "platform/queues.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/ui_types.h"
 
 namespace lintel::platform {
 
+// Sets `role` of `w`'s palette to `c` and keeps it there. A style sheet of an ancestor
+// re-polishes the widgets under it when they move (a screen pushed into a container, for one)
+// and gives them back the palettes they had at their first polish; a pinned colour is set
+// again each time. The kit's own colours (labels, lists) are pinned.
+void setPinnedPaletteColor(QWidget* w, QPalette::ColorRole role, QColor c);
+
+// A view's background is the last one given: setBackgroundColor(), or a window colour set on
+// its own palette (setPalette(), or a style sheet rule that names the view).
 class View : public QWidget {
   Q_OBJECT
  public:
@@ -52,11 +62,13 @@ class View : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
   QColor background_ = Qt::transparent;
+  QColor paletteBackground_;  // the palette's own window colour last taken as the background
   double radius_ = 0;
   double borderWidth_ = 0;
   QColor borderColor_ = Qt::transparent;
@@ -71,6 +83,9 @@ class Label : public QLabel {
   void setTextColor(QColor c);
   QColor textColor() const;
   void setBackgroundColor(QColor c);
+  // The background's corners (a count badge is round); 0 square.
+  void setCornerRadius(double r);
+  double cornerRadius() const { return radius_; }
   void setFontSize(double points, bool bold = false);
   // 1 = one line (default), 0 = as many as needed.
   void setNumberOfLines(int n);
@@ -98,9 +113,13 @@ class Label : public QLabel {
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  // Paints the background with its corners (when it has a radius).
+  void paintRoundedBackground();
   int lines_ = 1;
   bool adjusts_ = false;
   Qt::TextElideMode elide_ = Qt::ElideRight;
+  QColor background_ = Qt::transparent;
+  double radius_ = 0;
 };
 
 class ImageView : public QWidget {
@@ -309,6 +328,7 @@ class Switch : public QAbstractButton {
  private:
   void moveKnob(bool animated);
   double knob_ = 0;  // 0 off .. 1 on
+  AnimationId knobAnimation_ = 0;  // the slide under way
   QColor onTint_ = QColor(0x4C, 0xD9, 0x64);
 };
 

@@ -2,6 +2,22 @@
 
 #include <QScrollBar>
 
+namespace lintel::platform {
+
+void setUpHorizontalStrip(QScrollArea* area) {
+  area->setFrameShape(QFrame::NoFrame);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area->horizontalScrollBar()->setStyleSheet(
+      "QScrollBar:horizontal { height: 4px; background: transparent; margin: 0; }"
+      "QScrollBar::handle:horizontal { background: rgba(0,0,0,90); border-radius: 2px; min-width: 24px; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"
+      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
+  area->setWidgetResizable(false);
+}
+
+}  // namespace lintel::platform
+
 namespace lintel::platform::detail {
 
 void setUpListScrollArea(QScrollArea* area) {

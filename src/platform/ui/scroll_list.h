@@ -14,6 +14,14 @@
 
 #include "platform/ui/ui_types.h"
 
+namespace lintel::platform {
+
+// A strip that scrolls sideways (a row of pictures): no frame, no vertical scroll bar, and a
+// thin horizontal one along its bottom edge, as on the phone, in place of Qt's grey bar.
+void setUpHorizontalStrip(QScrollArea* area);
+
+}  // namespace lintel::platform
+
 namespace lintel::platform::detail {
 
 // No frame, no horizontal scroll bar, a thin vertical one, and content that the list sizes.

@@ -1,4 +1,5 @@
 #include "platform/ui/table_view.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/text_style.h"
 
 #include <QAbstractScrollArea>
@@ -391,13 +392,12 @@ TableView::~TableView() {
 }
 
 void TableView::setBackgroundColor(QColor c) {
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, c);
-  setPalette(pal);
-  viewport()->setAutoFillBackground(true);
-  viewport()->setPalette(pal);
-  content_->setAutoFillBackground(true);
-  content_->setPalette(pal);
+  // Pinned: a style sheet above the table (a screen's own) would put back the default grey.
+  setPinnedPaletteColor(this, QPalette::Window, c);
+  for (QWidget* w : {viewport(), content_}) {
+    w->setAutoFillBackground(true);
+    setPinnedPaletteColor(w, QPalette::Window, c);
+  }
 }
 
 void TableView::setRowHeight(double h) {

@@ -1,8 +1,12 @@
 // Controls and gestures: button touch events, switch, long press in virtual time, badge.
 #include <QPointer>
 
+#include "platform/ui/collection_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gestures.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/window.h"
 #include "platform/ui/text_style.h"
 #include "support/ui_test.h"
 
@@ -122,6 +126,39 @@ TEST_F(ControlsTest, SwitchFlipsOnATapAndSlidesItsKnob) {
   s.setOn(false);
   EXPECT_FALSE(s.isOn());
   EXPECT_EQ(toggles, 2);
+}
+
+// Where the knob is drawn: the white knob at the right end is on.
+bool knobDrawnOn(Switch& s) {
+  const QImage picture = s.grab().toImage();
+  const int y = picture.height() / 2;
+  const auto white = [&](int x) {
+    const QColor c = picture.pixelColor(x, y);
+    return c.red() > 245 && c.green() > 245 && c.blue() > 245;
+  };
+  const bool left = white(picture.width() / 5), right = white(picture.width() * 4 / 5);
+  EXPECT_NE(left, right) << "no knob at either end";
+  return right;
+}
+
+// A switch set while the slide of a tap is under way ends where it is set, whether it is set
+// with or without its own slide, back or to the side the tap chose.
+TEST_F(ControlsTest, ASwitchSetDuringATapsSlideEndsWhereItIsSet) {
+  struct Case {
+    bool setTo, animated;
+  } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.setTo << " " << c.animated);
+    Switch s;
+    s.show();
+    ASSERT_FALSE(knobDrawnOn(s));
+    tap(&s);  // slides towards on
+    advance(50);
+    s.setOn(c.setTo, c.animated);
+    advance(300);
+    EXPECT_EQ(s.isOn(), c.setTo);
+    EXPECT_EQ(knobDrawnOn(s), c.setTo);
+  }
 }
 
 TEST_F(ControlsTest, SliderFollowsTheFingerWithFractionalValuesWithinItsRange) {
@@ -280,4 +317,123 @@ TEST_F(ControlsTest, LabelShrinksToFitItsWidthDownToTheLeastLegibleSize) {
   // Narrower still: it stops at the least size (and elides the rest when drawn).
   l.resize(40, 20);
   EXPECT_EQ(l.fittedFont().pixelSize(), kLeastFontSize);
+}
+
+// ---- backgrounds that hold ----------------------------------------------------------------
+
+namespace {
+
+QColor pixelAt(QWidget* w, QPoint p) { return w->grab().toImage().pixelColor(p); }
+
+const QColor kPageGrey(216, 216, 216);
+
+// A screen whose page colour comes in one of the ways screens give it, with a white grid, a
+// white table and a label of its own colours on it, all under a style sheet for the page.
+class PaintedScreen : public ViewController {
+ public:
+  enum Way { Palette, StyleSheet, PaletteThenOwnColour };
+  explicit PaintedScreen(Way way) : way_(way) {}
+  void viewDidLoad() override {
+    QWidget* v = view();
+    v->setObjectName("paintedScreen");
+    switch (way_) {
+      case Palette:
+      case PaletteThenOwnColour: {
+        v->setAutoFillBackground(true);
+        QPalette p = v->palette();
+        p.setColor(QPalette::Window, kPageGrey);
+        v->setPalette(p);
+        if (way_ == PaletteThenOwnColour) static_cast<View*>(v)->setBackgroundColor(Qt::white);
+        break;
+      }
+      case StyleSheet:
+        v->setStyleSheet("#paintedScreen { background-color: rgb(216, 216, 216); }");
+        break;
+    }
+    grid = new CollectionView(v);
+    grid->setGeometry(10, 10, 100, 100);
+    grid->setBackgroundColor(Qt::white);
+    table = new TableView(TableViewStyle::Plain, v);
+    table->setGeometry(120, 10, 100, 100);
+    table->setBackgroundColor(Qt::white);
+    label = new Label("8", v);
+    label->setGeometry(230, 10, 40, 40);
+    label->setBackgroundColor(Qt::red);
+    label->setTextColor(Qt::white);
+    label->setAlignment(Qt::AlignCenter);
+  }
+  CollectionView* grid = nullptr;
+  TableView* table = nullptr;
+  Label* label = nullptr;
+
+ private:
+  Way way_;
+};
+
+}  // namespace
+
+// The page colour holds whichever way the screen gives it (its own palette, a style sheet
+// rule naming it, or the view's own colour given last), and the grid, table and label under
+// it keep theirs when the screen moves into a navigation controller and is pushed over.
+TEST_F(ControlsTest, BackgroundsHoldAsTheScreenGivesThem) {
+  struct Case {
+    PaintedScreen::Way way;
+    QColor page;
+  } cases[] = {{PaintedScreen::Palette, kPageGrey},
+               {PaintedScreen::StyleSheet, kPageGrey},
+               {PaintedScreen::PaletteThenOwnColour, Qt::white}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.way));
+    Window window;
+    window.resize(320, 568);
+    auto* root = new ViewController;
+    auto* nav = new NavigationController(root);
+    window.setRootViewController(nav);
+    window.makeKeyAndVisible();
+    settle();
+    auto* screen = new PaintedScreen(c.way);
+    screen->view();  // built (and its widgets polished) before it moves into the container
+    screen->view()->ensurePolished();
+    for (QWidget* w : screen->view()->findChildren<QWidget*>()) w->ensurePolished();
+    nav->pushViewController(screen, false);
+    settle();
+    QWidget* v = screen->view();
+    EXPECT_EQ(pixelAt(v, QPoint(300, 300)), c.page);
+    EXPECT_EQ(pixelAt(v, screen->grid->geometry().center()), QColor(Qt::white));
+    EXPECT_EQ(pixelAt(v, screen->table->geometry().center()), QColor(Qt::white));
+    EXPECT_EQ(pixelAt(v, screen->label->geometry().topLeft() + QPoint(2, 2)), QColor(Qt::red));
+    EXPECT_EQ(screen->label->palette().color(QPalette::WindowText), QColor(Qt::white));
+    // Another screen over it and back: nothing changes.
+    nav->pushViewController(new ViewController, false);
+    settle();
+    nav->popViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(pixelAt(v, QPoint(300, 300)), c.page);
+    EXPECT_EQ(pixelAt(v, screen->grid->geometry().center()), QColor(Qt::white));
+    EXPECT_EQ(screen->label->palette().color(QPalette::WindowText), QColor(Qt::white));
+  }
+}
+
+// A count badge: a label with a background and a corner radius is round, its text on it.
+TEST_F(ControlsTest, ALabelsBackgroundTakesItsCornerRadius) {
+  QWidget page;
+  page.resize(40, 40);
+  page.setAutoFillBackground(true);
+  QPalette p = page.palette();
+  p.setColor(QPalette::Window, Qt::white);
+  page.setPalette(p);
+  auto* badge = new Label("3", &page);
+  badge->setGeometry(10, 10, 20, 20);
+  badge->setBackgroundColor(QColor(0xFF, 0x3B, 0x30));
+  badge->setTextColor(Qt::white);
+  badge->setAlignment(Qt::AlignCenter);
+  badge->setCornerRadius(10);
+  page.show();
+  EXPECT_EQ(badge->cornerRadius(), 10);
+  EXPECT_EQ(pixelAt(&page, QPoint(11, 11)), QColor(Qt::white));  // outside the round corner
+  EXPECT_EQ(pixelAt(&page, QPoint(20, 12)), QColor(0xFF, 0x3B, 0x30));
+  EXPECT_EQ(pixelAt(&page, QPoint(12, 20)), QColor(0xFF, 0x3B, 0x30));
+  // Square without a radius.
+  badge->setCornerRadius(0);
+  EXPECT_EQ(pixelAt(&page, QPoint(11, 11)), QColor(0xFF, 0x3B, 0x30));
 }

@@ -146,7 +146,7 @@ void GroupEditViewController::setNavigationBar() {
   connect(backButton_, &Button::touchUpInside, this, [this] { comeBack(); });
   navigationItem()->setHidesBackButton(true);
   navigationItem()->setLeftBarButtonItem(new BarButtonItem(backButton_));
-  saveButton_ = makeButton("saveButton", "icon_setting_normal", "icon_setting_pressed", text("save"));
+  saveButton_ = barButtonOnPicture("saveButton", "icon_setting_normal", "icon_setting_pressed", text("save"));
   connect(saveButton_, &Button::touchUpInside, this, [this] { saveBtnClick(); });
   navigationItem()->setRightBarButtonItem(new BarButtonItem(saveButton_));
   if (textField_) {

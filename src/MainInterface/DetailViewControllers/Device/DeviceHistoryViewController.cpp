@@ -9,6 +9,7 @@
 #include "MainInterface/DetailViewControllers/Device/HistoryLists.h"
 #include "MainInterface/DetailViewControllers/Device/HistoryText.h"
 #include "MainInterface/DetailViewControllers/Sensor/LYHistoryManager.h"
+#include "app/ViewExtensions.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
 #include "platform/queues.h"
@@ -209,7 +210,7 @@ void DeviceHistoryViewController::setNavigationItems() {
   Button* back = barButton("comeBackButton", "icon_back_normal", "icon_back_pressed", "goback");
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   item->setLeftBarButtonItem(new BarButtonItem(back));
-  Button* user = barButton("rightButton", "icon_setting_normal", "icon_setting_pressed", "user");
+  Button* user = barButtonOnPicture("rightButton", "icon_setting_normal", "icon_setting_pressed", text("user"));
   connect(user, &Button::touchUpInside, this, [this] { rightButtonClick(); });
   item->setRightBarButtonItem(new BarButtonItem(user));
 }

@@ -1,5 +1,7 @@
 #include "MainInterface/DetailViewControllers/Device/LYChooseIconView.h"
 
+#include "platform/ui/scroll_list.h"
+
 #include <QScrollBar>
 #include <algorithm>
 #include <any>
@@ -35,11 +37,9 @@ LYChooseIconTableViewCell::LYChooseIconTableViewCell() : TableViewCell(StyleDefa
   setSelectionStyle(SelectionNone);
   scrollView_ = new QScrollArea(contentView());
   scrollView_->setObjectName("iconStrip");
-  scrollView_->setFrameShape(QFrame::NoFrame);
-  scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // Icons beyond the panel's edge are reached with the strip's scroll bar.
-  scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scrollView_->setWidgetResizable(false);
+  // Icons beyond the panel's edge are reached with the strip's thin scroll bar, which runs in
+  // the row's margin under the icons.
+  setUpHorizontalStrip(scrollView_);
   strip_ = new QWidget;
   scrollView_->setWidget(strip_);
 }

@@ -47,6 +47,7 @@ DiviradCell::DiviradCell(QWidget* parent) : CollectionViewCell(parent) {
   alarmLabel_ = new Label(contentView());
   alarmLabel_->setObjectName(QStringLiteral("alarmLabel"));
   alarmLabel_->setBackgroundColor(kDestructiveColor);  // white reads on it
+  alarmLabel_->setCornerRadius(10);
   alarmLabel_->setTextColor(Qt::white);
   alarmLabel_->setAlignment(Qt::AlignCenter);
   alarmLabel_->setFontSize(kLeastFontSize);

@@ -19,6 +19,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/LockRecordsHub.h"
 #include "MainInterface/DetailViewControllers/Sensor/LYHistoryManager.h"
 #include "app/NaviTitleButton.h"
+#include "app/ViewExtensions.h"
 #include "gateway/GatewayModels.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
@@ -222,7 +223,7 @@ void DoorLockHistoryViewController::setTheNavigationView() {
   Button* back = lintel::doorlock::lockBarButton("comeBackButton", "icon_back_normal", "icon_back_pressed", "goback");
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   item->setLeftBarButtonItem(new BarButtonItem(back));
-  Button* user = lintel::doorlock::lockBarButton("userButton", "icon_setting_normal", "icon_setting_pressed", "user");
+  Button* user = barButtonOnPicture("userButton", "icon_setting_normal", "icon_setting_pressed", text("user"));
   connect(user, &Button::touchUpInside, this, [this] { userButtonClick(); });
   item->setRightBarButtonItem(new BarButtonItem(user));
 }

@@ -12,6 +12,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockBarButtons.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockRecordsHub.h"
+#include "app/ViewExtensions.h"
 #include "gateway/GatewayModels.h"
 #include "platform/queues.h"
 #include "platform/strings.h"
@@ -74,7 +75,7 @@ void LockHistoryViewController::setNavigationItems() {
   Button* back = lintel::doorlock::lockBarButton("comeBackButton", "icon_back_normal", "icon_back_pressed", "goback");
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   item->setLeftBarButtonItem(new BarButtonItem(back));
-  Button* user = lintel::doorlock::lockBarButton("rightButton", "icon_setting_normal", "icon_setting_pressed", "user");
+  Button* user = barButtonOnPicture("rightButton", "icon_setting_normal", "icon_setting_pressed", textOf("user"));
   connect(user, &Button::touchUpInside, this, [this] { rightButtonClick(); });
   item->setRightBarButtonItem(new BarButtonItem(user));
 }

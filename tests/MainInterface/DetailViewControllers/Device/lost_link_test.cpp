@@ -286,3 +286,43 @@ TEST_F(LostLinkTest, ChangesThatWereNotSentAreUndone) {
   EXPECT_EQ(reconnects, 0);
   screenshot(window.get(), "control_not_sent");
 }
+
+// The control screen's switch tapped while the link is down: the model goes back and the
+// knob, whose slide the tap started, ends where the switch says, as drawn.
+TEST_F(LostLinkTest, AnUndoneSwitchShowsTheDevicesStateAfterItsSlide) {
+  Pauses::shared().hold(true);  // the link stays down in its reconnect pause
+  stopRelay();
+  ASSERT_TRUE(loop.runUntil([&] { return link().linkState() != lintel::gateway::kLinkUp; }, lintel::testing::kPatience));
+  // Where the knob is drawn: the white knob on the right half and the tint on the left is on.
+  const auto drawnOn = [](Switch* s) {
+    const QImage picture = s->grab().toImage();
+    const int y = picture.height() / 2;
+    const QColor left = picture.pixelColor(picture.width() / 5, y), right = picture.pixelColor(picture.width() * 4 / 5, y);
+    const auto white = [](QColor c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; };
+    EXPECT_NE(white(left), white(right)) << "no knob at either end";
+    return white(right);
+  };
+  for (std::uint8_t state : {1, 0}) {
+    SCOPED_TRACE(int(state));
+    auto light = makeDevice(0x0101, 0x0203, 0x0B, "Lamp", state);
+    hub->allTheDevicesArray() = {light};
+    auto* control = new SingleDeviceColorPicker;
+    control->setCurrentDeviceInfo(light);
+    nav->pushViewController(control, false);
+    settle();
+    Switch* sw = control->onOffSwitch();
+    ASSERT_EQ(drawnOn(sw), state == 1);
+    const int toastsBefore = int(toasts().count(text("lostConnect")));
+    tap(sw);
+    letCommandsRun();
+    EXPECT_EQ(toasts().count(text("lostConnect")), toastsBefore + 1);
+    EXPECT_EQ(light->deviceState(), state);
+    EXPECT_EQ(sw->isOn(), state == 1);
+    advance(300);  // past the tap's 0.2 s slide
+    EXPECT_EQ(drawnOn(sw), state == 1);
+    EXPECT_EQ(sw->isOn(), state == 1);
+    if (state == 1) screenshot(window.get(), "control_switch_not_sent");
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}

@@ -147,3 +147,23 @@ TEST_F(LockUsersTest, BackChangesNothingAndARenameShowsOnReturn) {
 }
 
 }  // namespace
+
+// The user screens' grey page holds, and the white field and buttons stand out on it.
+TEST_F(LockUsersTest, TheUserEditorsFieldAndButtonsStandOnItsGreyPage) {
+  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "4", "Aunt");
+  openUsers();
+  const QColor grey(216, 216, 216);
+  const auto pixel = [&](QWidget* w, QPoint p) { return window->grab().toImage().pixelColor(w->mapTo(window.get(), p)); };
+  QWidget* page = users->view();
+  EXPECT_EQ(pixel(page, QPoint(page->width() / 2, 4)), grey);  // the headings' band, above the table
+  UserEditingViewController* screen = edit(0);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(pixel(screen->view(), QPoint(3, screen->view()->height() - 4)), grey);
+  for (QWidget* w : {static_cast<QWidget*>(screen->userNickNameTextField()), find<QWidget>("sureButton"),
+                     find<QWidget>("cancelButton")}) {
+    ASSERT_NE(w, nullptr);
+    SCOPED_TRACE(w->objectName().toStdString());
+    EXPECT_EQ(pixel(w, QPoint(2, w->height() / 2)), QColor(Qt::white));
+  }
+  lintel::testing::screenshot(window.get(), "lock_user_edit_page");
+}
