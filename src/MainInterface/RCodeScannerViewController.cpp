@@ -110,8 +110,10 @@ void RCodeScannerViewController::viewWillAppear(bool animated) {
 
 void RCodeScannerViewController::viewDidAppear(bool animated) {
   ViewController::viewDidAppear(animated);
+  // A light green tint over the white page (a tenth of pure green): opaque, since the view is
+  // its own background and the screen it covers still lies beneath it.
   QPalette palette = view()->palette();
-  palette.setColor(QPalette::Window, QColor(0, 255, 0, 26));
+  palette.setColor(QPalette::Window, QColor(230, 255, 230));
   view()->setPalette(palette);
 }
 
