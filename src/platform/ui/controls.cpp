@@ -469,6 +469,8 @@ void Button::paintEvent(QPaintEvent*) {
   }
 }
 
+void Button::focusOutEvent(QFocusEvent* e) { QWidget::focusOutEvent(e); }
+
 void Button::mousePressEvent(QMouseEvent* e) {
   QAbstractButton::mousePressEvent(e);
   if (e->button() == Qt::LeftButton) {

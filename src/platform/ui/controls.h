@@ -258,6 +258,8 @@ class Button : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent*) override;
   void changeEvent(QEvent* e) override;
+  // A touch is not ended by the keyboard focus moving elsewhere (Qt's buttons let go then).
+  void focusOutEvent(QFocusEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;

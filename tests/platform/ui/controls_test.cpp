@@ -1,4 +1,5 @@
 // Controls and gestures: button touch events, switch, long press in virtual time, badge.
+#include <QLineEdit>
 #include <QPointer>
 
 #include "platform/ui/collection_view.h"
@@ -112,6 +113,27 @@ TEST_F(ControlsTest, ATouchEndedWithoutItsReleaseReportsCancel) {
   b.setEnabled(false);
   b.setEnabled(true);
   EXPECT_TRUE(events.empty());
+}
+
+// The keyboard focus moving elsewhere during a touch (a field that takes it, as a screen does
+// when it appears or a reply comes) does not end the touch: its release still reports up inside.
+TEST_F(ControlsTest, ATouchOutlivesTheFocusMovingElsewhere) {
+  QWidget page;
+  page.resize(200, 240);
+  Button b(&page);
+  b.setGeometry(40, 40, 100, 40);
+  QLineEdit field(&page);
+  field.setGeometry(40, 120, 100, 30);
+  page.show();
+  page.activateWindow();
+  std::vector<std::string> events;
+  QObject::connect(&b, &Button::touchUpInside, [&] { events.push_back("up"); });
+  QObject::connect(&b, &Button::touchUpOutside, [&] { events.push_back("outside"); });
+  lintel::testing::windowPress(&b);
+  field.setFocus(Qt::OtherFocusReason);
+  QCoreApplication::processEvents();
+  lintel::testing::windowRelease(&b);
+  EXPECT_EQ(events, (std::vector<std::string>{"up"}));
 }
 
 TEST_F(ControlsTest, SwitchFlipsOnATapAndSlidesItsKnob) {
