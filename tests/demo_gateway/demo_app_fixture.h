@@ -177,6 +177,23 @@ class DemoApp : public ::testing::Test {
   }
   // Where a test presses a device tile (its top left part, clear of the tab bar below).
   static constexpr QPoint kTilePoint{20, 20};
+  // From a logged-in window: the device tab, the transponder's screen, "add", a lamp remote, and
+  // its "on" key pressed to learn it (the transponder then listens).
+  void learnALampKey() {
+    openTab(2);
+    ModeItemView* tile = deviceTile(demo().gateway().household().transponderUid());
+    ASSERT_NE(tile, nullptr) << "no tile of the transponder on the device tab";
+    click(tile->butt(), kTilePoint);
+    auto* add = waitOnScreen<lintel::platform::Button>("editButton");
+    ASSERT_NE(add, nullptr) << "no transponder screen";
+    click(add);
+    auto* lamp = waitOnScreen<QWidget>("tile7");
+    ASSERT_NE(lamp, nullptr) << "no device types to add";
+    click(lamp);
+    auto* key = waitOnScreen<lintel::platform::Button>("onBtn");
+    ASSERT_NE(key, nullptr) << "no learning screen";
+    click(key);
+  }
   // The tile of the device `uid` on the device tab (open it first), the list dragged by its
   // left margin until the tile is in the window, at rest and uncovered at kTilePoint; null when
   // it never comes.

@@ -245,20 +245,8 @@ TEST_F(DemoApp, AnAlarmPictureOfTheDoorViewerIsShown) {
 
 TEST_F(DemoApp, AKeyIsLearnedAndTestedThroughTheTransponder) {
   logIn();
-  openTab(2);
-  ModeItemView* tile = deviceTile(demo().gateway().household().transponderUid());
-  ASSERT_NE(tile, nullptr) << "no tile of the transponder on the device tab";
-  click(tile->butt(), kTilePoint);
   // The transponder's devices (none yet), then adding one: a lamp remote, learned key by key.
-  auto* add = waitOnScreen<lintel::platform::Button>("editButton");
-  ASSERT_NE(add, nullptr) << "no transponder screen";
-  click(add);
-  auto* lamp = waitOnScreen<QWidget>("tile7");
-  ASSERT_NE(lamp, nullptr) << "no device types to add";
-  click(lamp);
-  auto* key = waitOnScreen<lintel::platform::Button>("onBtn");
-  ASSERT_NE(key, nullptr) << "no learning screen";
-  click(key);
+  ASSERT_NO_FATAL_FAILURE(learnALampKey());
   // The message shows while the transponder listens (its answer comes about 2 s after the
   // request has reached it, so not before this look).
   EXPECT_NE(shown<QWidget>("IRAlertMsgView"), nullptr) << "no learning message while the transponder listens";
@@ -285,19 +273,8 @@ TEST_F(DemoApp, AKeyIsLearnedAndTestedThroughTheTransponder) {
 // it; "save" names the lamp first and leaves; the lamp is on the transponder's screen once.
 TEST_F(DemoApp, LeavingANewRemoteWithALearnedKeyAsksAndSavesIt) {
   logIn();
-  openTab(2);
-  ModeItemView* tile = deviceTile(demo().gateway().household().transponderUid());
-  ASSERT_NE(tile, nullptr) << "no tile of the transponder on the device tab";
-  click(tile->butt(), kTilePoint);
-  auto* add = waitOnScreen<lintel::platform::Button>("editButton");
-  ASSERT_NE(add, nullptr) << "no transponder screen";
-  click(add);
-  auto* lamp = waitOnScreen<QWidget>("tile7");
-  ASSERT_NE(lamp, nullptr) << "no device types to add";
-  click(lamp);
-  auto* key = waitOnScreen<lintel::platform::Button>("onBtn");
-  ASSERT_NE(key, nullptr) << "no learning screen";
-  click(key);
+  // The transponder's devices (none yet), then adding one: a lamp remote, learned key by key.
+  ASSERT_NO_FATAL_FAILURE(learnALampKey());
   auto* keep = waitOnScreen<lintel::platform::Button>("studyNext");
   ASSERT_NE(keep, nullptr) << "the learning result screen did not come";
   ASSERT_TRUE(waitFor([&] { return reachable(keep); })) << "the keep key stayed covered";
