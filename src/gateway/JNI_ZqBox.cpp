@@ -319,7 +319,7 @@ std::vector<std::string> JNI_ZqBox::gatewaySerials() const {
 // --- the link's discovery-dependent operations -----------------------------------------------
 
 int JNI_iOS_SDK::connectLanZLL() {
-  if (socket_.load() >= 0 || connectType_.load() != kConnectNone) ReleaseResource();
+  releaseBeforeConnecting();
   const int found = box_->findZqBoxByUDP();
   setBInFindbox(0);
   setBFindedBOX(found);

@@ -335,7 +335,7 @@ int JNI_iOS_SDK::cloudConnect(int family, const std::string& userName, const std
     port = family == AF_INET6 ? config_.ipv6CloudPort : cloudPort_;
   }
   if (!hostHasAddress(family, host)) return kNoAddressOfFamily;
-  if (socket_.load() >= 0 || connectType_.load() != kConnectNone) ReleaseResource();
+  releaseBeforeConnecting();
 
   int fd = -1;
   int error = 0;
@@ -499,7 +499,7 @@ int JNI_iOS_SDK::connectLANZllByIp(const std::string& ip, const std::string& sni
     LINTEL_LOGW(kTag, "gateway address of %zu characters refused", ip.size());
     return -1;
   }
-  if (socket_.load() >= 0 || connectType_.load() != kConnectNone) ReleaseResource();
+  releaseBeforeConnecting();
   setGatewayIp(ip);
   int fd = -1;
   int error = 0;
@@ -605,6 +605,14 @@ int JNI_iOS_SDK::Reconnect() {
   // The attempt counts as good only once a reply record comes on the new connection.
   LINTEL_LOGI(kTag, "Reconnect OK");
   return 1;
+}
+
+// A new link starts from nothing. A release under way on another thread (the reader giving up
+// after its reconnects) counts as something: until it has joined the previous link's threads
+// they still run, and with the new link's type set they would take its socket and pipe for
+// theirs, and the release would wait on them for ever.
+void JNI_iOS_SDK::releaseBeforeConnecting() {
+  if (socket_.load() >= 0 || connectType_.load() != kConnectNone || runningThreads_.load() > 0) ReleaseResource();
 }
 
 void JNI_iOS_SDK::ReleaseResource() {

@@ -388,6 +388,8 @@ class JNI_iOS_SDK {
   // A firmware message as a direct frame, on an up LAN link only.
   bool sendFirmwareMessage(const std::uint8_t* msg, std::size_t n);
   int cloudConnect(int family, const std::string& userName, const std::string& passWord);
+  // Ends what is left of the previous link, a release under way on another thread included.
+  void releaseBeforeConnecting();
   static bool hostHasAddress(int family, const std::string& host);
   // 0 connected, -1 failed, -3 timed out, -4 no socket; `error` holds the system's error.
   int openTcp(int family, const std::string& host, int port, Millis timeout, bool duringReconnect, int& fdOut,

@@ -724,6 +724,29 @@ TEST_F(GatewayLinkTest, ElevenFailedReconnectsGiveUpOnce) {
   EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), -1);
 }
 
+// The reader that gave up ends the link and waits a moment before it tells the delegate; a
+// connect made meanwhile is the user's new link, and the old reader must not live on in it.
+TEST_F(GatewayLinkTest, AConnectWhileTheGivenUpReaderEndsGetsTheLinkToItself) {
+  config.giveUpPause = 300ms;
+  lanLink();
+  gateway.stopListening();
+  gateway.closeConnection();
+  ASSERT_TRUE(eventually([&] {
+    return logCount("Reconnect - LAN_CONNECT") == 10 && link->connectType() == kConnectNone;
+  }));
+  ASSERT_TRUE(gateway.resumeListening());
+  ASSERT_EQ(link->connectLANZllByIp("127.0.0.1", "0123abcd"), 1);
+  // The old reader was waited for: the new link runs its own reader and writer only.
+  EXPECT_EQ(link->runningThreads(), 2);
+  ASSERT_TRUE(loop.runUntil([&] { return delegate->lost == 1; }));
+  EXPECT_EQ(link->connectType(), kConnectLan);
+  EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), 1);
+  ASSERT_TRUE(gateway.waitForFrames(1));
+  EXPECT_EQ(gateway.frames().size(), 1u);
+  link->ReleaseResource();
+  EXPECT_EQ(link->runningThreads(), 0);
+}
+
 TEST_F(GatewayLinkTest, FailedSocketWriteLeadsToAReconnect) {
   config.lanTimeout = 200ms;
   lanLink();

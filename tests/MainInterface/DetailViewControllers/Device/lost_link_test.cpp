@@ -92,6 +92,9 @@ class LostLinkTest : public device_test::GatewayUiTest {
     // A reconnect the test left running ends as a failed one, so that the process's hub does
     // not hand the next test a reconnect in progress.
     if (pendingReconnect) std::exchange(pendingReconnect, nullptr)(0);
+    // A link left down ends here, its reconnects and a reader giving up included, and its
+    // loss is told to this test's hub: nothing of it reaches the next test's link or hub.
+    if (link().linkState() != lintel::gateway::kLinkUp) link().ReleaseResource();
     settle();
     hub->neighbours().reconnectGateway = nullptr;
     delete row;
