@@ -240,6 +240,14 @@ class LegibilityListener : public ::testing::EmptyTestEventListener {
     ++pictures_;
     if (!ok) ++failures_;
   }
+  // GoogleTest's printer, which this one replaces, tells the shuffled order's seed: so does
+  // this one, so that a failing order can be replayed (GTEST_RANDOM_SEED=<seed>).
+  void OnTestIterationStart(const ::testing::UnitTest& unit, int) override {
+    if (GTEST_FLAG_GET(shuffle)) {
+      std::printf("legibility: cases in a shuffled order, random seed %d\n", unit.random_seed());
+      std::fflush(stdout);
+    }
+  }
   void OnTestStart(const ::testing::TestInfo& test) override {
     // Every test starts in the language of the run (a test before it may have switched).
     if (const char* l = std::getenv("LINTEL_LANG"); l && *l) platform::setLanguage(l);

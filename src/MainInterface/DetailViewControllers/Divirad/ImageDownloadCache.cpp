@@ -56,9 +56,11 @@ void ImageDownloadCache::loadImage(const QUrl& url, int options, Done done) {
   request.setSslConfiguration(lintel::viewer::kitSslConfiguration());
   request.setTransferTimeout(kTimeoutMs);
   ++started_;
+  ++underWay_;
   QNetworkReply* reply = network_->get(request);
   connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
     reply->deleteLater();
+    --underWay_;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || (status != 0 && status != 200)) {
       LINTEL_LOGW(kTag, "picture not loaded (%d, HTTP %d)", int(reply->error()), status);
@@ -82,6 +84,7 @@ void ImageDownloadCache::downloadFile(const QUrl& url, const QString& path, std:
   request.setSslConfiguration(lintel::viewer::kitSslConfiguration());
   request.setTransferTimeout(kTimeoutMs);
   ++started_;
+  ++underWay_;
   QNetworkReply* reply = network_->get(request);
   QPointer<ImageDownloadCache> self(this);
   connect(reply, &QNetworkReply::finished, this,
@@ -95,7 +98,7 @@ void ImageDownloadCache::downloadFile(const QUrl& url, const QString& path, std:
                   static_cast<long long>(body.size()));
     } else if (wanted && !wanted()) {
       LINTEL_LOGI(kTag, "downloaded file no longer wanted: %s not written", path.toUtf8().constData());
-      if (self) ++self->filesEnded_;
+      if (self) ++self->filesEnded_, --self->underWay_;
       if (done) done(false);
       return;
     }
@@ -109,7 +112,7 @@ void ImageDownloadCache::downloadFile(const QUrl& url, const QString& path, std:
       // An earlier download's file is never taken for this one's.
       if (!written) QFile::remove(path);
       lintel::platform::mainQueue().post([self, written, done = std::move(done)] {
-        if (self) ++self->filesEnded_;
+        if (self) ++self->filesEnded_, --self->underWay_;
         if (done) done(written);
       });
     });

@@ -48,6 +48,9 @@ class ImageDownloadCache : public QObject {
                     std::function<bool()> wanted = {});
   // File downloads whose `done` has run (tests).
   int fileDownloadsEnded() const { return filesEnded_; }
+  // Downloads (pictures and files) that have not ended yet: a file's ends once its `done` has
+  // run (tests, which wait for them before their main queue goes).
+  int downloadsUnderWay() const { return underWay_; }
   // Forgets every picture and failure (tests).
   void clear();
 
@@ -61,4 +64,5 @@ class ImageDownloadCache : public QObject {
   QHash<QUrl, std::vector<Done>> waiting_;
   int started_ = 0;
   int filesEnded_ = 0;
+  int underWay_ = 0;
 };

@@ -116,6 +116,9 @@ class ViewerStage : public hubtest::HubTest {
     model().setHub(hub);
   }
   void TearDown() override {
+    // Downloads the test started end while its main queue is there to hear of them.
+    EXPECT_TRUE(pump([] { return ImageDownloadCache::shared().downloadsUnderWay() == 0; }))
+        << ImageDownloadCache::shared().downloadsUnderWay() << " downloads never ended";
     messages_.reset();
     model().resetForTests();
     Call::hangup(std::nullopt);
