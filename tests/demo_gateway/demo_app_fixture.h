@@ -194,6 +194,36 @@ class DemoApp : public ::testing::Test {
     ASSERT_NE(key, nullptr) << "no learning screen";
     click(key);
   }
+  // Whether the login has also logged the application in to the viewer kit's cloud (waited
+  // for): from then on the door viewer's rings reach the window.
+  bool viewerCloudUp() {
+    return waitFor([&] { return demo().kitCloud().loginsAccepted() > 0 && demo().kitCloud().openConnections() > 0; });
+  }
+  // The call id of the demo's n-th ring (1 the first, 0 the latest), from its line
+  // "... rings (call <sid>)"; empty when there is none.
+  std::string ringSid(std::size_t n = 0) {
+    std::size_t seen = 0;
+    std::string sid;
+    for (const std::string& line : demoLines()) {
+      const auto at = line.find("rings (call ");
+      if (at == std::string::npos) continue;
+      sid = line.substr(at + 12, line.find(')', at) - at - 12);
+      if (++seen == n) break;
+    }
+    return n == 0 || seen == n ? sid : std::string();
+  }
+  // The door viewer rings and its panel is answered with video: the panel, once at rest in the
+  // window, and the phone's call taken by the demo. False (with the failure) when a step fails.
+  ::testing::AssertionResult ringAndAnswerWithVideo() {
+    if (!demo().viewers().ring()) return ::testing::AssertionFailure() << "the demo did not ring";
+    QWidget* panel = waitOnScreen<QWidget>("ConnectView");
+    if (!panel) return ::testing::AssertionFailure() << "no ring panel in the window";
+    QWidget* video = panel->findChild<QWidget*>("ringButton1002");
+    if (!video) return ::testing::AssertionFailure() << "no video answer on the ring panel";
+    click(video);
+    if (!waitForDemo("the phone took the call over")) return ::testing::AssertionFailure() << "the call was not taken";
+    return ::testing::AssertionSuccess();
+  }
   // The tile of the device `uid` on the device tab (open it first), the list dragged by its
   // left margin until the tile is in the window, at rest and uncovered at kTilePoint; null when
   // it never comes.

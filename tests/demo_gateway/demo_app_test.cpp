@@ -65,7 +65,7 @@ using lintel::testing::notBlack;
 TEST_F(DemoApp, ARingIsAnsweredWithALivePictureAndHungUp) {
   logIn();
   // The login also logged the application in to the viewer kit's cloud: now the door rings.
-  ASSERT_TRUE(waitFor([&] { return demo().kitCloud().loginsAccepted() > 0 && demo().kitCloud().openConnections() > 0; }));
+  ASSERT_TRUE(viewerCloudUp());
   ASSERT_TRUE(demo().viewers().ring());
   ASSERT_TRUE(waitForDemo("\"Front door\" rings"));
   QWidget* panel = waitOnScreen<QWidget>("ConnectView");
@@ -101,21 +101,8 @@ TEST_F(DemoApp, ARingIsAnsweredWithALivePictureAndHungUp) {
 
 TEST_F(DemoApp, ARingDuringACallIsDeclinedAndTheCallGoesOnWithItsPicture) {
   logIn();
-  ASSERT_TRUE(waitFor([&] { return demo().kitCloud().loginsAccepted() > 0 && demo().kitCloud().openConnections() > 0; }));
-  // The sid of the n-th ring, from the demo's line "... rings (call <sid>)".
-  auto ringSid = [&](std::size_t n) -> std::string {
-    std::size_t seen = 0;
-    for (const std::string& line : demoLines()) {
-      const auto at = line.find("rings (call ");
-      if (at != std::string::npos && ++seen == n) return line.substr(at + 12, line.find(')', at) - at - 12);
-    }
-    return {};
-  };
-  ASSERT_TRUE(demo().viewers().ring());
-  QWidget* panel = waitOnScreen<QWidget>("ConnectView");
-  ASSERT_NE(panel, nullptr) << "no ring panel";
-  click(panel->findChild<QWidget*>("ringButton1002"));
-  ASSERT_TRUE(waitForDemo("the phone took the call over"));
+  ASSERT_TRUE(viewerCloudUp());
+  ASSERT_TRUE(ringAndAnswerWithVideo());
   auto* live = waitOnScreen<YKVideoView>("YKVideoView");
   ASSERT_NE(live, nullptr);
   auto frames = [&] {
@@ -153,16 +140,9 @@ TEST_F(DemoApp, ARingDuringACallIsDeclinedAndTheCallGoesOnWithItsPicture) {
 
 TEST_F(DemoApp, InAWideWindowARingIsRefusedThenAnsweredAndHungUp) {
   logIn();
-  ASSERT_TRUE(waitFor([&] { return demo().kitCloud().loginsAccepted() > 0 && demo().kitCloud().openConnections() > 0; }));
+  ASSERT_TRUE(viewerCloudUp());
   window()->resize(667, 375);  // wider than tall: landscape
   settle(300);
-  auto lastRingSid = [&] {
-    std::string sid;
-    for (const std::string& line : demoLines())
-      if (const auto at = line.find("rings (call "); at != std::string::npos)
-        sid = line.substr(at + 12, line.find(')', at) - at - 12);
-    return sid;
-  };
   // Refused: every answer of the panel lies in the window.
   ASSERT_TRUE(demo().viewers().ring());
   QWidget* panel = waitOnScreen<QWidget>("ConnectView");
@@ -170,15 +150,11 @@ TEST_F(DemoApp, InAWideWindowARingIsRefusedThenAnsweredAndHungUp) {
   for (const char* name : {"ringButton1000", "ringButton1001", "ringButton1002"})
     EXPECT_TRUE(onScreen(panel->findChild<QWidget*>(name))) << name;
   click(panel->findChild<QWidget*>("ringButton1000"));
-  ASSERT_TRUE(waitForDemo("\"state\":\"close\",\"sid\":\"" + lastRingSid() + "\""));
+  ASSERT_TRUE(waitForDemo("\"state\":\"close\",\"sid\":\"" + ringSid() + "\""));
   EXPECT_TRUE(waitFor([&] { return !shown<QWidget>("ConnectView"); }));
 
   // Answered with video, then hung up, in the same window.
-  ASSERT_TRUE(demo().viewers().ring());
-  panel = waitOnScreen<QWidget>("ConnectView");
-  ASSERT_NE(panel, nullptr);
-  click(panel->findChild<QWidget*>("ringButton1002"));
-  ASSERT_TRUE(waitForDemo("the phone took the call over"));
+  ASSERT_TRUE(ringAndAnswerWithVideo());
   auto* live = waitOnScreen<YKVideoView>("YKVideoView");
   ASSERT_NE(live, nullptr) << "the live view is not in the window";
   for (const char* name : {"liveButton10000", "liveButton10001", "liveButton10002", "liveButton10003", "radioButton"})
@@ -707,7 +683,7 @@ TEST_F(DemoAppViewer, AViewerAlarmOnDemandRaisesTheUnreadBadgeAndTheListHasTwoPa
   openViewerTab();
   ASSERT_NE(viewerTile("Front door"), nullptr);
   // What scripts/demo-event viewer-alarm does in the demo program.
-  ASSERT_TRUE(waitFor([&] { return demo().kitCloud().loginsAccepted() > 0 && demo().kitCloud().openConnections() > 0; }));
+  ASSERT_TRUE(viewerCloudUp());
   ASSERT_TRUE(demo().viewers().raiseAlarm());
   ASSERT_TRUE(waitForDemo("\"Front door\" raises a motion alarm"));
   QLabel* badge = nullptr;
