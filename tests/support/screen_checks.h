@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QStringList>
 #include <QHash>
 #include <QWidget>
 #include <algorithm>
@@ -79,6 +80,22 @@ double notBlack(const QImage& image) {
       lit += qRed(p) + qGreen(p) + qBlue(p) > 48;
     }
   return double(lit) / (double(rgb.width()) * rgb.height());
+}
+
+// Names of one list (the user's or a peer's), as given and as drawn: each drawn name keeps its
+// first and last characters (a name that does not fit loses only its middle), and no two read
+// the same.
+inline ::testing::AssertionResult namesKeepTheirEndsAndReadApart(const QStringList& names, const QStringList& drawn) {
+  if (names.size() != drawn.size()) return ::testing::AssertionFailure() << "not one drawn text per name";
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    if (!drawn[i].startsWith(names[i].left(1)) || !drawn[i].endsWith(names[i].right(1)))
+      return ::testing::AssertionFailure() << "\"" << names[i].toStdString() << "\" is drawn \"" << drawn[i].toStdString()
+                                           << "\", without its ends";
+    if (drawn.indexOf(drawn[i]) != i)
+      return ::testing::AssertionFailure() << "\"" << names[drawn.indexOf(drawn[i])].toStdString() << "\" and \""
+                                           << names[i].toStdString() << "\" both read \"" << drawn[i].toStdString() << "\"";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace lintel::testing

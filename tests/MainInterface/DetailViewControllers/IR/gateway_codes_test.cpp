@@ -11,6 +11,7 @@
 #include "MainInterface/DetailViewControllers/IR/ShowIRDevicesViewController.h"
 #include "gateway/link_test_access.h"
 #include "ir_screens_fixture.h"
+#include "support/screen_checks.h"
 
 using namespace ir_test;
 using device_test::GatewayStage;
@@ -281,17 +282,15 @@ TEST_F(GatewayCodes, TheChoosersRowsKeepTheEndsOfLongNames) {
   show(new ZqDefaultViewController);
   auto* list = new ShowGatewayIRDataViewController(1, &chooser);
   push(list);
-  QStringList drawn;
+  QStringList names, drawn;
   for (int row = 0; row < 4; ++row) {
     auto* cell = list->tableView()->cellForRowAtIndexPath({0, row});
     ASSERT_NE(cell, nullptr) << row;
-    const QString name = cell->textLabel()->text();
-    const QString shown = cell->textLabel()->drawnText();
-    EXPECT_TRUE(shown.startsWith(name.left(1)) && shown.endsWith(name.right(1))) << shown.toStdString();
-    EXPECT_FALSE(drawn.contains(shown)) << shown.toStdString();
-    drawn << shown;
+    names << cell->textLabel()->text();
+    drawn << cell->textLabel()->drawnText();
     EXPECT_EQ(cell->detailTextLabel()->drawnText(), QStringLiteral("编号:%1").arg(row + 1));  // whole
   }
+  EXPECT_TRUE(lintel::testing::namesKeepTheirEndsAndReadApart(names, drawn));
   screenshot(window.get(), "gateway_codes_long_names");
 }
 

@@ -14,6 +14,7 @@
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyViewControllers.h"
 #include "ir_screens_fixture.h"
 #include "platform/strings.h"
+#include "support/screen_checks.h"
 
 using namespace ir_test;
 using lintel::platform::Button;
@@ -362,11 +363,9 @@ TEST_F(LampAndCustom, CustomKeyNamesAreReadableAndKeepTheirEnds) {
       const auto* key = custom->keyWithTag(tag);
       ASSERT_NE(key, nullptr);
       EXPECT_GE(key->titleFont().pixelSize(), 9) << tag;  // 9 points at least
-      const QString shown = key->drawnTitle();
-      EXPECT_TRUE(shown.startsWith(names[tag - 1].left(1)) && shown.endsWith(names[tag - 1].right(1))) << shown.toStdString();
-      EXPECT_FALSE(drawn.contains(shown)) << shown.toStdString();
-      drawn << shown;
+      drawn << key->drawnTitle();
     }
+    EXPECT_TRUE(lintel::testing::namesKeepTheirEndsAndReadApart(QStringList(std::begin(names), std::end(names)), drawn));
     EXPECT_GE(custom->keyWithTag(1)->titleFont().pixelSize(), 11);  // a short name is not shrunk
   }
   window->resize(320, 568);

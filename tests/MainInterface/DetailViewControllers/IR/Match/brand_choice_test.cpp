@@ -2,6 +2,7 @@
 // chosen brand, which taps open the matching screen, confirmations and an empty library list.
 #include "match_fixture.h"
 #include "platform/strings.h"
+#include "support/screen_checks.h"
 
 #include <tuple>
 
@@ -161,16 +162,14 @@ TEST_F(MatchTest, NamesThatDifferOnlyAtTheirEndReadDifferentlyAsDrawn) {
   // The drawn texts of a table's rows: all different, each keeping the name's first and last
   // characters.
   auto expectApart = [](lintel::platform::TableView* table, int section, int rows) {
-    QStringList drawn;
+    QStringList names, drawn;
     for (int row = 0; row < rows; ++row) {
       auto* cell = table->cellForRowAtIndexPath({section, row});
       ASSERT_NE(cell, nullptr) << row;
-      const QString name = cell->textLabel()->text();
-      const QString shown = cell->textLabel()->drawnText();
-      EXPECT_TRUE(shown.startsWith(name.left(1)) && shown.endsWith(name.right(1))) << shown.toStdString();
-      EXPECT_FALSE(drawn.contains(shown)) << shown.toStdString();
-      drawn << shown;
+      names << cell->textLabel()->text();
+      drawn << cell->textLabel()->drawnText();
     }
+    EXPECT_TRUE(lintel::testing::namesKeepTheirEndsAndReadApart(names, drawn));
   };
   for (const char* language : {"zh-Hans", "en"}) {
     for (const QSize size : {QSize(320, 568), QSize(375, 667)}) {
