@@ -37,6 +37,7 @@
 #include "DemoServices.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
 #include "MainInterface/ViewController.h"
 #include "app/AppDelegate.h"
 #include "platform/folders.h"
@@ -193,6 +194,32 @@ class DemoApp : public ::testing::Test {
     auto* key = waitOnScreen<lintel::platform::Button>("onBtn");
     ASSERT_NE(key, nullptr) << "no learning screen";
     click(key);
+  }
+  // From a logged-in window: the device tab and the front door lock's screen, until its
+  // opening button is enabled (the lock takes a remote opening); that button, or null.
+  lintel::platform::Button* openTheFrontDoorLock() {
+    openTab(2);
+    ModeItemView* tile = deviceTile(demo().gateway().household().lockUid());
+    EXPECT_NE(tile, nullptr) << "no tile of the lock on the device tab";
+    if (!tile) return nullptr;
+    click(tile->butt(), kTilePoint);
+    auto* button = waitOnScreen<lintel::platform::Button>("doorLockButton");
+    EXPECT_NE(button, nullptr) << "the lock screen did not open";
+    if (!button) return nullptr;
+    EXPECT_TRUE(waitFor([&] { return button->isEnabled(); })) << "the lock button stays disabled";
+    return button;
+  }
+  // Whether the door lock's button, the demo password on the keypad and its confirmation
+  // opened the demo lock by remote control.
+  ::testing::AssertionResult openTheLockWithTheDemoPassword(lintel::platform::Button* lockButton) {
+    click(lockButton);
+    auto* keypad = waitOnScreen<KeyBoardView>("KeyBoardView");
+    if (!keypad) return ::testing::AssertionFailure() << "no keypad";
+    for (QChar digit : QString::fromLatin1(lintel::demo::DemoHousehold::kLockPassword)) click(keypad->digitButton(digit));
+    click(keypad->button(KeyBoardView::kConfirmTag));
+    if (!waitForDemo("\"Front door lock\": opened by remote control"))
+      return ::testing::AssertionFailure() << "the demo lock was not opened";
+    return ::testing::AssertionSuccess();
   }
   // Whether the login has also logged the application in to the viewer kit's cloud (waited
   // for): from then on the door viewer's rings reach the window.

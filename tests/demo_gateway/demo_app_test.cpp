@@ -313,29 +313,18 @@ TEST_F(DemoApp, ManagerModeWithThePrintedManagerPassword) {
 
 TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
   logIn();
-  openTab(2);
-  const std::uint32_t lock = demo().gateway().household().lockUid();
-  ModeItemView* tile = deviceTile(lock);
-  ASSERT_NE(tile, nullptr) << "no tile of the lock on the device tab";
-  click(tile->butt(), kTilePoint);
-  // The lock screen asks the lock whether it takes a remote opening; the demo lock says yes.
-  auto* button = waitOnScreen<lintel::platform::Button>("doorLockButton");
-  ASSERT_NE(button, nullptr) << "the lock screen did not open";
-  ASSERT_TRUE(waitForDemo("\"Front door lock\": accepts remote opening? yes"));
-  ASSERT_TRUE(waitFor([&] { return button->isEnabled(); })) << "the lock button stays disabled";
+  auto* button = openTheFrontDoorLock();
+  ASSERT_NE(button, nullptr);
+  // The lock screen asked the lock whether it takes a remote opening; the demo lock said yes.
+  EXPECT_TRUE(waitForDemo("\"Front door lock\": accepts remote opening? yes"));
   // The newest of the lock's records in the maker's cloud.
   auto* newest = shown<DoorLockRecordLabel>("recordLabel1");
   ASSERT_NE(newest, nullptr);
   EXPECT_TRUE(waitFor([&] { return !newest->timeLabel()->text().isEmpty() && !newest->operationLabel()->text().isEmpty(); }))
       << "no record from the cloud";
   EXPECT_TRUE(demoReceived("gateway cloud: request to /c2/datahistory.php"));
-  click(button);
-  auto* keypad = waitOnScreen<KeyBoardView>("KeyBoardView");
-  ASSERT_NE(keypad, nullptr) << "no keypad";
-  for (QChar digit : QString::fromLatin1(lintel::demo::DemoHousehold::kLockPassword)) click(keypad->digitButton(digit));
-  click(keypad->button(KeyBoardView::kConfirmTag));
-  // The opening frame reached the demo lock, and the screen shows the opening by remote control.
-  ASSERT_TRUE(waitForDemo("\"Front door lock\": opened by remote control"));
+  // The opening frame reaches the demo lock, and the screen shows the opening by remote control.
+  ASSERT_TRUE(openTheLockWithTheDemoPassword(button));
   auto* state = shown<QLabel>("doorLockStateLabel");
   ASSERT_NE(state, nullptr);
   EXPECT_TRUE(waitFor([&] { return state->text() == localized("remoteControl") + localized("success"); }, lintel::testing::kPatienceMs))
@@ -347,20 +336,10 @@ TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
 // maker's cloud files the same event a moment earlier: the lock's record list shows it once.
 TEST_F(DemoApp, ALockOpeningFiledByThePhoneAndByTheCloudIsOneRecord) {
   logIn();
-  openTab(2);
   const std::uint32_t lock = demo().gateway().household().lockUid();
-  ModeItemView* tile = deviceTile(lock);
-  ASSERT_NE(tile, nullptr) << "no tile of the lock on the device tab";
-  click(tile->butt(), kTilePoint);
-  auto* button = waitOnScreen<lintel::platform::Button>("doorLockButton");
-  ASSERT_NE(button, nullptr) << "the lock screen did not open";
-  ASSERT_TRUE(waitFor([&] { return button->isEnabled(); })) << "the lock button stays disabled";
-  click(button);
-  auto* keypad = waitOnScreen<KeyBoardView>("KeyBoardView");
-  ASSERT_NE(keypad, nullptr) << "no keypad";
-  for (QChar digit : QString::fromLatin1(lintel::demo::DemoHousehold::kLockPassword)) click(keypad->digitButton(digit));
-  click(keypad->button(KeyBoardView::kConfirmTag));
-  ASSERT_TRUE(waitForDemo("\"Front door lock\": opened by remote control"));
+  auto* button = openTheFrontDoorLock();
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(openTheLockWithTheDemoPassword(button));
   // The phone's copy: the newest record of the lock's file.
   std::shared_ptr<DeviceInfo> device;
   for (const auto& d : hub()->allTheDevicesArray())

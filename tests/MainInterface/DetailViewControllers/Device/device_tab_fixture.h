@@ -9,10 +9,13 @@
 
 #include "Common/LYHudView.h"
 #include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Device/device_gateway_stage.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/ui/alert_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
+#include "platform/user_defaults.h"
 #include "support/ui_test.h"
 #include "support/patience.h"
 
@@ -80,6 +83,29 @@ class DeviceTabTest : public lintel::testing::UiTest {
     auto d = makeDevice(deviceId, shortAdr, ep, name, state, zoneType);
     hub->iOSSDK_GetANewDevice(d);
     return hub->model().deviceByUid(d->uId());
+  }
+  // The hub shown on its device tab with `count` lamps reported (short addresses from
+  // `firstShortAdr` on), the tiles in one list without type titles; null when the tab is not
+  // there.
+  DeviceViewController* deviceTabWithLamps(int count, std::uint16_t firstShortAdr) {
+    lintel::platform::UserDefaults::standardUserDefaults().setObject(lintel::platform::Value("YES"),
+                                                                     DeviceViewController::kPushRemindedKey);
+    hub->initTabBarWithViewControllers();
+    show(hub);
+    hub->setSelectedIndex(2);
+    settle();
+    auto* tab = qobject_cast<DeviceViewController*>(hub->selectedViewController());
+    if (!tab) return nullptr;
+    for (int i = 0; i < count; ++i) report(0x0101, std::uint16_t(firstShortAdr + i), "灯", 1);
+    advance(1600);  // the hub's reload after the last report
+    if (tab->layout().currentSortType == 1) {  // one list, without type titles
+      hub->setTheCurrentLoginMode(1);
+      tab->editButtonClidk();
+      tab->managerSheet()->clickButton(1);
+      advance(400);  // the sheet fades out
+      hub->setTheCurrentLoginMode(0);
+    }
+    return tab;
   }
   // The commands since the mark whose first byte is `command`.
   std::vector<Bytes> sent(std::uint8_t command) const {

@@ -103,22 +103,8 @@ TEST_F(DeviceTabTest, ScreenshotsOfTheTabWithTheGatewaysDevices) {
 // Rows of tiles as wide as the table that shows them, in either orientation: as many 128-point
 // tiles as that width holds, evenly spaced, every tile whole.
 TEST_F(DeviceTabTest, EveryTileShowsWholeAtTheWidthInUse) {
-  UserDefaults::standardUserDefaults().setObject(Value("YES"), DeviceViewController::kPushRemindedKey);
-  hub->initTabBarWithViewControllers();
-  show(hub);
-  hub->setSelectedIndex(2);
-  settle();
-  auto* tab = qobject_cast<DeviceViewController*>(hub->selectedViewController());
+  auto* tab = deviceTabWithLamps(12, 0x2101);
   ASSERT_NE(tab, nullptr);
-  for (int i = 0; i < 12; ++i) report(0x0101, std::uint16_t(0x2101 + i), "灯", 1);
-  advance(1600);
-  if (tab->layout().currentSortType == 1) {  // one list, without type titles
-    hub->setTheCurrentLoginMode(1);
-    tab->editButtonClidk();
-    tab->managerSheet()->clickButton(1);
-    advance(400);
-    hub->setTheCurrentLoginMode(0);
-  }
   auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
   struct Case {
     QSize window;
@@ -160,22 +146,8 @@ TEST_F(DeviceTabTest, EveryTileShowsWholeAtTheWidthInUse) {
 // first choice, and the English "Settings" keeps its size on a wider button.
 TEST_F(DeviceTabTest, TheTabReadsWellOnAPhone) {
   window->resize(375, 667);
-  UserDefaults::standardUserDefaults().setObject(Value("YES"), DeviceViewController::kPushRemindedKey);
-  hub->initTabBarWithViewControllers();
-  show(hub);
-  hub->setSelectedIndex(2);
-  settle();
-  auto* tab = qobject_cast<DeviceViewController*>(hub->selectedViewController());
+  auto* tab = deviceTabWithLamps(4, 0x2001);
   ASSERT_NE(tab, nullptr);
-  for (int i = 0; i < 4; ++i) report(0x0101, 0x2001 + i, "灯", 1);
-  advance(1600);  // the hub's reload after the last report
-  if (tab->layout().currentSortType == 1) {  // one list, without type titles
-    hub->setTheCurrentLoginMode(1);
-    tab->editButtonClidk();
-    tab->managerSheet()->clickButton(1);
-    advance(400);  // the sheet fades out
-    hub->setTheCurrentLoginMode(0);
-  }
   ASSERT_FALSE(tab->layout().sectionsPerType());
   tab->reloadDeviceTableView();
   settle();
