@@ -131,6 +131,63 @@ TEST_F(DisplayView, PortraitOrLandscapeFollowsTheWindowAndTheSizeTheView) {
   EXPECT_EQ(view_->currentImage().size(), QSize(400, 200));
 }
 
+// Only the parent changes (a turn, a smaller window, a maximised one): the view follows it and
+// the next picture is drawn at the new size, upright or wide as the window is.
+TEST_F(DisplayView, TheViewFollowsItsParentAlone) {
+  TestPicture pic(16, 16, 16);
+  pic.fill([](int, int) { return uint8_t(60); });
+  const struct {
+    const char* change;
+    QSize parent;
+    int orientation;
+  } cases[] = {
+      {"turned", QSize(300, 200), 0},
+      {"narrowed", QSize(22, 16), 0},
+      {"upright again", QSize(180, 320), 1},
+      {"maximised", QSize(1920, 1080), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    parent_.resize(c.parent);
+    EXPECT_EQ(view_->geometry(), QRect(QPoint(0, 0), c.parent));
+    ASSERT_EQ(renderOnVideoThread(&display_, pic.frame()), 0);
+    EXPECT_EQ(view_->currentImage().size(), c.parent);
+    EXPECT_EQ(view_->ioswindow()->orientation, c.orientation);
+  }
+}
+
+// A view made with margins to its parent's edges keeps them.
+TEST_F(DisplayView, AViewInsideItsParentKeepsItsMargins) {
+  auto* inner = new IOSDisplayView(QRect(10, 20, 170, 250), &parent_);  // margins 10, 20, 20, 30
+  parent_.resize(400, 500);
+  EXPECT_EQ(inner->geometry(), QRect(10, 20, 370, 450));
+  parent_.resize(25, 40);
+  EXPECT_EQ(inner->geometry().topLeft(), QPoint(10, 20));
+  EXPECT_TRUE(inner->geometry().isEmpty()) << "no room left: nothing to draw on";
+  delete inner;
+}
+
+// The view deleted with its parent (the window closed under a call) calls its owner first,
+// while its surface still takes pictures: the owner stops drawing there before it goes.
+TEST_F(DisplayView, DeletedWithItsParentTheViewLetsItsOwnerStopDrawingFirst) {
+  TestPicture pic(16, 16, 16);
+  pic.fill([](int, int) { return uint8_t(60); });
+  auto* window = new QWidget;
+  window->resize(120, 90);
+  auto* view = new IOSDisplayView(QRect(0, 0, 120, 90), window);
+  display_t display{};
+  ASSERT_EQ(display_create(&display, view->ioswindow()), 0);
+  int lastRender = 1, presented = -1;
+  view->setWillGo([&] {
+    lastRender = renderOnVideoThread(&display, pic.frame());
+    presented = view->presentedFrames();
+    display_destroy(&display);
+  });
+  delete window;
+  EXPECT_EQ(lastRender, 0);
+  EXPECT_EQ(presented, 1);
+}
+
 TEST_F(DisplayView, AHiddenApplicationPresentsNothing) {
   TestPicture pic(16, 16, 16);
   pic.fill([](int, int) { return uint8_t(60); });

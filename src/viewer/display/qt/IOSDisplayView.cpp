@@ -5,6 +5,8 @@
 #include <QResizeEvent>
 #include <QSysInfo>
 
+#include <algorithm>
+
 #include "viewer/video/vplay_device.h"
 
 namespace {
@@ -32,9 +34,12 @@ IOSDisplayView::IOSDisplayView(const QRect& frame, QWidget* parent) : QWidget(pa
   initIOSDisplay();
   setGeometry(frame);
   noteGeometry();
+  followParent();
 }
 
 IOSDisplayView::~IOSDisplayView() {
+  if (auto hook = std::move(will_go_)) hook();
+  if (followed_) followed_->removeEventFilter(this);
   // The next view's first picture is a first picture again.
   vplay_frame_counter_reset();
 }
@@ -62,6 +67,25 @@ void IOSDisplayView::noteGeometry() {
   height_ = height();
   QWidget* top = window();
   portrait_ = top->height() >= top->width() ? 1 : 0;
+}
+
+void IOSDisplayView::followParent() {
+  QWidget* parent = parentWidget();
+  if (!parent) return;
+  const QRect frame = geometry();
+  margins_ = QMargins(frame.left(), frame.top(), std::max(0, parent->width() - frame.right() - 1),
+                      std::max(0, parent->height() - frame.bottom() - 1));
+  followed_ = parent;
+  parent->installEventFilter(this);
+}
+
+bool IOSDisplayView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == followed_ && event->type() == QEvent::Resize && followed_ == parentWidget()) {
+    const QRect area = followed_->rect().marginsRemoved(margins_);
+    setGeometry(QRect(area.topLeft(), area.size().expandedTo(QSize(0, 0))));
+    noteGeometry();  // the turn too, when the size stays
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void IOSDisplayView::resizeEvent(QResizeEvent* event) {

@@ -1,16 +1,25 @@
 // The view that shows a call's video: a plain widget that receives the newest picture from the
 // display (on the video thread, through its ios_window) and paints it on the GUI thread,
 // scaled to its whole area. The display draws in the window's own pixel format (Qt's RGB32 on
-// a little-endian processor), so that the paint of a picture at the view's size is a copy. The call set-up creates it with the live view's size, adds it to
-// the live view and hands ioswindow() to the player as the display surface; the player (and
-// with it the display) must be destroyed before the view.
+// a little-endian processor), so that the paint of a picture at the view's size is a copy. The
+// call set-up creates it with the live view's size, adds it to the live view and hands
+// ioswindow() to the player as the display surface. Made with a frame, it follows its parent:
+// every resize of the parent (a turn, a maximised window) resizes it, its margins to the
+// parent's edges kept, and the next picture is drawn at the new size.
+//
+// The player (and with it the display) must be destroyed before the view: the hook set with
+// setWillGo() runs first thing as the view goes, while its surface is still whole, so that its
+// owner stops the player whoever deletes the view (its parent with the window, say).
 #pragma once
 
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
+#include <QMargins>
+
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "viewer/display/ios_window.h"
@@ -29,6 +38,8 @@ class IOSDisplayView : public QWidget {
 
   // The drawing surface of this view.
   ios_window* ioswindow() { return &ioswindow_; }
+  // Runs once as the view goes, before anything of it is released (main thread).
+  void setWillGo(std::function<void()> hook) { will_go_ = std::move(hook); }
 
   // Shows `image` (called by the display on the video thread): skipped while the
   // application is hidden or suspended, or while the GUI thread is painting.
@@ -52,10 +63,12 @@ class IOSDisplayView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void initIOSDisplay();
   void noteGeometry();
+  void followParent();
   static void prepareCallback(void* view, int* width, int* height);
   static void presentCallback(void* view, const display_image_t* image);
   static uint8_t* storageCallback(void* view, int width, int height, int* stride);
@@ -67,6 +80,9 @@ class IOSDisplayView : public QWidget {
   int device_rotation_ = 0;
   int display_rotation_ = 0;
   QPointer<QWidget> parent_view_;
+  QPointer<QWidget> followed_;  // the parent it follows
+  QMargins margins_;            // its margins to the followed parent's edges
+  std::function<void()> will_go_;
   std::atomic<int> width_{0};
   std::atomic<int> height_{0};
   std::atomic<int> portrait_{1};
