@@ -25,6 +25,7 @@
 #include "platform/ui/system_sound.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
+#include "viewer/Call/Call.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
 #include "viewer/WebSocket/OstraCloudConfig.h"
 #include "viewer/ffmpeg/ffmpeg_loader.h"
@@ -521,6 +522,13 @@ void AppDelegate::applicationWillResignActive() {
 
 void AppDelegate::applicationWillTerminate() {
   writeTheLocalNotiToFile();
+  // A call under way ends as its hang-up button would end it, while the viewer's session can
+  // still carry the "close": its viewer stops streaming, and its player stops before the
+  // window's views go.
+  if (Call::status().active) {
+    LINTEL_LOGI(kTag, "the application quits during a call: hanging up");
+    ZOVovizizoRuzeveziz::ostraCloseCall(QString());
+  }
   YKDiviradModel::sharedIndtanced().ykDiviradExit();
   JNI_iOS_SDK* gateway = &link();
   dispatchGlobal([gateway] { gateway->ReleaseResource(); });

@@ -33,6 +33,7 @@
 #include "platform/ui/alert_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/table_view.h"
+#include "viewer/Call/Call.h"
 #include "viewer/display/qt/IOSDisplayView.h"
 #include "support/screen_checks.h"
 #include "support/outside_services.h"
@@ -727,6 +728,33 @@ TEST_F(DemoApp, ADoorAlarmRaisedWhileMinimisedIsShownWhenTheWindowIsRestored) {
   click(list->closeBtn());
   EXPECT_TRUE(waitFor([&] { return app()->localNotificationArray().empty(); })) << "closing the list kept the notices";
   EXPECT_TRUE(defaults.arrayForKey(AppDelegate::kNoticesKey).empty());
+}
+
+// The window closed during a call, as the user closes it: the application's loop ends with its
+// last window (here: the window closed, then the termination that ending brings). The call is
+// hung up first: the viewer hears the "close", and the player has stopped before the window's
+// views go (the sanitizers report nothing as the application is taken down in TearDown).
+TEST_F(DemoApp, ClosingTheWindowDuringACallHangsUpAndTellsTheViewer) {
+  logIn();
+  ASSERT_TRUE(viewerCloudUp());
+  ASSERT_TRUE(ringAndAnswerWithVideo());
+  auto* live = waitOnScreen<YKVideoView>("YKVideoView");
+  ASSERT_NE(live, nullptr);
+  ASSERT_TRUE(waitFor([&] {
+    const auto views = live->findChildren<IOSDisplayView*>();
+    return !views.isEmpty() && views[0]->presentedFrames() >= 10;
+  })) << "no moving picture";
+  const std::string call = live->videoSid().toStdString();
+  ASSERT_FALSE(call.empty());
+
+  QGuiApplication::setQuitOnLastWindowClosed(false);  // this test program's loop goes on
+  window()->close();
+  lintel::platform::ApplicationLifecycle::shared().terminate();
+  QGuiApplication::setQuitOnLastWindowClosed(true);
+  EXPECT_TRUE(waitForDemo("\"state\":\"close\",\"sid\":\"" + call + "\"")) << "the viewer heard no close";
+  EXPECT_TRUE(waitForDemo("the phone hung up"));
+  EXPECT_EQ(demo().viewer().closesOfTheCall(), 1);
+  EXPECT_FALSE(Call::status().active);
 }
 
 int main(int argc, char** argv) {

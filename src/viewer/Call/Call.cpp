@@ -223,6 +223,13 @@ class Events : public CallMediaEvents {
       else Call::pauseAudioPlay();
     });
   }
+  void onDisplayGoing() override {
+    // The screen that held the call went without hanging up (the window closed under it):
+    // the call ends as a hang-up would, its viewer told, before the view is released.
+    if (!state().active) return;
+    LINTEL_LOGW(kTag, "the call's view goes during the call: hung up");
+    Call::hangup(QString());
+  }
 };
 
 Events& events() {

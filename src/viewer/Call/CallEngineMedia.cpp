@@ -39,6 +39,7 @@ class EngineMedia : public CallMedia {
  public:
   explicit EngineMedia(EngineCallMediaOptions options) : options_(std::move(options)) {}
   ~EngineMedia() override {
+    if (view_) view_->setWillGo({});  // the view may outlive this media; its hook may not
     if (player_) destroyPlayer();
     destroyP2P();
     destroyTurn();
@@ -53,11 +54,21 @@ class EngineMedia : public CallMedia {
     if (!parent) return nullptr;
     view_ = new IOSDisplayView(QRect(0, 0, parent->width(), parent->height()), parent);  // owned by the parent
     view_->setParentView(parent);
+    // Deleted by someone else (with its parent): the player goes first.
+    view_->setWillGo([this] {
+      view_.clear();
+      if (CallMediaEvents* e = events()) e->onDisplayGoing();
+      if (player_) {
+        LINTEL_LOGW(kTag, "the display view goes: its player stops first");
+        destroyPlayer();
+      }
+    });
     view_->show();
     return view_->ioswindow();
   }
   void releaseDisplay() override {
     if (view_) {
+      view_->setWillGo({});
       view_->hide();
       view_->setParent(nullptr);
       delete view_.data();

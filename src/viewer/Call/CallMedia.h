@@ -35,6 +35,9 @@ class CallMediaEvents {
   virtual void onRelayError(int code) = 0;
   // The first decoded picture of the call reached the display (the engine's video thread).
   virtual void onFirstFrame() = 0;
+  // The display view is going while the call may still draw on it (its parent, the window
+  // say, was deleted): the call is ended before the view's surface is released (main thread).
+  virtual void onDisplayGoing() {}
 };
 
 class CallMedia {

@@ -158,6 +158,14 @@ void YKVideoView::followParent() {
 
 YKVideoView::~YKVideoView() {
   *alive_ = false;
+  // Going with its call still up (its screen or the window closed under it): the call is
+  // hung up as the hang-up button would, its viewer told, before the picture's view goes.
+  const auto call = Call::status();
+  if (!videoSid_.isEmpty() && call.active && call.callSid == videoSid_) {
+    LINTEL_LOGI(kTag, "call %s: the live view goes, hanging up", videoSid_.toUtf8().constData());
+    ZOVovizizoRuzeveziz::ostraCloseCall(videoSid_);
+  }
+  videoSid_.clear();
   stopTimer();
 }
 
