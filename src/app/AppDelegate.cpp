@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 
 #include <QDateTime>
-#include <QEvent>
 #include <QTimeZone>
 #include <QFileInfo>
 #include <QLocale>
@@ -11,6 +10,7 @@
 #include "Common/MsgPlaySound.h"
 #include "Common/MyStatusBarTipsWindow.h"
 #include "Common/Toast.h"
+#include "MainInterface/DetailViewControllers/Divirad/ConnectView.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockHistoryViewController.h"
 #include "MainInterface/DetailViewControllers/Sensor/LocalNotificationAlertView.h"
@@ -43,29 +43,6 @@ class NoticeTipTap : public StatusBarTapDelegate {
   }
 };
 
-// Watches the window come back to the front after another window had the focus.
-class WindowReactivation : public QObject {
- public:
-  WindowReactivation(QWidget* window, std::function<void()> action) : QObject(window), action_(std::move(action)) {
-    window->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::WindowDeactivate) {
-      away_ = true;
-    } else if (event->type() == QEvent::WindowActivate && away_) {
-      away_ = false;
-      if (action_) action_();
-    }
-    return false;
-  }
-
- private:
-  std::function<void()> action_;
-  bool away_ = false;
-};
-
 constexpr char kTag[] = "app";
 constexpr std::uint16_t kDoorLockDeviceId = 10;
 const std::string kWarningSign = "\xE2\x9A\xA0\xEF\xB8\x8F";  // "⚠️"
@@ -76,6 +53,14 @@ AppDelegate*& current() {
 }
 
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+
+// A door that rings stays above what the application lays over the window by itself (the
+// notice list, the reconnect's HUD as the window is restored): its panel answers a visitor at
+// the door now.
+void keepRingPanelOnTop(Window* window) {
+  ConnectView* ring = YKDiviradModel::sharedIndtanced().ringPanel();
+  if (ring && !ring->isLeaving() && window && ring->parentWidget() == window) window->addSubview(ring);
+}
 
 // The stand-in for the login screen until it is built: an empty white screen.
 class StandInLoginScreen : public ViewController {
@@ -157,12 +142,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Dictionary& launchOptions)
   pal.setColor(QPalette::Window, Qt::white);
   window_->setPalette(pal);
   window_->makeKeyAndVisible();
+  // The background and the foreground follow the window's state (minimised or hidden, then
+  // restored), not its focus: a click back into the window is only a click.
   ApplicationLifecycle::shared().watchWindow(window_);
-  // A user who missed a notice's tip finds the stored notices when coming back to the window.
-  std::weak_ptr<bool> watching = alive_;
-  new WindowReactivation(window_, [this, watching] {
-    if (watching.lock()) showStoredNotices();
-  });
 
   userNameAndPassArray_ = defaults().arrayForKey(kSavedAccountsKey);
 
@@ -312,6 +294,7 @@ void AppDelegate::showStoredNotices() {
   if (localNotificationsArray_.empty()) return;
   LocalNotificationAlertView* list = LocalNotificationAlertView::instanceLocalNotificationAlertView();
   if (list->isNowHidden()) list->show();
+  keepRingPanelOnTop(window_);
 }
 
 void AppDelegate::clearLocalNotificationArray() {
@@ -360,6 +343,7 @@ void AppDelegate::reconnectGateway(std::function<void(int result)> done) {
     mainQueue().postAfter(Millis(100), [=, this] {
       if (!alive.lock()) return;
       LYHudView::defaultHudView()->showHUDWithText(text("reconnecting"), LYHudView::Loading, true, Qt::transparent);
+      keepRingPanelOnTop(window_);
       // The connect starts once the HUD shows, so that its dismiss cannot come first.
       dispatchGlobal([=, this] {
         int result = mode != 0 ? gateway->connectRemoteZllByUserName(name, pass) : gateway->connectLANZllByIp(ip, snid);

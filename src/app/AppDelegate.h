@@ -125,7 +125,8 @@ class AppDelegate : public lintel::platform::ApplicationDelegate, public lintel:
   // The notice records, oldest first.
   const lintel::platform::Array& localNotificationArray() const { return localNotificationsArray_; }
   void clearLocalNotificationArray();
-  // Shows the notice list when notices are stored and it is hidden.
+  // Shows the notice list when notices are stored and it is hidden (the window restored); a
+  // ring panel on screen stays above it.
   void showStoredNotices();
   void writeTheLocalNotiToFile();
   // The array stored under "notificationAlertInfo", or null.

@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Common/DiviradButton.h"
 #include "Common/LYHudView.h"
 #include "Common/MyStatusBarTipsWindow.h"
 #include "MainInterface/DetailViewControllers/Divirad/ConnectView.h"
@@ -723,8 +724,11 @@ TEST_F(AppDelegateTest, ATapOnANoticesTipShowsTheNoticeList) {
   EXPECT_EQ(row->textLabel()->text(), "[Hall] open");
 }
 
-TEST_F(AppDelegateTest, ComingBackToTheWindowShowsTheStoredNotices) {
-  launch();
+// A desktop window loses and takes the focus all the time: that is no background and no
+// foreground. A notice whose tip went unseen while another window had the focus stays stored;
+// the click back into the window is not covered by the notice list.
+TEST_F(AppDelegateTest, AFocusChangeIsNoBackgroundAndShowsNoNoticeList) {
+  launch().setIsNowMainInterface(true);  // a return to the foreground would reconnect
   LocalNotificationAlertView* list = LocalNotificationAlertView::instanceLocalNotificationAlertView();
   QWidget* window = delegate->window();
   QWidget other;  // another application's window takes the focus
@@ -735,27 +739,19 @@ TEST_F(AppDelegateTest, ComingBackToTheWindowShowsTheStoredNotices) {
     return QTest::qWaitForWindowActive(w);
   };
   ASSERT_TRUE(focus(window));
-  // Nothing stored: coming back shows nothing.
+  calls->clear();
   ASSERT_TRUE(focus(&other));
-  ASSERT_TRUE(focus(window));
-  EXPECT_TRUE(list->isNowHidden());
-  // A notice while the user is elsewhere: its tip goes unseen.
-  ASSERT_TRUE(focus(&other));
+  EXPECT_EQ(ApplicationLifecycle::shared().applicationState(), ApplicationState::Active);
   raise("[Hall] open", 0, device(1, 0x0402));
   advance(3500);
   EXPECT_FALSE(MyStatusBarTipsWindow::shareTipsWindow()->isShown());
-  EXPECT_TRUE(list->isNowHidden());
   ASSERT_TRUE(focus(window));
-  EXPECT_FALSE(list->isNowHidden());
   advance(500);
-  ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
-  // Closed, the list empties the notices: the next return shows nothing.
-  lintel::testing::windowClick(list->closeBtn());
-  EXPECT_TRUE(delegate->localNotificationArray().empty());
-  advance(400);
-  ASSERT_TRUE(focus(&other));
-  ASSERT_TRUE(focus(window));
-  EXPECT_TRUE(list->isNowHidden());
+  EXPECT_EQ(ApplicationLifecycle::shared().applicationState(), ApplicationState::Active);
+  EXPECT_TRUE(list->isNowHidden()) << "the focus coming back brought up the notice list";
+  EXPECT_EQ(std::count(calls->begin(), calls->end(), "push.badge 0"), 0) << "the focus counted as resigning";
+  EXPECT_EQ(std::count(calls->begin(), calls->end(), "hub.start"), 0) << "the focus counted as a return";
+  EXPECT_EQ(delegate->localNotificationArray().size(), 1u) << "the unseen notice is kept";
 }
 
 // A notice raised while the window is minimised (or hidden) is there when it comes back: the
@@ -818,6 +814,7 @@ class AppDelegateViewerTest : public AppDelegateTest {
     cloud.setAppKey(YKDiviradModel::kAppKey);
   }
   void TearDown() override {
+    setLocalNotificationCenter(nullptr);
     YKDiviradModel::sharedIndtanced().resetForTests();
     WebSocketClient::sharedInstance().closeWebsocket();
     UserDefaults::standardUserDefaults().removeObjectForKey(lintel::viewer::kCloudCAFileKey);
@@ -846,19 +843,33 @@ TEST_F(AppDelegateViewerTest, AMinimisedWindowStillRingsAndTheViewerLogsOutAtQui
   model.ykDiviradLoginWithUserName(QStringLiteral("alice"));
   ASSERT_TRUE(pump([&] { return cloud.loginsAccepted() > 0 && ZOVovizizoRuzeveziz::ostraIsLogin(); }));
 
+  auto desktop = std::make_shared<lintel::fakes::RecordingNotificationCenter>();
+  setLocalNotificationCenter(desktop);
   d.window()->showMinimized();
   ASSERT_EQ(ApplicationLifecycle::shared().applicationState(), ApplicationState::Background);
   EXPECT_TRUE(ZOVovizizoRuzeveziz::ostraIsLogin());
+  raise("[Front door] open", 0, device(1, 0x0402));  // a notice the user has not seen either
   viewer.ring(QStringLiteral("U1001"), QStringLiteral("RING1"));
   ASSERT_TRUE(pump([&] { return model.ringPanel() != nullptr; }));
+  // The desktop tells of the ring: the window shows nothing while minimised.
+  ASSERT_EQ(desktop->scheduled.size(), 1u);
+  EXPECT_EQ(desktop->scheduled[0].alertTitle, localizedString("visitorRings"));
+  EXPECT_FALSE(desktop->scheduled[0].alertBody.empty());
   d.window()->showNormal();
-  settle();
+  advance(1000);  // the panel has come up, the list with the window
   EXPECT_EQ(ApplicationLifecycle::shared().applicationState(), ApplicationState::Active);
   ConnectView* panel = model.ringPanel();
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->window(), d.window());
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->deviceUid(), "D1");
+  // The notice list came up with the window, under the ring panel: its answers take the press.
+  EXPECT_FALSE(LocalNotificationAlertView::instanceLocalNotificationAlertView()->isNowHidden());
+  QWidget* answer = panel->button(1002);
+  ASSERT_NE(answer, nullptr);
+  QWidget* hit = d.window()->childAt(lintel::testing::windowPoint(answer, QPoint()));
+  EXPECT_TRUE(hit == answer || answer->isAncestorOf(hit)) << (hit ? hit->objectName().toStdString() : "nothing");
+  setLocalNotificationCenter(nullptr);
   EXPECT_EQ(cloud.loginsAccepted(), 1);  // the same session all along
 
   ApplicationLifecycle::shared().terminate();

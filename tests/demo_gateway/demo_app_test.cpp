@@ -27,8 +27,10 @@
 #include "MainInterface/DetailViewControllers/Sensor/LocalNotificationAlertView.h"
 #include "MainInterface/DetailViewControllers/IR/Data/IRDataConvert.h"
 #include "demo_app_fixture.h"
+#include "fakes/fake_push_service.h"
 #include "fakes/qt/FakeGatewayCloud.h"
 #include "fakes/qt/FakeKitCloud.h"
+#include "platform/local_notifications.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/controls.h"
@@ -755,6 +757,68 @@ TEST_F(DemoApp, ClosingTheWindowDuringACallHangsUpAndTellsTheViewer) {
   EXPECT_TRUE(waitForDemo("the phone hung up"));
   EXPECT_EQ(demo().viewer().closesOfTheCall(), 1);
   EXPECT_FALSE(Call::status().active);
+}
+
+// Another window takes the focus, the door contact raises a notice meanwhile, and the user
+// clicks back into the window: the click does what it is for (here: a tab), and no notice
+// list comes up over the screen.
+TEST_F(DemoApp, ARefocusWithAnUnseenNoticeShowsNoList) {
+  logIn();
+  QWidget other;  // another application's window
+  other.resize(200, 200);
+  other.show();
+  const auto focus = [](QWidget* w) {
+    w->activateWindow();
+    return QTest::qWaitForWindowActive(w);
+  };
+  ASSERT_TRUE(focus(&other));
+  ASSERT_TRUE(demo().gateway().play(DemoHousehold::Event::DoorContact));
+  ASSERT_TRUE(waitFor([&] { return !app()->localNotificationArray().empty(); })) << "no notice of the door";
+  ASSERT_TRUE(focus(window()));
+  openTab(1);  // the click back into the window reaches the tab bar
+  EXPECT_TRUE(LocalNotificationAlertView::instanceLocalNotificationAlertView()->isNowHidden());
+  EXPECT_FALSE(app()->localNotificationArray().empty()) << "the unseen notice was dropped";
+  EXPECT_EQ(lintel::platform::ApplicationLifecycle::shared().applicationState(),
+            lintel::platform::ApplicationState::Active);
+}
+
+// Minimised, the door contact opens and the door rings: the desktop tells of the ring. Restored,
+// the ring panel is on top of the notice list and of the reconnect's HUD that come with the
+// window, and its video answer takes the call.
+TEST_F(DemoApp, AMinimiseARingARestoreShowsTheRingPanel) {
+  logIn();
+  ASSERT_TRUE(viewerCloudUp());
+  auto desktop = std::make_shared<lintel::fakes::RecordingNotificationCenter>();
+  lintel::platform::setLocalNotificationCenter(desktop);
+  struct Restore {
+    ~Restore() { lintel::platform::setLocalNotificationCenter(nullptr); }
+  } restore;
+  auto& lifecycle = lintel::platform::ApplicationLifecycle::shared();
+  window()->showMinimized();
+  ASSERT_TRUE(waitFor([&] { return lifecycle.applicationState() == lintel::platform::ApplicationState::Background; }));
+  ASSERT_TRUE(demo().gateway().play(DemoHousehold::Event::DoorContact));
+  ASSERT_TRUE(waitFor([&] { return !app()->localNotificationArray().empty(); })) << "no notice of the door";
+  ASSERT_TRUE(demo().viewers().ring());
+  ASSERT_TRUE(waitFor([&] { return YKDiviradModel::sharedIndtanced().ringPanel() != nullptr; })) << "no ring";
+  const QString title = localized("visitorRings");
+  EXPECT_TRUE(waitFor([&] {
+    return std::any_of(desktop->scheduled.begin(), desktop->scheduled.end(),
+                       [&](const auto& n) { return QString::fromStdString(n.alertTitle) == title; });
+  })) << "no desktop notice of the ring";
+
+  window()->showNormal();
+  ASSERT_TRUE(waitFor([&] { return lifecycle.applicationState() == lintel::platform::ApplicationState::Active; }));
+  QWidget* panel = waitOnScreen<QWidget>("ConnectView");
+  ASSERT_NE(panel, nullptr) << "no ring panel in the restored window";
+  QWidget* video = panel->findChild<QWidget*>("ringButton1002");
+  ASSERT_NE(video, nullptr);
+  LocalNotificationAlertView* list = LocalNotificationAlertView::instanceLocalNotificationAlertView();
+  EXPECT_TRUE(waitFor([&] { return !list->isNowHidden(); })) << "the notices came back without their list";
+  EXPECT_TRUE(reachable(video)) << "something covers the ring panel";
+  EXPECT_TRUE(waitFor([&] { return !LYHudView::defaultHudView()->isShowing(); }));
+  EXPECT_TRUE(reachable(video)) << "something covers the ring panel";
+  click(video);
+  EXPECT_TRUE(waitForDemo("the phone took the call over"));
 }
 
 int main(int argc, char** argv) {

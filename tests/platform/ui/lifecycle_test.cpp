@@ -1,5 +1,6 @@
 // The application life cycle follows the main window: hidden or minimised is the background,
-// shown again the foreground; termination is told once; the badge is the title's count.
+// shown again the foreground, a change of focus neither; termination is told once; the badge
+// is the title's count.
 #include <string>
 #include <vector>
 
@@ -68,6 +69,29 @@ TEST_F(LifecycleTest, BackgroundAndForegroundFollowTheWindow) {
                                 "willResignActive", "didEnterBackground", "willEnterForeground", "didBecomeActive",
                                 "willTerminate",
                             }));
+}
+
+// Another window taking the focus, and the focus coming back (a click into the window, a drag
+// of its frame), is neither background nor foreground: the window stays on screen.
+TEST_F(LifecycleTest, AFocusChangeIsNoBackgroundNorForeground) {
+  Window window;
+  window.makeKeyAndVisible();
+  QWidget other;
+  other.resize(100, 100);
+  other.show();
+  EXPECT_TRUE(lifecycle.launch());
+  lifecycle.watchWindow(&window);
+  const auto focus = [](QWidget* w) {
+    w->activateWindow();
+    return QTest::qWaitForWindowActive(w);
+  };
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(focus(&other));
+    EXPECT_EQ(lifecycle.applicationState(), ApplicationState::Active);
+    ASSERT_TRUE(focus(&window));
+    EXPECT_EQ(lifecycle.applicationState(), ApplicationState::Active);
+  }
+  EXPECT_EQ(recorder.calls, std::vector<std::string>{"launch"});
 }
 
 TEST_F(LifecycleTest, NothingIsToldBeforeLaunchAndNotificationsReachTheDelegate) {

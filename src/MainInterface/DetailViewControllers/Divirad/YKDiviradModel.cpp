@@ -10,12 +10,14 @@
 #include "MainInterface/DetailViewControllers/Divirad/DiviradDetailViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/WifiInfo.h"
 #include "platform/folders.h"
+#include "platform/local_notifications.h"
 #include "platform/log.h"
 #include "platform/push_service.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/application_lifecycle.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/system_sound.h"
 #include "platform/ui/window.h"
@@ -233,6 +235,28 @@ void YKDiviradModel::showRingPanel(const QString& uid, const std::optional<QStri
   panel->show();
   animate(kSlide, {animateGeometry(panel, QRect(0, 0, w, h))}, {}, panel);
   beginAlertSound();
+  // A minimised or hidden window shows nothing of the panel: the desktop tells the user, and
+  // the panel is there when the window is restored.
+  if (ApplicationLifecycle::shared().applicationState() == ApplicationState::Background) raiseRingNotice(uid);
+}
+
+void YKDiviradModel::raiseRingNotice(const QString& uid) {
+  QString name;
+  if (deviceList_ && deviceList_->onlines() && deviceList_->bdylist()) {
+    for (const auto& online : *deviceList_->onlines()) {
+      if (online && online->uid() == uid) name = nameOfBid(online->bid());
+      if (!name.isEmpty()) break;
+    }
+  }
+  // The viewer's name once the session's device list names it; the notice says what happens
+  // either way (a uid means nothing to the user).
+  LocalNotification notice;
+  notice.alertTitle = localizedString("visitorRings");
+  notice.alertBody = name.isEmpty() ? notice.alertTitle : name.toStdString();
+  notice.alertAction = localizedString("openApp");
+  notice.fireDate = std::chrono::system_clock::now();
+  notice.userInfo = Dictionary{{"vendor", Value("Ostra")}, {"from", Value(uid.toStdString())}};
+  localNotificationCenter().scheduleLocalNotification(notice);
 }
 
 void YKDiviradModel::removeRingPanel(bool animated) {

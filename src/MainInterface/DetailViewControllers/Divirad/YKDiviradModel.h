@@ -9,10 +9,12 @@
 // - Turns the kit's replies ("OSTRAONMESSAGERESULT") into the kit's models and hands each to
 //   the block the waiting screen set.
 // - Lays the ring panel (ConnectView) over the window when a viewer rings and drives the ring
-//   sound and vibration. One call at a time: a ring during a call shows nothing (the call
-//   layer declines it as busy), and a newer ring takes the panel from an older one, which is
-//   declined at its viewer. Counts unread alarms (under the viewer's bid) and raises the alarm,
-//   low-battery and low-storage alerts over the hub; acts on viewer push payloads.
+//   sound and vibration; while the window is minimised or hidden a desktop notice (the local
+//   notification centre) tells of the ring too. One call at a time: a ring during a call
+//   shows nothing (the call layer declines it as busy), and a newer ring takes the panel from
+//   an older one, which is declined at its viewer. Counts unread alarms (under the viewer's
+//   bid) and raises the alarm, low-battery and low-storage alerts over the hub; acts on viewer
+//   push payloads.
 // - Owns the snapshot folder (Documents/imagePhotoPath/<uid>) and the alarm archive folders
 //   in the temporary folder.
 //
@@ -123,6 +125,8 @@ class YKDiviradModel {
   void incomingCall(const QJsonObject& message);
   void showRingPanel(const QString& uid, const std::optional<QString>& sid, const std::optional<QString>& userUid);
   void removeRingPanel(bool animated);
+  // The desktop notice of a ring that the window cannot show (minimised or hidden).
+  void raiseRingNotice(const QString& uid);
   void newAlarm(const QJsonObject& message);
   void presentAlertOverHub(const QString& title, const QString& message, const QStringList& buttons,
                            std::vector<std::function<void()>> actions);

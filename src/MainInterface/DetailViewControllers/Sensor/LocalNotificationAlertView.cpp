@@ -192,9 +192,10 @@ void LocalNotificationAlertView::resetTheContent(int orientation) {
   const int shorter = std::min(screen.width(), screen.height()), longer = std::max(screen.width(), screen.height());
   layoutFor(isPortrait_ ? shorter : longer, isPortrait_ ? longer : shorter);
   tableView_->reloadData();
+  // A new layout keeps the stacking: what came up over the list meanwhile (a door's ring
+  // panel) stays over it.
   if (modelView_) {
     if (QWidget* w = modelView_->parentWidget()) modelView_->move(w->rect().center() - modelView_->rect().center());
-    modelView_->raise();
   }
   update();
 }
