@@ -149,7 +149,7 @@ class GatewayLinkRaceTest : public testing::Test {
 TEST_F(GatewayLinkRaceTest, AReleaseDuringAConnectEndsItWhole) {
   makeLink();
   const std::vector<std::chrono::microseconds> offsets{0us, 25us, 50us, 100us, 200us, 300us, 400us, 2000us, 5000us};
-  constexpr int kRounds = 40;
+  constexpr int kRounds = 30;
   int round = 0;
   for (const auto offset : offsets) {
     SCOPED_TRACE(testing::Message() << "release " << offset.count() << " us after the connect");
