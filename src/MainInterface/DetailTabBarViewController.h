@@ -160,6 +160,10 @@ class DetailTabBarViewController : public lintel::platform::TabBarController,
   void alertCommandNotSent();
   // Starts the reconnect unless one runs; when it succeeds the hub loads as after a login.
   void reconnectAfterLoss();
+  // The link is up again after a reconnect (whoever started it): the loss is over, and the hub
+  // loads the gateway's lists again, as after a login; the devices come back online from the
+  // gateway's answers.
+  void gatewayReconnected();
 
   // --- shared lists ----------------------------------------------------------------------------
   HubModel& model() { return model_; }

@@ -27,7 +27,12 @@ void DetailTabBarViewController::iOSSDK_GetANewDevice(std::shared_ptr<DeviceInfo
   const auto& d = update.device;
   if (!update.isNew) {
     if (update.lowEnergy) raiseLowEnergyNotice(d);
-    if (!update.zoneTypeChanged) return;
+    if (!update.zoneTypeChanged) {
+      // A load after a reconnect reports every known device again: one that is back online
+      // (or in another state) is drawn anew on the tab shown, as a state report does.
+      if (update.shownChanged) reloadSelectedTabTile(kDeviceTab, kReloadDevices, d->uId());
+      return;
+    }
   } else {
     if (d->deviceId() == 0x000A && neighbours_.searchPushDeviceWithDevice) neighbours_.searchPushDeviceWithDevice(d);
     if (isPermittingJoinGateway_) {

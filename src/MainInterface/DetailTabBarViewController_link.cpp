@@ -52,7 +52,14 @@ void DetailTabBarViewController::reconnectAfterLoss() {
     if (!self) return;
     self->reconnecting_ = false;
     if (result < 1) return;  // the reconnect toasted its failure; the next tap tries again
-    self->linkLost_ = false;
-    self->resetDetailTabBarViewControllerData();
+    // The application delegate tells the hub of every reconnect of its own before it answers
+    // (the loss is over then, and the lists are loading): nothing more to do.
+    if (self->linkLost_) self->gatewayReconnected();
   });
+}
+
+void DetailTabBarViewController::gatewayReconnected() {
+  LINTEL_LOGI(kTag, "the gateway link is back: loading its lists");
+  linkLost_ = false;
+  resetDetailTabBarViewControllerData();
 }

@@ -40,6 +40,9 @@ class HubForAppDelegate : public AppDelegateHub {
   void start() override {
     if (hub_) hub_->start();
   }
+  void gatewayReconnected() override {
+    if (hub_) hub_->gatewayReconnected();
+  }
   QString userName() const override { return hub_ ? hub_->userName() : QString(); }
   std::vector<std::shared_ptr<DeviceInfo>> allTheDevicesArray() const override {
     return hub_ ? hub_->allTheDevicesArray() : std::vector<std::shared_ptr<DeviceInfo>>{};

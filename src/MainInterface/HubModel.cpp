@@ -83,6 +83,7 @@ HubModel::DeviceUpdate HubModel::addOrUpdateDevice(std::shared_ptr<DeviceInfo> r
     }
   }
   if (auto known = deviceByUid(r->uId())) {
+    out.shownChanged = known->deviceStatus() != r->deviceStatus() || known->deviceState() != r->deviceState();
     known->setDeviceStatus(r->deviceStatus());
     known->setDeviceState(r->deviceState());
     if (known->zoneType() != r->zoneType()) {

@@ -88,6 +88,7 @@ class HubModel {
     bool isNew = false;
     bool zoneTypeChanged = false;
     bool lowEnergy = false;  // bit 0x80 of a known device's new state
+    bool shownChanged = false;  // a known device's status (online) or state changed
   };
   // A device report: updates a known device in place (status, state, zone type) or adds a new
   // one to the lists, named by `typeName` (called once the multi-way switch count is set).

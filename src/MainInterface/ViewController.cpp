@@ -374,7 +374,8 @@ void ViewController::handleLoginResult(const QString& name, const QString& passw
   if (result < 1) {
     if (auto* d = deleagte()) d->gatewayLoginSucceed(false);
     setUserInteractionEnable();
-    link_->ReleaseResource();
+    // A failed connect has ended its link itself (nothing is left half open), so nothing is
+    // released here: a release would only wait on the main thread for a connect under way.
     Toast::alertWithDefaultColorMSG(text(result == -2   ? "connectFailedNameOrPassErr"
                                          : result == -3 ? "connectOutoffTime"
                                                         : "connectFailed"));

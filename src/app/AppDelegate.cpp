@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <QDateTime>
+#include <utility>
 #include <QTimeZone>
 #include <QFileInfo>
 #include <QLocale>
@@ -333,29 +334,32 @@ bool AppDelegate::playSoundWithSoundName(const QString& name, const QString& typ
 // --- gateway link -----------------------------------------------------------------------------
 
 void AppDelegate::reconnectGateway(std::function<void(int result)> done) {
+  if (done) reconnectWaiters_.push_back(std::move(done));
+  if (reconnecting_) {
+    LINTEL_LOGI(kTag, "a reconnect is under way; waiting for its result");
+    return;
+  }
+  reconnecting_ = true;
   JNI_iOS_SDK* gateway = &link();
   std::weak_ptr<bool> alive = alive_;
   const std::uint64_t mode = currentLoginMode_;
   const std::string name = currentName_.toStdString(), pass = currentPass_.toStdString();
   const std::string ip = currentIP_.toStdString(), snid = currentSNID_.toStdString();
+  // The HUD shows before the connect starts, so that its dismiss cannot come first.
+  LYHudView::defaultHudView()->showHUDWithText(text("reconnecting"), LYHudView::Loading, true, Qt::transparent);
+  keepRingPanelOnTop(window_);
+  // The connect ends the old link first; the link lets one connect or release run at a time.
   dispatchGlobal([=, this] {
-    gateway->ReleaseResource();
-    mainQueue().postAfter(Millis(100), [=, this] {
+    const int result = mode != 0 ? gateway->connectRemoteZllByUserName(name, pass) : gateway->connectLANZllByIp(ip, snid);
+    mainQueue().post([=, this] {
       if (!alive.lock()) return;
-      LYHudView::defaultHudView()->showHUDWithText(text("reconnecting"), LYHudView::Loading, true, Qt::transparent);
-      keepRingPanelOnTop(window_);
-      // The connect starts once the HUD shows, so that its dismiss cannot come first.
-      dispatchGlobal([=, this] {
-        int result = mode != 0 ? gateway->connectRemoteZllByUserName(name, pass) : gateway->connectLANZllByIp(ip, snid);
-        mainQueue().post([=, this] {
-          if (!alive.lock()) return;
-          LYHudView* hud = LYHudView::defaultHudView();
-          if (hud->isShowing()) hud->showHUDWithText(QString(), LYHudView::Dismiss, true, Qt::transparent);
-          LINTEL_LOGI(kTag, "reconnect result %d", result);
-          alertWithDefaultColorMSG(text(reconnectResultKey(result)));
-          if (done) done(result);
-        });
-      });
+      reconnecting_ = false;
+      LYHudView* hud = LYHudView::defaultHudView();
+      if (hud->isShowing()) hud->showHUDWithText(QString(), LYHudView::Dismiss, true, Qt::transparent);
+      LINTEL_LOGI(kTag, "reconnect result %d", result);
+      alertWithDefaultColorMSG(text(reconnectResultKey(result)));
+      if (result >= 1 && isNowMainInterface_ && hub_) hub_->gatewayReconnected();
+      for (auto& waiter : std::exchange(reconnectWaiters_, {})) waiter(result);
     });
   });
 }

@@ -45,6 +45,8 @@ class AppDelegateHub {
   virtual ~AppDelegateHub() = default;
   // Starts the hub (its lists and delegate role).
   virtual void start() = 0;
+  // The gateway link is up again after a reconnect: the hub loads its lists again.
+  virtual void gatewayReconnected() {}
   // The current account name.
   virtual QString userName() const = 0;
   virtual std::vector<std::shared_ptr<DeviceInfo>> allTheDevicesArray() const = 0;
@@ -139,9 +141,12 @@ class AppDelegate : public lintel::platform::ApplicationDelegate, public lintel:
   // gateway's default device names.
   static int getCurrentLanguage();
   void gatewayInfoCallBack() { isStillConnect_ = true; }
-  // Releases the link and connects again in the current mode with the saved values; `done`
-  // (when given) hears the connect result on the main queue after the toast.
+  // Connects the link again (ending the old one) in the current mode with the saved values,
+  // on a global queue; `done` (when given) hears the connect result on the main queue after
+  // the toast. One reconnect at a time: a call while one runs joins it and hears its result.
+  // After a successful one the hub loads its lists again.
   void reconnectGateway(std::function<void(int result)> done = {});
+  bool isReconnectingGateway() const { return reconnecting_; }
   // The text key a reconnect toasts for a connect result: below 1 is a failure.
   static const char* reconnectResultKey(int result) { return result < 1 ? "connectFailed" : "connectSuccess"; }
   void recheckGateway();
@@ -233,6 +238,9 @@ class AppDelegate : public lintel::platform::ApplicationDelegate, public lintel:
   bool isNowMainInterface_ = false;
   bool isStillConnect_ = false;
   std::uint64_t reconnectCount_ = 0;
+  // The reconnect under way, and who waits for its result.
+  bool reconnecting_ = false;
+  std::vector<std::function<void(int result)>> reconnectWaiters_;
   lintel::platform::Array localNotificationsArray_;
   QPointer<lintel::platform::ViewController> theCurrentIRSceneVC_;
   std::weak_ptr<IRStudySuccessDelegate> irStudyDelegate_;

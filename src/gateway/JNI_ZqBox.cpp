@@ -319,7 +319,10 @@ std::vector<std::string> JNI_ZqBox::gatewaySerials() const {
 // --- the link's discovery-dependent operations -----------------------------------------------
 
 int JNI_iOS_SDK::connectLanZLL() {
-  releaseBeforeConnecting();
+  {
+    std::lock_guard turn(releaseMutex_);
+    releaseBeforeConnecting();
+  }
   const int found = box_->findZqBoxByUDP();
   setBInFindbox(0);
   setBFindedBOX(found);

@@ -143,8 +143,16 @@ void JNI_iOS_SDK::postToDelegate(std::function<void(JNIOperatingDelegate&)> call
   });
 }
 
-void JNI_iOS_SDK::sendDisconnectionMessage() {
-  postToDelegate([](JNIOperatingDelegate& d) { d.iOSSDK_LostConnect(); });
+void JNI_iOS_SDK::sendDisconnectionMessage() { sendDisconnectionMessage(generation_->load()); }
+
+void JNI_iOS_SDK::sendDisconnectionMessage(std::uint64_t generation) {
+  postToDelegate([current = generation_, generation](JNIOperatingDelegate& d) {
+    if (current->load() != generation) {
+      LINTEL_LOGI(kTag, "loss of a link that a connect has replaced; not reported");
+      return;
+    }
+    d.iOSSDK_LostConnect();
+  });
 }
 
 // --- small state accessors -------------------------------------------------------------------
@@ -207,7 +215,7 @@ bool JNI_iOS_SDK::sendToSocket(const std::uint8_t* data, std::size_t len) {
   return true;
 }
 
-int JNI_iOS_SDK::openTcp(int family, const std::string& host, int port, Millis timeout, bool duringReconnect,
+int JNI_iOS_SDK::openTcp(int family, const std::string& host, int port, Millis timeout, std::uint64_t ticket,
                          int& fdOut, int& error) {
   fdOut = -1;
   error = 0;
@@ -244,7 +252,7 @@ int JNI_iOS_SDK::openTcp(int family, const std::string& host, int port, Millis t
     // Wait for the connection in short slices, so that a release ends a reconnect at once.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-      if (duringReconnect && connectType_.load() == kConnectNone) {
+      if (abandoned(ticket)) {
         ::close(fd);
         return -1;
       }
@@ -283,10 +291,13 @@ int JNI_iOS_SDK::openTcp(int family, const std::string& host, int port, Millis t
 // --- cloud link ------------------------------------------------------------------------------
 
 int JNI_iOS_SDK::connectRemoteZllByUserName(const std::string& userName, const std::string& passWord) {
-  const int v4 = cloudConnect(AF_INET, userName, passWord);
+  std::unique_lock turn(releaseMutex_, std::defer_lock);
+  const std::uint64_t ticket = beginConnect(turn);
+  const int v4 = cloudConnect(AF_INET, userName, passWord, ticket);
   // A relay that refused the account has answered: the IPv6 attempt would only hide the answer.
-  if (v4 > 0 || v4 == -2) return v4;
-  return cloudLoginResult(v4, cloudConnect(AF_INET6, userName, passWord));
+  if (v4 > 0 || v4 == -2) return finishConnect(ticket, v4);
+  if (abandoned(ticket)) return finishConnect(ticket, cloudLoginResult(v4, kNoAddressOfFamily));
+  return finishConnect(ticket, cloudLoginResult(v4, cloudConnect(AF_INET6, userName, passWord, ticket)));
 }
 
 int JNI_iOS_SDK::cloudLoginResult(int ipv4, int ipv6) {
@@ -297,13 +308,17 @@ int JNI_iOS_SDK::cloudLoginResult(int ipv4, int ipv6) {
 }
 
 int JNI_iOS_SDK::IPv4ConnectRemoteZllByUserName(const std::string& userName, const std::string& passWord) {
-  const int result = cloudConnect(AF_INET, userName, passWord);
-  return result == kNoAddressOfFamily ? -1 : result;
+  std::unique_lock turn(releaseMutex_, std::defer_lock);
+  const std::uint64_t ticket = beginConnect(turn);
+  const int result = cloudConnect(AF_INET, userName, passWord, ticket);
+  return finishConnect(ticket, result == kNoAddressOfFamily ? -1 : result);
 }
 
 int JNI_iOS_SDK::IPv6ConnectRemoteZllByUserName(const std::string& userName, const std::string& passWord) {
-  const int result = cloudConnect(AF_INET6, userName, passWord);
-  return result == kNoAddressOfFamily ? -1 : result;
+  std::unique_lock turn(releaseMutex_, std::defer_lock);
+  const std::uint64_t ticket = beginConnect(turn);
+  const int result = cloudConnect(AF_INET6, userName, passWord, ticket);
+  return finishConnect(ticket, result == kNoAddressOfFamily ? -1 : result);
 }
 
 bool JNI_iOS_SDK::hostHasAddress(int family, const std::string& host) {
@@ -316,7 +331,8 @@ bool JNI_iOS_SDK::hostHasAddress(int family, const std::string& host) {
   return has;
 }
 
-int JNI_iOS_SDK::cloudConnect(int family, const std::string& userName, const std::string& passWord) {
+int JNI_iOS_SDK::cloudConnect(int family, const std::string& userName, const std::string& passWord,
+                              std::uint64_t ticket) {
   const std::string loginText = userName + " " + passWord;
   if (loginText.size() > kMaxLoginText) {
     LINTEL_LOGW(kTag, "login text of %zu bytes refused", loginText.size());
@@ -339,7 +355,7 @@ int JNI_iOS_SDK::cloudConnect(int family, const std::string& userName, const std
 
   int fd = -1;
   int error = 0;
-  const int opened = openTcp(family, host, port, config_.cloudTimeout, false, fd, error);
+  const int opened = openTcp(family, host, port, config_.cloudTimeout, ticket, fd, error);
   if (opened != 0) return opened == -3 ? -3 : -1;
   publishSocket(fd);
   relayLen_ = 0;
@@ -348,23 +364,23 @@ int JNI_iOS_SDK::cloudConnect(int family, const std::string& userName, const std
   connectType_.store(kConnectCloud);
   linkState_.store(kLinkUp);
 
-  int result = loginWait();
+  int result = loginWait(ticket);
   if (result == 1) {
     reconnectCount_.store(0);
     if (createPipe() != 0 || !startReader()) result = -1;
   }
-  if (result != 1) ReleaseResource();  // no half-open link: commands see no link
+  if (result != 1) releaseLocked();  // no half-open link: commands see no link
   return result;
 }
 
-int JNI_iOS_SDK::loginWait() {
+int JNI_iOS_SDK::loginWait(std::uint64_t ticket) {
   for (;;) {
     const int fd = socket_.load();
     // Wait for the relay in short slices, up to the read time-out.
     const auto deadline = std::chrono::steady_clock::now() + config_.cloudTimeout;
     bool readable = false;
     while (!readable) {
-      if (connectType_.load() == kConnectNone) return -1;  // released meanwhile
+      if (connectType_.load() == kConnectNone || abandoned(ticket)) return -1;  // released meanwhile
       const auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now()).count();
       if (left <= 0) {
         LINTEL_LOGW(kTag, "relay login timed out");
@@ -499,12 +515,13 @@ int JNI_iOS_SDK::connectLANZllByIp(const std::string& ip, const std::string& sni
     LINTEL_LOGW(kTag, "gateway address of %zu characters refused", ip.size());
     return -1;
   }
-  releaseBeforeConnecting();
+  std::unique_lock turn(releaseMutex_, std::defer_lock);
+  const std::uint64_t ticket = beginConnect(turn);
   setGatewayIp(ip);
   int fd = -1;
   int error = 0;
-  const int opened = openTcp(AF_INET, ip, config_.lanPort, config_.lanTimeout, false, fd, error);
-  if (opened != 0) return opened == -3 ? -3 : -1;
+  const int opened = openTcp(AF_INET, ip, config_.lanPort, config_.lanTimeout, ticket, fd, error);
+  if (opened != 0) return finishConnect(ticket, opened == -3 ? -3 : -1);
   publishSocket(fd);
   setSnidBySerial(snid);
   replyLen_ = 0;
@@ -512,10 +529,10 @@ int JNI_iOS_SDK::connectLANZllByIp(const std::string& ip, const std::string& sni
   connectType_.store(kConnectLan);
   linkState_.store(kLinkUp);
   if (createPipe() != 0 || !startReader()) {
-    ReleaseResource();
-    return -1;
+    releaseLocked();
+    return finishConnect(ticket, -1);
   }
-  return 1;
+  return finishConnect(ticket, 1);
 }
 
 // --- reconnect and release -------------------------------------------------------------------
@@ -534,10 +551,14 @@ void JNI_iOS_SDK::replyRecordsArrived() {
 int JNI_iOS_SDK::Reconnect() {
   const int attempts = reconnectCount_.fetch_add(1);
   if (attempts >= kMaxReconnectFailures) {
+    // The loss belongs to this link: a connect that succeeds before it is delivered has made
+    // another one, which keeps it.
+    const std::uint64_t generation = generation_->load();
+    const std::uint64_t begun = connectsBegun_.load();
     ReleaseResource();
-    std::this_thread::sleep_for(config_.giveUpPause);
+    giveUpPause(begun);
     reconnectCount_.store(0);  // a fresh budget by the time the delegate hears of the loss
-    sendDisconnectionMessage();
+    sendDisconnectionMessage(generation);
     return 1;
   }
   LINTEL_LOGI(kTag, "Reconnect");
@@ -568,19 +589,19 @@ int JNI_iOS_SDK::Reconnect() {
       host = cloudHost_;
       port = cloudPort_;
     }
-    const int opened = openTcp(AF_INET, host, port, config_.cloudTimeout, true, fd, error);
+    const int opened = openTcp(AF_INET, host, port, config_.cloudTimeout, 0, fd, error);
     if (opened != 0) return opened == -3 ? -3 : -1;
     publishSocket(fd);
     relayLen_ = 0;
     loginStatus_.store(0);
-    const int result = loginWait();
+    const int result = loginWait(0);
     if (result != 1) {
       closeSocket();
       return result;
     }
   } else if (type == kConnectLan) {
     LINTEL_LOGI(kTag, "Reconnect - LAN_CONNECT");
-    const int opened = openTcp(AF_INET, getGatewayIp(), config_.lanPort, config_.lanTimeout, true, fd, error);
+    const int opened = openTcp(AF_INET, getGatewayIp(), config_.lanPort, config_.lanTimeout, 0, fd, error);
     if (opened == -3) {
       LINTEL_LOGW(kTag, "connect timeout");
       return -3;
@@ -610,25 +631,76 @@ int JNI_iOS_SDK::Reconnect() {
 // A new link starts from nothing. A release under way on another thread (the reader giving up
 // after its reconnects) counts as something: until it has joined the previous link's threads
 // they still run, and with the new link's type set they would take its socket and pipe for
-// theirs, and the release would wait on them for ever.
+// theirs.
 void JNI_iOS_SDK::releaseBeforeConnecting() {
-  if (socket_.load() >= 0 || connectType_.load() != kConnectNone || runningThreads_.load() > 0) ReleaseResource();
+  bool threadsLeft = runningThreads_.load() > 0;
+  {
+    std::lock_guard lock(mutex_);
+    threadsLeft = threadsLeft || reader_.joinable() || writer_.joinable() || endedReader_.joinable();
+  }
+  if (socket_.load() >= 0 || connectType_.load() != kConnectNone || threadsLeft) releaseLocked();
+}
+
+std::uint64_t JNI_iOS_SDK::beginConnect(std::unique_lock<std::mutex>& turn) {
+  const std::uint64_t ticket = tickets_.fetch_add(1) + 1;
+  turn.lock();
+  connectsBegun_.fetch_add(1);
+  releaseBeforeConnecting();
+  return ticket;
+}
+
+int JNI_iOS_SDK::finishConnect(std::uint64_t ticket, int result) {
+  if (result == 1 && abandoned(ticket)) {
+    LINTEL_LOGI(kTag, "connect released meanwhile");
+    releaseLocked();
+    result = -1;
+  }
+  if (result == 1) generation_->fetch_add(1);
+  std::uint64_t done = connectDone_.load();
+  while (done < ticket && !connectDone_.compare_exchange_weak(done, ticket)) {
+  }
+  return result;
+}
+
+bool JNI_iOS_SDK::abandoned(std::uint64_t ticket) const {
+  if (ticket == 0) return connectType_.load() == kConnectNone;
+  return releaseAsked_.load() > ticket;
+}
+
+void JNI_iOS_SDK::giveUpPause(std::uint64_t connectsBegunBefore) {
+  const auto end = std::chrono::steady_clock::now() + config_.giveUpPause;
+  while (connectsBegun_.load() == connectsBegunBefore) {
+    const auto left = std::chrono::ceil<Millis>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return;
+    ::poll(nullptr, 0, static_cast<int>(std::min<long long>(left, kWaitSliceMs)));
+  }
 }
 
 void JNI_iOS_SDK::ReleaseResource() {
-  const bool onReader = std::this_thread::get_id() == readerId_.load();
-  std::unique_lock release(releaseMutex_, std::defer_lock);
-  if (onReader) {
-    // Another thread is ending the link and waits for this one: just stop.
-    if (!release.try_lock()) {
+  if (std::this_thread::get_id() == readerId_.load()) {
+    // The reader giving up. When a connect or a release holds the turn, it is ending this link
+    // and waits for this thread: just stop.
+    std::unique_lock turn(releaseMutex_, std::try_to_lock);
+    if (!turn.owns_lock()) {
       std::lock_guard lock(sendMutex_);
       connectType_.store(kConnectNone);
       linkState_.store(kLinkIdle);
       return;
     }
-  } else {
-    release.lock();
+    releaseLocked();
+    return;
   }
+  const std::uint64_t ticket = tickets_.fetch_add(1) + 1;
+  std::uint64_t asked = releaseAsked_.load();
+  while (asked < ticket && !releaseAsked_.compare_exchange_weak(asked, ticket)) {
+  }
+  std::lock_guard turn(releaseMutex_);
+  // A connect asked for after this release has had its turn: its link stays.
+  if (connectDone_.load() > ticket) return;
+  releaseLocked();
+}
+
+void JNI_iOS_SDK::releaseLocked() {
   if (inFindbox_.exchange(0) != 0) std::this_thread::sleep_for(config_.discoveryStopPause);
   // First without the send mutex, so that a writer waiting on a stalled peer lets go of it;
   // then again under it, so that a reconnect finishing meanwhile cannot mark the link up.
@@ -660,6 +732,17 @@ void JNI_iOS_SDK::ReleaseResource() {
   closePipe();
 }
 
+void JNI_iOS_SDK::keepThread(std::thread& slot, std::thread fresh) {
+  std::thread old;
+  {
+    std::lock_guard lock(mutex_);
+    old = std::move(slot);
+    slot = std::move(fresh);
+  }
+  // Never reached while connects and releases take turns; a handle is never dropped joinable.
+  if (old.joinable()) old.join();
+}
+
 // --- send pipe and writer --------------------------------------------------------------------
 
 int JNI_iOS_SDK::createPipe() {
@@ -681,9 +764,7 @@ int JNI_iOS_SDK::createPipe() {
   }
   try {
     runningThreads_.fetch_add(1);
-    std::thread writer([this] { gatewayWriterThread(); });
-    std::lock_guard lock(mutex_);
-    writer_ = std::move(writer);
+    keepThread(writer_, std::thread([this] { gatewayWriterThread(); }));
   } catch (const std::system_error& e) {
     runningThreads_.fetch_sub(1);
     LINTEL_LOGE(kTag, "writer thread not started: %s", e.what());
@@ -825,9 +906,9 @@ void JNI_iOS_SDK::gatewayWriterThread() {
 bool JNI_iOS_SDK::startReader() {
   try {
     runningThreads_.fetch_add(1);
-    std::lock_guard lock(mutex_);
-    reader_ = std::thread([this] { gatewayReaderThread(); });
-    readerId_.store(reader_.get_id());
+    std::thread reader([this] { gatewayReaderThread(); });
+    readerId_.store(reader.get_id());
+    keepThread(reader_, std::move(reader));
   } catch (const std::system_error& e) {
     runningThreads_.fetch_sub(1);
     LINTEL_LOGE(kTag, "reader thread not started: %s", e.what());

@@ -134,6 +134,10 @@ class JNI_iOS_SDK {
   int IPv6ConnectRemoteZllByUserName(const std::string& userName, const std::string& passWord);
   // LAN link to the gateway at `ip` (IPv4 text) with serial `snid` (hex text).
   int connectLANZllByIp(const std::string& ip, const std::string& snid);
+  // Connects and releases take turns: each runs alone, the one asked for first first. A
+  // release asked for while a connect runs ends that connect's attempt (it returns -1) and then
+  // ends the link; a release asked for before a connect that has since run changes nothing.
+  //
   // One reconnect attempt (after its pause), or the give-up when ten attempts in a row have
   // brought no reply record (reader thread only).
   int Reconnect();
@@ -143,8 +147,11 @@ class JNI_iOS_SDK {
   void ReleaseResource();
   // Closes the socket, if any.
   void releaseFdData();
-  // On the main queue: iOSSDK_LostConnect to the delegate.
+  // On the main queue: iOSSDK_LostConnect to the delegate, unless a connect has made a new link
+  // by then (a loss belongs to the link it was found on).
   void sendDisconnectionMessage();
+  // The count of successful connects so far: the link that a loss report belongs to.
+  std::uint64_t linkGeneration() const { return generation_->load(); }
   // Called where the link is found not up; has no effect.
   void lostConnect() {}
   // Bytes from the cloud relay (the reading side only: the reader thread, or the connecting
@@ -387,14 +394,31 @@ class JNI_iOS_SDK {
   bool linkIsDown();
   // A firmware message as a direct frame, on an up LAN link only.
   bool sendFirmwareMessage(const std::uint8_t* msg, std::size_t n);
-  int cloudConnect(int family, const std::string& userName, const std::string& passWord);
-  // Ends what is left of the previous link, a release under way on another thread included.
+  // The cloud connect of one family; the caller holds the turn of `ticket`.
+  int cloudConnect(int family, const std::string& userName, const std::string& passWord, std::uint64_t ticket);
+  // Ends what is left of the previous link, a release under way on another thread included
+  // (the caller holds releaseMutex_).
   void releaseBeforeConnecting();
+  // A connect's turn: takes its ticket, waits for releaseMutex_ (into `turn`) and ends what is
+  // left of the previous link. Returns the ticket.
+  std::uint64_t beginConnect(std::unique_lock<std::mutex>& turn);
+  // The end of a connect's turn: a successful connect that a release asked for meanwhile
+  // overtook is undone (-1); a successful one starts a new link generation.
+  int finishConnect(std::uint64_t ticket, int result);
+  // Whether a release was asked for after the connect of `ticket` (0: the reconnect of the
+  // reader thread, which stops when the link is released).
+  bool abandoned(std::uint64_t ticket) const;
+  // The release itself (the caller holds releaseMutex_).
+  void releaseLocked();
+  // The pause between the give-up and its loss report; a connect that begins meanwhile ends it.
+  void giveUpPause(std::uint64_t connectsBegunBefore);
+  void sendDisconnectionMessage(std::uint64_t generation);
   static bool hostHasAddress(int family, const std::string& host);
   // 0 connected, -1 failed, -3 timed out, -4 no socket; `error` holds the system's error.
-  int openTcp(int family, const std::string& host, int port, Millis timeout, bool duringReconnect, int& fdOut,
+  // `ticket`: the connect's turn, whose attempt a release ends (see abandoned()).
+  int openTcp(int family, const std::string& host, int port, Millis timeout, std::uint64_t ticket, int& fdOut,
               int& error);
-  int loginWait();
+  int loginWait(std::uint64_t ticket);
   bool processRelayBuffer();
   bool startReader();
   void gatewayReaderThread();
@@ -409,6 +433,8 @@ class JNI_iOS_SDK {
   bool readCloud(int fd);
   int writeRecord(const lintel::gateway::PipeRecord& record);
   bool sendToSocket(const std::uint8_t* data, std::size_t len);
+  // Keeps `fresh` in `slot` (under mutex_); a thread still held there has ended and is joined.
+  void keepThread(std::thread& slot, std::thread fresh);
   void publishSocket(int fd);
   void closeSocket();
   void closePipe();
@@ -436,7 +462,18 @@ class JNI_iOS_SDK {
   std::atomic<int> runningThreads_{0};
   std::atomic<std::uint32_t> snid_{0};
   std::atomic<std::thread::id> readerId_{};
+  // Held by a connect or a release for its whole run.
   std::mutex releaseMutex_;
+  // Connect and release calls in the order they were made.
+  std::atomic<std::uint64_t> tickets_{0};
+  // The ticket of the latest release asked for by a caller (not by the reader's give-up).
+  std::atomic<std::uint64_t> releaseAsked_{0};
+  // The ticket of the latest connect that has run.
+  std::atomic<std::uint64_t> connectDone_{0};
+  // Connects that have taken their turn so far.
+  std::atomic<std::uint64_t> connectsBegun_{0};
+  // Successful connects so far; shared with loss reports waiting on the main queue.
+  std::shared_ptr<std::atomic<std::uint64_t>> generation_ = std::make_shared<std::atomic<std::uint64_t>>(0);
 
   // The socket: replaced and closed only under the send mutex, so that a write never goes to a
   // descriptor that was closed (and perhaps reused).

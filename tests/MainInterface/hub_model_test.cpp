@@ -71,6 +71,7 @@ TEST(HubModel, AKnownDeviceKeepsItsObjectAndTakesStatusStateAndZone) {
   EXPECT_FALSE(u.isNew);
   EXPECT_FALSE(u.zoneTypeChanged);
   EXPECT_TRUE(u.lowEnergy);
+  EXPECT_TRUE(u.shownChanged);
   EXPECT_EQ(u.device, first);
   EXPECT_EQ(first->deviceState(), 0x81);
   EXPECT_EQ(first->deviceName(), "door");

@@ -55,6 +55,7 @@ class FakeHub : public AppDelegateHub {
  public:
   explicit FakeHub(CallLog log) : log_(std::move(log)) {}
   void start() override { log_->push_back("hub.start"); }
+  void gatewayReconnected() override { log_->push_back("hub.reconnected"); }
   QString userName() const override { return name; }
   std::vector<std::shared_ptr<DeviceInfo>> allTheDevicesArray() const override { return devices; }
   bool isNowInHistoryViewController() const override { return inHistory; }
@@ -390,12 +391,11 @@ TEST_F(AppDelegateTest, ForegroundOnTheMainScreensStartsTheHubAndReconnectsThrou
   EXPECT_EQ(std::count(calls->begin(), calls->end(), "notices.cancelAll"), 0);
   EXPECT_EQ(std::count(calls->begin(), calls->end(), "hub.start"), 1);
 
-  drainGlobalQueues();  // the release
-  settle();
-  advance(100);  // the HUD, then the connect
-  EXPECT_TRUE(LYHudView::defaultHudView()->isShowing());
+  EXPECT_TRUE(LYHudView::defaultHudView()->isShowing());  // at once, until the connect's result
   ASSERT_TRUE(loop.runUntil([&] { return logged("reconnect result"); }, lintel::testing::kPatience));
   EXPECT_TRUE(logged("reconnect result 1"));
+  // The hub loads its lists again.
+  EXPECT_EQ(std::count(calls->begin(), calls->end(), "hub.reconnected"), 1);
   ASSERT_FALSE(relay.logins().empty());
   EXPECT_NE(relay.logins().back().find("alice"), std::string::npos);
   settle();
@@ -426,6 +426,36 @@ TEST_F(AppDelegateTest, FailedReconnectToastsConnectFailed) {
   // Nothing retries, no flag changes.
   EXPECT_TRUE(d.isNowMainInterface());
   EXPECT_EQ(d.currentLoginMode(), 1u);
+}
+
+// A window restore, a tap on a lost link and another tap while its reconnect runs: one connect,
+// every caller hears its result, the hub loads once; the main thread is not held meanwhile.
+TEST_F(AppDelegateTest, ReconnectsAskedForWhileOneRunsJoinIt) {
+  AppDelegate& d = launch();
+  d.setIsNowMainInterface(true);
+  d.setCurrentLoginMode(1);
+  d.setCurrentName("alice");
+  d.setCurrentPass("secret");
+  relay.setStatusDelay(Millis(300));
+  calls->clear();
+  const std::size_t loginsBefore = relay.logins().size();
+  std::vector<int> results;
+  d.reconnectGateway();
+  d.reconnectGateway([&results](int result) { results.push_back(result); });
+  d.reconnectGateway([&results](int result) { results.push_back(result); });
+  EXPECT_TRUE(d.isReconnectingGateway());
+  EXPECT_TRUE(LYHudView::defaultHudView()->isShowing());
+  ASSERT_TRUE(loop.runUntil([&] { return results.size() == 2; }, lintel::testing::kPatience));
+  EXPECT_EQ(results, (std::vector<int>{1, 1}));
+  EXPECT_FALSE(d.isReconnectingGateway());
+  EXPECT_EQ(relay.logins().size(), loginsBefore + 1);
+  EXPECT_EQ(std::count(calls->begin(), calls->end(), "hub.reconnected"), 1);
+  EXPECT_EQ(link->runningThreads(), 2);
+  // The next one is a reconnect of its own.
+  d.reconnectGateway([&results](int result) { results.push_back(result); });
+  ASSERT_TRUE(loop.runUntil([&] { return results.size() == 3; }, lintel::testing::kPatience));
+  EXPECT_EQ(relay.logins().size(), loginsBefore + 2);
+  EXPECT_EQ(std::count(calls->begin(), calls->end(), "hub.reconnected"), 2);
 }
 
 TEST_F(AppDelegateTest, ConnectResultsBelowOneAreFailures) {

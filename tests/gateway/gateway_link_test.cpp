@@ -725,7 +725,8 @@ TEST_F(GatewayLinkTest, ElevenFailedReconnectsGiveUpOnce) {
 }
 
 // The reader that gave up ends the link and waits a moment before it tells the delegate; a
-// connect made meanwhile is the user's new link, and the old reader must not live on in it.
+// connect made meanwhile is the user's new link: the old reader must not live on in it, and the
+// loss of the old link is not reported on the new one.
 TEST_F(GatewayLinkTest, AConnectWhileTheGivenUpReaderEndsGetsTheLinkToItself) {
   config.giveUpPause = 300ms;
   lanLink();
@@ -738,8 +739,11 @@ TEST_F(GatewayLinkTest, AConnectWhileTheGivenUpReaderEndsGetsTheLinkToItself) {
   ASSERT_EQ(link->connectLANZllByIp("127.0.0.1", "0123abcd"), 1);
   // The old reader was waited for: the new link runs its own reader and writer only.
   EXPECT_EQ(link->runningThreads(), 2);
-  ASSERT_TRUE(loop.runUntil([&] { return delegate->lost == 1; }));
+  // The old reader's report was posted before it ended; it is dropped when it comes.
+  ASSERT_TRUE(loop.runUntil([&] { return logged("loss of a link that a connect has replaced; not reported"); }));
+  EXPECT_EQ(delegate->lost, 0);
   EXPECT_EQ(link->connectType(), kConnectLan);
+  EXPECT_EQ(link->linkState(), kLinkUp);
   EXPECT_EQ(queue(*link, kDeviceCommand, kPipeCommand), 1);
   ASSERT_TRUE(gateway.waitForFrames(1));
   EXPECT_EQ(gateway.frames().size(), 1u);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -63,6 +64,53 @@ struct RecordKeyHash {
 };
 RecordKey keyOf(const Value& record) { return {field(record, "time").toString(), field(record, "type").toString()}; }
 
+// How far apart two times are (for any two: the difference of the ends of the range does not
+// fit a signed 64-bit value).
+std::uint64_t timesApart(std::int64_t a, std::int64_t b) {
+  return a < b ? static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a)
+               : static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b);
+}
+
+// Which fetched records are copies of stored events, one to one: a stored record takes at most
+// one fetched copy, and the pairs nearest in time are taken first (at equal distance the
+// fetched record first in its list, then the stored one first in the file).
+std::vector<bool> copiesOfStoredEvents(const Array& stored, const Array& fetched) {
+  struct Timed {
+    std::int64_t time;
+    std::size_t index;
+  };
+  std::unordered_map<std::string, std::vector<Timed>> storedByKind;
+  for (std::size_t j = 0; j < stored.size(); ++j) storedByKind[kindOf(stored[j])].push_back({timeOf(stored[j]), j});
+  for (auto& [kind, times] : storedByKind)
+    std::sort(times.begin(), times.end(), [](const Timed& a, const Timed& b) { return a.time < b.time; });
+  struct Pair {
+    std::uint64_t apart;
+    std::size_t fetchedIndex, storedIndex;
+    bool operator<(const Pair& o) const {
+      return std::tie(apart, fetchedIndex, storedIndex) < std::tie(o.apart, o.fetchedIndex, o.storedIndex);
+    }
+  };
+  std::vector<Pair> pairs;
+  for (std::size_t i = 0; i < fetched.size(); ++i) {
+    const auto kind = storedByKind.find(kindOf(fetched[i]));
+    if (kind == storedByKind.end()) continue;
+    const std::int64_t t = timeOf(fetched[i]);
+    const auto& times = kind->second;
+    // The stored times of the window: from the first that is not 6 s older on.
+    auto at = std::partition_point(times.begin(), times.end(),
+                                   [&](const Timed& s) { return atLeastSixSecondsNewer(t, s.time); });
+    for (; at != times.end() && lessThanSixSecondsApart(at->time, t); ++at) pairs.push_back({timesApart(at->time, t), i, at->index});
+  }
+  std::sort(pairs.begin(), pairs.end());
+  std::vector<bool> isCopy(fetched.size(), false), tookCopy(stored.size(), false);
+  for (const Pair& p : pairs) {
+    if (isCopy[p.fetchedIndex] || tookCopy[p.storedIndex]) continue;
+    isCopy[p.fetchedIndex] = true;
+    tookCopy[p.storedIndex] = true;
+  }
+  return isCopy;
+}
+
 // A fetched record with its time read once.
 struct Timed {
   std::int64_t time;
@@ -77,15 +125,23 @@ void cap(Array& records) {
 
 void DoorLockTools::LockEvents::add(const Value& record) { timesByKind_[kindOf(record)].insert(timeOf(record)); }
 
-bool DoorLockTools::LockEvents::holds(const Value& record) const {
+bool DoorLockTools::LockEvents::absorbs(const Value& record) {
   const auto kind = timesByKind_.find(kindOf(record));
   if (kind == timesByKind_.end()) return false;
-  // The nearest times on either side decide.
+  // The records that have not taken a copy yet: the nearest on either side takes this one
+  // (the later one when both are as near).
+  auto& times = kind->second;
   const std::int64_t t = timeOf(record);
-  const auto at = kind->second.lower_bound(t);
-  if (at != kind->second.end() && lessThanSixSecondsApart(*at, t)) return true;
-  return at != kind->second.begin() && lessThanSixSecondsApart(*std::prev(at), t);
+  const auto after = times.lower_bound(t);
+  const bool useAfter = after != times.end() && lessThanSixSecondsApart(*after, t);
+  const bool useBefore = after != times.begin() && lessThanSixSecondsApart(*std::prev(after), t);
+  if (!useAfter && !useBefore) return false;
+  auto taker = after;
+  if (!useAfter || (useBefore && timesApart(t, *std::prev(after)) < timesApart(*after, t))) taker = std::prev(after);
+  times.erase(taker);
+  return true;
 }
+
 
 DoorLockTools& DoorLockTools::defaultTools() {
   static DoorLockTools tools;
@@ -190,19 +246,19 @@ Array DoorLockTools::mergeFetchedRecords(Array stored, const Array& fetched) {
   }
   std::unordered_set<RecordKey, RecordKeyHash> known;
   known.reserve(stored.size());
-  LockEvents events;
   std::vector<std::int64_t> storedTimes;
   storedTimes.reserve(stored.size());
   for (const Value& l : stored) {
     known.insert(keyOf(l));
-    events.add(l);
     storedTimes.push_back(timeOf(l));
   }
   // A fetched copy of an event the file holds (the cloud's copy of a live report the phone
-  // stamped) is not stored a second time.
+  // stamped) is not stored a second time; the other fetched records near it are events of
+  // their own.
+  const std::vector<bool> isCopy = copiesOfStoredEvents(stored, fetched);
   std::vector<Timed> fresh;
-  for (const Value& f : fetched)
-    if (!known.count(keyOf(f)) && !events.holds(f)) fresh.push_back({timeOf(f), &f});
+  for (std::size_t i = 0; i < fetched.size(); ++i)
+    if (!isCopy[i] && !known.count(keyOf(fetched[i]))) fresh.push_back({timeOf(fetched[i]), &fetched[i]});
   // Placed in one pass, the new records must come newest first; equal times keep their order.
   const auto newerFirst = [](const Timed& a, const Timed& b) { return a.time > b.time; };
   if (!std::is_sorted(fresh.begin(), fresh.end(), newerFirst)) std::stable_sort(fresh.begin(), fresh.end(), newerFirst);

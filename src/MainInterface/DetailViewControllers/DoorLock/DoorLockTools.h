@@ -34,11 +34,15 @@ class DoorLockTools {
   // cloud files the same event stamped by the lock's, a second or a few apart, so both copies
   // can reach the record file and the record list. Two records tell one event when they are
   // alike but for their "time" (user, operation or alarm text, "type") and less than 6 s
-  // apart. A set of records asked whether it holds a record's event already.
+  // apart. One event is told at most twice, so a record is the copy of at most one other:
+  // three alike records a few seconds apart are at least two events.
+  // A set of records shown, each asked in turn whether it has a copy that is not shown.
   class LockEvents {
    public:
     void add(const lintel::platform::Value& record);
-    bool holds(const lintel::platform::Value& record) const;
+    // Whether `record` is the copy of a record added, one whose copy it has not taken yet: the
+    // nearest in time such record takes it (and takes no other).
+    bool absorbs(const lintel::platform::Value& record);
 
    private:
     std::unordered_map<std::string, std::multiset<std::int64_t>> timesByKind_;
@@ -70,12 +74,15 @@ class DoorLockTools {
   // Merges fetched records into the record file (mergeFetchedRecords) and writes it.
   void saveDoorLockHistoryFromRemoteData(const lintel::platform::Array& array, const DeviceInfo& device);
   // The merge on records in memory, `stored` as the record file holds them: into no stored
-  // records all fetched ones in their order; otherwise each fetched record that no stored
-  // record matches by "time" and "type" text, nor tells the same event as (LockEvents), goes
-  // before the first stored record at least 6 s older than it (none: it is dropped), new
-  // ones bound for the same place newest first and, at equal times, in their fetched order;
-  // then the cap. One pass over both lists (a fetched list that is not newest first is
-  // sorted first).
+  // records all fetched ones in their order. Otherwise each stored record takes at most one
+  // fetched copy of its event (LockEvents): pairs of a stored and a fetched record that tell
+  // one event are taken nearest in time first (at equal distance the fetched record first in
+  // its list, then the stored one first in the file), each record in one pair at most. Each
+  // fetched record that is no such copy and that no stored record matches by "time" and
+  // "type" text goes before the first stored record at least 6 s older than it (none: it is
+  // dropped), new ones bound for the same place newest first and, at equal times, in their
+  // fetched order; then the cap. One pass over both lists for the places (a fetched list
+  // that is not newest first is sorted first).
   static lintel::platform::Array mergeFetchedRecords(lintel::platform::Array stored,
                                                      const lintel::platform::Array& fetched);
 

@@ -106,11 +106,12 @@ void LockHistoryViewController::answered(const std::optional<Array>& records, bo
   // Records of the file newer than the cloud's first (stored on the phone, not yet in the
   // cloud) go on top of the cloud's list. One row per event, by the record store's rule: the
   // phone's copy of an event the cloud lists (stamped by the phone's clock, a few seconds
-  // off) is not shown again, nor is a second copy within the file or within the cloud's list.
+  // off) is not shown again, nor is a second copy within the file or within the cloud's list;
+  // a row takes one copy at most, so three alike records a few seconds apart are not one row.
   DoorLockTools::LockEvents shown;
   Array cloudRows;
   for (const Value& r : cloudList_)
-    if (!shown.holds(r)) {
+    if (!shown.absorbs(r)) {
       shown.add(r);
       cloudRows.push_back(r);
     }
@@ -119,7 +120,7 @@ void LockHistoryViewController::answered(const std::optional<Array>& records, bo
     const std::int64_t newest = cloudList_.empty() ? 0 : timeOf(cloudList_.front());
     if (const auto stored = DoorLockTools::defaultTools().getLocalHistoryDataWithDeviceInfo(*currentDeviceInfo_))
       for (const Value& r : *stored)
-        if (timeOf(r) > newest && !shown.holds(r)) {
+        if (timeOf(r) > newest && !shown.absorbs(r)) {
           shown.add(r);
           dataArray_.push_back(r);
         }
@@ -185,7 +186,7 @@ void LockHistoryViewController::doorLock(std::uint32_t, bool isRefresh) {
   // A record already listed, or another copy of its event, is not listed again.
   DoorLockTools::LockEvents shown;
   for (const Value& r : dataArray_) shown.add(r);
-  if (shown.holds(newest)) return;
+  if (shown.absorbs(newest)) return;
   dataArray_.insert(dataArray_.begin(), newest);
   reloadDataTableview();
 }

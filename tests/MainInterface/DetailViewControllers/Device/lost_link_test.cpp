@@ -3,15 +3,18 @@
 // This program has a process link and fake relay of its own, since its tests stop the relay.
 #define LINTEL_UI_TEST_MAIN
 #include <QLabel>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
 
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 #include "MainInterface/DetailViewControllers/Device/ModeCell.h"
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
 #include "device_fixture.h"
 #include "device_gateway_stage.h"
+#include "device_tab_fixture.h"
 #include "gateway/link_test_access.h"
 #include "platform/strings.h"
 #include "support/patience.h"
@@ -184,6 +187,8 @@ TEST_F(LostLinkTest, RelayGoneForGoodIsShownAndATapReconnectsOnce) {
       if (frames[i].type == 12 && !frames[i].payload.empty() && frames[i].payload[0] == 0x81) return true;
     return false;
   }));  // the device list request of the load
+  // A state report brings a device back online; a row made afresh draws it so. (The tiles of
+  // the hub's own tab, redrawn as the load's answers come, are EveryTileIsGreenAgain... below.)
   stage.reportValue(7, 0x0101, 1, 0);
   ASSERT_TRUE(loop.runUntil([&] { return lamp->deviceStatus() == 1; }, lintel::testing::kPatience));
   delete row;
@@ -191,6 +196,75 @@ TEST_F(LostLinkTest, RelayGoneForGoodIsShownAndATapReconnectsOnce) {
   fillRow(tileItems(std::vector<std::shared_ptr<DeviceInfo>>{lamp, plug}));
   EXPECT_EQ(tile(0)->deviceStatusView()->backgroundColor(), kGreen);
   EXPECT_EQ(tile(1)->deviceStatusView()->backgroundColor(), kGrey);  // no answer for it yet
+}
+
+// The hub on its device tab, as a user sees it: the relay goes away until every tile is grey and
+// comes back; a tap on a tile, and then a restore of the window (the application delegate's
+// reconnect, which tells the hub), reconnect the link. The hub loads its lists again and the
+// gateway lists its devices (known ones, their zone types unchanged): every tile is drawn green
+// again on the tab shown, without a state report, a rebuilt row or a switch of tabs.
+TEST_F(LostLinkTest, EveryTileIsGreenAgainAfterAReconnectOnTheTabShown) {
+  using device_tab_test::deviceRecord;
+  using device_tab_test::operator+;
+  lintel::platform::UserDefaults::standardUserDefaults().setObject(lintel::platform::Value("YES"),
+                                                                   DeviceViewController::kPushRemindedKey);
+  hub->initTabBarWithViewControllers();
+  window->setRootViewController(new lintel::platform::NavigationController(hub));
+  settle();
+  hub->setSelectedIndex(2);
+  settle();
+  auto* tab = qobject_cast<DeviceViewController*>(hub->selectedViewController());
+  ASSERT_NE(tab, nullptr);
+  const std::vector<std::pair<std::uint16_t, std::uint16_t>> devices{{0x0101, 0x0301}, {0x0009, 0x0302}, {0x0102, 0x0303}};
+  Bytes listed;
+  for (const auto& [deviceId, shortAdr] : devices) {
+    hub->iOSSDK_GetANewDevice(makeDevice(deviceId, shortAdr, 1, "Dev", 1));
+    listed = listed + deviceRecord(shortAdr, 1, deviceId, "Dev", 1);
+  }
+  advance(1600);  // the hub's reload after the reports
+  // The dot of each device's tile, as drawn in the window.
+  const auto dots = [&] {
+    std::vector<QColor> out;
+    for (const auto& widget : hub->deviceModelViewArray()) {
+      auto* tile = qobject_cast<ModeItemView*>(widget.data());
+      if (!tile || !tile->theDeviceInfo() || !tile->isVisible()) continue;
+      QWidget* dot = tile->deviceStatusView();
+      out.push_back(dot->grab().toImage().pixelColor(dot->width() / 2, dot->height() / 2));
+    }
+    return out;
+  };
+  const auto all = [&](const QColor& colour) {
+    const auto shown = dots();
+    return shown.size() == devices.size() &&
+           std::all_of(shown.begin(), shown.end(), [&](const QColor& c) { return c == colour; });
+  };
+  ASSERT_TRUE(all(kGreen)) << dots().size() << " tiles";
+  // The gateway lists its devices when the hub asks.
+  stage.relay().replyTo(0x81, listed);
+
+  for (const bool byTap : {true, false}) {
+    SCOPED_TRACE(byTap ? "a tap on a tile" : "the window restored");
+    stopRelay();
+    ASSERT_TRUE(loop.runUntil([&] { return hub->isLinkLost(); }, lintel::testing::kPatience));
+    settle();
+    EXPECT_TRUE(all(kGrey));
+    ASSERT_TRUE(stage.relay().resumeListening());
+    if (byTap) {
+      auto* tile = qobject_cast<ModeItemView*>(hub->deviceModelViewArray().front().data());
+      ASSERT_NE(tile, nullptr);
+      tap(tile->butt(), QPoint(30, 30));
+      ASSERT_EQ(reconnects, 1);
+      ASSERT_EQ(link().connectRemoteZllByUserName("alice", "secret"), 1);
+      std::exchange(pendingReconnect, nullptr)(1);
+    } else {
+      ASSERT_EQ(link().connectRemoteZllByUserName("alice", "secret"), 1);
+      hub->gatewayReconnected();
+    }
+    EXPECT_FALSE(hub->isLinkLost());
+    ASSERT_TRUE(loop.runUntil([&] { return all(kGreen); }, lintel::testing::kPatience));
+    EXPECT_EQ(hub->selectedViewController(), tab);
+  }
+  screenshot(window.get(), "tiles_back_after_reconnect");
 }
 
 TEST_F(LostLinkTest, AFailedReconnectLetsTheNextTapTryAgain) {

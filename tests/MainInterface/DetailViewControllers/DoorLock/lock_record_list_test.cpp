@@ -77,7 +77,7 @@ TEST_F(LockRecordListTest, FileRecordsNewerThanTheCloudGoOnTop) {
 // The phone files a live lock report stamped by its own clock, the cloud files the same event
 // stamped by the lock's: copies less than 6 s apart are one row, wherever they are (the file,
 // the cloud's list, both; the file read at the first answer or told of later); 6 s and more
-// apart they are two events.
+// apart they are two events. An event is told twice at most: a row takes one copy.
 TEST_F(LockRecordListTest, OneEventIsOneRow) {
   using namespace lintel::doorlock;
   const std::string opened = lockEventText(kLockKindOperation, kLockSourceKeypad, 1, 0, LockRoad::Live).text;
@@ -100,6 +100,7 @@ TEST_F(LockRecordListTest, OneEventIsOneRow) {
       {"the file holds both copies", {0}, {onPhone(2), onPhone(0)}, false, {event, kBase}},
       {"only the file holds them", {}, {onPhone(2), onPhone(0)}, false, {event + 2, kBase}},
       {"the cloud lists it twice", {3, 0}, {}, false, {event + 3, kBase}},
+      {"three alike 4 s apart: a row takes one copy", {8, 4, 0}, {}, false, {event + 8, event, kBase}},
       {"told live 2 s later", {0}, {onPhone(2)}, true, {event, kBase}},
       {"told live 7 s later", {0}, {onPhone(7)}, true, {event + 7, event, kBase}},
   };

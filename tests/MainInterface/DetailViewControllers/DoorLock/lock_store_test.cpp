@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "lock_fixture.h"
 #include "platform/plist_file.h"
@@ -115,28 +117,100 @@ TEST_F(LockStoreTest, FetchedRecordsMergeByTime) {
   EXPECT_EQ(records().toArray()[1].toObject().value("operation"), "b");
 }
 
-// The merge rule read word for word: known records and copies of stored events out, then each new record in turn inserted
-// by a walk from the top of the list, records inserted before it counting; then the cap. Times
-// stay within a range where their difference cannot overflow.
-Array mergedByTheRule(Array stored, const Array& fetched) {
+// Whether two records are alike but for their time, and the distance of their times.
+bool alike(const Value& a, const Value& b) {
+  Dictionary x = a.dictionary(), y = b.dictionary();
+  x.erase("time");
+  y.erase("time");
+  return x == y;
+}
+std::int64_t apart(const Value& a, const Value& b) {
+  const std::int64_t d = a["time"].toInteger(0) - b["time"].toInteger(0);
+  return d < 0 ? -d : d;
+}
+
+// A pair of copies: fetched index, stored index.
+using Copies = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// The copies by the rule read word for word: again and again, of all pairs of a fetched and a
+// stored record not paired yet that tell one event (alike, less than 6 s apart), the nearest
+// (then the fetched record first in its list, then the stored one first in the file) is paired.
+Copies nearestPairsFirst(const Array& stored, const Array& fetched) {
+  std::vector<std::pair<std::size_t, std::size_t>> candidates;
+  for (std::size_t i = 0; i < fetched.size(); ++i)
+    for (std::size_t j = 0; j < stored.size(); ++j)
+      if (apart(fetched[i], stored[j]) < 6 && alike(fetched[i], stored[j])) candidates.emplace_back(i, j);
+  std::vector<bool> fetchedPaired(fetched.size()), storedPaired(stored.size());
+  Copies copies;
+  for (;;) {
+    const std::pair<std::size_t, std::size_t>* best = nullptr;
+    for (const auto& c : candidates) {
+      if (fetchedPaired[c.first] || storedPaired[c.second]) continue;
+      if (!best || std::make_tuple(apart(fetched[c.first], stored[c.second]), c.first, c.second) <
+                       std::make_tuple(apart(fetched[best->first], stored[best->second]), best->first, best->second))
+        best = &c;
+    }
+    if (!best) return copies;
+    fetchedPaired[best->first] = storedPaired[best->second] = true;
+    copies.push_back(*best);
+  }
+}
+
+// The same by an exhaustive search (small lists only): of every set of pairs in which no record
+// is paired twice, the one whose pairs, nearest first, read first (a set that goes on where
+// another ends reads first).
+Copies exhaustiveNearest(const Array& stored, const Array& fetched) {
+  using Key = std::tuple<std::int64_t, std::size_t, std::size_t>;
+  const auto keys = [&](const Copies& c) {
+    std::vector<Key> k;
+    for (const auto& [i, j] : c) k.emplace_back(apart(fetched[i], stored[j]), i, j);
+    std::sort(k.begin(), k.end());
+    return k;
+  };
+  const auto readsFirst = [&](const Copies& a, const Copies& b) {
+    const auto x = keys(a), y = keys(b);
+    for (std::size_t n = 0; n < std::min(x.size(), y.size()); ++n)
+      if (x[n] != y[n]) return x[n] < y[n];
+    return x.size() > y.size();
+  };
+  Copies best, current;
+  std::vector<bool> storedPaired(stored.size());
+  std::function<void(std::size_t)> search = [&](std::size_t i) {
+    if (i == fetched.size()) {
+      if (readsFirst(current, best)) best = current;
+      return;
+    }
+    search(i + 1);  // fetched record i is no copy
+    for (std::size_t j = 0; j < stored.size(); ++j) {
+      if (storedPaired[j] || !alike(fetched[i], stored[j]) || apart(fetched[i], stored[j]) >= 6) continue;
+      storedPaired[j] = true;
+      current.emplace_back(i, j);
+      search(i + 1);
+      current.pop_back();
+      storedPaired[j] = false;
+    }
+  };
+  search(0);
+  return best;
+}
+
+// The merge rule read word for word: known records and copies of stored events (as `copiesOf`
+// pairs them) out, then each new record in turn inserted by a walk from the top of the list,
+// records inserted before it counting; then the cap. Times stay within a range where their
+// difference cannot overflow.
+Array mergedByTheRule(Array stored, const Array& fetched,
+                      const std::function<Copies(const Array&, const Array&)>& copiesOf = nearestPairsFirst) {
   if (stored.empty()) {
     stored = fetched;
   } else {
     std::set<std::pair<std::string, std::string>> known;
     for (const Value& l : stored) known.emplace(l["time"].toString(), l["type"].toString());
-    // A stored record alike but for its time, less than 6 s away, tells the same event.
-    const auto sameEvent = [](const Value& a, const Value& b) {
-      Dictionary x = a.dictionary(), y = b.dictionary();
-      const std::int64_t apart = x["time"].toInteger(0) - y["time"].toInteger(0);
-      x.erase("time");
-      y.erase("time");
-      return x == y && apart > -6 && apart < 6;
-    };
+    std::set<std::size_t> copies;
+    for (const auto& [i, j] : copiesOf(stored, fetched)) copies.insert(i);
     std::vector<Value> fresh;
-    for (const Value& f : fetched)
-      if (!known.count({f["time"].toString(), f["type"].toString()}) &&
-          std::none_of(stored.begin(), stored.end(), [&](const Value& l) { return sameEvent(l, f); }))
-        fresh.push_back(f);
+    for (std::size_t i = 0; i < fetched.size(); ++i)
+      if (!known.count({fetched[i]["time"].toString(), fetched[i]["type"].toString()}) && !copies.count(i))
+        fresh.push_back(fetched[i]);
     for (const Value& n : fresh) {
       const std::int64_t t = n["time"].toInteger(0);
       auto at = std::find_if(stored.begin(), stored.end(), [&](const Value& l) { return t - l["time"].toInteger(0) >= 6; });
@@ -183,6 +257,16 @@ TEST(LockRecordMerge, MatchesTheRuleInOnePass) {
        {"s1", "s2", "f2", "s3"}},
       {"a copy of a stored event less than 6 s away is not stored again", named({"s1@1000", "s2@990"}),
        named({"s1@1006", "s1@1004", "s2@995", "s2@985", "f1@997"}), {"s1", "s1", "f1", "s2"}},
+      {"a stored record takes one copy, the nearest: the other is an event of its own",
+       named({"fingerprint@1000", "s2@980"}), named({"fingerprint@1004", "fingerprint@995"}),
+       {"fingerprint", "fingerprint", "s2"}},
+      {"three cloud alarms around one phone alarm: the nearest is its copy",
+       named({"alarm@2000", "s2@1980"}), named({"alarm@2005", "alarm@2001", "alarm@1997"}),
+       {"alarm", "alarm", "alarm", "s2"}},
+      {"the nearest copy, not the first listed", named({"a@1000", "s2@980"}), named({"a@1005", "a@1001"}),
+       {"a", "a", "s2"}},
+      {"two stored copies take one fetched copy each", named({"a@1000", "a@996", "s2@980"}),
+       named({"a@1001", "a@997"}), {"a", "a", "s2"}},
       {"a fetched record twice goes in twice", named({"s1@1000", "s2@990"}), named({"f1@996", "f1@996", "f2@996"}),
        {"s1", "f1", "f1", "f2", "s2"}},
       {"stored duplicates stay", named({"s1@1000", "s1@1000", "s2@990"}), named({"f1@1000", "f2@1020"}),
@@ -197,6 +281,42 @@ TEST(LockRecordMerge, MatchesTheRuleInOnePass) {
     const Array merged = DoorLockTools::mergeFetchedRecords(c.stored, c.fetched);
     EXPECT_EQ(names(merged), c.merged) << c.name;
     EXPECT_EQ(merged, mergedByTheRule(c.stored, c.fetched)) << c.name;
+  }
+  // Which one of the copies was kept: the times show it.
+  const auto timesOf = [](const Array& records) {
+    std::vector<std::int64_t> out;
+    for (const Value& r : records) out.push_back(r["time"].toInteger(0));
+    return out;
+  };
+  EXPECT_EQ(timesOf(DoorLockTools::mergeFetchedRecords(named({"fingerprint@1000", "s2@980"}),
+                                                       named({"fingerprint@1004", "fingerprint@995"}))),
+            (std::vector<std::int64_t>{1000, 995, 980}));
+  EXPECT_EQ(timesOf(DoorLockTools::mergeFetchedRecords(named({"alarm@2000", "s2@1980"}),
+                                                       named({"alarm@2005", "alarm@2001", "alarm@1997"}))),
+            (std::vector<std::int64_t>{2000, 2005, 1997, 1980}));
+}
+
+// Small lists of few kinds close in time, where copies compete: the merge pairs them as an
+// exhaustive search for the nearest pairs does.
+TEST(LockRecordMerge, CopiesArePairedAsAnExhaustiveSearchPairsThem) {
+  std::mt19937 random(73);
+  const char* const kinds[] = {"a", "b"};
+  for (int round = 0; round < 400; ++round) {
+    std::uniform_int_distribution<int> count(0, 5), kind(0, 1), time(0, 24);
+    Array stored, fetched;
+    for (int i = count(random); i > 0; --i)
+      stored.push_back(named({(std::string(kinds[kind(random)]) + "@" + std::to_string(1000 + time(random))).c_str()})[0]);
+    stored.push_back(named({"old@900"})[0]);  // room below for new records
+    for (int i = count(random) + 1; i > 0; --i)
+      fetched.push_back(named({(std::string(kinds[kind(random)]) + "@" + std::to_string(1000 + time(random))).c_str()})[0]);
+    std::stable_sort(fetched.begin(), fetched.end(),
+                     [](const Value& a, const Value& b) { return a["time"].toInteger(0) > b["time"].toInteger(0); });
+    Copies nearest = nearestPairsFirst(stored, fetched), searched = exhaustiveNearest(stored, fetched);
+    std::sort(nearest.begin(), nearest.end());
+    std::sort(searched.begin(), searched.end());
+    ASSERT_EQ(nearest, searched) << "round " << round;
+    ASSERT_EQ(DoorLockTools::mergeFetchedRecords(stored, fetched), mergedByTheRule(stored, fetched, exhaustiveNearest))
+        << "round " << round;
   }
 }
 
