@@ -28,8 +28,9 @@ void DetailTabBarViewController::start() {
 
 void DetailTabBarViewController::stop() {
   link_.setDelegate({});
-  JNI_iOS_SDK* link = &link_;
-  lintel::platform::dispatchGlobal(lintel::platform::QueuePriority::Low, [link] { link->ReleaseResource(); });
+  // The release takes its turn now: a login right after this log-out keeps its new link, however
+  // late the release runs on its queue.
+  lintel::platform::dispatchGlobal(lintel::platform::QueuePriority::Low, link_.releaseInTurn());
 }
 
 void DetailTabBarViewController::resetDetailTabBarViewControllerData() {

@@ -690,7 +690,15 @@ void JNI_iOS_SDK::ReleaseResource() {
     releaseLocked();
     return;
   }
+  releaseWithTicket(tickets_.fetch_add(1) + 1);
+}
+
+std::function<void()> JNI_iOS_SDK::releaseInTurn() {
   const std::uint64_t ticket = tickets_.fetch_add(1) + 1;
+  return [this, ticket] { releaseWithTicket(ticket); };
+}
+
+void JNI_iOS_SDK::releaseWithTicket(std::uint64_t ticket) {
   std::uint64_t asked = releaseAsked_.load();
   while (asked < ticket && !releaseAsked_.compare_exchange_weak(asked, ticket)) {
   }

@@ -145,6 +145,10 @@ class JNI_iOS_SDK {
   Millis reconnectPauseAfter(int attempts) const;
   // Ends the link: both threads end (the calling thread excepted), the socket closes. Any thread.
   void ReleaseResource();
+  // A release that takes its place among connects and releases now and runs when the returned
+  // function is called (on another queue, say): a connect asked for after this call keeps its
+  // link however late the release runs, as a log-out followed at once by a login expects.
+  std::function<void()> releaseInTurn();
   // Closes the socket, if any.
   void releaseFdData();
   // On the main queue: iOSSDK_LostConnect to the delegate, unless a connect has made a new link
@@ -408,6 +412,8 @@ class JNI_iOS_SDK {
   // Whether a release was asked for after the connect of `ticket` (0: the reconnect of the
   // reader thread, which stops when the link is released).
   bool abandoned(std::uint64_t ticket) const;
+  // A caller's release with its place `ticket` among connects and releases.
+  void releaseWithTicket(std::uint64_t ticket);
   // The release itself (the caller holds releaseMutex_).
   void releaseLocked();
   // The pause between the give-up and its loss report; a connect that begins meanwhile ends it.

@@ -190,6 +190,25 @@ TEST_F(GatewayLinkRaceTest, TwoConnectsAtOnceLeaveOneLink) {
   EXPECT_EQ(delegate->lost, 0);
 }
 
+// A log-out queues its release and a login follows at once: the release, asked for first,
+// runs before, during or after the login's connect, and the login's link stays whole.
+TEST_F(GatewayLinkRaceTest, AReleaseAskedForBeforeAConnectLeavesItsLinkHoweverLateItRuns) {
+  makeLink();
+  ASSERT_EQ(connectLan(), 1);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const auto release = link->releaseInTurn();
+    int result = 0;
+    race([&] { result = connectLan(); }, release, std::chrono::microseconds(round % 8 * 250));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(link->connectType(), kConnectLan);
+    expectWholeLink(round);
+    if (HasFatalFailure()) return;
+  }
+  loop.runUntilIdle();
+  EXPECT_EQ(delegate->lost, 0);
+}
+
 // A release while the relay has not confirmed the login yet: the connect stops and fails, and
 // the release ends the link; the next connect works.
 TEST_F(GatewayLinkRaceTest, AReleaseDuringTheRelayLoginEndsTheConnect) {
