@@ -60,8 +60,13 @@ bool setBlocking(int fd, bool blocking) {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-JNI_iOS_SDK::Config defaultConfig() {
-  JNI_iOS_SDK::Config config;
+// The relay of the user defaults; the built-in one where a key is absent or out of range.
+void relayFromDefaults(JNI_iOS_SDK::Config& config) {
+  const JNI_iOS_SDK::Config builtIn;
+  config.cloudHost = builtIn.cloudHost;
+  config.alternateCloudHost = builtIn.alternateCloudHost;
+  config.cloudPort = builtIn.cloudPort;
+  config.alternateCloudPort = builtIn.alternateCloudPort;
   auto& defaults = lintel::platform::UserDefaults::standardUserDefaults();
   if (auto host = defaults.stringForKey("gatewayRelayHost"); !host.empty()) config.cloudHost = host;
   if (auto host = defaults.stringForKey("gatewayRelayAlternateHost"); !host.empty()) config.alternateCloudHost = host;
@@ -72,11 +77,19 @@ JNI_iOS_SDK::Config defaultConfig() {
   };
   port("gatewayRelayPort", config.cloudPort);
   port("gatewayRelayAlternatePort", config.alternateCloudPort);
+}
+
+JNI_iOS_SDK::Config defaultConfig() {
+  JNI_iOS_SDK::Config config;
+  relayFromDefaults(config);
   return config;
 }
 
 std::mutex g_defaultMutex;
 std::unique_ptr<JNI_iOS_SDK> g_defaultLink;
+// The process's link when its relay comes from the user defaults: it reads them again at each
+// relay login, so that changed settings count from the next login.
+std::atomic<const JNI_iOS_SDK*> g_relayOfTheSettings{nullptr};
 
 }  // namespace
 
@@ -84,7 +97,10 @@ std::unique_ptr<JNI_iOS_SDK> g_defaultLink;
 
 JNI_iOS_SDK& JNI_iOS_SDK::defaultJNI_iOS_SDK() {
   std::lock_guard lock(g_defaultMutex);
-  if (!g_defaultLink) g_defaultLink.reset(new JNI_iOS_SDK(defaultConfig()));
+  if (!g_defaultLink) {
+    g_defaultLink.reset(new JNI_iOS_SDK(defaultConfig()));
+    g_relayOfTheSettings.store(g_defaultLink.get());
+  }
   return *g_defaultLink;
 }
 
@@ -342,6 +358,13 @@ int JNI_iOS_SDK::cloudConnect(int family, const std::string& userName, const std
   int port;
   {
     std::lock_guard lock(mutex_);
+    if (this == g_relayOfTheSettings.load()) {
+      const bool onAlternate = cloudHost_ == config_.alternateCloudHost && cloudPort_ == config_.alternateCloudPort &&
+                               (cloudHost_ != config_.cloudHost || cloudPort_ != config_.cloudPort);
+      relayFromDefaults(config_);
+      cloudHost_ = onAlternate ? config_.alternateCloudHost : config_.cloudHost;
+      cloudPort_ = onAlternate ? config_.alternateCloudPort : config_.cloudPort;
+    }
     if (!userName.empty() && userName[0] == 'e') {
       cloudHost_ = config_.alternateCloudHost;
       cloudPort_ = config_.alternateCloudPort;

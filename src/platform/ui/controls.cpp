@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleHints>
 #include <QStyleOption>
 #include <cmath>
 #include <memory>
@@ -472,6 +473,20 @@ void Button::paintEvent(QPaintEvent*) {
 void Button::focusOutEvent(QFocusEvent* e) { QWidget::focusOutEvent(e); }
 
 void Button::mousePressEvent(QMouseEvent* e) {
+  // The second press of a double click comes here too. It is a press only for the button that
+  // had the first one: a button that came under the pointer in between (the screen below one
+  // that closed) did not get that click, and ignores it.
+  static const char* const kPressedAt = "lintelPressedAt";
+  if (e->type() == QEvent::MouseButtonPress) {
+    setProperty(kPressedAt, QVariant::fromValue<quint64>(e->timestamp()));
+  } else if (e->type() == QEvent::MouseButtonDblClick) {
+    const QVariant at = property(kPressedAt);
+    const quint64 interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    if (!at.isValid() || e->timestamp() < at.value<quint64>() || e->timestamp() - at.value<quint64>() > interval) {
+      e->accept();  // nothing here, and nothing below it either
+      return;
+    }
+  }
   QAbstractButton::mousePressEvent(e);
   if (e->button() == Qt::LeftButton) {
     inside_ = true;

@@ -189,6 +189,7 @@ int avcodec_parameters_from_context(AVCodecParameters* par, const AVCodecContext
 int avcodec_parameters_to_context(AVCodecContext* codec, const AVCodecParameters* par) {
   return LINTEL_FFMPEG_REAL(kAvcodec, avcodec_parameters_to_context)(codec, par);
 }
+void avcodec_flush_buffers(AVCodecContext* avctx) { LINTEL_FFMPEG_REAL(kAvcodec, avcodec_flush_buffers)(avctx); }
 int avcodec_receive_frame(AVCodecContext* avctx, AVFrame* frame) {
   return LINTEL_FFMPEG_REAL(kAvcodec, avcodec_receive_frame)(avctx, frame);
 }
@@ -204,6 +205,9 @@ int avcodec_send_packet(AVCodecContext* avctx, const AVPacket* avpkt) {
 int avformat_alloc_output_context2(AVFormatContext** ctx, const AVOutputFormat* oformat, const char* format_name,
                                    const char* filename) {
   return LINTEL_FFMPEG_REAL(kAvformat, avformat_alloc_output_context2)(ctx, oformat, format_name, filename);
+}
+int av_seek_frame(AVFormatContext* s, int stream_index, int64_t timestamp, int flags) {
+  return LINTEL_FFMPEG_REAL(kAvformat, av_seek_frame)(s, stream_index, timestamp, flags);
 }
 void avformat_close_input(AVFormatContext** s) { LINTEL_FFMPEG_REAL(kAvformat, avformat_close_input)(s); }
 int avformat_find_stream_info(AVFormatContext* ic, AVDictionary** options) {

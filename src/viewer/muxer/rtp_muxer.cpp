@@ -98,7 +98,12 @@ void* run(void* arg) {
   while (!pin_is_stopped(&m->base)) {
     avpacket_t* p = nullptr;
     if (avqueue_read(m->fifo, &p) != 0) {
-      ELOG_E("queue read failed");
+      // The FIFO is stopped when the muxer is destroyed: only a failure while the muxer still
+      // runs is one.
+      if (pin_is_stopped(&m->base))
+        ELOG_I("queue stopped");
+      else
+        ELOG_E("queue read failed");
       pin_set_state(&m->base, PIN_STATE_STOPPED);
       break;
     }
@@ -264,6 +269,9 @@ void rtp_muxer_stop(pin_t* muxer) {
   pthread_mutex_unlock(&m->keepalive_lock);
   pthread_mutex_unlock(&m->write_lock);
   cancel_keepalive(m);
+  // Everything queued is dropped; the stop packet goes in after that, so that the send thread
+  // finds it (emptying the FIFO after it left the thread waiting until destroy stopped the FIFO).
+  drain(m);
 
   avpacket_t* stop = static_cast<avpacket_t*>(ref_pool_alloc(&m->stop_pool, 1));
   if (!stop) {
@@ -285,7 +293,8 @@ void rtp_muxer_stop(pin_t* muxer) {
       usleep(100 * 1000);
     }
   }
-  drain(m);
+  // A sender that has ended reads nothing more: nothing stays queued for it.
+  if (__atomic_load_n(&m->thread_ended, __ATOMIC_ACQUIRE)) drain(m);
   ELOG_I("rtp muxer stop exit");
 }
 

@@ -418,10 +418,12 @@ void async_socket_fini(async_socket_t* async_sock) {
     if (load(&async_sock->connecting)) timer_heap_cancel(nullptr, &async_sock->timeout, 0);
     // A callback that is running finishes before the descriptor goes away.
     if (!async_socket_ioqueue_on_thread()) {
+      // Waiting for it is part of an ordinary close: only a callback that does not end is a fault.
       for (int i = 0; i < 500 && load(&async_sock->busy); ++i) {
-        ELOG_W("the socket is busy,waiting");
+        ELOG_I("the socket is busy,waiting");
         usleep(10 * 1000);
       }
+      if (load(&async_sock->busy)) ELOG_W("the socket is still busy after 5 s, closing it");
     }
     // So does a send on another thread: shutting the socket down ends its wait at once.
     if (load(&async_sock->senders) > 0) {

@@ -19,7 +19,7 @@ int global_config_init(void) {
   ELOG_I("global init entry");
   std::lock_guard<std::mutex> guard(g_lock);
   if (g_inited) {
-    ELOG_W("the global var inited, do not init again");
+    ELOG_I("the global var inited, do not init again");
     return -1;
   }
   if (audio_manager_init() != 0) {

@@ -3,8 +3,8 @@
 // live for the rest of the process.
 #pragma once
 
-// 0 the first time; every later call logs "the global var inited, do not init again" and
-// returns -1, so callers may call it before every call. A failure tears down what steps 2 to 4
+// 0 the first time; every later call logs "the global var inited, do not init again" (an
+// information line: callers call it before every call) and returns -1. A failure tears down what steps 2 to 4
 // made and returns -1 (the next call tries again).
 int global_config_init(void);
 // Whether the services are up.

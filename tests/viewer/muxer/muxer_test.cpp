@@ -238,6 +238,24 @@ TEST_F(Muxer, StopWithAFullAudioQueueQueuesItsStopPacketAtOnce) {
   EXPECT_EQ(transport_.count(), 1u);
 }
 
+// The send thread waiting for the next packet reads the stop packet and ends: destroy finds
+// it gone, and nothing was a failure.
+TEST_F(Muxer, StopEndsTheWaitingSenderQuietly) {
+  EngineLogCapture log;
+  for (int round = 0; round < 14; ++round) {
+    SCOPED_TRACE(round);
+    create(true);
+    muxer_->start(muxer_);
+    flush();
+    rtp_muxer_stop(muxer_);
+    rtp_muxer_destroy(muxer_);
+    muxer_ = nullptr;
+  }
+  EXPECT_EQ(log.count("queue read failed"), 0);
+  EXPECT_EQ(log.count("][ERRO]["), 0);
+  EXPECT_EQ(log.count("][WARN]["), 0);
+}
+
 // The send thread ends on a refused send while the FIFO is full to the last node: stop must
 // neither wait for room forever nor leave anything queued.
 TEST_F(Muxer, StopAfterTheSenderEndedWithAFullQueueReturns) {

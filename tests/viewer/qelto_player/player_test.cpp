@@ -434,6 +434,45 @@ TEST_F(Player, SnapshotAndRecordingNeedVideoPlay) {
   EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
+// Lines that tell of something gone wrong: at the default level the application shows only these.
+std::vector<std::string> alarming(const EngineLogCapture& log) {
+  std::vector<std::string> out;
+  for (const auto& l : log.lines())
+    if (l.find("][WARN][") != std::string::npos || l.find("][ERRO][") != std::string::npos ||
+        l.find("][FATL][") != std::string::npos)
+      out.push_back(l);
+  return out;
+}
+
+// Calls one after another, each set up, started and hung up as a call does it: nothing went
+// wrong, so nothing is logged above information (the send thread finds its stop packet).
+TEST_F(Player, CallsAndTheirHangUpsLogNothingAboveInformation) {
+  EngineLogCapture log;
+  std::vector<std::string> wrong;
+  for (int call = 0; call < 14; ++call) {
+    SCOPED_TRACE(call);
+    global_config_init();  // as every call starts
+    if (call > 0) {
+      ASSERT_EQ(qelto_player_create(&player_), 0);
+      qelto_player_set_transport(player_, &transport_.base);
+      player_->display = view_.window();
+    }
+    enableAll();
+    ASSERT_EQ(qelto_player_prepare(player_), 0);
+    ASSERT_EQ(qelto_player_start(player_), 0);
+    qelto_player_stop(player_);
+    qelto_player_destroy(player_);
+    ASSERT_TRUE(log.contains("qelto player destroy success"));
+    if (call < 13) {
+      qelto_player_free(player_);
+      player_ = nullptr;
+    }
+    for (auto& l : alarming(log)) wrong.push_back(l);
+    log.clear();
+  }
+  EXPECT_EQ(wrong, std::vector<std::string>{});
+}
+
 TEST(GlobalConfig, StartsOnceAndRefusesLaterCalls) {
   EngineLogCapture log;
   if (!global_config_inited()) {
@@ -456,6 +495,7 @@ TEST(GlobalConfig, StartsOnceAndRefusesLaterCalls) {
   EXPECT_EQ(global_config_init(), -1);
   EXPECT_EQ(log.count("the global var inited, do not init again"), 2);
   EXPECT_EQ(log.count("global init entry"), 2);
+  EXPECT_EQ(log.count("][WARN]["), 0) << "a later call is expected, not a fault";
 }
 
 }  // namespace

@@ -221,6 +221,7 @@ TableViewCell* GroupColorPicker::tableViewCellForRowAtIndexPath(TableView* tv, I
         delaySlider_ = new QSlider(Qt::Horizontal);
         delaySlider_->setObjectName("delaySlider");
         delaySlider_->setRange(0, kDelayHundredths);
+        lintel::device::setTrackPressMovesThumb(delaySlider_);
         connect(delaySlider_, &QSlider::valueChanged, this, [this](int) { delaySliderValueChanged(); });
         connect(delaySlider_, &QSlider::sliderReleased, this, [this] { delaySliderEnded(); });
       }
@@ -283,6 +284,8 @@ void GroupColorPicker::delaySliderValueChanged() {
   if (!delayLabel_) return;
   delayLabel_->setText(delayText());
   delayLabel_->setTextColor(Qt::red);
+  // A change without a hand on the slider (the keyboard) ends at once.
+  if (delaySlider_ && !delaySlider_->isSliderDown()) delaySliderEnded();
 }
 
 void GroupColorPicker::delaySliderEnded() {

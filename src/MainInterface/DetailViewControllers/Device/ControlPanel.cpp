@@ -1,5 +1,9 @@
 #include "MainInterface/DetailViewControllers/Device/ControlPanel.h"
 
+#include <QProxyStyle>
+#include <QSlider>
+#include <QStyleFactory>
+
 using namespace lintel::platform;
 
 namespace lintel::device {
@@ -68,6 +72,29 @@ void placeIn(QWidget* parent, QWidget* widget, const QRect& frame) {
   widget->setParent(parent);
   widget->setGeometry(frame);
   widget->show();
+}
+
+namespace {
+
+class TrackPressStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == SH_Slider_AbsoluteSetButtons) return Qt::LeftButton;
+    if (hint == SH_Slider_PageSetButtons) return Qt::NoButton;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+}  // namespace
+
+void setTrackPressMovesThumb(QSlider* slider) {
+  if (!slider) return;
+  // A proxy over a style of its own (a proxy owns its base), deleted with the slider.
+  auto* style = new TrackPressStyle(QStyleFactory::create(slider->style()->name()));
+  style->setParent(slider);
+  slider->setStyle(style);
 }
 
 }  // namespace lintel::device

@@ -10,6 +10,8 @@
 #include <QString>
 #include <map>
 
+class QSlider;
+
 #include "platform/ui/controls.h"
 #include "platform/ui/table_view.h"
 
@@ -38,5 +40,9 @@ void deletePanelSectionViews(PanelSectionViews& views);
 lintel::platform::TableViewCell* panelCell(lintel::platform::TableView* tv, const QString& identifier);
 // Moves `widget` into `parent` at `frame` and shows it.
 void placeIn(QWidget* parent, QWidget* widget, const QRect& frame);
+// A press on the slider's track takes the thumb to that point and holds it there until the
+// release, as a press on the thumb does (pressed and released are signalled), rather than
+// moving it one page.
+void setTrackPressMovesThumb(QSlider* slider);
 
 }  // namespace lintel::device

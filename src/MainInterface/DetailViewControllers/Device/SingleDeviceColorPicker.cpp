@@ -365,6 +365,7 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
         delaySlider_ = new QSlider(Qt::Horizontal);
         delaySlider_->setObjectName("delaySlider");
         delaySlider_->setRange(0, 6000);  // hundredths of a second: 0 to 60 s
+        lintel::device::setTrackPressMovesThumb(delaySlider_);
         connect(delaySlider_, &QSlider::valueChanged, this, [this](int v) { delaySliderValueChanged(v); });
         connect(delaySlider_, &QSlider::sliderReleased, this, [this] { delaySliderEnded(); });
       }
@@ -532,6 +533,8 @@ void SingleDeviceColorPicker::delaySliderValueChanged(int hundredths) {
     delayLabel_->setText(QString("%1:%2s").arg(text("delay")).arg(delayTime_, 0, 'f', 2));
     delayLabel_->setTextColor(Qt::red);
   }
+  // A change without a hand on the slider (the keyboard) ends at once.
+  if (delaySlider_ && !delaySlider_->isSliderDown()) delaySliderEnded();
 }
 
 void SingleDeviceColorPicker::delaySliderEnded() {

@@ -103,7 +103,7 @@ class AlarmInfoViewController : public ZqDefaultViewController,
   QStringList mReadArr_;
   bool isEditing_ = false;
   bool isHeadRefresh_ = false;
-  lintel::platform::TableView* mTableView_ = nullptr;
+  QPointer<lintel::platform::TableView> mTableView_;
   QPointer<lintel::platform::Button> editBtn_, allSelectBtn_, markBtn_, deleteBtn_;
   QPointer<QWidget> bottomView_;
 };

@@ -163,7 +163,11 @@ void MoviePlayerView::close() {
 }
 
 void MoviePlayerView::play() {
-  if (finished_) return;
+  if (finished_) {
+    // A clip that played to its end plays again from its start; one that could not be played
+    // stays as it is.
+    if (failed_ || !rewind()) return;
+  }
   if (!opened_) {
     opened_ = true;
     const bool ok = open();
@@ -179,6 +183,25 @@ void MoviePlayerView::play() {
   start_ = mainQueue().now() - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                    std::chrono::duration<double>(pausedAt_));
   step();
+}
+
+bool MoviePlayerView::rewind() {
+  if (!format_ || !video_) return false;
+  if (av_seek_frame(format_, videoStream_, 0, AVSEEK_FLAG_BACKWARD) < 0) {
+    LINTEL_LOGW(kTag, "the clip %s cannot be played again", path_.toUtf8().constData());
+    return false;
+  }
+  avcodec_flush_buffers(video_);
+  if (audio_) avcodec_flush_buffers(audio_);
+  {
+    std::lock_guard<std::mutex> lock(audioMutex_);
+    pcm_.clear();
+  }
+  demuxEnded_ = false;
+  videoEnded_ = false;
+  pausedAt_ = 0;
+  finished_ = false;
+  return true;
 }
 
 void MoviePlayerView::pause() {
@@ -309,6 +332,7 @@ void MoviePlayerView::maybeFinish() {
 void MoviePlayerView::finish(bool error) {
   if (finished_) return;
   finished_ = true;
+  failed_ = error;
   playing_ = false;
   playButton_->setSelected(true);
   NotificationCenter::defaultCenter().post(kPlaybackDidFinishNotification, {{"error", error}}, this);

@@ -1,10 +1,11 @@
 // A movie player view over FFmpeg: libavformat demuxes a file, libavcodec decodes
 // (send/receive), libswscale converts the pictures, which are drawn aspect-fit on black and
 // paced by their time stamps on the main queue's clock; the sound is resampled by
-// libswresample to 16 kHz mono and played through the engine's audio output queue. It
-// plays once and posts kPlaybackDidFinishNotification (its object: this view; user info
-// "error": whether the file could not be played, or ended without a picture) and, when it has
-// loaded or failed, kLoadStateDidChangeNotification. Embedded controls: play/pause and full
+// libswresample to 16 kHz mono and played through the engine's audio output queue. At its
+// end it posts kPlaybackDidFinishNotification (its object: this view; user info "error":
+// whether the file could not be played, or ended without a picture); play after that end plays
+// the clip again from its start (not one that failed). When it has
+// loaded or failed, it posts kLoadStateDidChangeNotification. Embedded controls: play/pause and full
 // screen; full screen fills the whole of the view it plays in (its parent: the screen) and
 // follows that view's size.
 #pragma once
@@ -69,6 +70,8 @@ class MoviePlayerView : public QWidget {
   void feedAudio();
   void finish(bool error);
   void maybeFinish();
+  // Back to the clip's start after it ended; false when the file cannot be read again.
+  bool rewind();
   static void audioPlayed(void* user, int index);
 
   QString path_;
@@ -91,7 +94,7 @@ class MoviePlayerView : public QWidget {
   bool demuxEnded_ = false;
   bool videoEnded_ = false;
 
-  bool playing_ = false, fullscreen_ = false, finished_ = false, opened_ = false;
+  bool playing_ = false, fullscreen_ = false, finished_ = false, failed_ = false, opened_ = false;
   lintel::platform::TimePoint start_{};
   double pausedAt_ = 0;
   lintel::platform::TaskId pending_ = 0;

@@ -140,9 +140,9 @@ class PicShowController : public ZqDefaultViewController {
   qint64 mPage_ = 0;
   int mType_ = UrlMode;
   QStringList imageUrlArray_;
-  QScrollArea* mScrollView_ = nullptr;
-  QWidget* content_ = nullptr;
-  lintel::platform::Label* acountLabel_ = nullptr;
+  QPointer<QScrollArea> mScrollView_;
+  QPointer<QWidget> content_;
+  QPointer<lintel::platform::Label> acountLabel_;
   // The pages built now by index (of imageUrlArray_, the pictures they show): each with the
   // ticket its picture was asked under and whether the worker's decoding is still wanted.
   struct BuiltPage {

@@ -77,6 +77,6 @@ class VisitorlogViewController : public ZqDefaultViewController,
   QString deviceBid_, deviceName_;
   QList<std::shared_ptr<RingS>> mDataArray_;
   bool isHeadRefresh_ = false;
-  lintel::platform::TableView* mTableView_ = nullptr;
+  QPointer<lintel::platform::TableView> mTableView_;
   QPointer<lintel::platform::Button> trashBtn_;
 };

@@ -324,6 +324,8 @@ void YKDiviradModel::openAlarmList(const QString& uid, const QString& bid, const
   if (qobject_cast<NavigationController*>(getPresentedViewController()) && nav) nav->popToRootViewControllerAnimated(false);
   hub()->setSelectedIndex(3);
   if (!nav) return;
+  // The alarm list is opened: its alarms are no longer unread, as when the viewer's page opens it.
+  defaults().removeObjectForKey(key(bid));
   auto* detail = new DiviradDetailViewController;
   detail->setUid(uid);
   detail->setBid(bid);

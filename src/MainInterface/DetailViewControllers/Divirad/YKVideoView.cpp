@@ -206,8 +206,17 @@ void YKVideoView::loadDataWithInfo(std::shared_ptr<YKDeviceInfo> info, const QSt
     if (!self) return;
     auto list = YKDiviradModel::sharedIndtanced().deviceList();
     if (!list || !list->onlines() || list->onlines()->isEmpty() || !list->bdylist()) return;
+    // The viewer's screen opens the call by its binding id, a ring by the viewer's uid: an
+    // online entry ties that uid to its binding.
+    QString binding = bid;
+    for (const auto& online : *list->onlines()) {
+      if (online && !online->uid().isEmpty() && online->uid() == bid) {
+        binding = online->bid();
+        break;
+      }
+    }
     for (const auto& body : *list->bdylist()) {
-      if (body && body->bid() == bid) {
+      if (body && (body->bid() == bid || body->bid() == binding)) {
         self->nameLabel_->setText(body->nick().isEmpty() ? body->name() : body->nick());
         return;
       }

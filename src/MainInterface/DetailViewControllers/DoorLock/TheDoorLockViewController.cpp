@@ -217,7 +217,8 @@ void TheDoorLockViewController::addSubViews() {
     dividers_[i]->setObjectName(QString::fromLatin1(dividerNames[i]));
     dividers_[i]->setBackgroundColor(kDivider);
   }
-  auto buttonWithLabel = [this](const char* buttonName, const char* labelName, const char* titleKey, Button** b, Label** l) {
+  auto buttonWithLabel = [this](const char* buttonName, const char* labelName, const char* titleKey, QPointer<Button>* b,
+                             QPointer<Label>* l) {
     *b = new Button(middleView_);
     (*b)->setObjectName(QString::fromLatin1(buttonName));
     (*b)->setImageScalesToFit(true);
@@ -285,6 +286,7 @@ void TheDoorLockViewController::showBadge(const QString& count) {
   if (!badge) return;
   badge->setBadgeValue(count);
   badge->resize(badge->sizeHint());
+  if (!instantMessageButton_) return;
   // At the records button's top-right corner, 10 points left and 5 down.
   const QRect b = instantMessageButton_->geometry();
   setCenter(badge, QPointF(b.x() + b.width() - 10, b.y() + 5));
@@ -591,6 +593,7 @@ void TheDoorLockViewController::changeNameBtnClick() {
 }
 
 void TheDoorLockViewController::changeNameTo(const QString& typed) {
+  if (!nameLabel_) return;  // the screen's view has gone
   const QString name = typed.trimmed();
   nameLabel_->setText(name);
   const QByteArray bytes = name.toUtf8();
@@ -615,7 +618,7 @@ void TheDoorLockViewController::changeNameTo(const QString& typed) {
       auto say = [&](const char* k) { toastThrough(hubRef.data(), text(k)); };
       if (result < 0) {
         say("changeNameFailed");
-        if (self) self->nameLabel_->setText(nameOf(*lock));
+        if (self && self->nameLabel_) self->nameLabel_->setText(nameOf(*lock));
         return;
       }
       lock->setDeviceName(newName);

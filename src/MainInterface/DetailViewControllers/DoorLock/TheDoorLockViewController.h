@@ -168,18 +168,20 @@ class TheDoorLockViewController : public ZqDefaultViewController,
   QPointer<QScrollArea> scrollView_;
   QPointer<QWidget> content_;
   QSize contentSize_;
-  lintel::platform::Label* nameLabel_ = nullptr;
-  lintel::platform::Button* changeNameButton_ = nullptr;
-  lintel::platform::View* middleView_ = nullptr;
-  lintel::platform::View* dividers_[4] = {};
-  lintel::platform::Button* instantMessageButton_ = nullptr;
-  lintel::platform::Label* instantMessageLabel_ = nullptr;
-  lintel::platform::Button* batteryStateButton_ = nullptr;
-  lintel::platform::Label* batteryStateLabel_ = nullptr;
-  lintel::platform::Label* doorLockStateLabel_ = nullptr;
-  DoorLockRecordLabel* recordLabels_[3] = {};
-  lintel::platform::Button* doorLockButton_ = nullptr;
-  lintel::platform::Label* bottomLabel_ = nullptr;
+  // The views belong to the view, which may go before the screen (a delayed step, a reply
+  // still on its way): the screen holds them weakly.
+  QPointer<lintel::platform::Label> nameLabel_;
+  QPointer<lintel::platform::Button> changeNameButton_;
+  QPointer<lintel::platform::View> middleView_;
+  QPointer<lintel::platform::View> dividers_[4];
+  QPointer<lintel::platform::Button> instantMessageButton_;
+  QPointer<lintel::platform::Label> instantMessageLabel_;
+  QPointer<lintel::platform::Button> batteryStateButton_;
+  QPointer<lintel::platform::Label> batteryStateLabel_;
+  QPointer<lintel::platform::Label> doorLockStateLabel_;
+  QPointer<DoorLockRecordLabel> recordLabels_[3];
+  QPointer<lintel::platform::Button> doorLockButton_;
+  QPointer<lintel::platform::Label> bottomLabel_;
   QPointer<lintel::platform::BadgeView> badgeView_;
   QPointer<lintel::platform::Button> leftBarButton_;
   QPointer<lintel::platform::Button> deleteButton_;

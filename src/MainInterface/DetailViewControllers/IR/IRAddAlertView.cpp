@@ -259,8 +259,18 @@ void IRAddAlertView::hide() {
 }
 
 bool IRAddAlertView::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == modelView_ && e->type() == QEvent::MouseButtonRelease) {
-    backdropTapped(static_cast<QMouseEvent*>(e)->position().toPoint());
+  if (watched != modelView_) return false;
+  // A tap is a press and a release on the backdrop. The second press of a double click whose
+  // first click opened the pop-up is not one: it would close the pop-up at once.
+  if (e->type() == QEvent::MouseButtonPress) {
+    backdropPressed_ = true;
+  } else if (e->type() == QEvent::MouseButtonDblClick) {
+    backdropPressed_ = false;
+    return true;
+  } else if (e->type() == QEvent::MouseButtonRelease) {
+    const bool tapped = backdropPressed_;
+    backdropPressed_ = false;
+    if (tapped) backdropTapped(static_cast<QMouseEvent*>(e)->position().toPoint());
   }
   return false;
 }

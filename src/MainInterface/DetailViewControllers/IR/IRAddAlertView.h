@@ -105,6 +105,7 @@ class IRAddAlertView : public lintel::platform::View {
   QPointer<lintel::platform::View> modelView_;
   bool isPortrait_ = true;
   bool isKeyboardHide_ = true;
+  bool backdropPressed_ = false;  // a press on the backdrop whose release is still to come
   QPointF oldCenter_;
   lintel::platform::ScopedObserver keyboardShow_, keyboardHide_, rotation_;
 };

@@ -234,6 +234,19 @@ TEST_F(GroupScreens, TheDelayLabelIsRedWhileTheSliderMovesAndBlackAFifthOfASecon
   EXPECT_EQ(p->delayLabel()->textColor(), QColor(Qt::black));
 }
 
+TEST_F(GroupScreens, AClickOnTheDelayTrackMovesTheThumbThereAndTheLabelTurnsBack) {
+  auto* p = openPicker();
+  reveal(p, 3);
+  QSlider* delay = p->delaySlider();
+  ASSERT_NE(delay, nullptr);
+  lintel::testing::windowClick(delay, QPoint(delay->width() * 3 / 4, delay->height() / 2));
+  EXPECT_GT(delay->value(), delay->maximum() * 2 / 3);
+  EXPECT_LT(delay->value(), delay->maximum() * 5 / 6);
+  EXPECT_EQ(p->delayLabel()->textColor(), QColor(Qt::red));
+  advance(200);
+  EXPECT_EQ(p->delayLabel()->textColor(), QColor(Qt::black));
+}
+
 TEST_F(GroupScreens, ANormalTapOnAGroupTileOpensTheGroupScreenWithTheReportedMembers) {
   hub->allTheGroupsArray().clear();
   auto kitchen = addGroup(4, "Kitchen");

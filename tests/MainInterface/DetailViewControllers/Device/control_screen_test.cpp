@@ -149,6 +149,24 @@ TEST_F(ControlScreenTest, TheStateLineKeepsItsStateWholeAndShortensALongNameInTh
   }
 }
 
+// A click on the delay slider's track takes the thumb to the place clicked (not one page of
+// 0.10 s), and the label turns back from red a fifth of a second after the click, as after a drag.
+TEST_F(ControlScreenTest, AClickOnTheDelayTrackMovesTheThumbThereAndTheLabelTurnsBack) {
+  auto light = makeDevice(0x0105, 0x0301, 2, "彩灯", 1);
+  auto* s = open(light);
+  s->tableView()->scrollToRowAtIndexPath({4, 0}, ScrollPosition::Bottom, false);
+  settle();
+  QSlider* delay = s->delaySlider();
+  ASSERT_NE(delay, nullptr);
+  lintel::testing::windowClick(delay, QPoint(delay->width() * 3 / 4, delay->height() / 2));
+  EXPECT_GT(delay->value(), 4000);
+  EXPECT_LT(delay->value(), 5000);
+  EXPECT_DOUBLE_EQ(s->delayTime(), delay->value() / 100.0);
+  EXPECT_EQ(s->delayLabel()->textColor(), QColor(Qt::red));
+  advance(200);
+  EXPECT_EQ(s->delayLabel()->textColor(), lintel::device::kPanelTitleBlue);
+}
+
 TEST_F(ControlScreenTest, DimmingCommandsCarryTheDelayInTenthsAndCommandsKeepTheUsersOrder) {
   auto light = makeDevice(0x0105, 0x0301, 2, "彩灯", 1);
   auto* s = open(light);

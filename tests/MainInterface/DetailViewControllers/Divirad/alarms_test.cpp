@@ -776,6 +776,36 @@ TEST_F(VideoTest, TheClipIsFetchedAndPlayedOnceWithItsSound) {
   EXPECT_NEAR(heard, 48000, 3200);
 }
 
+// A user who missed the short clip presses ▶ after its end: it plays again from its start, from
+// the file already fetched.
+TEST_F(VideoTest, AfterItsEndPlayShowsTheClipAgainFromItsStart) {
+  cloud.addFile("CLIP", fixtures().mp4);
+  VideoPlayViewController* video = open(QJsonArray{"CLIP"});
+  ASSERT_TRUE(pump([&] { return video->moviePlayer() != nullptr; }));
+  MoviePlayerView* player = video->moviePlayer();
+  ASSERT_TRUE(pump([&] {
+    advance(20);
+    return player->hasFinished();
+  }, 15000));
+  ASSERT_EQ(player->framesShown(), fixtures().mp4Frames);
+  const auto fetched = cloud.httpRequests().size();
+  const qint64 sound = player->audioBytesQueued();
+  // The message of the end goes by itself; then the player's ▶ is what the finger meets.
+  advance(3000);
+  settle();
+  tap(player->playButton());
+  EXPECT_FALSE(player->hasFinished());
+  EXPECT_TRUE(player->isPlaying());
+  ASSERT_TRUE(pump([&] {
+    advance(20);
+    return player->hasFinished();
+  }, 15000));
+  EXPECT_EQ(player->framesShown(), 2 * fixtures().mp4Frames);
+  EXPECT_NEAR(player->audioBytesQueued(), 2 * sound, 3200);
+  EXPECT_EQ(cloud.httpRequests().size(), fetched);
+  EXPECT_TRUE(tips(video->view()).contains("播放完成"));
+}
+
 TEST_F(VideoTest, NoClipSaysSoAndALateDownloadStillWritesTheFile) {
   VideoPlayViewController* none = open(QJsonArray{});
   EXPECT_TRUE(tips(none->view()).contains("视频资源不存在"));

@@ -404,6 +404,36 @@ TEST_F(ModelTest, TheCallScreensFitAWideWindowAndTurnWithIt) {
   }
 }
 
+// The ring names its viewer by uid ("D1"); the live view of the answered call shows the name of
+// the binding that uid is online as ("B1"), as a call opened from the viewer's page does.
+TEST_F(ModelTest, ACallAnsweredFromARingShowsTheViewersName) {
+  login();
+  fromCloud(ring());
+  QPointer<ConnectView> panel = model().ringPanel();
+  ASSERT_TRUE(panel);
+  // The panel names the viewer once the list is in (it asks again each second until then).
+  ASSERT_TRUE(pump([&] {
+    advance(100);
+    return panel->nameLabel()->text() == "Front door";
+  }));
+  tap(panel->button(1002));
+  for (int i = 0; i < 3; ++i) {
+    advance(250);
+    settle();
+  }
+  QPointer<YKVideoView> live = window->findChild<YKVideoView*>();
+  ASSERT_TRUE(live);
+  EXPECT_TRUE(live->nameLabel()->text().isEmpty());
+  advance(1000);
+  EXPECT_EQ(live->nameLabel()->text(), "Front door");
+  tap(live->button(10000));
+  for (int i = 0; i < 2; ++i) {
+    advance(250);
+    settle();
+  }
+  EXPECT_FALSE(live);
+}
+
 TEST_F(ModelTest, ThePanelAsksForTheListEverySecondUntilItNamesTheViewer) {
   login();
   cloud.setReply(QStringLiteral("bdylist"), [](const QJsonObject&) { return QList<QJsonObject>{}; });
@@ -542,6 +572,8 @@ TEST_F(ModelTest, NewAlarmsCountUnderTheBidAndAlertOnlyWhenTheViewerAsks) {
   ASSERT_EQ(stack.size(), 3u);
   EXPECT_EQ(qobject_cast<DiviradDetailViewController*>(stack[1])->uid(), "D1");
   EXPECT_EQ(qobject_cast<AlarmInfoViewController*>(stack[2])->deviceName(), "Front door");
+  // The alarm list is open: its alarms are no longer unread (the badges read this count).
+  EXPECT_TRUE(UserDefaults::standardUserDefaults().objectForKey("B1").isNull());
 
   fromCloud({{"method", "storage_low"}, {"from", "D1"}, {"level", 12}});
   ASSERT_NE(alert(), nullptr);

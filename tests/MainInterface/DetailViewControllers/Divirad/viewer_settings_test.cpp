@@ -155,6 +155,27 @@ TEST_F(SettingsTest, RowsShowTheViewersValuesAndSavingSendsThemBack) {
   EXPECT_EQ(nav->viewControllers().back(), page);
 }
 
+// A double click on Done: the first click saves and goes back; the second lands where the
+// viewer page's settings button now is, and opens nothing. One save goes out.
+TEST_F(SettingsTest, ADoubleClickOnDoneSavesOnceAndDoesNotOpenTheSettingsAgain) {
+  DeviceManageViewController* s = openSettings();
+  ASSERT_NE(s, nullptr);
+  const int sets = requests("alarm_set");
+  lintel::testing::windowDoubleClick(s->completeBtn());
+  settle();
+  advance(400);
+  settle();
+  EXPECT_EQ(nav->viewControllers().back(), page);
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+  EXPECT_TRUE(pump([&] { return requests("set_doorbell_ring") == 1; }));
+  EXPECT_EQ(requests("alarm_set"), sets + 1);
+  // The settings button itself still opens them.
+  windowClick(page->navigationItem()->rightBarButtonItem()->customView());
+  settle();
+  advance(400);
+  EXPECT_NE(qobject_cast<DeviceManageViewController*>(nav->viewControllers().back()), nullptr);
+}
+
 TEST_F(SettingsTest, TheChooserMarksTheValueAndTheChoiceIsWhatIsSaved) {
   DeviceManageViewController* s = openSettings();
   ASSERT_NE(s, nullptr);

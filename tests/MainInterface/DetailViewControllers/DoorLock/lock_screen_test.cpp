@@ -170,6 +170,41 @@ TEST_F(LockScreenTest, TheDelayedStepsRunAfterTheUserHasLeft) {
   EXPECT_TRUE(sent().empty());
 }
 
+// An opening starts the 3 s step to "not active"; the user goes back at once and opens the
+// lock's screen again before it is due. The step of the screen that was left touches nothing
+// of it (under AddressSanitizer: nothing freed) and leaves the new screen as the lock has it.
+TEST_F(LockScreenTest, LeftAndOpenedAgainWithinTheNotActiveStep) {
+  open();
+  lockDelegate()->doorLock(kLockA, true);
+  report({0x07, 0x01, 0x00});  // opened: 3 s later the screen says "not active"
+  QPointer<TheDoorLockViewController> first(screen);
+  QPointer<QWidget> firstButton(screen->doorLockButton());
+  windowClick(window->findChild<QWidget*>("leftBarButton"));
+  advance(500);
+  settle();
+  ASSERT_EQ(nav->viewControllers().size(), 1u);
+  screen = TheDoorLockViewController::initWithDoorLock(lock, hub);
+  nav->pushViewController(screen, true);
+  advance(500);
+  settle();
+  lockDelegate()->doorLock(kLockA, true);
+  advance(2000);  // the first screen's step comes due
+  settle();
+  EXPECT_FALSE(first);
+  EXPECT_FALSE(firstButton);
+  EXPECT_TRUE(screen->isControlable());
+  EXPECT_TRUE(screen->doorLockButton()->isEnabled());
+  EXPECT_EQ(state(), text("doorlockActive"));
+
+  // The step of a screen whose view has gone while the screen itself is still there (its
+  // window closed under it): nothing of the view is touched.
+  report({0x07, 0x01, 0x00});
+  delete screen->view();
+  advance(3000);
+  EXPECT_FALSE(screen->isControlable());
+  EXPECT_EQ(screen->doorLockButton(), nullptr);
+}
+
 TEST_F(LockScreenTest, TheKeypadSendsTheMaskedPassword) {
   open();
   lockDelegate()->doorLock(kLockA, true);

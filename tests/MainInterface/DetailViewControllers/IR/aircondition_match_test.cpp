@@ -20,6 +20,7 @@ using lintel::ir::kAirKeyPower;
 using lintel::ir::kAirKeyWindSpeed;
 using lintel::testing::screenshot;
 using lintel::testing::windowClick;
+using lintel::testing::windowDoubleClick;
 namespace pf = lintel::platform;
 
 namespace {
@@ -137,13 +138,19 @@ TEST_F(AirConditionMatch, ByModelTheFirstStateGoesOutAndTheSaveKeepsOneCode) {
   EXPECT_TRUE(dev["success"].toObject()["bool"].toBool());
   EXPECT_EQ(storedCode(dev), (Bytes{0x11, 0x20}));
 
-  // Saved again under another name (once the pop-up has gone): renamed in place, one device.
+  // The save key is spent: tapped again (once the pop-up has gone, and as a double click) it
+  // asks for no name and says nothing; the device keeps the name it was saved under.
   advance(1000);
+  const auto said = toasts().size();
+  EXPECT_FALSE(barButton("saveBtn")->isEnabled());
   windowClick(barButton("saveBtn"));
-  nameInPopUp("卧室空调");
+  windowDoubleClick(barButton("saveBtn"));
+  advance(500);
+  EXPECT_EQ(openPopUp("IRAddAlertView"), nullptr);
+  EXPECT_EQ(toasts().size(), said);
   stored = storedDevices();
   ASSERT_EQ(stored.size(), 1);
-  EXPECT_EQ(stored[0].toObject()["dict"].toObject()["deviceName"].toObject()["string"].toString(), "卧室空调");
+  EXPECT_EQ(stored[0].toObject()["dict"].toObject()["deviceName"].toObject()["string"].toString(), "客厅空调");
 
   // Leaving after the save stores nothing more.
   leaveByTheBar();

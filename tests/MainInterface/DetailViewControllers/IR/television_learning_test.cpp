@@ -359,6 +359,22 @@ TEST_F(TelevisionLearning, LeavingWithARelearnedKeyUnsavedAsksFirst) {
   }
 }
 
+// A double click on "complete": its first click opens the naming pop-up, its second lands on
+// the pop-up's backdrop and must not close it. The pop-up stays to be filled in.
+TEST_F(TelevisionLearning, ADoubleClickOnCompleteLeavesTheNamingPopUpOpen) {
+  auto* devices = deviceScreen();
+  auto* tv = new IRStudyTelevisionViewController(devices->iRSceneInfo(), theTransponder, true);
+  push(tv);
+  advance(400);
+  learnAndKeep(tv, 5);
+  lintel::testing::windowDoubleClick(tv->keyWithTag(30));
+  advance(500);
+  ASSERT_NE(openPopUp("IRAddAlertView"), nullptr);
+  nameInPopUp("客厅电视");
+  EXPECT_EQ(toasts().last(), "添加成功");
+  EXPECT_EQ(storedCodes(), "客厅电视{5:112}");
+}
+
 // Create mode: "complete" names the device once. Pressed again with nothing new it does nothing;
 // with a key learned since, it writes the keys to the same device, under the same name, without
 // a pop-up. Leaving a new device with learned keys asks; "save" names it first, then leaves.

@@ -163,6 +163,9 @@ void IRMatchViewController::transmit(Data frame) const { ir_study::transmit(tran
 // --- saving and leaving --------------------------------------------------------------------------
 
 void IRMatchViewController::saveBtnClick() {
+  // The device is stored under the name given: another tap would rename it, and its first
+  // name would be lost.
+  if (savedByKey_) return;
   if (!canSaveCurrentCodeSet()) {
     LINTEL_LOGW(kTag, "code set %llu cannot be saved", static_cast<unsigned long long>(currentBasicCMDIndex_));
     ir_screens::toast(text("addFailed"));
@@ -180,7 +183,11 @@ void IRMatchViewController::sureToAddIRDeviceWithDevice(const std::shared_ptr<IR
   fillTheDevice(*device, true);
   if (auto written = ir_screens::writeThroughTheCurrentIRSceneVC()) {
     ir_screens::toast(text(*written ? "addSucces" : "addFailed"));
-    if (*written) theDeviceSaved_ = true;
+    if (*written) {
+      theDeviceSaved_ = true;
+      savedByKey_ = true;
+      if (saveBtn_) saveBtn_->setEnabled(false);
+    }
   }
 }
 

@@ -143,6 +143,7 @@ class IRMatchViewController : public ZqDefaultViewController, public AddOneIRDev
   std::uint64_t currentBasicCMDIndex_ = 0;
   lintel::ir::CodeSet currentCMDArray_;
   bool theDeviceSaved_ = false;
+  bool savedByKey_ = false;  // stored through the save key and its name: the key is spent
   bool showTheHelpView_ = false;
   bool isGoingToPortrait_ = true;
   double helpHeight_ = 0;

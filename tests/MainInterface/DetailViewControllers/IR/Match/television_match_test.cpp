@@ -80,12 +80,13 @@ TEST_F(MatchTest, TelevisionByBrandStepsAtTheGatewayAndSavesTwentyFiveStudiedKey
     EXPECT_EQ(Bytes(data.begin(), data.end()), frameOf(codeSet(60, 0x10, 0x02), k)) << k;
   }
 
-  // Saving again renames in place; leaving a brand-path screen stores nothing more.
+  // A second tap on the save key renames nothing (the first name stays); leaving a brand-path
+  // screen stores nothing more.
   tap(barButton("saveBtn"));
-  nameInPopUp("卧室电视");
+  EXPECT_EQ(openPopUp("IRAddAlertView"), nullptr);
   leaveByTheBar();
   ASSERT_EQ(storedDevices().size(), 1);
-  EXPECT_EQ(storedDevices()[0].toObject()["dict"].toObject()["deviceName"].toObject()["string"].toString(), "卧室电视");
+  EXPECT_EQ(storedDevices()[0].toObject()["dict"].toObject()["deviceName"].toObject()["string"].toString(), "客厅电视");
   EXPECT_EQ(devices->iRDeviceArray().size(), 1u);
 
   // The matched television opens in its remote with every key learned; a key sends its frame.
