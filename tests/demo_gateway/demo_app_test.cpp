@@ -763,9 +763,18 @@ TEST_F(DemoApp, ADoorAlarmRaisedWhileMinimisedIsShownWhenTheWindowIsRestored) {
   // Nothing wrote an empty list over the stored one.
   auto& defaults = lintel::platform::UserDefaults::standardUserDefaults();
   EXPECT_TRUE(defaults.objectForKey(AppDelegate::kNoticesKey).isNull() || !defaults.arrayForKey(AppDelegate::kNoticesKey).empty());
+  // Closing the list drops the notices it showed (the demo's own timed door events may add new
+  // ones meanwhile on a slow run: the check is for the ones shown, not for an empty list).
+  const auto shownNotices = app()->localNotificationArray();
+  auto keepsAShownNotice = [&](const auto& notices) {
+    return std::any_of(notices.begin(), notices.end(), [&](const auto& n) {
+      return std::find(shownNotices.begin(), shownNotices.end(), n) != shownNotices.end();
+    });
+  };
   click(list->closeBtn());
-  EXPECT_TRUE(waitFor([&] { return app()->localNotificationArray().empty(); })) << "closing the list kept the notices";
-  EXPECT_TRUE(defaults.arrayForKey(AppDelegate::kNoticesKey).empty());
+  EXPECT_TRUE(waitFor([&] { return !keepsAShownNotice(app()->localNotificationArray()); }))
+      << "closing the list kept the notices";
+  EXPECT_FALSE(keepsAShownNotice(defaults.arrayForKey(AppDelegate::kNoticesKey)));
 }
 
 int main(int argc, char** argv) {
