@@ -40,6 +40,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
 #include "MainInterface/ViewController.h"
 #include "app/AppDelegate.h"
+#include "gateway/JNI_iOS_SDK.h"
 #include "platform/folders.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/queues.h"
@@ -216,8 +217,9 @@ class DemoApp : public ::testing::Test {
     auto* keypad = waitOnScreen<KeyBoardView>("KeyBoardView");
     if (!keypad) return ::testing::AssertionFailure() << "no keypad";
     for (QChar digit : QString::fromLatin1(lintel::demo::DemoHousehold::kLockPassword)) click(keypad->digitButton(digit));
+    const std::size_t mark = demoMark();
     click(keypad->button(KeyBoardView::kConfirmTag));
-    if (!waitForDemo("\"Front door lock\": opened by remote control"))
+    if (!waitForDemo("\"Front door lock\": opened by remote control", mark))
       return ::testing::AssertionFailure() << "the demo lock was not opened";
     return ::testing::AssertionSuccess();
   }
@@ -247,8 +249,9 @@ class DemoApp : public ::testing::Test {
     if (!panel) return ::testing::AssertionFailure() << "no ring panel in the window";
     QWidget* video = panel->findChild<QWidget*>("ringButton1002");
     if (!video) return ::testing::AssertionFailure() << "no video answer on the ring panel";
+    const std::size_t mark = demoMark();
     click(video);
-    if (!waitForDemo("the phone took the call over")) return ::testing::AssertionFailure() << "the call was not taken";
+    if (!waitForDemo("the phone took the call over", mark)) return ::testing::AssertionFailure() << "the call was not taken";
     return ::testing::AssertionSuccess();
   }
   // The tile of the device `uid` on the device tab (open it first), the list dragged by its
@@ -284,17 +287,34 @@ class DemoApp : public ::testing::Test {
     QTest::keyClicks(field, text);
   }
 
-  // The demo's log lines so far; whether one of them contains `part`.
+  // The demo's log lines so far; whether one of them (from line `from` on) contains `part`.
   std::vector<std::string> demoLines() {
     std::lock_guard lock(linesMutex_);
     return lines_;
   }
-  bool demoReceived(const std::string& part) {
-    const auto lines = demoLines();
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  // The count of the demo's lines so far: taken before an action, it lets a wait look only at
+  // the lines that came after, the action's own (the demo logs its own timed events, and a case
+  // may do the same thing twice).
+  std::size_t demoMark() {
+    std::lock_guard lock(linesMutex_);
+    return lines_.size();
   }
-  bool waitForDemo(const std::string& part, int ms = kDeadlineMs) {
-    return waitFor([&] { return demoReceived(part); }, ms);
+  bool demoReceived(const std::string& part, std::size_t from = 0) {
+    const auto lines = demoLines();
+    return std::any_of(lines.begin() + std::ptrdiff_t(std::min(from, lines.size())), lines.end(),
+                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  }
+  bool waitForDemo(const std::string& part, std::size_t from = 0, int ms = kDeadlineMs) {
+    return waitFor([&] { return demoReceived(part, from); }, ms);
+  }
+  // A marker through the application's gateway link, for checks that nothing more was sent:
+  // a read of a light sent now; once the demo has logged a read after it, every frame the
+  // application sent before has reached the demo (one stream, in order).
+  bool gatewayHeardEverythingSentBefore() {
+    const std::size_t from = demoMark();
+    QCoreApplication::sendPostedEvents();
+    JNI_iOS_SDK::defaultJNI_iOS_SDK().getDeviceLevelByDeviceUID(demo().gateway().household().devices()[0].uid());
+    return waitForDemo("read of", from);
   }
 
   // The whole text shown by the visible labels and buttons of the window.
@@ -317,8 +337,9 @@ class DemoApp : public ::testing::Test {
   void logIn() {
     auto* login = waitShown<QAbstractButton>("loginBtn");
     ASSERT_NE(login, nullptr) << "no login button";
+    const std::size_t mark = demoMark();
     click(login);
-    ASSERT_TRUE(waitForDemo("login as \"demo\": accepted"));
+    ASSERT_TRUE(waitForDemo("login as \"demo\": accepted", mark));
     ASSERT_TRUE(waitFor([&] { return hub() && hub()->view()->isVisible() && hub()->allTheDevicesArray().size() == demo().gateway().household().devices().size(); }))
         << "the hub did not load the demo household";
     ASSERT_TRUE(waitOnScreen<QWidget>("tabBar")) << "the hub's tab bar did not come into the window";

@@ -24,6 +24,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
+#include "MainInterface/DetailViewControllers/Sensor/GatewayCloud.h"
 #include "MainInterface/DetailViewControllers/Sensor/LocalNotificationAlertView.h"
 #include "MainInterface/DetailViewControllers/IR/Data/IRDataConvert.h"
 #include "demo_app_fixture.h"
@@ -69,17 +70,19 @@ TEST_F(DemoApp, ARingIsAnsweredWithALivePictureAndHungUp) {
   logIn();
   // The login also logged the application in to the viewer kit's cloud: now the door rings.
   ASSERT_TRUE(viewerCloudUp());
+  std::size_t mark = demoMark();
   ASSERT_TRUE(demo().viewers().ring());
-  ASSERT_TRUE(waitForDemo("\"Front door\" rings"));
+  ASSERT_TRUE(waitForDemo("\"Front door\" rings", mark));
   QWidget* panel = waitOnScreen<QWidget>("ConnectView");
   ASSERT_NE(panel, nullptr) << "no ring panel";
   QWidget* video = panel->findChild<QWidget*>("ringButton1002");
   ASSERT_NE(video, nullptr);
+  mark = demoMark();
   click(video);  // answered with video
 
   // What reached the demo: the phone's call to the viewer, taken over TURN.
-  ASSERT_TRUE(waitForDemo("\"method\":\"call\",\"from\":\"U1001\",\"to\":\"D1\",\"state\":\"open\""));
-  ASSERT_TRUE(waitForDemo("the phone took the call over turn"));
+  ASSERT_TRUE(waitForDemo("\"method\":\"call\",\"from\":\"U1001\",\"to\":\"D1\",\"state\":\"open\"", mark));
+  ASSERT_TRUE(waitForDemo("the phone took the call over turn", mark));
   // What the window shows: the live view with the viewer's picture, not black.
   auto* live = waitOnScreen<YKVideoView>("YKVideoView");
   ASSERT_NE(live, nullptr);
@@ -96,9 +99,10 @@ TEST_F(DemoApp, ARingIsAnsweredWithALivePictureAndHungUp) {
   EXPECT_EQ(demo().viewer().chosenType(), "turn");
 
   // Hung up: the viewer hears the close and the live view leaves the window.
+  mark = demoMark();
   click(live->findChild<QWidget*>("liveButton10000"));
-  ASSERT_TRUE(waitForDemo("\"state\":\"close\""));
-  ASSERT_TRUE(waitForDemo("the phone hung up"));
+  ASSERT_TRUE(waitForDemo("\"state\":\"close\"", mark));
+  ASSERT_TRUE(waitForDemo("the phone hung up", mark));
   EXPECT_TRUE(waitFor([&] { return !shown<YKVideoView>("YKVideoView"); }));
 }
 
@@ -135,8 +139,9 @@ TEST_F(DemoApp, ARingDuringACallIsDeclinedAndTheCallGoesOnWithItsPicture) {
   EXPECT_FALSE(demoReceived("the phone hung up"));
 
   // Hung up: the viewer hears the close of that call, and no call screen stays.
+  const std::size_t mark = demoMark();
   click(live->findChild<QWidget*>("liveButton10000"));
-  ASSERT_TRUE(waitForDemo("the phone hung up"));
+  ASSERT_TRUE(waitForDemo("the phone hung up", mark));
   EXPECT_EQ(demo().viewer().closesOfTheCall(), 1);
   EXPECT_TRUE(waitFor([&] { return !shown<YKVideoView>("YKVideoView") && !shown<QWidget>("ConnectView"); }));
 }
@@ -162,16 +167,20 @@ TEST_F(DemoApp, InAWideWindowARingIsRefusedThenAnsweredAndHungUp) {
   ASSERT_NE(live, nullptr) << "the live view is not in the window";
   for (const char* name : {"liveButton10000", "liveButton10001", "liveButton10002", "liveButton10003", "radioButton"})
     EXPECT_TRUE(onScreen(live->findChild<QWidget*>(name))) << name;
+  const std::size_t mark = demoMark();
   click(live->findChild<QWidget*>("liveButton10000"));
-  ASSERT_TRUE(waitForDemo("the phone hung up"));
+  ASSERT_TRUE(waitForDemo("the phone hung up", mark));
   EXPECT_TRUE(waitFor([&] { return !shown<YKVideoView>("YKVideoView") && !shown<QWidget>("ConnectView"); }));
 }
 
 TEST_F(DemoApp, AnAlarmPictureOfTheDoorViewerIsShown) {
   logIn();
+  // The viewer screens talk to the viewer kit's cloud: the login has logged in there too.
+  ASSERT_TRUE(viewerCloudUp());
+  std::size_t mark = demoMark();
   openTab(3);
   // The viewer tab lists both viewers; the online one's page, its alarms, the newest alarm.
-  ASSERT_TRUE(waitForDemo("\"method\":\"bdylist\""));
+  ASSERT_TRUE(waitForDemo("\"method\":\"bdylist\"", mark));
   ASSERT_TRUE(waitFor([&] { return showsText("Front door") && showsText("Back door"); })) << shownTexts().join(" | ").toStdString();
   QWidget* tile = nullptr;
   ASSERT_TRUE(waitFor([&] {
@@ -189,13 +198,15 @@ TEST_F(DemoApp, AnAlarmPictureOfTheDoorViewerIsShown) {
   }));
   click(cancel);
   ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("alertButton0") && reachable(tile); }));  // nothing over the tile
+  mark = demoMark();
   click(tile);
   QWidget* page = waitShown<QWidget>("DiviradDetailView");
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(waitFor([&] { return page->mapTo(window(), QPoint()).x() == 0; }));  // pushed in full
-  ASSERT_TRUE(waitForDemo("\"method\":\"deviceinfo\",\"from\":\"U1001\",\"to\":\"D1\""));
+  ASSERT_TRUE(waitForDemo("\"method\":\"deviceinfo\",\"from\":\"U1001\",\"to\":\"D1\"", mark));
+  mark = demoMark();
   click(page->findChild<QWidget*>("featureButton100"));
-  ASSERT_TRUE(waitForDemo("\"method\":\"almlist\",\"devid\":\"B1\""));
+  ASSERT_TRUE(waitForDemo("\"method\":\"almlist\",\"devid\":\"B1\"", mark));
   QWidget* table = waitShown<QWidget>("alarmTable");
   ASSERT_NE(table, nullptr);
   ASSERT_TRUE(waitFor([&] { return table->mapTo(window(), QPoint()).x() == 0; }));  // pushed in full
@@ -207,11 +218,12 @@ TEST_F(DemoApp, AnAlarmPictureOfTheDoorViewerIsShown) {
       if (e->isVisible() && (!top || e->mapTo(table, QPoint()).y() < top->mapTo(table, QPoint()).y())) top = e;
     return top && (row = top->parentWidget()) != nullptr;
   }));
+  mark = demoMark();
   click(row);
 
   // What reached the demo: the request for the alarm's picture. What the window shows: the
   // picture screen with that JPEG (no "cannot be shown").
-  ASSERT_TRUE(waitForDemo("GET /ostra/qelto/alarm-pic-down fid F"));
+  ASSERT_TRUE(waitForDemo("GET /ostra/qelto/alarm-pic-down fid F", mark));
   auto* picture = waitShown<lintel::platform::ImageView>("pictureView");
   ASSERT_NE(picture, nullptr);
   ASSERT_TRUE(waitFor([&] { return picture->mapTo(window(), QPoint()).x() == 0; }));  // pushed in full
@@ -225,19 +237,21 @@ TEST_F(DemoApp, AnAlarmPictureOfTheDoorViewerIsShown) {
 TEST_F(DemoApp, AKeyIsLearnedAndTestedThroughTheTransponder) {
   logIn();
   // The transponder's devices (none yet), then adding one: a lamp remote, learned key by key.
+  std::size_t mark = demoMark();
   ASSERT_NO_FATAL_FAILURE(learnALampKey());
   // The message shows while the transponder listens (its answer comes about 2 s after the
   // request has reached it, so not before this look).
   EXPECT_NE(shown<QWidget>("IRAlertMsgView"), nullptr) << "no learning message while the transponder listens";
-  ASSERT_TRUE(waitForDemo("learn a key with \"Infrared transponder\""));
+  ASSERT_TRUE(waitForDemo("learn a key with \"Infrared transponder\"", mark));
   // About 2 s later the transponder answers with the learned key: the result screen.
   auto* test = waitOnScreen<lintel::platform::Button>("testBtn");
   ASSERT_NE(test, nullptr) << "the learning result screen did not come";
   // The learning message fades out over the keys: the key is pressed once nothing lies on it.
   ASSERT_TRUE(waitFor([&] { return reachable(test); })) << "the test key stayed covered";
+  mark = demoMark();
   click(test);
   // The test key sends the learned key, normalised as the learning screen keeps it.
-  ASSERT_TRUE(waitForDemo("send an infrared code with \"Infrared transponder\": 112 bytes"));
+  ASSERT_TRUE(waitForDemo("send an infrared code with \"Infrared transponder\": 112 bytes", mark));
   auto expected = DemoHousehold::learnedCode();
   std::array<std::uint8_t, kIRRecordSize> record{};
   std::copy(expected.begin(), expected.end(), record.begin());
@@ -303,8 +317,9 @@ TEST_F(DemoApp, ManagerModeWithThePrintedManagerPassword) {
   auto* prompt = waitOnScreen<QWidget>("InputManagerPasswdView");
   ASSERT_NE(prompt, nullptr) << "no manager password prompt";
   type(prompt->findChild<QLineEdit*>("textField"), lintel::demo::DemoHousehold::kManagerPassword);
+  const std::size_t mark = demoMark();
   click(prompt->findChild<QWidget*>("sureBtn"));
-  ASSERT_TRUE(waitForDemo("manager password asked"));
+  ASSERT_TRUE(waitForDemo("manager password asked", mark));
   ASSERT_TRUE(waitFor([&] { return hub()->theCurrentLoginMode() == 1; })) << "manager mode not entered";
   // The scene tab is in manager mode: its button adds scenes, the hub's exit button leaves.
   ASSERT_TRUE(waitFor([&] {
@@ -316,10 +331,11 @@ TEST_F(DemoApp, ManagerModeWithThePrintedManagerPassword) {
 
 TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
   logIn();
+  const std::size_t mark = demoMark();
   auto* button = openTheFrontDoorLock();
   ASSERT_NE(button, nullptr);
   // The lock screen asked the lock whether it takes a remote opening; the demo lock said yes.
-  EXPECT_TRUE(waitForDemo("\"Front door lock\": accepts remote opening? yes"));
+  EXPECT_TRUE(waitForDemo("\"Front door lock\": accepts remote opening? yes", mark));
   // The newest of the lock's records in the maker's cloud.
   auto* newest = shown<DoorLockRecordLabel>("recordLabel1");
   ASSERT_NE(newest, nullptr);
@@ -361,6 +377,7 @@ TEST_F(DemoApp, ALockOpeningFiledByThePhoneAndByTheCloudIsOneRecord) {
       lock, 8,
       {lintel::testing::FakeGatewayCloud::Record(filed - 2, 2, QString::fromStdString(phone["userID"].toString()), 4)
            .withAttData(0)});
+  const std::size_t mark = demoMark();
   click(waitOnScreen<lintel::platform::Button>("instantMessageButton"));
   // The list: the rows of this opening (a remote opening within 6 s of the phone's stamp).
   const auto rowsOfTheOpening = [&] {
@@ -374,7 +391,16 @@ TEST_F(DemoApp, ALockOpeningFiledByThePhoneAndByTheCloudIsOneRecord) {
   };
   // The rows come with the cloud's answer, which the list puts together with the file's.
   ASSERT_TRUE(waitFor([&] { return rowsOfTheOpening() > 0; })) << "the opening is not listed";
-  settle(500);
+  // The list's three requests (the lock's list, then the other two) seen by the cloud and all
+  // their answers handled: no later answer can add a row.
+  ASSERT_TRUE(waitFor([&] {
+    const auto lines = demoLines();
+    const auto requests = std::count_if(lines.begin() + std::ptrdiff_t(mark), lines.end(), [](const std::string& l) {
+      return l.find("gateway cloud: request to /c2/datahistory.php") != std::string::npos;
+    });
+    return requests >= 3 && lintel::sensor::GatewayCloudClient::shared().requestsInFlight() == 0;
+  }));
+  settle();
   EXPECT_EQ(rowsOfTheOpening(), 1);
 }
 
@@ -390,9 +416,11 @@ TEST_F(DemoApp, TheDoorContactOpeningOnDemandReachesTheNoticeList) {
   };
   const QString opened = localized("theDoorHasOpen");
   ASSERT_FALSE(noticeSays(opened));
-  // What scripts/demo-event door does in the demo program.
+  // What scripts/demo-event door does in the demo program (the demo also plays it on its own
+  // every 80 s: the line looked for is the one after this case's own).
+  const std::size_t mark = demoMark();
   ASSERT_TRUE(demo().gateway().play(DemoHousehold::Event::DoorContact));
-  ASSERT_TRUE(waitForDemo("event: \"Front door contact\" open"));
+  ASSERT_TRUE(waitForDemo("event: \"Front door contact\" open", mark));
   EXPECT_TRUE(waitFor([&] { return noticeSays(opened); })) << "no notice of the opened door";
   const std::uint32_t contact = demo().gateway().household().devices()[6].uid();
   for (const auto& d : hub()->allTheDevicesArray()) {
@@ -426,7 +454,9 @@ TEST_F(DemoApp, ASceneTimerIsAddedWithADoubleClick) {
   QWindow* handle = window()->windowHandle();
   const QPoint at = lintel::testing::windowPoint(tile->butt(), kTilePoint);
   QTest::mousePress(handle, Qt::LeftButton, {}, at);
-  settle(1200);
+  // Held until the long press has brought its menu (a loaded machine may run the press's
+  // timer late: a release after a fixed time could come first and make it a tap).
+  EXPECT_NE(waitShown<QWidget>("alertButton1"), nullptr) << "no tile menu while pressed";
   QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
   auto* timers = waitOnScreen<QWidget>("alertButton1");
   ASSERT_NE(timers, nullptr) << "no tile menu";
@@ -453,7 +483,8 @@ TEST_F(DemoApp, ASceneTimerIsAddedWithADoubleClick) {
   ASSERT_EQ(sure->title(), localized("sureAdd"));
   QTest::mouseDClick(handle, Qt::LeftButton, {}, lintel::testing::windowPoint(sure));
   ASSERT_TRUE(waitForDemo("new task \"Evening lights\""));
-  settle(1500);
+  // A second task from the second click would have reached the demo before a marker sent now.
+  ASSERT_TRUE(gatewayHeardEverythingSentBefore());
   const auto lines = demoLines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("new task \"Evening lights\"") != std::string::npos; }),
@@ -516,8 +547,11 @@ class DemoAppViewer : public DemoApp {
  protected:
   // From the hub to the viewer tab, the first visit's push question answered "取消".
   void openViewerTab() {
+    // The viewer screens talk to the viewer kit's cloud: the login has logged in there too.
+    ASSERT_TRUE(viewerCloudUp());
+    const std::size_t mark = demoMark();
     openTab(3);
-    ASSERT_TRUE(waitForDemo("\"method\":\"bdylist\""));
+    ASSERT_TRUE(waitForDemo("\"method\":\"bdylist\"", mark));
     ASSERT_TRUE(waitFor([&] { return showsText("Front door"); })) << shownTexts().join(" | ").toStdString();
     lintel::platform::Button* cancel = nullptr;
     ASSERT_TRUE(waitFor([&] {
@@ -543,12 +577,14 @@ class DemoAppViewer : public DemoApp {
   QWidget* openFrontDoorAlarms() {
     QWidget* tile = viewerTile("Front door");
     if (!tile) return nullptr;
+    std::size_t mark = demoMark();
     click(tile);
     QWidget* page = waitShown<QWidget>("DiviradDetailView");
     if (!page || !waitFor([&] { return page->mapTo(window(), QPoint()).x() == 0; })) return nullptr;
-    if (!waitForDemo("\"method\":\"deviceinfo\",\"from\":\"U1001\",\"to\":\"D1\"")) return nullptr;
+    if (!waitForDemo("\"method\":\"deviceinfo\",\"from\":\"U1001\",\"to\":\"D1\"", mark)) return nullptr;
+    mark = demoMark();
     click(page->findChild<QWidget*>("featureButton100"));
-    if (!waitForDemo("\"method\":\"almlist\",\"devid\":\"B1\"")) return nullptr;
+    if (!waitForDemo("\"method\":\"almlist\",\"devid\":\"B1\"", mark)) return nullptr;
     QWidget* table = waitShown<QWidget>("alarmTable");
     if (!table || !waitFor([&] { return table->mapTo(window(), QPoint()).x() == 0; })) return nullptr;
     return table;
@@ -576,11 +612,12 @@ TEST_F(DemoAppViewer, TheAlarmVideoPlaysInTheWindowAndIsFetchedOnce) {
   ASSERT_EQ(front->alarms[2].value("type").toInt(), 5);
   const std::string clipLine = "alarm-pic-down fid " + front->alarms[2].value("fid").toArray()[0].toString().toStdString();
   const int fetchedBefore = linesEndingWith(demoLines(), clipLine);
+  const std::size_t mark = demoMark();
   click(alarmRows(table)[2]);
 
   // What the window shows: the player where the user looks, its moving picture not black, and
   // no "finished" before a picture was shown.
-  ASSERT_TRUE(waitForDemo(clipLine));
+  ASSERT_TRUE(waitForDemo(clipLine, mark));
   MoviePlayerView* player = nullptr;
   ASSERT_TRUE(waitFor([&] {
     player = shown<MoviePlayerView>("moviePlayer");
@@ -666,8 +703,9 @@ TEST_F(DemoAppViewer, AViewerAlarmOnDemandRaisesTheUnreadBadgeAndTheListHasTwoPa
   ASSERT_NE(viewerTile("Front door"), nullptr);
   // What scripts/demo-event viewer-alarm does in the demo program.
   ASSERT_TRUE(viewerCloudUp());
+  const std::size_t mark = demoMark();
   ASSERT_TRUE(demo().viewers().raiseAlarm());
-  ASSERT_TRUE(waitForDemo("\"Front door\" raises a motion alarm"));
+  ASSERT_TRUE(waitForDemo("\"Front door\" raises a motion alarm", mark));
   QLabel* badge = nullptr;
   EXPECT_TRUE(waitFor([&] {
     QWidget* tile = viewerTile("Front door");
@@ -703,8 +741,9 @@ TEST_F(DemoApp, ADoorAlarmRaisedWhileMinimisedIsShownWhenTheWindowIsRestored) {
   auto& lifecycle = lintel::platform::ApplicationLifecycle::shared();
   window()->showMinimized();
   ASSERT_TRUE(waitFor([&] { return lifecycle.applicationState() == lintel::platform::ApplicationState::Background; }));
+  const std::size_t mark = demoMark();
   ASSERT_TRUE(demo().gateway().play(DemoHousehold::Event::DoorContact));
-  ASSERT_TRUE(waitForDemo("event: \"Front door contact\" open"));
+  ASSERT_TRUE(waitForDemo("event: \"Front door contact\" open", mark));
   ASSERT_TRUE(waitFor(holdsNotice)) << "no notice of the opened door";
 
   window()->showNormal();
@@ -727,9 +766,18 @@ TEST_F(DemoApp, ADoorAlarmRaisedWhileMinimisedIsShownWhenTheWindowIsRestored) {
   // Nothing wrote an empty list over the stored one.
   auto& defaults = lintel::platform::UserDefaults::standardUserDefaults();
   EXPECT_TRUE(defaults.objectForKey(AppDelegate::kNoticesKey).isNull() || !defaults.arrayForKey(AppDelegate::kNoticesKey).empty());
+  // Closing the list drops the notices it showed (the demo's own timed door events may add new
+  // ones meanwhile on a slow run: the check is for the ones shown, not for an empty list).
+  const auto shownNotices = app()->localNotificationArray();
+  auto keepsAShownNotice = [&](const auto& notices) {
+    return std::any_of(notices.begin(), notices.end(), [&](const auto& n) {
+      return std::find(shownNotices.begin(), shownNotices.end(), n) != shownNotices.end();
+    });
+  };
   click(list->closeBtn());
-  EXPECT_TRUE(waitFor([&] { return app()->localNotificationArray().empty(); })) << "closing the list kept the notices";
-  EXPECT_TRUE(defaults.arrayForKey(AppDelegate::kNoticesKey).empty());
+  EXPECT_TRUE(waitFor([&] { return !keepsAShownNotice(app()->localNotificationArray()); }))
+      << "closing the list kept the notices";
+  EXPECT_FALSE(keepsAShownNotice(defaults.arrayForKey(AppDelegate::kNoticesKey)));
 }
 
 // The window closed during a call, as the user closes it: the application's loop ends with its

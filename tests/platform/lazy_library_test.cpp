@@ -22,6 +22,10 @@ LazyLibrary& zlib() {
 }
 
 TEST(LazyLibrary, OpensAtTheFirstCallFromAnyThreadAndOnce) {
+  // The library stays open for the process: only the first run of this case (the program
+  // repeated, --gtest_repeat) can watch it open; a later run finds it open and skips.
+  static int runs = 0;
+  if (runs++ > 0) GTEST_SKIP() << "libz was opened by this case's first run in this process";
   ASSERT_FALSE(mapped("libz.so"));
   EXPECT_FALSE(zlib().loaded());
 

@@ -125,6 +125,10 @@ class SoundServer {
 
 // Without a ManualLoop: the player's loader and the sound server answer through Qt's own loop.
 TEST(MediaModule, TheFirstPlayedSoundLoadsItAndEachPlayRunsToItsCompletion) {
+  // The module loads once per process and stays: only the first run of this case (the program
+  // repeated, --gtest_repeat) can watch it load; a later run finds it loaded and skips.
+  static int runs = 0;
+  if (runs++ > 0) GTEST_SKIP() << "the module was loaded by this case's first run in this process";
   ASSERT_FALSE(media::moduleLoaded()) << "needs a process of its own";
   EXPECT_FALSE(mapped(kMultimedia));
   EXPECT_FALSE(mapped(kModule));
@@ -166,6 +170,10 @@ class MissingMediaModule : public lintel::testing::UiTest {
 
 TEST_F(MissingMediaModule, SoundsAreRecordedButSilentAndThereIsNoCamera) {
   if (media::moduleLoaded()) GTEST_SKIP() << "needs a process in which nothing has loaded the module";
+  // The module is tried once per process: only the first run of this case (the program
+  // repeated, --gtest_repeat) sees the failed load; a later run skips.
+  static int runs = 0;
+  if (runs++ > 0) GTEST_SKIP() << "the module's load failed in this case's first run in this process";
   LogLines log("media");
   media::setModulePath(QDir::temp().filePath("no-such-folder/liblintel_media.so"));
 

@@ -36,6 +36,10 @@ void keepLine(void*, int level, const char* fmt, va_list vl) {
 }
 
 TEST(FFmpegLoader, LoadsAtTheFirstCallWithTheLogCallbackSetBefore) {
+  // FFmpeg loads once per process and stays: only the first run of this case (the program
+  // repeated, --gtest_repeat) can watch the load; a later run finds it loaded and skips.
+  static int runs = 0;
+  if (runs++ > 0) GTEST_SKIP() << "FFmpeg was loaded by this case's first run in this process";
   ASSERT_FALSE(lintel::viewer::ffmpeg::loaded());
   ASSERT_FALSE(mapped("libavcodec"));
 

@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <memory>
 
 #include "platform/log.h"
 #include "platform/qt/network_manager.h"
@@ -71,12 +72,15 @@ void GatewayCloudClient::postForm(const QString& path, const FormFields& fields,
   request.setTransferTimeout(transferTimeoutMs_);
   QNetworkReply* reply = network().post(request, form);
   form->setParent(reply);
+  ++inFlight_;
   QObject::connect(reply, &QNetworkReply::sslErrors, reply, [path](const QList<QSslError>& errors) {
     for (const QSslError& e : errors)
       LINTEL_LOGE("cloud", "%s: certificate refused: %s", qPrintable(path), qPrintable(e.errorString()));
   });
-  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, path, done = std::move(done)] {
+  QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, path, done = std::move(done)] {
     reply->deleteLater();
+    // Counted as handled once `done` has returned (it may post the next request).
+    const std::unique_ptr<int, void (*)(int*)> handled(&inFlight_, [](int* n) { --*n; });
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();  // closed when aborted
     std::optional<GatewayCloudError> error;

@@ -55,6 +55,9 @@ class GatewayCloudClient {
   void setTransferTimeout(int milliseconds) { transferTimeoutMs_ = milliseconds; }
   int transferTimeout() const { return transferTimeoutMs_; }
 
+  // Requests posted whose `done` has not yet run: 0 once every answer has been handled.
+  int requestsInFlight() const { return inFlight_; }
+
   // Whether an answer with this status and Content-Type header value is taken.
   static std::optional<GatewayCloudError> checkAnswer(int httpStatus, const QByteArray& contentType,
                                                       const QByteArray& body);
@@ -65,6 +68,7 @@ class GatewayCloudClient {
 
   QPointer<QNetworkAccessManager> network_;
   int transferTimeoutMs_ = 30000;
+  int inFlight_ = 0;
 };
 
 }  // namespace lintel::sensor

@@ -54,8 +54,16 @@ class HistoryScreenTest : public lintel::testing::UiTest {
   }
   void TearDown() override {
     window.reset();
-    LYHudView::defaultHudView()->resetForTests();
+    // The cloud gone, every request to it ends (an answer held or in flight as a transport
+    // failure) and is handled now, within this case, not by the next case's models.
     cloud.reset();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          settle();
+          return lintel::sensor::GatewayCloudClient::shared().requestsInFlight() == 0;
+        },
+        lintel::testing::kPatienceMs));
+    LYHudView::defaultHudView()->resetForTests();
     UiTest::TearDown();
   }
 

@@ -56,11 +56,19 @@ class LockCloudTest : public lintel::testing::UiTest {
     });
   }
   void TearDown() override {
+    // The cloud gone, every request to it ends (an answer held or in flight as a transport
+    // failure) and is handled now, within this case, not by the next case's models.
+    cloud.reset();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          settle();
+          return lintel::sensor::GatewayCloudClient::shared().requestsInFlight() == 0;
+        },
+        lintel::testing::kPatienceMs));
     lintel::platform::drainGlobalQueues();
     battery.reset();
     model.resetForTests();
     removeLockFiles(*lock);
-    cloud.reset();
     UiTest::TearDown();
   }
   QList<FakeGatewayCloud::Request> requests() const { return cloud->requestsTo(kHistoryPath); }

@@ -62,12 +62,20 @@ class LockScreensTest : public hubtest::HubTest {
   void TearDown() override {
     window.reset();
     settle();
+    // The cloud gone, every request to it ends (an answer held or in flight as a transport
+    // failure) and is handled now, within this case, not by the next case's models.
+    cloud.reset();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          settle();
+          return lintel::sensor::GatewayCloudClient::shared().requestsInFlight() == 0;
+        },
+        lintel::testing::kPatienceMs));
     lintel::platform::drainGlobalQueues();
     DoorLockModel::sharedInstanced().resetForTests();
     DeviceHistoryViewController::setLockUserScreenMaker(nullptr);
     setLockRecordsHub(nullptr);
     removeLockFiles(*lock);
-    cloud.reset();
     HubTest::TearDown();
   }
 
@@ -110,8 +118,15 @@ class LockScreensTest : public hubtest::HubTest {
       if (auto* tip = qobject_cast<LoadMessageView*>(child); tip && tip->isVisible()) return true;
     return false;
   }
+  // The screen's loading tip gone and every answer of the cloud handled (the lists whose
+  // requests the test has seen, not only the first).
   bool waitLoaded(lintel::platform::ViewController* screen) {
-    return QTest::qWaitFor([&] { settle(); return !loading(screen); }, lintel::testing::kPatienceMs);
+    return QTest::qWaitFor(
+        [&] {
+          settle();
+          return !loading(screen) && lintel::sensor::GatewayCloudClient::shared().requestsInFlight() == 0;
+        },
+        lintel::testing::kPatienceMs);
   }
   // The first line (the user) of every record row of a record table.
   static QStringList rowUsers(lintel::platform::TableView* table) {

@@ -166,6 +166,8 @@ TEST_F(HistoryManagerTest, NoAccountSendsNothingAndAnswersAtOnce) {
     EXPECT_FALSE(a.records);
     EXPECT_FALSE(a.answer);
   }
+  // Nothing was posted: no request of the cloud client is waiting for an answer.
+  EXPECT_EQ(lintel::sensor::GatewayCloudClient::shared().requestsInFlight(), 0);
   QTest::qWait(0);
   EXPECT_EQ(cloud.connections(), 0);
 }

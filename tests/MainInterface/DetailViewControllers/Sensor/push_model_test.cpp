@@ -56,6 +56,8 @@ class PushModelTest : public lintel::testing::UiTest {
     model().setDoorLocksHook([this] { return locks; });
   }
   void TearDown() override {
+    // Every answer of this case is handled here, not in the next case's callbacks.
+    answersHandled();
     window.reset();
     model().resetForTests();
     lintel::platform::setPushService(nullptr);
@@ -75,9 +77,18 @@ class PushModelTest : public lintel::testing::UiTest {
         },
         lintel::testing::kPatienceMs);
   }
-  // Lets answers in flight arrive (for checks that nothing more was sent).
+  // Every request posted so far has had its answer handled, and the loop has run dry after it:
+  // the marker that the model had its chance to send more (for checks that nothing more was sent).
+  bool answersHandled() {
+    return QTest::qWaitFor(
+        [&] {
+          settle();
+          return lintel::sensor::GatewayCloudClient::shared().requestsInFlight() == 0;
+        },
+        lintel::testing::kPatienceMs);
+  }
   void quiet() {
-    QTest::qWait(50);
+    ASSERT_TRUE(answersHandled());
     settle();
   }
   QList<FakeGatewayCloud::Request> sent() const { return cloud->requestsTo("/c2/nudger.php"); }
@@ -342,7 +353,8 @@ TEST_F(PushModelTest, EnableRegistersEveryLockAndTagsEveryAccount) {
   unregistered.sort();
   EXPECT_EQ(unregistered, (QStringList{"alice", "bob", "carol"}));
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return cloud->registeredLocks("bob").isEmpty() && cloud->registeredLocks("alice").isEmpty(); }, 5000));
+      [&] { return cloud->registeredLocks("bob").isEmpty() && cloud->registeredLocks("alice").isEmpty(); },
+      lintel::testing::kPatienceMs));
   EXPECT_TRUE(cloud->registeredLocks("alice").isEmpty());
   EXPECT_TRUE(cloud->registeredLocks("bob").isEmpty());
 }

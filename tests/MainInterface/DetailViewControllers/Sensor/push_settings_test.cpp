@@ -49,6 +49,8 @@ class PushSettings : public lintel::testing::UiTest {
     settle();
   }
   void TearDown() override {
+    // Every answer of this case is handled here, not in the next case's screen.
+    answersHandled();
     window.reset();
     model().resetForTests();
     setPushService(nullptr);
@@ -67,9 +69,29 @@ class PushSettings : public lintel::testing::UiTest {
         },
         lintel::testing::kPatienceMs);
   }
+  // Every request posted so far has had its answer handled, and the loop has run dry after
+  // it: the marker that the screen had its chance to send more.
+  bool answersHandled() {
+    return QTest::qWaitFor(
+        [&] {
+          settle();
+          return lintel::sensor::GatewayCloudClient::shared().requestsInFlight() == 0;
+        },
+        lintel::testing::kPatienceMs);
+  }
   void quiet() {
-    QTest::qWait(50);
+    ASSERT_TRUE(answersHandled());
     settle();
+  }
+  // The screen's own lock search has been seen by the cloud and its answer handled.
+  bool searchAnswered(PushSetViewController* s) {
+    return QTest::qWaitFor(
+        [&] {
+          settle();
+          return !posts().isEmpty() && lintel::sensor::GatewayCloudClient::shared().requestsInFlight() == 0;
+        },
+        lintel::testing::kPatienceMs) &&
+           s->dataArray()[0].name == QString::fromUtf8("门锁信息推送");
   }
   PushSetViewController* open() {
     auto* s = new PushSetViewController;
@@ -106,12 +128,8 @@ TEST_F(PushSettings, TheLockRowFollowsTheCloudsAnswerAndItsSwitchRegistersOrUnre
   EXPECT_EQ(row(s, 1)->accessoryType(), TableViewCell::AccessoryDisclosureIndicator);
 
   // The search finds no lock: {"item":[]}.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        settle();
-        return s->dataArray()[0].name == QString::fromUtf8("门锁信息推送");
-      },
-      lintel::testing::kPatienceMs));
+  ASSERT_TRUE(searchAnswered(s));
+  ASSERT_EQ(posts().size(), 1);
   EXPECT_EQ(posts()[0].field("userNo"), "alice");
   EXPECT_EQ(s->dataArray()[0].SwitchOff, "off");
   EXPECT_FALSE(row(s, 0)->pushSwitchControl()->isOn());
@@ -142,12 +160,7 @@ TEST_F(PushSettings, TheLockRowFollowsTheCloudsAnswerAndItsSwitchRegistersOrUnre
 TEST_F(PushSettings, TheViewerRowSetsTheRingTagsAndAnAnswerAfterTheScreenChangesNothing) {
   auto* s = open();
   // The lock search's answer reloads the list: a person taps the rows once it is in.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        settle();
-        return s->dataArray()[0].name == QString::fromUtf8("门锁信息推送");
-      },
-      lintel::testing::kPatienceMs));
+  ASSERT_TRUE(searchAnswered(s));
   // A tap on the row, then on the alert's button once it has faded in; the alert takes every
   // touch until it has faded out, so the next tap waits for it to go.
   auto choose = [&](int button) {
