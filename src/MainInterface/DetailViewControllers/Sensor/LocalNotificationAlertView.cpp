@@ -1,5 +1,7 @@
 #include "MainInterface/DetailViewControllers/Sensor/LocalNotificationAlertView.h"
 
+#include <QResizeEvent>
+
 #include <algorithm>
 #include <any>
 
@@ -197,6 +199,11 @@ void LocalNotificationAlertView::resetTheContent(int orientation) {
     modelView_->raise();
   }
   update();
+}
+
+void LocalNotificationAlertView::resizeEvent(QResizeEvent* e) {
+  View::resizeEvent(e);
+  layoutFor(width(), height());
 }
 
 void LocalNotificationAlertView::layoutFor(int width, int height) {
