@@ -146,6 +146,12 @@ void ChangeNameView::showInViewController(ZqDefaultViewController* host, quint8 
 }
 
 bool ChangeNameView::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == backdrop_ && e->type() == QEvent::Resize) {
+    // The backdrop follows the window (resized, turned): the pop-up's place is its new middle,
+    // also the place it goes back to when the keyboard goes.
+    centerBeforeKeyboard_ = QPointF(backdrop_->width() / 2.0, backdrop_->height() / 2.0);
+    if (keyboardHidden_) setCenter(this, centerBeforeKeyboard_);
+  }
   if (watched == backdrop_ && e->type() == QEvent::MouseButtonRelease) {
     auto* me = static_cast<QMouseEvent*>(e);
     backdropTapped(me->position().toPoint());
@@ -195,8 +201,9 @@ void ChangeNameView::hostOrientationChanged(qint64 o, int attempt) {
   QSize s = screenSize(portrait_);
   QRect to(QPoint(0, 0), s);
   to.moveCenter(window->rect().center());
+  centerBeforeKeyboard_ = QPointF(s.width() / 2.0, s.height() / 2.0);
   animate(Application::sharedApplication().statusBarOrientationAnimationDuration(),
-          {animateGeometry(backdrop_, to), animateCenter(this, QPointF(s.width() / 2.0, s.height() / 2.0))});
+          {animateGeometry(backdrop_, to), animateCenter(this, centerBeforeKeyboard_)});
 }
 
 void ChangeNameView::showAlert(const QString& message) {

@@ -40,10 +40,9 @@ void HelpHtmlViewController::viewDidLoad() {
   palette.setColor(QPalette::Window, Qt::white);
   view()->setPalette(palette);
 
-  const Application& app = Application::sharedApplication();
   webView_ = new QTextBrowser(view());
   webView_->setObjectName("webView");
-  webView_->setGeometry(0, 0, app.mainScreenShorterSide(), app.mainScreenLongerSide());
+  webView_->setGeometry(view()->rect());
   webView_->setFrameShape(QFrame::NoFrame);
   webView_->setOpenLinks(false);
   webView_->setStyleSheet("QTextBrowser { background-color: rgb(238, 243, 246); }");
@@ -56,4 +55,9 @@ void HelpHtmlViewController::viewDidLoad() {
     return;
   }
   webView_->setSource(QUrl::fromLocalFile(QString::fromStdString(page)), QTextDocument::HtmlResource);
+}
+
+void HelpHtmlViewController::viewDidLayoutSubviews() {
+  ZqDefaultViewController::viewDidLayoutSubviews();
+  if (webView_) webView_->setGeometry(view()->rect());
 }

@@ -18,6 +18,8 @@ class HelpHtmlViewController : public ZqDefaultViewController {
   QTextBrowser* webView() const { return webView_; }
 
   void viewDidLoad() override;
+  // The page fills the screen below the bar and ends at the window's foot, whatever its size.
+  void viewDidLayoutSubviews() override;
 
  private:
   QPointer<QTextBrowser> webView_;

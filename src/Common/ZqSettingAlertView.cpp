@@ -102,11 +102,17 @@ void ZqSettingAlertView::layoutInWindow() {
   QSize screen = screenSize();
   backing->resize(screen);
   double W = screen.width();
-  resize(int(std::lround(W * (scale_ == 0 ? 0.8 : scale_))), int(std::lround(height_)));
-  if (scale_ != 0)
-    for (auto* b : findChildren<Button*>(Qt::FindDirectChildrenOnly))
-      b->setGeometry(b->x(), b->y(), int(std::lround(W * scale_)), b->height());
-  setCenter(this, QPointF(backing->width() / 2.0, backing->height() / 2.0));
+  // The rows keep 40 points where the window has the room; in a low window (a phone turned)
+  // they share the room below the status bar, so that the whole menu shows.
+  const int room = std::max(0, backing->QWidget::height() - Window::kStatusBarHeight - 2 * 10);
+  int row = 40;
+  if (count_ > 0 && 40 * count_ > room) row = std::max(28, room / count_);
+  resize(int(std::lround(W * (scale_ == 0 ? 0.8 : scale_))), count_ > 0 ? row * count_ : int(std::lround(height_)));
+  for (auto* b : findChildren<Button*>(Qt::FindDirectChildrenOnly))
+    b->setGeometry(b->x(), b->tag() * row, scale_ != 0 ? int(std::lround(W * scale_)) : b->width(), row);
+  const double middle = backing->QWidget::height() / 2.0;
+  const double lowest = Window::kStatusBarHeight + 10 + QWidget::height() / 2.0;
+  setCenter(this, QPointF(backing->width() / 2.0, std::max(middle, lowest)));
   setCenter(backing, QPointF(window->width() / 2.0, window->height() / 2.0));
   update();
 }

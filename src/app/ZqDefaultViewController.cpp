@@ -1,5 +1,7 @@
 #include "app/ZqDefaultViewController.h"
 
+#include <QEvent>
+
 #include "app/ViewExtensions.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
@@ -7,6 +9,39 @@
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
+
+namespace {
+
+// Lays a shown screen out again at every change of its view's size that is no rotation (a
+// resize within one orientation, a maximised window): through the screen's rotation hook, for
+// the orientation it keeps, without animation. A rotation's own change of size is laid out by
+// the rotation's hooks.
+class FollowsItsSize : public QObject {
+ public:
+  static constexpr const char* kName = "followsItsSize";
+  explicit FollowsItsSize(ZqDefaultViewController* screen) : QObject(screen), screen_(screen) { setObjectName(kName); }
+  static FollowsItsSize* of(ZqDefaultViewController* screen) {
+    return static_cast<FollowsItsSize*>(screen->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+  }
+  bool rotating = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::Resize || !screen_->isViewLoaded() || watched != screen_->view()) return false;
+    if (rotating) {
+      rotating = false;
+      return false;
+    }
+    if (screen_->isVisible())
+      screen_->resetViewBoundsToAdaptToNewOrientationWithOrientation(screen_->interfaceOrientation(), 0);
+    return false;
+  }
+
+ private:
+  ZqDefaultViewController* screen_;
+};
+
+}  // namespace
 
 ZqDefaultViewController::ZqDefaultViewController(QObject* parent) : ViewController(parent) {}
 
@@ -29,6 +64,7 @@ QRect ZqDefaultViewController::statusBandFrame(int orientation) {
 void ZqDefaultViewController::viewDidLoad() {
   ViewController::viewDidLoad();
   setNavigationView();
+  if (!FollowsItsSize::of(this)) view()->installEventFilter(new FollowsItsSize(this));
 }
 
 void ZqDefaultViewController::viewWillAppear(bool animated) {
@@ -75,6 +111,7 @@ void ZqDefaultViewController::setNavigationBarBackgroundImage(const QPixmap& ima
 }
 
 void ZqDefaultViewController::willRotateToInterfaceOrientation(InterfaceOrientation to, double duration) {
+  if (auto* follow = FollowsItsSize::of(this)) follow->rotating = true;
   resetViewBoundsToAdaptToNewOrientationWithOrientation(to, duration);
 }
 

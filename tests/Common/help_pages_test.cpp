@@ -1,4 +1,5 @@
 #define LINTEL_UI_TEST_MAIN
+#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -194,7 +195,7 @@ TEST_F(HelpPagesTest, HelpWebPageShowsOurHelpPage) {
   QTextBrowser* web = page->webView();
   ASSERT_NE(web, nullptr);
   EXPECT_EQ(web->objectName(), "webView");
-  EXPECT_EQ(web->geometry(), QRect(0, 0, 375, 667));
+  EXPECT_EQ(web->geometry(), QRect(0, 0, 375, 667 - 64));  // below the bar, down to the window's foot
   EXPECT_TRUE(web->toPlainText().contains("登录网关"));
   lintel::testing::screenshot(window.get(), "help_page");
   Button* back = barButton(page, true);
@@ -204,6 +205,39 @@ TEST_F(HelpPagesTest, HelpWebPageShowsOurHelpPage) {
   tap(back);
   advance(400);
   EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+// The page ends at the window's foot at any size: scrolled to its end, its last answer lies
+// whole in the window, in both languages, at both phone sizes and turned.
+TEST_F(HelpPagesTest, TheHelpWebPagesLastAnswerScrollsIntoTheWindow) {
+  for (const char* language : {"zh-Hans", "en"}) {
+    for (QSize size : {QSize(375, 667), QSize(320, 568), QSize(667, 375)}) {
+      SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+      setLanguage(language);
+      auto* page = new HelpHtmlViewController;
+      nav->pushViewController(page, false);
+      settle();
+      window->resize(size);
+      advance(1000);  // a turn's animations
+      QTextBrowser* web = page->webView();
+      ASSERT_NE(web, nullptr);
+      EXPECT_EQ(web->mapTo(window.get(), QPoint(0, web->height())).y(), window->height());
+      QScrollBar* bar = web->verticalScrollBar();
+      bar->setValue(bar->maximum());
+      QTextBlock last = web->document()->lastBlock();
+      while (last.isValid() && last.text().trimmed().isEmpty()) last = last.previous();
+      ASSERT_TRUE(last.isValid());
+      const QRectF box = web->document()->documentLayout()->blockBoundingRect(last);
+      const int bottom = web->viewport()->mapTo(window.get(), QPoint(0, int(box.bottom()) - bar->value())).y();
+      EXPECT_LE(bottom, window->height()) << last.text().toStdString();
+      EXPECT_GT(bottom, web->mapTo(window.get(), QPoint(0, 0)).y());
+      nav->popViewControllerAnimated(false);
+      settle();
+      window->resize(375, 667);
+      settle();
+    }
+  }
+  setLanguage("zh-Hans");
 }
 
 TEST_F(HelpPagesTest, TheHelpWebPageIsEnglishWithTheEnglishTable) {

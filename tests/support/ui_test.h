@@ -35,8 +35,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/manual_loop.h"
 #include "platform/ui/animation.h"
@@ -290,13 +292,120 @@ inline const bool kLegibilityListenerInstalled = [] {
 
 }  // namespace detail
 
+namespace detail {
+
+// The resize pass: with LINTEL_RESIZE_PASS=1 (registered by tests/CMakeLists.txt, as
+// <program>.legibility_resized), before a picture is checked its phone-shaped window is changed
+// as a desktop user changes it while the screen shows: resized to the other phone's size and,
+// where the screen on top turns, across to the other orientation and back. The picture is then
+// checked at that size, for legibility and for controls left outside the window (a control cut
+// by the window, or out of it where no scrolling brings it back); afterwards the window takes
+// back the size the test gave it, so that the test goes on as written.
+inline bool resizePass() {
+  const char* v = std::getenv("LINTEL_RESIZE_PASS");
+  return v && *v && std::string(v) != "0";
+}
+
+class ResizedForPicture {
+ public:
+  explicit ResizedForPicture(QWidget* w) {
+    if (!resizePass() || !w) return;
+    QWidget* top = w->window();
+    const QSize given = top->size();
+    const QSize other = otherPhoneSizeOf(given);
+    if (other == given) return;
+    window_ = top;
+    given_ = given;
+    resizeTo(other);
+    if (turns()) {
+      resizeTo(other.transposed());
+      resizeTo(other);
+    }
+  }
+  ~ResizedForPicture() {
+    if (window_) resizeTo(given_);
+  }
+  ResizedForPicture(const ResizedForPicture&) = delete;
+  ResizedForPicture& operator=(const ResizedForPicture&) = delete;
+
+  // Every control of the window that the user sees lies whole inside it, or inside a scroll
+  // view that lies whole inside it (scrolling brings the control into sight).
+  ::testing::AssertionResult whole(const QString& name) const {
+    if (!window_) return ::testing::AssertionSuccess();
+    std::vector<std::string> faults;
+    std::set<const QWidget*> told;
+    const QRect area = window_->rect();
+    for (QWidget* c : window_->findChildren<QWidget*>()) {
+      const bool control = qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) ||
+                           qobject_cast<platform::Slider*>(c);
+      if (!control || !c->isVisible() || c->width() <= 0 || c->height() <= 0) continue;
+      const QWidget* target = c;
+      bool slid = false;
+      for (const QWidget* p = c->parentWidget(); p && p != window_; p = p->parentWidget()) {
+        auto* scroll = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+        if (scroll && scroll->viewport() == p) {
+          target = p;  // its scroll view must show whole
+          break;
+        }
+        if (p->x() < 0 || p->y() < 0) slid = true;  // a page or a row slid aside
+      }
+      if (slid || !told.insert(target).second) continue;
+      const QRect r(target->mapTo(window_, QPoint(0, 0)), target->size());
+      if (area.contains(r)) continue;
+      const QRect seen = r & area;
+      // Under a pop-up or a screen in front, the user does not reach it now; a scroll view wholly
+      // outside is not on screen at all (a page before it slides in).
+      if (!seen.isEmpty() && legibility::covered(target, target->mapFrom(window_, seen.center()), window_)) continue;
+      if (seen.isEmpty() && target != c) continue;
+      faults.push_back(legibility::describe(target, target == c ? QString() : QStringLiteral("(scroll view)")) + " at " +
+                       std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + " x " +
+                       std::to_string(r.height()) +
+                       (seen.isEmpty() ? ": lies wholly outside the window" : ": is cut by the window"));
+    }
+    if (faults.empty()) return ::testing::AssertionSuccess();
+    auto r = ::testing::AssertionFailure();
+    r << "screen \"" << name.toStdString() << "\" (" << platform::currentLanguage() << ") " << kNotLegible
+      << " in a window resized to " << area.width() << " x " << area.height() << ":";
+    for (const auto& f : faults) r << "\n  " << f;
+    return r;
+  }
+
+ private:
+  bool turns() const {
+    auto* kit = qobject_cast<platform::Window*>(window_.data());
+    if (!kit) return false;
+    platform::ViewController* top = kit->topViewController();
+    return !top || (top->shouldAutorotate() &&
+                    (top->supportedInterfaceOrientations() &
+                     (platform::OrientationMaskLandscapeLeft | platform::OrientationMaskLandscapeRight)));
+  }
+  void resizeTo(QSize s) {
+    if (!window_) return;
+    // Whatever the resize animates ends at once, as after a user's resize has settled.
+    const double speed = platform::animationSpeed();
+    platform::setAnimationSpeed(0);
+    window_->resize(s);
+    if (auto* loop = dynamic_cast<platform::ManualLoop*>(&platform::mainQueue())) loop->runUntilIdle();
+    QCoreApplication::sendPostedEvents();
+    platform::setAnimationSpeed(speed);
+  }
+
+  QPointer<QWidget> window_;
+  QSize given_;
+};
+
+}  // namespace detail
+
 // Checks `w` for legibility (support/legibility.h) and saves a picture of it as
 // <LINTEL_SCREENSHOT_DIR>/<name>.png; returns the path.
 inline QString screenshot(QWidget* w, const QString& name) {
+  const detail::ResizedForPicture resized(w);  // the resize pass (nothing otherwise)
   {
     const ::testing::AssertionResult ok = legible(w, name);
-    detail::LegibilityListener::instance().checked(bool(ok));
+    const ::testing::AssertionResult whole = resized.whole(name);
+    detail::LegibilityListener::instance().checked(bool(ok) && bool(whole));
     EXPECT_TRUE(ok);
+    EXPECT_TRUE(whole);
   }
 #ifdef LINTEL_SCREENSHOT_DIR
   QDir().mkpath(LINTEL_SCREENSHOT_DIR);
@@ -304,6 +413,7 @@ inline QString screenshot(QWidget* w, const QString& name) {
   QString suffix;
   if (detail::legibilityOnly() && platform::currentLanguage() == "en") suffix += ".en";
   if (detail::otherPhoneSize()) suffix += ".other_size";
+  if (detail::resizePass()) suffix += ".resized";
   QString path = QString(LINTEL_SCREENSHOT_DIR) + "/" + name + suffix + ".png";
   // Written aside and renamed into place: a reader (or another copy of the suite writing the
   // same picture) never sees half a file.

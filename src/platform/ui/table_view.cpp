@@ -246,7 +246,12 @@ void TableViewCell::layoutSubviews() {
   }
 }
 
-void TableViewCell::resizeEvent(QResizeEvent*) { layoutSubviews(); }
+void TableViewCell::resizeEvent(QResizeEvent*) {
+  layoutSubviews();
+  // A row slid aside keeps its delete button at its right edge at any width.
+  if (deleteButton_)
+    deleteButton_->setGeometry(width() - deleteButton_->width(), 0, deleteButton_->width(), height());
+}
 
 void TableViewCell::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -1,6 +1,7 @@
 #include "platform/ui/window.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QChildEvent>
 #include <QDateTime>
 #include <QPainter>
@@ -171,8 +172,34 @@ void Window::layoutScreens() {
     if (p && p->isViewLoaded()) p->view()->setGeometry(rect());
 }
 
+// A view over the screens that covered the whole window (a dimmed backdrop, a full-window
+// list) keeps covering it at every change of size, so that no strip of the screen beneath
+// takes touches meant for it; what it showed across its whole size or in its middle (the
+// pop-up on a backdrop) goes with it.
+static void followWindow(QWidget* overlay, QSize from, QSize to) {
+  if (!overlay || overlay->geometry() != QRect(QPoint(0, 0), from)) return;
+  overlay->setGeometry(0, 0, to.width(), to.height());
+  const QPointF oldMiddle(from.width() / 2.0, from.height() / 2.0);
+  for (QObject* o : overlay->children()) {
+    auto* c = qobject_cast<QWidget*>(o);
+    if (!c || c->isWindow()) continue;
+    if (c->geometry() == QRect(QPoint(0, 0), from)) {
+      c->setGeometry(overlay->rect());
+    } else {
+      const QPointF middle = QRectF(c->geometry()).center();
+      if (std::abs(middle.x() - oldMiddle.x()) <= 1 && std::abs(middle.y() - oldMiddle.y()) <= 1)
+        c->move(int(std::lround((to.width() - c->width()) / 2.0)), int(std::lround((to.height() - c->height()) / 2.0)));
+    }
+  }
+}
+
 void Window::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  if (e->oldSize().isValid()) {
+    std::vector<QPointer<QWidget>> over = overlays_;
+    over.insert(over.end(), topOverlays_.begin(), topOverlays_.end());
+    for (auto& o : over) followWindow(o, e->oldSize(), size());
+  }
   InterfaceOrientation now = height() >= width() ? OrientationPortrait : OrientationLandscapeRight;
   if (now == orientation_) {
     layoutScreens();

@@ -9,6 +9,8 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
+#include "support/patience.h"
+#include "support/patience.h"
 #include "support/ui_test.h"
 
 using namespace lintel::platform;
@@ -107,6 +109,96 @@ TEST_F(ControllersTest, ResizeAcrossPortraitLineIsARotation) {
   w.resize(375, 667);
   EXPECT_EQ(announced, (std::vector<int>{3, 1}));
   EXPECT_EQ(a->interfaceOrientation(), OrientationPortrait);
+}
+
+namespace {
+// Notes every layout of its view: the size, and whether a rotation was under way.
+class LayoutProbe : public ViewController {
+ public:
+  std::vector<std::pair<QSize, bool>> layouts;
+  void viewDidLayoutSubviews() override { layouts.emplace_back(view()->size(), rotating_); }
+  void willRotateToInterfaceOrientation(InterfaceOrientation, double) override { rotating_ = true; }
+  void didRotateFromInterfaceOrientation(InterfaceOrientation) override { rotating_ = false; }
+
+ private:
+  bool rotating_ = false;
+};
+}  // namespace
+
+// Every change of the window's size reaches the shown screen's layout hook, also one inside a
+// navigation controller: a resize within one orientation, a maximised window, a rotation (the
+// hook then runs between its two rotation hooks).
+TEST_F(ControllersTest, EveryChangeOfTheWindowsSizeLaysTheScreenOutAgain) {
+  Window w;
+  auto* nav = new NavigationController;
+  auto* screen = new LayoutProbe;
+  nav->pushViewController(screen, false);
+  w.setRootViewController(nav);
+  w.show();
+  const int bar = screen->view()->mapTo(&w, QPoint(0, 0)).y();
+  struct Case {
+    const char* what;
+    QSize window;
+    bool rotating;
+  };
+  for (const Case& c : {Case{"narrower within portrait", {320, 568}, false}, Case{"wider within portrait", {414, 736}, false},
+                        Case{"turned to landscape", {568, 320}, true}, Case{"larger within landscape", {667, 375}, false}}) {
+    SCOPED_TRACE(c.what);
+    screen->layouts.clear();
+    w.resize(c.window);
+    ASSERT_FALSE(screen->layouts.empty());
+    EXPECT_EQ(screen->layouts.back().first, QSize(c.window.width(), c.window.height() - bar));
+    EXPECT_EQ(screen->layouts.back().second, c.rotating);
+  }
+  // A maximised window takes the screen's room: its screen follows.
+  w.resize(375, 667);
+  screen->layouts.clear();
+  w.showMaximized();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() != QSize(375, 667); }, lintel::testing::kPatienceMs));
+  ASSERT_FALSE(screen->layouts.empty());
+  EXPECT_EQ(screen->layouts.back().first, QSize(w.width(), w.height() - bar));
+}
+
+// A view over the screens that covered the window (a dimmed backdrop) keeps covering it when
+// the window grows, its pop-up stays in its middle, and a tap on what would have been an
+// undimmed strip reaches the backdrop, not the screen beneath.
+TEST_F(ControllersTest, ABackdropCoversTheWindowAfterEveryResize) {
+  Window w;
+  auto* below = new ViewController;
+  w.setRootViewController(below);
+  auto* underneath = new Button(below->view());
+  underneath->setGeometry(0, 0, 2000, 2000);  // the whole screen, at any size
+  int pressedBeneath = 0;
+  QObject::connect(underneath, &QAbstractButton::clicked, [&] { ++pressedBeneath; });
+  w.show();
+  auto* backdrop = new View;
+  backdrop->setBackgroundColor(QColor(0, 0, 0, 102));
+  backdrop->resize(w.size());
+  auto* popUp = new View(backdrop);
+  popUp->setBackgroundColor(Qt::white);
+  popUp->resize(270, 172);
+  popUp->move((backdrop->width() - 270) / 2, (backdrop->height() - 172) / 2);
+  int backdropTaps = 0;
+  struct Taps : QObject {
+    int* count;
+    explicit Taps(int* c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::MouseButtonPress) ++*count;
+      return false;
+    }
+  } taps(&backdropTaps);
+  backdrop->installEventFilter(&taps);
+  w.addSubview(backdrop);
+  for (QSize s : {QSize(414, 736), QSize(736, 414), QSize(320, 568)}) {
+    SCOPED_TRACE(s.width());
+    w.resize(s);
+    EXPECT_EQ(backdrop->geometry(), w.rect());
+    EXPECT_EQ(popUp->geometry().center(), w.rect().center());
+    // The window's far corner: beyond the backdrop's first size when the window grew.
+    tap(&w, QPoint(w.width() - 3, w.height() - 3));
+  }
+  EXPECT_EQ(backdropTaps, 3);
+  EXPECT_EQ(pressedBeneath, 0);
 }
 
 TEST_F(ControllersTest, PushSlidesInAndBackButtonPops) {

@@ -109,6 +109,9 @@ void DeviceViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation
                                                                                 double duration) {
   ZqDefaultViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(o, duration);
   isGoingToPortrait_ = isPortrait(o);
+  // Pop-ups shown over the tab (the rename pop-up) follow the orientation it records.
+  setDuration(duration);
+  if (currentOrientation() != o) setCurrentOrientation(o);
   std::weak_ptr<int> alive = alive_;
   // Once the window has its new size: the table and the permit-join panel follow it.
   mainQueue().post([this, alive] {

@@ -1,5 +1,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/DiviradDetailViewController.h"
 
+#include <QScrollArea>
+
 #include "Common/DiviradButton.h"
 #include "Common/MessageTips.h"
 #include "MainInterface/DetailViewControllers/Divirad/AlarmInfoViewController.h"
@@ -225,13 +227,28 @@ void DiviradDetailViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   setViewerGround(view(), QStringLiteral("white"));
   // Right under the bar: the screen's view already starts there.
+  // The page is an upright column; where the window is lower than the column (a wide window)
+  // it scrolls, so that the feature buttons at its foot stay reachable.
   const int s = Application::sharedApplication().mainScreenShorterSide();
-  detailView_ = new DiviradDetailView(QRect(0, 0, s, view()->height()), this, view());
+  scrollView_ = new QScrollArea(view());
+  scrollView_->setObjectName(QStringLiteral("detailScrollView"));
+  scrollView_->setFrameShape(QFrame::NoFrame);
+  scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // a column wider than a narrowed window
+  scrollView_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  scrollView_->setStyleSheet(
+      QStringLiteral("QScrollArea#detailScrollView, QWidget#qt_scrollarea_viewport { background: transparent; }"));
+  scrollView_->setGeometry(view()->rect());
+  detailView_ = new DiviradDetailView(QRect(0, 0, s, view()->height()), this);
+  columnHeight_ = detailView_->childrenRect().bottom() + 1 + 20;
+  scrollView_->setWidget(detailView_);
+  viewDidLayoutSubviews();
 }
 
 void DiviradDetailViewController::viewDidLayoutSubviews() {
   ZqDefaultViewController::viewDidLayoutSubviews();
-  if (detailView_) detailView_->resize(detailView_->width(), view()->height());
+  if (!scrollView_ || !detailView_) return;
+  scrollView_->setGeometry(view()->rect());
+  detailView_->resize(detailView_->width(), std::max(columnHeight_, view()->height()));
 }
 
 void DiviradDetailViewController::viewWillAppear(bool animated) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QScrollArea>
 #include <memory>
 
 #include "app/ZqDefaultViewController.h"
@@ -86,5 +87,7 @@ class DiviradDetailViewController : public ZqDefaultViewController {
  private:
   QString uid_, bid_, deviceName_, deviceNum_;
   QPointer<DiviradDetailView> detailView_;
+  QPointer<QScrollArea> scrollView_;
+  int columnHeight_ = 0;
   std::shared_ptr<YKDeviceInfo> yDeviceInfo_;
 };

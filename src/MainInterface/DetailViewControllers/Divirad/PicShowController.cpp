@@ -60,7 +60,18 @@ std::optional<QString> safeEntryPath(const QString& folder, const QString& name)
 ZoomPage::ZoomPage(QSize size, QWidget* parent) : QWidget(parent) {
   resize(size);
   const double w = size.width(), h = size.height();
-  frame_ = QRectF(0, (h - 0.75 * w) / 2 + 32, w, 0.75 * w);
+  // A 4:3 frame as wide as the page, a little below its middle; on a page too short for it (a
+  // wide window) it ends above the counter's band at the page's foot, whole.
+  double fw = w, fh = 0.75 * w, y = (h - fh) / 2 + 32;
+  const double room = std::max(0.0, h - 44);
+  if (y + fh > room) {
+    if (fh > room) {
+      fh = room;
+      fw = fh / 0.75;
+    }
+    y = std::max(0.0, room - fh);
+  }
+  frame_ = QRectF((w - fw) / 2, y, fw, fh);
   picture_ = new ImageView(this);
   picture_->setObjectName(QStringLiteral("pictureView"));
   picture_->setContentMode(ImageView::ScaleToFill);
@@ -169,8 +180,8 @@ void PicShowController::viewDidLoad() {
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
   navigationItem()->setLeftBarButtonItem(new BarButtonItem(back));
 
-  const int w = Application::sharedApplication().mainScreenShorterSide();
-  const int h = Application::sharedApplication().mainScreenLongerSide();
+  const int w = pageSize().width();
+  const int h = pageSize().height();
   mScrollView_ = new QScrollArea(view());
   mScrollView_->setObjectName(QStringLiteral("mScrollView"));
   mScrollView_->setGeometry(0, 0, w, h);
@@ -184,7 +195,7 @@ void PicShowController::viewDidLoad() {
   connect(mScrollView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrollViewDidScroll(); });
   acountLabel_ = new Label(view());
   acountLabel_->setObjectName(QStringLiteral("acountLabel"));
-  acountLabel_->setGeometry(w / 2 - 40, h - 100, 60, 30);
+  acountLabel_->setGeometry(counterFrame());
   acountLabel_->setAlignment(Qt::AlignCenter);
   acountLabel_->setTextColor(kDarkOrange);  // reads on the white page
   imageUrlArray_.clear();
@@ -203,6 +214,37 @@ PicShowController::~PicShowController() {
     QDir(archiveFolder).removeRecursively();
     QDir(folder).removeRecursively();
   });
+}
+
+QSize PicShowController::pageSize() const {
+  // Every page is as wide as the screen's shorter side; upright it is the screen's height, in
+  // a wide window the height the screen has (the pager keeps an upright column in its middle).
+  const auto& app = Application::sharedApplication();
+  const int w = app.mainScreenShorterSide();
+  const int h = app.mainScreenLongerSide();
+  const bool wide = isViewLoaded() && const_cast<PicShowController*>(this)->view()->width() > w;
+  const int room = isViewLoaded() ? const_cast<PicShowController*>(this)->view()->height() : h;
+  return QSize(w, wide && room > 0 ? std::min(h, room) : h);
+}
+
+QRect PicShowController::counterFrame() const {
+  const QSize page = pageSize();
+  const int x = mScrollView_ ? mScrollView_->x() : 0;
+  return QRect(x + page.width() / 2 - 40, std::min(page.height() - 100, page.height() - 40), 60, 30);
+}
+
+void PicShowController::viewDidLayoutSubviews() {
+  ZqDefaultViewController::viewDidLayoutSubviews();
+  if (!mScrollView_ || !acountLabel_) return;
+  const QSize page = pageSize();
+  const int x = std::max(0, (view()->width() - page.width()) / 2);
+  const QRect pager(x, 0, page.width(), page.height());
+  if (mScrollView_->geometry() == pager) return;
+  const bool resized = mScrollView_->size() != pager.size();
+  mScrollView_->setGeometry(pager);
+  acountLabel_->setGeometry(counterFrame());
+  // The pages take the new size, on the page that showed.
+  if (resized && !imageUrlArray_.isEmpty()) loadViewWithArray(imageUrlArray_, int(std::max<qint64>(0, mPage_)) + 1);
 }
 
 void PicShowController::viewWillAppear(bool animated) {
@@ -404,8 +446,8 @@ void PicShowController::failPicture() {
 }
 
 void PicShowController::loadViewWithArray(const QStringList& pictures, int firstPage) {
-  const int w = Application::sharedApplication().mainScreenShorterSide();
-  const int h = Application::sharedApplication().mainScreenLongerSide();
+  const int w = pageSize().width();
+  const int h = pageSize().height();
   releaseAllPages();
   imageUrlArray_ = pictures;
   content_->resize(w * int(pictures.size()), h);
@@ -459,8 +501,8 @@ void PicShowController::releaseAllPages() {
 }
 
 void PicShowController::buildPage(int index) {
-  const int w = Application::sharedApplication().mainScreenShorterSide();
-  const int h = Application::sharedApplication().mainScreenLongerSide();
+  const int w = pageSize().width();
+  const int h = pageSize().height();
   auto* view = new ZoomPage(QSize(w, h), content_);
   view->setObjectName(QStringLiteral("page%1").arg(index));
   view->move(index * w, 0);
@@ -526,7 +568,7 @@ int PicShowController::contentOffset() const { return mScrollView_ ? mScrollView
 QString PicShowController::counterText() const { return acountLabel_ ? acountLabel_->text() : QString(); }
 
 void PicShowController::scrollViewDidScroll() {
-  const int w = Application::sharedApplication().mainScreenShorterSide();
+  const int w = pageSize().width();
   if (w <= 0 || imageUrlArray_.isEmpty()) return;
   acountLabel_->setText(QStringLiteral("%1/%2").arg(contentOffset() / w + 1).arg(imageUrlArray_.size()));
   // The pages stay as they are while the pager moves (a drag reaches the neighbours, which are
@@ -535,7 +577,7 @@ void PicShowController::scrollViewDidScroll() {
 }
 
 void PicShowController::scrollViewDidEndDecelerating() {
-  const int w = Application::sharedApplication().mainScreenShorterSide();
+  const int w = pageSize().width();
   const int at = w > 0 ? contentOffset() / w : 0;
   if (at != mPage_) {
     if (ZoomPage* old = page(int(mPage_))) old->setZoomScale(1.0);
@@ -545,7 +587,7 @@ void PicShowController::scrollViewDidEndDecelerating() {
 }
 
 void PicShowController::scrollToPage(int page) {
-  const int w = Application::sharedApplication().mainScreenShorterSide();
+  const int w = pageSize().width();
   mScrollView_->horizontalScrollBar()->setValue(page * w);
   scrollViewDidEndDecelerating();
 }
@@ -553,7 +595,7 @@ void PicShowController::scrollToPage(int page) {
 bool PicShowController::eventFilter(QObject* watched, QEvent* event) {
   // A horizontal drag pages; at its release the pager comes to rest on the nearest page.
   if (watched == content_) {
-    const int w = Application::sharedApplication().mainScreenShorterSide();
+    const int w = pageSize().width();
     if (event->type() == QEvent::MouseButtonPress) {
       auto* e = static_cast<QMouseEvent*>(event);
       dragging_ = e->button() == Qt::LeftButton;

@@ -85,6 +85,8 @@ class PicShowController : public ZqDefaultViewController {
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  // The pager and its pages follow every change of the window's size.
+  void viewDidLayoutSubviews() override;
   void picShow();
   void loadViewWithArray(const QStringList& pictures, int firstPage);
   // Empties the extraction folder and extracts `zipPath` into it (worker thread); entries
@@ -119,6 +121,9 @@ class PicShowController : public ZqDefaultViewController {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A page's size, and the counter's frame near the page's foot.
+  QSize pageSize() const;
+  QRect counterFrame() const;
 
  private:
   PicShowController() = default;

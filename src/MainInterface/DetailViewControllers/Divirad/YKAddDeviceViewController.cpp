@@ -1,6 +1,8 @@
 #include "MainInterface/DetailViewControllers/Divirad/YKAddDeviceViewController.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <algorithm>
 
 #include "Common/MessageTips.h"
 #include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
@@ -115,13 +117,30 @@ void YKAddDeviceViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   setViewerGround(view(), QStringLiteral("white"));
   // Right under the bar: the screen's view already starts there.
+  // An upright column; where the window is lower than the column (a wide window) it scrolls,
+  // so that the code comes whole into sight for a scanner.
   const int s = Application::sharedApplication().mainScreenShorterSide();
-  addView_ = new YKAddView(QRect(0, 0, s, view()->height()), this, view());
+  scrollView_ = new QScrollArea(view());
+  scrollView_->setObjectName(QStringLiteral("addScrollView"));
+  scrollView_->setFrameShape(QFrame::NoFrame);
+  scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // a column wider than a narrowed window
+  scrollView_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  scrollView_->setStyleSheet(
+      QStringLiteral("QScrollArea#addScrollView, QWidget#qt_scrollarea_viewport { background: rgb(242, 242, 242); }"));
+  scrollView_->setGeometry(view()->rect());
+  addView_ = new YKAddView(QRect(0, 0, s, view()->height()), this);
+  columnHeight_ = 20;
+  for (QWidget* w : addView_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    columnHeight_ = std::max(columnHeight_, w->geometry().bottom() + 1 + 20);
+  scrollView_->setWidget(addView_);
+  viewDidLayoutSubviews();
 }
 
 void YKAddDeviceViewController::viewDidLayoutSubviews() {
   ZqDefaultViewController::viewDidLayoutSubviews();
-  if (addView_) addView_->resize(addView_->width(), view()->height());
+  if (!scrollView_ || !addView_) return;
+  scrollView_->setGeometry(view()->rect());
+  addView_->resize(addView_->width(), std::max(columnHeight_, view()->height()));
 }
 
 void YKAddDeviceViewController::viewWillAppear(bool animated) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QScrollArea>
 #include <optional>
 
 #include "app/ZqDefaultViewController.h"
@@ -54,5 +55,7 @@ class YKAddDeviceViewController : public ZqDefaultViewController {
 
  private:
   QPointer<YKAddView> addView_;
+  QPointer<QScrollArea> scrollView_;
+  int columnHeight_ = 0;
   lintel::platform::ScopedObserver observer_;
 };

@@ -122,6 +122,16 @@ void KeyBoardView::setUpMyKeyBoard() {
   }
 }
 
+void KeyBoardView::layoutParts() {
+  const double w = frame_.width(), u = w / 6, third = w / 3;
+  if (keyboardTextField_) keyboardTextField_->setGeometry(partRect(QRectF(0, 0, w - u, u)));
+  if (deleteButton_) deleteButton_->setGeometry(partRect(QRectF(w - u, 0, u, u)));
+  for (auto* key : keys_) {
+    const int k = key->tag() - 1000, r = k / 3, c = k % 3;
+    key->setGeometry(partRect(QRectF(c * third, (r + 1) * u, third, u)));
+  }
+}
+
 // Every digit lands on exactly one key, in a uniformly random order drawn for this keypad.
 void KeyBoardView::resetKeyboardNumber() {
   static std::mt19937 random{std::random_device{}()};
@@ -210,6 +220,18 @@ void KeyBoardView::fitToWindow() {
   modelView_->setGeometry(window->rect());
   const QSize size = window->size();
   const int s = std::min(size.width(), size.height()), l = std::max(size.width(), size.height());
+  if (givenScreen_.isEmpty()) {
+    givenScreen_ = QSize(s, l);
+    givenFrame_ = frame_;
+  }
+  if (QSize(s, l) != givenScreen_ || frame_ != givenFrame_) {
+    // Scaled by the shorter side, its gap to the screen's foot by the longer one.
+    const double k = double(s) / givenScreen_.width();
+    const double gap = (givenScreen_.height() - givenFrame_.bottom()) * l / givenScreen_.height();
+    const double height = givenFrame_.height() * k;
+    frame_ = QRectF(givenFrame_.left() * k, l - gap - height, givenFrame_.width() * k, height);
+    layoutParts();
+  }
   const QPoint origin(int(std::lround((size.width() - s) / 2.0)), int(std::lround((size.height() - l) / 2.0)));
   setGeometry(pixelRect(frame_).translated(origin));
 }

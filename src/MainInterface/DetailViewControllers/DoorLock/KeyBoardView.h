@@ -77,10 +77,16 @@ class KeyBoardView : public lintel::platform::View {
   QRect partRect(const QRectF& r) const;
   void fitToWindow();
   void setUpMyKeyBoard();
+  // Places the field, the delete button and the keys in frame_.
+  void layoutParts();
   void resetKeyboardNumber();
   void showInBackdrop(QWidget* host, const QRect& backdrop);
 
   QRectF frame_;
+  // The frame it was given and the upright screen (shorter by longer side) it was given for:
+  // in a window of another size the keypad keeps its place at the screen's foot, scaled.
+  QRectF givenFrame_;
+  QSize givenScreen_;
   lintel::platform::WeakDelegate<KeyBoardViewDelegate> delegate_;
   QStringList numberArray_;
   QList<lintel::platform::Button*> numberButtonArray_;

@@ -1,5 +1,7 @@
 #include "MainInterface/DetailViewControllers/Sensor/LocalNotificationAlertView.h"
 
+#include <QResizeEvent>
+
 #include <algorithm>
 #include <any>
 
@@ -198,6 +200,11 @@ void LocalNotificationAlertView::resetTheContent(int orientation) {
     if (QWidget* w = modelView_->parentWidget()) modelView_->move(w->rect().center() - modelView_->rect().center());
   }
   update();
+}
+
+void LocalNotificationAlertView::resizeEvent(QResizeEvent* e) {
+  View::resizeEvent(e);
+  layoutFor(width(), height());
 }
 
 void LocalNotificationAlertView::layoutFor(int width, int height) {

@@ -82,6 +82,10 @@ class LocalNotificationAlertView : public lintel::platform::View,
   }
   void tableViewDidSelectRowAtIndexPath(lintel::platform::TableView* tv, lintel::platform::IndexPath ip) override;
 
+ protected:
+  // The list follows its size: the window's, whenever the window changes size.
+  void resizeEvent(QResizeEvent* e) override;
+
  private:
   LocalNotificationAlertView();
   void layoutFor(int width, int height);

@@ -16,6 +16,7 @@
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
 #include "MainInterface/DetailViewControllers/Device/device_tab_fixture.h"
 #include "platform/folders.h"
+#include "platform/notification_center.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/alert_view.h"
 
@@ -222,6 +223,50 @@ TEST_F(TileMenu, RenameChecksTheLengthAndSendsTheNameToTheGateway) {
   ASSERT_GE(c.size(), name.size());
   EXPECT_EQ(std::string(c.end() - static_cast<std::ptrdiff_t>(name.size()), c.end()), name);
   EXPECT_EQ(lamp->deviceName().value_or(""), name);
+}
+
+// Renaming a tile of the device tab while typing, then turning the window to landscape: the
+// backdrop covers the turned window, the pop-up's OK and Cancel stay in it, a tap beside the
+// pop-up (where the portrait backdrop ended) puts the keyboard away and keeps the typed name.
+TEST_F(TileMenu, TheRenamePopUpFollowsATurnAndKeepsTheTypedName) {
+  DeviceViewController* tab = deviceTabWithLamps(1, 0x2301);
+  ASSERT_NE(tab, nullptr);
+  hub->setTheCurrentLoginMode(1);
+  ModeItemView* t = nullptr;
+  for (auto* shown : window->findChildren<ModeItemView*>())
+    if (shown->isVisible() && !t) t = shown;
+  ASSERT_NE(t, nullptr);
+  t->btnLong();
+  t->longPressAlert()->clickButton(1);
+  settle();
+  QPointer<ChangeNameView> pop = window->findChild<ChangeNameView*>("changeNameView");
+  ASSERT_FALSE(pop.isNull());
+  NotificationCenter::defaultCenter().post(kKeyboardDidShowNotification,
+                                           {{kKeyboardFrameUserInfoKey, QRect(0, 568 - 260, 320, 260)}});
+  advance(600);
+  pop->nameTextField()->setFocus();
+  QTest::keyClicks(pop->nameTextField(), "Desk");
+  ASSERT_EQ(pop->nameTextField()->text(), "Desk");
+
+  window->resize(568, 320);
+  advance(1000);  // the turn's animations
+  ASSERT_FALSE(pop.isNull());
+  EXPECT_EQ(pop->backdrop()->geometry(), window->rect());
+  for (QWidget* b : {static_cast<QWidget*>(pop->sureBtn()), static_cast<QWidget*>(pop->cancelBtn())})
+    EXPECT_TRUE(window->rect().contains(QRect(b->mapTo(window.get(), QPoint(0, 0)), b->size())))
+        << b->objectName().toStdString();
+  lintel::testing::screenshot(window.get(), "rename_turned");
+
+  lintel::testing::tap(window.get(), QPoint(window->width() - 20, window->height() / 2));  // beyond the portrait width
+  advance(600);
+  ASSERT_FALSE(pop.isNull());
+  EXPECT_TRUE(pop->isVisible());
+  EXPECT_EQ(pop->nameTextField()->text(), "Desk");
+
+  pop->hide();
+  advance(400);
+  window->resize(320, 568);
+  settle();
 }
 
 TEST_F(TileMenu, CustomIconsAreSavedUnderTheTilesName) {
