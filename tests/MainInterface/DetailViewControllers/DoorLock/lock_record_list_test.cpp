@@ -49,7 +49,7 @@ class LockRecordListTest : public LockScreensTest {
 TEST_F(LockRecordListTest, FileRecordsNewerThanTheCloudGoOnTop) {
   cloud->addRecords(lock->uId(), 8, {CloudRecord(kBase, 2, QString("1"), 0).withAttData(0),
                                      CloudRecord(kBase + 100, 2, QString("2"), 0).withAttData(0)});
-  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "5", "Grandma");
+  saveLockUser(*lock, "5", "Grandma");
   DoorLockTools::defaultTools().saveDoorLockHistoryArray(
       Array{opRecord("5", "opened", kBase + 500), opRecord("6", "closed", kBase + 400, "1"),
             opRecord("7", "older", kBase + 50)},
@@ -301,7 +301,7 @@ TEST_F(LockRecordListTest, TheDeviceHistoryUserButtonOpensTheLockUsers) {
 // --- the three-line record view ----------------------------------------------------------------
 
 TEST_F(LockScreensTest, RecordLabelLines) {
-  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "3", "Grandpa");
+  saveLockUser(*lock, "3", "Grandpa");
   struct Case {
     const char* name;
     lintel::platform::Value record;
