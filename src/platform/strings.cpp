@@ -1,9 +1,14 @@
 #include "platform/strings.h"
 
+#include "platform/table_texts.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/folders.h"
@@ -20,6 +25,71 @@ std::string g_language;
 std::map<std::string, std::string> g_table;
 bool g_loaded = false;
 
+// The table's texts, for isTableText: the plain ones, and those with placeholders as their
+// literal pieces (each placeholder stands for at least one character). Built on first use
+// after a load, with the answers given so far.
+struct TableTexts {
+  bool built = false;
+  std::set<std::string> plain;
+  std::vector<std::vector<std::string>> formats;
+  std::unordered_map<std::string, bool> answers;
+};
+TableTexts g_texts;
+
+std::string trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The literal pieces around the printf-style placeholders of `text` (one piece: none).
+std::vector<std::string> formatPieces(const std::string& text) {
+  std::vector<std::string> pieces{std::string()};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      pieces.back() += text[i];
+      continue;
+    }
+    std::size_t j = i + 1;
+    if (j < text.size() && text[j] == '%') {
+      pieces.back() += '%';
+      i = j;
+      continue;
+    }
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+    if (j < text.size() && text[j] == '$') ++j;
+    else j = i + 1;
+    while (j < text.size() && std::string("-+ #0").find(text[j]) != std::string::npos) ++j;
+    while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.')) ++j;
+    while (j < text.size() && std::string("hlqztj").find(text[j]) != std::string::npos) ++j;
+    if (j < text.size() && std::string("@dDiuUxXoOfeEgGcCsSp").find(text[j]) != std::string::npos) {
+      pieces.emplace_back();
+      i = j;
+    } else {
+      pieces.back() += text[i];
+    }
+  }
+  return pieces;
+}
+
+// Whether `text` is `pieces` with at least one character in place of each placeholder.
+bool matchesPieces(const std::string& text, const std::vector<std::string>& pieces) {
+  const std::string& head = pieces.front();
+  const std::string& tail = pieces.back();
+  if (text.size() < head.size() + tail.size() + pieces.size() - 1) return false;
+  if (text.compare(0, head.size(), head) != 0) return false;
+  if (text.compare(text.size() - tail.size(), tail.size(), tail) != 0) return false;
+  // The middle pieces, each as early as it can be: what lies after them is then the most.
+  std::size_t at = head.size();
+  const std::size_t end = text.size() - tail.size();
+  for (std::size_t p = 1; p + 1 < pieces.size(); ++p) {
+    const auto found = text.find(pieces[p], at + 1);
+    if (found == std::string::npos || found + pieces[p].size() > end) return false;
+    at = found + pieces[p].size();
+  }
+  return end >= at + 1;
+}
+
 std::string languageFromEnvironment() {
   const char* l = std::getenv("LINTEL_LANG");
   return l && *l ? l : "zh-Hans";
@@ -30,6 +100,7 @@ void loadLocked() {
   g_loaded = true;
   if (g_language.empty()) g_language = languageFromEnvironment();
   g_table.clear();
+  g_texts = TableTexts{};
   // Later resource folders are searched first so that the earlier ones (the user's
   // $LINTEL_RESOURCES, the install tree) override them.
   auto dirs = resourceDirectories();
@@ -62,6 +133,30 @@ std::string localizedString(const std::string& key) {
   loadLocked();
   auto it = g_table.find(key);
   return it == g_table.end() ? key : it->second;
+}
+
+bool isTableText(const std::string& text) {
+  const std::string whole = trimmed(text);
+  if (whole.empty()) return false;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  loadLocked();
+  if (!g_texts.built) {
+    g_texts.built = true;
+    for (const auto& [key, value] : g_table) {
+      const std::string v = trimmed(value);
+      if (v.empty()) continue;
+      g_texts.plain.insert(v);
+      if (v.find('%') == std::string::npos) continue;
+      auto pieces = formatPieces(v);
+      if (pieces.size() > 1) g_texts.formats.push_back(std::move(pieces));
+    }
+  }
+  if (auto known = g_texts.answers.find(whole); known != g_texts.answers.end()) return known->second;
+  bool found = g_texts.plain.count(whole) > 0;
+  for (std::size_t i = 0; !found && i < g_texts.formats.size(); ++i) found = matchesPieces(whole, g_texts.formats[i]);
+  if (g_texts.answers.size() > 4096) g_texts.answers.clear();
+  g_texts.answers.emplace(whole, found);
+  return found;
 }
 
 std::string currentLanguage() {

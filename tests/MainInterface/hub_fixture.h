@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/long_names.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "app/ZqDefaultViewController.h"
 #include "gateway/JNI_iOS_SDK.h"
@@ -46,18 +47,18 @@ inline std::uint8_t hi(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 
 inline Bytes deviceRecord(std::uint16_t shortAddr, std::uint8_t ep, std::uint16_t deviceId, const std::string& name,
                           std::uint8_t state = 0, std::uint16_t zoneType = 0) {
   Bytes d{lo(shortAddr), hi(shortAddr), ep, 0x04, 0x01, lo(deviceId), hi(deviceId), state};
-  d = d + lengthText(name) + Bytes{1} + Bytes(8, 0x11) + Bytes{0} + Bytes{lo(zoneType), hi(zoneType), 0, 0, 0, 0, 0, 0};
+  d = d + lengthText(lintel::testing::longName(name)) + Bytes{1} + Bytes(8, 0x11) + Bytes{0} + Bytes{lo(zoneType), hi(zoneType), 0, 0, 0, 0, 0, 0};
   return record(1, d);
 }
-inline Bytes groupRecord(std::uint16_t id, const std::string& name) { return record(11, Bytes{lo(id), hi(id)} + lengthText(name)); }
-inline Bytes sceneRecord(std::uint16_t id, const std::string& name) { return record(14, Bytes{lo(id), hi(id)} + lengthText(name)); }
+inline Bytes groupRecord(std::uint16_t id, const std::string& name) { return record(11, Bytes{lo(id), hi(id)} + lengthText(lintel::testing::longName(name))); }
+inline Bytes sceneRecord(std::uint16_t id, const std::string& name) { return record(14, Bytes{lo(id), hi(id)} + lengthText(lintel::testing::longName(name))); }
 inline Bytes gatewayInfoRecord(const std::string& version, const std::string& user, const std::string& pass) {
   return record(21, fixedText(version, 5) + Bytes{0x0d, 0x0c, 0x0b, 0x0a} + fixedText(user, 20) + fixedText(pass, 20) +
                         Bytes(5, 0));
 }
 inline Bytes irDataRecord(std::uint32_t uid, std::uint16_t id, const std::string& name) {
   return record(41, Bytes{0xA7, 0xAA, 0, 0, lo(uid & 0xFFFF), hi(uid & 0xFFFF), static_cast<std::uint8_t>(uid >> 16), lo(id),
-                          hi(id)} + lengthText(name));
+                          hi(id)} + lengthText(lintel::testing::longName(name)));
 }
 // A device timer (address mode 2).
 inline Bytes timerRecord(std::uint8_t id, std::uint32_t uid) {
@@ -65,7 +66,7 @@ inline Bytes timerRecord(std::uint8_t id, std::uint32_t uid) {
                           1, 0});
 }
 inline Bytes taskRecord(std::uint16_t id, const std::string& name, std::uint8_t type = 1) {
-  return record(34, Bytes{type, lo(id), hi(id)} + lengthText(name));
+  return record(34, Bytes{type, lo(id), hi(id)} + lengthText(lintel::testing::longName(name)));
 }
 // The details of a time-triggered task that runs `scene`.
 inline Bytes timerTaskDetailRecord(const std::string& name, std::uint16_t scene) {
@@ -74,7 +75,7 @@ inline Bytes timerTaskDetailRecord(const std::string& name, std::uint16_t scene)
   d[2] = 8;
   d[21] = lo(scene);
   d[22] = hi(scene);
-  return record(36, d + lengthText(name));
+  return record(36, d + lengthText(lintel::testing::longName(name)));
 }
 
 // The details of a time-triggered task, as the gateway answers a task query: sub-code 1, the
@@ -89,7 +90,7 @@ inline Bytes timerTaskDetailRecordOf(const TaskTimerAction& t) {
   d[21] = lo(t.executeSceneID());
   d[22] = hi(t.executeSceneID());
   d[41] = t.taskenable() ? 1 : 0;
-  return record(36, d + lengthText(t.taskName().value_or("")));
+  return record(36, d + lengthText(lintel::testing::longName(t.taskName().value_or(""))));
 }
 // The details of a device-condition task: sub-code 3, the sensor (short address, device id,
 // endpoint), the two comparison pairs, the scene it runs, the alarm flag, the name.
@@ -110,7 +111,7 @@ inline Bytes deviceTaskDetailRecordOf(const TaskDeviceAction& t) {
   d[22] = hi(t.executeSceneID());
   d[40] = t.isAlarm() ? 1 : 0;
   d[41] = t.taskenable() ? 1 : 0;
-  return record(36, d + lengthText(t.taskName().value_or("")));
+  return record(36, d + lengthText(lintel::testing::longName(t.taskName().value_or(""))));
 }
 
 // An attribute report of a device (code 0x70) with one attribute of ZCL type `type`.
@@ -211,7 +212,7 @@ class HubTest : public lintel::testing::UiTest {
     d->setEndPoint(ep);
     d->setUId(deviceUid(shortAddr, ep));
     d->setDeviceId(deviceId);
-    d->setDeviceName(name);
+    d->setDeviceName(lintel::testing::longName(name));
     d->setDeviceState(state);
     d->setDeviceStatus(1);
     d->setZoneType(zone);

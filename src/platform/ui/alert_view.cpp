@@ -10,6 +10,32 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
+#include "platform/table_texts.h"
+
+#include <QTextLayout>
+
+namespace {
+
+// Whether `text` wraps onto lines of `width` without a word wider than a line. A name (a text
+// that is not one of the system's own) with such a word, which wrapping would cut, is drawn on
+// one line instead, where it loses only its middle.
+bool wrapsWhole(const QString& text, const QFont& font, int width) {
+  if (lintel::platform::isTableText(text.toStdString())) return true;
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  bool whole = true;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (line.naturalTextWidth() > width) whole = false;
+  }
+  layout.endLayout();
+  return whole;
+}
+
+}  // namespace
 
 namespace lintel::platform {
 namespace {
@@ -110,7 +136,7 @@ void AlertView::build() {
     t->setFontSize(17, true);
     t->setTextColor(textColor_);
     t->setAlignment(Qt::AlignCenter);
-    t->setNumberOfLines(0);
+    t->setNumberOfLines(wrapsWhole(title_, t->font(), inner) ? 0 : 1);
     int h = t->heightForWidth(inner);
     t->setGeometry(16, y, inner, std::max(h, 22));
     y += t->height() + 4;
@@ -121,7 +147,7 @@ void AlertView::build() {
     m->setFontSize(13);
     m->setTextColor(textColor_);
     m->setAlignment(Qt::AlignCenter);
-    m->setNumberOfLines(0);
+    m->setNumberOfLines(wrapsWhole(message_, m->font(), inner) ? 0 : 1);
     int h = m->heightForWidth(inner);
     m->setGeometry(16, y, inner, std::max(h, 18));
     y += m->height() + 4;

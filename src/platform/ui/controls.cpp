@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/qt/pictures.h"
+#include "platform/table_texts.h"
 #include "platform/ui/animation.h"
 
 namespace lintel::platform {
@@ -126,8 +127,12 @@ void View::mouseReleaseEvent(QMouseEvent* e) {
 
 // ---- Label
 
-Label::Label(QWidget* parent) : QLabel(parent) {}
-Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+// A text that is not one of the system's own words (a name from the user or a peer, a record
+// with a name in it) loses only its middle by default, so that both of its ends show and two
+// similar names stay apart; the system's own words are drawn whole: one line that does not fit
+// shrinks, down to the least size (see fittedFont and titleFont).
+Label::Label(QWidget* parent) : QLabel(parent) { elide_ = Qt::ElideMiddle; }
+Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) { elide_ = Qt::ElideMiddle; }
 
 void Label::setTextColor(QColor c) {
   setPinnedPaletteColor(this, QPalette::WindowText, c);
@@ -171,7 +176,8 @@ void Label::setNumberOfLines(int n) {
 
 QFont Label::fittedFont() const {
   QFont f = font();
-  if (!adjusts_ || text().isEmpty()) return f;
+  if (text().isEmpty()) return f;
+  if (!adjusts_ && !(lines_ == 1 && !wordWrap() && isTableText(text().toStdString()))) return f;
   int size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
   QRect box = contentsRect();
   const int least = std::min(size, kLeastFontSize);
@@ -194,7 +200,9 @@ QString Label::drawnText() const {
   // What fits by its advance is drawn whole (elidedText would cut an exact fit).
   const QFontMetrics fm(fittedFont());
   const int room = contentsRect().width();
-  return fm.horizontalAdvance(text()) <= room ? text() : fm.elidedText(text(), elide_, room);
+  if (fm.horizontalAdvance(text()) <= room) return text();
+  // The system's own words, still too wide at the least size, keep their beginning.
+  return fm.elidedText(text(), isTableText(text().toStdString()) ? Qt::ElideRight : elide_, room);
 }
 
 void Label::paintEvent(QPaintEvent* e) {
@@ -251,6 +259,7 @@ void ImageView::paintEvent(QPaintEvent*) {
 // ---- Button
 
 Button::Button(QWidget* parent) : QAbstractButton(parent) {
+  titleElide_ = Qt::ElideMiddle;  // as a label's (see Label)
   setFontSize(15);
   colors_[StateNormal] = kTintTextColor;
   colors_[StateDisabled] = QColor(0xB0, 0xB0, 0xB5);
@@ -297,7 +306,8 @@ QString Button::drawnTitle() const {
   const QString t = currentTitle();
   if (t.isEmpty()) return t;
   const QRectF tr = titleRectForContentRect(contentRectForBounds(QRectF(rect())));
-  return QFontMetrics(titleFont()).elidedText(t, titleElide_, int(std::ceil(tr.width())) + 1);
+  return QFontMetrics(titleFont()).elidedText(t, isTableText(t.toStdString()) ? Qt::ElideRight : titleElide_,
+                                             int(std::ceil(tr.width())) + 1);
 }
 
 QColor Button::drawnTitleColor() const {
@@ -344,8 +354,8 @@ void Button::setFontSize(double points, bool bold) {
 
 QFont Button::titleFont() const {
   QFont f = font();
-  if (!titleShrinks_) return f;
   QString t = currentTitle();
+  if (!titleShrinks_ && !isTableText(t.toStdString())) return f;
   QRectF tr = titleRectForContentRect(contentRectForBounds(rect()));
   int size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
   const int least = std::min(size, kLeastFontSize);

@@ -1,3 +1,4 @@
+#include "support/long_names.h"
 #include "fakes/qt/FakeKitCloud.h"
 
 #include <QBuffer>
@@ -27,7 +28,8 @@ QString nonce() {
 }
 
 QJsonObject bindBody(const QString& bid, const QString& name, const QString& nick) {
-  return {{"name", name}, {"nick", nick}, {"role", 1}, {"bid", bid}};
+  const QString shown = QString::fromStdString(longName(nick.toStdString()));
+  return {{"name", name}, {"nick", shown}, {"role", 1}, {"bid", bid}};
 }
 
 QJsonObject online(const QString& bid, const QString& uid) {
@@ -312,7 +314,7 @@ QList<QJsonObject> FakeKitCloud::defaultReply(const QJsonObject& request) const 
   const QString to = request.value(QStringLiteral("to")).toString();
   if (method == QLatin1String("bdylist"))
     return {{{"method", "bdylist"},
-             {"bdylist", QJsonArray{bindBody("B1", "DV0001", "Front door"), bindBody("B2", "DV0002", "")}},
+             {"bdylist", QJsonArray{bindBody("B1", "DV0001", "Front door"), bindBody("B2", "DV0002", longNamesPass() ? "Back door" : "")}},
              {"onlines", QJsonArray{online("B1", "D1")}}}};
   if (method == QLatin1String("on_addbdy_resp"))
     return {{{"method", "on_addbdy_result"},

@@ -4,6 +4,7 @@
 
 #include "platform/strings.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/text_style.h"
 #include "support/legibility.h"
 #include "support/ui_test.h"
 
@@ -83,6 +84,8 @@ TEST_F(LegibilityTest, FindsEachKindOfFaultAndNamesScreenWidgetAndFigure) {
       plain->show();
       delete s.label;
     }
+    // A screen that asks for a name to lose its end (the kit's default is its middle).
+    if (std::string(c.what).find("loses the end") != std::string::npos) s.label->setLineBreakMode(Qt::ElideRight);
     settle();
     const ::testing::AssertionResult r = legible(&s.window, "fixture");
     if (std::string(c.expected).empty()) {
@@ -115,10 +118,11 @@ TEST_F(LegibilityTest, LargeTextNeedsLessContrastAndTinyTextFails) {
 
 TEST_F(LegibilityTest, ShrunkTextsPassAndWidgetsCutByTheirRowFail) {
   // The kit's shrinking label draws whole what fits at a smaller size: legible. What still
-  // does not fit at its least size is shortened, and that is a fault.
+  // does not fit at its least size is shortened, and that is a fault where it loses its end.
   for (int width : {150, 60}) {
     Screen shrunk(Qt::white, Qt::black, "Front door lock of the house", width);
     shrunk.label->setAdjustsFontSizeToFitWidth(true);
+    shrunk.label->setLineBreakMode(Qt::ElideRight);
     settle();
     EXPECT_EQ(bool(legible(&shrunk.window, "fixture")), width == 150) << width;
   }
@@ -188,6 +192,60 @@ TEST_F(LegibilityTest, TextsOfTheTablesAreNeverShortenedAndNamesOnlyInTheirMiddl
       ASSERT_FALSE(r);
       EXPECT_NE(std::string(r.message()).find(c.expected), std::string::npos) << r.message();
     }
+  }
+}
+
+// What the kit does by default with one line that does not fit, for a label and a button's
+// title: a name (any text that is not a text of the string tables) loses its middle; a text of
+// the tables, also with its placeholders filled in, shrinks and shows whole.
+TEST_F(LegibilityTest, ByDefaultANameLosesItsMiddleAndATextOfTheTablesShowsWhole) {
+  setLanguage("en");
+  struct Case {
+    const char* what;
+    QString text;
+    bool name;  // else a text of the string tables
+  };
+  const Case cases[] = {
+      {"a device name", "MMMMMMMMMMMMMMMMM1", true},
+      {"a name in Chinese", QString::fromUtf8("\xE5\xAE\xA2\xE5\x8E\x85\xE5\x90\x8A\xE7\x81\xAF\xE5\xB7\xA6\xE4\xBE\xA7\xE4\xB8\x80"), true},
+      {"a text of the tables", "Enter a new device name", false},
+      {"a text of the tables with its placeholder filled", "Learned key Power", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s(Qt::white, Qt::black, "Names", 200);
+    auto* label = new Label(c.text, s.backdrop);
+    label->setObjectName("nameLabel");
+    label->setFontSize(15);
+    label->setTextColor(Qt::black);
+    auto* button = new Button(s.backdrop);
+    button->setObjectName("nameButton");
+    button->setTitle(c.text);
+    button->setTitleColor(Qt::black);
+    // Too narrow for the text at 15 points, wide enough for it at the least size.
+    const int width = QFontMetrics(label->font()).horizontalAdvance(c.text) * 2 / 3;
+    label->setGeometry(10, 70, width, 20);
+    button->setGeometry(10, 92, width, 24);
+    label->show();
+    button->show();
+    settle();
+    for (const auto& [drawn, font] : {std::pair{label->drawnText(), label->fittedFont()},
+                                       std::pair{button->drawnTitle(), button->titleFont()}}) {
+      if (c.name) {
+        EXPECT_NE(drawn, c.text);
+        EXPECT_TRUE(drawn.contains(QChar(0x2026))) << drawn.toStdString();
+        EXPECT_EQ(drawn.left(1), c.text.left(1)) << drawn.toStdString();    // its beginning
+        EXPECT_EQ(drawn.right(1), c.text.right(1)) << drawn.toStdString();  // and its end show
+        EXPECT_EQ(font.pixelSize(), 15);
+      } else {
+        EXPECT_EQ(drawn, c.text);
+        EXPECT_LT(font.pixelSize(), 15);
+        EXPECT_GE(font.pixelSize(), lintel::platform::kLeastFontSize);
+      }
+    }
+    EXPECT_EQ(label->lineBreakMode(), Qt::ElideMiddle);
+    EXPECT_EQ(button->titleLineBreakMode(), Qt::ElideMiddle);
+    EXPECT_TRUE(legible(&s.window, "fixture"));
   }
 }
 

@@ -217,7 +217,6 @@ QString DeviceHistoryCell::nicknameFor(const QString& userID) const {
 
 void DeviceHistoryCell::setText(const ZqHistoryRecord& record, int type, bool isTorvim) {
   lockAlarm_ = false;
-  userIdLabel_->setLineBreakMode(Qt::ElideRight);
   const double value = static_cast<double>(record.value());
   QString first, second;
   switch (type) {
@@ -286,7 +285,6 @@ void DeviceHistoryCell::fillWithDict(const Dictionary& dict) {
   setIcon(QString());
   lockAlarm_ = field("userID").toInteger(0) == -1;
   if (lockAlarm_) {
-    userIdLabel_->setLineBreakMode(Qt::ElideRight);
     userIdLabel_->setText(QString::fromStdString(field("alarmType").toString()));
     actionLabel_->clear();
     timeLabel_->setText(time);

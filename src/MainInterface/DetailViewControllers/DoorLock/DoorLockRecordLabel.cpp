@@ -5,6 +5,8 @@
 #include "gateway/GatewayModels.h"
 #include "platform/ui/text_style.h"
 
+#include <QFontMetrics>
+
 using namespace lintel::platform;
 
 namespace {
@@ -31,6 +33,10 @@ DoorLockRecordLabel::DoorLockRecordLabel(const QRect& frame, QWidget* parent) : 
   userIdLabel_ = line("userIdLabel", this);
   operationLabel_ = line("operationLabel", this);
   timeLabel_ = line("timeLabel", this);
+  // The operation is one of the system's own texts: drawn whole, on a second line where it
+  // does not fit on one, shrinking if need be (as the record list draws it).
+  operationLabel_->setNumberOfLines(0);
+  operationLabel_->setAdjustsFontSizeToFitWidth(true);
   if (frame.isValid()) setGeometry(frame);
   layoutLabels();
 }
@@ -44,8 +50,20 @@ void DoorLockRecordLabel::layoutLabels() {
   const int W = width();
   const int H = height();
   userIdLabel_->setGeometry(W / 2 - 90, 0, alarm_ ? W / 2 + 90 : 90, H / 2);
-  operationLabel_->setGeometry(W / 2 + 5, 0, W / 2, H / 2);
-  timeLabel_->setGeometry(W / 2 - 90, H / 2, W / 2 + 90, H / 2);
+  // The operation's line ends at the view's edge (a wrapped text would otherwise run 5 points
+  // past it). An operation too long for one line takes the right column's whole height, and
+  // the time line then ends where that column begins.
+  const QRect operation(W / 2 + 5, 0, W - (W / 2 + 5), H / 2);
+  const QString text = operationLabel_->text();
+  const bool tall = !alarm_ && !text.isEmpty() && QFontMetrics(operationLabel_->font()).horizontalAdvance(text) > operation.width();
+  operationLabel_->setGeometry(tall ? operation.adjusted(0, 0, 0, H - operation.height()) : operation);
+  if (tall) {
+    timeLabel_->setGeometry(0, H / 2, W / 2, H / 2);
+    timeLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  } else {
+    timeLabel_->setGeometry(W / 2 - 90, H / 2, W / 2 + 90, H / 2);
+    timeLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
 }
 
 void DoorLockRecordLabel::setLabelWithDoorLockInfo(const DeviceInfo& lock, const Dictionary& dictionary) {
@@ -57,8 +75,11 @@ void DoorLockRecordLabel::setLabelWithUsers(const Dictionary& users, const Dicti
   const std::string userID = field(dictionary, "userID").toString();
   alarm_ = field(dictionary, "userID").toInteger(0) == -1;
   layoutLabels();
+  // An alarm's text is one of the system's own and is drawn whole (wrapped and shrunk as the
+  // operation's); a user's name loses its middle when it is too long for its line.
+  userIdLabel_->setNumberOfLines(alarm_ ? 0 : 1);
+  userIdLabel_->setAdjustsFontSizeToFitWidth(alarm_);
   if (alarm_) {
-    userIdLabel_->setLineBreakMode(Qt::ElideRight);
     userIdLabel_->setText(QString::fromStdString(field(dictionary, "alarmType").toString()));
     timeLabel_->setText(time);
     operationLabel_->setText(QString());
@@ -68,10 +89,10 @@ void DoorLockRecordLabel::setLabelWithUsers(const Dictionary& users, const Dicti
   }
   // The nickname when the users file names this user, else the number itself.
   const auto it = users.find(userID);
-  userIdLabel_->setLineBreakMode(Qt::ElideMiddle);
   userIdLabel_->setText(QString::fromStdString(it == users.end() ? userID : it->second.toString()));
   operationLabel_->setText(QString::fromStdString(field(dictionary, "operation").toString()));
   timeLabel_->setText(time);
+  layoutLabels();
   if (field(dictionary, "type").toInteger(0) != 0) {
     userIdLabel_->setTextColor(kAlarmRed);
     operationLabel_->setTextColor(kAlarmRed);

@@ -2,9 +2,12 @@
 // text), what (the operation) and when. Alarms show their user and time lines in red,
 // records flagged as alarms all three lines; ordinary operations black with a dark-grey time.
 // For a frame W x H the user line lies at (W/2 - 90, 0, 90, H/2), the operation line at
-// (W/2 + 5, 0, W/2, H/2) and the time line under both at (W/2 - 90, H/2, W/2 + 90, H/2). An
-// alarm has no operation: its text takes the whole first line, as wide as the time line. A
-// nickname too long for its line loses its middle.
+// (W/2 + 5, 0) up to the view's right edge and the time line under both at (W/2 - 90, H/2,
+// W/2 + 90, H/2). An alarm has no operation: its text takes the whole first line, as wide as
+// the time line. The operation and the alarm's text are drawn whole (wrapped and shrunk, down
+// to the least size, where they do not fit): an operation too long for one line takes the
+// right column's whole height, and the time line, right-aligned, ends at W/2. A nickname too
+// long for its line loses its middle.
 #pragma once
 
 #include <QPointer>

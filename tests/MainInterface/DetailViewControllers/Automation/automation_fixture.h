@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/long_names.h"
 #include "Common/LYHudView.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
@@ -104,7 +105,7 @@ class AutomationTest : public lintel::testing::UiTest {
   std::shared_ptr<GroupInfo> addGroup(std::uint16_t id, const char* name) {
     auto g = std::make_shared<GroupInfo>();
     g->setGroupID(id);
-    g->setGroupName(std::string(name));
+    g->setGroupName(lintel::testing::longName(std::string(name)));
     hub->allTheGroupsArray().push_back(g);
     return g;
   }

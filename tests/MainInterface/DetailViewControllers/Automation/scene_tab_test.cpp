@@ -29,7 +29,7 @@ class SceneTab : public AutomationTest {
   std::shared_ptr<SenceInfo> report(std::uint16_t id, const char* name) {
     auto s = std::make_shared<SenceInfo>();
     s->setSenceID(id);
-    s->setSenceName(std::string(name));
+    s->setSenceName(lintel::testing::longName(name));
     hub->iOSSDK_GetASence(s);
     return s;
   }

@@ -28,7 +28,7 @@ Bytes nameBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 std::shared_ptr<TaskTimerAction> timerTask(const std::string& name, std::uint16_t scene, int h, int m, int s = 0) {
   auto t = std::make_shared<TaskTimerAction>();
-  t->setTaskName(name);
+  t->setTaskName(lintel::testing::longName(name));
   t->setWorkMode(0x7F);
   t->setHour(std::uint8_t(h));
   t->setMinute(std::uint8_t(m));
@@ -40,7 +40,7 @@ std::shared_ptr<TaskTimerAction> timerTask(const std::string& name, std::uint16_
 
 std::shared_ptr<TaskInfo> taskInfo(const std::string& name) {
   auto t = std::make_shared<TaskInfo>();
-  t->setTaskName(name);
+  t->setTaskName(lintel::testing::longName(name));
   return t;
 }
 
@@ -56,7 +56,7 @@ class TaskScreens : public AutomationTest {
                                                                       {5, "Morning"}, {7, "Night"}}) {
       auto s = std::make_shared<SenceInfo>();
       s->setSenceID(std::uint16_t(id));
-      s->setSenceName(std::string(name));
+      s->setSenceName(id == 0 ? std::string(name) : lintel::testing::longName(name));
       hub->allTheSencesArray().push_back(s);
     }
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/long_names.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "device_fixture.h"
 #include "support/gateway_stage.h"
@@ -31,7 +32,7 @@ inline std::shared_ptr<DeviceInfo> makeDevice(std::uint16_t deviceId, std::uint1
   d->setShortAdr(shortAdr);
   d->setEndPoint(endPoint);
   d->setUId(deviceUid(shortAdr, endPoint));
-  d->setDeviceName(std::string(name));
+  d->setDeviceName(lintel::testing::longName(std::string(name)));
   d->setDeviceState(state);
   d->setDeviceStatus(1);
   d->setZoneType(zoneType);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/long_names.h"
 #include "Common/LYHudView.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
@@ -27,8 +28,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A device reply record: short address, endpoint, home-automation profile, device id, state,
 // name, status 1, IEEE address, no serial, zone type.
-inline Bytes deviceRecord(std::uint16_t shortAddr, std::uint8_t ep, std::uint16_t deviceId, const std::string& name,
+inline Bytes deviceRecord(std::uint16_t shortAddr, std::uint8_t ep, std::uint16_t deviceId, const std::string& shortName,
                           std::uint8_t state = 0, std::uint16_t zoneType = 0) {
+  const std::string name = lintel::testing::longName(shortName);
   auto lo = [](std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
   auto hi = [](std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); };
   Bytes d{lo(shortAddr), hi(shortAddr), ep, 0x04, 0x01, lo(deviceId), hi(deviceId), state,

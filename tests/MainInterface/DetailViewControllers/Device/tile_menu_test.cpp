@@ -67,7 +67,7 @@ class TileMenu : public DeviceTabTest {
   std::shared_ptr<SenceInfo> scene(std::uint16_t id, const char* name) {
     auto s = std::make_shared<SenceInfo>();
     s->setSenceID(id);
-    s->setSenceName(std::string(name));
+    s->setSenceName(lintel::testing::longName(name));
     return s;
   }
 
@@ -383,7 +383,7 @@ TEST_F(TileMenu, SceneTimersReadTheTasksAndTheirDetailsThenOpenTheTimerList) {
   // The gateway's task list arrives; 1.5 s on, each task's details are asked for, 0.1 s apart.
   for (const char* name : {"早安", "晚安"}) {
     auto task = std::make_shared<TaskInfo>();
-    task->setTaskName(std::string(name));
+    task->setTaskName(lintel::testing::longName(name));
     hub->alltheTasksArray().push_back(task);
   }
   advance(1500);

@@ -170,7 +170,7 @@ TEST_F(LockCloudTest, AHeadRefreshAsksTheThreeListsAndPagesTheNewestTwenty) {
 }
 
 TEST_F(LockCloudTest, RowsBecomeRecordsAndUsers) {
-  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "7", "Grandpa");
+  saveLockUser(*lock, "7", "Grandpa");
   cloud->addRecords(lock->uId(), 8,
                     {Record(1000, 2, QString("7"), 0).withAttData(0x09), Record(1010, 2, QString("8"), 0).withAttData(0x89),
                      Record(1020, 5, QString("-1"), 0).withAttData(0), Record(1030, 2, QString("9"), 1).withAttData(0),

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "support/long_names.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
 #include "gateway/GatewayModels.h"
 #include "platform/value.h"
@@ -20,8 +21,13 @@ inline std::shared_ptr<DeviceInfo> lockDevice(std::uint32_t uid = 0x10005, const
   auto d = std::make_shared<DeviceInfo>();
   d->setUId(uid);
   d->setDeviceId(10);
-  d->setDeviceName(std::string(name));
+  d->setDeviceName(lintel::testing::longName(name));
   return d;
+}
+
+// Names a user of `lock` (stored as the users screen stores a nickname).
+inline void saveLockUser(const DeviceInfo& lock, const std::string& id, const std::string& nickname) {
+  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(lock, id, lintel::testing::longName(nickname));
 }
 
 inline void removeLockFiles(const DeviceInfo& lock) {

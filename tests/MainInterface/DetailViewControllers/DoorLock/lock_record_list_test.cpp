@@ -49,7 +49,7 @@ class LockRecordListTest : public LockScreensTest {
 TEST_F(LockRecordListTest, FileRecordsNewerThanTheCloudGoOnTop) {
   cloud->addRecords(lock->uId(), 8, {CloudRecord(kBase, 2, QString("1"), 0).withAttData(0),
                                      CloudRecord(kBase + 100, 2, QString("2"), 0).withAttData(0)});
-  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "5", "Grandma");
+  saveLockUser(*lock, "5", "Grandma");
   DoorLockTools::defaultTools().saveDoorLockHistoryArray(
       Array{opRecord("5", "opened", kBase + 500), opRecord("6", "closed", kBase + 400, "1"),
             opRecord("7", "older", kBase + 50)},
@@ -302,7 +302,7 @@ TEST_F(LockRecordListTest, TheDeviceHistoryUserButtonOpensTheLockUsers) {
 // --- the three-line record view ----------------------------------------------------------------
 
 TEST_F(LockScreensTest, RecordLabelLines) {
-  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "3", "Grandpa");
+  saveLockUser(*lock, "3", "Grandpa");
   struct Case {
     const char* name;
     lintel::platform::Value record;
@@ -332,7 +332,8 @@ TEST_F(LockScreensTest, RecordLabelLines) {
     // An alarm's text has the whole first line (it has no operation).
     EXPECT_EQ(label.userIdLabel()->geometry(), c.operation.isEmpty() ? QRect(60, 0, 240, 30) : QRect(60, 0, 90, 30))
         << c.name;
-    EXPECT_EQ(label.operationLabel()->geometry(), QRect(155, 0, 150, 30)) << c.name;
+    // The operation's line ends at the view's right edge.
+    EXPECT_EQ(label.operationLabel()->geometry(), QRect(155, 0, 145, 30)) << c.name;
     EXPECT_EQ(label.timeLabel()->geometry(), QRect(60, 30, 240, 30)) << c.name;
   }
   EXPECT_EQ(DoorLockRecordLabel::timeStringWithTimeInterval("1500000000"), "2017-07-14 02:40:00");

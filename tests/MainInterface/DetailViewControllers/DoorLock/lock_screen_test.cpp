@@ -4,6 +4,9 @@
 // the hub's door-lock delegate calls), battery, badge and record lines, renaming and deleting
 // in manager mode, the item-view path, and the openers: a lock tile and a routed lock push.
 #include <QLineEdit>
+#include <algorithm>
+#include <set>
+#include <vector>
 #include <QTest>
 
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
@@ -17,9 +20,11 @@
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "fakes/qt/FakeGatewayCloud.h"
 #include "MainInterface/HubAppBridge.h"
+#include "lock_fixture.h"
 #include "lock_panel_stage.h"
 #include "platform/notification_center.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/text_style.h"
 #include "platform/user_defaults.h"
 #include "support/screen_checks.h"
 #include "support/patience.h"
@@ -308,7 +313,7 @@ TEST_F(LockScreenTest, RecordLinesFollowTheRecordFile) {
   tools.saveDoorLockOpenReportWithDevice(*lock, "2", "card", false);
   tools.saveDoorLockAlarmReportWithDevice(*lock, alarm);
   tools.saveDoorLockOpenReportWithDevice(*lock, "3", "finger", false);
-  tools.saveUserTolocalFileWithDeviceInfo(*lock, "3", "Grandpa");
+  saveLockUser(*lock, "3", "Grandpa");
   report({0x01, 0x00, 0x03, 0x02, 0x03, 0x00, 0, 0, 0, 0, 0, 0});
   EXPECT_EQ(screen->datasource().size(), 4u);
   EXPECT_EQ(screen->recordLabel(1)->operationLabel()->text(), "finger");
@@ -318,6 +323,65 @@ TEST_F(LockScreenTest, RecordLinesFollowTheRecordFile) {
   EXPECT_EQ(screen->recordLabel(3)->userIdLabel()->text(), "2");
   EXPECT_TRUE(lintel::testing::shownInside(window->findChild<QWidget*>("leftBarButton"), window.get()));
   screenshot(window.get(), "lock_screen_portrait");
+}
+
+// The record lines draw the longest texts a record can carry whole, in both languages at both
+// phone widths: the three widest operations, then the three widest alarms, with the longest
+// nickname beside them (which may lose only its middle).
+TEST_F(LockScreenTest, RecordLinesShowTheLongestRecordTextsWhole) {
+  using namespace lintel::doorlock;
+  const std::string language = lintel::platform::currentLanguage();
+  for (const char* lang : {"zh-Hans", "en"}) {
+    lintel::platform::setLanguage(lang);
+    // Every text the lock text table gives, widest first as the record line's font draws it.
+    std::set<std::string> operations, alarms;
+    for (int kind = 0; kind <= 8; ++kind)
+      for (int source = 0; source <= 6; ++source)
+        for (int flag = 0; flag <= 0xFF; ++flag)
+          for (LockRoad road : {LockRoad::Live, LockRoad::Cloud}) {
+            const LockEventText t = lockEventText(kind, source, 1, static_cast<std::uint8_t>(flag), road);
+            if (t.isOperation()) operations.insert(t.text);
+            if (t.isAlarm()) alarms.insert(t.text);
+          }
+    for (int code = 0; code <= 0xFF; ++code)
+      if (auto text = lockAlarmText(code)) alarms.insert(*text);
+    ASSERT_GE(operations.size(), 3u);
+    ASSERT_GE(alarms.size(), 3u);
+    const QFontMetrics metrics(DoorLockRecordLabel().operationLabel()->font());
+    auto widest = [&](const std::set<std::string>& texts) {
+      std::vector<std::string> sorted(texts.begin(), texts.end());
+      std::sort(sorted.begin(), sorted.end(), [&](const std::string& a, const std::string& b) {
+        return metrics.horizontalAdvance(QString::fromStdString(a)) > metrics.horizontalAdvance(QString::fromStdString(b));
+      });
+      sorted.resize(3);
+      return sorted;
+    };
+    for (const QSize size : {QSize(320, 568), QSize(375, 667)})
+      for (const bool alarm : {false, true}) {
+        const auto shown = widest(alarm ? alarms : operations);
+        SCOPED_TRACE(std::string(lang) + " " + std::to_string(size.width()) + (alarm ? " alarms: " : " operations: ") + shown[0]);
+        std::filesystem::remove(DoorLockTools::historyFilePath(kLockA));
+        saveLockUser(*lock, "1", "Grandmother Elizabeth");
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+          if (alarm)
+            DoorLockTools::defaultTools().saveDoorLockAlarmReportWithDevice(*lock, *it);
+          else
+            DoorLockTools::defaultTools().saveDoorLockOpenReportWithDevice(*lock, "1", *it, false);
+        }
+        window->resize(size);
+        open();
+        for (int line = 1; line <= 3; ++line) {
+          const auto* record = screen->recordLabel(line);
+          const auto* label = alarm ? record->userIdLabel() : record->operationLabel();
+          EXPECT_EQ(label->text().toStdString(), shown[line - 1]);
+          EXPECT_GE(label->fittedFont().pixelSize(), lintel::platform::kLeastFontSize);
+        }
+        const QString name = QString("lock_record_lines_%1_%2_%3").arg(lang).arg(size.width()).arg(alarm ? "alarms" : "operations");
+        EXPECT_TRUE(lintel::testing::legible(window.get(), name));
+        screenshot(window.get(), name);
+      }
+  }
+  lintel::platform::setLanguage(language);
 }
 
 // The first cloud page fills the lines, unless the record file holds a newer record.

@@ -46,10 +46,9 @@ class LockUsersTest : public LockScreensTest {
 };
 
 TEST_F(LockUsersTest, UsersAreListedByNumber) {
-  auto& tools = DoorLockTools::defaultTools();
-  tools.saveUserTolocalFileWithDeviceInfo(*lock, "10", "Tenant");
-  tools.saveUserTolocalFileWithDeviceInfo(*lock, "2", lintel::doorlock::defaultLockUserNickname("2"));
-  tools.saveUserTolocalFileWithDeviceInfo(*lock, "1", "Grandma");
+  saveLockUser(*lock, "10", "Tenant");
+  saveLockUser(*lock, "2", lintel::doorlock::defaultLockUserNickname("2"));
+  saveLockUser(*lock, "1", "Grandma");
   openUsers();
   using Row = std::pair<QString, QString>;
   EXPECT_EQ(rows(), (std::vector<Row>{{"1号用户", "Grandma"}, {"2号用户", "2号用户"}, {"10号用户", "Tenant"}}));
@@ -73,8 +72,8 @@ TEST_F(LockUsersTest, ALockWithoutUsersFileListsNobodyAndDeletingWritesNothing) 
 }
 
 TEST_F(LockUsersTest, AnEmptyNicknameIsSavedAndShownEmpty) {
-  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "4", "Aunt");
-  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "5", "Uncle");
+  saveLockUser(*lock, "4", "Aunt");
+  saveLockUser(*lock, "5", "Uncle");
   openUsers();
   UserEditingViewController* screen = edit(0);
   ASSERT_NE(screen, nullptr);
@@ -95,7 +94,7 @@ TEST_F(LockUsersTest, AnEmptyNicknameIsSavedAndShownEmpty) {
 }
 
 TEST_F(LockUsersTest, DeletingTheOnlyUserLeavesAnEmptyFileAndNoRows) {
-  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "7", "Nanny");
+  saveLockUser(*lock, "7", "Nanny");
   openUsers();
   ASSERT_NE(edit(0), nullptr);
   lintel::testing::tap(find<Button>("cancelButton"));
@@ -106,7 +105,7 @@ TEST_F(LockUsersTest, DeletingTheOnlyUserLeavesAnEmptyFileAndNoRows) {
 }
 
 TEST_F(LockUsersTest, ADoubleClickOnSaveOrDeleteLeavesOnlyTheEditor) {
-  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "6", "Niece");
+  saveLockUser(*lock, "6", "Niece");
   openUsers();
   const std::size_t depth = nav->viewControllers().size();
   for (bool save : {true, false}) {
@@ -123,7 +122,7 @@ TEST_F(LockUsersTest, ADoubleClickOnSaveOrDeleteLeavesOnlyTheEditor) {
 }
 
 TEST_F(LockUsersTest, BackChangesNothingAndARenameShowsOnReturn) {
-  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "8", "Cousin");
+  saveLockUser(*lock, "8", "Cousin");
   openUsers();
   UserEditingViewController* screen = edit(0);
   ASSERT_NE(screen, nullptr);
@@ -150,7 +149,7 @@ TEST_F(LockUsersTest, BackChangesNothingAndARenameShowsOnReturn) {
 
 // The user screens' grey page holds, and the white field and buttons stand out on it.
 TEST_F(LockUsersTest, TheUserEditorsFieldAndButtonsStandOnItsGreyPage) {
-  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(*lock, "4", "Aunt");
+  saveLockUser(*lock, "4", "Aunt");
   openUsers();
   const QColor grey(216, 216, 216);
   const auto pixel = [&](QWidget* w, QPoint p) { return window->grab().toImage().pixelColor(w->mapTo(window.get(), p)); };

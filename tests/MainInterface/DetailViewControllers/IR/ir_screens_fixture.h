@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "support/long_names.h"
 #include "MainInterface/DetailViewControllers/IR/Data/learned_code_fixture.h"
 #include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
@@ -41,7 +42,7 @@ inline std::shared_ptr<DeviceInfo> transponder() {
 template <class T = IRDeviceInformation>
 std::shared_ptr<IRDeviceInformation> device(const char* name, std::int64_t type) {
   auto d = std::make_shared<T>();
-  d->setIRDevName(name);
+  d->setIRDevName(lintel::testing::longName(name, lintel::testing::kLongInfraredDeviceBytes));
   d->setIRDevType(type);
   return d;
 }
@@ -49,7 +50,7 @@ std::shared_ptr<IRDeviceInformation> device(const char* name, std::int64_t type)
 inline std::shared_ptr<IRSceneInfo> room(const char* name, std::int64_t type,
                                          IRSceneInfo::DeviceArray devices = {}) {
   auto r = std::make_shared<IRSceneInfo>();
-  r->setIRSceneName(name);
+  r->setIRSceneName(lintel::testing::longName(name, lintel::testing::kLongNameBytes, lintel::testing::LimitUnit::Characters));
   r->setIRSceneType(type);
   r->setIRSceneDeviceArray(std::move(devices));
   return r;

@@ -1,0 +1,13 @@
+// Whether a text shown on screen is one of the system's own words: a text of the current
+// string table, whole or with its placeholders (%@, %d, %1$@...) filled in. The screen kit
+// draws those whole and shortens any other text (a name from the user or a peer, a record
+// with a name in it) only in its middle.
+#pragma once
+
+#include <string>
+
+namespace lintel::platform {
+
+bool isTableText(const std::string& text);
+
+}  // namespace lintel::platform
