@@ -89,7 +89,7 @@ void IRDeviceViewController::reloadTheButtons() {
     if (!pictures.normal.isEmpty()) {
       const QString name = QString::fromStdString(device->IRDevName());
       tile->setTitle(name, Qt::green, pictures.normal, StateNormal);
-      tile->setTitle(name, Qt::lightGray, pictures.highlighted, StateHighlighted);
+      tile->setTitle(name, QColor(0xD3, 0xD3, 0xD3), pictures.highlighted, StateHighlighted);  // 4.9:1 on the blue
     }
     const int tag = int(k);
     connect(tile, &Button::touchUpInside, this, [this, tag] { IRDeviceBtnClick(tag); });
