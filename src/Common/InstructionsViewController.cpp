@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 
+#include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 
 using namespace lintel::platform;
@@ -15,6 +16,24 @@ void InstructionsViewController::viewDidLoad() {
   imageView_->setGeometry(view()->rect());
   imageView_->setImageNamed("icon_instructions.jpg");
   imageView_->installEventFilter(this);
+}
+
+void InstructionsViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  // The picture is light: the status bar's text goes dark over it, and back on leaving.
+  auto& app = Application::sharedApplication();
+  if (!styleBefore_) styleBefore_ = app.statusBarStyle();
+  app.setStatusBarStyle(StatusBarStyleDefault, animated);
+  app.setNeedsStatusBarAppearanceUpdate();
+}
+
+void InstructionsViewController::viewWillDisappear(bool animated) {
+  ViewController::viewWillDisappear(animated);
+  if (!styleBefore_) return;
+  auto& app = Application::sharedApplication();
+  app.setStatusBarStyle(*styleBefore_, animated);
+  app.setNeedsStatusBarAppearanceUpdate();
+  styleBefore_.reset();
 }
 
 void InstructionsViewController::viewDidLayoutSubviews() {

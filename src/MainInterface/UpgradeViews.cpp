@@ -153,6 +153,7 @@ ShouldUpgradeView::ShouldUpgradeView() {
     b->setBackgroundImage(imageNamed("bg_button_pressed", QSize(120, 40)), StateHighlighted);
     b->setTitle(text(titleKey));
     b->setTitleColor(kPromptBlue);
+    b->setTitleColor(kPromptBlue.darker(140), StateHighlighted);  // reads on the darker pressed picture too
     return b;
   };
   upgradeBtn_ = button("upgradeBtn", 20, "updateGateway");

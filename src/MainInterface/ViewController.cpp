@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 
+#include "app/LabelledText.h"
 #include "Common/HelpInfoViewController.h"
 #include "Common/InstructionsViewController.h"
 #include "Common/Toast.h"
@@ -620,7 +621,7 @@ ui::TableViewCell* ViewController::tableViewCellForRowAtIndexPath(ui::TableView*
   }
   auto account = SavedAccounts::accountAt(savedAccounts(), std::size_t(ip.row));
   cell->textLabel()->setText(
-      QString("%1:%2").arg(text("account"), account ? QString::fromStdString(account->name) : QString()));
+      labelledText(text("account"), account ? QString::fromStdString(account->name) : QString()));
   return cell;
 }
 

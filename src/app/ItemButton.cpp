@@ -25,7 +25,8 @@ void ItemButton::resetTitle(const QString& title) {
   Button::setTitle(title, StateNormal);
   Button::setTitle(title, StateHighlighted);
   if (!titled) setTitleColor(kTintTextColor, StateNormal);
-  if (!pressedTitled) setTitleColor(QColor(0xD3, 0xD3, 0xD3), StateHighlighted);
+  // Pressed, a darker blue: the light grey of the tiles' blue ground does not read on white.
+  if (!pressedTitled) setTitleColor(kTintTextColor.darker(160), StateHighlighted);
 }
 
 void ItemButton::resetBackImage(const QPixmap& image) {
@@ -44,12 +45,21 @@ QPixmap ItemButton::getGrayImage(const QPixmap& image) {
   QSizeF s = image.deviceIndependentSize();
   int w = int(s.width()), h = int(s.height());
   if (w <= 0 || h <= 0) return {};
-  QImage grey(w, h, QImage::Format_Grayscale8);
-  grey.fill(0);
-  QPainter p(&grey);
+  QImage drawn(w, h, QImage::Format_ARGB32);
+  drawn.fill(Qt::transparent);
+  QPainter p(&drawn);
   p.drawPixmap(QRect(0, 0, w, h), image);
   p.end();
-  return QPixmap::fromImage(grey);
+  // Grey where the picture is drawn, and as transparent as the picture where it is not (a
+  // round key's corners stay the tile's ground, not a black square).
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(drawn.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const int g = qGray(line[x]);
+      line[x] = qRgba(g, g, g, qAlpha(line[x]));
+    }
+  }
+  return QPixmap::fromImage(drawn);
 }
 
 QRectF ItemButton::imageRectForContentRect(const QRectF& content) const {

@@ -17,8 +17,8 @@ class ItemButton : public lintel::platform::Button {
   void setTitle(const QString& title, const QColor& titleColor, const QString& backgroundImageName,
                 lintel::platform::ControlState state);
   using Button::setTitle;
-  // A grey copy of the picture (8-bit grey, no alpha), or a null picture when it is smaller
-  // than a point.
+  // A grey copy of the picture that keeps its transparency, or a null picture when it is
+  // smaller than a point.
   static QPixmap getGrayImage(const QPixmap& image);
 
   QRectF imageRectForContentRect(const QRectF& content) const override;

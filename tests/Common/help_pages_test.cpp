@@ -277,10 +277,23 @@ TEST_F(HelpPagesTest, TheHelpWebPagePointsAtTheDevicesTabsOwnControls) {
 
 TEST_F(HelpPagesTest, InstructionsPictureFillsTheScreenAndATapCloses) {
   ASSERT_TRUE(hasImageNamed("icon_instructions.jpg"));
+  // The login screen under it has the white status-bar text of its dark bar.
+  auto& app = Application::sharedApplication();
+  app.setStatusBarStyle(StatusBarStyleLightContent);
   auto* page = new InstructionsViewController;
   home->presentViewController(page, true);
   advance(600);
   ASSERT_EQ(home->presentedViewController(), page);
+  // Over the light picture the status bar's text is dark.
+  EXPECT_EQ(app.statusBarStyle(), StatusBarStyleDefault);
+  const QImage shown = window->grab().toImage();
+  QWidget* bar = window->findChild<QWidget*>("statusBar");
+  ASSERT_NE(bar, nullptr);
+  bool dark = false;
+  for (int x = 0; x < bar->width() && !dark; ++x)
+    for (int y = 0; y < bar->height() && !dark; ++y)
+      dark = QColor(shown.pixel(bar->mapTo(window.get(), QPoint(x, y)))).lightness() < 60;
+  EXPECT_TRUE(dark) << "no dark text in the status bar";
   ImageView* picture = page->imageView();
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->size(), page->view()->size());
@@ -289,6 +302,7 @@ TEST_F(HelpPagesTest, InstructionsPictureFillsTheScreenAndATapCloses) {
   tap(picture);
   advance(600);
   EXPECT_EQ(home->presentedViewController(), nullptr);
+  EXPECT_EQ(app.statusBarStyle(), StatusBarStyleLightContent);  // the login screen's again
 }
 
 TEST_F(HelpPagesTest, TextMeasures) {

@@ -135,7 +135,9 @@ TEST(Buttons, ItemButtonSplitsPictureAndTitle) {
   EXPECT_EQ(b.titleRectForContentRect(b.rect()), QRectF(0, 80, 80, 20));
   b.resetTitle("电源");
   EXPECT_EQ(b.title(StateHighlighted), "电源");
-  EXPECT_EQ(b.titleColor(StateHighlighted), QColor(0xD3, 0xD3, 0xD3));
+  // Pressed, the title stays readable on the white of the custom remote (4.5:1 at least).
+  EXPECT_GE(lintel::testing::contrastRatio(b.titleColor(StateHighlighted), Qt::white), 4.5);
+  EXPECT_NE(b.titleColor(StateHighlighted), b.titleColor(StateNormal));
   // A renamed tile keeps its own title colour (green on the remotes' blue tiles).
   ItemButton tile;
   tile.Button::setTitle("电视", StateNormal);
@@ -149,6 +151,27 @@ TEST(Buttons, ItemButtonSplitsPictureAndTitle) {
   QImage grey = b.image(StateHighlighted).toImage();
   EXPECT_EQ(grey.size(), QSize(10, 10));
   EXPECT_TRUE(grey.allGray());
+}
+
+TEST(Buttons, ItemButtonsGreyPictureKeepsItsTransparency) {
+  // A round key: red inside, transparent in its corners, half transparent at one point.
+  QImage round(20, 20, QImage::Format_ARGB32);
+  round.fill(Qt::transparent);
+  {
+    QPainter p(&round);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::red);
+    p.drawEllipse(QRect(0, 0, 20, 20));
+  }
+  round.setPixelColor(10, 10, QColor(0, 0, 255, 128));
+  const QImage grey = ItemButton::getGrayImage(QPixmap::fromImage(round)).toImage().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(grey.size(), QSize(20, 20));
+  EXPECT_EQ(grey.pixelColor(0, 0).alpha(), 0);    // a corner
+  EXPECT_EQ(grey.pixelColor(19, 19).alpha(), 0);  // the other
+  EXPECT_EQ(grey.pixelColor(5, 10).alpha(), 255);
+  EXPECT_EQ(grey.pixelColor(5, 10).red(), grey.pixelColor(5, 10).blue());  // grey
+  EXPECT_NEAR(grey.pixelColor(10, 10).alpha(), 128, 1);
+  EXPECT_EQ(grey.pixelColor(10, 10).red(), grey.pixelColor(10, 10).green());
 }
 
 TEST(Buttons, GrayImageOfLessThanAPointIsNone) {

@@ -41,6 +41,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextDocument>
@@ -655,6 +656,43 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
   auto r = ::testing::AssertionFailure();
   r << "screen \"" << name.toStdString() << "\" (" << language << ") is not legible:";
   for (const auto& f : faults) r << "\n  " << f;
+  return r;
+}
+
+// The check again with every button of `screen` held down (drawn in its pressed state, as
+// under a finger; nothing is sent): reports the faults that holding adds, so that a held title
+// reads as well as its resting one. Buttons that cannot be pressed now (disabled, hidden,
+// under another view) are left as they are.
+inline ::testing::AssertionResult legibleWhileHeld(QWidget* screen, const QString& name) {
+  std::vector<QPointer<QAbstractButton>> held;
+  for (QAbstractButton* b : screen->findChildren<QAbstractButton*>()) {
+    if (b->isWindow() || !b->isVisible() || !b->isEnabled() || b->isDown() || qobject_cast<platform::Switch*>(b) ||
+        b->testAttribute(Qt::WA_TransparentForMouseEvents))
+      continue;
+    held.emplace_back(b);
+  }
+  if (held.empty()) return ::testing::AssertionSuccess();
+  auto lines = [](const ::testing::AssertionResult& r) {
+    std::set<std::string> out;
+    if (r) return out;
+    std::istringstream in(r.message());
+    std::string line;
+    std::getline(in, line);  // the screen's name
+    while (std::getline(in, line)) out.insert(line);
+    return out;
+  };
+  const std::set<std::string> resting = lines(legible(screen, name));
+  for (auto& b : held) b->setDown(true);
+  const std::set<std::string> pressed = lines(legible(screen, name + " (buttons held)"));
+  for (auto& b : held)
+    if (b) b->setDown(false);
+  std::vector<std::string> added;
+  for (const std::string& l : pressed)
+    if (!resting.count(l)) added.push_back(l);
+  if (added.empty()) return ::testing::AssertionSuccess();
+  auto r = ::testing::AssertionFailure();
+  r << "screen \"" << name.toStdString() << "\" (" << platform::currentLanguage() << ") is not legible with its buttons held:";
+  for (const auto& l : added) r << "\n" << l;
   return r;
 }
 

@@ -1,7 +1,8 @@
 // Support for screen tests: a fixture that runs the main queue on a ManualLoop (virtual
 // time) with the kit reset, and helpers to press widgets like a person and to keep
 // screenshots in the build tree (LINTEL_SCREENSHOT_DIR) for a look. Every screenshot is
-// also checked for legibility (support/legibility.h), with or without a screenshot folder.
+// also checked for legibility (support/legibility.h), with or without a screenshot folder,
+// at rest and with its buttons held.
 //
 // The legibility pass: with LINTEL_LEGIBILITY_ONLY=1 (and LINTEL_LANG=en, registered by
 // tests/CMakeLists.txt for every program that takes screenshots), the program runs its tests
@@ -406,6 +407,12 @@ inline QString screenshot(QWidget* w, const QString& name) {
     detail::LegibilityListener::instance().checked(bool(ok) && bool(whole));
     EXPECT_TRUE(ok);
     EXPECT_TRUE(whole);
+  }
+  {
+    // And with its buttons held: a held title reads as well as its resting one.
+    const ::testing::AssertionResult ok = legibleWhileHeld(w, name);
+    if (!ok) detail::LegibilityListener::instance().checked(false);
+    EXPECT_TRUE(ok);
   }
 #ifdef LINTEL_SCREENSHOT_DIR
   QDir().mkpath(LINTEL_SCREENSHOT_DIR);

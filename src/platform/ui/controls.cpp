@@ -11,6 +11,7 @@
 #include <QStyleOption>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "platform/qt/pictures.h"
 #include "platform/table_texts.h"
@@ -310,9 +311,104 @@ QString Button::drawnTitle() const {
                                              int(std::ceil(tr.width())) + 1);
 }
 
+namespace {
+
+double relativeLuminance(QColor c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  c = c.toRgb();
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrastOf(QColor a, QColor b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+QColor blended(QColor over, double alpha, QColor under) {
+  return QColor::fromRgbF(float(alpha * over.redF() + (1 - alpha) * under.redF()),
+                          float(alpha * over.greenF() + (1 - alpha) * under.greenF()),
+                          float(alpha * over.blueF() + (1 - alpha) * under.blueF()));
+}
+
+// The one colour `w` paints all over itself, if it does; nullopt when it paints nothing (it
+// lets what is under it show); `unknown` set when it paints something else (a picture).
+std::optional<QColor> solidGround(const QWidget* w, bool& unknown) {
+  if (auto* b = qobject_cast<const Button*>(w)) {
+    if (!b->backgroundImage(ControlState(b->state())).isNull() || !b->backgroundImage(StateNormal).isNull()) {
+      unknown = true;
+      return std::nullopt;
+    }
+    if (b->backgroundColor().alpha() == 255) return b->backgroundColor();
+    if (b->backgroundColor().alpha() > 0) unknown = true;
+    return std::nullopt;
+  }
+  if (auto* v = qobject_cast<const View*>(w); v && v->backgroundColor().alpha() > 0) {
+    if (v->backgroundColor().alpha() == 255) return v->backgroundColor();
+    unknown = true;
+    return std::nullopt;
+  }
+  if (auto* i = qobject_cast<const ImageView*>(w); i && !i->image().isNull()) {
+    unknown = true;
+    return std::nullopt;
+  }
+  if (w->testAttribute(Qt::WA_StyledBackground)) {
+    unknown = true;
+    return std::nullopt;
+  }
+  if (w->autoFillBackground() || w->isWindow()) {
+    const QColor c = w->palette().color(w->backgroundRole());
+    if (c.alpha() == 255) return c;
+    unknown = true;
+  }
+  return std::nullopt;
+}
+
+// The colour drawn under the whole of `b`: its own background, else the first widget below it
+// (a sibling under it, else a parent) that paints one colour all over; nullopt when what lies
+// below is a picture or unknown.
+std::optional<QColor> groundUnder(const Button* b) {
+  bool unknown = false;
+  if (auto own = solidGround(b, unknown)) return own;
+  if (unknown) return std::nullopt;
+  for (const QWidget* c = b; c && !c->isWindow(); c = c->parentWidget()) {
+    const QWidget* parent = c->parentWidget();
+    if (!parent) break;
+    const QRect area(c->mapTo(parent, QPoint(0, 0)), c->size());
+    // Siblings drawn before `c` that lie under it, the latest first.
+    const auto& siblings = parent->children();
+    const qsizetype at = siblings.indexOf(const_cast<QWidget*>(c));
+    for (qsizetype i = at - 1; i >= 0; --i) {
+      auto* s = qobject_cast<const QWidget*>(siblings[i]);
+      if (!s || s->isWindow() || !s->isVisible() || !s->geometry().intersects(area)) continue;
+      auto ground = solidGround(s, unknown);
+      if (unknown) return std::nullopt;
+      if (ground && s->geometry().contains(area)) return ground;
+      if (ground || !s->children().isEmpty()) return std::nullopt;  // partly covered, or a group of its own
+    }
+    if (auto ground = solidGround(parent, unknown)) return ground;
+    if (unknown) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 QColor Button::drawnTitleColor() const {
   QColor c = forState(colors_, QColor(Qt::black));
-  if (isDown() && colors_.find(StateHighlighted) == colors_.end()) c.setAlphaF(0.4f);
+  if (isDown() && colors_.find(StateHighlighted) == colors_.end()) {
+    // A pressed title fades, but only as far as it still reads on the colour under it (4.5:1,
+    // 3:1 for large text); over a picture or what the kit cannot tell it keeps its colour.
+    const std::optional<QColor> ground = groundUnder(this);
+    if (!ground || c.alpha() < 255) return c;
+    const QFont f = titleFont();
+    const int px = QFontInfo(f).pixelSize();
+    const double need = px >= 18 || (f.bold() && px >= 14) ? 3.0 : 4.5;
+    double alpha = 1.0;
+    for (double a = 0.4; a < 1.0; a += 0.05)
+      if (contrastOf(blended(c, a, *ground), *ground) >= need + 0.05) {
+        alpha = a;
+        break;
+      }
+    c.setAlphaF(float(alpha));
+  }
   return c;
 }
 void Button::setTitleColor(QColor c, ControlState s) {

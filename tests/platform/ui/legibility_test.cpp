@@ -1,6 +1,7 @@
 // The legibility check itself (support/legibility.h), on a small screen: a label over a
 // coloured view, a kit button with a picture, a switch in a row.
 #include <QPainter>
+#include <optional>
 
 #include "platform/strings.h"
 #include "platform/ui/controls.h"
@@ -283,4 +284,100 @@ TEST_F(LegibilityTest, ADisabledControlIsReadLikeAnyOtherUnlessItsGreyIsTheMessa
       EXPECT_NE(std::string(r.message()).find("delayButton"), std::string::npos) << r.message();
     }
   }
+}
+
+TEST_F(LegibilityTest, HeldButtonsAreReadInTheirPressedState) {
+  using lintel::testing::legibleWhileHeld;
+  setLanguage("en");
+  // A blue title (#0066CC, 5.6:1 on white) under a finger: at 40 % it reads 1.9:1.
+  struct Case {
+    const char* what;
+    QColor ground;
+    std::optional<QColor> heldColour;  // none: the kit's own pressed look
+    bool legibleExpected;
+    bool fades;  // the kit's pressed title fades (where it still reads)
+  };
+  const QColor blue(0x00, 0x66, 0xCC);
+  const Case cases[] = {
+      {"a held title at 40 %", Qt::white, QColor(0x00, 0x66, 0xCC, 102), false, false},
+      {"a held title in a darker blue", Qt::white, QColor(0x00, 0x40, 0x80), true, false},
+      {"the kit's pressed look on white", Qt::white, std::nullopt, true, true},
+      // 4.6:1 at rest: no fade would still read, so it keeps its colour.
+      {"the kit's pressed look on a pale grey", QColor(0xE8, 0xE8, 0xE8), std::nullopt, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s(c.ground, Qt::black, "Remote", 200);
+    auto* b = new Button(s.backdrop);
+    b->setObjectName("keyButton");
+    b->setGeometry(10, 80, 120, 30);
+    b->setTitle("Power");
+    b->setTitleColor(blue);
+    if (c.heldColour) b->setTitleColor(*c.heldColour, StateHighlighted);
+    b->show();
+    settle();
+    EXPECT_TRUE(legible(&s.window, "fixture"));  // at rest
+    const auto r = legibleWhileHeld(&s.window, "fixture");
+    EXPECT_EQ(bool(r), c.legibleExpected) << r.message();
+    if (!c.legibleExpected) {
+      const std::string m = r.message();
+      EXPECT_NE(m.find("with its buttons held"), std::string::npos) << m;
+      EXPECT_NE(m.find("keyButton \"Power\": contrast"), std::string::npos) << m;
+      EXPECT_EQ(m.find("titleLabel"), std::string::npos) << m;  // what holding does not change is not repeated
+    }
+    EXPECT_FALSE(b->isDown());  // let go after the check
+    if (!c.heldColour) {
+      // The kit shows the press where it can: the title fades, as far as it reads.
+      lintel::testing::windowPress(b);
+      EXPECT_TRUE(b->isDown());
+      EXPECT_EQ(b->drawnTitleColor().alphaF() < 1.0f, c.fades) << b->drawnTitleColor().alphaF();
+      lintel::testing::windowRelease(b);
+    }
+  }
+}
+
+TEST_F(LegibilityTest, APressedTitleOverAPictureKeepsItsColourAndAPressedPictureItsTransparency) {
+  // A round picture (transparent corners) on a button over a red ground, held through the window.
+  Screen s(Qt::red, Qt::white, "Keys", 200);
+  QImage round(40, 40, QImage::Format_ARGB32);
+  round.fill(Qt::transparent);
+  {
+    QPainter p(&round);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::blue);
+    p.drawEllipse(QRect(0, 0, 40, 40));
+  }
+  auto* key = new Button(s.backdrop);
+  key->setObjectName("roundKey");
+  key->setGeometry(10, 70, 40, 40);
+  key->setImage(QPixmap::fromImage(round));
+  key->setImageScalesToFit(true);
+  key->show();
+  // A title over a picture: the kit cannot tell what lies under it and keeps its colour.
+  auto* picture = new ImageView(s.backdrop);
+  picture->setGeometry(100, 70, 120, 40);
+  QPixmap stripes(120, 40);
+  stripes.fill(Qt::darkGreen);
+  picture->setImage(stripes);
+  picture->show();
+  auto* over = new Button(s.backdrop);
+  over->setObjectName("overPicture");
+  over->setGeometry(100, 70, 120, 40);
+  over->setTitle("Open");
+  over->setTitleColor(Qt::white);
+  over->show();
+  settle();
+
+  lintel::testing::windowPress(key);
+  ASSERT_TRUE(key->isDown());
+  const QImage held = s.window.grab().toImage();
+  EXPECT_EQ(held.pixelColor(10 + 1, 70 + 1), QColor(Qt::red));    // the corner shows the ground
+  EXPECT_EQ(held.pixelColor(10 + 38, 70 + 38), QColor(Qt::red));  // and the other
+  EXPECT_NE(held.pixelColor(10 + 20, 70 + 20), QColor(Qt::red));  // the picture is drawn
+  lintel::testing::windowRelease(key);
+
+  lintel::testing::windowPress(over);
+  ASSERT_TRUE(over->isDown());
+  EXPECT_EQ(over->drawnTitleColor(), QColor(Qt::white));
+  lintel::testing::windowRelease(over);
 }

@@ -5,6 +5,7 @@
 
 #include "Common/Helpers/DeviceControlRules.h"
 #include "Common/Toast.h"
+#include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
@@ -19,6 +20,13 @@ namespace {
 
 // The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
 const QColor kButtonText(0x33, 0x3A, 0x44);
+// The state buttons: the chosen one is filled with the blue of the chosen curtain segment (the
+// "bg_button_unpressed" picture's), titled in bold white; the others are outlined on the dark
+// ground, titled in a light grey.
+const QColor kChosenBlue(0x1F, 0x6B, 0xB8);
+const QColor kChosenBorder(Qt::white);
+const QColor kOtherBorder(0x8A, 0x93, 0xA3);
+const QColor kOtherText(0xC9, 0xCE, 0xD6);
 
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 const QColor kScreenGround = QColor::fromRgbF(0.2109375f, 0.234375f, 0.30078125f);
@@ -196,12 +204,15 @@ void AddDeviceToSceneViewController::resetDeviceStateBtnWithTag(int tag) {
 
 void AddDeviceToSceneViewController::markStatesPictures() {
   Button* buttons[3] = {onBtn_, offBtn_, stopBtn_};
-  // The chosen state on the light "pressed" picture takes the dark title; the others stay
-  // white on the blue one.
+  // The chosen state stands out, as the chosen segment of the curtain's control does: filled
+  // blue with a bold white title; the others are only outlined.
   for (int i = 0; i < 3; ++i)
-    if (buttons[i]) {
-      buttons[i]->setBackgroundImage(imageNamed(marks_[i] ? "bg_button_pressed" : "bg_button_unpressed", buttons[i]->size()));
-      buttons[i]->setTitleColor(marks_[i] ? kButtonText : QColor(Qt::white));
+    if (Button* b = buttons[i]) {
+      b->setBackgroundColor(marks_[i] ? kChosenBlue : QColor(Qt::transparent));
+      b->setTitleColor(marks_[i] ? QColor(Qt::white) : kOtherText);
+      b->setFontSize(15, marks_[i]);
+      b->setCornerRadius(4);
+      b->setBorder(marks_[i] ? 2 : 1, marks_[i] ? kChosenBorder : kOtherBorder);
     }
 }
 
@@ -210,6 +221,7 @@ bool AddDeviceToSceneViewController::isMarked(int tag) const { return tag >= 0 &
 void AddDeviceToSceneViewController::viewWillAppear(bool animated) {
   ZqDefaultViewController::viewWillAppear(animated);
   isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
+  setTitle(deviceName());
   setTheNavigationBarView();
   resetSubViewsFrame();
   resetLevelSlider();
@@ -227,6 +239,20 @@ void AddDeviceToSceneViewController::resetViewBoundsToAdaptToNewOrientationWithO
   mainQueue().post([self] {
     if (self) self->resetSubViewsFrame();
   });
+}
+
+QString AddDeviceToSceneViewController::deviceName() const {
+  // The device whose action this is: the one being added, or the stored member's (found by
+  // its uid among the hub's devices; a member of a device no longer there names nothing).
+  std::shared_ptr<DeviceInfo> device = theDeviceInfo_.lock();
+  if (!device)
+    if (auto member = theShowSceneDataInfo_.lock())
+      for (const auto& d : DetailTabBarViewController::defaultDetailTabBarViewController()->allTheDevicesArray())
+        if (d && d->uId() == member->uID()) {
+          device = d;
+          break;
+        }
+  return device ? QString::fromStdString(device->deviceName().value_or("")) : QString();
 }
 
 void AddDeviceToSceneViewController::setTheNavigationBarView() {

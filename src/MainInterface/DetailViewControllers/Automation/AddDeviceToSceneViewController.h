@@ -72,6 +72,8 @@ class AddDeviceToSceneViewController : public ZqDefaultViewController,
   QScrollArea* scrollView() const { return scrollView_; }
   // Which state buttons are marked (open, close, stop).
   bool isMarked(int tag) const;
+  // The name of the device whose action this is (the screen's title).
+  QString deviceName() const;
 
   int tableViewNumberOfRowsInSection(lintel::platform::TableView* tv, int section) override;
   lintel::platform::TableViewCell* tableViewCellForRowAtIndexPath(lintel::platform::TableView* tv,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/LabelledText.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
@@ -122,7 +123,7 @@ void AddLinkedViewController::viewWillAppear(bool animated) {
   loadTheData();
   const QString device = theCurrentDeviceInfo_ ? QString::fromStdString(theCurrentDeviceInfo_->deviceName().value_or(""))
                                                : QString();
-  setTitle(QString("%1:%2").arg(text("addLinkTask"), device));
+  setTitle(labelledText(text("addLinkTask"), device));
   if (!saveButton_) {
     saveButton_ = new Button;
     saveButton_->setObjectName("saveButton");
@@ -307,7 +308,7 @@ void AddLinkedViewController::tableViewDidSelectRowAtIndexPath(TableView* tv, In
   // The scene is taken now: a scene list refreshed before the save changes nothing.
   selectedRow_ = ip.row;
   selectedSceneID_ = scene->senceID();
-  selectedSceneNameLabel_->setText(QString("%1:%2").arg(text("haveSeleScene"), nameOf(*scene)));
+  selectedSceneNameLabel_->setText(labelledText(text("haveSeleScene"), nameOf(*scene)));
   sceneTableView_->reloadData();
 }
 

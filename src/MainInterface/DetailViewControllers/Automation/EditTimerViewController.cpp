@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "app/LabelledText.h"
 #include "Common/Helpers/DeviceControlRules.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
@@ -116,7 +117,7 @@ QString EditTimerViewController::titleKey() const {
 }
 
 QString EditTimerViewController::temperatureHeader() const {
-  return QString("%1:%2").arg(text("colortemp")).arg(temperatureValue_);
+  return labelledText(text("colortemp"), QString::number(temperatureValue_));
 }
 
 Label* EditTimerViewController::sectionLabel(Section s) const { return labels_[s]; }
@@ -215,7 +216,7 @@ void EditTimerViewController::viewWillAppear(bool animated) {
   QString name;
   if (auto d = currentDeviceInfo_.lock()) name = QString::fromStdString(d->deviceName().value_or(""));
   if (auto g = currentGroupInfo_.lock()) name = QString::fromStdString(g->groupName().value_or(""));
-  setTitle(QString("%1:%2").arg(head, name));
+  setTitle(labelledText(head, name));
   // On the bar the name goes below the kind's words, so that both read whole on a phone.
   if (!titleView_) {
     titleView_ = new QWidget;

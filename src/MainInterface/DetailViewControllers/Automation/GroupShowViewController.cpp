@@ -7,6 +7,7 @@
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
 #include "MainInterface/DetailViewControllers/Automation/GroupColorPicker.h"
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
+#include "app/LabelledText.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/qt/pictures.h"
@@ -91,7 +92,7 @@ void GroupShowViewController::willRotateToInterfaceOrientation(InterfaceOrientat
 
 void GroupShowViewController::setNavigationBar() {
   const QString name = group_ ? QString::fromStdString(group_->groupName().value_or("")) : QString();
-  setTitle(QString("%1:%2").arg(text("area"), name));
+  setTitle(labelledText(text("area"), name));
   leftBarButton_ = installComeBackButton(this, [this] { comeBack(); }, false);
 }
 

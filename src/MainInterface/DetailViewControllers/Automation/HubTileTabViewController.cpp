@@ -1,5 +1,8 @@
 #include "MainInterface/DetailViewControllers/Automation/HubTileTabViewController.h"
 
+#include <QFontMetrics>
+#include <algorithm>
+
 #include "Common/ZqActivityIndicatorview.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Device/ModeCell.h"
@@ -128,11 +131,15 @@ void HubTileTabViewController::setTheNavigationView() {
   button->setTitle(hub()->theCurrentLoginMode() == 1 ? text("add") : text("config"));
   button->setTitleColor(Qt::white);
   autoFitFontSizeToFitTheButtonWithscale(button, 0.6);
-  if (button->font().pixelSize() < lintel::platform::kLeastFontSize) {
-    // A title the formula would shrink past reading ("Settings") keeps the least legible size.
+  constexpr int kReadableSize = 14;  // as the device tab's bar button
+  if (button->font().pixelSize() < kReadableSize) {
+    // A title too long for the button ("Settings") would shrink past reading: the button
+    // widens to the title at a readable size instead.
     QFont f = button->font();
-    f.setPixelSize(lintel::platform::kLeastFontSize);
+    f.setPixelSize(kReadableSize);
     button->setFont(f);
+    button->resize(std::max(button->width(), QFontMetrics(f).horizontalAdvance(button->currentTitle()) + 12),
+                   button->height());
   }
   button->setBorder(0.5, Qt::transparent);
   button->setCornerRadius(5);

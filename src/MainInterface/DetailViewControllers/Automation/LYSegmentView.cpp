@@ -81,6 +81,11 @@ LYSegmentView::LYSegmentView(const QRect& frame, const QStringList& titles, bool
     lineColors_.push_back(LYOneItemView::kSelectedColor);
     line->setBackgroundColor(lineColors_.back());
   }
+  // The back view's border lies above its items, as a layer's border does: drawn by a view
+  // over them (the back view itself paints it under them, where the items hide it).
+  outline_ = new View(backView_);
+  outline_->setObjectName("backViewBorder");
+  outline_->setAttribute(Qt::WA_TransparentForMouseEvents);
   layoutItems();
 }
 
@@ -96,6 +101,10 @@ void LYSegmentView::layoutItems() {
     linesArray_[i]->setGeometry(x1, 0, 1, h);
     linesArray_[i]->raise();
   }
+  outline_->setGeometry(backView_->rect());
+  outline_->setBorder(0.5, boardColor_);
+  if (roundRect_) outline_->setCornerRadius(5);
+  outline_->raise();
   update();
 }
 
@@ -118,6 +127,7 @@ void LYSegmentView::resetNormalColor(const QColor& normal, const QColor& selecte
   for (auto* item : itemViewArray_) item->resetTheNormalColor(normal, selected);
   boardColor_ = selected;
   backView_->setBorder(0.5, boardColor_);
+  outline_->setBorder(0.5, boardColor_);
   resetTheLinesColor();
 }
 

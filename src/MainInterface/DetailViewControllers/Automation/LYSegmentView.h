@@ -93,6 +93,7 @@ class LYSegmentView : public QWidget, public LYItemDelegate {
   std::vector<lintel::platform::View*> linesArray_;
   std::vector<QColor> lineColors_;
   lintel::platform::View* backView_ = nullptr;
+  lintel::platform::View* outline_ = nullptr;  // the back view's border, over the items
   QColor boardColor_ = LYOneItemView::kSelectedColor;
   bool roundRect_ = false;
   std::uint64_t workMode_ = 0;

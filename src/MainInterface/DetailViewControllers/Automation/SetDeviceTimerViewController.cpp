@@ -1,7 +1,9 @@
 #include "MainInterface/DetailViewControllers/Automation/SetDeviceTimerViewController.h"
 
+#include <QFontMetrics>
 #include <algorithm>
 
+#include "app/LabelledText.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
@@ -48,17 +50,73 @@ void SetDeviceTimerViewController::viewDidLoad() {
 
 void SetDeviceTimerViewController::viewDidLayoutSubviews() {
   if (timerTableView_) timerTableView_->setGeometry(view()->rect());
+  layoutTitleView();
 }
 
 void SetDeviceTimerViewController::viewWillAppear(bool animated) {
   ZqDefaultViewController::viewWillAppear(animated);
   isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
   hub()->setGotTimerInfoDelegate(this);
-  if (auto d = device_.lock())
-    setTitle(QString("%1:%2").arg(text("deviceTime"), QString::fromStdString(d->deviceName().value_or(""))));
-  if (auto g = group_.lock())
-    setTitle(QString("%1:%2").arg(text("groupTimer"), QString::fromStdString(g->groupName().value_or(""))));
+  QString head, name;
+  if (auto d = device_.lock()) head = text("deviceTime"), name = QString::fromStdString(d->deviceName().value_or(""));
+  if (auto g = group_.lock()) head = text("groupTimer"), name = QString::fromStdString(g->groupName().value_or(""));
+  if (!head.isEmpty()) {
+    setTitle(labelledText(head, name));
+    if (!titleView_) {
+      titleView_ = new QWidget;
+      titleView_->setObjectName("timerListTitleView");
+      titleHead_ = new Label(titleView_);
+      titleHead_->setObjectName("timerListTitleHead");
+      titleHead_->setAlignment(Qt::AlignCenter);
+      titleName_ = new Label(titleView_);
+      titleName_->setObjectName("timerListTitleName");
+      titleName_->setAlignment(Qt::AlignCenter);
+      titleName_->setLineBreakMode(Qt::ElideMiddle);
+    }
+    titleHead_->setText(head);
+    titleName_->setText(name);
+    layoutTitleView();
+  }
   receiveANewTimerInformation();
+}
+
+void SetDeviceTimerViewController::layoutTitleView() {
+  if (!titleView_) return;
+  // The room between the bar's buttons, the title centred.
+  NavigationController* nav = navigationController();
+  NavigationBar* bar = nav ? nav->navigationBar() : nullptr;
+  int room = view()->width() / 2;
+  if (bar) {
+    int side = 8;
+    if (QWidget* back = bar->backButton(); back && !back->isHidden()) side = back->x() + back->width() + 4;
+    if (BarButtonItem* right = navigationItem()->rightBarButtonItem(); right && right->customView())
+      side = std::max(side, right->customView()->width() + 12);
+    room = std::max(60, bar->width() - 2 * side - 8);
+  }
+  constexpr int kBar = NavigationBar::kBarHeight;
+  const QColor colour = bar ? bar->titleColor() : QColor(Qt::white);
+  // The list's words in bold, 17 points down to 13 where they do not fit; the name in 14.
+  QFont head;
+  head.setBold(true);
+  for (int px = 17; px >= 13; --px) {
+    head.setPixelSize(px);
+    if (QFontMetrics(head).horizontalAdvance(titleHead_->text()) <= room) break;
+  }
+  QFont name;
+  name.setPixelSize(14);
+  const bool named = !titleName_->text().isEmpty();
+  const int headH = QFontMetrics(head).height(), nameH = named ? QFontMetrics(name).height() : 0;
+  titleHead_->setFont(head);
+  titleHead_->setTextColor(colour);
+  titleHead_->setAdjustsFontSizeToFitWidth(false);
+  titleName_->setFont(name);
+  titleName_->setTextColor(colour);
+  titleName_->setVisible(named);
+  titleView_->resize(room, kBar);
+  const int top = std::max(0, (kBar - headH - nameH) / 2);
+  titleHead_->setGeometry(0, top, room, headH);
+  titleName_->setGeometry(0, top + headH, room, nameH);
+  navigationItem()->setTitleView(titleView_);
 }
 
 void SetDeviceTimerViewController::viewWillDisappear(bool animated) {

@@ -81,6 +81,11 @@ class SetDeviceTimerViewController : public ZqDefaultViewController,
   QPointer<lintel::platform::TableView> timerTableView_;
   QPointer<lintel::platform::Button> addButton_;
   QPointer<lintel::platform::Label> headerLabel_;
+  // The bar's title: the list's words over the device's (or area's) name, each at a size that
+  // reads (the two on one line shrank to the least size in English).
+  void layoutTitleView();
+  QPointer<QWidget> titleView_;
+  QPointer<lintel::platform::Label> titleHead_, titleName_;
   QPointer<lintel::platform::AlertView> timerAlertView_, deleteAlertView_;
   std::vector<QPointer<QWidget>> headers_;
   // The timer whose deletion is being confirmed.

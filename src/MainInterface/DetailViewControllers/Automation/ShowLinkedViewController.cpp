@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LabelledText.h"
 #include "Common/LYHudView.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AddLinkedViewController.h"
@@ -104,7 +105,7 @@ void ShowLinkedViewController::viewWillAppear(bool animated) {
   isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
   const QString name =
       theCurrentDeviceInfo_ ? QString::fromStdString(theCurrentDeviceInfo_->deviceName().value_or("")) : QString();
-  setTitle(QString("%1:%2").arg(text("smartLink"), name));
+  setTitle(labelledText(text("smartLink"), name));
   resetViewFrame();
   reloadDeviceTaskTimerTableView();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/LabelledText.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
@@ -104,7 +105,7 @@ void ShowSceneTimerViewController::viewWillAppear(bool animated) {
   ZqDefaultViewController::viewWillAppear(animated);
   isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
   const QString name = sceneInformation_ ? QString::fromStdString(sceneInformation_->senceName().value_or("")) : QString();
-  setTitle(QString("%1:%2").arg(text("sceneTiming"), name));
+  setTitle(labelledText(text("sceneTiming"), name));
   layoutViews();
   reloadTheSceneTimerTableView();
 }

@@ -176,7 +176,9 @@ void SingleDeviceColorPicker::showState(const char* kindKey, const QString& stat
 void SingleDeviceColorPicker::fitStateLabel() {
   if (!stateLabel_) return;
   if (stateFontSize_ == 0) stateFontSize_ = QFontInfo(stateLabel_->font()).pixelSize();
-  const QString head = text(stateKind_) + "[", close = "]:";
+  // "设备[客厅灯]:打开"; English puts spaces between its words: "Devices [Hall light]: Open".
+  const bool chinese = QString::fromStdString(currentLanguage()).startsWith(QLatin1String("zh"));
+  const QString head = text(stateKind_) + (chinese ? "[" : " ["), close = chinese ? "]:" : "]: ";
   const QString name = currentDeviceInfo_ ? deviceName(*currentDeviceInfo_) : QString();
   const QRect box = stateLabel_->contentsRect();
   // Before the label is placed it has no room to fit: the whole line until then.

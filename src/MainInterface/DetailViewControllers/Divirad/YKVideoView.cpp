@@ -31,6 +31,10 @@ constexpr Millis kRecallGuard{3000};
 constexpr std::uint16_t kDoorLockDeviceId = 10;
 const QColor kBarGrey(205, 205, 205);
 const QColor kBarPressedGrey(175, 175, 175);
+// The bar's red, and the darker red of its title while held: the red on the held grey reads
+// 2.4:1, this one 4.5:1.
+const QColor kBarRed(215, 19, 28);
+const QColor kBarHeldRed(140, 0, 14);
 QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 }  // namespace
 
@@ -85,7 +89,8 @@ YKVideoView::YKVideoView(const QRect& frame, ViewController* controller, QWidget
   radioButton_->setObjectName(QStringLiteral("radioButton"));
   radioButton_->setTitle(text("holdforvoicecalls"));
   radioButton_->setFontSize(21);
-  radioButton_->setTitleColor(QColor(215, 19, 28));
+  radioButton_->setTitleColor(kBarRed);
+  radioButton_->setTitleColor(kBarHeldRed, StateHighlighted);
   radioButton_->setBackgroundColor(kBarGrey);
   radioButton_->raise();
   layoutForSize();

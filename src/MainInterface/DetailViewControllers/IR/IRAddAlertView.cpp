@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 
+#include "app/LabelledText.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/animation.h"
@@ -96,7 +97,7 @@ void IRAddAlertView::showWithAddDeviceByType(std::int64_t type, const std::share
     return;
   }
   const DeviceKind& kind = kDeviceKinds[type];
-  show(kind.icon, QStringLiteral("%1:%2").arg(text("addNewIRDevice"), text(kind.key)), text(kind.key));
+  show(kind.icon, labelledText(text("addNewIRDevice"), text(kind.key)), text(kind.key));
 }
 
 void IRAddAlertView::showWithAddOneButton() {
@@ -115,7 +116,7 @@ void IRAddAlertView::showWithAddSceneByType(std::int64_t type, const std::shared
     show({}, {}, {});
     return;
   }
-  show(kind.normal, QStringLiteral("%1:%2").arg(text("addNewIRScene"), text(kind.nameKey)), text(kind.nameKey));
+  show(kind.normal, labelledText(text("addNewIRScene"), text(kind.nameKey)), text(kind.nameKey));
 }
 
 QSize IRAddAlertView::screenSize(bool portrait) const {

@@ -49,7 +49,7 @@ void IRAddDeviceViewController::reloadTheButtons() {
     tile->setTitleColor(Qt::black, StateNormal);
     tile->setImage(ir_screens::picture(kNormalPictures[k]), StateNormal);
     tile->Button::setTitle(titleArray_[k], StateHighlighted);
-    tile->setTitleColor(Qt::lightGray, StateHighlighted);
+    tile->setTitleColor(QColor(0x4A, 0x4A, 0x4A), StateHighlighted);  // a grey that reads on white
     tile->setImage(ir_screens::picture(pictures.highlighted), StateHighlighted);
     QPointer<ItemButton> guarded(tile);
     connect(tile, &Button::touchDown, this, [this, guarded] { buttonTouchDown(guarded); });

@@ -1,5 +1,7 @@
 #include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
 
+#include "app/ViewExtensions.h"
+
 #include "MainInterface/DetailViewControllers/IR/IRAddDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyViewControllers.h"
 #include "platform/log.h"
@@ -66,7 +68,9 @@ void IRDeviceViewController::viewDidLoad() {
 
 void IRDeviceViewController::viewWillAppear(bool animated) {
   setBackButton();
-  Button* add = barButton("editButton", "icon_setting_normal", "icon_setting_pressed", "add");
+  // "icon_setting_*" is a button face: the title is drawn on it (as a picture beside the
+  // title, shrunk to 18 points, it showed as an empty square).
+  Button* add = barButtonOnPicture("editButton", "icon_setting_normal", "icon_setting_pressed", ir_screens::text("add"));
   connect(add, &Button::touchUpInside, this, [this] { editButtonClidk(); });
   navigationItem()->setRightBarButtonItem(new BarButtonItem(add));
   IRGridViewController::viewWillAppear(animated);
@@ -85,7 +89,7 @@ void IRDeviceViewController::reloadTheButtons() {
     if (!pictures.normal.isEmpty()) {
       const QString name = QString::fromStdString(device->IRDevName());
       tile->setTitle(name, Qt::green, pictures.normal, StateNormal);
-      tile->setTitle(name, Qt::lightGray, pictures.highlighted, StateHighlighted);
+      tile->setTitle(name, QColor(0xD3, 0xD3, 0xD3), pictures.highlighted, StateHighlighted);  // 4.9:1 on the blue
     }
     const int tag = int(k);
     connect(tile, &Button::touchUpInside, this, [this, tag] { IRDeviceBtnClick(tag); });

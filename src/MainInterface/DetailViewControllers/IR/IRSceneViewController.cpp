@@ -21,7 +21,7 @@ void dressRoomTile(ItemButton* tile, std::int64_t type, const QString& name) {
   const auto kind = ir_screens::roomKind(type);
   if (!kind.nameKey) return;
   tile->setTitle(name, Qt::green, kind.normal, StateNormal);
-  tile->setTitle(name, Qt::lightGray, kind.highlighted, StateHighlighted);
+  tile->setTitle(name, QColor(0xD3, 0xD3, 0xD3), kind.highlighted, StateHighlighted);
 }
 
 }  // namespace

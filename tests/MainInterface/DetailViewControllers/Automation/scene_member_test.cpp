@@ -228,6 +228,58 @@ TEST_F(SceneMember, AStoredMemberShowsItsActionAndSendsNothing) {
   }
 }
 
+TEST_F(SceneMember, TheChosenStateStandsOutOnEveryStateButtonAndTheScreenNamesItsDevice) {
+  // The chosen state is filled with the chosen curtain segment's blue under a bold white title;
+  // the others show the dark ground inside a thin outline, under a light grey title.
+  const QColor blue(0x1F, 0x6B, 0xB8), ground = QColor::fromRgbF(0.2109375f, 0.234375f, 0.30078125f);
+  struct Case {
+    const char* what;
+    std::uint16_t deviceId;
+    std::uint8_t state;
+    bool stored;  // a stored member (else a device being added)
+    std::array<bool, 3> chosen;
+  } cases[] = {
+      {"a light being added, on", 0x0101, 1, false, {true, false, false}},
+      {"a light being added, off", 0x0101, 0, false, {false, true, false}},
+      {"a stored socket, on", 0x0009, 1, true, {true, false, false}},
+      {"a stored curtain, stopped", 0x0202, 2, true, {false, true, true}},
+      {"a curtain being added, open", 0x0202, 0, false, {true, false, false}},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "Member " + std::to_string(++k);
+    auto device = addDevice(c.deviceId, std::uint16_t(0x5000 + k), 1, name.c_str(), c.state);
+    AddDeviceToSceneViewController* s = nullptr;
+    if (c.stored) {
+      auto stored = std::make_shared<SenceData>();
+      stored->setSenceDataByUID(device->uId(), c.deviceId, c.state, 0, 0, 0, 0, 0);
+      s = new AddDeviceToSceneViewController(scene, stored, 1);
+      nav->pushViewController(s, false);
+      settle();
+    } else {
+      s = add(device);
+    }
+    EXPECT_EQ(s->title(), QString::fromStdString(name));
+    const QImage drawn = window->grab().toImage();
+    Button* buttons[3] = {s->onBtn(), s->offBtn(), s->stopBtn()};
+    for (int tag = 0; tag < 3; ++tag) {
+      Button* b = buttons[tag];
+      if (!b) continue;
+      SCOPED_TRACE(tag);
+      EXPECT_EQ(s->isMarked(tag), c.chosen[tag]);
+      // Inside the button, beside its title.
+      const QPoint inside = b->mapTo(window.get(), QPoint(6, b->height() / 2));
+      EXPECT_EQ(QColor(drawn.pixel(inside)).name(), (c.chosen[tag] ? blue : ground).name());
+      EXPECT_EQ(b->drawnTitleColor(), c.chosen[tag] ? QColor(Qt::white) : QColor(0xC9, 0xCE, 0xD6));
+      EXPECT_EQ(b->titleFont().bold(), c.chosen[tag]);
+    }
+    if (k == 4) screenshot(window.get(), "scene_member_chosen_states");
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
 TEST_F(SceneMember, TheSwitchBindsToAScenesOrADeviceAndTheMarkFollowsTheLastCommand) {
   auto sw = addDevice(0x0004, 0x3001, 1, "SceneSwitch");
   sw->setIEEE({1, 2, 3, 4, 5, 6, 7, 8});

@@ -132,8 +132,8 @@ TEST_F(TimerScreens, TheTitleReadsWholeOnAPhoneInBothLanguages) {
     Label* name = e->titleNameLabel();
     ASSERT_NE(head, nullptr);
     const QString space = std::string(c.language) == "en" ? " " : "";
-    EXPECT_EQ(head->text(), text("add") + space + text("colortemp") + text("time") + ":");
-    EXPECT_EQ(e->title(), head->text() + light->deviceName()->c_str());
+    EXPECT_EQ(head->text(), text("add") + space + text("colortemp") + space + text("time") + ":");
+    EXPECT_EQ(e->title(), head->text() + space + light->deviceName()->c_str());  // "…Timer: Bedroom…"
     const QFontMetrics fm(head->font());
     const QRect needs = fm.boundingRect(QRect(0, 0, head->width(), 1000),
                                         Qt::AlignHCenter | (head->wordWrap() ? Qt::TextWordWrap : 0), head->text());

@@ -57,6 +57,30 @@ TEST_F(TimerWidgets, TheStripSetsAndClearsOneBitPerTouch) {
   screenshot(s, "week_day_strip");
 }
 
+TEST_F(TimerWidgets, TheStripsOutlineLiesOverItsItemsSoADayOffAtItsEndShowsItsEdge) {
+  // Monday to Friday on: Saturday and Sunday, off, are drawn near-white on the white ground;
+  // the outline (in the chosen days' blue) closes the strip over them.
+  LYSegmentView* s = strip();
+  s->setTheMode(0x1F);
+  settle();
+  const QImage drawn = s->grab().toImage();
+  const QRect back = s->backView()->geometry();
+  auto outlined = [](QColor c) { return c.red() < 225 && c.blue() > c.red() + 20; };
+  struct Edge {
+    const char* what;
+    QPoint at;
+  } edges[] = {
+      {"right end, beside Sunday", {back.right(), back.center().y()}},
+      {"top, over Saturday", {back.left() + back.width() * 11 / 14, back.top()}},
+      {"bottom, over Sunday", {back.left() + back.width() * 13 / 14, back.bottom()}},
+      {"left end, beside Monday", {back.left(), back.center().y()}},
+  };
+  for (const Edge& e : edges) EXPECT_TRUE(outlined(drawn.pixelColor(e.at))) << e.what << ": " << drawn.pixelColor(e.at).name().toStdString();
+  // Inside Sunday, the item's own near-white.
+  EXPECT_EQ(drawn.pixelColor(back.left() + back.width() * 6 / 7 + 4, back.center().y()), QColor(250, 250, 250));
+  screenshot(s, "week_day_strip_weekend_off");
+}
+
 TEST_F(TimerWidgets, AStripOfOneTitleThrows) {
   EXPECT_THROW(LYSegmentView(QRect(0, 0, 100, 40), QStringList{"yi"}, false), std::invalid_argument);
   try {

@@ -124,6 +124,9 @@ TEST_F(LiveViewTest, ACallFromItsScreenShowsTheViewerAndItsButtonsWork) {
   EXPECT_EQ(ops("resumeAudioRecord"), 1);
   EXPECT_TRUE(live->isTalking());
   EXPECT_EQ(live->radioButton()->currentTitle(), "松开结束说话");
+  // Held, the bar's title reads on its held grey (the picture's check), darker than at rest.
+  EXPECT_GE(lintel::testing::contrastRatio(live->radioButton()->drawnTitleColor(), QColor(175, 175, 175)), 4.5);
+  screenshot(window.get(), QStringLiteral("live_view_talking"));
   const int pauses = ops("pauseAudioRecord");
   lintel::testing::windowRelease(live->radioButton(), QPoint(100, -200));
   EXPECT_EQ(ops("pauseAudioRecord"), pauses + 1);

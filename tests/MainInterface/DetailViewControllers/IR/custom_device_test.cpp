@@ -322,6 +322,27 @@ TEST_F(CustomDeviceTest, StoresOfOtherShapesAndASecondDeviceShowTheirOwnButtons)
   for (int i = 0; i < 9; ++i) EXPECT_EQ(remote()->button(i)->currentTitle(), QString("custom%1").arg(i));
 }
 
+TEST_F(CustomDeviceTest, AKeyHeldDownKeepsItsRoundPictureAndAReadableTitle) {
+  // A stored key (its name and picture set from the store): held, its grey picture keeps the
+  // round picture's transparent corners and its title reads on the remote's ground.
+  ASSERT_TRUE(writePlistFile(storeFile(), Value(Dictionary{{"customk9btn", Value(Array{Value(Dictionary{
+                                                            {"k9name", "Fan on"}, {"k9icon", ""}, {"k9data", "FAN-ON"}})})}})));
+  open(customDevice());
+  ItemButton* key = remote()->button(0);
+  ASSERT_EQ(key->currentTitle(), "Fan on");
+  const QPoint corner = key->mapTo(window.get(), QPoint(2, 2));
+  const QRgb resting = window->grab().toImage().pixel(corner);
+  lintel::testing::windowPress(key);
+  ASSERT_TRUE(key->isDown());
+  const QImage held = window->grab().toImage();
+  EXPECT_EQ(QColor(held.pixel(corner)).name(), QColor(resting).name());  // not a black square
+  const QPoint middle = key->mapTo(window.get(), QPoint(key->width() / 2, int(key->height() * 0.4)));
+  EXPECT_TRUE(QColor(held.pixel(middle)).red() == QColor(held.pixel(middle)).blue()) << "the picture is grey while held";
+  EXPECT_GE(lintel::testing::contrastRatio(key->drawnTitleColor(), QColor(resting)), 4.5);
+  lintel::testing::screenshot(window.get(), "custom_remote_key_held");
+  lintel::testing::windowRelease(key);
+}
+
 // A store that does not parse is moved aside before anything is written: the defaults show,
 // and the next confirmed edit writes a new file beside the damaged copy.
 TEST_F(CustomDeviceTest, ADamagedStoreIsMovedAsideAndTheNextEditWritesANewFile) {

@@ -51,6 +51,15 @@ TEST_F(DeviceScreen, TilesFillTheGridByTheScreenWidth) {
                             {20, 260, 130, 100}};
   for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(tile(k)->geometry(), expected[k]) << k;
   EXPECT_EQ(tile(4)->currentTitle(), "e");
+  // The bar's "add" is drawn on its button face, with no picture beside its title (the face
+  // shrunk beside the title read as an empty square).
+  auto* add = window->findChild<lintel::platform::Button*>("editButton");
+  ASSERT_NE(add, nullptr);
+  EXPECT_TRUE(add->image(StateNormal).isNull());
+  EXPECT_FALSE(add->backgroundImage(StateNormal).isNull());
+  const QImage bar = add->grab().toImage();
+  EXPECT_EQ(bar.pixelColor(add->width() / 2, 3), QColor(0x0A, 0x50, 0xA1));  // the face's blue, all across
+  EXPECT_EQ(add->currentTitle(), QString::fromStdString(lintel::platform::localizedString("add")));
   screenshot(window.get(), "device_grid_portrait");
 
   struct Case {

@@ -251,7 +251,7 @@ TEST_F(LampAndCustom, CustomKeysAreLearnedWithTheirNamesSavedAndUsed) {
   // left on the bar over it.
   auto* result = learn(custom, 3);
   ASSERT_NE(result, nullptr);
-  EXPECT_EQ(result->title(), "学习结果静音");
+  EXPECT_EQ(result->title(), "学习结果：静音");  // the result word, then the key's name
   EXPECT_EQ(addButtonOnTheBar(), nullptr);
   keep(result);
   ASSERT_EQ(nav->topViewController(), custom);

@@ -40,7 +40,7 @@ Button* helpButton(QWidget* parent, const char* name, const char* key) {
   b->setBackgroundImage(imageNamed("btn_normal"), StateNormal);
   b->setBackgroundImage(imageNamed("btn_highlighted"), StateHighlighted);
   b->setTitleColor(Qt::white, StateNormal);
-  b->setTitleColor(Qt::lightGray, StateHighlighted);
+  b->setTitleColor(QColor(0x33, 0x33, 0x33), StateHighlighted);  // reads on the light grey pressed picture
   b->setTitleAdjustsFontSizeToFitWidth(true);
   b->setFontSize(15);
   b->show();

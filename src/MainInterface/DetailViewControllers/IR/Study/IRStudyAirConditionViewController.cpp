@@ -2,6 +2,7 @@
 
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
+#include "app/LabelledText.h"
 #include "app/ViewExtensions.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
@@ -27,7 +28,7 @@ IRStudyAirConditionViewController::IRStudyAirConditionViewController(std::shared
     index_ = saved->IRCMDNumber();
   }
   if (!code_) LINTEL_LOGW("ir", "the air conditioner has no saved code: its keys send nothing");
-  setTitle(QStringLiteral("%1:%2").arg(text("smartAirCondition"),
+  setTitle(labelledText(text("smartAirCondition"),
                                        saved ? QString::fromStdString(saved->IRDevName()) : QString()));
 }
 

@@ -27,7 +27,7 @@ Button* makeKey(QWidget* parent, const QString& title, int tag) {
   b->setBackgroundImage(imageNamed("btn_normal"), StateNormal);
   b->setBackgroundImage(imageNamed("btn_highlighted"), StateHighlighted);
   b->setTitleColor(Qt::white, StateNormal);
-  b->setTitleColor(Qt::lightGray, StateHighlighted);
+  b->setTitleColor(QColor(0x33, 0x33, 0x33), StateHighlighted);  // reads on the light grey pressed picture
   b->setBorder(0.5, Qt::transparent);
   b->show();
   return b;

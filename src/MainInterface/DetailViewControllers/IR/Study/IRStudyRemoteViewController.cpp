@@ -4,6 +4,7 @@
 #include "MainInterface/DetailViewControllers/IR/Study/IRAlertMsgView.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
 #include "app/AppDelegate.h"
+#include "app/LabelledText.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
@@ -44,7 +45,7 @@ IRStudyRemoteViewController::IRStudyRemoteViewController(const lintel::ir::IRStu
   if (!device_) device_ = std::make_shared<IRDeviceInformation>();  // a device that is not there
   keys_ = lintel::ir::IRKeyList(device_->IRButtonsAndKeys());
   if (!isCreate)
-    setTitle(QStringLiteral("%1:%2").arg(text(member.useTitleKey), QString::fromStdString(device_->IRDevName())));
+    setTitle(labelledText(text(member.useTitleKey), QString::fromStdString(device_->IRDevName())));
   learning_ = std::make_unique<lintel::ir::IRKeyLearning>(lintel::ir::IRKeyLearning::Hooks{
       [this] {
         if (auto* app = AppDelegate::defaultDelegate()) app->setIRStudyDelegate(learner_);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/LabelledText.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
@@ -39,7 +40,7 @@ SelectMainItemViewController::SelectMainItemViewController(std::uint8_t type, QO
     : ZqDefaultViewController(parent), currentType_(type) {
   for (const auto& d : hub()->allTheDevicesArray()) theDeviceArray_.push_back(d);
   processTheDatasource();
-  setTitle(QString("%1:%2").arg(text("selectMainItem"), type < 3 ? text(kTitleKeys[type]) : QString()));
+  setTitle(labelledText(text("selectMainItem"), type < 3 ? text(kTitleKeys[type]) : QString()));
 }
 
 void SelectMainItemViewController::processTheDatasource() {
