@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "support/ui_test.h"
 #include "support/outside_services.h"
+#include "support/cloud_answers.h"
 #include "support/patience.h"
 
 using lintel::platform::Button;
@@ -57,12 +58,7 @@ class HistoryScreenTest : public lintel::testing::UiTest {
     // The cloud gone, every request to it ends (an answer held or in flight as a transport
     // failure) and is handled now, within this case, not by the next case's models.
     cloud.reset();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          settle();
-          return lintel::sensor::GatewayCloudClient::shared().requestsInFlight() == 0;
-        },
-        lintel::testing::kPatienceMs));
+    EXPECT_TRUE(lintel::testing::everyCloudAnswerHandled([&] { settle(); }));
     LYHudView::defaultHudView()->resetForTests();
     UiTest::TearDown();
   }

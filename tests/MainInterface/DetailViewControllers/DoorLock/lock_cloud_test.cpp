@@ -17,6 +17,7 @@
 #include "platform/strings.h"
 #include "platform/user_defaults.h"
 #include "support/ui_test.h"
+#include "support/cloud_answers.h"
 #include "support/patience.h"
 
 using lintel::platform::Array;
@@ -59,12 +60,7 @@ class LockCloudTest : public lintel::testing::UiTest {
     // The cloud gone, every request to it ends (an answer held or in flight as a transport
     // failure) and is handled now, within this case, not by the next case's models.
     cloud.reset();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          settle();
-          return lintel::sensor::GatewayCloudClient::shared().requestsInFlight() == 0;
-        },
-        lintel::testing::kPatienceMs));
+    EXPECT_TRUE(lintel::testing::everyCloudAnswerHandled([&] { settle(); }));
     lintel::platform::drainGlobalQueues();
     battery.reset();
     model.resetForTests();

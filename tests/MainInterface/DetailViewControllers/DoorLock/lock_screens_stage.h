@@ -24,6 +24,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
+#include "support/cloud_answers.h"
 #include "support/patience.h"
 
 namespace locktest {
@@ -65,12 +66,7 @@ class LockScreensTest : public hubtest::HubTest {
     // The cloud gone, every request to it ends (an answer held or in flight as a transport
     // failure) and is handled now, within this case, not by the next case's models.
     cloud.reset();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          settle();
-          return lintel::sensor::GatewayCloudClient::shared().requestsInFlight() == 0;
-        },
-        lintel::testing::kPatienceMs));
+    EXPECT_TRUE(lintel::testing::everyCloudAnswerHandled([&] { settle(); }));
     lintel::platform::drainGlobalQueues();
     DoorLockModel::sharedInstanced().resetForTests();
     DeviceHistoryViewController::setLockUserScreenMaker(nullptr);

@@ -13,6 +13,7 @@
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
 #include "support/ui_test.h"
+#include "support/cloud_answers.h"
 #include "support/patience.h"
 
 using namespace lintel::platform;
@@ -72,12 +73,7 @@ class PushSettings : public lintel::testing::UiTest {
   // Every request posted so far has had its answer handled, and the loop has run dry after
   // it: the marker that the screen had its chance to send more.
   bool answersHandled() {
-    return QTest::qWaitFor(
-        [&] {
-          settle();
-          return lintel::sensor::GatewayCloudClient::shared().requestsInFlight() == 0;
-        },
-        lintel::testing::kPatienceMs);
+    return lintel::testing::everyCloudAnswerHandled([&] { settle(); });
   }
   void quiet() {
     ASSERT_TRUE(answersHandled());
