@@ -198,7 +198,7 @@ TEST_F(TimerScreens, NoDayRefusesTheLinkDownKeepsTheLocalTimerAndAQueuedAddDrops
   auto* e = editor(1, socket);
   reveal(e, EditTimerViewController::WorkModeSection);
   stage.mark();
-  for (auto* item : e->workModeSegment()->itemViewArray()) QTest::mousePress(item, Qt::LeftButton);
+  for (auto* item : e->workModeSegment()->itemViewArray()) QTest::mouseClick(item, Qt::LeftButton);
   EXPECT_EQ(e->workMode(), 0);
   save(e);
   EXPECT_EQ(toasts(), QStringList{text("selectWorkmode")});

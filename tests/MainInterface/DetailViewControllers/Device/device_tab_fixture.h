@@ -68,6 +68,9 @@ class DeviceTabTest : public lintel::testing::UiTest {
     hub->setDeviceBadgeNumberDelegate(nullptr);
     hub->neighbours().alertWithDefaultColorMSG = nullptr;
     hub->setTheCurrentLoginMode(0);
+    // The hub lives for the process: the next case finds it on its first tab, as a login
+    // leaves it, and a case that selects another tab has that tab appear.
+    if (!hub->viewControllers().empty()) hub->setSelectedIndex(0);
     LYHudView::defaultHudView()->resetForTests();
     window.reset();
     UiTest::TearDown();
