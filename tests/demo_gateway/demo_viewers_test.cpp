@@ -253,10 +253,16 @@ TEST_F(DemoViewersTest, ARingOnDemandAnsweredShowsTheMovingPictureCarriesTheTalk
   ASSERT_TRUE(pumpAdvancing([&] { return saidSomething("the phone talks back"); }));
 
   // A snapshot lands in the viewer's folder as a JPEG.
-  windowClick(live->button(10001));
+  // (An earlier case of this process may have left pictures there: this one adds one.)
   const QDir folder(QString::fromStdString(lintel::platform::documentsDirectory()) + "/imagePhotoPath/D1");
-  ASSERT_TRUE(pumpAdvancing([&] { return folder.entryList(QDir::Files).size() == 1; }));
-  EXPECT_EQ(QImageReader(folder.filePath(folder.entryList(QDir::Files).first())).format(), QByteArray("jpeg"));
+  const QStringList before = folder.entryList(QDir::Files);
+  windowClick(live->button(10001));
+  ASSERT_TRUE(pumpAdvancing([&] { return folder.entryList(QDir::Files).size() == before.size() + 1; }));
+  QString added;
+  for (const QString& name : folder.entryList(QDir::Files))
+    if (!before.contains(name)) added = name;
+  ASSERT_FALSE(added.isEmpty());
+  EXPECT_EQ(QImageReader(folder.filePath(added)).format(), QByteArray("jpeg"));
 
   // Hung up (once the snapshot's tip, which lies over the buttons, has gone): the viewer hears
   // it and stops sending.
