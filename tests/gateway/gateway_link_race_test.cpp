@@ -12,6 +12,7 @@
 
 #include "fakes/fake_gateway_peers.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "link_test_access.h"
 #include "platform/log.h"
 #include "platform/manual_loop.h"
 #include "support/patience.h"
@@ -73,13 +74,7 @@ class GatewayLinkRaceTest : public testing::Test {
     lintel::platform::setLogSink([this](lintel::platform::LogLevel, const std::string&, const std::string& text) {
       if (text.find("not reported") != std::string::npos) ++staleLossesDropped;
     });
-    config.cloudHost = "127.0.0.1";
-    config.cloudPort = relay.port();
-    config.lanPort = gateway.port();
-    config.heartbeatIdleWaits = 1000000;
-    config.cloudTimeout = 5000ms;
-    config.lanTimeout = 5000ms;
-    config.giveUpPause = 0ms;
+    config = loopbackLinkConfig(relay.port(), gateway.port(), 5000ms);
     // The reconnect pauses pass at once (the give-up comes after ten quick attempts).
     config.reconnectSleep = [](JNI_iOS_SDK::Millis) {};
     config.replyDispatcher = [](JNI_iOS_SDK&, const std::uint8_t*, std::size_t len) { return len; };

@@ -13,6 +13,7 @@
 
 #include "fakes/fake_gateway_peers.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "link_test_access.h"
 #include "platform/log.h"
 #include "platform/manual_loop.h"
 #include "support/patience.h"
@@ -108,15 +109,9 @@ class GatewayLinkTest : public testing::Test {
       std::lock_guard lock(logMutex);
       logLines.push_back(text);
     });
-    config.cloudHost = "127.0.0.1";
-    config.cloudPort = relay.port();
+    config = loopbackLinkConfig(relay.port(), gateway.port(), 2000ms);
     config.alternateCloudHost = "127.0.0.1";
     config.alternateCloudPort = relay.port();
-    config.lanPort = gateway.port();
-    config.heartbeatIdleWaits = 1000000;  // no heartbeat unless a test asks for it
-    config.cloudTimeout = 2000ms;
-    config.lanTimeout = 2000ms;
-    config.giveUpPause = 0ms;
     // Reconnect pauses run on a virtual clock: each is recorded and passes at once, and a
     // test may act at a moment of that clock (a peer that comes back).
     config.reconnectSleep = [this](JNI_iOS_SDK::Millis pause) {

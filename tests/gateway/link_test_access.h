@@ -40,3 +40,17 @@ struct JNI_iOS_SDKTestAccess {
     return record;
   }
 };
+
+// A link configuration for the loopback fakes: the relay and the gateway on 127.0.0.1, no
+// heartbeat unless a test asks for it, `timeout` for both connects and no give-up pause.
+inline JNI_iOS_SDK::Config loopbackLinkConfig(int relayPort, int gatewayPort, JNI_iOS_SDK::Millis timeout) {
+  JNI_iOS_SDK::Config config;
+  config.cloudHost = "127.0.0.1";
+  config.cloudPort = relayPort;
+  config.lanPort = gatewayPort;
+  config.heartbeatIdleWaits = 1000000;
+  config.cloudTimeout = timeout;
+  config.lanTimeout = timeout;
+  config.giveUpPause = JNI_iOS_SDK::Millis{0};
+  return config;
+}
