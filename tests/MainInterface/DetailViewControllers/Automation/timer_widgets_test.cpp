@@ -23,7 +23,9 @@ class TimerWidgets : public AutomationTest {
     window->show();
     return s;
   }
-  void touch(LYSegmentView* s, int item) { QTest::mousePress(s->itemViewArray()[item], Qt::LeftButton); }
+  // A touch through the window, pressed and released: a press left held would make the next
+  // case's first press the second of a double click, which the button under it then ignores.
+  void touch(LYSegmentView* s, int item) { lintel::testing::tap(s->itemViewArray()[item]); }
 
   ModeLog log;
 };

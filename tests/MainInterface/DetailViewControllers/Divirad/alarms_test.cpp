@@ -213,7 +213,7 @@ TEST_F(AlarmsTest, TheListPagesBackInTimeAndOpensAnAlarm) {
   // Load more on an empty list sends nothing.
   const int sent = requests("almlist");
   list->loadMoreData();
-  pump([] { return false; }, 50);
+  roundTripToTheCloud();
   EXPECT_EQ(requests("almlist"), sent);
 }
 
@@ -307,7 +307,7 @@ TEST_F(AlarmsTest, EditingSelectsMarksAndDeletesThenDeletesAllAfterAsking) {
   EXPECT_EQ(ask->title(), "确定要全部删除吗？");
   QPointer<lintel::platform::AlertView> asked = ask;
   ask->clickButton(0);  // cancel
-  pump([] { return false; }, 50);
+  roundTripToTheCloud();
   EXPECT_EQ(requests("delalm"), 2);
   advance(200);  // the alert fades out: until then it covers the screen
   settle();
@@ -393,6 +393,12 @@ class PagerTest : public AlarmsTest {
       ZoomPage* page = pager->page(index);
       return page && !page->pictureView()->image().isNull();
     });
+  }
+  // The marker that every picture asked for so far has been decoded and handed to its page: the
+  // workers have finished and the main queue has run dry after them.
+  void decodesHandled() {
+    lintel::platform::drainGlobalQueues();
+    settle();
   }
   // The pages holding a picture, built or let go and not yet deleted, by index.
   static QList<int> pagesWithPictures(PicShowController* pager) {
@@ -685,7 +691,7 @@ TEST_F(PagerTest, OnlyThePageOnShowAndItsNeighboursHoldPictures) {
       EXPECT_NEAR(hueOf(pager->page(i)), i * 17, 4) << step.how << " page " << i;
       around << i;
     }
-    pump([] { return false; }, 50);  // nothing else comes
+    decodesHandled();  // nothing else comes
     EXPECT_EQ(pagesWithPictures(pager), around) << step.how;
     EXPECT_EQ(pager->builtPages().size(), around.size()) << step.how;
   }
@@ -711,7 +717,7 @@ TEST_F(PagerTest, ALateDecodeForAPageLetGoOrAGonePagerIsDropped) {
   EXPECT_EQ(pager->page(0), nullptr);
   ASSERT_TRUE(pictureLands(pager, 9));
   ASSERT_TRUE(pictureLands(pager, 8));
-  pump([] { return false; }, 50);
+  decodesHandled();
   EXPECT_EQ(pagesWithPictures(pager), (QList<int>{8, 9}));
   EXPECT_EQ(pager->page(0), nullptr);
   EXPECT_EQ(pager->page(1), nullptr);

@@ -241,10 +241,10 @@ TEST_F(ModelTest, ASecondRingReplacesThePanelKeepsOneLoopAndALeftPanelStopsAskin
   // The panel leaves: its name look-ups stop with it.
   tap(model().ringPanel()->button(1000));
   advance(250);
-  pump([] { return false; }, 50);
+  roundTripToTheCloud();
   const int asked = requests("bdylist");
   advance(3000);
-  pump([] { return false; }, 50);
+  roundTripToTheCloud();
   EXPECT_EQ(requests("bdylist"), asked);
 }
 
@@ -455,7 +455,7 @@ TEST_F(ModelTest, ThePanelAsksForTheListEverySecondUntilItNamesTheViewer) {
   advance(500);
   EXPECT_EQ(panel->nameLabel()->text(), "Front door");
   advance(3000);
-  pump([] { return false; }, 50);
+  roundTripToTheCloud();
   EXPECT_EQ(requests("bdylist"), 3);
 
   // Hang-up: the panel leaves and the ring's call is declined at the ringing viewer.

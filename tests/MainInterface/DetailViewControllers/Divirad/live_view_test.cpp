@@ -313,7 +313,7 @@ TEST_F(LiveViewTest, ALiveViewOnTheWindowEndsWithItsOwnCallsCloseOnly) {
   EXPECT_FALSE(guard);
   EXPECT_FALSE(Call::status().active);
   // The viewer closed the call itself: no close of ours goes back.
-  pump([] { return false; }, 50);
+  roundTripToTheCloud();
   EXPECT_TRUE(viewer->receivedWith("call", "close").isEmpty());
 
   // The call's own session, the ring it answered, or its viewer without a session end it;

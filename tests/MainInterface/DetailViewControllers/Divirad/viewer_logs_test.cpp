@@ -165,10 +165,10 @@ TEST_F(ViewerLogsTest, ARingOpensItsPictureAndAnEmptyLogSendsNothingMore) {
   log = openLog();
   advance(200);
   ASSERT_TRUE(pump([&] { return requests("ringlist") == before + 1; }));
-  pump([] { return false; }, 50);
+  roundTripToTheCloud();
   EXPECT_TRUE(log->mDataArray().isEmpty());
   pull(log->tableView(), false);
-  pump([] { return false; }, 50);
+  roundTripToTheCloud();
   EXPECT_EQ(requests("ringlist"), before + 1);
   EXPECT_TRUE(tips(log->view()).isEmpty());
 }
@@ -206,7 +206,7 @@ TEST_F(ViewerLogsTest, VisitorsAreDeletedOneBySwipeOrAllAfterAsking) {
   windowClick(ask->findChild<QWidget*>("alertButton0"));
   settle();
   advance(300);  // the alert fades out
-  pump([] { return false; }, 50);
+  roundTripToTheCloud();
   EXPECT_EQ(requests("delring"), 1);
   EXPECT_EQ(log->mDataArray().size(), 2);
   // "sure": the list is empty before any reply, then code 2 without ids goes out.

@@ -270,13 +270,13 @@ TEST_F(SettingsTest, SavingBeforeTheViewersSettingsOrWithoutItsInformationSendsN
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(detailShown(s, 0, 1), "0秒");
   ASSERT_TRUE(pump([&] { return requests("alarm_get") == 1; }));
-  pump([] { return false; }, 50);
+  roundTripToTheCloud();
   EXPECT_EQ(requests("alarm_get"), 1);  // once at opening
   save(s);
   EXPECT_TRUE(tips(s->view()).contains(text("deviceIsOff")));
   EXPECT_TRUE(tipReads(s->view(), text("deviceIsOff")));
   EXPECT_EQ(nav->viewControllers().back(), s);
-  pump([] { return false; }, 50);
+  roundTripToTheCloud();
   EXPECT_EQ(requests("alarm_set"), 0);
   EXPECT_EQ(requests("set_doorbell_ring"), 0);
   // Back from a chooser still without them: asked again.
@@ -296,7 +296,7 @@ TEST_F(SettingsTest, SavingBeforeTheViewersSettingsOrWithoutItsInformationSendsN
   EXPECT_TRUE(bare->row(1, 0)->switchOff);  // nothing read: shown off
   save(bare);
   ASSERT_TRUE(pump([&] { return requests("alarm_set") == 1; }));
-  pump([] { return false; }, 50);
+  roundTripToTheCloud();
   EXPECT_EQ(requests("set_doorbell_ring"), 0);
   bare = new DeviceManageViewController;
   bare->setDeviceBid(QStringLiteral("B1"));
@@ -347,7 +347,7 @@ TEST_F(SettingsTest, SwitchesAndTheNicknameGoAtOnce) {
   ASSERT_TRUE(pump([&] { return s->deviceName() == "前门"; }));  // the cloud took it
   // Spaces only: nothing.
   rename(QStringLiteral("  \t "));
-  pump([] { return false; }, 50);
+  roundTripToTheCloud();
   EXPECT_EQ(requests("setnick"), 1);
   EXPECT_EQ(detailShown(s, 0, 0), "前门");
   // Refused (4001): the old name comes back.

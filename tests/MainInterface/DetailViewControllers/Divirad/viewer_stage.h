@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <algorithm>
+#include <any>
 #include <memory>
 
 #include "Common/MessageTips.h"
@@ -187,6 +188,25 @@ class ViewerStage : public hubtest::HubTest {
     return n;
   }
   int requests(const QString& method) const { return int(cloud.receivedWithMethod(method).size()); }
+  // The marker that the screens and the model had their chance with the cloud: the main queue
+  // has run dry, then a message sent on the same socket behind whatever they sent has come back
+  // from the cloud (which echoes it) behind whatever it answered them, and the application has
+  // heard it. Before a check that nothing was sent, or that an answer changed nothing.
+  void roundTripToTheCloud() {
+    settle();
+    ASSERT_TRUE(client().isLogin()) << "no socket to the cloud to send the marker on";
+    const int n = ++markers_;
+    cloud.setReply(QStringLiteral("test_marker"), [](const QJsonObject& request) { return QList<QJsonObject>{request}; });
+    bool back = false;
+    lintel::platform::ScopedObserver echo(lintel::viewer::kOstraOnMessageResult, [&](const lintel::platform::Notification& note) {
+      const auto* m = std::any_cast<QJsonObject>(&note.object);
+      back = back || (m && m->value(QStringLiteral("method")).toString() == QLatin1String("test_marker") &&
+                      m->value(QStringLiteral("n")).toInt() == n);
+    });
+    client().sendData(QStringLiteral(R"({"method":"test_marker","n":%1})").arg(n));
+    ASSERT_TRUE(pump([&] { return back; }));
+    settle();
+  }
   // The messages of the tips shown over `root`, oldest first.
   static QStringList tips(QWidget* root) {
     QStringList out;
@@ -222,6 +242,7 @@ class ViewerStage : public hubtest::HubTest {
  private:
   QObject holder_;
   lintel::platform::ScopedObserver messages_;
+  int markers_ = 0;
 };
 
 }  // namespace viewertest

@@ -137,7 +137,7 @@ TEST_F(ViewerTabTest, PullingTheGridDownAsksAgainUntilTheListArrives) {
   ASSERT_TRUE(header->isRefreshing());
   EXPECT_EQ(header->text(), "正在刷新…");
   ASSERT_TRUE(pump([&] { return requests("bdylist") == 2; }));
-  pump([] { return false; }, 50);
+  roundTripToTheCloud();
   EXPECT_TRUE(header->isRefreshing());  // no answer: it keeps refreshing
   fromCloud({{"method", "bdylist"}, {"bdylist", QJsonArray{}}, {"onlines", QJsonArray{}}});
   EXPECT_FALSE(header->isRefreshing());
@@ -163,7 +163,7 @@ TEST_F(ViewerTabTest, LoggedOutTheTabLogsInAndAsksOnTheLoginWhileItShows) {
   settle();
   const int asked = requests("bdylist");
   post({{"method", "login"}, {"code", 4000}});
-  pump([] { return false; }, 50);
+  roundTripToTheCloud();
   EXPECT_EQ(requests("bdylist"), asked);
 }
 
