@@ -1,10 +1,24 @@
 #include "Common/DiviradButton.h"
 
+#include <QFontMetrics>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 
 #include "platform/ui/text_style.h"
 
 using namespace lintel::platform;
+
+void wrapOrShortenName(Label* label) {
+  const QFontMetrics fm(label->font());
+  const int room = label->contentsRect().width();
+  const QString name = label->text();
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, name);
+  bool unbreakable = false;
+  for (qsizetype from = 0, to = breaks.toNextBoundary(); to > from && !unbreakable; from = to, to = breaks.toNextBoundary())
+    unbreakable = fm.horizontalAdvance(name.mid(from, to - from).trimmed()) > room;
+  label->setNumberOfLines(unbreakable ? 1 : 0);
+  label->setLineBreakMode(Qt::ElideMiddle);
+}
 
 void RoundImageView::setCornerRadius(double r) {
   radius_ = r;
@@ -66,6 +80,7 @@ void DiviradButton::setFrame(const QRect& frame) {
   wImageView_->setGeometry(0, 0, w, w + 20);
   wTitleLabel_->setGeometry(0, 0, w, w + 20);
   numLabel_->setGeometry(w - 20, 0, 20, 20);
+  wrapOrShortenName(wTitleLabel_);
 }
 
 void DiviradButton::setImageEdgeInsets(EdgeInsets e) {
@@ -75,12 +90,20 @@ void DiviradButton::setImageEdgeInsets(EdgeInsets e) {
 
 void DiviradButton::setTitleEdgeInsets(EdgeInsets e) {
   wTitleLabel_->setGeometry(QRectF(e.left, e.top, width() - e.left - e.right, height() - e.top - e.bottom).toRect());
+  wrapOrShortenName(wTitleLabel_);
 }
 
-void DiviradButton::setTitle(const QString& title, ControlState) { wTitleLabel_->setText(title); }
+
+void DiviradButton::setTitle(const QString& title, ControlState) {
+  wTitleLabel_->setText(title);
+  wrapOrShortenName(wTitleLabel_);
+}
 QString DiviradButton::title() const { return wTitleLabel_->text(); }
 void DiviradButton::setTitleColor(QColor color, ControlState) { wTitleLabel_->setTextColor(color); }
-void DiviradButton::setTitleFontSize(double points) { wTitleLabel_->setFontSize(points); }
+void DiviradButton::setTitleFontSize(double points) {
+  wTitleLabel_->setFontSize(points);
+  wrapOrShortenName(wTitleLabel_);
+}
 
 void DiviradButton::setImage(const QPixmap& image, ControlState state) {
   if (state == StateSelected) {

@@ -5,13 +5,19 @@
 //
 // setFrame lays picture and title over the whole width (w x w + 20) and the badge at
 // (w - 20, 0, 20, 20); setImageEdgeInsets / setTitleEdgeInsets then place picture and title
-// inside the button's current size, the picture clipped to a circle of half its height.
+// inside the button's current size, the picture clipped to a circle of half its height. The
+// title is laid out by wrapOrShortenName.
 #pragma once
 
 #include <QPixmap>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/ui_types.h"
+
+// Lays a label of several lines that shows a name out for its text and width: wrapped at its
+// breaks (spaces, between Han characters), or on one line that loses its middle when a run
+// without a break is wider than the label (wrapped, that run would overflow the label's edges).
+void wrapOrShortenName(lintel::platform::Label* label);
 
 // A picture view with rounded corners (a circle when the radius is half its height).
 class RoundImageView : public lintel::platform::ImageView {

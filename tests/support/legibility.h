@@ -359,15 +359,28 @@ inline std::optional<ShownText> shownText(const QWidget* w) {
   return std::nullopt;
 }
 
+// The share of a view's own paint that reaches the screen: its alpha and its parents'.
+inline double drawnOpacity(const QWidget* w) {
+  double a = 1;
+  for (; w; w = w->parentWidget()) a *= platform::alpha(w);
+  return a;
+}
+
+// Whether a background of colour `c`, painted by `w`, hides what lies under it. A touch
+// surface tinted by a few per cent (a tile's whole-tile button) lets what is under it read:
+// the grab shows that text through its tint, and its contrast is measured there. A dimmed
+// backdrop (40 %) does hide.
+inline bool hidesUnder(const QWidget* w, QColor c) { return c.alphaF() * drawnOpacity(w) >= 0.1; }
+
 // Whether `w` (or one of its shown children) paints at `p` (w's coordinates).
 inline bool paintsAt(const QWidget* w, QPoint p) {
   if (!w->isVisible() || !w->rect().contains(p)) return false;
   if (w->autoFillBackground() || w->testAttribute(Qt::WA_OpaquePaintEvent) || w->testAttribute(Qt::WA_StyledBackground))
     return true;
-  if (auto* v = qobject_cast<const platform::View*>(w); v && v->backgroundColor().alpha() > 0) return true;
+  if (auto* v = qobject_cast<const platform::View*>(w); v && hidesUnder(v, v->backgroundColor())) return true;
   if (auto* i = qobject_cast<const platform::ImageView*>(w); i && !i->image().isNull()) return true;
   if (auto* b = qobject_cast<const platform::Button*>(w);
-      b && (b->backgroundColor().alpha() > 0 || !b->backgroundImage(platform::ControlState(b->state())).isNull() ||
+      b && (hidesUnder(b, b->backgroundColor()) || !b->backgroundImage(platform::ControlState(b->state())).isNull() ||
             !b->backgroundImage(platform::StateNormal).isNull()))
     return true;
   if (qobject_cast<const QAbstractScrollArea*>(w) || dynamic_cast<const platform::AlertView*>(w) ||

@@ -31,11 +31,16 @@ inline bool longNamesPass() {
 // The limits the application puts on names (what its naming pop-ups accept).
 inline constexpr std::size_t kLongNameBytes = 18;          // device, group, scene, timer, task, lock user, code
 inline constexpr std::size_t kLongInfraredDeviceBytes = 20;  // a new infrared device
+// An infrared room: its naming pop-ups take 20 bytes, and its rename at most 18 characters.
+inline constexpr std::size_t kLongRoomBytes = 20;
+inline constexpr std::size_t kLongRoomCharacters = 18;
 
 enum class LimitUnit { Bytes, Characters };
 
 // `name` as this pass gives it (itself outside the pass; an empty name stays empty).
-inline std::string longName(const std::string& name, std::size_t limit = kLongNameBytes, LimitUnit unit = LimitUnit::Bytes) {
+// `characters`, where given, is a second limit in characters.
+inline std::string longName(const std::string& name, std::size_t limit = kLongNameBytes, LimitUnit unit = LimitUnit::Bytes,
+                            std::size_t characters = std::string::npos) {
   if (!longNamesPass() || name.empty()) return name;
   static std::mutex mutex;
   static std::map<std::string, std::size_t> numbers;
@@ -52,14 +57,16 @@ inline std::string longName(const std::string& name, std::size_t limit = kLongNa
   const bool chinese = platform::currentLanguage().rfind("zh", 0) == 0;
   const std::string wide = chinese ? "\xE9\xBE\x99" : "M";  // "龙"
   std::string out;
-  auto size = [&](const std::string& s) {
-    if (unit == LimitUnit::Bytes) return s.size();
-    std::size_t characters = 0;
-    for (unsigned char c : s) characters += (c & 0xC0) != 0x80;
-    return characters;
+  auto count = [](const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
   };
-  while (size(out + wide + tail) <= limit) out += wide;
-  while (size(out + "M" + tail) <= limit) out += "M";  // the bytes a Han character does not fill
+  auto fits = [&](const std::string& s) {
+    return (unit == LimitUnit::Bytes ? s.size() : count(s)) <= limit && count(s) <= characters;
+  };
+  while (fits(out + wide + tail)) out += wide;
+  while (fits(out + "M" + tail)) out += "M";  // the bytes a Han character does not fill
   given.insert(out + tail);
   return out + tail;
 }

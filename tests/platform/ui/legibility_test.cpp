@@ -381,3 +381,40 @@ TEST_F(LegibilityTest, APressedTitleOverAPictureKeepsItsColourAndAPressedPicture
   EXPECT_EQ(over->drawnTitleColor(), QColor(Qt::white));
   lintel::testing::windowRelease(over);
 }
+
+// A title under a view drawn later is read when that view only tints it (a tile's whole-tile
+// touch button, black at 10 % faded to 10 %), and left unread under one that hides it (a
+// dimmed backdrop). The title here is a name cut at its end, a fault whenever it is read.
+TEST_F(LegibilityTest, ATitleUnderAFaintTouchSurfaceIsReadAndUnderABackdropIsNot) {
+  setLanguage("en");
+  struct Case {
+    const char* what;
+    QColor cover;
+    double alpha;
+    bool read;
+  };
+  const Case cases[] = {
+      {"a tile's touch button", QColor(0, 0, 0, 25), 0.1, true},
+      {"a clear touch button", Qt::transparent, 1, true},
+      {"a dimmed backdrop", QColor(0, 0, 0, 102), 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s(Qt::white, Qt::black, "MMMMMMMMMMMMMMMMM1", 80);
+    s.label->setLineBreakMode(Qt::ElideRight);
+    auto* cover = new Button(s.backdrop);
+    cover->setObjectName("butt");
+    cover->setGeometry(s.backdrop->rect());
+    cover->setBackgroundColor(c.cover);
+    setAlpha(cover, c.alpha);
+    cover->show();
+    settle();
+    const auto r = legible(&s.window, "fixture");
+    if (c.read) {
+      ASSERT_FALSE(r);
+      EXPECT_NE(std::string(r.message()).find("loses its end"), std::string::npos) << r.message();
+    } else {
+      EXPECT_TRUE(r) << r.message();
+    }
+  }
+}

@@ -1,4 +1,5 @@
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "platform/ui/text_style.h"
 
 #include <QFileInfo>
 #include <atomic>
@@ -179,7 +180,8 @@ void ModeItemView::fillItemViewWithInfo(const TileItem& item, unsigned type, ZqD
   currentContentType_ = type;
   setViewFunction();
   const long long mode = hub()->theCurrentLoginMode();
-  titleLabel_->setTextColor(mode == 1 ? Qt::red : Qt::black);
+  // The manager's red is the kit's: it reads on the white tile and on its held yellow.
+  titleLabel_->setTextColor(mode == 1 ? lintel::platform::kDestructiveColor : QColor(Qt::black));
   if (!imageString_.isEmpty()) return;  // a tile is filled once
 
   switch (type) {

@@ -87,7 +87,7 @@ void SingleDeviceColorPicker::showOnOff(bool on) {
     const QSignalBlocker quiet(onOffSwitch_);
     onOffSwitch_->setOn(on);
   }
-  showState("device", text(on ? "open" : "close"));
+  showState(on ? "deviceStateOn" : "deviceStateOff");
 }
 
 int SingleDeviceColorPicker::screenWidth() const {
@@ -167,8 +167,8 @@ QWidget* SingleDeviceColorPicker::tableViewViewForFooterInSection(TableView*, in
   return lintel::device::panelFooterView(footers_, section);
 }
 
-void SingleDeviceColorPicker::showState(const char* kindKey, const QString& stateWord) {
-  stateKind_ = kindKey;
+void SingleDeviceColorPicker::showState(const char* lineKey, const QString& stateWord) {
+  stateKind_ = lineKey;
   stateWord_ = stateWord;
   fitStateLabel();
 }
@@ -176,26 +176,38 @@ void SingleDeviceColorPicker::showState(const char* kindKey, const QString& stat
 void SingleDeviceColorPicker::fitStateLabel() {
   if (!stateLabel_) return;
   if (stateFontSize_ == 0) stateFontSize_ = QFontInfo(stateLabel_->font()).pixelSize();
-  // "设备[客厅灯]:打开"; English puts spaces between its words: "Devices [Hall light]: Open".
-  const bool chinese = QString::fromStdString(currentLanguage()).startsWith(QLatin1String("zh"));
-  const QString head = text(stateKind_) + (chinese ? "[" : " ["), close = chinese ? "]:" : "]: ";
-  const QString name = currentDeviceInfo_ ? deviceName(*currentDeviceInfo_) : QString();
+  // The line is a text of the tables with the device's name in it ("设备[客厅灯]:打开",
+  // "Hall light is on", "Curtain [Balcony]: Open"): the text before the name, the name, and
+  // the rest, which holds the state (a word of its own where the line has a second place).
+  const QString format = text(stateKind_);
+  const qsizetype at = format.indexOf(QLatin1String("%@"));
+  const QString head = at < 0 ? format : format.left(at);
+  QString rest = at < 0 ? QString() : format.mid(at + 2);
+  rest.replace(QLatin1String("%@"), stateWord_);
+  // Split, the rest goes on a line of its own: after the punctuation that closes the name,
+  // without the spaces that follow it.
+  qsizetype cut = 0;
+  while (cut < rest.size() && !rest[cut].isLetterOrNumber() && !rest[cut].isSpace()) ++cut;
+  const QString close = rest.left(cut), tail = rest.mid(cut), tailAlone = tail.trimmed();
+  const QString name = at < 0 || !currentDeviceInfo_ ? QString() : deviceName(*currentDeviceInfo_);
   const QRect box = stateLabel_->contentsRect();
   // Before the label is placed it has no room to fit: the whole line until then.
   if (box.width() <= 0) {
-    stateLabel_->setText(head + name + close + stateWord_);
+    stateLabel_->setText(head + name + rest);
     return;
   }
   // One line, the font a little smaller if need be; else, in a label of several lines, the
   // state on a line of its own (a long name wrapping above it); the name loses its middle only
   // when neither fits.
   const bool lines = stateLabel_->numberOfLines() != 1;
-  const auto line = [&](const QString& n, bool split) { return head + n + close + (split ? "\n" : "") + stateWord_; };
+  const auto line = [&](const QString& n, bool split) {
+    return split ? head + n + close + "\n" + tailAlone : head + n + rest;
+  };
   // Split, the name may wrap above the state's line; whole, the text is one line.
   const auto fits = [&](const QFont& f, const QString& n, bool split) {
     const int flags = int(stateLabel_->alignment()) | (split ? int(Qt::TextWordWrap) : 0);
     const QFontMetrics fm(f);
-    return box.contains(fm.boundingRect(box, flags, line(n, split))) && fm.horizontalAdvance(stateWord_) <= box.width();
+    return box.contains(fm.boundingRect(box, flags, line(n, split))) && fm.horizontalAdvance(tailAlone) <= box.width();
   };
   QFont font = stateLabel_->font();
   QString shown;
@@ -296,7 +308,7 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
       }
       // The line reaches to the switch; a long name gives way to the on/off word at its end.
       place(stateLabel_, QRect(5, 10, w - 75, 35));
-      showState("device", text(on ? "open" : "close"));
+      showState(on ? "deviceStateOn" : "deviceStateOff");
       place(onOffSwitch_, QRect(w - 60, 10, 55, 34));
       break;
     }
@@ -308,7 +320,7 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
         curtainSegment_->setBackgroundImages("bg_button_normal", "bg_button_unpressed");
         curtainSegment_->setSelectedSegmentIndex(2);
         curtainSegmentShown_ = 2;
-        stateKind_ = "curtain";
+        stateKind_ = "curtainState";
         stateWord_ = text("stop");
         connect(curtainSegment_, &SegmentedControl::valueChanged, this, [this](int i) { curtainSegmentValueChanged(i); });
       }
@@ -388,7 +400,7 @@ void SingleDeviceColorPicker::onOffSwitchValueChanged() {
   }
   const std::uint8_t state = onOffSwitch_->isOn() ? 1 : 0;
   currentDeviceInfo_->setDeviceState(state);
-  showState("device", text(state ? "open" : "close"));
+  showState(state ? "deviceStateOn" : "deviceStateOff");
   const std::uint16_t shortAdr = currentDeviceInfo_->shortAdr();
   const std::uint8_t endPoint = currentDeviceInfo_->endPoint();
   std::weak_ptr<DeviceInfo> weakDevice = currentDeviceInfo_;
@@ -412,7 +424,7 @@ void SingleDeviceColorPicker::curtainSegmentValueChanged(int index) {
       screen.curtainSegment_->setSelectedSegmentIndex(segmentBefore);
     }
     screen.curtainSegmentShown_ = segmentBefore;
-    screen.showState("curtain", wordBefore);
+    screen.showState("curtainState", wordBefore);
   };
   if (refuseWhileLinkLost()) {
     putBack(*this);
@@ -424,7 +436,7 @@ void SingleDeviceColorPicker::curtainSegmentValueChanged(int index) {
   currentDeviceInfo_->setDeviceState(2);
   const char* words[] = {"open", "close", "stop"};
   const QString word = index >= 0 && index <= 2 ? text(words[index]) : QString();
-  showState("curtain", word);
+  showState("curtainState", word);
   const std::uint8_t value = lintel::device::curtainCommand(index);
   const std::uint16_t shortAdr = currentDeviceInfo_->shortAdr();
   const std::uint8_t endPoint = currentDeviceInfo_->endPoint();
@@ -584,10 +596,10 @@ void SingleDeviceColorPicker::deviceOnOffStateChanged(const std::shared_ptr<Devi
     const char* words[] = {"open", "close", "stop"};
     if (segment >= 0 && curtainSegment_) curtainSegment_->setSelectedSegmentIndex(segment);
     if (segment >= 0) curtainSegmentShown_ = segment;
-    showState("curtain", segment >= 0 ? text(words[segment]) : QString());
+    showState("curtainState", segment >= 0 ? text(words[segment]) : QString());
     return;
   }
-  showState("device", text(state == 1 ? "open" : "close"));
+  showState(state == 1 ? "deviceStateOn" : "deviceStateOff");
   if (onOffSwitch_) {
     const QSignalBlocker quiet(onOffSwitch_);
     onOffSwitch_->setOn(state == 1, true);

@@ -110,9 +110,10 @@ class SingleDeviceColorPicker : public ZqDefaultViewController,
 
  private:
   int screenWidth() const;
-  // The state label reads "<kind>[<name>]:<state>" (kind "device" or "curtain"). The kind
-  // and the state are drawn whole; a name too long for the line loses its middle.
-  void showState(const char* kindKey, const QString& stateWord);
+  // The state label reads its line's text of the tables with the device's name in it
+  // ("deviceStateOn", "deviceStateOff", "curtainState" with the curtain's state word). The
+  // table's words are drawn whole; a name too long for the line loses its middle.
+  void showState(const char* lineKey, const QString& stateWord = {});
   void fitStateLabel();
   QWidget* makeHeader(lintel::device::Section section);
   void addTimerButtonTo(QWidget* header, int w);
@@ -143,10 +144,11 @@ class SingleDeviceColorPicker : public ZqDefaultViewController,
   // What the level bar and the curtain control showed before the user's last change.
   double levelBeforeTouch_ = 0;
   int curtainSegmentShown_ = 2;
-  // What the state label tells: the kind's key and the state word; the label's own font
+  // What the state label tells: its line's key and the state word the line holds (none for
+  // the on/off lines, whose keys say the state); the label's own font
   // size, from which it shrinks down to kLeastStateFontSize to fit.
   static constexpr int kLeastStateFontSize = 12;
-  const char* stateKind_ = "device";
+  const char* stateKind_ = "deviceStateOff";
   QString stateWord_;
   int stateFontSize_ = 0;
   lintel::device::DeviceCommandQueue commands_;

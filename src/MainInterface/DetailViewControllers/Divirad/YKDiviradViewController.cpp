@@ -63,6 +63,7 @@ void DiviradCell::layoutSubviews() {
   bgImageView_->setGeometry(headImageView_->geometry());
   bgImageView_->setCornerRadius(10);
   nameLabel_->setGeometry(10, 20 + (w - 20) + 5, w - 20, 35);
+  wrapOrShortenName(nameLabel_);
   alarmLabel_->setGeometry(w - 20, 10, 20, 20);
 }
 
@@ -80,6 +81,7 @@ void DiviradCell::setCellDataWithList(const std::shared_ptr<BindBody>& body,
   isOnline_ = found != nullptr;
   setAlpha(bgImageView_, isOnline_ ? 0 : 0.3);
   nameLabel_->setText(!body ? QString() : body->nick().isEmpty() ? body->name() : body->nick());
+  wrapOrShortenName(nameLabel_);
   const std::string count = body ? UserDefaults::standardUserDefaults().stringForKey(body->bid().toStdString()) : "";
   const bool show = !count.empty() && count != "0";
   alarmLabel_->setText(show ? QString::fromStdString(count) : QString());

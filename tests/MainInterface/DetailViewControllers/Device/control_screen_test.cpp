@@ -1,5 +1,6 @@
 // The per-device control screen against the fake gateway: which sections a device gets, the
 // commands its controls send (in the user's order), and the reports it shows.
+#include <QRegularExpression>
 #include <QSignalBlocker>
 
 #include "MainInterface/DetailViewControllers/Automation/SetDeviceTimerViewController.h"
@@ -63,16 +64,28 @@ TEST_F(ControlScreenTest, SectionsFollowTheDeviceId) {
   }
 }
 
+namespace {
+
+// The state line as the tables word it: the line's key with the device's name and the state
+// word in its places.
+QString stateLine(const char* key, const std::shared_ptr<DeviceInfo>& device, const QString& word = {}) {
+  QString line = text(key);
+  line.replace(line.indexOf("%@"), 2, QString::fromStdString(device->deviceName().value_or("")));
+  return line.replace("%@", word);
+}
+
+}  // namespace
+
 TEST_F(ControlScreenTest, TheSwitchSendsTheStateAndWritesTheModel) {
   auto light = makeDevice(0x0102, 0x1234, 0x0B, "客厅灯", 0);
   auto* s = open(light);
   ASSERT_NE(s->onOffSwitch(), nullptr);
   EXPECT_FALSE(s->onOffSwitch()->isOn());
-  EXPECT_EQ(s->stateLabel()->text(), text("device") + "[客厅灯]:" + text("close"));
+  EXPECT_EQ(s->stateLabel()->text(), stateLine("deviceStateOff", light));
   EXPECT_EQ(s->addTimerBtn()->title(), text("checkTime"));
   tap(s->onOffSwitch());
   EXPECT_EQ(light->deviceState(), 1);
-  EXPECT_EQ(s->stateLabel()->text(), text("device") + "[客厅灯]:" + text("open"));
+  EXPECT_EQ(s->stateLabel()->text(), stateLine("deviceStateOn", light));
   const auto cmds = sent(1);
   EXPECT_EQ(cmds[0], (Bytes{0x82, 0x0D, 0x02, 0x34, 0x12, 0, 0, 0, 0, 0, 0, 0x0B, 0, 0, 0x01}));
 }
@@ -83,7 +96,7 @@ TEST_F(ControlScreenTest, CurtainSegmentsSendTheirCommandValuesAndReportsSelectB
   SegmentedControl* seg = s->curtainSegment();
   ASSERT_NE(seg, nullptr);
   EXPECT_EQ(seg->selectedSegmentIndex(), 2);
-  EXPECT_EQ(s->stateLabel()->text(), text("curtain") + "[窗帘]:" + text("stop"));
+  EXPECT_EQ(s->stateLabel()->text(), stateLine("curtainState", curtain, text("stop")));
   tap(seg->segment(0));  // open
   EXPECT_EQ(curtain->deviceState(), 2);
   tap(seg->segment(1));  // close
@@ -97,27 +110,30 @@ TEST_F(ControlScreenTest, CurtainSegmentsSendTheirCommandValuesAndReportsSelectB
   // Reports: 0 is open, 1 is close; an unknown state leaves the segment and ends the text.
   stage.reportValue(7, 0x2222, 1, 0);
   ASSERT_TRUE(loop.runUntil([&] { return seg->selectedSegmentIndex() == 0; }, lintel::testing::kPatience));
-  EXPECT_EQ(s->stateLabel()->text(), text("curtain") + "[窗帘]:" + text("open"));
+  EXPECT_EQ(s->stateLabel()->text(), stateLine("curtainState", curtain, text("open")));
   stage.reportValue(7, 0x2222, 1, 1);
   ASSERT_TRUE(loop.runUntil([&] { return seg->selectedSegmentIndex() == 1; }, lintel::testing::kPatience));
   stage.reportValue(7, 0x2222, 1, 9);
-  ASSERT_TRUE(loop.runUntil([&] { return s->stateLabel()->text().endsWith(":"); }, lintel::testing::kPatience));
+  ASSERT_TRUE(loop.runUntil([&] { return s->stateLabel()->text() == stateLine("curtainState", curtain); }, lintel::testing::kPatience));
   EXPECT_EQ(seg->selectedSegmentIndex(), 1);
 }
 
-// The state line reads "<kind>[<name>]:<state>": the kind and the state are drawn whole, and
-// a name too long for the line loses its middle (both its ends stay).
+// The state line is a text of the tables with the name in it ("设备[%@]:关闭", "%@ is off"):
+// the table's words are drawn whole, and a name too long for the line loses its middle (both
+// its ends stay).
 TEST_F(ControlScreenTest, TheStateLineKeepsItsStateWholeAndShortensALongNameInTheMiddle) {
   struct Case {
     std::uint16_t id;
     QString name;
-    const char* kind;
+    const char* key;
     bool shortened;
   } cases[] = {
-      {0x0202, "Balcony curtain by the south window", "curtain", true},
-      {0x0202, "阳台窗帘", "curtain", false},
-      {0x0101, "Living room ceiling light over the sofa and the big table", "device", true},
+      {0x0202, "Balcony curtain by the south window", "curtainState", true},
+      {0x0202, "阳台窗帘", "curtainState", false},
+      {0x0101, "Living room ceiling light over the sofa and the big table", "deviceStateOff", true},
   };
+  // The state may go on a line of its own: compared without the spaces and breaks.
+  const auto bare = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
     const std::string name = c.name.toStdString();
@@ -126,15 +142,17 @@ TEST_F(ControlScreenTest, TheStateLineKeepsItsStateWholeAndShortensALongNameInTh
     if (c.id == 0x0202) {
       tap(s->curtainSegment()->segment(0));  // open
       word = text("open");
-    } else {
-      word = text("close");
     }
+    const QString format = text(c.key);
+    const qsizetype at = format.indexOf("%@");
+    ASSERT_GE(at, 0);
+    const QString head = bare(format.left(at)), rest = bare(format.mid(at + 2).replace("%@", word));
+    const QString given = bare(QString::fromStdString(lintel::testing::longName(name)));
     Label* line = s->stateLabel();
-    // The state may go on a line of its own.
-    const QString shown = QString(line->text()).replace('\n', QString());
-    EXPECT_TRUE(shown.startsWith(text(c.kind) + "[" + c.name.left(3))) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith(c.name.right(3) + "]:" + word)) << shown.toStdString();
-    EXPECT_EQ(shown.contains(c.name), !c.shortened) << shown.toStdString();
+    const QString shown = bare(line->text());
+    EXPECT_TRUE(shown.startsWith(head + given.left(3))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(given.right(3) + rest)) << shown.toStdString();
+    EXPECT_EQ(shown.contains(given), !c.shortened) << shown.toStdString();
     // Drawn as it is, inside the label, at a size that reads.
     EXPECT_EQ(line->drawnText(), line->text());
     const QFont font = line->fittedFont();

@@ -8,6 +8,7 @@
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
 #include "device_fixture.h"
 #include "device_gateway_stage.h"
+#include "platform/ui/text_style.h"
 #include "support/screen_checks.h"
 
 using namespace lintel::platform;
@@ -103,7 +104,7 @@ TEST_F(TilesTest, DeviceTilesShowNameStateDotAndBadge) {
   tile(0)->fillItemViewWithInfo({nullptr, nullptr, lock}, 2, screen, 1);
   EXPECT_EQ(tile(0)->titleLabel()->text(), "彩灯");
   EXPECT_EQ(tile(0)->imageString(), "icon_device_bulb_color_on");
-  EXPECT_EQ(tile(0)->titleLabel()->textColor(), QColor(Qt::red));
+  EXPECT_EQ(tile(0)->titleLabel()->textColor(), lintel::platform::kDestructiveColor);  // a red that reads on white
   // The lock shows its tap picture after a tap; the tap clears the badge but not the count.
   hub->setTheCurrentLoginMode(0);
   tap(tile(0)->butt(), QPoint(20, 20));

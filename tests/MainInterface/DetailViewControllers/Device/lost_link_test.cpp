@@ -350,7 +350,7 @@ TEST_F(LostLinkTest, ChangesThatWereNotSentAreUndone) {
   letCommandsRun();
   EXPECT_EQ(light->deviceState(), 0);
   EXPECT_FALSE(control->onOffSwitch()->isOn());
-  EXPECT_EQ(control->stateLabel()->text(), text("device") + "[客厅灯]:" + text("close"));
+  EXPECT_EQ(control->stateLabel()->text(), text("deviceStateOff").replace("%@", QString::fromStdString(light->deviceName().value_or(""))));
   LYUnitSlider* level = control->levelSlider();
   QTest::mousePress(level, Qt::LeftButton, Qt::NoModifier, QPoint(level->width() / 4, 20));
   QTest::mouseRelease(level, Qt::LeftButton, Qt::NoModifier, QPoint(level->width() * 3 / 4, 20));

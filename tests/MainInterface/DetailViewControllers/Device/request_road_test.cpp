@@ -72,8 +72,8 @@ TEST_F(RequestRoadTest, ATileTapSwitchesTheDeviceAndTheReportComesBackToTileAndC
   EXPECT_EQ(stage.commandsSinceMark()[0][14], 1);
   stage.reportValue(7, 0x4A21, 0x0B, 1);
   ASSERT_TRUE(loop.runUntil([&] { return control->onOffSwitch()->isOn(); }, lintel::testing::kPatience));
-  const QString on = QString::fromStdString(lintel::platform::localizedString("open"));
-  EXPECT_TRUE(control->stateLabel()->text().endsWith(":" + on));
+  const QString on = QString::fromStdString(lintel::platform::localizedString("deviceStateOn"));
+  EXPECT_EQ(control->stateLabel()->text(), QString(on).replace("%@", QString::fromStdString(lamp->deviceName().value_or(""))));
   advance(300);
   screenshot(window.get(), "road_control_screen_after_report");
 

@@ -10,6 +10,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockPassword.h"
 #include "lock_panel_stage.h"
+#include "support/legibility.h"
 
 using namespace locktest;
 using lintel::testing::screenshot;
@@ -121,6 +122,48 @@ TEST_F(LockPanelTest, TwoLocksAreChosenInTheStripWithASecondQuery) {
 }
 
 // What choosing a lock shows and asks, by the state of the lock's activation window.
+// A lock's title wraps at its breaks (spaces, between Han characters); a name without a break
+// that is wider than the button is one line that loses its middle, so that both of its ends
+// show and two such names read apart.
+TEST_F(LockPanelTest, ALockTitleWithoutABreakKeepsBothEndsOnOneLine) {
+  struct Case {
+    const char* first;
+    const char* second;
+    bool oneLine;
+  };
+  const Case cases[] = {
+      {"MMMMMMMMMMMMMMMMM1", "MMMMMMMMMMMMMMMMM2", true},
+      {"Front door of the house", "Back door of the house", false},
+      {"客厅大门智能门锁", "客厅后门智能门锁", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    QWidget strip;
+    strip.resize(220, 120);
+    strip.setStyleSheet(QStringLiteral("background: white"));
+    strip.setAutoFillBackground(true);
+    int x = 20;
+    for (const char* name : {c.first, c.second}) {
+      auto* b = new DiviradButton(QRect(x, 10, 80, 100), &strip);  // as the panel lays a lock
+      b->setImageEdgeInsets({0, 5, 30, 5});
+      b->setTitleEdgeInsets({70, 0, 0, 0});
+      b->setTitleFontSize(12);
+      b->setTitleColor(Qt::blue);
+      b->setTitle(QString::fromUtf8(name));
+      lintel::platform::Label* title = b->wTitleLabel();
+      EXPECT_EQ(title->numberOfLines() == 1, c.oneLine);
+      if (c.oneLine) {
+        EXPECT_EQ(title->drawnText().left(3), QString::fromUtf8(name).left(3)) << title->drawnText().toStdString();
+        EXPECT_EQ(title->drawnText().right(3), QString::fromUtf8(name).right(3)) << title->drawnText().toStdString();
+      }
+      x += 100;
+    }
+    strip.show();
+    settle();
+    EXPECT_TRUE(lintel::testing::legible(&strip, "lock titles"));
+  }
+}
+
 TEST_F(LockPanelTest, ChoosingALockFollowsItsActivationWindow) {
   addLock(kLockA, "Front");
   addLock(kLockB, "Back");

@@ -50,7 +50,8 @@ std::shared_ptr<IRDeviceInformation> device(const char* name, std::int64_t type)
 inline std::shared_ptr<IRSceneInfo> room(const char* name, std::int64_t type,
                                          IRSceneInfo::DeviceArray devices = {}) {
   auto r = std::make_shared<IRSceneInfo>();
-  r->setIRSceneName(lintel::testing::longName(name, lintel::testing::kLongNameBytes, lintel::testing::LimitUnit::Characters));
+  r->setIRSceneName(lintel::testing::longName(name, lintel::testing::kLongRoomBytes, lintel::testing::LimitUnit::Bytes,
+                                              lintel::testing::kLongRoomCharacters));
   r->setIRSceneType(type);
   r->setIRSceneDeviceArray(std::move(devices));
   return r;

@@ -57,7 +57,7 @@ TEST_F(NamingPopUp, DeviceNamesAreOneToTwentyBytesAndUniqueInTheirRoom) {
       {"", "名称不能为空"},
       {"七个汉字的名称a", "设备名称不能超过20个字节"},  // 22 bytes
       {"abcdefghijklmnopqrstu", "设备名称不能超过20个字节"},  // 21 bytes
-      {"电视", "已有同名的设备"},
+      {QString::fromStdString(bedroom->IRSceneDeviceArray()[0]->IRDevName()), "已有同名的设备"},
   };
   for (const auto& c : refused) {
     nameInPopUp(c.name);
@@ -130,7 +130,9 @@ TEST_F(NamingPopUp, RoomModeAddsTheRoomAndSavesThroughTheOpenScreen) {
   p->setGoBackDelegate(&recorder);
   p->showWithAddSceneByType(4, rooms);
   EXPECT_EQ(p->titleLabel()->text(), "添加房间:厨房");
-  nameInPopUp("卧室");
+  // The name as the room list shows it.
+  nameInPopUp(QString::fromStdString(rooms->front()->IRSceneName()));
+  ASSERT_EQ(toasts().size(), 1);
   EXPECT_EQ(toasts().last(), "已有同名的房间");
   nameInPopUp("厨房");
   EXPECT_TRUE(!p || !p->isShown());
