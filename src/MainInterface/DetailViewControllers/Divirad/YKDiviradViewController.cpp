@@ -1,5 +1,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradViewController.h"
 
+#include <QTextLayout>
+
 #include "Common/DiviradButton.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/DiviradDetailViewController.h"
@@ -64,6 +66,29 @@ void DiviradCell::layoutSubviews() {
   bgImageView_->setCornerRadius(10);
   nameLabel_->setGeometry(10, 20 + (w - 20) + 5, w - 20, 35);
   alarmLabel_->setGeometry(w - 20, 10, 20, 20);
+  fitName();
+}
+
+void DiviradCell::fitName() {
+  // The name wraps onto the label's lines where it can; a name that does not wrap whole into
+  // them (a word wider than the tile, too many lines) is drawn on one line that loses its
+  // middle, so that both of its ends show.
+  const QString name = nameLabel_->text();
+  const int width = nameLabel_->width();
+  QTextLayout layout(name, nameLabel_->font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  bool whole = true;
+  qreal height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (line.naturalTextWidth() > width) whole = false;
+    height += line.height();
+  }
+  layout.endLayout();
+  nameLabel_->setNumberOfLines(whole && height <= nameLabel_->height() ? 0 : 1);
 }
 
 void DiviradCell::setCellDataWithList(const std::shared_ptr<BindBody>& body,
@@ -80,6 +105,7 @@ void DiviradCell::setCellDataWithList(const std::shared_ptr<BindBody>& body,
   isOnline_ = found != nullptr;
   setAlpha(bgImageView_, isOnline_ ? 0 : 0.3);
   nameLabel_->setText(!body ? QString() : body->nick().isEmpty() ? body->name() : body->nick());
+  fitName();
   const std::string count = body ? UserDefaults::standardUserDefaults().stringForKey(body->bid().toStdString()) : "";
   const bool show = !count.empty() && count != "0";
   alarmLabel_->setText(show ? QString::fromStdString(count) : QString());

@@ -32,6 +32,8 @@ class DiviradCell : public lintel::platform::CollectionViewCell {
   lintel::platform::Label* alarmLabel() const { return alarmLabel_; }
 
  private:
+  // One line or as many as the name wraps onto whole (see the .cpp).
+  void fitName();
   bool isOnline_ = false;
   RoundImageView* headImageView_ = nullptr;
   lintel::platform::View* bgImageView_ = nullptr;
