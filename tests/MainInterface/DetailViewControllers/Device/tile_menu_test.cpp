@@ -601,3 +601,33 @@ TEST_F(TileMenu, AfterMenusAndResizesEveryTileDrawsItsDevice) {
   lintel::testing::screenshot(window.get(), "tiles_after_menus_and_resizes");
 }
 
+// The menu's title names the tile's item: a name too long for one line keeps both of its
+// ends, in either language, for a device and for a group.
+TEST_F(TileMenu, TheMenuTitleKeepsBothEndsOfALongName) {
+  hub->setTheCurrentLoginMode(1);
+  const QString language = QString::fromStdString(lintel::platform::currentLanguage());
+  struct Case {
+    const char* language;
+    std::string name;
+  } cases[] = {{"en", "MMMMMMMMMMMMMMMMM2"}, {"zh-Hans", "龙龙龙龙龙MMM2"}, {"en", "Living room M MMMMMMMMMMMMMM2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lintel::platform::setLanguage(c.language);
+    auto g = std::make_shared<GroupInfo>();
+    g->setGroupID(4);
+    g->setGroupName(c.name);
+    for (ModeItemView* t : {deviceTile(makeDevice(0x0101, 0x8401, 1, c.name.c_str())), tile({nullptr, g, nullptr}, 1)}) {
+      t->btnLong();
+      ASSERT_NE(t->longPressAlert(), nullptr);
+      advance(400);
+      auto* title = t->longPressAlert()->findChild<Label*>("alertTitle");
+      ASSERT_NE(title, nullptr);
+      EXPECT_EQ(title->text(), t->titleLabel()->text());
+      EXPECT_TRUE(lintel::testing::legible(window.get(), "tile_menu_long_title"));
+      lintel::testing::screenshot(window.get(), "tile_menu_long_title");
+      t->longPressAlert()->clickButton(0);
+      advance(400);
+    }
+  }
+  lintel::platform::setLanguage(language.toStdString());
+}
