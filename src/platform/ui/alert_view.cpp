@@ -302,7 +302,14 @@ void ActionSheet::layoutPanel() {
   panel_->setGeometry(8, height() - y - 8, w, y);
 }
 
-void ActionSheet::resizeEvent(QResizeEvent*) { layoutPanel(); }
+void ActionSheet::resizeEvent(QResizeEvent*) {
+  // A resize while the panel slides in places it at once where it belongs in the new size.
+  if (panel_ && !dismissing_) {
+    cancelAnimation(panel_->property("slide").value<AnimationId>());
+    panel_->setProperty("slide", QVariant());
+  }
+  layoutPanel();
+}
 void ActionSheet::paintEvent(QPaintEvent*) { paintBackdrop(this); }
 bool ActionSheet::eventFilter(QObject* watched, QEvent* e) { return followWindow(this, watched, e); }
 
@@ -359,7 +366,9 @@ void ActionSheet::showInView(QWidget* view) {
   QRect end = panel_->geometry();
   panel_->move(end.x(), height());
   setAlpha(this, 0);
-  animate(0.3, {animateGeometry(panel_, end), animateAlpha(this, 1)}, {}, nullptr, QEasingCurve(QEasingCurve::OutCubic));
+  panel_->setProperty(
+      "slide", QVariant::fromValue(animate(0.3, {animateGeometry(panel_, end)}, {}, nullptr, QEasingCurve(QEasingCurve::OutCubic))));
+  animate(0.3, {animateAlpha(this, 1)}, {}, nullptr, QEasingCurve(QEasingCurve::OutCubic));
 }
 
 void ActionSheet::mousePressEvent(QMouseEvent* e) {

@@ -2,6 +2,7 @@
 #include "platform/ui/text_style.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <QPainter>
 #include <QPainterPath>
@@ -63,9 +64,28 @@ ModeItemView::Destinations& ModeItemView::destinations() {
 
 void ModeItemView::setGatewayLink(JNI_iOS_SDK* link) { gTileLink = link; }
 
+namespace {
+// Every tile alive, so that open pop-ups find the tile that shows their item next.
+std::vector<ModeItemView*>& liveTiles() {
+  static std::vector<ModeItemView*> tiles;
+  return tiles;
+}
+// Open pop-ups of tiles dropped from their rows, until the next turn of the main queue.
+std::vector<std::shared_ptr<TilePopUps>>& orphanedPopUps() {
+  static std::vector<std::shared_ptr<TilePopUps>> popUps;
+  return popUps;
+}
+}  // namespace
+
 ModeItemView* ModeItemView::instanceModeItemView() { return new ModeItemView; }
 
+ModeItemView::~ModeItemView() {
+  auto& tiles = liveTiles();
+  tiles.erase(std::remove(tiles.begin(), tiles.end(), this), tiles.end());
+}
+
 ModeItemView::ModeItemView() {
+  liveTiles().push_back(this);
   resize(128, 120);
   imageView_ = new ImageView(this);
   imageView_->setObjectName("imageView");
@@ -223,8 +243,9 @@ void ModeItemView::fillItemViewWithInfo(const TileItem& item, unsigned type, ZqD
       }
       break;
     }
-    default: break;
+    default: return;
   }
+  takeOverPopUpsOfItsItem();
 }
 
 void ModeItemView::restoreBackgroundAfter(int ms) {
@@ -422,8 +443,68 @@ void ModeItemView::enterToSetColor() {
 
 JNI_iOS_SDK& ModeItemView::gatewayLink() { return tileLink(); }
 
+bool ModeItemView::shows(unsigned kind, const TileItem& item) const {
+  if (leaving_ || imageString_.isEmpty() || kind != currentContentType_) return false;
+  switch (kind) {
+    case lintel::device::SceneTile: return item.scene && theSenseInfo_.lock() == item.scene;
+    case lintel::device::GroupTile: return item.group && theGroupInfo_.lock() == item.group;
+    case lintel::device::DeviceTile: return item.device && theDeviceInfo_ == item.device;
+    default: return false;
+  }
+}
+
 void ModeItemView::removeTheItemSelf() {
-  // The tile's menu, confirmation and icon sheet go with it (button index 100).
-  closePopUps();
+  leaving_ = true;
   ++restoreGeneration_;
+  auto popUps = std::make_shared<TilePopUps>(takePopUps());
+  if (!popUps->open()) return;
+  // The rows are filled again right after (a resize, a reload): the tile that then shows the
+  // same item takes the pop-ups; with none, they close as the tile goes.
+  orphanedPopUps().push_back(popUps);
+  std::weak_ptr<TilePopUps> left = popUps;
+  mainQueue().post([left] {
+    auto p = left.lock();
+    if (!p) return;
+    auto& orphans = orphanedPopUps();
+    orphans.erase(std::remove(orphans.begin(), orphans.end(), p), orphans.end());
+    p->close();
+  });
+}
+
+TilePopUps ModeItemView::takePopUps() {
+  TilePopUps popUps;
+  popUps.kind = currentContentType_;
+  popUps.item = {theSenseInfo_.lock(), theGroupInfo_.lock(), theDeviceInfo_};
+  popUps.menu = longPressAlert_;
+  popUps.deleteAlert = deleteAlert_;
+  popUps.iconSheet = changePhotoActionSheet_;
+  if (renameView_ && renameView_->isVisible() && renameView_->changeNameDelegate() == this) popUps.rename = renameView_;
+  LYChooseIconView* chooser = LYChooseIconView::defaultChooseIconView();
+  popUps.chooser = chooser->isShown() && chooser->delegate() == this;
+  longPressAlert_ = nullptr;
+  deleteAlert_ = nullptr;
+  changePhotoActionSheet_ = nullptr;
+  renameView_ = nullptr;
+  return popUps;
+}
+
+void ModeItemView::takeOverPopUpsOfItsItem() {
+  const TileItem item{theSenseInfo_.lock(), theGroupInfo_.lock(), theDeviceInfo_};
+  // Pop-ups of a tile dropped from its row, waiting for the tile that shows the item next.
+  auto& orphans = orphanedPopUps();
+  for (auto it = orphans.begin(); it != orphans.end();) {
+    if ((*it)->kind == currentContentType_ && (*it)->item.scene == item.scene && (*it)->item.group == item.group &&
+        (*it)->item.device == item.device) {
+      adoptPopUps(**it);
+      it = orphans.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // A tile left in a row that the table keeps for later (hidden: the rows shown now are fewer).
+  for (ModeItemView* other : liveTiles()) {
+    if (other == this || other->isVisible() || !other->shows(currentContentType_, item)) continue;
+    TilePopUps popUps = other->takePopUps();
+    if (popUps.open()) adoptPopUps(popUps);
+  }
 }

@@ -37,6 +37,20 @@ struct TileItem {
   std::shared_ptr<GroupInfo> group;
   std::shared_ptr<DeviceInfo> device;
 };
+// The open pop-ups of a tile that its row dropped, on their way to the tile that shows the
+// same item next.
+struct TilePopUps {
+  unsigned kind = 0;
+  TileItem item;
+  QPointer<lintel::platform::AlertView> menu, deleteAlert;
+  QPointer<lintel::platform::ActionSheet> iconSheet;
+  QPointer<ChangeNameView> rename;
+  bool chooser = false;  // the icon chooser was choosing for the tile
+  bool open() const;
+  // Closes the menu, the confirmation and the icon sheet (button index 100).
+  void close();
+};
+
 std::vector<TileItem> tileItems(const std::vector<std::shared_ptr<SenceInfo>>& scenes);
 std::vector<TileItem> tileItems(const std::vector<std::shared_ptr<GroupInfo>>& groups);
 std::vector<TileItem> tileItems(const std::vector<std::shared_ptr<DeviceInfo>>& devices);
@@ -68,6 +82,7 @@ class ModeItemView : public QWidget,
   static JNI_iOS_SDK& gatewayLink();
 
   static ModeItemView* instanceModeItemView();
+  ~ModeItemView() override;
 
   void fillItemViewWithInfo(const TileItem& item, unsigned type, ZqDefaultViewController* viewController, int tag);
   void setViewFunction();
@@ -86,6 +101,10 @@ class ModeItemView : public QWidget,
   void enterToSetColor();
   // Switches the device: the model takes the state, the command goes to the gateway.
   void deviceOnOffClick(std::uint8_t state);
+  // Drops the tile from its row. Its open pop-ups (the menu, the delete confirmation, the icon
+  // sheet, the rename pop-up, the icon chooser) pass to the tile that shows the same item once
+  // the rows are filled again (a resize or a reload lays them out anew); they close (button
+  // index 100) when no tile shows it any more.
   void removeTheItemSelf();
   // The tile's custom picture file, or empty for kinds without one.
   QString getTheItemIconPath() const;
@@ -159,6 +178,16 @@ class ModeItemView : public QWidget,
   void confirmDelete();
   void presentPicker(int source);
   void closePopUps();
+  // Whether the tile shows `item` of `kind` (the same scene, group or device object).
+  bool shows(unsigned kind, const TileItem& item) const;
+  // The tile's open pop-ups, which it no longer holds.
+  TilePopUps takePopUps();
+  // Takes the open pop-ups of `popUps` (of a tile that showed the same item).
+  void adoptPopUps(TilePopUps& popUps);
+  // After a fill: takes the pop-ups left open by a dropped or hidden tile of the same item.
+  void takeOverPopUpsOfItsItem();
+  bool leaving_ = false;
+  QPointer<ChangeNameView> renameView_;
   QPointer<lintel::platform::AlertView> longPressAlert_;
   QPointer<lintel::platform::AlertView> deleteAlert_;
   QPointer<lintel::platform::ActionSheet> changePhotoActionSheet_;

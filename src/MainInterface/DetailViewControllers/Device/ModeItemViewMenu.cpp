@@ -131,6 +131,7 @@ void ModeItemView::showGroupTimers() {
 void ModeItemView::changeName() {
   ChangeNameView* view = ChangeNameView::instanceChangeNameView();
   view->setChangeNameDelegate(this);
+  renameView_ = view;
   view->showInViewController(theViewController_, ChangeNameView::Device);
 }
 
@@ -328,6 +329,40 @@ void ModeItemView::saveTheIconToLocalWithData(const QByteArray& data) {
   const bool written = writeIconFile(path, data);
   if (written) shownPicture_ = path;
   toast(text(written ? "operatingSuccess" : "operatingFailed"));
+}
+
+void ModeItemView::adoptPopUps(TilePopUps& popUps) {
+  if (popUps.menu) {
+    if (longPressAlert_) longPressAlert_->dismissWithClickedButtonIndex(100, false);
+    longPressAlert_ = popUps.menu;
+    longPressAlert_->setDelegate(this);
+  }
+  if (popUps.deleteAlert) {
+    if (deleteAlert_) deleteAlert_->dismissWithClickedButtonIndex(100, false);
+    deleteAlert_ = popUps.deleteAlert;
+    deleteAlert_->setDelegate(this);
+  }
+  if (popUps.iconSheet) {
+    if (changePhotoActionSheet_) changePhotoActionSheet_->dismissWithClickedButtonIndex(100, false);
+    changePhotoActionSheet_ = popUps.iconSheet;
+    changePhotoActionSheet_->setDelegate(this);
+  }
+  if (popUps.rename) {
+    renameView_ = popUps.rename;
+    renameView_->setChangeNameDelegate(this);
+  }
+  if (popUps.chooser) LYChooseIconView::defaultChooseIconView()->setDelegate(this);
+  popUps = TilePopUps{};
+}
+
+bool TilePopUps::open() const { return menu || deleteAlert || iconSheet || rename || chooser; }
+
+void TilePopUps::close() {
+  if (iconSheet) iconSheet->dismissWithClickedButtonIndex(100, true);
+  if (menu) menu->dismissWithClickedButtonIndex(100, true);
+  if (deleteAlert) deleteAlert->dismissWithClickedButtonIndex(100, true);
+  // The rename pop-up and the icon chooser stay: what they hand back goes nowhere.
+  *this = TilePopUps{};
 }
 
 void ModeItemView::closePopUps() {

@@ -23,7 +23,9 @@ void GatewayIRCell::layoutSubviews() {
   const int s = std::min(width(), h);
   const int textX = textLabel()->x();
   imageView()->setGeometry(5, (h - s) / 2, s, s);
-  const bool detailBeside = detailTextLabel()->isVisible() && detailTextLabel()->x() != textX;
+  // Whether the number shows, not whether it is on screen now: the first layout of a row comes
+  // before the row is shown.
+  const bool detailBeside = !detailTextLabel()->isHidden() && detailTextLabel()->x() != textX;
   if (!detailBeside && detailTextLabel()->x() == textX) detailTextLabel()->move(s + 6, detailTextLabel()->y());
   // The name takes the room up to its number (or the row's margin), not only its first place's.
   const int right = detailBeside ? detailTextLabel()->x() - 8 : contentView()->width() - 15;
@@ -131,6 +133,8 @@ TableViewCell* ShowGatewayIRDataViewController::tableViewCellForRowAtIndexPath(T
   cell->imageView()->setImageNamed("gateway_IR_data_image");
   cell->textLabel()->setText(QString::fromStdString(code->IRDataName().value_or("")));
   cell->detailTextLabel()->setText(ir_screens::formatted("irdataNum", {QString::number(code->IRDataID())}));
+  // A reused row keeps its size: its name and number are placed again for their new texts.
+  cell->layoutSubviews();
   return cell;
 }
 

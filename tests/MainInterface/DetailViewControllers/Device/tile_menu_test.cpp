@@ -19,6 +19,7 @@
 #include "platform/notification_center.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/alert_view.h"
+#include "support/screen_checks.h"
 
 using namespace lintel::platform;
 using namespace device_tab_test;
@@ -422,4 +423,211 @@ TEST_F(TileMenu, GroupTimersAskTheGatewayAndOpenTheGroupsTimerList) {
   settle();
   EXPECT_NE(qobject_cast<SetDeviceTimerViewController*>(nav->topViewController()), nullptr);
   advance(500);
+}
+
+namespace {
+
+// The shown tile of the window that shows `d`, or null.
+ModeItemView* shownTileOf(QWidget* window, const std::shared_ptr<DeviceInfo>& d) {
+  for (auto* t : window->findChildren<ModeItemView*>())
+    if (t->isVisible() && t->theDeviceInfo() == d) return t;
+  return nullptr;
+}
+
+// What a device tile draws: its device's name, both ends of it, in ink on the tile, and the
+// picture of the device's type and state, painted.
+::testing::AssertionResult drawsItsDevice(ModeItemView* t, const std::shared_ptr<DeviceInfo>& d, QWidget* window) {
+  const QString name = QString::fromStdString(d->deviceName().value_or(""));
+  if (!t) return ::testing::AssertionFailure() << "no tile shows \"" << name.toStdString() << "\"";
+  const QString drawn = t->titleLabel()->drawnText();
+  if (t->titleLabel()->text() != name || !drawn.startsWith(name.left(1)) || !drawn.endsWith(name.right(1)))
+    return ::testing::AssertionFailure() << "the tile of \"" << name.toStdString() << "\" reads \"" << drawn.toStdString() << "\"";
+  const QString picture = QString::fromStdString(lintel::device::devicePictureName(d->deviceId(), d->zoneType(), d->deviceState()));
+  if (t->shownPicture() != picture ||
+      t->imageView()->image().cacheKey() != imageNamed(picture, t->imageView()->size()).cacheKey())
+    return ::testing::AssertionFailure() << "the tile of \"" << name.toStdString() << "\" shows " << t->shownPicture().toStdString()
+                                         << ", not " << picture.toStdString();
+  // Drawn: the title's box holds pixels of the title's colour, the picture's box more than the
+  // tile's white.
+  const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  auto count = [&](QWidget* w, auto&& counts) {
+    const QRect box(w->mapTo(window, QPoint(0, 0)), w->size());
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x)
+        if (shot.rect().contains(x, y) && counts(QColor(shot.pixel(x, y)))) ++n;
+    return n;
+  };
+  const QColor ink = t->titleLabel()->textColor();
+  const int titleInk = count(t->titleLabel(), [&](QColor c) {
+    return std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60;
+  });
+  const int pictureInk = count(t->imageView(), [](QColor c) { return c.red() + c.green() + c.blue() < 3 * 235; });
+  if (titleInk < 10 || pictureInk < 100)
+    return ::testing::AssertionFailure() << "the tile of \"" << name.toStdString() << "\" is blank: " << titleInk
+                                         << " pixels of its title, " << pictureInk << " of its picture";
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// A resize while a tile's menu, then its icon sheet, is open leaves them open, laid out for
+// the new size; the choice made after it still reaches the tile that shows the device.
+TEST_F(TileMenu, AResizeLeavesTheMenuAndTheIconSheetOpen) {
+  DeviceViewController* tab = deviceTabWithLamps(2, 0x2401);
+  ASSERT_NE(tab, nullptr);
+  auto custom = report(0x0162, 0x2410, "投影", 1);
+  advance(1600);
+  hub->setTheCurrentLoginMode(1);
+  auto picker = std::make_shared<ScriptedPicker>();
+  PicturePicker::setShared(picker);
+  ModeItemView* t = shownTileOf(window.get(), custom);
+  ASSERT_NE(t, nullptr);
+  longPress(t->butt(), 1000, QPoint(30, 30));
+  QPointer<AlertView> menu = t->longPressAlert();
+  ASSERT_FALSE(menu.isNull());
+  for (QSize size : {QSize(568, 320), QSize(375, 667), QSize(320, 568)}) {
+    SCOPED_TRACE(size.width());
+    window->resize(size);
+    settle();
+    advance(500);
+    ASSERT_FALSE(menu.isNull());
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->geometry(), window->rect());
+    EXPECT_TRUE(lintel::testing::shownInside(menu->findChild<QWidget*>("alertBox"), window.get()));
+    ModeItemView* now = shownTileOf(window.get(), custom);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->longPressAlert(), menu.data());
+  }
+  lintel::testing::screenshot(window.get(), "tile_menu_resized");
+  lintel::testing::windowClick(menu->findChild<QWidget*>("alertButton3"));  // "changeBackIcon"
+  settle();
+  QPointer<ActionSheet> sheet = shownTileOf(window.get(), custom)->changePhotoActionSheet();
+  ASSERT_FALSE(sheet.isNull());
+  window->resize(568, 320);
+  settle();
+  advance(500);
+  ASSERT_FALSE(sheet.isNull());
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(sheet->geometry(), window->rect());
+  EXPECT_EQ(shownTileOf(window.get(), custom)->changePhotoActionSheet(), sheet.data());
+  lintel::testing::screenshot(window.get(), "tile_icon_sheet_resized");
+  lintel::testing::windowClick(sheet->findChild<QWidget*>("actionSheetButton1"));  // "openPhoto"
+  settle();
+  EXPECT_EQ(picker->presented, (std::vector<PicturePicker::Source>{PicturePicker::Source::PhotoLibrary}));
+  advance(500);
+  window->resize(320, 568);
+  settle();
+}
+
+// The rename pop-up opened from a menu still renames the device after a resize; a menu whose
+// device has left the tab closes with it.
+TEST_F(TileMenu, AfterAResizeTheRenameReachesTheGatewayAndAGoneDevicesMenuCloses) {
+  DeviceViewController* tab = deviceTabWithLamps(2, 0x2501);
+  ASSERT_NE(tab, nullptr);
+  hub->setTheCurrentLoginMode(1);
+  auto lamp = hub->allTheDevicesArray().front();
+  longPress(shownTileOf(window.get(), lamp)->butt(), 1000, QPoint(30, 30));
+  QPointer<AlertView> menu = shownTileOf(window.get(), lamp)->longPressAlert();
+  ASSERT_FALSE(menu.isNull());
+  lintel::testing::windowClick(menu->findChild<QWidget*>("alertButton1"));  // "changeDeviceName"
+  settle();
+  QPointer<ChangeNameView> pop = window->findChild<ChangeNameView*>("changeNameView");
+  ASSERT_FALSE(pop.isNull());
+  window->resize(375, 667);
+  settle();
+  advance(500);
+  ASSERT_FALSE(pop.isNull());
+  EXPECT_EQ(pop->changeNameDelegate(), shownTileOf(window.get(), lamp));
+  GatewayStage::shared().mark();
+  pop->changeNameDelegate()->changeNameWithName("Desk");
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_TRUE(waitForSent(kRenameDevice, 1));
+  pop->hide();
+  advance(500);
+
+  auto other = hub->allTheDevicesArray().back();
+  longPress(shownTileOf(window.get(), other)->butt(), 1000, QPoint(30, 30));
+  menu = shownTileOf(window.get(), other)->longPressAlert();
+  ASSERT_FALSE(menu.isNull());
+  hub->allTheDevicesArray().pop_back();
+  hub->reloadTheDetailsTableView();
+  settle();
+  advance(500);
+  EXPECT_TRUE(menu.isNull() || !menu->isVisible());
+  window->resize(320, 568);
+  settle();
+}
+
+// Long-press menus and resizes, over and over: every tile still draws its own device.
+TEST_F(TileMenu, AfterMenusAndResizesEveryTileDrawsItsDevice) {
+  DeviceViewController* tab = deviceTabWithLamps(3, 0x2601);
+  ASSERT_NE(tab, nullptr);
+  report(0x0009, 0x2610, "插座", 1);
+  report(0x0402, 0x2611, "门磁", 0, 21);
+  advance(1600);
+  const auto devices = hub->allTheDevicesArray();
+  const QSize sizes[] = {QSize(568, 320), QSize(375, 667), QSize(667, 375), QSize(320, 568), QSize(360, 640)};
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    hub->setTheCurrentLoginMode(round % 2);
+    const auto& d = devices[std::size_t(round) % devices.size()];
+    ModeItemView* t = shownTileOf(window.get(), d);
+    ASSERT_NE(t, nullptr);
+    longPress(t->butt(), 1000, QPoint(30, 30));
+    window->resize(sizes[round % 5]);
+    settle();
+    advance(600);
+    if (nav->viewControllers().size() > 1) {  // a light's control screen
+      nav->popToRootViewControllerAnimated(false);
+      settle();
+      advance(600);
+    }
+    ModeItemView* now = shownTileOf(window.get(), d);
+    ASSERT_NE(now, nullptr);
+    if (QPointer<AlertView> menu = now->longPressAlert()) {
+      lintel::testing::windowClick(menu->findChild<QWidget*>("alertButton0"));  // "cancel"
+      settle();
+    }
+    advance(600);
+  }
+  window->resize(320, 568);
+  settle();
+  advance(600);
+  for (const auto& d : devices) {
+    EXPECT_TRUE(drawsItsDevice(shownTileOf(window.get(), d), d, window.get()));
+  }
+  lintel::testing::screenshot(window.get(), "tiles_after_menus_and_resizes");
+}
+
+// The menu's title names the tile's item: a name too long for one line keeps both of its
+// ends, in either language, for a device and for a group.
+TEST_F(TileMenu, TheMenuTitleKeepsBothEndsOfALongName) {
+  hub->setTheCurrentLoginMode(1);
+  const QString language = QString::fromStdString(lintel::platform::currentLanguage());
+  struct Case {
+    const char* language;
+    std::string name;
+  } cases[] = {{"en", "MMMMMMMMMMMMMMMMM2"}, {"zh-Hans", "龙龙龙龙龙MMM2"}, {"en", "Living room M MMMMMMMMMMMMMM2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lintel::platform::setLanguage(c.language);
+    auto g = std::make_shared<GroupInfo>();
+    g->setGroupID(4);
+    g->setGroupName(c.name);
+    for (ModeItemView* t : {deviceTile(makeDevice(0x0101, 0x8401, 1, c.name.c_str())), tile({nullptr, g, nullptr}, 1)}) {
+      t->btnLong();
+      ASSERT_NE(t->longPressAlert(), nullptr);
+      advance(400);
+      auto* title = t->longPressAlert()->findChild<Label*>("alertTitle");
+      ASSERT_NE(title, nullptr);
+      EXPECT_EQ(title->text(), t->titleLabel()->text());
+      EXPECT_TRUE(lintel::testing::legible(window.get(), "tile_menu_long_title"));
+      lintel::testing::screenshot(window.get(), "tile_menu_long_title");
+      t->longPressAlert()->clickButton(0);
+      advance(400);
+    }
+  }
+  lintel::platform::setLanguage(language.toStdString());
 }

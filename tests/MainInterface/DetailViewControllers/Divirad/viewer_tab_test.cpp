@@ -566,3 +566,31 @@ TEST_F(DetailPageTest, ThePictureWaitsOutTheRecallGuardThenCallsTheBid) {
 }
 
 }  // namespace
+
+// A long viewer name keeps both of its ends on its tile: it wraps at its spaces, and a word
+// wider than the tile puts it on one line that loses only its middle.
+TEST_F(ViewerTabTest, ALongViewerNameKeepsBothEndsOnItsTile) {
+  const QStringList nicks{"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMM2", "Back door by the garden", "龙龙龙龙龙龙龙龙龙龙龙龙龙龙龙龙龙3"};
+  cloud.setReply(QStringLiteral("bdylist"), [nicks](const QJsonObject&) {
+    QJsonArray list;
+    for (int i = 0; i < nicks.size(); ++i)
+      list.append(QJsonObject{{"bid", QString("B%1").arg(i + 1)}, {"name", QString("DV000%1").arg(i + 1)}, {"nick", nicks[i]}});
+    return QList<QJsonObject>{{{"method", "bdylist"}, {"bdylist", list}, {"onlines", QJsonArray{}}}};
+  });
+  login();
+  showTab();
+  ASSERT_TRUE(pump([&] { return tab->listArray().size() == 3; }));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(tile(i), nullptr);
+    EXPECT_EQ(tile(i)->nameLabel()->text(), nicks[i]);
+  }
+  EXPECT_EQ(tile(0)->nameLabel()->numberOfLines(), 1);
+  EXPECT_EQ(tile(1)->nameLabel()->numberOfLines(), 0);  // two words a line
+  for (int i : {0, 2}) {
+    const QString drawn = tile(i)->nameLabel()->drawnText();
+    EXPECT_TRUE(drawn.startsWith(nicks[i].left(1)) && drawn.endsWith(nicks[i].right(1)) && drawn.contains(QChar(0x2026)))
+        << drawn.toStdString();
+  }
+  EXPECT_TRUE(lintel::testing::legible(window.get(), QStringLiteral("viewer_tab_long_names")));
+  screenshot(window.get(), QStringLiteral("viewer_tab_long_names"));
+}

@@ -494,6 +494,10 @@ TEST_F(LockScreenTest, LayoutInPortraitAndLandscape) {
                                                     screen->bottomLabel(), screen->deleteButton(),
                                                     window->findChild<QWidget*>("leftBarButton")})
     EXPECT_TRUE(lintel::testing::shownInside(w, window.get()));
+  // The manager's rename button reads on its blue face, resting and held, also after a turn.
+  EXPECT_TRUE(lintel::testing::legible(window.get(), "lock_screen_manager"));
+  EXPECT_TRUE(lintel::testing::legibleWhileHeld(window.get(), "lock_screen_manager"));
+  screenshot(window.get(), "lock_screen_manager");
   window->resize(667, 375);
   settle();
   advance(500);
@@ -502,6 +506,8 @@ TEST_F(LockScreenTest, LayoutInPortraitAndLandscape) {
   EXPECT_EQ(screen->middleView()->width(), 667);
   // Longer than the window: the lock button is reached by scrolling.
   EXPECT_GT(screen->scrollView()->widget()->height(), screen->scrollView()->height());
+  EXPECT_TRUE(lintel::testing::legible(window.get(), "lock_screen_manager_landscape"));
+  screenshot(window.get(), "lock_screen_manager_landscape");
   screen->scrollView()->ensureWidgetVisible(screen->doorLockButton());
   EXPECT_TRUE(lintel::testing::notBlank(window->grab().toImage()));
   screenshot(window.get(), "lock_screen_landscape");

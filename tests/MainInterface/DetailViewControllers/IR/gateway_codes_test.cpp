@@ -294,6 +294,33 @@ TEST_F(GatewayCodes, TheChoosersRowsKeepTheEndsOfLongNames) {
   screenshot(window.get(), "gateway_codes_long_names");
 }
 
+// A name at the longest a code takes stays clear of its number, at both phone widths, in the
+// rows as the list first lays them out.
+TEST_F(GatewayCodes, ALongCodeNameStaysClearOfItsNumber) {
+  codes({{3, "MMMMMMMMMMMMMMMMM3"}, {4, "MMMMMMMMMMMMMMMMM4"}, {12, "龙龙龙龙龙MMM2"}});
+  for (QSize size : {QSize(320, 568), QSize(375, 667)}) {
+    SCOPED_TRACE(size.width());
+    window->resize(size);
+    show(new ZqDefaultViewController);
+    auto* list = new ShowGatewayIRDataViewController(0, nullptr);
+    push(list);
+    for (int row = 0; row < 3; ++row) {
+      auto* cell = list->tableView()->cellForRowAtIndexPath({0, row});
+      ASSERT_NE(cell, nullptr) << row;
+      const auto* name = cell->textLabel();
+      const auto* number = cell->detailTextLabel();
+      ASSERT_TRUE(number->isVisible());
+      const QRect nameBox(name->mapTo(cell, QPoint(0, 0)), name->size());
+      const QRect numberBox(number->mapTo(cell, QPoint(0, 0)), number->size());
+      EXPECT_LT(nameBox.right(), numberBox.left()) << row;
+      EXPECT_LE(QFontMetrics(name->fittedFont()).horizontalAdvance(name->drawnText()), name->width()) << row;
+      EXPECT_EQ(number->drawnText(), number->text()) << row;
+    }
+    screenshot(window.get(), QStringLiteral("gateway_codes_long_names_%1").arg(size.width()));
+  }
+  window->resize(320, 568);
+}
+
 TEST_F(GatewayCodes, ADoubleClickInSelectModeHandsBackOneCodeAndLeavesOnce) {
   codes({{2, "b"}, {3, "c"}});
   Chooser chooser;
