@@ -1,5 +1,6 @@
 #include "Common/Toast.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QTextLayout>
 #include <algorithm>
@@ -69,6 +70,40 @@ void fitToastFont(Label* label) {
   label->setFontSize(15);
 }
 
+namespace {
+
+// Keeps a toast at its resting place, three quarters down the window's middle, while the window
+// changes its size: one still sliding in from below the old foot (and still transparent)
+// arrives at once.
+class FollowsWindow : public QObject {
+ public:
+  FollowsWindow(Label* label, QWidget* window, AnimationId slide) : QObject(label), label_(label), window_(window), slide_(slide) {
+    window->installEventFilter(this);
+  }
+  ~FollowsWindow() override {
+    if (window_) window_->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == window_ && e->type() == QEvent::Resize && label_ && window_) {
+      if (isAnimationRunning(slide_)) {
+        cancelAnimation(slide_, true);
+        setAlpha(label_, 0.9);
+      }
+      setCenter(label_, QPointF(window_->width() / 2.0, 0.75 * window_->height()));
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  QPointer<Label> label_;
+  QPointer<QWidget> window_;
+  AnimationId slide_;
+};
+
+}  // namespace
+
 Label* alertWithMSG(const QString& message, const QColor& titleColor, const QColor& labelBackColor) {
   Window* window = Application::sharedApplication().keyWindow();
   if (!window) {
@@ -95,7 +130,7 @@ Label* alertWithMSG(const QString& message, const QColor& titleColor, const QCol
   fitToastFont(label);
   setAlpha(label, 0);
   QPointer<Label> l(label);
-  animate(0.3, {animateAlpha(label, 0.9), animateCenter(label, place.endCenter)}, [l] {
+  const AnimationId slide = animate(0.3, {animateAlpha(label, 0.9), animateCenter(label, place.endCenter)}, [l] {
     if (!l) return;
     animate(2.5, {animateAlpha(l, 0.91)}, [l] {
       if (!l) return;
@@ -107,6 +142,7 @@ Label* alertWithMSG(const QString& message, const QColor& titleColor, const QCol
       });
     });
   });
+  new FollowsWindow(label, window, slide);
   return label;
 }
 

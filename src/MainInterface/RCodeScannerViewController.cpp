@@ -1,5 +1,7 @@
 #include "MainInterface/RCodeScannerViewController.h"
 
+#include <algorithm>
+
 #include <QFileDialog>
 
 #include "MainInterface/QRCodeReader.h"
@@ -47,23 +49,18 @@ void RCodeScannerViewController::viewDidLoad() {
   QPalette palette = root->palette();
   palette.setColor(QPalette::Window, Qt::white);
   root->setPalette(palette);
-  const int W = ui::Application::sharedApplication().mainScreenShorterSide();
-
   preview_ = new ui::ImageView(root);
   preview_->setObjectName("preview");
   preview_->setContentMode(ui::ImageView::ScaleAspectFill);
-  preview_->setGeometry(W / 2 - 140, 110, 280, 280);
 
   messageLabel_ = new ui::Label(text("setRCodeInRect"), root);
   messageLabel_->setObjectName("messageLabel");
   messageLabel_->setTextColor(QColor(0, 120, 0));  // a green that reads on the white and the tinted ground
   messageLabel_->setAlignment(Qt::AlignCenter);
   messageLabel_->setNumberOfLines(0);
-  messageLabel_->setGeometry(15, 40, W - 30, 50);
 
   frame_ = new ui::ImageView(root);
   frame_->setObjectName("frameImage");
-  frame_->setGeometry((W - 300) / 2, 100, 300, 300);
   frame_->setImageNamed("pick_bg");
   frame_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -80,7 +77,6 @@ void RCodeScannerViewController::viewDidLoad() {
   cancelBtn_->setTitleColor(QColor(0x33, 0x33, 0x33));  // over the light button picture
   cancelBtn_->setBorder(1, QColor(0xC8, 0xC8, 0xC8));
   cancelBtn_->setCornerRadius(5);
-  cancelBtn_->setGeometry((W - 120) / 2, 420, 120, 50);
   connect(cancelBtn_, &QAbstractButton::clicked, this, [self] {
     if (self) self->dismissBarScannerViewController();
   });
@@ -92,8 +88,8 @@ void RCodeScannerViewController::viewDidLoad() {
   pictureBtn_->setTitleColor(QColor(0x33, 0x33, 0x33));
   pictureBtn_->setBorder(1, QColor(0xC8, 0xC8, 0xC8));
   pictureBtn_->setCornerRadius(5);
-  pictureBtn_->setGeometry((W - 200) / 2, 490, 200, 50);
   pictureBtn_->hide();
+  viewDidLayoutSubviews();
   connect(pictureBtn_, &QAbstractButton::clicked, this, [self] {
     if (self) self->chooseDecodePicture();
   });
@@ -101,6 +97,19 @@ void RCodeScannerViewController::viewDidLoad() {
   num_ = 0;
   upOrdown_ = false;
   scheduleTick();
+}
+
+// An upright column as wide as the view's shorter side, centred, laid out again at every size
+// of the window.
+void RCodeScannerViewController::viewDidLayoutSubviews() {
+  if (!messageLabel_ || !preview_ || !frame_ || !cancelBtn_ || !pictureBtn_) return;
+  const int W = std::min(view()->width(), view()->height());
+  const int x = (view()->width() - W) / 2;
+  preview_->setGeometry(x + W / 2 - 140, 110, 280, 280);
+  messageLabel_->setGeometry(x + 15, 40, W - 30, 50);
+  frame_->setGeometry(x + (W - 300) / 2, 100, 300, 300);
+  cancelBtn_->setGeometry(x + (W - 120) / 2, 420, 120, 50);
+  pictureBtn_->setGeometry(x + (W - 200) / 2, 490, 200, 50);
 }
 
 void RCodeScannerViewController::viewWillAppear(bool animated) {

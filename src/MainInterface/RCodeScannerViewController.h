@@ -52,6 +52,7 @@ class RCodeScannerViewController : public lintel::platform::ViewController {
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   bool shouldAutorotate() const override { return false; }
   int supportedInterfaceOrientations() const override { return lintel::platform::OrientationMaskPortrait; }
 

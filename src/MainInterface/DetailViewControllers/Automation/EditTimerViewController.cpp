@@ -236,12 +236,20 @@ void EditTimerViewController::viewWillAppear(bool animated) {
   if (currentEditMode_ == 1) workMode_ = 0x7F;
   if (tableView_) {
     tableView_->setGeometry(view()->rect());
+    rowsWidth_ = screenWidth();
     tableView_->reloadData();
   }
 }
 
 void EditTimerViewController::viewDidLayoutSubviews() {
-  if (tableView_) tableView_->setGeometry(view()->rect());
+  if (tableView_) {
+    tableView_->setGeometry(view()->rect());
+    // The rows are laid out across the screen's width: at a new width they are laid out again.
+    if (rowsWidth_ >= 0 && rowsWidth_ != screenWidth()) {
+      rowsWidth_ = screenWidth();
+      tableView_->reloadData();
+    }
+  }
   layoutTitleView();
 }
 

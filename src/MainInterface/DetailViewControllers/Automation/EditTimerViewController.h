@@ -137,4 +137,5 @@ class EditTimerViewController : public ZqDefaultViewController,
   QPointer<QWidget> titleView_;
   QPointer<lintel::platform::Label> titleHead_, titleName_;
   int titleRoom_ = -1;
+  int rowsWidth_ = -1;  // the width the rows were last laid out for
 };

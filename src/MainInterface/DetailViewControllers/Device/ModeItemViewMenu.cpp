@@ -37,6 +37,51 @@ void toast(const QString& message) {
 
 const QColor kLightGrey(211, 211, 211);
 
+// Sends a device's new name to the gateway by the device's address and, once the gateway took
+// it, gives it to the hub's entry of that device (found again by its address: a reload may have
+// replaced the entry the caller held) and reloads the tabs.
+void renameDevice(JNI_iOS_SDK* link, std::shared_ptr<DeviceInfo> device, const QString& name) {
+  if (!device) return;
+  const std::string utf8 = name.toStdString();
+  if (lintel::device::deviceNameTooLong(utf8)) {
+    toast(text("taskNameLen").replace("%d", QString::number(lintel::device::kDeviceNameMaxBytes)));
+    return;
+  }
+  const std::uint16_t shortAdr = device->shortAdr();
+  const std::uint8_t endPoint = device->endPoint();
+  std::weak_ptr<DeviceInfo> held = device;
+  dispatchGlobal([link, held, shortAdr, endPoint, utf8] {
+    const int result = link->ChangeDeviceNameByShortAddr(shortAdr, endPoint, utf8);
+    if (result < 0) {
+      toast(text("operaFail"));
+      return;
+    }
+    mainQueue().post([held, shortAdr, endPoint, utf8] {
+      std::shared_ptr<DeviceInfo> named = held.lock();
+      for (const auto& d : menuHub()->allTheDevicesArray())
+        if (d && d->shortAdr() == shortAdr && d->endPoint() == endPoint) named = d;
+      if (named) named->setDeviceName(utf8);
+      menuHub()->reloadTheDetailsTableView();
+    });
+  });
+}
+
+// The rename pop-up's delegate for a device tile: it holds the device, not the tile, since the
+// device tab drops and makes its tiles again at every reload (a turn of the window reloads it
+// while the pop-up shows). One at a time, kept by the pop-up.
+class DeviceRenameDelegate : public QObject, public ChangeNameDelegate {
+ public:
+  DeviceRenameDelegate(QObject* owner, std::shared_ptr<DeviceInfo> device, JNI_iOS_SDK* link)
+      : QObject(owner), device_(std::move(device)), link_(link) {
+    setObjectName("deviceRenameDelegate");
+  }
+  void changeNameWithName(const QString& name) override { renameDevice(link_, device_, name); }
+
+ private:
+  std::shared_ptr<DeviceInfo> device_;
+  JNI_iOS_SDK* link_;
+};
+
 }  // namespace
 
 void ModeItemView::btnLong() {
@@ -130,33 +175,19 @@ void ModeItemView::showGroupTimers() {
 
 void ModeItemView::changeName() {
   ChangeNameView* view = ChangeNameView::instanceChangeNameView();
-  view->setChangeNameDelegate(this);
+  for (QObject* before : view->findChildren<QObject*>("deviceRenameDelegate", Qt::FindDirectChildrenOnly))
+    before->deleteLater();
+  if (currentContentType_ == lintel::device::DeviceTile && theDeviceInfo_)
+    view->setChangeNameDelegate(new DeviceRenameDelegate(view, theDeviceInfo_, &gatewayLink()));
+  else
+    view->setChangeNameDelegate(this);
   renameView_ = view;
   view->showInViewController(theViewController_, ChangeNameView::Device);
 }
 
 void ModeItemView::changeNameWithName(const QString& name) {
-  std::shared_ptr<DeviceInfo> device = theDeviceInfo_;
-  if (currentContentType_ != lintel::device::DeviceTile || !device) return;
-  const std::string utf8 = name.toStdString();
-  if (lintel::device::deviceNameTooLong(utf8)) {
-    toast(text("taskNameLen").replace("%d", QString::number(lintel::device::kDeviceNameMaxBytes)));
-    return;
-  }
-  JNI_iOS_SDK* link = &gatewayLink();
-  const std::uint16_t shortAdr = device->shortAdr();
-  const std::uint8_t endPoint = device->endPoint();
-  dispatchGlobal([link, device, shortAdr, endPoint, utf8] {
-    const int result = link->ChangeDeviceNameByShortAddr(shortAdr, endPoint, utf8);
-    if (result < 0) {
-      toast(text("operaFail"));
-      return;
-    }
-    mainQueue().post([device, utf8] {
-      device->setDeviceName(utf8);
-      menuHub()->reloadTheDetailsTableView();
-    });
-  });
+  if (currentContentType_ != lintel::device::DeviceTile) return;
+  renameDevice(&gatewayLink(), theDeviceInfo_, name);
 }
 
 // ---- delete -----------------------------------------------------------------------------------

@@ -200,7 +200,7 @@ TEST_F(TileMenu, RenameChecksTheLengthAndSendsTheNameToTheGateway) {
   settle();
   auto* pop = window->findChild<ChangeNameView*>("changeNameView");
   ASSERT_NE(pop, nullptr);
-  EXPECT_EQ(pop->changeNameDelegate(), t);
+  EXPECT_NE(pop->changeNameDelegate(), nullptr);
   EXPECT_EQ(pop->changeNameType(), ChangeNameView::Device);
   pop->hide();
   GatewayStage::shared().mark();
@@ -229,14 +229,16 @@ TEST_F(TileMenu, RenameChecksTheLengthAndSendsTheNameToTheGateway) {
 // Renaming a tile of the device tab while typing, then turning the window to landscape: the
 // backdrop covers the turned window, the pop-up's OK and Cancel stay in it, a tap beside the
 // pop-up (where the portrait backdrop ended) puts the keyboard away and keeps the typed name.
+// The turn reloads the tab, whose tiles are made anew: OK still names the device, at the
+// gateway and in the hub's list.
 TEST_F(TileMenu, TheRenamePopUpFollowsATurnAndKeepsTheTypedName) {
   DeviceViewController* tab = deviceTabWithLamps(1, 0x2301);
   ASSERT_NE(tab, nullptr);
   hub->setTheCurrentLoginMode(1);
-  ModeItemView* t = nullptr;
+  QPointer<ModeItemView> t;
   for (auto* shown : window->findChildren<ModeItemView*>())
     if (shown->isVisible() && !t) t = shown;
-  ASSERT_NE(t, nullptr);
+  ASSERT_FALSE(t.isNull());
   t->btnLong();
   t->longPressAlert()->clickButton(1);
   settle();
@@ -264,8 +266,27 @@ TEST_F(TileMenu, TheRenamePopUpFollowsATurnAndKeepsTheTypedName) {
   EXPECT_TRUE(pop->isVisible());
   EXPECT_EQ(pop->nameTextField()->text(), "Desk");
 
-  pop->hide();
-  advance(400);
+  settle();
+  EXPECT_TRUE(t.isNull()) << "the turn made the tab's tiles anew";
+  GatewayStage::shared().mark();
+  lintel::testing::tap(pop->sureBtn(), pop->sureBtn()->rect().center());
+  lintel::platform::drainGlobalQueues();
+  settle();
+  flush();
+  const auto renames = sent(kRenameDevice);
+  ASSERT_EQ(renames.size(), 1u);
+  const Bytes& c = renames[0];
+  ASSERT_GE(c.size(), 4u);
+  EXPECT_EQ(std::string(c.end() - 4, c.end()), "Desk");
+  std::shared_ptr<DeviceInfo> lamp;
+  for (const auto& d : hub->allTheDevicesArray())
+    if (d->shortAdr() == 0x2301) lamp = d;
+  ASSERT_NE(lamp, nullptr);
+  EXPECT_EQ(lamp->deviceName().value_or(""), "Desk");
+  advance(400);  // the pop-up fades out and goes
+  settle();
+  EXPECT_TRUE(pop.isNull());
+
   window->resize(320, 568);
   settle();
 }
