@@ -36,7 +36,8 @@ namespace {
 // What the application delegate reads of the hub.
 class HubForAppDelegate : public AppDelegateHub {
  public:
-  explicit HubForAppDelegate(DetailTabBarViewController* hub) : hub_(hub) {}
+  void setHub(DetailTabBarViewController* hub) { hub_ = hub; }
+  bool hasHub() const { return hub_; }
   void start() override {
     if (hub_) hub_->start();
   }
@@ -58,6 +59,13 @@ class HubForAppDelegate : public AppDelegateHub {
  private:
   QPointer<DetailTabBarViewController> hub_;
 };
+
+// One for the process: every application delegate that is bound to it reads the hub connected
+// last, so that none keeps a view of a hub that has gone.
+HubForAppDelegate& hubForAppDelegate() {
+  static HubForAppDelegate forAppDelegate;
+  return forAppDelegate;
+}
 
 // The group screens a group tile opens: the group screen (normal tap) and the group editor
 // (manager tap), pushed on the opener's navigation stack.
@@ -230,8 +238,10 @@ void connectHubToApplication(DetailTabBarViewController* hub) {
     CustomDeviceView::defaultCustomDeviceView()->showWithDeviceInfo(device);
   };
   // The application delegate reads the hub connected last.
-  static std::unique_ptr<HubForAppDelegate> forAppDelegate;
-  auto next = std::make_unique<HubForAppDelegate>(hub);
-  if (auto* app = AppDelegate::defaultDelegate()) app->setHub(next.get());
-  forAppDelegate = std::move(next);
+  hubForAppDelegate().setHub(hub);
+  if (auto* app = AppDelegate::defaultDelegate()) app->setHub(&hubForAppDelegate());
+}
+
+void connectApplicationDelegateToHub(AppDelegate& delegate) {
+  if (hubForAppDelegate().hasHub()) delegate.setHub(&hubForAppDelegate());
 }

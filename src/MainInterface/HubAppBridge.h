@@ -4,6 +4,10 @@
 // is connected when it is made.
 #pragma once
 
+class AppDelegate;
 class DetailTabBarViewController;
 
 void connectHubToApplication(DetailTabBarViewController* hub);
+// Registers the hub connected last (when one is) with `delegate`: an application delegate made
+// after the hub (the process's next one) reads the same hub.
+void connectApplicationDelegateToHub(AppDelegate& delegate);

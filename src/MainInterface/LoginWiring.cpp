@@ -5,6 +5,7 @@
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
+#include "MainInterface/HubAppBridge.h"
 #include "MainInterface/ManagerPasswordViews.h"
 #include "MainInterface/ViewController.h"
 #include "app/AppDelegate.h"
@@ -75,4 +76,6 @@ void ViewController::connectToApplication(AppDelegate& delegate) {
   m.setTheCurrentLoginMode = [](qint64 mode) { hub()->setTheCurrentLoginMode(mode); };
 
   delegate.setLoginScreen(defaultViewController());
+  // The hub lives for the process: a delegate made after it has been made reads it too.
+  connectApplicationDelegateToHub(delegate);
 }

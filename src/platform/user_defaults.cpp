@@ -11,6 +11,11 @@ UserDefaults& UserDefaults::standardUserDefaults() {
   return defaults;
 }
 
+Dictionary UserDefaults::dictionaryRepresentation() const {
+  std::lock_guard lock(mutex_);
+  return values_;
+}
+
 UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {
   auto loaded = loadPlistStore(path_);
   if (loaded && loaded->isDictionary()) {

@@ -38,6 +38,8 @@ class UserDefaults {
   void setDouble(double value, const std::string& key) { setObject(Value(value), key); }
   void setBool(bool value, const std::string& key) { setObject(Value(value), key); }
   void removeObjectForKey(const std::string& key);
+  // Every value set (not the registered ones).
+  Dictionary dictionaryRepresentation() const;
 
   // Writes the store now; false when the file could not be written.
   bool synchronize();

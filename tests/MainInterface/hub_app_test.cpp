@@ -45,3 +45,30 @@ TEST_F(HubTest, TheHubWorksThroughTheApplicationDelegate) {
   EXPECT_EQ(app->hub()->userName(), "alice");
   app->setHub(nullptr);
 }
+
+// The hub lives for the process while application delegates may come and go (a process that
+// runs several application tests makes one per test): a delegate made after the hub was
+// connected reads that hub too, and whatever it reads comes from the hub as it is now.
+TEST_F(HubTest, ADelegateMadeAfterTheHubReadsIt) {
+  lintel::testing::TempDir home;
+  lintel::platform::UserDefaults store(home.path() + "/prefs.plist");
+  AppDelegate::Services services;
+  services.pushService = std::make_shared<lintel::fakes::RecordingPushService>();
+  services.notificationCenter = std::make_shared<lintel::fakes::RecordingNotificationCenter>();
+  services.gatewayLink = link.get();
+  services.userDefaults = &store;
+  auto first = std::make_unique<AppDelegate>(services);
+  connectHubToApplication(hub);
+  ASSERT_NE(first->hub(), nullptr);
+  first.reset();
+
+  auto second = std::make_unique<AppDelegate>(services);
+  ASSERT_EQ(AppDelegate::defaultDelegate(), second.get());
+  connectApplicationDelegateToHub(*second);
+  ASSERT_NE(second->hub(), nullptr) << "the next delegate has no hub";
+  hub->setUserName("bob");
+  EXPECT_EQ(second->hub()->userName(), "bob");
+  hub->iOSSDK_GetANewDevice(device(0x10, 1, 0x0009, "插座"));
+  EXPECT_EQ(second->hub()->allTheDevicesArray().size(), 1u);
+  second->setHub(nullptr);
+}

@@ -13,8 +13,12 @@
 //
 // Adding a step: a TEST_F(DemoApp, ...) that calls logIn() (the hub with the demo household
 // loaded), then openTab(i) and clicks its way on; find widgets with widget<T>("objectName")
-// or shown<T>() and wait with waitFor(). Each test runs in its own process (ctest), so every
-// test starts from the login screen on a fresh application home.
+// or shown<T>() and wait with waitFor(). Every test starts from the login screen on an
+// application home of its own, with a new application delegate and window. CTest runs each
+// test in a process of its own; a run of several tests in one process (a filter, a repeat)
+// puts the process's hub, login screen and push models back as a new process has them
+// (startLikeANewProcess). Not yet so: the hub's exit button in a later window (the manager
+// mode case fails when it is not the first test of its process).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,7 +41,9 @@
 #include "DemoServices.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "MainInterface/DetailViewControllers/Divirad/YKDiviradViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
+#include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "MainInterface/ViewController.h"
 #include "app/AppDelegate.h"
 #include "gateway/JNI_iOS_SDK.h"
@@ -48,6 +54,7 @@
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
 #include "support/patience.h"
+#include "support/temp_dir.h"
 #include "support/ui_test.h"
 
 class DemoApp : public ::testing::Test {
@@ -55,6 +62,12 @@ class DemoApp : public ::testing::Test {
   static constexpr int kDeadlineMs = lintel::testing::kPatienceMs;
 
   void SetUp() override {
+    // A home of the case's own, as a new process on a new home has it: no settings, no
+    // documents (the infrared devices, the notices, the saved accounts of an earlier case).
+    home_ = std::make_unique<lintel::testing::TempDir>();
+    ::setenv("LINTEL_HOME", home_->path().c_str(), 1);
+    auto& settings = lintel::platform::UserDefaults::standardUserDefaults();
+    for (const auto& [key, value] : settings.dictionaryRepresentation()) settings.removeObjectForKey(key);
     demo_ = std::make_unique<lintel::demo::DemoServices>([this](const std::string& line) {
       std::lock_guard lock(linesMutex_);
       lines_.push_back(line);
@@ -80,6 +93,30 @@ class DemoApp : public ::testing::Test {
     app_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     demo_.reset();
+    startLikeANewProcess();
+  }
+
+  // The process's hub and login screen outlive a case's application delegate and window (the
+  // window took their views with it): the hub goes back to where a new process has it (no
+  // account, normal mode, empty lists, its first tab), and the login screen is made anew for
+  // the next case's window, as at a process's start.
+  static void startLikeANewProcess() {
+    DetailTabBarViewController* hub = DetailTabBarViewController::defaultDetailTabBarViewController();
+    hub->clearData();
+    hub->setTheCurrentLoginMode(0);
+    hub->setUserName(QString());
+    hub->setPassWord(QString());
+    hub->setUseString(QString());
+    hub->setSelectedIndex(0);
+    // The push model keeps the account it last asked the cloud with: a new process has none
+    // (with one, the device tab would ask whether to turn offline pushes on over the next
+    // login screen).
+    ZqNudgerModel::sharedInstanced().setGatewayName(QString());
+    ZqNudgerModel::sharedInstanced().setGatewayPass(QString());
+    // The viewer tab asks about offline pushes on a process's first visit.
+    YKDiviradViewController::resetPushReminderForTests();
+    delete ::ViewController::defaultViewController();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   QWidget* window() const { return app_ ? app_->window() : nullptr; }
@@ -317,6 +354,17 @@ class DemoApp : public ::testing::Test {
     return waitForDemo("read of", from);
   }
 
+  // A marker through the gateway link both ways: the gateway's user string asked for now; once
+  // the hub holds it again, the demo has answered every frame the application sent before and
+  // the application has handled those answers (one stream each way, in order).
+  bool gatewayAnswersHandled() {
+    hub()->setUseString(QString());
+    const std::size_t from = demoMark();
+    QCoreApplication::sendPostedEvents();
+    JNI_iOS_SDK::defaultJNI_iOS_SDK().getUserString();
+    return waitForDemo("manager password asked", from) && waitFor([&] { return !hub()->useString().isNull(); });
+  }
+
   // The whole text shown by the visible labels and buttons of the window.
   QStringList shownTexts() const {
     QStringList out;
@@ -356,6 +404,7 @@ class DemoApp : public ::testing::Test {
   }
 
  private:
+  std::unique_ptr<lintel::testing::TempDir> home_;
   std::unique_ptr<lintel::demo::DemoServices> demo_;
   std::shared_ptr<AppDelegate> app_;
   std::mutex linesMutex_;

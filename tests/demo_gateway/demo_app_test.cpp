@@ -13,6 +13,7 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "Common/LYHudView.h"
@@ -430,6 +431,56 @@ TEST_F(DemoApp, TheDoorContactOpeningOnDemandReachesTheNoticeList) {
   }
 }
 
+// The relay goes while the device tab is shown and comes back: the link tries again, gives up
+// and the hub greys every device; once the relay is back, a tap on a tile reconnects once (one
+// new connection, no second one), the hub loads its lists again and every device and tile shows
+// its state as before.
+TEST_F(DemoApp, TheRelayGoneAndBackIsReconnectedOnceAndEveryTileShowsItsDeviceAgain) {
+  logIn();
+  openTab(2);
+  auto statuses = [&] {
+    std::map<std::uint32_t, int> out;
+    for (const auto& d : hub()->allTheDevicesArray()) out[d->uId()] = d->deviceStatus();
+    return out;
+  };
+  const auto before = statuses();
+  ASSERT_EQ(before.size(), demo().gateway().household().devices().size());
+  ASSERT_TRUE(std::any_of(before.begin(), before.end(), [](const auto& s) { return s.second != 0; }));
+  auto& relay = demo().gateway();
+  const int connections = relay.connections();
+  relay.stopListening();
+  relay.closeConnection();
+  // The link's tries with their growing pauses take most of a minute before it gives up.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const auto now = statuses();
+        return std::all_of(now.begin(), now.end(), [](const auto& s) { return s.second == 0; });
+      },
+      2 * kDeadlineMs))
+      << "the hub never heard that the link was lost";
+  ASSERT_TRUE(relay.resumeListening());
+  const std::size_t mark = demoMark();
+  ModeItemView* tile = deviceTile(demo().gateway().household().devices()[0].uid());
+  ASSERT_NE(tile, nullptr);
+  click(tile->butt(), kTilePoint);
+  ASSERT_TRUE(waitForDemo("login as \"demo\": accepted", mark)) << "no reconnect";
+  ASSERT_TRUE(waitForDemo("list tasks", mark)) << "the hub did not load its lists again";
+  ASSERT_TRUE(gatewayAnswersHandled());
+  EXPECT_TRUE(waitFor([&] { return statuses() == before; })) << "a device stays grey";
+  EXPECT_EQ(relay.connections(), connections + 1) << "not one reconnect";
+  // The device tab's tiles show their devices as reloaded.
+  EXPECT_TRUE(waitFor([&] {
+    int shownTiles = 0;
+    for (auto* t : window()->findChildren<ModeItemView*>()) {
+      if (!t->isVisible() || !t->theDeviceInfo()) continue;
+      const auto at = before.find(t->theDeviceInfo()->uId());
+      if (at == before.end() || t->theDeviceInfo()->deviceStatus() != at->second) return false;
+      ++shownTiles;
+    }
+    return shownTiles > 0;
+  }));
+}
+
 // In manager mode a scene's timers: the value list opened and closed by a tap beside it, and a
 // task added with a double click on the confirm button: one task reaches the demo, and the
 // screen ends with its header and the task in its list.
@@ -640,7 +691,17 @@ TEST_F(DemoAppViewer, TheAlarmVideoPlaysInTheWindowAndIsFetchedOnce) {
   ASSERT_TRUE(waitFor([&] { return player->hasFinished(); }));
   EXPECT_TRUE(waitFor([&] { return showsText(localized("videoFinished")); }));
   EXPECT_FALSE(showsText(localized("videoMissing")));
-  settle(500);
+  // A later fetch that this case causes, seen and answered: back to the list and the newest
+  // alarm's picture. A second fetch of the clip would have been asked for before it.
+  const std::string pictureLine = "alarm-pic-down fid " + front->alarms[0].value("fid").toArray()[0].toString().toStdString();
+  const std::size_t later = demoMark();
+  click(waitOnScreen<lintel::platform::Button>("videoBackButton"));
+  ASSERT_TRUE(waitFor([&] { return alarmRows(table).size() >= 3 && reachable(alarmRows(table)[0]); }));
+  click(alarmRows(table)[0]);
+  ASSERT_TRUE(waitForDemo(pictureLine, later));
+  auto* alarmPicture = waitShown<lintel::platform::ImageView>("pictureView");
+  ASSERT_NE(alarmPicture, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !alarmPicture->image().isNull(); })) << "the later fetch was not answered";
   EXPECT_EQ(linesEndingWith(demoLines(), clipLine) - fetchedBefore, 1);
 }
 
@@ -758,9 +819,11 @@ TEST_F(DemoApp, ADoorAlarmRaisedWhileMinimisedIsShownWhenTheWindowIsRestored) {
     return false;
   };
   EXPECT_TRUE(waitFor(rowSays)) << "the list does not show the notice";
-  // The reconnect that coming back starts ends; the list and the notice are still there.
+  // The reconnect that coming back starts ends, the hub loads its lists again and the
+  // application has handled the gateway's answers: the list and the notice are still there.
   EXPECT_TRUE(waitFor([&] { return !LYHudView::defaultHudView()->isShowing(); }));
-  settle(500);
+  EXPECT_TRUE(waitForDemo("list tasks", mark)) << "no reload after the reconnect";
+  EXPECT_TRUE(gatewayAnswersHandled());
   EXPECT_TRUE(holdsNotice());
   EXPECT_FALSE(list->isNowHidden());
   // Nothing wrote an empty list over the stored one.
