@@ -1,0 +1,76 @@
+# What makes a build from an empty cache shorter: one precompiled header of the Qt and standard
+# headers that the screens share, and unity batches of the screen libraries' sources.
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(LINTEL_UNITY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/unity_groups.py)
+
+# The precompiled header: made once (lintel_qt_pch) and reused by every library that
+# lintel_use_qt_pch() names. A reusing library must compile with the holder's flags (all our
+# static libraries that see Qt Widgets do: the same options, -fPIC from Qt); GCC falls back to
+# the headers themselves where it cannot use the header. ccache caches units that use it with
+# the sloppiness below (the header's time stamps and __TIME__ are not what the units depend on).
+add_library(lintel_qt_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/qt_pch.cpp)
+target_link_libraries(lintel_qt_pch PRIVATE Qt6::Widgets)
+set_target_properties(lintel_qt_pch PROPERTIES AUTOMOC OFF)
+target_precompile_headers(lintel_qt_pch PRIVATE
+  <algorithm> <chrono> <cmath> <cstdint> <functional> <map> <memory> <optional> <string> <vector>
+  <QColor> <QDateTime> <QEvent> <QFileInfo> <QImage> <QJsonArray> <QJsonObject> <QLabel>
+  <QLineEdit> <QMouseEvent> <QObject> <QPainter> <QPainterPath> <QPixmap> <QPointer>
+  <QPushButton> <QScrollArea> <QScrollBar> <QString> <QStringList> <QTimer> <QWidget>)
+
+function(lintel_use_qt_pch)
+  foreach(target ${ARGN})
+    target_precompile_headers(${target} REUSE_FROM lintel_qt_pch)
+  endforeach()
+endfunction()
+
+# Unity batches (several .cpp files compiled as one unit) for the screen libraries named, made
+# by unity_groups.py from what each file leaves behind for the files after it in a batch: a file
+# that defines or undefines a macro for good, or has a #pragma, stays out of every batch; a
+# file is batched only with files of exactly its own namespace-scope using lines; no file of a
+# batch names what another declares with internal linkage (static, anonymous namespace, a
+# namespace-scope const).
+# New files follow the same rule. A file edited since the configuration is checked again
+# before the library compiles: if its batch no longer fits, that build stops and the next one
+# configures anew.
+function(lintel_unity_batches)
+  foreach(target ${ARGN})
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    set(files)
+    foreach(source ${sources})
+      if(source MATCHES "\\.cpp$")
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
+        list(APPEND files ${path})
+      endif()
+    endforeach()
+    set(batches ${CMAKE_BINARY_DIR}/unity/${target}.txt)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/unity)
+    execute_process(COMMAND ${Python3_EXECUTABLE} ${LINTEL_UNITY_SCRIPT} ${batches} ${files}
+      RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "unity batches of ${target} could not be made")
+    endif()
+    file(STRINGS ${batches} lines)
+    foreach(line ${lines})
+      string(REGEX MATCH "^([^ ]+) (.*)$" matched "${line}")
+      if(CMAKE_MATCH_1 STREQUAL "-")
+        set_source_files_properties(${CMAKE_MATCH_2} TARGET_DIRECTORY ${target}
+          PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      else()
+        set_source_files_properties(${CMAKE_MATCH_2} TARGET_DIRECTORY ${target}
+          PROPERTIES UNITY_GROUP ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    add_custom_command(OUTPUT ${batches}.checked
+      COMMAND ${Python3_EXECUTABLE} ${LINTEL_UNITY_SCRIPT} --check ${batches} ${files}
+      COMMAND ${CMAKE_COMMAND} -E touch ${batches}.checked
+      DEPENDS ${LINTEL_UNITY_SCRIPT} ${batches} ${files}
+      COMMENT "Checking the unity batches of ${target}"
+      VERBATIM)
+    add_custom_target(${target}_unity_check DEPENDS ${batches}.checked)
+    add_dependencies(${target} ${target}_unity_check)
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LINTEL_UNITY_SCRIPT} ${batches})
+  endforeach()
+endfunction()
