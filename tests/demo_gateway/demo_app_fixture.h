@@ -17,8 +17,9 @@
 // application home of its own, with a new application delegate and window. CTest runs each
 // test in a process of its own; a run of several tests in one process (a filter, a repeat)
 // puts the process's hub, login screen and push models back as a new process has them
-// (startLikeANewProcess). Not yet so: the hub's exit button in a later window (the manager
-// mode case fails when it is not the first test of its process).
+// (startLikeANewProcess). Not yet so in two places: the hub's exit button in a later window
+// (the manager mode case fails when it is not the first test of its process), and after the
+// relay gone-and-back case a later lock case's request never reached the demo (seen once).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -565,6 +565,9 @@ void DeviceViewController::pushSetAnswered(bool isSet) {
   std::weak_ptr<int> alive = alive_;
   mainQueue().postAfter(Millis(1000), [this, alive] {
     if (alive.expired() || pushAlert_) return;
+    // Asked over the device tab only: after a log-out (or with another tab's screen up) the
+    // question would cover a screen it has nothing to do with; the next visit asks again.
+    if (!isViewLoaded() || !view()->isVisible()) return;
     if (UserDefaults::standardUserDefaults().stringForKey(kPushRemindedKey) == "YES") return;
     auto* alert = new AlertView(localized("pushOfflineQuestion"), QString(), this, localized("cancel"),
                                 {localized("pushTurnOn"), localized("pushNeverAsk")});
