@@ -205,6 +205,7 @@ void TheDoorLockViewController::addSubViews() {
   changeNameButton_->setObjectName(QStringLiteral("changeNameButton"));
   changeNameButton_->setTitle(text("modifyName"));
   changeNameButton_->setFontSize(16);
+  changeNameButton_->setTitleColor(Qt::white);  // on the blue button picture, as the bar's Delete
   changeNameButton_->setBackgroundImage(imageNamed(QStringLiteral("icon_setting_normal"), QSize(80, 30)));
   changeNameButton_->setBackgroundImage(imageNamed(QStringLiteral("icon_setting_pressed"), QSize(80, 30)), StateHighlighted);
   connect(changeNameButton_, &Button::touchUpInside, this, [this] { changeNameBtnClick(); });
