@@ -1,5 +1,6 @@
 // Toast, message tips, the status-bar tips window and the activity indicator.
 #include <QPointer>
+#include <cmath>
 #include <thread>
 
 #include "Common/MessageTips.h"
@@ -32,6 +33,39 @@ TEST_F(TipsTest, ToastRisesHoldsAndLeavesAfterThreeSeconds) {
   EXPECT_EQ(toast->parentWidget(), window.get());
   advance(1);
   EXPECT_TRUE(toast.isNull());
+}
+
+// The window changed while a toast shows: the toast keeps to its resting place in the new
+// window; one still rising from below the old foot (transparent) arrives there at once.
+TEST_F(TipsTest, AToastFollowsTheWindowsSize) {
+  struct Case {
+    const char* what;
+    int risenMs;
+    QSize to;
+  } cases[] = {{"rising, the window taller", 0, {375, 667}},
+               {"risen, the window shorter", 300, {320, 480}},
+               {"risen, the window turned", 300, {568, 320}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    window->resize(320, 568);
+    settle();
+    QPointer<Label> toast = Toast::alertWithMSG("连接失败", Qt::white, Qt::black);
+    ASSERT_TRUE(toast);
+    advance(c.risenMs);
+    window->resize(c.to);
+    const QPointF resting(c.to.width() / 2.0, 0.75 * c.to.height());
+    auto atRest = [&] {  // to the whole pixel
+      return std::abs(center(toast).x() - resting.x()) <= 0.5 && std::abs(center(toast).y() - resting.y()) <= 0.5;
+    };
+    EXPECT_TRUE(atRest()) << center(toast).x() << "," << center(toast).y();
+    EXPECT_DOUBLE_EQ(alpha(toast), 0.9);
+    advance(300);  // no slide left to take it elsewhere
+    EXPECT_TRUE(atRest()) << center(toast).x() << "," << center(toast).y();
+    advance(3000);
+    EXPECT_TRUE(toast.isNull());
+  }
+  window->resize(320, 568);
+  settle();
 }
 
 // A toast lies over the screen and takes no touches: a press where it shows reaches the

@@ -193,8 +193,20 @@ static void followWindow(QWidget* overlay, QSize from, QSize to) {
   }
 }
 
+static void keepSlide(std::vector<AnimationId>& slides, AnimationId id) {
+  slides.erase(std::remove_if(slides.begin(), slides.end(), [](AnimationId s) { return !isAnimationRunning(s); }),
+               slides.end());
+  slides.push_back(id);
+}
+
 void Window::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  // A screen sliding in or out is where its slide ends, as after the user's resize has settled:
+  // one coming in is laid out for the new size below, one leaving is gone.
+  std::vector<AnimationId> slides;
+  slides.swap(slides_);
+  for (AnimationId id : slides)
+    if (isAnimationRunning(id)) cancelAnimation(id, true);
   if (e->oldSize().isValid()) {
     std::vector<QPointer<QWidget>> over = overlays_;
     over.insert(over.end(), topOverlays_.begin(), topOverlays_.end());
@@ -279,7 +291,7 @@ void Window::present(ViewController* presenting, ViewController* vc, bool animat
     if (completion) completion();
   };
   if (animated)
-    animate(0.3, {animateGeometry(v, rect())}, done, nullptr, QEasingCurve(QEasingCurve::OutCubic));
+    keepSlide(slides_, animate(0.3, {animateGeometry(v, rect())}, done, nullptr, QEasingCurve(QEasingCurve::OutCubic)));
   else
     done();
 }
@@ -327,8 +339,8 @@ void Window::dismiss(ViewController* presented, bool animated, std::function<voi
   };
   QWidget* v = presented->view();
   if (animated)
-    animate(0.3, {animateGeometry(v, rect().translated(0, height()))}, done, nullptr,
-            QEasingCurve(QEasingCurve::InCubic));
+    keepSlide(slides_, animate(0.3, {animateGeometry(v, rect().translated(0, height()))}, done, nullptr,
+                              QEasingCurve(QEasingCurve::InCubic)));
   else
     done();
 }

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -57,6 +58,8 @@ class Window : public QWidget {
 
   QPointer<ViewController> root_;
   std::vector<QPointer<ViewController>> presented_;
+  // The slides of screens coming in or leaving: a change of the window's size ends them at once.
+  std::vector<std::uint64_t> slides_;
   std::vector<QPointer<QWidget>> overlays_;
   std::vector<QPointer<QWidget>> topOverlays_;
   QWidget* statusBar_ = nullptr;

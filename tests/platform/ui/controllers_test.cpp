@@ -1,5 +1,6 @@
 // View controller life cycle, window rotation, navigation, presentation and tab bars.
 #include <QPointer>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,38 @@ TEST_F(ControllersTest, EveryChangeOfTheWindowsSizeLaysTheScreenOutAgain) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() != QSize(375, 667); }, lintel::testing::kPatienceMs));
   ASSERT_FALSE(screen->layouts.empty());
   EXPECT_EQ(screen->layouts.back().first, QSize(w.width(), w.height() - bar));
+}
+
+// A screen sliding in or out when the window changes its size is where its slide ends, as
+// after the user's resize has settled: one coming in covers the new window, one leaving is
+// gone, and neither is left at the old size.
+TEST_F(ControllersTest, AResizeEndsTheSlideOfAScreenComingInOrLeaving) {
+  Window w;
+  auto* below = new Probe(&log, "A");
+  w.setRootViewController(below);
+  w.resize(375, 667);
+  w.show();
+  for (QSize s : {QSize(320, 568), QSize(667, 375)}) {
+    SCOPED_TRACE(s.width());
+    auto* over = new Probe(&log, "B");
+    QPointer<ViewController> shown(over);
+    below->presentViewController(over, true);
+    ASSERT_NE(over->view()->geometry(), w.rect());  // still below the window's foot
+    log.clear();
+    w.resize(s);
+    EXPECT_EQ(over->view()->geometry(), w.rect());
+    EXPECT_NE(std::find(log.begin(), log.end(), "B:didAppear"), log.end());
+
+    const QSize before = w.size();
+    over->dismissViewControllerAnimated(true);
+    ASSERT_TRUE(over->view()->isVisible());
+    log.clear();
+    w.resize(before.transposed());
+    EXPECT_FALSE(shown && shown->isViewLoaded() && shown->view()->isVisible());
+    EXPECT_NE(std::find(log.begin(), log.end(), "B:didDisappear"), log.end());
+    settle();
+    w.resize(375, 667);
+  }
 }
 
 // A view over the screens that covered the window (a dimmed backdrop) keeps covering it when

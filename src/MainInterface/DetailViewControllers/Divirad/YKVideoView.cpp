@@ -182,7 +182,9 @@ DiviradButton* YKVideoView::button(int tag) const {
 
 bool YKVideoView::eventFilter(QObject* watched, QEvent* event) {
   // It covers its parent (the window, or its screen) as it is resized or turns.
-  if (watched == parentWidget() && event->type() == QEvent::Resize && !finished_)
+  // Once ended it goes on following while its screen goes with it; alone on the window, it
+  // slides itself out and keeps to its slide.
+  if (watched == parentWidget() && event->type() == QEvent::Resize && !slidingOut_)
     setGeometry(parentWidget()->rect());
   if (watched == radioButton_ && talking_) {
     const auto type = event->type();
@@ -280,6 +282,7 @@ void YKVideoView::leaveScreen() {
     controller->dismissViewControllerAnimated(true);
     return;
   }
+  slidingOut_ = true;
   QPointer<YKVideoView> self(this);
   animate(kSlide, {animateGeometry(this, QRect(0, height(), width(), height()))}, [self] {
     if (self) self->deleteLater();

@@ -84,6 +84,7 @@ class YKVideoView : public BackgroundView {
   std::int64_t secondCount_ = 0;
   bool talking_ = false;
   bool finished_ = false;
+  bool slidingOut_ = false;  // alone on the window, sliding itself out below its foot
   lintel::platform::Label* nameLabel_ = nullptr;
   lintel::platform::Label* timeLabel_ = nullptr;
   lintel::platform::ImageView* imageViewVideo_ = nullptr;

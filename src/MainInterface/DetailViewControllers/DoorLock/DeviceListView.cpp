@@ -208,13 +208,7 @@ void DeviceListView::unluckClick() {
     LINTEL_LOGW(kTag, "lock panel outside a view: no keypad");
     return;
   }
-  // The keypad (5/6 of its width high) is as wide as the view's shorter side, narrower when
-  // the view is wide and that would not fit above the line 70 points over the view's bottom,
-  // where its bottom lies; centred across.
-  const double w = host->width(), h = host->height();
-  const double keypadWidth = std::max(0.0, std::min(std::min(w, h), 6 * (h - 70) / 5));
-  const double keypadHeight = 5 * keypadWidth / 6;
-  auto* keyboard = new KeyBoardView(QRectF((w - keypadWidth) / 2, h - keypadHeight - 70, keypadWidth, keypadHeight));
+  auto* keyboard = new KeyBoardView(KeyBoardView::frameInView(host->size()));
   keyboard->setDelegate(this);
   keyboard->showInView(host);
   keyboard_ = keyboard;

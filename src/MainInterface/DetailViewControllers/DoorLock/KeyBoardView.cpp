@@ -237,8 +237,18 @@ void KeyBoardView::fitToWindow() {
 }
 
 bool KeyBoardView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_ && event->type() == QEvent::Resize) fitToWindow();
+  if (event->type() == QEvent::Resize) {
+    if (watched == window_) fitToWindow();
+    if (watched == view_) fitToView();
+  }
   return View::eventFilter(watched, event);
+}
+
+QRectF KeyBoardView::frameInView(QSize size) {
+  const double w = size.width(), h = size.height();
+  const double keypadWidth = std::max(0.0, std::min(std::min(w, h), 6 * (h - 70) / 5));
+  const double keypadHeight = 5 * keypadWidth / 6;
+  return QRectF((w - keypadWidth) / 2, h - keypadHeight - 70, keypadWidth, keypadHeight);
 }
 
 void KeyBoardView::showInView(QWidget* view) {
@@ -247,13 +257,28 @@ void KeyBoardView::showInView(QWidget* view) {
     return;
   }
   showInBackdrop(view, QRect(0, 0, view->width(), view->height() - 70));
+  if (!modelView_) return;
+  view_ = view;
+  view->installEventFilter(this);
+}
+
+// Inside a view that changed its size: the backdrop down to its line, the keypad in its place.
+void KeyBoardView::fitToView() {
+  QWidget* view = view_;
+  if (!view || !modelView_) return;
+  modelView_->setGeometry(0, 0, view->width(), std::max(0, view->height() - 70));
+  frame_ = frameInView(view->size());
+  layoutParts();
+  setGeometry(pixelRect(frame_));
 }
 
 // The keypad goes with its backdrop; the deletion waits for the key's touch to finish.
 void KeyBoardView::hideKeyboard() {
   hide();
   if (QWidget* window = window_) window->removeEventFilter(this);
+  if (QWidget* view = view_) view->removeEventFilter(this);
   window_ = nullptr;
+  view_ = nullptr;
   QPointer<View> back = modelView_;
   modelView_ = nullptr;
   if (!back) return;  // never shown

@@ -9,8 +9,9 @@
 // over the whole window (showInViewController: the backdrop follows the window in every
 // orientation and the frame is taken in an upright screen, S by L, centred on the window) or
 // inside a view (showInView: the backdrop then covers the view from the top down to 70 points
-// above the screen's longer side). Taps on the backdrop do nothing; only confirm and close end
-// the keypad. Main thread only.
+// above its bottom, and the keypad takes frameInView's place there, again at every resize of
+// the view). Taps on the backdrop do nothing; only confirm and close end the keypad. Main
+// thread only.
 #pragma once
 
 #include <QPointer>
@@ -51,8 +52,12 @@ class KeyBoardView : public lintel::platform::View {
 
   // Over the application's window (the screen is not consulted).
   void showInViewController(lintel::platform::ViewController* vc);
-  // Inside `view`.
+  // Inside `view`, following its size.
   void showInView(QWidget* view);
+  // The keypad's frame inside a view of `size`: as wide as the view's shorter side, narrower
+  // where that would not fit above the line 70 points over the view's bottom, on which its
+  // bottom lies; centred across.
+  static QRectF frameInView(QSize size);
   // Takes the keypad and its backdrop away.
   void hideKeyboard();
 
@@ -76,6 +81,7 @@ class KeyBoardView : public lintel::platform::View {
  private:
   QRect partRect(const QRectF& r) const;
   void fitToWindow();
+  void fitToView();
   void setUpMyKeyBoard();
   // Places the field, the delete button and the keys in frame_.
   void layoutParts();
@@ -95,6 +101,7 @@ class KeyBoardView : public lintel::platform::View {
   QPointer<lintel::platform::Button> deleteButton_;
   QPointer<lintel::platform::View> modelView_;
   QPointer<QWidget> window_;  // the window the backdrop covers, while shown over it
+  QPointer<QWidget> view_;    // the view the backdrop lies in, while shown inside one
 };
 
 // A whole-pixel rectangle for a frame in points whose edges may fall between pixels: each

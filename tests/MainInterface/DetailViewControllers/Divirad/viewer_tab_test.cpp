@@ -29,6 +29,7 @@
 #include "support/stun_server.h"
 #include "support/temp_dir.h"
 #include "support/ui_test.h"
+#include "support/window_wheel.h"
 #include "viewer_stage.h"
 
 using namespace viewertest;
@@ -370,6 +371,68 @@ TEST_F(ViewerTabTest, BindingShowsTheCodeAllowsEveryRequestAndReturnsAfterSucces
   advance(3000);
   settle();
   EXPECT_EQ(nav->viewControllers().size(), 1u);
+  YKDiviradModel::setFetchSSIDHookForTests({});
+}
+
+// The binding code in a wide window, read off the window's own picture as a scanner reads the
+// screen: the page opened at a phone's size and the window then maximised, the page opened in a
+// window already maximised, and the page turned. Where the page is lower than the code, a wheel
+// over it brings the code whole into sight first.
+TEST_F(ViewerTabTest, TheBindingCodeReadsBackOffAWideWindow) {
+  if (!lintel::testing::have_program("zbarimg")) GTEST_SKIP() << "zbarimg is needed";
+  const QSize given = window->size();
+  login(QStringLiteral("1234"));
+  YKDiviradModel::setFetchSSIDHookForTests([] { return std::optional<QString>(QStringLiteral("Home")); });
+  lintel::testing::TempDir dir;
+  const struct {
+    const char* name;
+    QSize openedAt, shownAt;
+  } cases[] = {{"maximised", {375, 667}, {1280, 800}},
+               {"opened_maximised", {1280, 800}, {1280, 800}},
+               {"turned", {375, 667}, {667, 375}},
+               {"turned_small", {320, 568}, {568, 320}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->resize(c.openedAt);
+    settle();
+    YKAddDeviceViewController* bind = openBinding();
+    ASSERT_NE(bind, nullptr);
+    YKAddView* v = bind->addView();
+    tap(v->boundButton());
+    auto* prompt = alertNamed("wifiPasswordPrompt");
+    ASSERT_NE(prompt, nullptr);
+    prompt->textFieldAtIndex(1)->setText(QStringLiteral("pw"));
+    prompt->clickButton(1);
+    settle();
+    advance(400);  // the prompt has faded out
+    window->resize(c.shownAt);
+    settle();
+    advance(400);
+
+    // Scrolled by the wheel, as a person would, until the code lies whole in the page's sight.
+    QWidget* sight = v->parentWidget();  // the scroll view's viewport
+    ASSERT_NE(sight, nullptr);
+    auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+    const QRect seen = inWindow(sight) & window->rect();
+    for (int notch = 0; notch < 20 && !seen.contains(inWindow(v->qrCodeImageView())); ++notch) {
+      lintel::testing::windowWheel(sight, -1);
+      settle();
+    }
+    ASSERT_TRUE(seen.contains(inWindow(v->qrCodeImageView())))
+        << "the code at " << inWindow(v->qrCodeImageView()).y() << " of a page seen from " << seen.y() << " to "
+        << seen.bottom();
+
+    const QString png = QString::fromStdString(dir.file(std::string(c.name) + ".png"));
+    ASSERT_TRUE(window->grab().save(png, "PNG"));
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), png});
+    ASSERT_TRUE(zbar.waitForFinished(lintel::testing::kPatienceMs));
+    EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), "1234;Home;pw;7d91b3e40c58f2a6");
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+  window->resize(given);
+  settle();
   YKDiviradModel::setFetchSSIDHookForTests({});
 }
 

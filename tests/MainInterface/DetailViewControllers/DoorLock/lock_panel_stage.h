@@ -60,6 +60,13 @@ class LiveViewHost : public lintel::platform::View {
   lintel::platform::Button* unlockButton() const { return unlock_; }
   DeviceListView* panel() const { return panel_; }
 
+ protected:
+  // As the live view lays it out at every size: just above the bar, across the width.
+  void resizeEvent(QResizeEvent* e) override {
+    View::resizeEvent(e);
+    if (panel_ && panel_->isPopup()) panel_->setGeometry(0, height() - 240, width(), 170);
+  }
+
  private:
   DetailTabBarViewController* hub_;
   lintel::platform::Button* unlock_;
