@@ -239,6 +239,7 @@ TEST_F(ModelTest, ASecondRingReplacesThePanelKeepsOneLoopAndALeftPanelStopsAskin
   advance(3000);
   EXPECT_EQ(count("vibrate"), vibrations + 3);
   // The panel leaves: its name look-ups stop with it.
+  ASSERT_NE(model().ringPanel(), nullptr);
   tap(model().ringPanel()->button(1000));
   advance(250);
   roundTripToTheCloud();
