@@ -16,7 +16,12 @@ void wrapOrShortenName(Label* label) {
   bool unbreakable = false;
   for (qsizetype from = 0, to = breaks.toNextBoundary(); to > from && !unbreakable; from = to, to = breaks.toNextBoundary())
     unbreakable = fm.horizontalAdvance(name.mid(from, to - from).trimmed()) > room;
-  label->setNumberOfLines(unbreakable ? 1 : 0);
+  // Wrapped whole, the name may still be higher than the label (many short pieces): then too
+  // it is one line that loses its middle, never lines cut off at the label's foot.
+  const int high = label->contentsRect().height();
+  const bool tooHigh = !unbreakable && high > 0 && room > 0 &&
+                       fm.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, name).height() > high;
+  label->setNumberOfLines(unbreakable || tooHigh ? 1 : 0);
   label->setLineBreakMode(Qt::ElideMiddle);
 }
 

@@ -16,7 +16,8 @@
 
 // Lays a label of several lines that shows a name out for its text and width: wrapped at its
 // breaks (spaces, between Han characters), or on one line that loses its middle when a run
-// without a break is wider than the label (wrapped, that run would overflow the label's edges).
+// without a break is wider than the label (wrapped, that run would overflow the label's edges)
+// or when the wrapped name is higher than the label.
 void wrapOrShortenName(lintel::platform::Label* label);
 
 // A picture view with rounded corners (a circle when the radius is half its height).

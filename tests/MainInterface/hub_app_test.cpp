@@ -11,14 +11,28 @@
 
 using namespace hubtest;
 
-TEST_F(HubTest, TheHubWorksThroughTheApplicationDelegate) {
+namespace {
+
+// An application delegate's services for these tests: recording push and notices, the test's
+// link and the given settings.
+class HubAppTest : public HubTest {
+ protected:
+  AppDelegate::Services servicesWith(lintel::platform::UserDefaults& store) {
+    AppDelegate::Services services;
+    services.pushService = std::make_shared<lintel::fakes::RecordingPushService>();
+    services.notificationCenter = std::make_shared<lintel::fakes::RecordingNotificationCenter>();
+    services.gatewayLink = link.get();
+    services.userDefaults = &store;
+    return services;
+  }
+};
+
+}  // namespace
+
+TEST_F(HubAppTest, TheHubWorksThroughTheApplicationDelegate) {
   lintel::testing::TempDir home;
   lintel::platform::UserDefaults store(home.path() + "/prefs.plist");
-  AppDelegate::Services services;
-  services.pushService = std::make_shared<lintel::fakes::RecordingPushService>();
-  services.notificationCenter = std::make_shared<lintel::fakes::RecordingNotificationCenter>();
-  services.gatewayLink = link.get();
-  services.userDefaults = &store;
+  const AppDelegate::Services services = servicesWith(store);
   auto app = std::make_unique<AppDelegate>(services);
   ASSERT_EQ(AppDelegate::defaultDelegate(), app.get());
   connectHubToApplication(hub);
@@ -49,14 +63,10 @@ TEST_F(HubTest, TheHubWorksThroughTheApplicationDelegate) {
 // The hub lives for the process while application delegates may come and go (a process that
 // runs several application tests makes one per test): a delegate made after the hub was
 // connected reads that hub too, and whatever it reads comes from the hub as it is now.
-TEST_F(HubTest, ADelegateMadeAfterTheHubReadsIt) {
+TEST_F(HubAppTest, ADelegateMadeAfterTheHubReadsIt) {
   lintel::testing::TempDir home;
   lintel::platform::UserDefaults store(home.path() + "/prefs.plist");
-  AppDelegate::Services services;
-  services.pushService = std::make_shared<lintel::fakes::RecordingPushService>();
-  services.notificationCenter = std::make_shared<lintel::fakes::RecordingNotificationCenter>();
-  services.gatewayLink = link.get();
-  services.userDefaults = &store;
+  const AppDelegate::Services services = servicesWith(store);
   auto first = std::make_unique<AppDelegate>(services);
   connectHubToApplication(hub);
   ASSERT_NE(first->hub(), nullptr);

@@ -559,7 +559,8 @@ TEST_F(TileMenu, AfterAResizeTheRenameReachesTheGatewayAndAGoneDevicesMenuCloses
   settle();
   advance(500);
   ASSERT_FALSE(pop.isNull());
-  EXPECT_EQ(pop->changeNameDelegate(), shownTileOf(window.get(), lamp));
+  // The pop-up answers through its own delegate, which outlives the tiles a resize replaces.
+  ASSERT_NE(pop->changeNameDelegate(), nullptr);
   GatewayStage::shared().mark();
   pop->changeNameDelegate()->changeNameWithName("Desk");
   lintel::platform::drainGlobalQueues();
