@@ -112,10 +112,8 @@ DetailTabBarViewController* YKDiviradViewController::hub() const {
 void YKDiviradViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   setViewerGround(view(), QStringLiteral("white"));
-  const int s = Application::sharedApplication().mainScreenShorterSide();
-  const int l = Application::sharedApplication().mainScreenLongerSide();
   collectionView_ = new CollectionView(view());
-  collectionView_->setGeometry(0, 0, s, l - 44 - 20 - kTabBarHeight);
+  collectionView_->setGeometry(gridFrame());
   FlowLayout layout;
   layout.minimumInteritemSpacing = 10;
   layout.minimumLineSpacing = 10;
@@ -127,6 +125,21 @@ void YKDiviradViewController::viewDidLoad() {
   RefreshControl* header = collectionView_->addHeaderRefresh([this] { refreshingDeviceItems(); });
   header->setTexts(text("pullToRefreshDevice"), text("releaseToRefresh"), text("isRefreshing"));
   header->setDateKey(QStringLiteral("theTableViewDevice"));
+}
+
+QRect YKDiviradViewController::gridFrame() {
+  const int s = Application::sharedApplication().mainScreenShorterSide();
+  const int l = Application::sharedApplication().mainScreenLongerSide();
+  return {0, 0, s, l - 44 - 20 - kTabBarHeight};
+}
+
+// The window resized while the tab shows: the grid takes the new screen's width and its tiles
+// the size for it (three to a row), never the columns of the width it was made at.
+void YKDiviradViewController::viewDidLayoutSubviews() {
+  ZqDefaultViewController::viewDidLayoutSubviews();
+  if (!collectionView_ || collectionView_->geometry() == gridFrame()) return;
+  collectionView_->setGeometry(gridFrame());
+  collectionView_->reloadData();
 }
 
 void YKDiviradViewController::viewWillAppear(bool animated) {

@@ -57,6 +57,7 @@ class YKDiviradViewController : public ZqDefaultViewController,
   void refreshingDeviceItems();
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
@@ -66,6 +67,8 @@ class YKDiviradViewController : public ZqDefaultViewController,
   lintel::platform::Button* editButton() const { return editButton_; }
   // The tile size for a screen whose shorter side is `s`.
   static QSize tileSize(int s);
+  // The grid's frame for the window as it is now: the screen's width, between the bars.
+  static QRect gridFrame();
 
   int collectionViewNumberOfItemsInSection(lintel::platform::CollectionView* cv, int section) override;
   lintel::platform::CollectionViewCell* collectionViewCellForItemAtIndexPath(lintel::platform::CollectionView* cv,
