@@ -1,5 +1,7 @@
 #include "Common/DiviradButton.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
@@ -17,10 +19,12 @@ void wrapOrShortenName(Label* label) {
   for (qsizetype from = 0, to = breaks.toNextBoundary(); to > from && !unbreakable; from = to, to = breaks.toNextBoundary())
     unbreakable = fm.horizontalAdvance(name.mid(from, to - from).trimmed()) > room;
   // Wrapped whole, the name may still be higher than the label (many short pieces): then too
-  // it is one line that loses its middle, never lines cut off at the label's foot.
+  // it is one line that loses its middle, never a line cut off at the label's foot. A few
+  // pixels of the lines' leading beyond the label cut no glyph.
   const int high = label->contentsRect().height();
+  const int leading = std::max(2, fm.height() / 5);
   const bool tooHigh = !unbreakable && high > 0 && room > 0 &&
-                       fm.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, name).height() > high;
+                       fm.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, name).height() > high + leading;
   label->setNumberOfLines(unbreakable || tooHigh ? 1 : 0);
   label->setLineBreakMode(Qt::ElideMiddle);
 }
