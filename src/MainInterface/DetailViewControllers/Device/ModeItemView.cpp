@@ -471,6 +471,13 @@ void ModeItemView::removeTheItemSelf() {
   });
 }
 
+ModeItemView* ModeItemView::successor() const {
+  const TileItem item{theSenseInfo_.lock(), theGroupInfo_.lock(), theDeviceInfo_};
+  for (ModeItemView* other : liveTiles())
+    if (other != this && other->isVisible() && other->shows(currentContentType_, item)) return other;
+  return nullptr;
+}
+
 TilePopUps ModeItemView::takePopUps() {
   TilePopUps popUps;
   popUps.kind = currentContentType_;

@@ -186,6 +186,8 @@ class ModeItemView : public QWidget,
   void adoptPopUps(TilePopUps& popUps);
   // After a fill: takes the pop-ups left open by a dropped or hidden tile of the same item.
   void takeOverPopUpsOfItsItem();
+  // The shown tile that has taken this one's item over since its row was filled again; null when none.
+  ModeItemView* successor() const;
   bool leaving_ = false;
   QPointer<ChangeNameView> renameView_;
   QPointer<lintel::platform::AlertView> longPressAlert_;

@@ -85,6 +85,12 @@ class DeviceRenameDelegate : public QObject, public ChangeNameDelegate {
 }  // namespace
 
 void ModeItemView::btnLong() {
+  if (leaving_) {
+    // The row was filled again while the finger was down (a state report, a resize): the tile
+    // that shows the same item now takes the press, so that its menu is one the tab keeps.
+    if (ModeItemView* now = successor()) now->btnLong();
+    return;
+  }
   restoreBackgroundAfter(500);
   const long long mode = menuHub()->theCurrentLoginMode();
   const std::uint16_t id = theDeviceInfo_ ? theDeviceInfo_->deviceId() : 0;

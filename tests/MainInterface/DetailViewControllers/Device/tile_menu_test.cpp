@@ -582,6 +582,32 @@ TEST_F(TileMenu, AfterAResizeTheRenameReachesTheGatewayAndAGoneDevicesMenuCloses
   settle();
 }
 
+// The rows are filled again while the finger is down (a state report reloads the tab): the
+// menu opens on the tile that shows the device now, which the tab keeps.
+TEST_F(TileMenu, AReloadUnderAHeldFingerOpensTheMenuOnTheTileShownNow) {
+  ASSERT_NE(deviceTabWithLamps(2, 0x2701), nullptr);
+  hub->setTheCurrentLoginMode(1);
+  auto lamp = hub->allTheDevicesArray().front();
+  QPointer<ModeItemView> pressed = shownTileOf(window.get(), lamp);
+  ASSERT_FALSE(pressed.isNull());
+  QPointer<QWindow> win = lintel::testing::windowOf(pressed->butt());
+  const QPoint at = lintel::testing::windowPoint(pressed->butt(), QPoint(30, 30));
+  QTest::mousePress(win, Qt::LeftButton, {}, at);
+  advance(300);
+  hub->reloadTheDetailsTableView();
+  advance(700);
+  QTest::mouseRelease(win, Qt::LeftButton, {}, at);
+  settle();
+  ModeItemView* now = shownTileOf(window.get(), lamp);
+  ASSERT_NE(now, nullptr);
+  EXPECT_NE(now, pressed.data()) << "the reload made the row's tiles again";
+  ASSERT_NE(now->longPressAlert(), nullptr);
+  EXPECT_TRUE(now->longPressAlert()->isVisible());
+  EXPECT_EQ(window->findChildren<AlertView*>("tileMenu").size(), 1);
+  now->longPressAlert()->clickButton(0);
+  settle();
+}
+
 // Long-press menus and resizes, over and over: every tile still draws its own device.
 TEST_F(TileMenu, AfterMenusAndResizesEveryTileDrawsItsDevice) {
   DeviceViewController* tab = deviceTabWithLamps(3, 0x2601);
