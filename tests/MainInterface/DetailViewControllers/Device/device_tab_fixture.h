@@ -103,14 +103,19 @@ class DeviceTabTest : public lintel::testing::UiTest {
     if (!tab) return nullptr;
     for (int i = 0; i < count; ++i) report(0x0101, std::uint16_t(firstShortAdr + i), "灯", 1);
     advance(1600);  // the hub's reload after the last report
-    if (tab->layout().currentSortType == 1) {  // one list, without type titles
-      hub->setTheCurrentLoginMode(1);
-      tab->editButtonClidk();
-      tab->managerSheet()->clickButton(1);
-      advance(400);  // the sheet fades out
-      hub->setTheCurrentLoginMode(0);
-    }
+    inOneList(tab);
     return tab;
+  }
+  // The hub's device tab lives for the process and keeps the order an earlier case chose: back
+  // to one list without type titles, through the manager menu as a user would.
+  void inOneList(DeviceViewController* tab) {
+    if (tab->layout().currentSortType != 1) return;
+    const long long mode = hub->theCurrentLoginMode();
+    hub->setTheCurrentLoginMode(1);
+    tab->editButtonClidk();
+    tab->managerSheet()->clickButton(1);
+    advance(400);  // the sheet fades out
+    hub->setTheCurrentLoginMode(mode);
   }
   // The commands since the mark whose first byte is `command`.
   std::vector<Bytes> sent(std::uint8_t command) const {

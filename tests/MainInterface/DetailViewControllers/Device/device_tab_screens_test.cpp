@@ -65,6 +65,7 @@ TEST_F(DeviceTabTest, ScreenshotsOfTheTabWithTheGatewaysDevices) {
   settle();
   auto* tab = qobject_cast<DeviceViewController*>(hub->selectedViewController());
   ASSERT_NE(tab, nullptr);
+  inOneList(tab);
   // The tab asks for the devices 2 s after it opens; they come back one report at a time and
   // the tab reloads 1.5 s after the last.
   advance(2000);
