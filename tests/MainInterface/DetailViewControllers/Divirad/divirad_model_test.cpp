@@ -49,13 +49,22 @@ TEST_F(ModelTest, AFailedLoginIsTriedOnceMoreThenTheRuleStartsAgain) {
   std::vector<std::int64_t> codes;
   model().loginBlock = [&codes](std::int64_t c) { codes.push_back(c); };
   const auto lookups = [&] { return int(cloud.httpRequests().size()); };
-  // The look-up of each new attempt reaches the fake.
+  // The look-up of each new attempt reaches the fake. A retry takes the hub's user name of
+  // the moment, in the same turn as the failure is heard: the second failure, heard under
+  // another name, shows by the name kept that it started nothing.
   const int expected[] = {1, 1, 2};
+  const char* names[] = {"hubuser", "nobody", "hubuser"};
+  const bool retried[] = {true, false, true};
   for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i + 1);
+    hub->setUserName(QString::fromLatin1(names[i]));
     post(failure);
-    pump([&] { return lookups() >= expected[i]; }, lintel::testing::kPatienceMs);
-    pump([] { return false; }, 50);
-    EXPECT_EQ(lookups(), expected[i]) << "failure " << i + 1;
+    ASSERT_TRUE(pump([&] { return codes.size() == std::size_t(i + 1); }));
+    EXPECT_EQ(model().userName() == names[i], retried[i]) << model().userName().toStdString();
+    if (retried[i]) {
+      EXPECT_TRUE(pump([&] { return lookups() >= expected[i]; }));
+    }
+    EXPECT_EQ(lookups(), expected[i]);
   }
   EXPECT_EQ(model().userName(), "hubuser");
   EXPECT_EQ(codes, (std::vector<std::int64_t>{4003, 4003, 4003}));
