@@ -230,14 +230,7 @@ void DiviradDetailViewController::viewDidLoad() {
   // The page is an upright column; where the window is lower than the column (a wide window)
   // it scrolls, so that the feature buttons at its foot stay reachable.
   const int s = Application::sharedApplication().mainScreenShorterSide();
-  scrollView_ = new QScrollArea(view());
-  scrollView_->setObjectName(QStringLiteral("detailScrollView"));
-  scrollView_->setFrameShape(QFrame::NoFrame);
-  scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // a column wider than a narrowed window
-  scrollView_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  scrollView_->setStyleSheet(
-      QStringLiteral("QScrollArea#detailScrollView, QWidget#qt_scrollarea_viewport { background: transparent; }"));
-  scrollView_->setGeometry(view()->rect());
+  scrollView_ = columnScroller(view(), QStringLiteral("detailScrollView"), QStringLiteral("transparent"));
   detailView_ = new DiviradDetailView(QRect(0, 0, s, view()->height()), this);
   columnHeight_ = detailView_->childrenRect().bottom() + 1 + 20;
   scrollView_->setWidget(detailView_);
@@ -246,9 +239,7 @@ void DiviradDetailViewController::viewDidLoad() {
 
 void DiviradDetailViewController::viewDidLayoutSubviews() {
   ZqDefaultViewController::viewDidLayoutSubviews();
-  if (!scrollView_ || !detailView_) return;
-  scrollView_->setGeometry(view()->rect());
-  detailView_->resize(detailView_->width(), std::max(columnHeight_, view()->height()));
+  layOutColumn(scrollView_, detailView_, columnHeight_, view());
 }
 
 void DiviradDetailViewController::viewWillAppear(bool animated) {

@@ -4,6 +4,8 @@
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 
+#include <algorithm>
+
 using namespace lintel::platform;
 
 namespace {
@@ -41,4 +43,22 @@ Button* viewerEditButton(const char* selectedTitleKey) {
 void setViewerGround(QWidget* view, const QString& colour) {
   if (view->objectName().isEmpty()) view->setObjectName(QStringLiteral("viewerScreen"));
   view->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(view->objectName(), colour));
+}
+
+QScrollArea* columnScroller(QWidget* view, const QString& objectName, const QString& ground) {
+  auto* scroller = new QScrollArea(view);
+  scroller->setObjectName(objectName);
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // a column wider than a narrowed window
+  scroller->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  scroller->setStyleSheet(
+      QStringLiteral("QScrollArea#%1, QWidget#qt_scrollarea_viewport { background: %2; }").arg(objectName, ground));
+  scroller->setGeometry(view->rect());
+  return scroller;
+}
+
+void layOutColumn(QScrollArea* scroller, QWidget* column, int columnHeight, QWidget* view) {
+  if (!scroller || !column) return;
+  scroller->setGeometry(view->rect());
+  column->resize(column->width(), std::max(columnHeight, view->height()));
 }

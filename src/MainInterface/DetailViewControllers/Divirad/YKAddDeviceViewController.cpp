@@ -120,14 +120,7 @@ void YKAddDeviceViewController::viewDidLoad() {
   // An upright column; where the window is lower than the column (a wide window) it scrolls,
   // so that the code comes whole into sight for a scanner.
   const int s = Application::sharedApplication().mainScreenShorterSide();
-  scrollView_ = new QScrollArea(view());
-  scrollView_->setObjectName(QStringLiteral("addScrollView"));
-  scrollView_->setFrameShape(QFrame::NoFrame);
-  scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // a column wider than a narrowed window
-  scrollView_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  scrollView_->setStyleSheet(
-      QStringLiteral("QScrollArea#addScrollView, QWidget#qt_scrollarea_viewport { background: rgb(242, 242, 242); }"));
-  scrollView_->setGeometry(view()->rect());
+  scrollView_ = columnScroller(view(), QStringLiteral("addScrollView"), QStringLiteral("rgb(242, 242, 242)"));
   addView_ = new YKAddView(QRect(0, 0, s, view()->height()), this);
   columnHeight_ = 20;
   for (QWidget* w : addView_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -138,9 +131,7 @@ void YKAddDeviceViewController::viewDidLoad() {
 
 void YKAddDeviceViewController::viewDidLayoutSubviews() {
   ZqDefaultViewController::viewDidLayoutSubviews();
-  if (!scrollView_ || !addView_) return;
-  scrollView_->setGeometry(view()->rect());
-  addView_->resize(addView_->width(), std::max(columnHeight_, view()->height()));
+  layOutColumn(scrollView_, addView_, columnHeight_, view());
 }
 
 void YKAddDeviceViewController::viewWillAppear(bool animated) {
