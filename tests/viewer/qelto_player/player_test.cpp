@@ -386,9 +386,14 @@ TEST(PlayerHangUp, ReturnsPromptlyAfterTheTransportStalled) {
     ASSERT_EQ(qelto_player_start(player), 0);
     log.clear();
     if (talking) {
-      // The send is stuck and the queue is filling behind it, up to the back-off.
+      // The send is stuck and the queue is filling behind it, up to the back-off. On a busy
+      // machine the queue may fill before the sending thread has reached the transport at all:
+      // wait for both.
       ASSERT_TRUE(log.waitFor("vqueue will fill", lintel::testing::kPatience));
-      EXPECT_GE(transport->blocked.load(), 1);
+      const auto deadline = std::chrono::steady_clock::now() + lintel::testing::kPatience;
+      while (transport->blocked.load() < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_GE(transport->blocked.load(), 1) << "the send never reached the stalled transport";
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(20 + 10 * call));
     }
