@@ -248,12 +248,13 @@ TEST_F(DemoGatewayTest, OnTheHomeNetworkTheHouseholdAnswersAndTakesOnlyAWholeIma
   ASSERT_EQ(link->connectLANZllByIp("127.0.0.1", DemoHousehold::kSerial), 1);
   link->getAllTheDevicesInCurrentGateway();
   link->getGateWayInfo();
-  gateway.sendSensorReading();
   ASSERT_TRUE(loop.runUntil([&] {
     const auto calls = delegate->calls();
-    return countOf(calls, Op::GetANewDevice) == 13 && countOf(calls, Op::GatewayInfo) == 1 &&
-           countOf(calls, Op::GetTheSensorUpdatedDataByUid) >= 1;
+    return countOf(calls, Op::GetANewDevice) == 13 && countOf(calls, Op::GatewayInfo) == 1;
   }));
+  // Answered: the gateway holds the connection, and readings go to it.
+  gateway.sendSensorReading();
+  ASSERT_TRUE(loop.runUntil([&] { return countOf(delegate->calls(), Op::GetTheSensorUpdatedDataByUid) >= 1; }));
   EXPECT_TRUE(logged("home network: list devices: 13"));
   EXPECT_FALSE(logged("login as"));
 
