@@ -752,6 +752,9 @@ void JNI_iOS_SDK::releaseLocked() {
     connectType_.store(kConnectNone);
     linkState_.store(kLinkIdle);
   }
+  // A firmware piece waiting for its answer stops waiting.
+  { std::lock_guard lock(flashMutex_); }
+  flashChanged_.notify_all();
   std::thread reader, writer, ended;
   {
     std::lock_guard lock(mutex_);
