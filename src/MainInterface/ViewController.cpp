@@ -349,10 +349,23 @@ void ViewController::loginButtonTapped() {
   }
   if (neighbours().startHub) neighbours().startHub();
   if (neighbours().ykDiviradLoginWithUserName) neighbours().ykDiviradLoginWithUserName(name);
-  connectRemoteGatewayByName(name, passwd);
+  // A gateway named in the settings on the home network is reached there (login mode 0, as a
+  // gateway found by the search); otherwise through the cloud relay.
+  auto& settings = ui::UserDefaults::standardUserDefaults();
+  const std::string homeGateway = settings.stringForKey(kHomeNetworkHostKey);
+  if (!homeGateway.empty()) {
+    connectChosenGateway(homeGateway, settings.stringForKey(kHomeNetworkSerialKey));
+  } else {
+    connectRemoteGatewayByName(name, passwd);
+  }
   // The button takes no touch until the result has been handled.
   loginInProgress_ = true;
   loginBtn_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+}
+
+void ViewController::loginEnded() {
+  loginInProgress_ = false;
+  if (loginBtn_) loginBtn_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
 }
 
 void ViewController::connectRemoteGatewayByName(const QString& name, const QString& andPasswd) {
@@ -388,8 +401,7 @@ void ViewController::handleLoginResult(const QString& name, const QString& passw
     presentToTheMainViewController();
     if (neighbours().setCurrentCredentials) neighbours().setCurrentCredentials(QString(), QString(), name, passwd);
   }
-  loginInProgress_ = false;
-  if (loginBtn_) loginBtn_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  loginEnded();
 }
 
 void ViewController::saveAccountAfterLogin(const QString& name, const QString& passwd) {
@@ -564,6 +576,7 @@ void ViewController::connectChosenGateway(const std::string& ip, const std::stri
     ui::mainQueue().post([=] {
       if (alive.expired() || !self) return;
       LINTEL_LOGI(kTag, "home network login to %s: %d", ip.c_str(), result);
+      self->loginEnded();  // a login button's connect (a choice of the search takes no button)
       if (result < 1) {
         Toast::alertWithDefaultColorMSG(text(result == -3 ? "connectOutoffTime" : "connectFailed"));
         self->setUserInteractionEnable();

@@ -160,6 +160,11 @@ class ViewController : public ZqDefaultViewController,
   // The gateway choice on screen, if any.
   lintel::platform::AlertView* gatewayChoiceAlert() const { return gatewayChoice_; }
   static constexpr int kTapOutsideIndex = 10000;
+  // Settings that name a gateway on the home network (its IPv4 address and the serial on its
+  // label; the port is the link's, "gatewayHomeNetworkPort"): the login button then connects
+  // to it there, in login mode 0, instead of logging in through the cloud relay.
+  static constexpr const char* kHomeNetworkHostKey = "gatewayHomeNetworkHost";
+  static constexpr const char* kHomeNetworkSerialKey = "gatewayHomeNetworkSerial";
 
   // --- views (null until the view has loaded) ----------------------------------------------
   QRTextView* accountTextView() const { return accountTextView_; }
@@ -207,6 +212,8 @@ class ViewController : public ZqDefaultViewController,
   int listHeight(bool portrait, int listY) const;
   void showAccountList(bool show);
   void loginButtonTapped();
+  // The login button takes touches again.
+  void loginEnded();
   void handleLoginResult(const QString& name, const QString& passwd, int result);
   void saveAccountAfterLogin(const QString& name, const QString& passwd);
   void storeSavedAccounts();

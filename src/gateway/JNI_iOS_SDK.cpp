@@ -79,6 +79,13 @@ void relayFromDefaults(JNI_iOS_SDK::Config& config) {
   port("gatewayRelayAlternatePort", config.alternateCloudPort);
 }
 
+// The home-network gateway's TCP port of the user defaults ("gatewayHomeNetworkPort"), or the
+// built-in one where the key is absent or out of range.
+int lanPortFromDefaults() {
+  const std::int64_t value = lintel::platform::UserDefaults::standardUserDefaults().integerForKey("gatewayHomeNetworkPort");
+  return value > 0 && value <= 65535 ? static_cast<int>(value) : JNI_iOS_SDK::Config{}.lanPort;
+}
+
 JNI_iOS_SDK::Config defaultConfig() {
   JNI_iOS_SDK::Config config;
   relayFromDefaults(config);
@@ -124,7 +131,8 @@ JNI_iOS_SDK::JNI_iOS_SDK(Config config, MainQueue* mainQueue)
       mainQueue_(mainQueue),
       box_(std::make_unique<JNI_ZqBox>(*this, config_.discovery)),
       cloudHost_(config_.cloudHost),
-      cloudPort_(config_.cloudPort) {
+      cloudPort_(config_.cloudPort),
+      lanPort_(config_.lanPort) {
   if (!config_.replyDispatcher) config_.replyDispatcher = dispatchReplyRecords;
 }
 
@@ -541,9 +549,11 @@ int JNI_iOS_SDK::connectLANZllByIp(const std::string& ip, const std::string& sni
   std::unique_lock turn(releaseMutex_, std::defer_lock);
   const std::uint64_t ticket = beginConnect(turn);
   setGatewayIp(ip);
+  // The process's link reads the port again at each connect, as it reads the relay.
+  if (this == g_relayOfTheSettings.load()) lanPort_.store(lanPortFromDefaults());
   int fd = -1;
   int error = 0;
-  const int opened = openTcp(AF_INET, ip, config_.lanPort, config_.lanTimeout, ticket, fd, error);
+  const int opened = openTcp(AF_INET, ip, lanPort_.load(), config_.lanTimeout, ticket, fd, error);
   if (opened != 0) return finishConnect(ticket, opened == -3 ? -3 : -1);
   publishSocket(fd);
   setSnidBySerial(snid);
@@ -624,7 +634,7 @@ int JNI_iOS_SDK::Reconnect() {
     }
   } else if (type == kConnectLan) {
     LINTEL_LOGI(kTag, "Reconnect - LAN_CONNECT");
-    const int opened = openTcp(AF_INET, getGatewayIp(), config_.lanPort, config_.lanTimeout, 0, fd, error);
+    const int opened = openTcp(AF_INET, getGatewayIp(), lanPort_.load(), config_.lanTimeout, 0, fd, error);
     if (opened == -3) {
       LINTEL_LOGW(kTag, "connect timeout");
       return -3;
@@ -742,6 +752,9 @@ void JNI_iOS_SDK::releaseLocked() {
     connectType_.store(kConnectNone);
     linkState_.store(kLinkIdle);
   }
+  // A firmware piece waiting for its answer stops waiting.
+  { std::lock_guard lock(flashMutex_); }
+  flashChanged_.notify_all();
   std::thread reader, writer, ended;
   {
     std::lock_guard lock(mutex_);

@@ -96,7 +96,8 @@ class JNI_iOS_SDK {
 
   // The process's link: the default relay hosts and ports (or the user defaults keys
   // "gatewayRelayHost", "gatewayRelayAlternateHost", "gatewayRelayPort" and
-  // "gatewayRelayAlternatePort") and the process's main queue.
+  // "gatewayRelayAlternatePort"; the LAN port "gatewayHomeNetworkPort", read again at each LAN
+  // connect) and the process's main queue.
   static JNI_iOS_SDK& defaultJNI_iOS_SDK();
   // Creates the process's link with the given relay host and port, if it does not exist yet.
   static JNI_iOS_SDK& presetServerHost(const std::string& host, int port);
@@ -494,6 +495,9 @@ class JNI_iOS_SDK {
   mutable std::mutex mutex_;  // guards the texts, the SNID, the delegate and the thread handles
   std::string cloudHost_;
   int cloudPort_;
+  // The LAN port of the last connect (the process's link: "gatewayHomeNetworkPort" of the user
+  // defaults, read at each connect).
+  std::atomic<int> lanPort_;
   std::string gatewayAddress_;
   std::string loginText_;
   std::weak_ptr<JNIOperatingDelegate> delegate_;

@@ -63,9 +63,16 @@ int JNI_iOS_SDK::updateGatewayByData(const std::uint8_t* data, std::uint16_t len
   setBFlashRET(-1);
   if (!sendFirmwareMessage(msg.data(), msg.size())) return -1;
   std::unique_lock lock(flashMutex_);
-  if (!flashChanged_.wait_for(lock, config_.flashReplyTimeout, [this] { return flashRet_.load() >= 0; })) {
+  // A release of the link (the application quits, a new connect) ends the wait at once: no
+  // answer comes on a closed connection.
+  const bool ended = flashChanged_.wait_for(lock, config_.flashReplyTimeout, [this] {
+    return flashRet_.load() >= 0 || connectType_.load() == kConnectNone;
+  });
+  if (flashRet_.load() >= 0) return flashRet_.load();
+  if (ended) {
+    LINTEL_LOGW(kTag, "the link was released while the firmware piece at 0x%X waited for its answer", fileAddr);
+  } else {
     LINTEL_LOGW(kTag, "no answer from the gateway to the firmware piece at 0x%X", fileAddr);
-    return -1;
   }
-  return flashRet_.load();
+  return -1;
 }

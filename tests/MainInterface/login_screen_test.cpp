@@ -616,6 +616,39 @@ TEST_F(LanLoginTest, NoGatewayFoundSaysTheConnectFailed) {
   EXPECT_EQ(window->topViewController(), screen.data());
 }
 
+// Settings that name a gateway on the home network: the login button goes there, in login mode
+// 0, and not to the relay; a gateway that refuses says so and leaves the button usable.
+TEST_F(LanLoginTest, TheLoginButtonGoesToTheHomeNetworkGatewayOfTheSettings) {
+  auto& defaults = ui::UserDefaults::standardUserDefaults();
+  defaults.setObject(ui::Value("127.0.0.1"), ViewController::kHomeNetworkHostKey);
+  defaults.setObject(ui::Value("0123abcd"), ViewController::kHomeNetworkSerialKey);
+  struct Forget {
+    ~Forget() {
+      auto& d = ui::UserDefaults::standardUserDefaults();
+      d.removeObjectForKey(ViewController::kHomeNetworkHostKey);
+      d.removeObjectForKey(ViewController::kHomeNetworkSerialKey);
+    }
+  } forget;
+
+  gateway.stopListening();
+  loginAs("alice", "secret");
+  EXPECT_EQ(toasts(), QStringList{text("connectFailed")});
+  EXPECT_EQ(loginMode, -1);
+  EXPECT_EQ(window->topViewController(), screen.data());
+  EXPECT_FALSE(screen->loginBtn()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+  ASSERT_TRUE(gateway.resumeListening());
+  loginAs("alice", "secret");
+  EXPECT_EQ(loginMode, 0);
+  EXPECT_EQ(credentials, (QStringList{"127.0.0.1", "0123abcd", QString(), QString()}));
+  EXPECT_TRUE(gateway.waitForConnections(1));
+  EXPECT_EQ(link->connectType(), 2);
+  EXPECT_EQ(window->topViewController(), screen->theMainNavicationController());
+  EXPECT_EQ(hubStarts, 2);
+  EXPECT_EQ(relay.connections(), 0);
+  EXPECT_FALSE(screen->loginBtn()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
 TEST_F(LoginTest, TheHelpTagPresentsTheHelpInANavigationControllerOfItsOwn) {
   open();
   screen->buttonClicked(ViewController::kTagHelp);

@@ -6,11 +6,13 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QProcess>
 #include <algorithm>
 #include <array>
+#include <vector>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -930,6 +932,146 @@ TEST_F(DemoApp, AMinimiseARingARestoreShowsTheRingPanel) {
   EXPECT_TRUE(reachable(video)) << "something covers the ring panel";
   click(video);
   EXPECT_TRUE(waitForDemo("the phone took the call over"));
+}
+
+namespace {
+
+// The image the application carries for a gateway of version 2, read here from the source tree.
+std::vector<std::uint8_t> firmwareImageFromTheSourceTree() {
+  QFile f(QString::fromUtf8(LINTEL_FIRMWARE_DIR "/GD2.1.1.bin"));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = f.readAll();
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+// A string-table text with its "%@" places filled in order.
+QString filled(QString format, const QStringList& values) {
+  for (const QString& v : values) format.replace(format.indexOf(QLatin1String("%@")), 2, v);
+  return format;
+}
+
+}  // namespace
+
+// The demo with its gateway on the home network: the login goes there (login mode 0), the
+// gateway reports an older firmware and the upgrade is offered.
+class DemoAppHomeNetwork : public DemoApp {
+ protected:
+  void SetUp() override {
+    DemoApp::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(demo().serveHomeNetwork());
+    ASSERT_TRUE(demo().writeSettings(lintel::platform::UserDefaults::standardUserDefaults()));
+  }
+  lintel::demo::DemoHomeNetworkGateway& gateway() { return *demo().homeNetwork(); }
+  // The login button to the hub with the household loaded, through the home network.
+  void logInOnTheHomeNetwork() {
+    auto* login = waitShown<QAbstractButton>("loginBtn");
+    ASSERT_NE(login, nullptr) << "no login button";
+    const std::size_t mark = demoMark();
+    click(login);
+    ASSERT_TRUE(waitForDemo("home network: connection", mark)) << "the login did not go to the home network";
+    ASSERT_TRUE(waitFor([&] {
+      return hub() && hub()->view()->isVisible() &&
+             hub()->allTheDevicesArray().size() == demo().gateway().household().devices().size();
+    })) << "the hub did not load the demo household";
+    EXPECT_FALSE(demoReceived("login as", mark)) << "the login went through the relay";
+    EXPECT_EQ(app()->currentLoginMode(), 0u);
+  }
+  // The upgrade prompt, once at rest in the window, with its texts checked.
+  QWidget* theOffer() {
+    auto* prompt = waitOnScreen<QWidget>("shouldUpgradeView");
+    EXPECT_NE(prompt, nullptr) << "no upgrade offer";
+    if (!prompt) return nullptr;
+    EXPECT_EQ(prompt->findChild<QLabel*>("msgLabel")->text(),
+              filled(localized("findNewGatewayVer"), {DemoHousehold::kOlderVersion, DemoHousehold::kVersion}));
+    EXPECT_EQ(prompt->findChild<QLabel*>("shouldUpgradeLabel")->text(), localized("shouldUp"));
+    EXPECT_EQ(prompt->findChild<lintel::platform::Button*>("upgradeBtn")->title(), localized("updateGateway"));
+    EXPECT_EQ(prompt->findChild<lintel::platform::Button*>("cancelBtn")->title(), localized("cancel"));
+    EXPECT_TRUE(reachable(prompt->findChild<QWidget*>("upgradeBtn"))) << "something covers the offer";
+    return prompt;
+  }
+};
+
+// The upgrade offered, accepted and played through: the overlay counts the packets up to
+// success, and the gateway got every piece of the image in order at its file address and the
+// byte sum of the whole image.
+TEST_F(DemoAppHomeNetwork, TheGatewayOnTheHomeNetworkIsOfferedTheUpgradeAndTakesTheWholeImage) {
+  const std::vector<std::uint8_t> image = firmwareImageFromTheSourceTree();
+  ASSERT_FALSE(image.empty()) << "no firmware image in the source tree";
+  logInOnTheHomeNetwork();
+  QWidget* prompt = theOffer();
+  ASSERT_NE(prompt, nullptr);
+  click(prompt->findChild<QWidget*>("upgradeBtn"));
+  auto* overlay = waitShown<QWidget>("upgradeProgressView");
+  ASSERT_NE(overlay, nullptr) << "no progress overlay";
+  auto* message = overlay->findChild<QLabel*>("msgLabel");
+  const std::size_t count = (image.size() + 255) / 256;
+  const QString done = localized("upgradeSuccessRestrt");
+  // The counts the overlay shows on its way (a look now and then sees some of them).
+  std::vector<std::size_t> counts;
+  const QString sending = localized("sendingPackage:%lu/%lu");
+  const QString sendingHead = sending.left(sending.indexOf(QLatin1String("%lu")));
+  ASSERT_TRUE(waitFor([&] {
+    const QString t = message->text();
+    if (t.startsWith(sendingHead)) {
+      const std::size_t n = t.mid(sendingHead.size()).section('/', 0, 0).toULong();
+      if (counts.empty() || counts.back() != n) counts.push_back(n);
+    }
+    return t == done;
+  })) << "the overlay shows " << message->text().toStdString();
+  ASSERT_FALSE(counts.empty()) << "no packet count shown";
+  EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << "the count went back";
+  EXPECT_EQ(counts.back(), count);
+  EXPECT_EQ(overlay->findChild<QLabel*>("persentLabel")->text(), "100.00%");
+  EXPECT_EQ(overlay->findChild<QWidget*>("topView")->width(), overlay->findChild<QWidget*>("progressView")->width());
+  EXPECT_FALSE(hub()->isUpdatingGateway());
+
+  // The gateway's side: the image whole, in order, at its file addresses, then its checksum.
+  const auto pieces = gateway().firmwarePieces();
+  ASSERT_EQ(pieces.size(), count);
+  const std::uint32_t serial = std::uint32_t(std::stoul(DemoHousehold::kSerial, nullptr, 16));
+  for (std::size_t i = 0; i < count; ++i) {
+    SCOPED_TRACE("piece " + std::to_string(i));
+    EXPECT_EQ(pieces[i].address, i * 256);
+    const auto from = image.begin() + std::ptrdiff_t(i * 256);
+    const auto to = image.begin() + std::ptrdiff_t(std::min(image.size(), (i + 1) * 256));
+    EXPECT_EQ(pieces[i].bytes, std::vector<std::uint8_t>(from, to));
+    EXPECT_EQ(pieces[i].snid, (std::array<std::uint8_t, 4>{std::uint8_t(serial), std::uint8_t(serial >> 8),
+                                                           std::uint8_t(serial >> 16), std::uint8_t(serial >> 24)}));
+  }
+  std::uint32_t sum = 0;
+  for (std::uint8_t b : image) sum += b;
+  EXPECT_EQ(gateway().firmwareChecksum(), sum);
+  EXPECT_TRUE(demoReceived(std::string("the gateway now runs ") + DemoHousehold::kVersion));
+
+  // A tap on the dimmed window closes the overlay.
+  auto* layer = waitShown<QWidget>("upgradeProgressBackView");
+  ASSERT_NE(layer, nullptr);
+  click(layer, QPoint(10, 10));
+  EXPECT_TRUE(waitFor([&] { return !shown<QWidget>("upgradeProgressView"); })) << "the overlay stays";
+}
+
+// The gateway goes away in the middle of the upgrade (switched off): the piece it took last is
+// never answered, and the overlay says the upgrade failed instead of waiting for ever.
+TEST_F(DemoAppHomeNetwork, AGatewayGoneInTheMiddleOfTheUpgradeEndsItAsFailed) {
+  constexpr std::size_t kPiecesTaken = 4;
+  gateway().goAwayAfterFirmwarePieces(kPiecesTaken);
+  logInOnTheHomeNetwork();
+  QWidget* prompt = theOffer();
+  ASSERT_NE(prompt, nullptr);
+  click(prompt->findChild<QWidget*>("upgradeBtn"));
+  auto* overlay = waitShown<QWidget>("upgradeProgressView");
+  ASSERT_NE(overlay, nullptr) << "no progress overlay";
+  auto* message = overlay->findChild<QLabel*>("msgLabel");
+  ASSERT_TRUE(waitFor([&] { return message->text() == localized("failedUpgrade"); }))
+      << "the overlay shows " << message->text().toStdString();
+  EXPECT_EQ(gateway().firmwarePieces().size(), kPiecesTaken);
+  EXPECT_FALSE(gateway().firmwareChecksum()) << "a checksum went after a piece without answer";
+  EXPECT_FALSE(hub()->isUpdatingGateway());
+  auto* layer = waitShown<QWidget>("upgradeProgressBackView");
+  ASSERT_NE(layer, nullptr);
+  click(layer, QPoint(10, 10));
+  EXPECT_TRUE(waitFor([&] { return !shown<QWidget>("upgradeProgressView"); })) << "the overlay stays";
 }
 
 int main(int argc, char** argv) {

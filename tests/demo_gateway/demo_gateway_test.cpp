@@ -1,6 +1,6 @@
 // The demo household driven by the application's own gateway link over the relay protocol on
 // loopback: the login, the hub's initial load, commands that change the household, and a long
-// run of commands with the memory steady.
+// run of commands with the memory steady; and on the home network, with a firmware image.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DemoGateway.h"
+#include "DemoHomeNetworkGateway.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "gateway/recording_delegate.h"
 #include "platform/manual_loop.h"
@@ -223,4 +224,71 @@ TEST_F(DemoGatewayTest, TenThousandCommandsInARowWithTheMemorySteady) {
   EXPECT_LT(grown, 512) << "resident memory grew by " << grown << " kB over 9000 commands";
   std::lock_guard lock(mutex);
   EXPECT_EQ(lineCount, 10000u + 2);  // one line per frame: the greeting, the login, the commands
+}
+
+// The same household on the home network: the link's LAN connect, the load and the readings, and
+// a firmware image taken piece by piece; only a checksum that is the byte sum of every piece,
+// in order from address 0, upgrades the gateway.
+TEST_F(DemoGatewayTest, OnTheHomeNetworkTheHouseholdAnswersAndTakesOnlyAWholeImage) {
+  lintel::demo::DemoHomeNetworkGateway lan(gateway, [this](const std::string& line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+  });
+  ASSERT_TRUE(lan.listening());
+  gateway.setFirmwareVersion(DemoHousehold::kOlderVersion);
+  gateway.setOtherRoad(&lan);
+  struct Detach {
+    DemoGateway& g;
+    ~Detach() { g.setOtherRoad(nullptr); }
+  } detach{gateway};
+  config.lanPort = lan.port();
+  auto delegate = std::make_shared<RecordingDelegate>(Ops::all());
+  link = std::make_unique<JNI_iOS_SDK>(config, loop);
+  link->setDelegate(delegate);
+  ASSERT_EQ(link->connectLANZllByIp("127.0.0.1", DemoHousehold::kSerial), 1);
+  link->getAllTheDevicesInCurrentGateway();
+  link->getGateWayInfo();
+  ASSERT_TRUE(loop.runUntil([&] {
+    const auto calls = delegate->calls();
+    return countOf(calls, Op::GetANewDevice) == 13 && countOf(calls, Op::GatewayInfo) == 1;
+  }));
+  // Answered: the gateway holds the connection, and readings go to it.
+  gateway.sendSensorReading();
+  ASSERT_TRUE(loop.runUntil([&] { return countOf(delegate->calls(), Op::GetTheSensorUpdatedDataByUid) >= 1; }));
+  EXPECT_TRUE(logged("home network: list devices: 13"));
+  EXPECT_FALSE(logged("login as"));
+
+  std::vector<std::uint8_t> image(600);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = std::uint8_t(i * 7 + 3);
+  std::uint32_t sum = 0;
+  for (std::uint8_t b : image) sum += b;
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> addresses;  // the pieces sent, by file address
+    std::uint32_t checksum;
+    const char* line;
+  };
+  const std::uint32_t withoutSecond = sum - [&] {
+    std::uint32_t s2 = 0;
+    for (std::size_t i = 256; i < 512; ++i) s2 += image[i];
+    return s2;
+  }();
+  const std::vector<Case> cases = {
+      {"a wrong checksum", {0, 256, 512}, sum + 1, "does not match the 600 bytes received"},
+      {"a piece missing", {0, 512}, withoutSecond, "pieces missing"},
+      {"the whole image", {0, 256, 512}, sum, "matches the 600 bytes received"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::uint32_t address : c.addresses) {
+      const std::uint16_t length = std::uint16_t(std::min<std::size_t>(256, image.size() - address));
+      EXPECT_GE(link->updateGatewayByData(image.data() + address, length, address), 0) << "piece at " << address;
+    }
+    EXPECT_EQ(link->updateStartWithCRC(c.checksum), 0);
+    ASSERT_TRUE(lan.waitFor([&] { return logged(c.line); })) << c.line;
+    EXPECT_EQ(lan.firmwarePieces().size(), c.addresses.size());
+    EXPECT_EQ(lan.firmwareChecksum(), c.checksum);
+    EXPECT_EQ(gateway.firmwareVersion(), c.checksum == sum && c.addresses.size() == 3 ? DemoHousehold::kVersion
+                                                                                       : DemoHousehold::kOlderVersion);
+  }
 }

@@ -3,7 +3,8 @@
 # ports, the kit's and the cloud's authority, the demo account first; a second start keeps the
 # application's other settings and accounts and does not repeat the demo account. It gives the
 # custom device its buttons, names its process in demo.pid while it runs, plays the event that
-# scripts/demo-event asks for, and prints the manager and lock passwords.
+# scripts/demo-event asks for, and prints the manager and lock passwords. On the home network
+# (--home-network) it names that gateway in the settings, and only then.
 set -euo pipefail
 demo=$1
 work=$(mktemp -d)
@@ -17,7 +18,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 start() {
   rm -f "$work/ready"
-  QT_QPA_PLATFORM=offscreen "$demo" --home "$work/home" --ready "$work/ready" > "$work/out" 2>&1 &
+  QT_QPA_PLATFORM=offscreen "$demo" --home "$work/home" --ready "$work/ready" "$@" > "$work/out" 2>&1 &
   pid=$!
   for _ in $(seq 1 600); do
     [[ -s $work/ready ]] && return 0
@@ -80,5 +81,26 @@ d = plistlib.load(open(sys.argv[1], "rb"))
 names = [a["usernamekey"] for a in d["usernameandpassworduserdefaults"]]
 assert names == ["demo", "other"], names
 assert d["PushReminedSet"] == "YES", d
+assert not any(k.startswith("gatewayHomeNetwork") for k in d), d
+PY
+
+# On the home network too: its gateway named in the settings and the banner; a later start
+# without it takes it out again (the port would be stale).
+start --home-network
+grep -q "home network .*firmware 2.1.0" "$work/out" || fail "the banner does not name the home network's gateway"
+stop
+python3 - "$work/home/Library/Preferences/lintel.plist" <<'PY' || fail "settings of the start on the home network"
+import plistlib, sys
+d = plistlib.load(open(sys.argv[1], "rb"))
+assert d["gatewayHomeNetworkHost"] == "127.0.0.1", d
+assert 0 < d["gatewayHomeNetworkPort"] < 65536 and d["gatewayHomeNetworkPort"] != d["gatewayRelayPort"], d
+assert d["gatewayHomeNetworkSerial"] == "1c2d3e4f", d
+PY
+start
+stop
+python3 - "$work/home/Library/Preferences/lintel.plist" <<'PY' || fail "settings after the home network"
+import plistlib, sys
+d = plistlib.load(open(sys.argv[1], "rb"))
+assert not any(k.startswith("gatewayHomeNetwork") for k in d), d
 PY
 echo "demo settings: all checks passed"

@@ -53,6 +53,13 @@ grep -q "README" <<<"$out" || fail "no word on how to switch"
 [[ -f $work/demo.started ]] || fail "the demo did not start"
 grep -q -- "--home $work/demo-home" "$work/demo.started" || fail "the demo got another home"
 grep -qx "home=$work/demo-home" "$work/app.started" || fail "the application did not start on the demo home"
+! grep -q -- "--home-network" "$work/demo.started" || fail "the demo is on the home network unasked"
+grep -q "LINTEL_DEMO_HOME_NETWORK=1" <<<"$out" || fail "no word on how to be offered the firmware upgrade"
+
+# 1b. Asked for, the demo gateway is on the home network too.
+out=$(run_case LINTEL_DEMO_HOME_NETWORK=1)
+grep -q -- "--home $work/demo-home --ready .* --home-network" "$work/demo.started" || fail "the demo was not put on the home network"
+grep -q "firmware upgrade" <<<"$out" || fail "no word on the firmware upgrade"
 
 # 2. Settings without a relay (XDG_DATA_HOME): still the demo.
 settings "$work/xdg/lintel"

@@ -5,6 +5,8 @@
 #include <climits>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
+#include <thread>
 
 #include "fakes/fake_gateway_peers.h"
 #include "gateway/GatewayModels.h"
@@ -665,6 +667,36 @@ TEST_F(CommandsAtGatewayTest, FirmwarePieceWithoutAnswerFailsInTime) {
   EXPECT_GE(waited, std::chrono::milliseconds(200));
   EXPECT_LT(waited, std::chrono::milliseconds(3000));
   EXPECT_EQ(gateway.frameCount(), 1u);
+}
+
+// The application quits (or connects anew) while a piece waits for an answer that does not
+// come: the release ends the wait at once, not at its deadline.
+TEST_F(CommandsAtGatewayTest, FirmwarePieceWaitEndsWhenTheLinkIsReleased) {
+  std::vector<std::string> lines;
+  std::mutex linesMutex;
+  lintel::platform::setLogSink([&](lintel::platform::LogLevel, const std::string&, const std::string& line) {
+    std::lock_guard lock(linesMutex);
+    lines.push_back(line);
+  });
+  struct Restore {
+    ~Restore() { lintel::platform::setLogSink(nullptr); }
+  } restore;
+  link->ReleaseResource();
+  config.flashReplyTimeout = lintel::testing::kPatience;
+  link = std::make_unique<JNI_iOS_SDK>(config, loop);
+  ASSERT_EQ(link->connectLANZllByIp("127.0.0.1", "0123abcd"), 1);
+  ASSERT_TRUE(gateway.waitForConnections(2));
+  const Bytes piece(16, 0xEE);
+  int result = 0;
+  std::thread sender([&] { result = link->updateGatewayByData(piece.data(), 16, 0x100); });
+  ASSERT_TRUE(gateway.waitForFrames(1));
+  link->ReleaseResource();
+  sender.join();
+  EXPECT_EQ(result, -1);
+  std::lock_guard lock(linesMutex);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("released while the firmware piece at 0x100 waited") != std::string::npos;
+  }));
 }
 
 TEST_F(CommandsAtGatewayTest, FirmwareMessagesNeedAnUpLanLink) {

@@ -59,29 +59,54 @@ void DemoGateway::sendDelayed(std::vector<DemoDelayed> delayed) {
   }
 }
 
-bool DemoGateway::play(DemoHousehold::Event event) {
+std::vector<Bytes> DemoGateway::answer(const Bytes& command, std::string& line, std::vector<DemoDelayed>& later) {
+  std::lock_guard lock(household_mutex_);
+  std::vector<Bytes> records = household_.handle(command, line);
+  later = household_.takeDelayed();
+  ++answered_;
+  return records;
+}
+
+std::string DemoGateway::firmwareVersion() const {
+  std::lock_guard lock(household_mutex_);
+  return household_.firmwareVersion();
+}
+
+void DemoGateway::setFirmwareVersion(std::string version) {
+  std::lock_guard lock(household_mutex_);
+  household_.setFirmwareVersion(std::move(version));
+}
+
+void DemoGateway::setOtherRoad(fakes::FakeTcpPeer* peer) {
+  std::lock_guard lock(household_mutex_);
+  otherRoad_ = peer;
+}
+
+bool DemoGateway::sendOwnRecords(const std::function<std::vector<Bytes>(std::string& line)>& make) {
   std::string line;
   std::vector<Bytes> records;
+  fakes::FakeTcpPeer* other;
+  bool relay;
   {
     std::lock_guard lock(household_mutex_);
-    if (!loggedIn_ || !connected()) return false;
-    records = household_.event(event, line);
+    relay = loggedIn_ && connected();
+    other = otherRoad_ && otherRoad_->connected() ? otherRoad_ : nullptr;
+    if (!relay && !other) return false;
+    records = make(line);
   }
   log(line);
-  sendRecords(records);
+  if (relay) sendRecords(records);
+  if (other)
+    for (const Bytes& r : records) other->send(r);
   return true;
 }
 
+bool DemoGateway::play(DemoHousehold::Event event) {
+  return sendOwnRecords([&](std::string& line) { return household_.event(event, line); });
+}
+
 void DemoGateway::sendSensorReading() {
-  std::string line;
-  std::vector<Bytes> records;
-  {
-    std::lock_guard lock(household_mutex_);
-    if (!loggedIn_ || !connected()) return;
-    records = household_.sensorReading(line);
-  }
-  log(line);
-  sendRecords(records);
+  sendOwnRecords([&](std::string& line) { return household_.sensorReading(line); });
 }
 
 std::size_t DemoGateway::onBytes(int, const std::uint8_t* data, std::size_t len) {

@@ -32,12 +32,28 @@ class DemoGateway : public fakes::FakeTcpPeer {
   // A copy of the household as it stands.
   DemoHousehold household() const;
 
+  // The household's answer to one command (command byte, length byte, fields) that reached
+  // the gateway by another road (the home network): its reply records, what its devices send
+  // later, and its line in `line`.
+  std::vector<Bytes> answer(const Bytes& command, std::string& line, std::vector<DemoDelayed>& later);
+  // The firmware version the gateway reports.
+  std::string firmwareVersion() const;
+  void setFirmwareVersion(std::string version);
+  // The other road to the household: a peer whose connection carries the reply records as
+  // they are (the home network's gateway). What the household sends of its own accord
+  // (readings, events) goes to it too while it has a connection. Null: none; the peer must
+  // outlive its setting.
+  void setOtherRoad(fakes::FakeTcpPeer* peer);
+
  protected:
   void onAccepted(int connection) override;
   std::size_t onBytes(int connection, const std::uint8_t* data, std::size_t len) override;
 
  private:
   void sendRecords(const std::vector<Bytes>& records);
+  // Sends records of the household's own accord to each road with an application on it, with
+  // the line; false when there was none (then the household is not asked, nothing changes).
+  bool sendOwnRecords(const std::function<std::vector<Bytes>(std::string& line)>& make);
   // What the household's devices send later, each with its line now.
   void sendDelayed(std::vector<DemoDelayed> delayed);
   void log(const std::string& line);
@@ -46,6 +62,7 @@ class DemoGateway : public fakes::FakeTcpPeer {
   mutable std::mutex household_mutex_;
   DemoHousehold household_;
   bool loggedIn_ = false;
+  fakes::FakeTcpPeer* otherRoad_ = nullptr;
   std::uint64_t answered_ = 0;
 };
 

@@ -334,7 +334,7 @@ Bytes DemoHousehold::irCodeRecord(const DemoIRCode& c) const {
 
 Bytes DemoHousehold::gatewayInfo() const {
   Bytes r{kGatewayInfoRecord, 0};
-  r.insert(r.end(), kVersion, kVersion + 5);
+  for (std::size_t i = 0; i < 5; ++i) r.push_back(i < version_.size() ? std::uint8_t(version_[i]) : 0);
   // The SNID: the serial read as a hexadecimal number, low byte first.
   const std::uint32_t snid = std::uint32_t(std::stoul(kSerial, nullptr, 16));
   for (int i = 0; i < 4; ++i) r.push_back(std::uint8_t(snid >> (8 * i)));

@@ -102,7 +102,10 @@ class DemoHousehold {
   // The password that opens the front door lock from the application.
   static constexpr const char* kLockPassword = "123456";
   static constexpr const char* kSerial = "1c2d3e4f";
+  // The gateway's firmware: the current one, and the older one the demo's home-network gateway
+  // starts with (so that the application offers the upgrade to kVersion).
   static constexpr const char* kVersion = "2.1.1";
+  static constexpr const char* kOlderVersion = "2.1.0";
 
   DemoHousehold();
 
@@ -132,6 +135,9 @@ class DemoHousehold {
   const std::vector<DemoTask>& tasks() const { return tasks_; }
   const std::vector<DemoIRCode>& irCodes() const { return irCodes_; }
   const std::string& managerPassword() const { return managerPassword_; }
+  // The firmware version the gateway information reports (five characters).
+  const std::string& firmwareVersion() const { return version_; }
+  void setFirmwareVersion(std::string version) { version_ = std::move(version); }
   bool doorOpen() const { return doorOpen_; }
   // The nine-button custom device and the infrared transponder.
   std::uint32_t customDeviceUid() const;
@@ -185,6 +191,7 @@ class DemoHousehold {
   std::vector<Bytes> transmitted_;
   Bytes transmitting_;  // the first piece of a long code
   std::string managerPassword_ = kManagerPassword;
+  std::string version_ = kVersion;
   std::uint16_t nextGroupId_ = 3;
   std::uint16_t nextSceneId_ = 4;
   std::uint8_t nextTimerId_ = 3;

@@ -89,7 +89,21 @@ DemoServices::DemoServices(LogSink log) : log_(std::move(log)) {
   connect(&readings_, &QTimer::timeout, this, [this] { gateway_->sendSensorReading(); });
 }
 
-DemoServices::~DemoServices() { readings_.stop(); }
+DemoServices::~DemoServices() {
+  readings_.stop();
+  gateway_->setOtherRoad(nullptr);
+  homeNetwork_.reset();
+}
+
+bool DemoServices::serveHomeNetwork() {
+  if (homeNetwork_) return true;
+  auto gateway = std::make_unique<DemoHomeNetworkGateway>(*gateway_, [this](const std::string& line) { this->log(line); });
+  if (!gateway->listening()) return false;
+  homeNetwork_ = std::move(gateway);
+  gateway_->setFirmwareVersion(DemoHousehold::kOlderVersion);
+  gateway_->setOtherRoad(homeNetwork_.get());
+  return true;
+}
 
 void DemoServices::log(const std::string& line) const {
   if (log_) log_(line);
@@ -116,6 +130,14 @@ bool DemoServices::writeSettings(UserDefaults& d) const {
   d.setObject(Value("127.0.0.1"), "GatewayCloudHost");
   d.setInteger(gatewayCloud_->port(), "GatewayCloudPort");
   d.setObject(Value(ca), "GatewayCloudCAFile");
+  if (homeNetwork_) {
+    d.setObject(Value("127.0.0.1"), "gatewayHomeNetworkHost");
+    d.setInteger(homeNetwork_->port(), "gatewayHomeNetworkPort");
+    d.setObject(Value(DemoHousehold::kSerial), "gatewayHomeNetworkSerial");
+  } else {
+    for (const char* key : {"gatewayHomeNetworkHost", "gatewayHomeNetworkPort", "gatewayHomeNetworkSerial"})
+      d.removeObjectForKey(key);
+  }
   Array accounts = d.arrayForKey("usernameandpassworduserdefaults");
   std::erase_if(accounts, [](const Value& a) { return a["usernamekey"].toString() == DemoHousehold::kAccount; });
   Dictionary demo;
@@ -152,7 +174,7 @@ bool DemoServices::writeCustomDevice(const std::string& home) const {
 
 std::string DemoServices::banner() const {
   const DemoHousehold household = gateway_->household();
-  char buf[1024];
+  char buf[1536];
   std::snprintf(buf, sizeof buf,
                 "Demo household ready:\n"
                 "  gateway relay      127.0.0.1:%d (%zu devices, %zu groups, %zu scenes)\n"
@@ -168,7 +190,15 @@ std::string DemoServices::banner() const {
                 DemoViewerHousehold::kOfflineName, int(gatewayCloud_->port()), DemoHousehold::kAccount,
                 DemoHousehold::kPassword, DemoHousehold::kManagerPassword, DemoHousehold::kLockPassword,
                 4 * readingSeconds_, DemoViewerHousehold::kOnlineName);
-  return buf;
+  std::string banner = buf;
+  if (homeNetwork_) {
+    std::snprintf(buf, sizeof buf,
+                  "  home network       127.0.0.1:%d: the same gateway with firmware %s; the login goes there\n"
+                  "  and is offered the firmware upgrade to %s (the relay stays for the account switch)\n",
+                  homeNetwork_->port(), DemoHousehold::kOlderVersion, DemoHousehold::kVersion);
+    banner += buf;
+  }
+  return banner;
 }
 
 }  // namespace lintel::demo

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "DemoGateway.h"
+#include "DemoHomeNetworkGateway.h"
 #include "DemoViewerHousehold.h"
 
 namespace lintel::platform {
@@ -37,8 +38,16 @@ class DemoServices : public QObject {
 
   // Every service listens.
   bool listening() const;
-  // Points these settings at the demo's services and puts the demo account first in the
-  // saved accounts (the other settings and accounts stay as they are); true when written.
+  // From now on the household's gateway is also on the home network (DemoHomeNetworkGateway),
+  // with an older firmware (DemoHousehold::kOlderVersion), so that the application logged in
+  // there is offered the upgrade; writeSettings then names it, and the application's login goes
+  // there. False when it cannot listen.
+  bool serveHomeNetwork();
+  // The home network's gateway, or null when it is not served.
+  DemoHomeNetworkGateway* homeNetwork() { return homeNetwork_.get(); }
+  // Points these settings at the demo's services (the home network's gateway only while it is
+  // served; its keys are removed otherwise) and puts the demo account first in the saved
+  // accounts (the other settings and accounts stay as they are); true when written.
   bool writeSettings(platform::UserDefaults& settings) const;
   // The same for the application home `home` (its Library/Preferences/lintel.plist); also
   // gives the custom device its buttons there (writeCustomDevice).
@@ -64,6 +73,7 @@ class DemoServices : public QObject {
 
   LogSink log_;
   std::unique_ptr<DemoGateway> gateway_;
+  std::unique_ptr<DemoHomeNetworkGateway> homeNetwork_;
   std::unique_ptr<DemoViewerHousehold> viewers_;
   std::unique_ptr<testing::FakeGatewayCloud> gatewayCloud_;
   QTimer readings_;

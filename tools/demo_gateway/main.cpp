@@ -13,7 +13,11 @@
 // viewer; the door contact when there is no such file), which scripts/demo-event writes
 // before it signals the process named in DIR/demo.pid.
 //
-//   lintel_demo_gateway [--home DIR] [--ready FILE] [--reading-interval SECONDS]
+// With --home-network the household's gateway is also on the home network (a port the kernel
+// picks), with an older firmware: the application's login goes there and is offered the
+// firmware upgrade, which the gateway takes.
+//
+//   lintel_demo_gateway [--home DIR] [--ready FILE] [--reading-interval SECONDS] [--home-network]
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -55,8 +59,18 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::string home, ready;
   int readingSeconds = 20;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool homeNetwork = false;
+  for (int i = 1; i < argc; i += 2) {
     const std::string option = argv[i];
+    if (option == "--home-network") {
+      homeNetwork = true;
+      --i;  // takes no value
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "option %s needs a value\n", option.c_str());
+      return 2;
+    }
     if (option == "--home") {
       home = argv[i + 1];
     } else if (option == "--ready") {
@@ -70,7 +84,7 @@ int main(int argc, char** argv) {
   }
 
   DemoServices demo(say);
-  if (!demo.listening()) {
+  if (!demo.listening() || (homeNetwork && !demo.serveHomeNetwork())) {
     std::fprintf(stderr, "demo: cannot listen on 127.0.0.1\n");
     return 1;
   }
