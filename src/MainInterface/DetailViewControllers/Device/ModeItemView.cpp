@@ -473,9 +473,34 @@ void ModeItemView::removeTheItemSelf() {
 
 ModeItemView* ModeItemView::successor() const {
   const TileItem item{theSenseInfo_.lock(), theGroupInfo_.lock(), theDeviceInfo_};
-  for (ModeItemView* other : liveTiles())
-    if (other != this && other->isVisible() && other->shows(currentContentType_, item)) return other;
-  return nullptr;
+  // The same object first; else the same scene, group or device read again from the gateway
+  // (a reload of the lists makes new objects for them).
+  ModeItemView* sameThing = nullptr;
+  for (ModeItemView* other : liveTiles()) {
+    if (other == this || !other->isVisible() || other->leaving_ || other->currentContentType_ != currentContentType_)
+      continue;
+    if (other->shows(currentContentType_, item)) return other;
+    if (sameThing) continue;
+    // The scene tab's first two tiles are its built-in scenes: they stay at their places.
+    const bool builtIn = theCurrentTag_ < 2 || other->theCurrentTag_ < 2;
+    if (currentContentType_ == lintel::device::SceneTile && builtIn && other->theCurrentTag_ != theCurrentTag_) continue;
+    const auto scene = other->theSenseInfo_.lock();
+    const auto group = other->theGroupInfo_.lock();
+    const auto& device = other->theDeviceInfo_;
+    switch (currentContentType_) {
+      case lintel::device::SceneTile:
+        if (scene && item.scene && scene->senceID() == item.scene->senceID()) sameThing = other;
+        break;
+      case lintel::device::GroupTile:
+        if (group && item.group && group->groupID() == item.group->groupID()) sameThing = other;
+        break;
+      case lintel::device::DeviceTile:
+        if (device && item.device && device->uId() == item.device->uId()) sameThing = other;
+        break;
+      default: break;
+    }
+  }
+  return sameThing;
 }
 
 TilePopUps ModeItemView::takePopUps() {

@@ -88,8 +88,8 @@ void ModeItemView::btnLong() {
   if (leaving_) {
     // The row was filled again while the finger was down (a state report, a resize): the tile
     // that shows the same item now takes the press, so that its menu is one the tab keeps.
-    if (ModeItemView* now = successor()) now->btnLong();
-    return;
+    // With none (the item has left the tab), the menu opens here as before.
+    if (ModeItemView* now = successor()) return now->btnLong();
   }
   restoreBackgroundAfter(500);
   const long long mode = menuHub()->theCurrentLoginMode();

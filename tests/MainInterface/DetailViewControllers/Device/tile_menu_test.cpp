@@ -584,28 +584,38 @@ TEST_F(TileMenu, AfterAResizeTheRenameReachesTheGatewayAndAGoneDevicesMenuCloses
 
 // The rows are filled again while the finger is down (a state report reloads the tab): the
 // menu opens on the tile that shows the device now, which the tab keeps.
+// The device may come back from the gateway as a new object: the tile that shows the same device
+// takes the press all the same.
 TEST_F(TileMenu, AReloadUnderAHeldFingerOpensTheMenuOnTheTileShownNow) {
   ASSERT_NE(deviceTabWithLamps(2, 0x2701), nullptr);
   hub->setTheCurrentLoginMode(1);
-  auto lamp = hub->allTheDevicesArray().front();
-  QPointer<ModeItemView> pressed = shownTileOf(window.get(), lamp);
-  ASSERT_FALSE(pressed.isNull());
-  QPointer<QWindow> win = lintel::testing::windowOf(pressed->butt());
-  const QPoint at = lintel::testing::windowPoint(pressed->butt(), QPoint(30, 30));
-  QTest::mousePress(win, Qt::LeftButton, {}, at);
-  advance(300);
-  hub->reloadTheDetailsTableView();
-  advance(700);
-  QTest::mouseRelease(win, Qt::LeftButton, {}, at);
-  settle();
-  ModeItemView* now = shownTileOf(window.get(), lamp);
-  ASSERT_NE(now, nullptr);
-  EXPECT_NE(now, pressed.data()) << "the reload made the row's tiles again";
-  ASSERT_NE(now->longPressAlert(), nullptr);
-  EXPECT_TRUE(now->longPressAlert()->isVisible());
-  EXPECT_EQ(window->findChildren<AlertView*>("tileMenu").size(), 1);
-  now->longPressAlert()->clickButton(0);
-  settle();
+  for (bool readAgain : {false, true}) {
+    SCOPED_TRACE(readAgain ? "read again" : "same object");
+    auto lamp = hub->allTheDevicesArray().front();
+    QPointer<ModeItemView> pressed = shownTileOf(window.get(), lamp);
+    ASSERT_FALSE(pressed.isNull());
+    QPointer<QWindow> win = lintel::testing::windowOf(pressed->butt());
+    const QPoint at = lintel::testing::windowPoint(pressed->butt(), QPoint(30, 30));
+    QTest::mousePress(win, Qt::LeftButton, {}, at);
+    advance(300);
+    if (readAgain) {
+      lamp = std::make_shared<DeviceInfo>(*lamp);
+      hub->allTheDevicesArray().front() = lamp;
+    }
+    hub->reloadTheDetailsTableView();
+    advance(700);
+    QTest::mouseRelease(win, Qt::LeftButton, {}, at);
+    settle();
+    ModeItemView* now = shownTileOf(window.get(), lamp);
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, pressed.data()) << "the reload made the row's tiles again";
+    ASSERT_NE(now->longPressAlert(), nullptr);
+    EXPECT_TRUE(now->longPressAlert()->isVisible());
+    EXPECT_EQ(window->findChildren<AlertView*>("tileMenu").size(), 1);
+    now->longPressAlert()->clickButton(0);
+    settle();
+    advance(500);
+  }
 }
 
 // Long-press menus and resizes, over and over: every tile still draws its own device.
