@@ -306,28 +306,46 @@ TEST_F(DemoApp, ManagerModeWithThePrintedManagerPassword) {
   ASSERT_NE(demo().banner().find(std::string("manager password \"") + lintel::demo::DemoHousehold::kManagerPassword),
             std::string::npos);
   logIn();
-  openTab(1);
-  auto* config = waitOnScreen<lintel::platform::Button>("sceneEditButton");
-  ASSERT_NE(config, nullptr);
-  EXPECT_EQ(config->title(), localized("config"));
-  click(config);
-  // The menu's second entry asks for the manager password.
-  auto* entry = waitOnScreen<QWidget>("settingItem1");
-  ASSERT_NE(entry, nullptr) << "no settings menu";
-  click(entry);
-  auto* prompt = waitOnScreen<QWidget>("InputManagerPasswdView");
-  ASSERT_NE(prompt, nullptr) << "no manager password prompt";
-  type(prompt->findChild<QLineEdit*>("textField"), lintel::demo::DemoHousehold::kManagerPassword);
-  const std::size_t mark = demoMark();
-  click(prompt->findChild<QWidget*>("sureBtn"));
-  ASSERT_TRUE(waitForDemo("manager password asked", mark));
-  ASSERT_TRUE(waitFor([&] { return hub()->theCurrentLoginMode() == 1; })) << "manager mode not entered";
+  ASSERT_NO_FATAL_FAILURE(enterManagerMode());
   // The scene tab is in manager mode: its button adds scenes, the hub's exit button leaves.
   ASSERT_TRUE(waitFor([&] {
     auto* b = shown<lintel::platform::Button>("sceneEditButton");
     return b && b->title() == localized("add");
   }));
   EXPECT_NE(shown<QWidget>("exitButton"), nullptr);
+}
+
+// A user logs out from the About tab and logs in again in the same run: the hub, its exit
+// button in manager mode, and the lock screen (which asks the lock again) work as at the
+// first login.
+TEST_F(DemoApp, ALogOutAndALoginAgainGiveTheHubTheLockAndManagerModeBack) {
+  logIn();
+  std::size_t mark = demoMark();
+  ASSERT_NE(openTheFrontDoorLock(), nullptr);
+  ASSERT_TRUE(waitForDemo("\"Front door lock\": accepts remote opening? yes", mark));
+  click(waitOnScreen<QWidget>("leftBarButton"));
+  ASSERT_NE(waitOnScreen<QWidget>("tabBar"), nullptr) << "the lock screen did not leave";
+
+  openTab(4);
+  auto* logOut = waitOnScreen<QWidget>("aboutCell1_0");
+  ASSERT_NE(logOut, nullptr) << "no log out row";
+  click(logOut);
+  ASSERT_NO_FATAL_FAILURE(logIn());
+  // The device tab asks again whether to turn offline pushes on (the account is known now and
+  // the demo's cloud has no lock registered); the user declines.
+  auto* question = waitOnScreen<QWidget>("offlinePushAlert");
+  ASSERT_NE(question, nullptr) << "no offline push question";
+  click(question->findChild<QWidget*>("alertButton0"));
+  ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("offlinePushAlert"); }));
+
+  mark = demoMark();
+  ASSERT_NE(openTheFrontDoorLock(), nullptr);
+  EXPECT_TRUE(waitForDemo("\"Front door lock\": accepts remote opening? yes", mark)) << "the lock was not asked again";
+  click(waitOnScreen<QWidget>("leftBarButton"));
+  ASSERT_NE(waitOnScreen<QWidget>("tabBar"), nullptr) << "the lock screen did not leave";
+
+  ASSERT_NO_FATAL_FAILURE(enterManagerMode());
+  EXPECT_NE(waitOnScreen<QWidget>("exitButton"), nullptr) << "no exit button in manager mode";
 }
 
 TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {
