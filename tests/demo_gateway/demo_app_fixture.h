@@ -12,14 +12,16 @@
 // and what the window shows.
 //
 // Adding a step: a TEST_F(DemoApp, ...) that calls logIn() (the hub with the demo household
-// loaded), then openTab(i) and clicks its way on; find widgets with widget<T>("objectName")
+// loaded), then openTab(i) and clicks its way on; find widgets with waitOnScreen<T>("objectName")
 // or shown<T>() and wait with waitFor(). Every test starts from the login screen on an
-// application home of its own, with a new application delegate and window. CTest runs each
-// test in a process of its own; a run of several tests in one process (a filter, a repeat)
-// puts the process's hub, login screen and push models back as a new process has them
-// (startLikeANewProcess). Not yet so in two places: the hub's exit button in a later window
-// (the manager mode case fails when it is not the first test of its process), and after the
-// relay gone-and-back case a later lock case's request never reached the demo (seen once).
+// application home of its own, with a new application delegate and window, and any number of
+// tests share one process in any order (a filter, --gtest_repeat, --gtest_shuffle): TearDown
+// closes the window as the application's end does, and startLikeANewProcess puts the state
+// that a process keeps across windows (the hub, the login screen, the push models, the locks'
+// activation windows, the HUD, the infrared toggle) back as a new process has it. State that
+// a user keeps across a log out and a new login is not reset there: a case for it logs out and
+// in again itself. CTest runs each test in a process of its own, and once more the whole
+// program in one process, repeated and shuffled (tests/demo_gateway/CMakeLists.txt).
 #pragma once
 
 #include <gtest/gtest.h>

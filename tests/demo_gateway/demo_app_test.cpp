@@ -333,10 +333,16 @@ TEST_F(DemoApp, ALogOutAndALoginAgainGiveTheHubTheLockAndManagerModeBack) {
   ASSERT_NO_FATAL_FAILURE(logIn());
   // The device tab asks again whether to turn offline pushes on (the account is known now and
   // the demo's cloud has no lock registered); the user declines.
-  auto* question = waitOnScreen<QWidget>("offlinePushAlert");
-  ASSERT_NE(question, nullptr) << "no offline push question";
-  click(question->findChild<QWidget*>("alertButton0"));
-  ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("offlinePushAlert"); }));
+  auto* cancel = waitAtRest<QWidget>([&]() -> QWidget* {
+    auto* question = shown<QWidget>("offlinePushAlert");
+    auto* b = question ? question->findChild<QWidget*>("alertButton0") : nullptr;
+    return b && onScreen(b) && reachable(b) ? b : nullptr;
+  });
+  ASSERT_NE(cancel, nullptr) << "no offline push question";
+  const QPointer<QWidget> question = shown<QWidget>("offlinePushAlert");
+  click(cancel);
+  ASSERT_TRUE(waitFor([&] { return !question || !question->isVisible(); })) << "the question stays";
+  ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("offlinePushAlert"); })) << "the question is asked again";
 
   mark = demoMark();
   ASSERT_NE(openTheFrontDoorLock(), nullptr);
