@@ -12,14 +12,16 @@
 // and what the window shows.
 //
 // Adding a step: a TEST_F(DemoApp, ...) that calls logIn() (the hub with the demo household
-// loaded), then openTab(i) and clicks its way on; find widgets with widget<T>("objectName")
+// loaded), then openTab(i) and clicks its way on; find widgets with waitOnScreen<T>("objectName")
 // or shown<T>() and wait with waitFor(). Every test starts from the login screen on an
-// application home of its own, with a new application delegate and window. CTest runs each
-// test in a process of its own; a run of several tests in one process (a filter, a repeat)
-// puts the process's hub, login screen and push models back as a new process has them
-// (startLikeANewProcess). Not yet so in two places: the hub's exit button in a later window
-// (the manager mode case fails when it is not the first test of its process), and after the
-// relay gone-and-back case a later lock case's request never reached the demo (seen once).
+// application home of its own, with a new application delegate and window, and any number of
+// tests share one process in any order (a filter, --gtest_repeat, --gtest_shuffle): TearDown
+// closes the window as the application's end does, and startLikeANewProcess puts the state
+// that a process keeps across windows (the hub, the login screen, the push models, the locks'
+// activation windows, the HUD, the infrared toggle) back as a new process has it. State that
+// a user keeps across a log out and a new login is not reset there: a case for it logs out and
+// in again itself. CTest runs each test in a process of its own, and once more the whole
+// program in one process, repeated and shuffled (tests/demo_gateway/CMakeLists.txt).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,10 +42,13 @@
 #include <vector>
 
 #include "DemoServices.h"
+#include "Common/LYHudView.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
+#include "MainInterface/DetailViewControllers/DoorLock/LockStateModel.h"
+#include "MainInterface/DetailViewControllers/IR/Data/IRDataConvert.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "MainInterface/ViewController.h"
 #include "app/AppDelegate.h"
@@ -51,6 +56,7 @@
 #include "platform/folders.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/queues.h"
+#include "platform/strings.h"
 #include "platform/ui/application_lifecycle.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
@@ -87,6 +93,14 @@ class DemoApp : public ::testing::Test {
 
   void TearDown() override {
     auto& lifecycle = lintel::platform::ApplicationLifecycle::shared();
+    // The application ends as it does for a user: its window closed (the screens on it leave,
+    // as when a user leaves them: the hub is no longer "appeared" when the next case's window
+    // presents it), then the termination that closing the last window brings.
+    if (QWidget* w = window()) {
+      QGuiApplication::setQuitOnLastWindowClosed(false);  // this test program's loop goes on
+      w->close();
+      QGuiApplication::setQuitOnLastWindowClosed(true);
+    }
     lifecycle.terminate();
     lintel::platform::drainGlobalQueues();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -116,6 +130,17 @@ class DemoApp : public ::testing::Test {
     ZqNudgerModel::sharedInstanced().setGatewayPass(QString());
     // The viewer tab asks about offline pushes on a process's first visit.
     YKDiviradViewController::resetPushReminderForTests();
+    // The locks' activation windows are the process's, counted per lock uid: the case's lock
+    // opened remotely is in its closing phase for 20 s, in which no lock screen asks the lock
+    // whether it takes a remote opening. A real lock is the same lock after a new login; the
+    // next case's demo lock is a new one that has never been opened (with the old entry its
+    // screen would never ask, and its button would stay disabled).
+    LockStateModel::sharedInstanced().resetForTests();
+    // Learned infrared keys alternate a bit, process-wide, from clear at a process's start.
+    lintel::ir::resetConversionToggle();
+    // The HUD is the process's, its views were in the window that went: its fades still
+    // running would touch them (a user's application has one window for its life).
+    LYHudView::defaultHudView()->resetForTests();
     delete ::ViewController::defaultViewController();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
@@ -384,7 +409,11 @@ class DemoApp : public ::testing::Test {
   // From the login screen (the demo account filled in) to the hub with the demo household's
   // devices loaded.
   void logIn() {
-    auto* login = waitShown<QAbstractButton>("loginBtn");
+    // On screen, at rest and uncovered: after a log out, the hub slides away over it first.
+    auto* login = waitAtRest<QAbstractButton>([&]() -> QAbstractButton* {
+      auto* b = shown<QAbstractButton>("loginBtn");
+      return b && onScreen(b) && reachable(b) ? b : nullptr;
+    });
     ASSERT_NE(login, nullptr) << "no login button";
     const std::size_t mark = demoMark();
     click(login);
@@ -402,6 +431,26 @@ class DemoApp : public ::testing::Test {
     click(item);
     ASSERT_TRUE(waitFor([&] { return hub()->selectedIndex() == index; }));
     settle(300);
+  }
+  // From a logged-in window: the scene tab's "config" menu, its manager password entry and the
+  // printed manager password, until the hub is in manager mode.
+  void enterManagerMode() {
+    openTab(1);
+    auto* config = waitOnScreen<lintel::platform::Button>("sceneEditButton");
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->title(), QString::fromStdString(lintel::platform::localizedString("config")));
+    click(config);
+    // The menu's second entry asks for the manager password.
+    auto* entry = waitOnScreen<QWidget>("settingItem1");
+    ASSERT_NE(entry, nullptr) << "no settings menu";
+    click(entry);
+    auto* prompt = waitOnScreen<QWidget>("InputManagerPasswdView");
+    ASSERT_NE(prompt, nullptr) << "no manager password prompt";
+    type(prompt->findChild<QLineEdit*>("textField"), lintel::demo::DemoHousehold::kManagerPassword);
+    const std::size_t mark = demoMark();
+    click(prompt->findChild<QWidget*>("sureBtn"));
+    ASSERT_TRUE(waitForDemo("manager password asked", mark));
+    ASSERT_TRUE(waitFor([&] { return hub()->theCurrentLoginMode() == 1; })) << "manager mode not entered";
   }
 
  private:

@@ -308,28 +308,68 @@ TEST_F(DemoApp, ManagerModeWithThePrintedManagerPassword) {
   ASSERT_NE(demo().banner().find(std::string("manager password \"") + lintel::demo::DemoHousehold::kManagerPassword),
             std::string::npos);
   logIn();
-  openTab(1);
-  auto* config = waitOnScreen<lintel::platform::Button>("sceneEditButton");
-  ASSERT_NE(config, nullptr);
-  EXPECT_EQ(config->title(), localized("config"));
-  click(config);
-  // The menu's second entry asks for the manager password.
-  auto* entry = waitOnScreen<QWidget>("settingItem1");
-  ASSERT_NE(entry, nullptr) << "no settings menu";
-  click(entry);
-  auto* prompt = waitOnScreen<QWidget>("InputManagerPasswdView");
-  ASSERT_NE(prompt, nullptr) << "no manager password prompt";
-  type(prompt->findChild<QLineEdit*>("textField"), lintel::demo::DemoHousehold::kManagerPassword);
-  const std::size_t mark = demoMark();
-  click(prompt->findChild<QWidget*>("sureBtn"));
-  ASSERT_TRUE(waitForDemo("manager password asked", mark));
-  ASSERT_TRUE(waitFor([&] { return hub()->theCurrentLoginMode() == 1; })) << "manager mode not entered";
+  ASSERT_NO_FATAL_FAILURE(enterManagerMode());
   // The scene tab is in manager mode: its button adds scenes, the hub's exit button leaves.
   ASSERT_TRUE(waitFor([&] {
     auto* b = shown<lintel::platform::Button>("sceneEditButton");
     return b && b->title() == localized("add");
   }));
   EXPECT_NE(shown<QWidget>("exitButton"), nullptr);
+}
+
+// A user logs out from the About tab and logs in again in the same run: the hub, the lock
+// screen (which asks the lock again), the offline push question (once per visit of the device
+// tab, however late an answer asked for before the log out comes) and the exit button in
+// manager mode work as at the first login.
+TEST_F(DemoApp, ALogOutAndALoginAgainGiveTheHubTheLockAndManagerModeBack) {
+  // The device tab asks on each visit whether to turn offline pushes on, once the account is
+  // known (the demo's cloud has no lock registered); the user answers by button `index`
+  // (0 cancel, 2 never again), and no second question follows.
+  const auto answerThePushQuestion = [&](int index) {
+    auto* button = waitAtRest<QWidget>([&]() -> QWidget* {
+      auto* question = shown<QWidget>("offlinePushAlert");
+      auto* b = question ? question->findChild<QWidget*>(QStringLiteral("alertButton%1").arg(index)) : nullptr;
+      return b && onScreen(b) && reachable(b) ? b : nullptr;
+    });
+    ASSERT_NE(button, nullptr) << "no offline push question";
+    const QPointer<QWidget> question = shown<QWidget>("offlinePushAlert");
+    click(button);
+    ASSERT_TRUE(waitFor([&] { return !question || !question->isVisible(); })) << "the question stays";
+    // Every push state answer in (none in flight), then a task posted 1 s from now has run:
+    // every question of an answer already in has had its chance (each comes 1 s after it).
+    ASSERT_TRUE(waitFor([] { return lintel::sensor::GatewayCloudClient::shared().requestsInFlight() == 0; }));
+    bool delayRan = false;
+    lintel::platform::mainQueue().postAfter(lintel::platform::Millis(1000), [&delayRan] { delayRan = true; });
+    ASSERT_TRUE(waitFor([&] { return delayRan; }));
+    ASSERT_EQ(shown<QWidget>("offlinePushAlert"), nullptr) << "the question is asked again";
+  };
+  const auto backToTheDevices = [&] {
+    click(waitOnScreen<QWidget>("leftBarButton"));
+    ASSERT_NE(waitOnScreen<QWidget>("tabBar"), nullptr) << "the lock screen did not leave";
+  };
+
+  logIn();
+  std::size_t mark = demoMark();
+  ASSERT_NE(openTheFrontDoorLock(), nullptr);
+  ASSERT_TRUE(waitForDemo("\"Front door lock\": accepts remote opening? yes", mark));
+  ASSERT_NO_FATAL_FAILURE(backToTheDevices());
+  ASSERT_NO_FATAL_FAILURE(answerThePushQuestion(0));
+
+  openTab(4);  // the About tab asks the push state too: its answer may come after the log out
+  auto* logOut = waitOnScreen<QWidget>("aboutCell1_0");
+  ASSERT_NE(logOut, nullptr) << "no log out row";
+  click(logOut);
+  ASSERT_NO_FATAL_FAILURE(logIn());
+  ASSERT_NO_FATAL_FAILURE(answerThePushQuestion(0));
+
+  mark = demoMark();
+  ASSERT_NE(openTheFrontDoorLock(), nullptr);
+  EXPECT_TRUE(waitForDemo("\"Front door lock\": accepts remote opening? yes", mark)) << "the lock was not asked again";
+  ASSERT_NO_FATAL_FAILURE(backToTheDevices());
+  ASSERT_NO_FATAL_FAILURE(answerThePushQuestion(2));
+
+  ASSERT_NO_FATAL_FAILURE(enterManagerMode());
+  EXPECT_NE(waitOnScreen<QWidget>("exitButton"), nullptr) << "no exit button in manager mode";
 }
 
 TEST_F(DemoApp, TheFrontDoorLockOpensFromItsScreenWithTheDemoPassword) {

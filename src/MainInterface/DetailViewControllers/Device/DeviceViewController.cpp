@@ -551,20 +551,30 @@ void DeviceViewController::refreshBadgeViewWithDeviceInfo(const std::shared_ptr<
 // ---- offline push prompt ------------------------------------------------------------------
 
 void DeviceViewController::remoteMessagePushSet() {
+  // One question at most per appearance, from an answer given during it: the push model calls
+  // the installed block with every answer (the About tab asks it too), and an answer asked for
+  // before a log out would otherwise ask over the next login's tab, then its own answer again
+  // once the user has declined.
+  const std::uint64_t appearance = ++pushAppearance_;
   if (UserDefaults::standardUserDefaults().stringForKey(kPushRemindedKey) == "YES") return;
   std::weak_ptr<int> alive = alive_;
   ZqNudgerModel& model = ZqNudgerModel::sharedInstanced();
-  model.setSetBlock([this, alive](bool isSet) {
-    if (!alive.expired()) pushSetAnswered(isSet);
+  auto taken = std::make_shared<bool>(false);
+  model.setSetBlock([this, alive, appearance, taken](bool isSet) {
+    if (alive.expired() || *taken) return;
+    *taken = true;
+    pushSetAnsweredFor(appearance, isSet);
   });
   model.searchDeviceIsSetPush();
 }
 
-void DeviceViewController::pushSetAnswered(bool isSet) {
-  if (isSet) return;
+void DeviceViewController::pushSetAnswered(bool isSet) { pushSetAnsweredFor(pushAppearance_, isSet); }
+
+void DeviceViewController::pushSetAnsweredFor(std::uint64_t appearance, bool isSet) {
+  if (isSet || appearance != pushAppearance_) return;
   std::weak_ptr<int> alive = alive_;
-  mainQueue().postAfter(Millis(1000), [this, alive] {
-    if (alive.expired() || pushAlert_) return;
+  mainQueue().postAfter(Millis(1000), [this, alive, appearance] {
+    if (alive.expired() || pushAlert_ || appearance != pushAppearance_) return;
     // Asked over the device tab only: after a log-out (or with another tab's screen up) the
     // question would cover a screen it has nothing to do with; the next visit asks again.
     if (!isViewLoaded() || !view()->isVisible()) return;

@@ -94,7 +94,8 @@ class DeviceViewController : public ZqDefaultViewController,
 
   // --- offline push prompt -----------------------------------------------------------------
   void remoteMessagePushSet();
-  // The push model's answer: whether any lock has push registered in the cloud.
+  // The push model's answer: whether any lock has push registered in the cloud (for the
+  // current appearance).
   void pushSetAnswered(bool isSet);
 
   void setTheNavigationView();
@@ -131,6 +132,7 @@ class DeviceViewController : public ZqDefaultViewController,
   void deviceTableReloaded();
 
  private:
+  void pushSetAnsweredFor(std::uint64_t appearance, bool isSet);
   DetailTabBarViewController* hub() const;
   const lintel::device::DeviceList& devicesOfSection(int section) const;
   int screenWidth() const;
@@ -164,6 +166,8 @@ class DeviceViewController : public ZqDefaultViewController,
 
   QPointer<lintel::platform::AlertView> sheet_;
   QPointer<lintel::platform::AlertView> pushAlert_;
+  // Counts the appearances that asked the push model; an answer for an earlier one asks nothing.
+  std::uint64_t pushAppearance_ = 0;
   QPointer<ZqSettingAlertView> filterMenu_;
   QPointer<ZqSettingAlertView> settingMenu_;
   std::unique_ptr<ZqActivityIndicatorview> refreshIndicator_;

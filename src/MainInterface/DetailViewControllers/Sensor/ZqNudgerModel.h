@@ -72,6 +72,7 @@ class ZqNudgerModel {
   // One slot: the screen that set it last receives every later search answer.
   void setSetBlock(SetBlock block) { setBlock_ = std::move(block); }
   bool hasSetBlock() const { return static_cast<bool>(setBlock_); }
+  const SetBlock& setBlock() const { return setBlock_; }
   // At creation: registers the locks of the hub's list that a search answer does not list.
   void setFinishBlock(FinishBlock block) { finishBlock_ = std::move(block); }
 

@@ -5,6 +5,7 @@
 
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Device/ModeCell.h"
+#include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "MainInterface/DetailViewControllers/Device/device_tab_fixture.h"
 #include "app/NaviTitleButton.h"
 #include "fakes/fake_push_service.h"
@@ -249,6 +250,47 @@ TEST_F(DeviceTab, TheOfflinePushPromptUntilTheUserDeclinesForGood) {
   EXPECT_EQ(tab->pushAlert(), nullptr);
   setPushService(nullptr);
   defaults.removeObjectForKey(DetailTabBarViewController::kSavedAccountsKey);
+}
+
+// The push model calls its block with every answer, whoever asked (the About tab too), and an
+// answer may come late: an answer asked for before a log out asks nothing over the next login's
+// tab, and one appearance asks once, not again when another answer comes after the user has
+// declined. The next appearance asks again.
+TEST_F(DeviceTab, TheOfflinePushQuestionComesOncePerAppearanceAndNeverFromAnEarlierOnesAnswer) {
+  auto& defaults = UserDefaults::standardUserDefaults();
+  defaults.removeObjectForKey(DeviceViewController::kPushRemindedKey);
+  ZqNudgerModel& model = ZqNudgerModel::sharedInstanced();
+  const auto visibleQuestions = [&] {
+    int n = 0;
+    for (auto* a : window->findChildren<lintel::platform::AlertView*>("offlinePushAlert")) n += a->isVisible();
+    return n;
+  };
+
+  tab->remoteMessagePushSet();  // an appearance before the log out
+  const ZqNudgerModel::SetBlock before = model.setBlock();
+  ASSERT_TRUE(before);
+  before(false);                // its answer, late
+  tab->remoteMessagePushSet();  // the tab appears again (the login again) before the delay ends
+  advance(1500);
+  EXPECT_EQ(tab->pushAlert(), nullptr) << "an earlier appearance's answer asked";
+
+  const ZqNudgerModel::SetBlock now = model.setBlock();
+  now(false);
+  advance(1000);
+  ASSERT_NE(tab->pushAlert(), nullptr) << "the appearance's own answer did not ask";
+  tab->pushAlert()->clickButton(0);  // "cancel"
+  settle();
+  now(false);  // another screen's answer during the same appearance
+  advance(1500);
+  EXPECT_EQ(tab->pushAlert(), nullptr);
+  EXPECT_EQ(visibleQuestions(), 0) << "asked again after the user declined";
+
+  tab->remoteMessagePushSet();
+  model.setBlock()(false);
+  advance(1000);
+  EXPECT_NE(tab->pushAlert(), nullptr) << "the next appearance did not ask";
+  EXPECT_EQ(visibleQuestions(), 1);
+  defaults.setObject(Value("YES"), DeviceViewController::kPushRemindedKey);
 }
 
 TEST_F(DeviceTab, ANewDeviceTypeNameForEveryJoin) {
