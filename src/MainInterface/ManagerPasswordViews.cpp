@@ -7,6 +7,7 @@
 
 #include "Common/Toast.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/queues.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
@@ -24,7 +25,7 @@ constexpr char kTag[] = "managerpass";
 // (4.5:1 at least).
 const QColor kButtonTeal(11, 120, 130);
 
-QString text(const char* key) { return QString::fromStdString(ui::localizedString(key)); }
+using ui::text;
 void toast(const char* key) { Toast::alertWithDefaultColorMSG(text(key)); }
 
 QLineEdit* makeField(QWidget* parent, const char* name) {

@@ -6,6 +6,7 @@
 
 #include "MainInterface/QRCodeReader.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -19,7 +20,7 @@ constexpr char kTag[] = "scanner";
 constexpr ui::Millis kLineTick{20};
 constexpr ui::Millis kDecodeInterval{150};
 
-QString text(const char* key) { return QString::fromStdString(ui::localizedString(key)); }
+using ui::text;
 
 RCodeScannerViewController::PictureChooser& chooser() {
   static RCodeScannerViewController::PictureChooser c;

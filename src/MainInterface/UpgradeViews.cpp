@@ -9,6 +9,7 @@
 
 #include "MainInterface/DetailTabBarViewController.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
@@ -24,7 +25,6 @@ const QColor kBorderGrey(211, 211, 211);
 constexpr double kFadeIn = 0.4;
 constexpr double kFadeOut = 0.3;
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 // A string-table format with its "%@", "%lu", "%llu" and "%d" places filled in order.
 QString fillFormat(QString format, const QStringList& values) {

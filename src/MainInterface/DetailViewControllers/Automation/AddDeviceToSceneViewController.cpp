@@ -9,6 +9,7 @@
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -28,7 +29,6 @@ const QColor kChosenBorder(Qt::white);
 const QColor kOtherBorder(0x8A, 0x93, 0xA3);
 const QColor kOtherText(0xC9, 0xCE, 0xD6);
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 const QColor kScreenGround = QColor::fromRgbF(0.2109375f, 0.234375f, 0.30078125f);
 constexpr int kDelayRows = 12;
 constexpr int kScrollBarWidth = 4;

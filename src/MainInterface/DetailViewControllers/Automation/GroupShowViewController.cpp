@@ -10,6 +10,7 @@
 #include "app/LabelledText.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/queues.h"
 #include "platform/strings.h"
@@ -23,7 +24,6 @@ namespace {
 // The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
 const QColor kButtonText(0x33, 0x3A, 0x44);
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 constexpr int kRowHeight = 62;
 constexpr int kBarHeight = 49;
 

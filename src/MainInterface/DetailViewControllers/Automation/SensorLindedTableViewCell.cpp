@@ -8,6 +8,7 @@
 #include "MainInterface/DetailViewControllers/Automation/LinkageRules.h"
 #include "MainInterface/DetailViewControllers/Automation/ShowLinkedViewController.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -16,7 +17,6 @@ using namespace lintel::platform;
 
 namespace {
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
 bool isPad() { return Application::sharedApplication().mainScreenShorterSide() >= 768; }
 

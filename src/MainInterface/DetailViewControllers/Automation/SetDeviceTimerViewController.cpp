@@ -10,6 +10,7 @@
 #include "MainInterface/DetailViewControllers/Automation/EditTimerViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -22,7 +23,6 @@ namespace {
 // The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
 const QColor kButtonText(0x33, 0x3A, 0x44);
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
 bool isPad() { return Application::sharedApplication().mainScreenShorterSide() >= 768; }
 

@@ -12,6 +12,7 @@
 #include "MainInterface/DetailViewControllers/Automation/SensorLindedTableViewCell.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
@@ -20,7 +21,6 @@ using namespace lintel::platform;
 
 namespace {
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 // Titles on the light button and bar pictures.
 const QColor kButtonText(0x33, 0x3A, 0x44);
 DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }

@@ -8,6 +8,7 @@
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
 #include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
@@ -18,7 +19,6 @@ using namespace lintel::platform;
 
 namespace {
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 // Titles on the light button and bar pictures.
 const QColor kButtonText(0x33, 0x3A, 0x44);
 DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }

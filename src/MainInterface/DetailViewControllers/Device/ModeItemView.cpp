@@ -1,4 +1,5 @@
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "platform/qt/localized_text.h"
 #include "platform/ui/text_style.h"
 
 #include <QFileInfo>
@@ -25,8 +26,6 @@ using namespace lintel::platform;
 using lintel::device::TileAction;
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 JNI_iOS_SDK* gTileLink = nullptr;
 JNI_iOS_SDK& tileLink() { return gTileLink ? *gTileLink : JNI_iOS_SDK::defaultJNI_iOS_SDK(); }

@@ -14,6 +14,7 @@
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/folders.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
 
@@ -21,7 +22,6 @@ using namespace lintel::platform;
 
 namespace {
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 DetailTabBarViewController* menuHub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
 // The application's toast, through the hub, from any thread (shown from the main queue).
 void toast(const QString& message) {

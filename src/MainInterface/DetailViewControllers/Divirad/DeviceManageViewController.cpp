@@ -11,6 +11,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/ViewerListPages.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/text_style.h"
@@ -27,7 +28,6 @@ using namespace lintel::platform;
 
 namespace {
 constexpr const char* kTag = "viewer settings";
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 const QColor kGround(238, 243, 246);
 const QColor kDisabled(236, 236, 236);
 constexpr int kButtonsHeight = 64;

@@ -13,6 +13,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -23,7 +24,6 @@ using namespace lintel::platform;
 namespace {
 constexpr const char* kTag = "snapshots";
 constexpr int kBarHeight = 50;
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 const QColor kBarGrey(202, 202, 202);
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DeviceListView.h"
 #include "gateway/GatewayModels.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
@@ -35,7 +36,6 @@ const QColor kBarPressedGrey(175, 175, 175);
 // 2.4:1, this one 4.5:1.
 const QColor kBarRed(215, 19, 28);
 const QColor kBarHeldRed(140, 0, 14);
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 }  // namespace
 
 YKVideoView::YKVideoView(const QRect& frame, ViewController* controller, QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Sensor/Screens/PermitSensorAlertCell.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -10,7 +11,6 @@ using namespace lintel::platform;
 
 namespace {
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "MainInterface/DetailViewControllers/Sensor/Screens/SensorScreensLink.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/gestures.h"
@@ -21,7 +22,6 @@ using namespace lintel::platform;
 
 namespace {
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
 
 const QColor kLightGrey(0xD3, 0xD3, 0xD3);
