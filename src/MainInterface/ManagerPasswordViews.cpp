@@ -19,7 +19,7 @@ namespace ui = lintel::platform;
 
 namespace {
 
-constexpr char kTag[] = "managerpass";
+constexpr char kManagerPassTag[] = "managerpass";
 
 // The buttons' teal, a shade darker than the login screen's so that their white titles read
 // (4.5:1 at least).
@@ -68,7 +68,7 @@ void invokeReload(QObject* screen, const char* method) {
   const QMetaObject* meta = screen->metaObject();
   const QByteArray signature = QByteArray(method) + "()";
   if (meta->indexOfMethod(signature.constData()) < 0) {
-    LINTEL_LOGD(kTag, "%s has no %s", meta->className(), method);
+    LINTEL_LOGD(kManagerPassTag, "%s has no %s", meta->className(), method);
     return;
   }
   QMetaObject::invokeMethod(screen, method, Qt::DirectConnection);
@@ -205,7 +205,7 @@ void ManagerPasswordPopup::fetchUserString(int polls, std::function<void(std::op
     const int sent = getter ? getter() : -1;
     ui::mainQueue().post([look, polls, sent, decide] {
       if (sent <= 0) {
-        LINTEL_LOGW(kTag, "user string request not sent (%d)", sent);
+        LINTEL_LOGW(kManagerPassTag, "user string request not sent (%d)", sent);
         decide(std::nullopt);
         return;
       }

@@ -15,7 +15,7 @@ namespace ui = lintel::platform;
 
 namespace {
 
-constexpr char kTag[] = "scanner";
+constexpr char kScannerTag[] = "scanner";
 // The scan line moves every 20 ms; camera frames are read at most every 150 ms.
 constexpr ui::Millis kLineTick{20};
 constexpr ui::Millis kDecodeInterval{150};
@@ -159,7 +159,7 @@ bool RCodeScannerViewController::setupCamera() {
   auto* media = ui::media::module();
   camera_ = media ? media->createCamera() : nullptr;
   if (!camera_) {
-    LINTEL_LOGI(kTag, "no camera");
+    LINTEL_LOGI(kScannerTag, "no camera");
     return false;
   }
   // The camera stops with the scanner (stopCapture, the destructor): its callbacks never
@@ -169,7 +169,7 @@ bool RCodeScannerViewController::setupCamera() {
         if (!finished_) processFrame(frame);
       },
       [this](const QString& message) {
-        LINTEL_LOGW(kTag, "camera failed: %s", message.toUtf8().constData());
+        LINTEL_LOGW(kScannerTag, "camera failed: %s", message.toUtf8().constData());
         stopCapture();
         showNoCamera();
       });

@@ -21,7 +21,7 @@ using namespace lintel::platform;
 namespace {
 
 const QColor kPromptBlue(10, 80, 161);
-const QColor kBorderGrey(211, 211, 211);
+const QColor kUpgradeBorderGrey(211, 211, 211);
 constexpr double kFadeIn = 0.4;
 constexpr double kFadeOut = 0.3;
 
@@ -129,7 +129,7 @@ ShouldUpgradeView::ShouldUpgradeView() {
   setObjectName("shouldUpgradeView");
   resize(300, 200);
   setBackgroundColor(Qt::white);
-  setBorder(0.5, kBorderGrey);
+  setBorder(0.5, kUpgradeBorderGrey);
   setCornerRadius(5);
 
   msgLabel_ = new Label(this);
@@ -206,7 +206,7 @@ UpgradeProgressView* UpgradeProgressView::defaultUpgradeProgressView() {
 UpgradeProgressView::UpgradeProgressView() {
   setObjectName("upgradeProgressView");
   setBackgroundColor(QColor(0, 0, 0, 153));
-  setBorder(0.5, kBorderGrey);
+  setBorder(0.5, kUpgradeBorderGrey);
   setCornerRadius(5);
 
   msgLabel_ = new Label(this);

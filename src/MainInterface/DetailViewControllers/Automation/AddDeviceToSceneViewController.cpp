@@ -7,6 +7,7 @@
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/qt/localized_text.h"
@@ -19,8 +20,6 @@ using namespace lintel::platform;
 
 namespace {
 
-// The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
-const QColor kButtonText(0x33, 0x3A, 0x44);
 // The state buttons: the chosen one is filled with the blue of the chosen curtain segment (the
 // "bg_button_unpressed" picture's), titled in bold white; the others are outlined on the dark
 // ground, titled in a light grey.

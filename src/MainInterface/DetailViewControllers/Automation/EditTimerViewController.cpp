@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "app/LabelledText.h"
 #include "Common/Helpers/DeviceControlRules.h"
 #include "Common/Toast.h"
@@ -20,9 +21,6 @@
 using namespace lintel::platform;
 
 namespace {
-
-// The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
-const QColor kButtonText(0x33, 0x3A, 0x44);
 
 constexpr int kListRowHeight = 44;
 constexpr std::uint16_t kCurtain = 0x0202;

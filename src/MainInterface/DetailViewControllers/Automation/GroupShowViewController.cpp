@@ -5,6 +5,7 @@
 #include "Common/ComeBackButton.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "MainInterface/DetailViewControllers/Automation/GroupColorPicker.h"
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 #include "app/LabelledText.h"
@@ -20,9 +21,6 @@
 using namespace lintel::platform;
 
 namespace {
-
-// The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
-const QColor kButtonText(0x33, 0x3A, 0x44);
 
 constexpr int kRowHeight = 62;
 constexpr int kBarHeight = 49;

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <algorithm>
 
+#include "MainInterface/DefaultHub.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "app/LabelledText.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
@@ -17,16 +19,6 @@
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
-
-namespace {
-
-// The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
-const QColor kButtonText(0x33, 0x3A, 0x44);
-
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
-bool isPad() { return Application::sharedApplication().mainScreenShorterSide() >= 768; }
-
-}  // namespace
 
 SetDeviceTimerViewController::SetDeviceTimerViewController(std::uint8_t type, std::weak_ptr<DeviceInfo> device,
                                                            std::weak_ptr<GroupInfo> group, QObject* parent)

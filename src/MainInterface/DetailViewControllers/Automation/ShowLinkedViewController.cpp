@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "MainInterface/DefaultHub.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "app/LabelledText.h"
 #include "Common/LYHudView.h"
 #include "MainInterface/DetailTabBarViewController.h"
@@ -21,11 +23,7 @@ using namespace lintel::platform;
 
 namespace {
 
-// Titles on the light button and bar pictures.
-const QColor kButtonText(0x33, 0x3A, 0x44);
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
-
-constexpr int kRowHeight = 107;
+constexpr int kLinkRowHeight = 107;
 constexpr int kTopHeight = 80;
 const QColor kLightGrey(0xD3, 0xD3, 0xD3);
 
@@ -193,6 +191,6 @@ TableViewCell* ShowLinkedViewController::tableViewCellForRowAtIndexPath(TableVie
   return cell;
 }
 
-double ShowLinkedViewController::tableViewHeightForRowAtIndexPath(TableView*, IndexPath) { return kRowHeight; }
+double ShowLinkedViewController::tableViewHeightForRowAtIndexPath(TableView*, IndexPath) { return kLinkRowHeight; }
 double ShowLinkedViewController::tableViewHeightForHeaderInSection(TableView*, int) { return 0; }
 double ShowLinkedViewController::tableViewHeightForFooterInSection(TableView*, int) { return 0; }

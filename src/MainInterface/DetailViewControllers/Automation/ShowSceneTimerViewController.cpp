@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "MainInterface/DefaultHub.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "app/LabelledText.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
@@ -18,11 +20,6 @@
 using namespace lintel::platform;
 
 namespace {
-
-// Titles on the light button and bar pictures.
-const QColor kButtonText(0x33, 0x3A, 0x44);
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
-bool isPad() { return Application::sharedApplication().mainScreenShorterSide() >= 768; }
 
 constexpr int kValueRowHeight = 44;
 constexpr double kPanelSeconds = 0.4;

@@ -1,4 +1,5 @@
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "MainInterface/DefaultHub.h"
 #include "platform/qt/localized_text.h"
 #include "platform/ui/text_style.h"
 
@@ -36,8 +37,6 @@ lintel::device::DeviceCommandQueue& tileCommands() {
   return *queue;
 }
 
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
-
 }  // namespace
 
 std::vector<TileItem> tileItems(const std::vector<std::shared_ptr<SenceInfo>>& scenes) {
@@ -74,6 +73,7 @@ std::vector<std::shared_ptr<TilePopUps>>& orphanedPopUps() {
   static std::vector<std::shared_ptr<TilePopUps>> popUps;
   return popUps;
 }
+
 }  // namespace
 
 ModeItemView* ModeItemView::instanceModeItemView() { return new ModeItemView; }
@@ -264,7 +264,6 @@ void ModeItemView::buttonTouchDown() {
 }
 
 void ModeItemView::touchFailed() { restoreBackgroundAfter(300); }
-
 
 void ModeItemView::touchUpInside() {
   restoreBackgroundAfter(300);

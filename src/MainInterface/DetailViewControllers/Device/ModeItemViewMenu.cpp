@@ -35,7 +35,7 @@ void toast(const QString& message) {
   });
 }
 
-const QColor kLightGrey(211, 211, 211);
+const QColor kMenuGrey(211, 211, 211);
 
 // Sends a device's new name to the gateway by the device's address and, once the gateway took
 // it, gives it to the hub's entry of that device (found again by its address: a reload may have
@@ -135,7 +135,7 @@ void ModeItemView::alertViewClickedButtonAtIndex(AlertView* alert, int buttonInd
 void ModeItemView::showSceneTimers() {
   std::shared_ptr<SenceInfo> scene = theSenseInfo();
   if (!scene) return;
-  LYHudView::defaultHudView()->showHUDWithText(text("isGetSenceTime"), LYHudView::Loading, true, kLightGrey);
+  LYHudView::defaultHudView()->showHUDWithText(text("isGetSenceTime"), LYHudView::Loading, true, kMenuGrey);
   DetailTabBarViewController* hub = menuHub();
   // The task list is emptied here, on the main thread, where the gateway's reports fill it.
   hub->alltheTasksArray().clear();

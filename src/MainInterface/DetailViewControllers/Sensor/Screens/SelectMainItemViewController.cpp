@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "MainInterface/DefaultHub.h"
 #include "app/LabelledText.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "platform/qt/localized_text.h"
@@ -11,8 +12,6 @@
 using namespace lintel::platform;
 
 namespace {
-
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
 
 const char* const kTitleKeys[] = {"pm2.5", "humiture", "magnetometer"};
 

@@ -1,5 +1,6 @@
 #include "MainInterface/DetailViewControllers/Sensor/Screens/SensorAlertViewController.h"
 
+#include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Sensor/Screens/PermitSensorAlertCell.h"
 #include "platform/qt/localized_text.h"
@@ -8,12 +9,6 @@
 #include "platform/ui/application.h"
 
 using namespace lintel::platform;
-
-namespace {
-
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
-
-}  // namespace
 
 SensorAlertViewController::SensorAlertViewController(const std::vector<std::shared_ptr<DeviceInfo>>& devices,
                                                      QObject* parent)

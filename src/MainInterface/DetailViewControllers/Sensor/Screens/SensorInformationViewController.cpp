@@ -4,6 +4,7 @@
 
 #include "Common/ComeBackButton.h"
 #include "Common/Toast.h"
+#include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/LinkageRules.h"
 #include "MainInterface/DetailViewControllers/Automation/ShowLinkedViewController.h"
@@ -21,8 +22,6 @@
 using namespace lintel::platform;
 
 namespace {
-
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
 
 const QColor kLightGrey(0xD3, 0xD3, 0xD3);
 const QColor kText(0x33, 0x3A, 0x44);
