@@ -52,14 +52,24 @@ _DECL_NAME = re.compile(r'([A-Za-z_]\w*)\s*(?:\(|=|\[|;|\{|$)')
 _TYPE_NAME = re.compile(r'\b(?:struct|class|enum(?:\s+class)?|union|using|typedef)\s+([A-Za-z_]\w*)')
 
 
+def _without_template_arguments(s):
+    """`s` with its template argument lists left out (std::function<void()> is one type: its
+    parentheses neither make a function nor end the declarator)."""
+    while True:
+        t = re.sub(r'<[^<>;]*>', ' ', s)
+        if t == s:
+            return s
+        s = t
+
+
 def _is_const_variable(s):
     """A namespace-scope declaration of a const or constexpr variable (internal linkage unless
     extern or inline), not a function returning a const type."""
     if re.search(r'\b(?:extern|inline|template|typedef|using|friend)\b', s):
         return False
-    if not re.search(r'\b(?:const|constexpr)\b', s.split('=')[0].split('{')[0]):
+    head = _without_template_arguments(re.split(r'[={]', s, 1)[0])
+    if not re.search(r'\b(?:const|constexpr)\b', head):
         return False
-    head = re.split(r'[={]', s, 1)[0]
     return '(' not in head
 
 
@@ -129,7 +139,7 @@ def analyse(path):
         if m:
             facts.internal.add(m.group(1))
             return
-        head = re.split(r'[=({\[]', s, 1)[0]
+        head = re.split(r'[({\[]', _without_template_arguments(re.split(r'[={]', s, 1)[0]), 1)[0]
         names = re.findall(r'([A-Za-z_]\w*)', head)
         skip = {'static', 'inline', 'constexpr', 'const', 'unsigned', 'signed', 'long', 'short',
                 'auto', 'operator', 'template', 'typename', 'extern', 'volatile', 'thread_local'}

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/queues.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
@@ -14,8 +15,6 @@
 using namespace lintel::platform;
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 constexpr int kWidth = 270;
 constexpr int kHeight = 172;

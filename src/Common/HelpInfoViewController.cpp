@@ -7,6 +7,7 @@
 #include <QTextDocument>
 
 #include "app/ViewExtensions.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
@@ -17,8 +18,6 @@
 using namespace lintel::platform;
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 // The whole help as one document, each text in its own size and colour.
 void fillHelp(QTextDocument* document) {

@@ -16,6 +16,7 @@
 #include "app/AppDelegate.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
@@ -35,7 +36,6 @@ const QColor kIconBlue(10, 80, 161);
 const QColor kDarkGrey(64, 64, 64);
 const QColor kBorderGrey(211, 211, 211);
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 // A key's text, empty when the table lacks it.
 QString textOrEmpty(const char* key) {
   const std::string value = localizedString(key);

@@ -9,11 +9,6 @@
 
 using namespace lintel::hub;
 
-namespace {
-constexpr char kDeviceTab[] = "DeviceViewController";
-constexpr char kReloadDevices[] = "reloadDeviceTableView";
-}  // namespace
-
 void DetailTabBarViewController::raiseLowEnergyNotice(const std::shared_ptr<DeviceInfo>& device) {
   if (!neighbours_.addLocalNotification) return;
   const QString text = QStringLiteral("[%1] %2").arg(qtext(device->deviceName()), localized("sensorLowEnergy"));

@@ -15,8 +15,6 @@ using namespace lintel::hub;
 
 namespace {
 constexpr const char* kTag = "hub";
-constexpr char kDeviceTab[] = "DeviceViewController";
-constexpr char kReloadDevices[] = "reloadDeviceTableView";
 }  // namespace
 
 void DetailTabBarViewController::iOSSDK_LostConnect() {

@@ -19,4 +19,8 @@ bool invoke(QObject* object, const char* method);
 inline QString qtext(const lintel::gateway::Text& t) { return t ? QString::fromStdString(*t) : QString(); }
 QString localized(const char* key);
 
+// The device tab's class name and the slot that reloads its table.
+inline constexpr char kDeviceTab[] = "DeviceViewController";
+inline constexpr char kReloadDevices[] = "reloadDeviceTableView";
+
 }  // namespace lintel::hub

@@ -3,6 +3,7 @@
 // (saved accounts, how the gateway was reached), the door-viewer model (its login with the
 // same account) and the push model (push off for a deleted account).
 #include "MainInterface/DetailTabBarViewController.h"
+#include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "MainInterface/HubAppBridge.h"
@@ -10,12 +11,6 @@
 #include "MainInterface/ViewController.h"
 #include "app/AppDelegate.h"
 #include "gateway/JNI_iOS_SDK.h"
-
-namespace {
-
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
-
-}  // namespace
 
 void ViewController::connectToApplication(AppDelegate& delegate) {
   LoginNeighbours& n = neighbours();

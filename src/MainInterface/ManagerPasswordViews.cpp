@@ -7,6 +7,7 @@
 
 #include "Common/Toast.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/queues.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
@@ -18,13 +19,13 @@ namespace ui = lintel::platform;
 
 namespace {
 
-constexpr char kTag[] = "managerpass";
+constexpr char kManagerPassTag[] = "managerpass";
 
 // The buttons' teal, a shade darker than the login screen's so that their white titles read
 // (4.5:1 at least).
 const QColor kButtonTeal(11, 120, 130);
 
-QString text(const char* key) { return QString::fromStdString(ui::localizedString(key)); }
+using ui::text;
 void toast(const char* key) { Toast::alertWithDefaultColorMSG(text(key)); }
 
 QLineEdit* makeField(QWidget* parent, const char* name) {
@@ -67,7 +68,7 @@ void invokeReload(QObject* screen, const char* method) {
   const QMetaObject* meta = screen->metaObject();
   const QByteArray signature = QByteArray(method) + "()";
   if (meta->indexOfMethod(signature.constData()) < 0) {
-    LINTEL_LOGD(kTag, "%s has no %s", meta->className(), method);
+    LINTEL_LOGD(kManagerPassTag, "%s has no %s", meta->className(), method);
     return;
   }
   QMetaObject::invokeMethod(screen, method, Qt::DirectConnection);
@@ -204,7 +205,7 @@ void ManagerPasswordPopup::fetchUserString(int polls, std::function<void(std::op
     const int sent = getter ? getter() : -1;
     ui::mainQueue().post([look, polls, sent, decide] {
       if (sent <= 0) {
-        LINTEL_LOGW(kTag, "user string request not sent (%d)", sent);
+        LINTEL_LOGW(kManagerPassTag, "user string request not sent (%d)", sent);
         decide(std::nullopt);
         return;
       }

@@ -6,6 +6,7 @@
 
 #include "MainInterface/QRCodeReader.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -14,12 +15,12 @@ namespace ui = lintel::platform;
 
 namespace {
 
-constexpr char kTag[] = "scanner";
+constexpr char kScannerTag[] = "scanner";
 // The scan line moves every 20 ms; camera frames are read at most every 150 ms.
 constexpr ui::Millis kLineTick{20};
 constexpr ui::Millis kDecodeInterval{150};
 
-QString text(const char* key) { return QString::fromStdString(ui::localizedString(key)); }
+using ui::text;
 
 RCodeScannerViewController::PictureChooser& chooser() {
   static RCodeScannerViewController::PictureChooser c;
@@ -158,7 +159,7 @@ bool RCodeScannerViewController::setupCamera() {
   auto* media = ui::media::module();
   camera_ = media ? media->createCamera() : nullptr;
   if (!camera_) {
-    LINTEL_LOGI(kTag, "no camera");
+    LINTEL_LOGI(kScannerTag, "no camera");
     return false;
   }
   // The camera stops with the scanner (stopCapture, the destructor): its callbacks never
@@ -168,7 +169,7 @@ bool RCodeScannerViewController::setupCamera() {
         if (!finished_) processFrame(frame);
       },
       [this](const QString& message) {
-        LINTEL_LOGW(kTag, "camera failed: %s", message.toUtf8().constData());
+        LINTEL_LOGW(kScannerTag, "camera failed: %s", message.toUtf8().constData());
         stopCapture();
         showNoCamera();
       });

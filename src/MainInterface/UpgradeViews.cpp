@@ -9,6 +9,7 @@
 
 #include "MainInterface/DetailTabBarViewController.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
@@ -20,11 +21,10 @@ using namespace lintel::platform;
 namespace {
 
 const QColor kPromptBlue(10, 80, 161);
-const QColor kBorderGrey(211, 211, 211);
+const QColor kUpgradeBorderGrey(211, 211, 211);
 constexpr double kFadeIn = 0.4;
 constexpr double kFadeOut = 0.3;
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 // A string-table format with its "%@", "%lu", "%llu" and "%d" places filled in order.
 QString fillFormat(QString format, const QStringList& values) {
@@ -129,7 +129,7 @@ ShouldUpgradeView::ShouldUpgradeView() {
   setObjectName("shouldUpgradeView");
   resize(300, 200);
   setBackgroundColor(Qt::white);
-  setBorder(0.5, kBorderGrey);
+  setBorder(0.5, kUpgradeBorderGrey);
   setCornerRadius(5);
 
   msgLabel_ = new Label(this);
@@ -206,7 +206,7 @@ UpgradeProgressView* UpgradeProgressView::defaultUpgradeProgressView() {
 UpgradeProgressView::UpgradeProgressView() {
   setObjectName("upgradeProgressView");
   setBackgroundColor(QColor(0, 0, 0, 153));
-  setBorder(0.5, kBorderGrey);
+  setBorder(0.5, kUpgradeBorderGrey);
   setCornerRadius(5);
 
   msgLabel_ = new Label(this);

@@ -16,6 +16,7 @@
 #include "MainInterface/SavedAccounts.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/queues.h"
 #include "platform/strings.h"
@@ -33,7 +34,7 @@ constexpr char kTag[] = "login";
 const QColor kTeal(15, 136, 148);
 const QColor kLightGrey(0xD3, 0xD3, 0xD3);
 
-QString text(const char* key) { return QString::fromStdString(ui::localizedString(key)); }
+using ui::text;
 
 QPointer<ViewController>& defaultScreen() {
   static QPointer<ViewController> screen;

@@ -19,6 +19,7 @@
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/folders.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -53,7 +54,6 @@ AppDelegate*& current() {
   return delegate;
 }
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 // A door that rings stays above what the application lays over the window by itself (the
 // notice list, the reconnect's HUD as the window is restored): its panel answers a visitor at

@@ -59,6 +59,13 @@ CASES = [
       'd.cpp': 'const char *name() { return "d"; }\nextern const int kShared;\n',
       'e.cpp': 'const char *e() { return name(); }\nint f() { return kShared; }\n'},
      [('d.cpp', 'e.cpp'), ('b.cpp', 'c.cpp')], [('a.cpp', 'b.cpp'), ('a.cpp', 'c.cpp')]),
+    ('parentheses in template arguments neither make a function nor hide a const variable',
+     {'a.cpp': 'namespace {\nstd::function<std::optional<QString>()>& hook() { static std::function<void()> h; return h; }\n'
+               'const std::function<void()> kDone = [] {};\n}\n',
+      'b.cpp': 'QString b(const QString& s) { return s; }\nvoid done() {}\n',
+      'c.cpp': 'int c() { return hook() ? 1 : 0; }\n',
+      'd.cpp': 'void d() { kDone(); }\n'},
+     [('a.cpp', 'b.cpp')], [('a.cpp', 'c.cpp'), ('a.cpp', 'd.cpp')]),
     ('names in comments and strings do not count',
      {'a.cpp': '// using namespace std;\nconst char *s = "using namespace std;";\n/* #define X 1 */\n',
       'b.cpp': 'void b() {}\n'},

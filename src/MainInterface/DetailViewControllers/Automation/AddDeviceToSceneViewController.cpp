@@ -7,8 +7,10 @@
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -18,8 +20,6 @@ using namespace lintel::platform;
 
 namespace {
 
-// The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
-const QColor kButtonText(0x33, 0x3A, 0x44);
 // The state buttons: the chosen one is filled with the blue of the chosen curtain segment (the
 // "bg_button_unpressed" picture's), titled in bold white; the others are outlined on the dark
 // ground, titled in a light grey.
@@ -28,7 +28,6 @@ const QColor kChosenBorder(Qt::white);
 const QColor kOtherBorder(0x8A, 0x93, 0xA3);
 const QColor kOtherText(0xC9, 0xCE, 0xD6);
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 const QColor kScreenGround = QColor::fromRgbF(0.2109375f, 0.234375f, 0.30078125f);
 constexpr int kDelayRows = 12;
 constexpr int kScrollBarWidth = 4;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "MainInterface/DefaultHub.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "app/LabelledText.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -16,11 +19,6 @@
 using namespace lintel::platform;
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
-// Titles on the light button and bar pictures.
-const QColor kButtonText(0x33, 0x3A, 0x44);
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
 
 constexpr int kDropDownRowHeight = 40;
 constexpr int kSceneRowHeight = 44;

@@ -5,13 +5,13 @@
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/strings.h"
 
 using namespace lintel::platform;
 
 namespace {
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 constexpr std::uint8_t kSceneCommand = 4;
 constexpr std::size_t kBuiltInScenes = 2;
 

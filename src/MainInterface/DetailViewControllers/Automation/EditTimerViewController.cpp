@@ -4,12 +4,14 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "app/LabelledText.h"
 #include "Common/Helpers/DeviceControlRules.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
 #include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -20,10 +22,6 @@ using namespace lintel::platform;
 
 namespace {
 
-// The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
-const QColor kButtonText(0x33, 0x3A, 0x44);
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 constexpr int kListRowHeight = 44;
 constexpr std::uint16_t kCurtain = 0x0202;
 

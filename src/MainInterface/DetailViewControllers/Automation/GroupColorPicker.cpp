@@ -6,9 +6,11 @@
 #include "Common/Helpers/DeviceControlRules.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "MainInterface/DetailViewControllers/Device/ControlPanel.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -18,11 +20,6 @@ using namespace lintel::platform;
 using lintel::device::placeIn;
 
 namespace {
-
-// The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
-const QColor kButtonText(0x33, 0x3A, 0x44);
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 enum Sections { kTemperature = 0, kColour = 1, kLevel = 2, kDelay = 3, kSwitch = 4, kSectionCount = 5 };
 constexpr int kDelayHundredths = 6000;  // the delay slider runs 0 to 60 s in hundredths

@@ -10,6 +10,7 @@
 #include "app/LabelledText.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -20,7 +21,6 @@ using namespace lintel::platform;
 
 namespace {
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 const QColor kLightGrey(0xD3, 0xD3, 0xD3);
 constexpr int kRowHeight = 62;
 constexpr int kHeaderHeight = 44;

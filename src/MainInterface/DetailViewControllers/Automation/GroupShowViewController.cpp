@@ -5,11 +5,13 @@
 #include "Common/ComeBackButton.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "MainInterface/DetailViewControllers/Automation/GroupColorPicker.h"
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 #include "app/LabelledText.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/queues.h"
 #include "platform/strings.h"
@@ -20,10 +22,6 @@ using namespace lintel::platform;
 
 namespace {
 
-// The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
-const QColor kButtonText(0x33, 0x3A, 0x44);
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 constexpr int kRowHeight = 62;
 constexpr int kBarHeight = 49;
 

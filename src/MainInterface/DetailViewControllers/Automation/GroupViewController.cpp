@@ -6,14 +6,13 @@
 #include "MainInterface/DetailViewControllers/Automation/GroupEditViewController.h"
 #include "MainInterface/DetailViewControllers/Device/GroupMemberFetch.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 const HubTileTabViewController::Traits kGroupTab{
     .viewName = "groupTabView",

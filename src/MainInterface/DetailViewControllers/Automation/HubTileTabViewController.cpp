@@ -8,6 +8,7 @@
 #include "MainInterface/DetailViewControllers/Device/ModeCell.h"
 #include "MainInterface/ManagerPasswordViews.h"
 #include "app/ViewExtensions.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -17,8 +18,6 @@
 using namespace lintel::platform;
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 }  // namespace
 

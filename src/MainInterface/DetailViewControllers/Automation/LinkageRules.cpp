@@ -1,13 +1,12 @@
 #include "MainInterface/DetailViewControllers/Automation/LinkageRules.h"
 
 #include "gateway/GatewayModels.h"
+#include "platform/qt/localized_text.h"
 #include "platform/strings.h"
 
 namespace lintel::linkage {
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(platform::localizedString(key)); }
 
 constexpr std::uint16_t kZoneDevice = 0x0402;
 
@@ -21,9 +20,9 @@ SensorLists numeric(std::vector<const char*> conditions, int bound) {
 // The comparison word of a code, or nothing for a code that is not 1, 2 or 3.
 QString comparisonWord(std::uint8_t code, const char* more, const char* equal, const char* less) {
   switch (code) {
-    case 3: return text(more);
-    case 2: return text(equal);
-    case 1: return text(less);
+    case 3: return platform::text(more);
+    case 2: return platform::text(equal);
+    case 1: return platform::text(less);
     default: return {};
   }
 }
@@ -31,8 +30,8 @@ QString comparisonWord(std::uint8_t code, const char* more, const char* equal, c
 // A two-state row: code 2 required when `needsEqual`, then the word for data1 1 or 0.
 QString stateText(const TaskDeviceAction& t, bool needsEqual, const char* on, const char* off) {
   if (needsEqual && t.condition1() != 2) return {};
-  if (t.data1() == 1) return text(on);
-  if (t.data1() == 0) return text(off);
+  if (t.data1() == 1) return platform::text(on);
+  if (t.data1() == 0) return platform::text(off);
   return {};
 }
 
@@ -76,13 +75,13 @@ SensorLists listsFor(std::uint16_t deviceId, std::uint16_t zoneType) {
 
 QStringList conditionTexts(const SensorLists& lists) {
   QStringList out;
-  for (const char* k : lists.conditionKeys) out << text(k);
+  for (const char* k : lists.conditionKeys) out << platform::text(k);
   return out;
 }
 
 QStringList valueTexts(const SensorLists& lists) {
   QStringList out;
-  for (const char* k : lists.valueKeys) out << text(k);
+  for (const char* k : lists.valueKeys) out << platform::text(k);
   for (int i = 0; i < lists.numericBound; ++i) out << QString::number(i);
   return out;
 }
@@ -121,20 +120,20 @@ QString conditionText(const DeviceInfo& sensor, const TaskDeviceAction& t) {
   if (id == 0x0107) return stateText(t, false, "someone", "noone");
   if (id == 0x0308) return stateText(t, false, "gasLeakage", "normal");
   if (id == 0x0106)
-    return withNumber(text("lighrIntensity_C"), comparisonWord(t.condition1(), "strongger", "equal", "weeker"), t.data1());
+    return withNumber(platform::text("lighrIntensity_C"), comparisonWord(t.condition1(), "strongger", "equal", "weeker"), t.data1());
   if (id == 0x0309)
     return withNumber(QStringLiteral("PM2.5"), comparisonWord(t.condition1(), "more", "equal", "less"), t.data1());
   if (id == 0x0310)
-    return withNumber(text("smokeConcen"), comparisonWord(t.condition1(), "more", "equal", "less"), t.data1());
+    return withNumber(platform::text("smokeConcen"), comparisonWord(t.condition1(), "more", "equal", "less"), t.data1());
   if (id == 0x0301 || id == 0x0302) {
     if (t.condition1() == 0 && t.data1() == 0)
-      return withNumber(text("humidi"), comparisonWord(t.condition2(), "more", "equal", "less"), t.data2(), "%");
+      return withNumber(platform::text("humidi"), comparisonWord(t.condition2(), "more", "equal", "less"), t.data2(), "%");
     if (t.condition2() == 0 && t.data2() == 0) {
       const QString word = comparisonWord(t.condition1(), "more", "equal", "less");
-      if (word.isEmpty()) return text("temper");
+      if (word.isEmpty()) return platform::text("temper");
       // Hundredths of a degree, read signed so that a frost reads below zero.
       const double degrees = static_cast<std::int32_t>(t.data1()) / 100.0;
-      return text("temper") + word + QString::asprintf("%0.2f", degrees) + QString::fromUtf8("℃");
+      return platform::text("temper") + word + QString::asprintf("%0.2f", degrees) + QString::fromUtf8("℃");
     }
     return {};
   }
@@ -148,7 +147,7 @@ QString conditionText(const DeviceInfo& sensor, const TaskDeviceAction& t) {
     case 42: return stateText(t, true, "haveWater", "noWater");
     case 44: return stateText(t, true, "haveEmergency", "noEmergency");
     case 45: return stateText(t, true, "haveShake", "noShake");
-    case 0: return text("CIE");
+    case 0: return platform::text("CIE");
     default: return {};
   }
 }

@@ -14,6 +14,7 @@
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/gestures.h"
@@ -23,7 +24,6 @@ using namespace lintel::platform;
 
 namespace {
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 void toast(const char* key) { Toast::alertWithDefaultColorMSG(text(key)); }
 const QColor kLightGrey(0xD3, 0xD3, 0xD3);
 constexpr std::uint16_t kTransponder = 0x0161;

@@ -4,14 +4,13 @@
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
 #include "MainInterface/DetailViewControllers/Automation/SceneEditViewController.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 const HubTileTabViewController::Traits kSceneTab{
     .viewName = "sceneTabView",

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "Common/Toast.h"
+#include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "MainInterface/DetailViewControllers/Automation/LinkageRules.h"
 #include "MainInterface/DetailViewControllers/Automation/ShowLinkedViewController.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -16,11 +19,7 @@ using namespace lintel::platform;
 
 namespace {
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
-bool isPad() { return Application::sharedApplication().mainScreenShorterSide() >= 768; }
-
-constexpr int kRowHeight = 107;
+constexpr int kLinkedCellHeight = 107;
 
 }  // namespace
 
@@ -89,7 +88,7 @@ void SensorLindedTableViewCell::layoutSubviews() {
   const auto& app = Application::sharedApplication();
   const int screenW = isGoingToPortrait_ ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
   const int w = contentView()->width() > 0 ? contentView()->width() : screenW;
-  backImage_->setGeometry(0, 0, w, kRowHeight - 2);
+  backImage_->setGeometry(0, 0, w, kLinkedCellHeight - 2);
   backImage_->setImage(imageNamed(backgroundPicture_.isEmpty() ? "bg_camera_bottom" : backgroundPicture_, backImage_->size()));
   const int valueW = isPad() ? 300 : isGoingToPortrait_ ? 160 : 220;
   Label* left[] = {linkLabel_, deviceLabel_, conditionLabel_, sceneLabel_};
@@ -98,7 +97,7 @@ void SensorLindedTableViewCell::layoutSubviews() {
     left[i]->setGeometry(10, 4 + 25 * i, 70, 24);
     right[i]->setGeometry(85, 4 + 25 * i, valueW, 24);
   }
-  deleteBtn_->setGeometry(screenW - 10 - 60, (kRowHeight - 32) / 2, 60, 32);
+  deleteBtn_->setGeometry(screenW - 10 - 60, (kLinkedCellHeight - 32) / 2, 60, 32);
 }
 
 // ---- deleting ------------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <algorithm>
 
+#include "MainInterface/DefaultHub.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "app/LabelledText.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
@@ -10,23 +12,13 @@
 #include "MainInterface/DetailViewControllers/Automation/EditTimerViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
-
-namespace {
-
-// The dark title the near-white "bg_button_normal" picture takes (as on the scene-timer screen).
-const QColor kButtonText(0x33, 0x3A, 0x44);
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
-bool isPad() { return Application::sharedApplication().mainScreenShorterSide() >= 768; }
-
-}  // namespace
 
 SetDeviceTimerViewController::SetDeviceTimerViewController(std::uint8_t type, std::weak_ptr<DeviceInfo> device,
                                                            std::weak_ptr<GroupInfo> group, QObject* parent)

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "MainInterface/DefaultHub.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "app/LabelledText.h"
 #include "Common/LYHudView.h"
 #include "MainInterface/DetailTabBarViewController.h"
@@ -12,6 +14,7 @@
 #include "MainInterface/DetailViewControllers/Automation/SensorLindedTableViewCell.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
@@ -20,12 +23,7 @@ using namespace lintel::platform;
 
 namespace {
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
-// Titles on the light button and bar pictures.
-const QColor kButtonText(0x33, 0x3A, 0x44);
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
-
-constexpr int kRowHeight = 107;
+constexpr int kLinkRowHeight = 107;
 constexpr int kTopHeight = 80;
 const QColor kLightGrey(0xD3, 0xD3, 0xD3);
 
@@ -193,6 +191,6 @@ TableViewCell* ShowLinkedViewController::tableViewCellForRowAtIndexPath(TableVie
   return cell;
 }
 
-double ShowLinkedViewController::tableViewHeightForRowAtIndexPath(TableView*, IndexPath) { return kRowHeight; }
+double ShowLinkedViewController::tableViewHeightForRowAtIndexPath(TableView*, IndexPath) { return kLinkRowHeight; }
 double ShowLinkedViewController::tableViewHeightForHeaderInSection(TableView*, int) { return 0; }
 double ShowLinkedViewController::tableViewHeightForFooterInSection(TableView*, int) { return 0; }

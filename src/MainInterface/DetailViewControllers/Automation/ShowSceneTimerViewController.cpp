@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "MainInterface/DefaultHub.h"
+#include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "app/LabelledText.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
 #include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
@@ -17,12 +20,6 @@
 using namespace lintel::platform;
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
-// Titles on the light button and bar pictures.
-const QColor kButtonText(0x33, 0x3A, 0x44);
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
-bool isPad() { return Application::sharedApplication().mainScreenShorterSide() >= 768; }
 
 constexpr int kValueRowHeight = 44;
 constexpr double kPanelSeconds = 0.4;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -10,7 +11,6 @@
 using namespace lintel::platform;
 
 namespace {
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 }  // namespace
 
 QStringList TimerTableViewCell::dayTitles() {

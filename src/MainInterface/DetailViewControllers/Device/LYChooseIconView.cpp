@@ -19,7 +19,7 @@ using namespace lintel::platform;
 
 namespace {
 
-const QColor kLightGrey(211, 211, 211);
+const QColor kChooserGrey(211, 211, 211);
 
 QSize screenSizeFor(bool portrait) {
   auto& app = Application::sharedApplication();
@@ -78,7 +78,7 @@ void LYChooseIconTableViewCell::resetContentWithArray(const std::vector<std::str
     auto* b = new Button(strip_);
     b->setObjectName(QString("iconButton%1").arg(i));
     b->setGeometry(125 * i + 5, 5, 120, 90);
-    b->setBorder(1, kLightGrey);
+    b->setBorder(1, kChooserGrey);
     b->setCornerRadius(5);
     const QString name = QString::fromStdString(icons[static_cast<std::size_t>(i)]);
     // A picture missing from the bundle leaves the button empty.
@@ -122,7 +122,7 @@ void LYChooseIconView::configeTheView() {
   isPortrait_ = lintel::platform::isPortrait(Application::sharedApplication().statusBarOrientation());
   setGeometry(panelFrame());
   setBackgroundColor(Qt::white);
-  setBorder(1, kLightGrey);
+  setBorder(1, kChooserGrey);
   setCornerRadius(5);
   theIconsTableView_ = new TableView(TableViewStyle::Plain, this);
   theIconsTableView_->setObjectName("theIconsTableView");

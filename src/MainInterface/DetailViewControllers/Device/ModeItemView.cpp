@@ -1,4 +1,6 @@
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "MainInterface/DefaultHub.h"
+#include "platform/qt/localized_text.h"
 #include "platform/ui/text_style.h"
 
 #include <QFileInfo>
@@ -26,8 +28,6 @@ using lintel::device::TileAction;
 
 namespace {
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
-
 JNI_iOS_SDK* gTileLink = nullptr;
 JNI_iOS_SDK& tileLink() { return gTileLink ? *gTileLink : JNI_iOS_SDK::defaultJNI_iOS_SDK(); }
 
@@ -36,8 +36,6 @@ lintel::device::DeviceCommandQueue& tileCommands() {
   static auto* queue = new lintel::device::DeviceCommandQueue;
   return *queue;
 }
-
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
 
 }  // namespace
 
@@ -75,6 +73,7 @@ std::vector<std::shared_ptr<TilePopUps>>& orphanedPopUps() {
   static std::vector<std::shared_ptr<TilePopUps>> popUps;
   return popUps;
 }
+
 }  // namespace
 
 ModeItemView* ModeItemView::instanceModeItemView() { return new ModeItemView; }
@@ -265,7 +264,6 @@ void ModeItemView::buttonTouchDown() {
 }
 
 void ModeItemView::touchFailed() { restoreBackgroundAfter(300); }
-
 
 void ModeItemView::touchUpInside() {
   restoreBackgroundAfter(300);

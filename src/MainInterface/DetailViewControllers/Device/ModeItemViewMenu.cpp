@@ -14,6 +14,7 @@
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/folders.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
 
@@ -21,7 +22,6 @@ using namespace lintel::platform;
 
 namespace {
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 DetailTabBarViewController* menuHub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
 // The application's toast, through the hub, from any thread (shown from the main queue).
 void toast(const QString& message) {
@@ -35,7 +35,7 @@ void toast(const QString& message) {
   });
 }
 
-const QColor kLightGrey(211, 211, 211);
+const QColor kMenuGrey(211, 211, 211);
 
 // Sends a device's new name to the gateway by the device's address and, once the gateway took
 // it, gives it to the hub's entry of that device (found again by its address: a reload may have
@@ -135,7 +135,7 @@ void ModeItemView::alertViewClickedButtonAtIndex(AlertView* alert, int buttonInd
 void ModeItemView::showSceneTimers() {
   std::shared_ptr<SenceInfo> scene = theSenseInfo();
   if (!scene) return;
-  LYHudView::defaultHudView()->showHUDWithText(text("isGetSenceTime"), LYHudView::Loading, true, kLightGrey);
+  LYHudView::defaultHudView()->showHUDWithText(text("isGetSenceTime"), LYHudView::Loading, true, kMenuGrey);
   DetailTabBarViewController* hub = menuHub();
   // The task list is emptied here, on the main thread, where the gateway's reports fill it.
   hub->alltheTasksArray().clear();

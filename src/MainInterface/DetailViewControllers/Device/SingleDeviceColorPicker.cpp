@@ -11,6 +11,7 @@
 #include "MainInterface/DetailViewControllers/Device/ControlPanel.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -21,8 +22,6 @@ using lintel::device::placeIn;
 using lintel::device::Section;
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 QString deviceName(const DeviceInfo& d) { return QString::fromStdString(d.deviceName().value_or("")); }
 

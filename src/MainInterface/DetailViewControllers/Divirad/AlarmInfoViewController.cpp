@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/plist_file.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
@@ -29,7 +30,6 @@ using namespace lintel::platform;
 
 namespace {
 constexpr const char* kTag = "alarms";
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 const QColor kBarGrey(202, 202, 202);
 }  // namespace
 

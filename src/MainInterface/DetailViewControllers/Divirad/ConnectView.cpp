@@ -8,6 +8,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
@@ -20,7 +21,6 @@ using namespace lintel::platform;
 
 namespace {
 constexpr double kSlide = 0.25;
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 }  // namespace
 
 ConnectView::ConnectView(const QRect& frame, QWidget* parent) : BackgroundView(frame, parent) {

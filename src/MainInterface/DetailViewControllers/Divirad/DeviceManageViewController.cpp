@@ -11,6 +11,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/ViewerListPages.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/text_style.h"
@@ -26,8 +27,7 @@
 using namespace lintel::platform;
 
 namespace {
-constexpr const char* kTag = "viewer settings";
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
+constexpr const char* kManageTag = "viewer settings";
 const QColor kGround(238, 243, 246);
 const QColor kDisabled(236, 236, 236);
 constexpr int kButtonsHeight = 64;
@@ -630,11 +630,11 @@ void DeviceManageViewController::rebootBtnAct() {
 }
 
 void DeviceManageViewController::deleBtnAct() {
-  LINTEL_LOGI(kTag, "删除设备");
+  LINTEL_LOGI(kManageTag, "删除设备");
   auto* alert = new AlertView(text("removeDevice"), QString(), nullptr, text("cancel"), {text("sure")});
   alert->setObjectName(QStringLiteral("removeAlert"));
   QPointer<DeviceManageViewController> self(this);
-  alert->setDelegate(new AlertButtonActions(alert, {[] { LINTEL_LOGI(kTag, "你点击了取消"); },
+  alert->setDelegate(new AlertButtonActions(alert, {[] { LINTEL_LOGI(kManageTag, "你点击了取消"); },
                                                     [self] {
                                                       if (self) self->removeConfirmed();
                                                     }}));
@@ -642,7 +642,7 @@ void DeviceManageViewController::deleBtnAct() {
 }
 
 void DeviceManageViewController::removeConfirmed() {
-  LINTEL_LOGI(kTag, "你点击了确定");
+  LINTEL_LOGI(kManageTag, "你点击了确定");
   removeRequested_ = true;
   // The snapshots and the sound flag go once the cloud confirms ("rmbdy_result").
   ZOVovizizoRuzeveziz::ostraDelDeviceWithBid(deviceBid_);

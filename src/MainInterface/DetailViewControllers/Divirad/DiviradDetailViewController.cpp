@@ -12,6 +12,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoCallController.h"
 #include "app/ViewExtensions.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
@@ -23,7 +24,6 @@
 using namespace lintel::platform;
 
 namespace {
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 const QColor kSeparator(202, 202, 202);
 // The phone's dark grey (a third of white).
 const QColor kDarkGrey(0x55, 0x55, 0x55);

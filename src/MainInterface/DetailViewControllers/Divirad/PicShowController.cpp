@@ -22,6 +22,7 @@
 #include "app/ViewExtensions.h"
 #include "platform/lazy_library.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -40,7 +41,6 @@ lintel::platform::LazyLibrary& minizipLibrary() {
 #define MINIZIP(name) LINTEL_LAZY_CALL(minizipLibrary(), name)
 
 constexpr const char* kTag = "pictures";
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 // A zip entry's name as a path inside the folder, or nothing when it would leave it.
 std::optional<QString> safeEntryPath(const QString& folder, const QString& name) {

@@ -13,6 +13,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -21,9 +22,8 @@
 using namespace lintel::platform;
 
 namespace {
-constexpr const char* kTag = "snapshots";
+constexpr const char* kSnapshotsTag = "snapshots";
 constexpr int kBarHeight = 50;
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 const QColor kBarGrey(202, 202, 202);
 }  // namespace
 
@@ -146,7 +146,7 @@ void SnapshotViewController::layoutForEditing() {
 void SnapshotViewController::loadData() {
   mDataArray_.clear();
   if (!YKDiviradModel::isSafeUid(deviceUid_)) {
-    LINTEL_LOGW(kTag, "the viewer id \"%s\" names no snapshot folder", deviceUid_.toUtf8().constData());
+    LINTEL_LOGW(kSnapshotsTag, "the viewer id \"%s\" names no snapshot folder", deviceUid_.toUtf8().constData());
     return;
   }
   const QString folder = QDir(YKDiviradModel::sharedIndtanced().getPhotoDirectryPath()).filePath(deviceUid_);
@@ -247,7 +247,7 @@ void SnapshotViewController::deleteAct() {
     }
     ThumbnailCache::shared().forget((*it)->picStr);
     if (!QFile::remove((*it)->picStr))
-      LINTEL_LOGW(kTag, "could not remove %s", (*it)->picStr.toUtf8().constData());
+      LINTEL_LOGW(kSnapshotsTag, "could not remove %s", (*it)->picStr.toUtf8().constData());
     it = mDataArray_.erase(it);
   }
   editBtn_->setSelected(false);

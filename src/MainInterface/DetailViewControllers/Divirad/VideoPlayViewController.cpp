@@ -7,6 +7,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
 #include "platform/folders.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
@@ -15,7 +16,6 @@
 using namespace lintel::platform;
 
 namespace {
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 }  // namespace
 
 VideoPlayViewController::VideoPlayViewController(QObject* parent) : ZqDefaultViewController(parent) {

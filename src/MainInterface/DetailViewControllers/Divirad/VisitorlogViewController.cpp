@@ -8,6 +8,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/ViewerBackButton.h"
 #include "MainInterface/DetailViewControllers/Divirad/ViewerListPages.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
@@ -19,7 +20,6 @@
 using namespace lintel::platform;
 
 namespace {
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 }  // namespace
 
 // ---- the row ------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "app/ViewExtensions.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -20,7 +21,6 @@
 using namespace lintel::platform;
 
 namespace {
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 // The phone's dark grey (a third of white; Qt::darkGray is half and reads 3.5:1 on the light ground).
 const QColor kDarkGrey(0x55, 0x55, 0x55);
 }  // namespace

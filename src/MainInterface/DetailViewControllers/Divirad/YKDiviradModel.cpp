@@ -13,6 +13,7 @@
 #include "platform/local_notifications.h"
 #include "platform/log.h"
 #include "platform/push_service.h"
+#include "platform/qt/localized_text.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/animation.h"
@@ -33,7 +34,6 @@ using namespace lintel::platform;
 namespace {
 
 constexpr const char* kTag = "viewer";
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 constexpr Millis kTagDelay{2000};
 constexpr Millis kShakeGap{1000};
 constexpr Millis kPushRingDelay{1000};

@@ -9,6 +9,7 @@
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "MainInterface/ManagerPasswordViews.h"
 #include "app/ViewExtensions.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -22,7 +23,6 @@
 using namespace lintel::platform;
 
 namespace {
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 bool pushReminderRan = false;
 constexpr int kTabBarHeight = 49;
 }  // namespace

@@ -12,6 +12,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DeviceListView.h"
 #include "gateway/GatewayModels.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
@@ -25,8 +26,8 @@
 using namespace lintel::platform;
 
 namespace {
-constexpr const char* kTag = "liveview";
-constexpr double kSlide = 0.25;
+constexpr const char* kLiveViewTag = "liveview";
+constexpr double kLiveSlide = 0.25;
 constexpr Millis kRecallGuard{3000};
 constexpr std::uint16_t kDoorLockDeviceId = 10;
 const QColor kBarGrey(205, 205, 205);
@@ -35,7 +36,6 @@ const QColor kBarPressedGrey(175, 175, 175);
 // 2.4:1, this one 4.5:1.
 const QColor kBarRed(215, 19, 28);
 const QColor kBarHeldRed(140, 0, 14);
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 }  // namespace
 
 YKVideoView::YKVideoView(const QRect& frame, ViewController* controller, QWidget* parent)
@@ -167,7 +167,7 @@ YKVideoView::~YKVideoView() {
   // hung up as the hang-up button would, its viewer told, before the picture's view goes.
   const auto call = Call::status();
   if (!videoSid_.isEmpty() && call.active && call.callSid == videoSid_) {
-    LINTEL_LOGI(kTag, "call %s: the live view goes, hanging up", videoSid_.toUtf8().constData());
+    LINTEL_LOGI(kLiveViewTag, "call %s: the live view goes, hanging up", videoSid_.toUtf8().constData());
     ZOVovizizoRuzeveziz::ostraCloseCall(videoSid_);
   }
   videoSid_.clear();
@@ -199,7 +199,7 @@ void YKVideoView::loadDataWithInfo(std::shared_ptr<YKDeviceInfo> info, const QSt
   info_ = std::move(info);
   bid_ = bid;
   videoSid_ = ZOVovizizoRuzeveziz::ostraOpenCall(bid, videoView_, true);
-  LINTEL_LOGI(kTag, "call %s opened", videoSid_.toUtf8().constData());
+  LINTEL_LOGI(kLiveViewTag, "call %s opened", videoSid_.toUtf8().constData());
   if (isNotShowVideo) videoView_->hide();
   setTimer();
   const QString from = info_ ? info_->from() : QString();
@@ -284,7 +284,7 @@ void YKVideoView::leaveScreen() {
   }
   slidingOut_ = true;
   QPointer<YKVideoView> self(this);
-  animate(kSlide, {animateGeometry(this, QRect(0, height(), width(), height()))}, [self] {
+  animate(kLiveSlide, {animateGeometry(this, QRect(0, height(), width(), height()))}, [self] {
     if (self) self->deleteLater();
   }, this);
 }
@@ -313,7 +313,7 @@ void YKVideoView::callGaveUp() {
   // Only this view's own call: no path reached the viewer, so the call ends here and says
   // why instead of leaving the clock counting over a black picture.
   if (finished_ || videoSid_.isEmpty() || Call::status().callSid != videoSid_) return;
-  LINTEL_LOGW(kTag, "call %s: no path to the viewer, ending it", videoSid_.toUtf8().constData());
+  LINTEL_LOGW(kLiveViewTag, "call %s: no path to the viewer, ending it", videoSid_.toUtf8().constData());
   finishVideo();
   presentMessageTips(text("viewerOfflineCheck"));
   leaveScreen();
@@ -368,7 +368,7 @@ void YKVideoView::buttonClick(int tag) {
       if (auto* hub = model.hub()) listView_->setDelegate(hub);
       listView_->show();
       listView_->raise();
-      animate(kSlide, {animateGeometry(listView_, lockPanelFrame())}, {}, listView_);
+      animate(kLiveSlide, {animateGeometry(listView_, lockPanelFrame())}, {}, listView_);
       if (auto* hub = model.hub()) {
         for (const auto& d : hub->allTheDevicesArray()) {
           if (!d || d->deviceId() != kDoorLockDeviceId) continue;

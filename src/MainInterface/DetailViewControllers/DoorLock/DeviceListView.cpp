@@ -13,6 +13,7 @@
 #include "gateway/GatewayModels.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
@@ -26,7 +27,6 @@ constexpr char kTag[] = "doorlock";
 const QString kLockPicture = QStringLiteral("icon_device_door_lock_normal");
 const QString kLockPressedPicture = QStringLiteral("icon_device_door_lock_pressed");
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 QString nameOf(const DeviceInfo& lock) { return QString::fromStdString(lock.deviceName().value_or("")); }
 // The activation window keys a lock by its uid as signed decimal.
 std::string uidText(std::uint32_t uid) { return std::to_string(static_cast<std::int32_t>(uid)); }

@@ -1,13 +1,12 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockItemViel.h"
 
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 
 using namespace lintel::platform;
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 // The heading and button titles of the five kinds (none for another kind).
 struct Kind {

@@ -16,6 +16,7 @@
 #include "gateway/GatewayModels.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/queues.h"
 #include "platform/strings.h"
@@ -34,7 +35,6 @@ const QString kLockNormal = QStringLiteral("icon_device_door_lock_normal");
 const QColor kDivider(118, 118, 118);
 constexpr int kBarsHeight = 64;  // our views begin under the status band and the bar
 
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 std::string uidText(std::uint32_t uid) { return std::to_string(static_cast<std::int32_t>(uid)); }
 QString nameOf(const DeviceInfo& lock) { return QString::fromStdString(lock.deviceName().value_or("")); }
 

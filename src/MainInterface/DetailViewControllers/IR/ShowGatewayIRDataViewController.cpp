@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/IR/ShowIRDevicesViewController.h"
 #include "gateway/JNI_iOS_SDK.h"
@@ -12,10 +13,6 @@
 
 using namespace lintel::platform;
 using ir_screens::text;
-
-namespace {
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
-}  // namespace
 
 void GatewayIRCell::layoutSubviews() {
   TableViewCell::layoutSubviews();

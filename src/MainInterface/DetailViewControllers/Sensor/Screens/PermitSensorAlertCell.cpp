@@ -1,6 +1,7 @@
 #include "MainInterface/DetailViewControllers/Sensor/Screens/PermitSensorAlertCell.h"
 
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -8,8 +9,6 @@
 using namespace lintel::platform;
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 constexpr std::uint32_t kTemperatureHumidity = 0x0302, kZoneDevice = 0x0402, kWarningDevice = 0x0403;
 

@@ -4,6 +4,7 @@
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "platform/log.h"
 #include "platform/push_service.h"
+#include "platform/qt/localized_text.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
@@ -12,8 +13,6 @@
 using namespace lintel::platform;
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
 // The saved accounts' names.
 std::vector<std::string> savedAccountNames() {

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
+#include "MainInterface/DefaultHub.h"
 #include "app/LabelledText.h"
 #include "MainInterface/DetailTabBarViewController.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 
 using namespace lintel::platform;
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
 
 const char* const kTitleKeys[] = {"pm2.5", "humiture", "magnetometer"};
 

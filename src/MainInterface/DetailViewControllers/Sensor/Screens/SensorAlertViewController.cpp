@@ -1,19 +1,14 @@
 #include "MainInterface/DetailViewControllers/Sensor/Screens/SensorAlertViewController.h"
 
+#include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Sensor/Screens/PermitSensorAlertCell.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
 
 using namespace lintel::platform;
-
-namespace {
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
-
-}  // namespace
 
 SensorAlertViewController::SensorAlertViewController(const std::vector<std::shared_ptr<DeviceInfo>>& devices,
                                                      QObject* parent)

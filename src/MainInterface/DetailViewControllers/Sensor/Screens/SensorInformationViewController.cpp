@@ -4,6 +4,7 @@
 
 #include "Common/ComeBackButton.h"
 #include "Common/Toast.h"
+#include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/LinkageRules.h"
 #include "MainInterface/DetailViewControllers/Automation/ShowLinkedViewController.h"
@@ -12,6 +13,7 @@
 #include "MainInterface/DetailViewControllers/Sensor/Screens/SensorScreensLink.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/gestures.h"
@@ -20,9 +22,6 @@
 using namespace lintel::platform;
 
 namespace {
-
-QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
-DetailTabBarViewController* hub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
 
 const QColor kLightGrey(0xD3, 0xD3, 0xD3);
 const QColor kText(0x33, 0x3A, 0x44);

@@ -1,35 +1,34 @@
 #include "MainInterface/DetailViewControllers/Sensor/Screens/SensorPageRules.h"
 
 #include "gateway/GatewayModels.h"
+#include "platform/qt/localized_text.h"
 #include "platform/strings.h"
 
 namespace lintel::sensorpage {
 
 namespace {
 
-QString text(const char* key) { return QString::fromStdString(platform::localizedString(key)); }
-
 constexpr std::uint32_t kAlarm1 = 1u << 0, kAlarm2 = 1u << 1, kTamper = 1u << 2;
 
-Rows state(const QString& value) { return Rows{text("state"), value, {}, {}, {}, false}; }
+Rows state(const QString& value) { return Rows{platform::text("state"), value, {}, {}, {}, false}; }
 
 // The tamper rows of a sensor that reports no tamper bit: a fixed "normal" and the battery.
 Rows withFixedTamper(Rows r) {
-  r.title2 = text("tamper");
-  r.value2 = text("tamperNormal");
-  r.title3 = text("battery");
+  r.title2 = platform::text("tamper");
+  r.value2 = platform::text("tamperNormal");
+  r.title3 = platform::text("battery");
   return r;
 }
 
 // The tamper rows of an IAS zone: bit 2 of the zone status, as the history reads it.
 Rows withZoneTamper(Rows r, std::uint32_t status, const char* normalKey = "tamperNormal") {
-  r.title2 = text("tamper");
-  r.value2 = text(status & kTamper ? "deviceTampered" : normalKey);
-  r.title3 = text("battery");
+  r.title2 = platform::text("tamper");
+  r.value2 = platform::text(status & kTamper ? "deviceTampered" : normalKey);
+  r.title3 = platform::text("battery");
   return r;
 }
 
-QString pick(bool on, const char* yes, const char* no) { return text(on ? yes : no); }
+QString pick(bool on, const char* yes, const char* no) { return platform::text(on ? yes : no); }
 
 }  // namespace
 
@@ -40,7 +39,7 @@ Rows rowsFor(const DeviceInfo& sensor) {
     case 0x0302: {
       const double degrees = static_cast<std::int16_t>(data & 0xFFFF) / 100.0;
       const double humidity = sensor.deviceId() == 0x0301 ? double(data >> 16) : (data >> 16) / 100.0;
-      return Rows{text("temperature"), QString::asprintf("%0.1f", degrees) + QString::fromUtf8("℃"), text("humidity"),
+      return Rows{platform::text("temperature"), QString::asprintf("%0.1f", degrees) + QString::fromUtf8("℃"), platform::text("humidity"),
                   QString::asprintf("%0.1f%%", humidity), {}, false};
     }
     case 0x0060: return withFixedTamper(state(pick(data != 0, "theDoorHasOpen", "theDoorHasClose")));
@@ -48,13 +47,13 @@ Rows rowsFor(const DeviceInfo& sensor) {
     case 0x0308: return withFixedTamper(state(pick(data != 0, "gasLeakage", "normal")));
     case 0x0310: return withFixedTamper(state(QString::number(data)));
     case 0x0106:
-      return Rows{text("lightIntensity"), QString("%1:%2").arg(text("lighrIntensity_C")).arg(data), {}, {}, {}, false};
+      return Rows{platform::text("lightIntensity"), QString("%1:%2").arg(platform::text("lighrIntensity_C")).arg(data), {}, {}, {}, false};
     case 0x0309: return Rows{QStringLiteral("PM2_5:"), QString::number(data), {}, {}, {}, false};
     case 0x0402: break;
     default: return {};
   }
   switch (sensor.zoneType()) {
-    case 0: return Rows{text("CIE"), QString::number(data), {}, {}, {}, false};
+    case 0: return Rows{platform::text("CIE"), QString::number(data), {}, {}, {}, false};
     case 13: return withZoneTamper(state(pick(data & kAlarm1, "someone", "noone")), data);
     case 21: return withZoneTamper(state(pick(data & kAlarm1, "theDoorHasOpen", "theDoorHasClose")), data, "normal");
     case 40:
