@@ -1030,6 +1030,19 @@ class DemoAppHomeNetwork : public DemoApp {
     EXPECT_TRUE(reachable(prompt->findChild<QWidget*>("upgradeBtn"))) << "something covers the offer";
     return prompt;
   }
+  // Logs in on the home network, accepts the offer and returns the progress overlay.
+  QWidget* acceptTheOffer() {
+    logInOnTheHomeNetwork();
+    QWidget* prompt = theOffer();
+    if (!prompt) {
+      ADD_FAILURE() << "no upgrade offer";
+      return nullptr;
+    }
+    click(prompt->findChild<QWidget*>("upgradeBtn"));
+    auto* overlay = waitShown<QWidget>("upgradeProgressView");
+    if (!overlay) ADD_FAILURE() << "no progress overlay";
+    return overlay;
+  }
 };
 
 // The upgrade offered, accepted and played through: the overlay counts the packets up to
@@ -1038,12 +1051,8 @@ class DemoAppHomeNetwork : public DemoApp {
 TEST_F(DemoAppHomeNetwork, TheGatewayOnTheHomeNetworkIsOfferedTheUpgradeAndTakesTheWholeImage) {
   const std::vector<std::uint8_t> image = firmwareImageFromTheSourceTree();
   ASSERT_FALSE(image.empty()) << "no firmware image in the source tree";
-  logInOnTheHomeNetwork();
-  QWidget* prompt = theOffer();
-  ASSERT_NE(prompt, nullptr);
-  click(prompt->findChild<QWidget*>("upgradeBtn"));
-  auto* overlay = waitShown<QWidget>("upgradeProgressView");
-  ASSERT_NE(overlay, nullptr) << "no progress overlay";
+  QWidget* overlay = acceptTheOffer();
+  ASSERT_NE(overlay, nullptr);
   auto* message = overlay->findChild<QLabel*>("msgLabel");
   const std::size_t count = (image.size() + 255) / 256;
   const QString done = localized("upgradeSuccessRestrt");
@@ -1096,12 +1105,8 @@ TEST_F(DemoAppHomeNetwork, TheGatewayOnTheHomeNetworkIsOfferedTheUpgradeAndTakes
 TEST_F(DemoAppHomeNetwork, AGatewayGoneInTheMiddleOfTheUpgradeEndsItAsFailed) {
   constexpr std::size_t kPiecesTaken = 4;
   gateway().goAwayAfterFirmwarePieces(kPiecesTaken);
-  logInOnTheHomeNetwork();
-  QWidget* prompt = theOffer();
-  ASSERT_NE(prompt, nullptr);
-  click(prompt->findChild<QWidget*>("upgradeBtn"));
-  auto* overlay = waitShown<QWidget>("upgradeProgressView");
-  ASSERT_NE(overlay, nullptr) << "no progress overlay";
+  QWidget* overlay = acceptTheOffer();
+  ASSERT_NE(overlay, nullptr);
   auto* message = overlay->findChild<QLabel*>("msgLabel");
   ASSERT_TRUE(waitFor([&] { return message->text() == localized("failedUpgrade"); }))
       << "the overlay shows " << message->text().toStdString();
