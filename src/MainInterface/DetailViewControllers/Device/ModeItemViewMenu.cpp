@@ -14,6 +14,7 @@
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/folders.h"
 #include "platform/log.h"
+#include "MainInterface/DefaultHub.h"
 #include "platform/qt/localized_text.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
@@ -22,11 +23,10 @@ using namespace lintel::platform;
 
 namespace {
 
-DetailTabBarViewController* menuHub() { return DetailTabBarViewController::defaultDetailTabBarViewController(); }
 // The application's toast, through the hub, from any thread (shown from the main queue).
 void toast(const QString& message) {
   mainQueue().post([message] {
-    const auto& show = menuHub()->neighbours().alertWithDefaultColorMSG;
+    const auto& show = hub()->neighbours().alertWithDefaultColorMSG;
     if (show) {
       show(message);
     } else {
@@ -58,10 +58,10 @@ void renameDevice(JNI_iOS_SDK* link, std::shared_ptr<DeviceInfo> device, const Q
     }
     mainQueue().post([held, shortAdr, endPoint, utf8] {
       std::shared_ptr<DeviceInfo> named = held.lock();
-      for (const auto& d : menuHub()->allTheDevicesArray())
+      for (const auto& d : hub()->allTheDevicesArray())
         if (d && d->shortAdr() == shortAdr && d->endPoint() == endPoint) named = d;
       if (named) named->setDeviceName(utf8);
-      menuHub()->reloadTheDetailsTableView();
+      hub()->reloadTheDetailsTableView();
     });
   });
 }
@@ -92,7 +92,7 @@ void ModeItemView::btnLong() {
     if (ModeItemView* now = successor()) return now->btnLong();
   }
   restoreBackgroundAfter(500);
-  const long long mode = menuHub()->theCurrentLoginMode();
+  const long long mode = hub()->theCurrentLoginMode();
   const std::uint16_t id = theDeviceInfo_ ? theDeviceInfo_->deviceId() : 0;
   const lintel::device::TileMenu menu = lintel::device::tileMenu(currentContentType_, theCurrentTag_, id, mode);
   if (menu.opensControlScreen) {
@@ -136,7 +136,7 @@ void ModeItemView::showSceneTimers() {
   std::shared_ptr<SenceInfo> scene = theSenseInfo();
   if (!scene) return;
   LYHudView::defaultHudView()->showHUDWithText(text("isGetSenceTime"), LYHudView::Loading, true, kMenuGrey);
-  DetailTabBarViewController* hub = menuHub();
+  DetailTabBarViewController* hub = ::hub();
   // The task list is emptied here, on the main thread, where the gateway's reports fill it.
   hub->alltheTasksArray().clear();
   JNI_iOS_SDK* link = &gatewayLink();
@@ -232,7 +232,7 @@ void ModeItemView::confirmDelete() {
     mainQueue().post([success, remove] {
       toast(text(success));
       remove();
-      menuHub()->reloadTheDetailsTableView();
+      hub()->reloadTheDetailsTableView();
     });
   };
   if (currentContentType_ == lintel::device::SceneTile) {
@@ -240,7 +240,7 @@ void ModeItemView::confirmDelete() {
     if (!scene) return;
     dispatchGlobal([link, scene, finish] {
       finish(link->deleteSceneBySceneName(scene->senceName()) > 0, "deleteSenFai", "deleteSenSuc", [scene] {
-        auto& list = menuHub()->allTheSencesArray();
+        auto& list = hub()->allTheSencesArray();
         // The two built-in entries are not the gateway's scenes.
         for (std::size_t i = 2; i < list.size(); ++i)
           if (list[i]->senceID() == scene->senceID()) {
@@ -254,7 +254,7 @@ void ModeItemView::confirmDelete() {
     if (!group) return;
     dispatchGlobal([link, group, finish] {
       finish(link->deleteAGroupByGroupName(group->groupName()) > 0, "deleteAreaFai", "deleteAreaSuc", [group] {
-        auto& list = menuHub()->allTheGroupsArray();
+        auto& list = hub()->allTheGroupsArray();
         for (auto it = list.begin(); it != list.end(); ++it)
           if ((*it)->groupID() == group->groupID()) {
             list.erase(it);
@@ -266,7 +266,7 @@ void ModeItemView::confirmDelete() {
     dispatchGlobal([link, device, finish] {
       const int result = link->deleteDeviceByIEEE(device->IEEE(), device->shortAdr(), device->endPoint());
       finish(result > 0, "deleteDevFai", "deleteDevSuc", [device] {
-        auto& list = menuHub()->allTheDevicesArray();
+        auto& list = hub()->allTheDevicesArray();
         for (auto it = list.begin(); it != list.end(); ++it)
           if ((*it)->uId() == device->uId()) {
             list.erase(it);
