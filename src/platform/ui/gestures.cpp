@@ -1,7 +1,10 @@
 #include "platform/ui/gestures.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -21,6 +24,13 @@ LongPressGestureRecognizer::LongPressGestureRecognizer(QWidget* view, Action act
 
 void LongPressGestureRecognizer::fire(std::uint64_t generation) {
   if (generation != generation_ || !pressing_ || began_ || !view_) return;
+  // A continued press's release may have reached the view it began on (still there until its
+  // deletion): the button state tells whether the finger is still down.
+  if (continued_ && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+    pressing_ = false;
+    watchWindow(nullptr);
+    return;
+  }
   began_ = true;
   cancelViewTouch();
   if (action_) action_(this, GestureState::Began);
@@ -39,25 +49,80 @@ void LongPressGestureRecognizer::cancelViewTouch() {
     grabber->releaseMouse();
 }
 
+std::optional<LongPressGestureRecognizer::HeldPress> LongPressGestureRecognizer::takeHeldPress() {
+  if (!pressing_ || began_ || !view_) return std::nullopt;
+  const HeldPress held{due_, view_->mapToGlobal(location_)};
+  pressing_ = false;
+  ++generation_;
+  watchWindow(nullptr);
+  cancelViewTouch();
+  return held;
+}
+
+void LongPressGestureRecognizer::continuePress(const HeldPress& press) {
+  if (!view_ || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+  const QPoint at = view_->mapFromGlobal(press.global);
+  if (!view_->isVisible() || !view_->rect().contains(at)) return;
+  pressing_ = continued_ = true;
+  began_ = false;
+  start_ = location_ = at;
+  due_ = press.due;
+  // No widget holds this touch (the one pressed has gone): its moves and its release reach
+  // the window alone, which is watched until it ends.
+  watchWindow(view_->window()->windowHandle());
+  std::uint64_t gen = ++generation_;
+  QPointer<LongPressGestureRecognizer> self(this);
+  const auto left = std::chrono::duration_cast<Millis>(press.due - mainQueue().now());
+  mainQueue().postAfter(std::max(left, Millis(0)), [self, gen] {
+    if (self) self->fire(gen);
+  });
+}
+
+void LongPressGestureRecognizer::watchWindow(QWindow* window) {
+  if (window_ == window) return;
+  if (window_) window_->removeEventFilter(this);
+  window_ = window;
+  if (window_) window_->installEventFilter(this);
+}
+
 bool LongPressGestureRecognizer::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != view_) return false;
+  if (watched == view_) return viewEvent(event, [](QMouseEvent* e) { return e->position().toPoint(); });
+  if (watched != window_ || !window_) return false;
+  // A continued touch, seen at the window: it ends with its release or a new press.
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseMove && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonPress) return false;
+  if (type == QEvent::MouseButtonPress || !view_) {
+    pressing_ = began_ = false;
+    ++generation_;
+    watchWindow(nullptr);
+    return false;
+  }
+  const bool eaten = viewEvent(event, [this](QMouseEvent* e) { return view_->mapFromGlobal(e->globalPosition().toPoint()); });
+  if (!pressing_) watchWindow(nullptr);
+  return eaten;
+}
+
+bool LongPressGestureRecognizer::viewEvent(QEvent* event, const std::function<QPoint(QMouseEvent*)>& inView) {
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
       if (e->button() != Qt::LeftButton) break;
+      watchWindow(nullptr);
       pressing_ = true;
-      began_ = false;
-      start_ = location_ = e->position().toPoint();
+      began_ = continued_ = false;
+      start_ = location_ = inView(e);
+      const Millis wait(std::int64_t(minimum_ * 1000));
+      due_ = mainQueue().now() + wait;
       std::uint64_t gen = ++generation_;
       QPointer<LongPressGestureRecognizer> self(this);
-      mainQueue().postAfter(Millis(std::int64_t(minimum_ * 1000)), [self, gen] {
+      mainQueue().postAfter(wait, [self, gen] {
         if (self) self->fire(gen);
       });
       break;
     }
     case QEvent::MouseMove: {
       auto* e = static_cast<QMouseEvent*>(event);
-      location_ = e->position().toPoint();
+      location_ = inView(e);
       if (pressing_ && !began_ && far(location_, start_)) {
         pressing_ = false;
         ++generation_;
@@ -73,7 +138,7 @@ bool LongPressGestureRecognizer::eventFilter(QObject* watched, QEvent* event) {
       pressing_ = began_ = false;
       ++generation_;
       if (began) {
-        location_ = e->position().toPoint();
+        location_ = inView(e);
         if (action_) action_(this, GestureState::Ended);
         return true;  // the view does not see the end of a cancelled touch
       }

@@ -5,6 +5,8 @@
 //   button stops tracking it and reports touchCancel; a mouse grab on the view goes), and
 //   the moves and the release of that touch belong to the gesture alone: the view never
 //   takes them for a tap, also not when it is covered or hidden before the release.
+//   A press still held when its view goes (the screen made its view again under the finger)
+//   can be taken from it and continued by the recogniser of the view that took its place.
 // - TapGestureRecognizer: a press and release within 10 points on the view. By default it
 //   hears only touches that reach the view itself; with setReceivesTouchesInSubviews() it
 //   also hears those that land on the view's subviews, as a phone's recogniser does, while
@@ -16,8 +18,14 @@
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "platform/queues.h"
+
+class QMouseEvent;
 
 namespace lintel::platform {
 
@@ -34,17 +42,36 @@ class LongPressGestureRecognizer : public QObject {
   // Where the press is, in the view's coordinates.
   QPoint locationInView() const { return location_; }
 
+  // A press held and not yet recognised: when it would begin (main queue's clock) and where
+  // the finger is (global coordinates).
+  struct HeldPress {
+    TimePoint due;
+    QPoint global;
+  };
+  // Takes that press away: it ends here without beginning, and the view stops tracking the
+  // touch (no tap when the finger lifts). None when no press is held or it has begun.
+  std::optional<HeldPress> takeHeldPress();
+  // Goes on with a press taken from another recogniser, as if it had been made on this view:
+  // it begins at its time unless the finger lifts or moves away first, or is not on the view.
+  void continuePress(const HeldPress& press);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void fire(std::uint64_t generation);
   void cancelViewTouch();
+  void watchWindow(QWindow* window);
+  // The touch's event, with its position in the view's coordinates; true when it is eaten.
+  bool viewEvent(QEvent* event, const std::function<QPoint(QMouseEvent*)>& inView);
   QPointer<QWidget> view_;
+  QPointer<QWindow> window_;  // watched while a continued press lasts
   Action action_;
   double minimum_ = 0.5;
   std::uint64_t generation_ = 0;
   bool pressing_ = false, began_ = false;
+  bool continued_ = false;  // the press began on another view
+  TimePoint due_{};
   QPoint start_, location_;
 };
 

@@ -249,6 +249,56 @@ TEST_F(ControlsTest, LongPressBeginsAfterItsDurationAndCancelsTheTap) {
   EXPECT_TRUE(states.empty());
 }
 
+// A screen that makes its view again under a held finger hands the press over: the new view's
+// recogniser begins it at the first press's time, unless the finger lifts or wanders off first,
+// and neither button takes it for a tap.
+TEST_F(ControlsTest, AHeldPressTakenFromAGoneViewGoesOnOnTheViewInItsPlace) {
+  struct Case {
+    const char* name;
+    bool lifts, wanders;
+    std::vector<GestureState> expected;
+  } cases[] = {{"held", false, false, {GestureState::Began, GestureState::Ended}},
+               {"lifted early", true, false, {}},
+               {"wandered off", false, true, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget page;
+    page.resize(200, 240);
+    auto* before = new Button(&page);
+    before->setGeometry(40, 40, 80, 80);
+    page.show();
+    int taps = 0;
+    QObject::connect(before, &Button::clicked, [&] { ++taps; });
+    auto* first = new LongPressGestureRecognizer(before, [](LongPressGestureRecognizer*, GestureState) {});
+    first->setMinimumPressDuration(0.8);
+    lintel::testing::windowPress(before, QPoint(40, 40));
+    advance(300);
+    const auto held = first->takeHeldPress();
+    ASSERT_TRUE(held.has_value());
+    EXPECT_FALSE(before->isTracking());
+    delete before;
+
+    Button now(&page);
+    now.setGeometry(40, 40, 80, 80);
+    now.show();
+    QObject::connect(&now, &Button::clicked, [&] { ++taps; });
+    std::vector<GestureState> states;
+    auto* second = new LongPressGestureRecognizer(&now, [&](LongPressGestureRecognizer*, GestureState s) { states.push_back(s); });
+    second->continuePress(*held);
+    advance(100);
+    QPoint at(40, 40);
+    if (c.wanders) lintel::testing::windowMove(&now, at = QPoint(75, 40));
+    if (c.lifts) lintel::testing::windowRelease(&now, at);
+    advance(399);
+    EXPECT_TRUE(states.empty());
+    advance(1);
+    if (!c.lifts) lintel::testing::windowRelease(&now, at);
+    EXPECT_EQ(states, c.expected);
+    EXPECT_EQ(taps, 0);
+    EXPECT_FALSE(second->takeHeldPress().has_value());
+  }
+}
+
 // What a long press opens often covers or hides its button before the finger lifts (a menu,
 // a pushed screen): the button's touch has ended, so neither that release nor the next
 // click anywhere is taken for a tap on it.

@@ -143,10 +143,10 @@ void ModeItemView::paintEvent(QPaintEvent*) {
 void ModeItemView::setViewFunction() {
   butt_->setBackgroundColor(QColor(0, 0, 0, int(0.1 * 255)));
   setAlpha(butt_, 0.1);
-  auto* press = new LongPressGestureRecognizer(butt_, [this](LongPressGestureRecognizer*, GestureState state) {
+  press_ = new LongPressGestureRecognizer(butt_, [this](LongPressGestureRecognizer*, GestureState state) {
     if (state == GestureState::Began) btnLong();
   });
-  press->setMinimumPressDuration(0.8);
+  press_->setMinimumPressDuration(0.8);
   if (currentContentType_ != lintel::device::DeviceTile) deviceStatusView_->hide();
 }
 
@@ -454,6 +454,7 @@ bool ModeItemView::shows(unsigned kind, const TileItem& item) const {
 void ModeItemView::removeTheItemSelf() {
   leaving_ = true;
   ++restoreGeneration_;
+  handOverHeldPress();
   auto popUps = std::make_shared<TilePopUps>(takePopUps());
   if (!popUps->open()) return;
   // The rows are filled again right after (a resize, a reload): the tile that then shows the
@@ -469,23 +470,34 @@ void ModeItemView::removeTheItemSelf() {
   });
 }
 
-ModeItemView* ModeItemView::successor() const {
+void ModeItemView::handOverHeldPress() {
+  const auto held = press_ ? press_->takeHeldPress() : std::nullopt;
+  if (!held) return;
+  // The row's new tiles are made and filled right after this one goes: the press passes on
+  // once they are.
+  const unsigned kind = currentContentType_;
+  const int tag = theCurrentTag_;
   const TileItem item{theSenseInfo_.lock(), theGroupInfo_.lock(), theDeviceInfo_};
+  mainQueue().post([kind, tag, item, press = *held] {
+    if (ModeItemView* now = tileShowing(kind, tag, item); now && now->press_) now->press_->continuePress(press);
+  });
+}
+
+ModeItemView* ModeItemView::tileShowing(unsigned kind, int tag, const TileItem& item) {
   // The same object first; else the same scene, group or device read again from the gateway
   // (a reload of the lists makes new objects for them).
   ModeItemView* sameThing = nullptr;
   for (ModeItemView* other : liveTiles()) {
-    if (other == this || !other->isVisible() || other->leaving_ || other->currentContentType_ != currentContentType_)
-      continue;
-    if (other->shows(currentContentType_, item)) return other;
+    if (!other->isVisible() || other->leaving_ || other->currentContentType_ != kind) continue;
+    if (other->shows(kind, item)) return other;
     if (sameThing) continue;
     // The scene tab's first two tiles are its built-in scenes: they stay at their places.
-    const bool builtIn = theCurrentTag_ < 2 || other->theCurrentTag_ < 2;
-    if (currentContentType_ == lintel::device::SceneTile && builtIn && other->theCurrentTag_ != theCurrentTag_) continue;
+    const bool builtIn = tag < 2 || other->theCurrentTag_ < 2;
+    if (kind == lintel::device::SceneTile && builtIn && other->theCurrentTag_ != tag) continue;
     const auto scene = other->theSenseInfo_.lock();
     const auto group = other->theGroupInfo_.lock();
     const auto& device = other->theDeviceInfo_;
-    switch (currentContentType_) {
+    switch (kind) {
       case lintel::device::SceneTile:
         if (scene && item.scene && scene->senceID() == item.scene->senceID()) sameThing = other;
         break;

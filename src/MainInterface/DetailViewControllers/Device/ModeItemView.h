@@ -28,6 +28,7 @@
 #include "gateway/GatewayModels.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/gestures.h"
 
 class JNI_iOS_SDK;
 
@@ -104,7 +105,7 @@ class ModeItemView : public QWidget,
   // Drops the tile from its row. Its open pop-ups (the menu, the delete confirmation, the icon
   // sheet, the rename pop-up, the icon chooser) pass to the tile that shows the same item once
   // the rows are filled again (a resize or a reload lays them out anew); they close (button
-  // index 100) when no tile shows it any more.
+  // index 100) when no tile shows it any more. A press held on it goes on on that tile.
   void removeTheItemSelf();
   // The tile's custom picture file, or empty for kinds without one.
   QString getTheItemIconPath() const;
@@ -186,8 +187,14 @@ class ModeItemView : public QWidget,
   void adoptPopUps(TilePopUps& popUps);
   // After a fill: takes the pop-ups left open by a dropped or hidden tile of the same item.
   void takeOverPopUpsOfItsItem();
-  // The shown tile that has taken this one's item over since its row was filled again; null when none.
-  ModeItemView* successor() const;
+  // The shown tile (other than a dropped one) that shows `item` of `kind` now: the same object,
+  // else the same scene, group or device read again; a built-in scene tile only at tag `tag`.
+  // Null when none.
+  static ModeItemView* tileShowing(unsigned kind, int tag, const TileItem& item);
+  // A finger held on the tile as it is dropped: the press goes on on the tile that shows the
+  // same item once the row is filled again, where that tile is under the finger.
+  void handOverHeldPress();
+  QPointer<lintel::platform::LongPressGestureRecognizer> press_;
   bool leaving_ = false;
   QPointer<ChangeNameView> renameView_;
   QPointer<lintel::platform::AlertView> longPressAlert_;

@@ -85,12 +85,6 @@ class DeviceRenameDelegate : public QObject, public ChangeNameDelegate {
 }  // namespace
 
 void ModeItemView::btnLong() {
-  if (leaving_) {
-    // The row was filled again while the finger was down (a state report, a resize): the tile
-    // that shows the same item now takes the press, so that its menu is one the tab keeps.
-    // With none (the item has left the tab), the menu opens here as before.
-    if (ModeItemView* now = successor()) return now->btnLong();
-  }
   restoreBackgroundAfter(500);
   const long long mode = hub()->theCurrentLoginMode();
   const std::uint16_t id = theDeviceInfo_ ? theDeviceInfo_->deviceId() : 0;

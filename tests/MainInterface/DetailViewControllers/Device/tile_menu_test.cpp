@@ -589,8 +589,10 @@ TEST_F(TileMenu, AfterAResizeTheRenameReachesTheGatewayAndAGoneDevicesMenuCloses
 TEST_F(TileMenu, AReloadUnderAHeldFingerOpensTheMenuOnTheTileShownNow) {
   ASSERT_NE(deviceTabWithLamps(2, 0x2701), nullptr);
   hub->setTheCurrentLoginMode(1);
-  for (bool readAgain : {false, true}) {
-    SCOPED_TRACE(readAgain ? "read again" : "same object");
+  // The dropped tile goes with the next turn of the event loop (a running application) or
+  // lives until the press's time (a loop that had no turn in between).
+  for (auto [readAgain, goneAtOnce] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+    SCOPED_TRACE(std::string(readAgain ? "read again" : "same object") + (goneAtOnce ? ", gone at once" : ""));
     auto lamp = hub->allTheDevicesArray().front();
     QPointer<ModeItemView> pressed = shownTileOf(window.get(), lamp);
     ASSERT_FALSE(pressed.isNull());
@@ -603,6 +605,10 @@ TEST_F(TileMenu, AReloadUnderAHeldFingerOpensTheMenuOnTheTileShownNow) {
       hub->allTheDevicesArray().front() = lamp;
     }
     hub->reloadTheDetailsTableView();
+    if (goneAtOnce) {
+      settle();
+      ASSERT_TRUE(pressed.isNull());
+    }
     advance(700);
     QTest::mouseRelease(win, Qt::LeftButton, {}, at);
     settle();
@@ -614,6 +620,38 @@ TEST_F(TileMenu, AReloadUnderAHeldFingerOpensTheMenuOnTheTileShownNow) {
     EXPECT_EQ(window->findChildren<AlertView*>("tileMenu").size(), 1);
     now->longPressAlert()->clickButton(0);
     settle();
+    advance(500);
+  }
+}
+
+// A press taken over by the tile shown now still ends as a press does: lifted before its time it
+// is a tap on nothing (no menu, the lamp not switched), moved away it is no press.
+TEST_F(TileMenu, AReloadUnderAFingerThatLiftsOrMovesOpensNoMenu) {
+  ASSERT_NE(deviceTabWithLamps(2, 0x2801), nullptr);
+  hub->setTheCurrentLoginMode(1);
+  for (bool lifts : {true, false}) {
+    SCOPED_TRACE(lifts ? "lifted" : "moved away");
+    const auto lamp = hub->allTheDevicesArray().front();
+    ModeItemView* pressed = shownTileOf(window.get(), lamp);
+    ASSERT_NE(pressed, nullptr);
+    QPointer<QWindow> win = lintel::testing::windowOf(pressed->butt());
+    const QPoint at = lintel::testing::windowPoint(pressed->butt(), QPoint(30, 30));
+    const int stateBefore = lamp->deviceState();
+    GatewayStage::shared().mark();
+    QTest::mousePress(win, Qt::LeftButton, {}, at);
+    advance(300);
+    hub->reloadTheDetailsTableView();
+    settle();
+    const QPoint away = at + QPoint(0, 40);
+    if (lifts) QTest::mouseRelease(win, Qt::LeftButton, {}, at);
+    else QTest::mouseMove(win, away);
+    advance(1000);
+    if (!lifts) QTest::mouseRelease(win, Qt::LeftButton, {}, away);
+    settle();
+    EXPECT_TRUE(window->findChildren<AlertView*>("tileMenu").isEmpty());
+    flush();
+    EXPECT_TRUE(sent(0x82).empty());
+    EXPECT_EQ(lamp->deviceState(), stateBefore);
     advance(500);
   }
 }
