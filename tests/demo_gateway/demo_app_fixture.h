@@ -49,6 +49,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockStateModel.h"
 #include "MainInterface/DetailViewControllers/IR/Data/IRDataConvert.h"
+#include "MainInterface/DetailViewControllers/Sensor/GatewayCloud.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "MainInterface/ViewController.h"
 #include "app/AppDelegate.h"
@@ -422,6 +423,27 @@ class DemoApp : public ::testing::Test {
         << "the hub did not load the demo household";
     ASSERT_TRUE(waitOnScreen<QWidget>("tabBar")) << "the hub's tab bar did not come into the window";
     waitUntilIdle();
+  }
+  // Every push state answer in (none in flight), then a task posted 1 s later has run: the
+  // device tab's offline push question of every answer in has had its chance to come up (each
+  // comes 1 s after its answer, over the device tab, on each visit of the tab).
+  void letThePushQuestionCome() {
+    ASSERT_TRUE(waitFor([] { return lintel::sensor::GatewayCloudClient::shared().requestsInFlight() == 0; }));
+    auto delayRan = std::make_shared<bool>(false);
+    lintel::platform::mainQueue().postAfter(lintel::platform::Millis(1000), [delayRan] { *delayRan = true; });
+    ASSERT_TRUE(waitFor([&] { return *delayRan; }));
+  }
+  // Answers the offline push question by its button `index` (0 cancel, 2 never again).
+  void answerThePushQuestion(int index) {
+    auto* button = waitAtRest<QWidget>([&]() -> QWidget* {
+      auto* question = shown<QWidget>("offlinePushAlert");
+      auto* b = question ? question->findChild<QWidget*>(QStringLiteral("alertButton%1").arg(index)) : nullptr;
+      return b && onScreen(b) && reachable(b) ? b : nullptr;
+    });
+    ASSERT_NE(button, nullptr) << "no offline push question";
+    const QPointer<QWidget> question = shown<QWidget>("offlinePushAlert");
+    click(button);
+    ASSERT_TRUE(waitFor([&] { return !question || !question->isVisible(); })) << "the question stays";
   }
   // Chooses tab `index` (0 areas, 1 scenes, 2 devices, 3 door viewer, 4 about; the hub opens
   // on 2) by its tab bar item.

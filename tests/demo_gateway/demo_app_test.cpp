@@ -325,22 +325,9 @@ TEST_F(DemoApp, ALogOutAndALoginAgainGiveTheHubTheLockAndManagerModeBack) {
   // The device tab asks on each visit whether to turn offline pushes on, once the account is
   // known (the demo's cloud has no lock registered); the user answers by button `index`
   // (0 cancel, 2 never again), and no second question follows.
-  const auto answerThePushQuestion = [&](int index) {
-    auto* button = waitAtRest<QWidget>([&]() -> QWidget* {
-      auto* question = shown<QWidget>("offlinePushAlert");
-      auto* b = question ? question->findChild<QWidget*>(QStringLiteral("alertButton%1").arg(index)) : nullptr;
-      return b && onScreen(b) && reachable(b) ? b : nullptr;
-    });
-    ASSERT_NE(button, nullptr) << "no offline push question";
-    const QPointer<QWidget> question = shown<QWidget>("offlinePushAlert");
-    click(button);
-    ASSERT_TRUE(waitFor([&] { return !question || !question->isVisible(); })) << "the question stays";
-    // Every push state answer in (none in flight), then a task posted 1 s from now has run:
-    // every question of an answer already in has had its chance (each comes 1 s after it).
-    ASSERT_TRUE(waitFor([] { return lintel::sensor::GatewayCloudClient::shared().requestsInFlight() == 0; }));
-    bool delayRan = false;
-    lintel::platform::mainQueue().postAfter(lintel::platform::Millis(1000), [&delayRan] { delayRan = true; });
-    ASSERT_TRUE(waitFor([&] { return delayRan; }));
+  const auto answerThePushQuestionOnce = [&](int index) {
+    ASSERT_NO_FATAL_FAILURE(answerThePushQuestion(index));
+    ASSERT_NO_FATAL_FAILURE(letThePushQuestionCome());
     ASSERT_EQ(shown<QWidget>("offlinePushAlert"), nullptr) << "the question is asked again";
   };
   const auto backToTheDevices = [&] {
@@ -353,20 +340,20 @@ TEST_F(DemoApp, ALogOutAndALoginAgainGiveTheHubTheLockAndManagerModeBack) {
   ASSERT_NE(openTheFrontDoorLock(), nullptr);
   ASSERT_TRUE(waitForDemo("\"Front door lock\": accepts remote opening? yes", mark));
   ASSERT_NO_FATAL_FAILURE(backToTheDevices());
-  ASSERT_NO_FATAL_FAILURE(answerThePushQuestion(0));
+  ASSERT_NO_FATAL_FAILURE(answerThePushQuestionOnce(0));
 
   openTab(4);  // the About tab asks the push state too: its answer may come after the log out
   auto* logOut = waitOnScreen<QWidget>("aboutCell1_0");
   ASSERT_NE(logOut, nullptr) << "no log out row";
   click(logOut);
   ASSERT_NO_FATAL_FAILURE(logIn());
-  ASSERT_NO_FATAL_FAILURE(answerThePushQuestion(0));
+  ASSERT_NO_FATAL_FAILURE(answerThePushQuestionOnce(0));
 
   mark = demoMark();
   ASSERT_NE(openTheFrontDoorLock(), nullptr);
   EXPECT_TRUE(waitForDemo("\"Front door lock\": accepts remote opening? yes", mark)) << "the lock was not asked again";
   ASSERT_NO_FATAL_FAILURE(backToTheDevices());
-  ASSERT_NO_FATAL_FAILURE(answerThePushQuestion(2));
+  ASSERT_NO_FATAL_FAILURE(answerThePushQuestionOnce(2));
 
   ASSERT_NO_FATAL_FAILURE(enterManagerMode());
   EXPECT_NE(waitOnScreen<QWidget>("exitButton"), nullptr) << "no exit button in manager mode";
@@ -879,7 +866,15 @@ TEST_F(DemoApp, ADoorAlarmRaisedWhileMinimisedIsShownWhenTheWindowIsRestored) {
       return std::find(shownNotices.begin(), shownNotices.end(), n) != shownNotices.end();
     });
   };
-  click(list->closeBtn());
+  // The device tab's offline push question may come up over the list meanwhile (the window's
+  // return shows the tab again): the user declines it first, then closes the list.
+  ASSERT_NO_FATAL_FAILURE(letThePushQuestionCome());
+  if (shown<QWidget>("offlinePushAlert")) {
+    ASSERT_NO_FATAL_FAILURE(answerThePushQuestion(0));
+  }
+  auto* close = waitAtRest<QWidget>([&]() -> QWidget* { return reachable(list->closeBtn()) ? list->closeBtn() : nullptr; });
+  ASSERT_NE(close, nullptr) << "the list's close button is covered";
+  click(close);
   EXPECT_TRUE(waitFor([&] { return !keepsAShownNotice(app()->localNotificationArray()); }))
       << "closing the list kept the notices";
   EXPECT_FALSE(keepsAShownNotice(defaults.arrayForKey(AppDelegate::kNoticesKey)));
