@@ -341,7 +341,21 @@ class DemoApp : public ::testing::Test {
       else
         drag(QPoint(12, 560), QPoint(12, 330));
     }
+    ModeItemView* t = tile();
+    ADD_FAILURE() << "no reachable tile of device " << uid << ": "
+                  << (!t ? std::string("none shown")
+                         : !onScreen(t->butt()) ? "not whole in the window"
+                                                : "covered by " + describe(window()->childAt(lintel::testing::windowPoint(t->butt(), kTilePoint))));
     return nullptr;
+  }
+  // A widget and its parents by class and object name, for a failure message.
+  static std::string describe(QWidget* w) {
+    std::string out;
+    for (; w; w = w->parentWidget()) {
+      if (!out.empty()) out += " in ";
+      out += std::string(w->metaObject()->className()) + " \"" + w->objectName().toStdString() + "\"";
+    }
+    return out.empty() ? "nothing" : out;
   }
   // Types into the focused field, as the keyboard does.
   static void type(QLineEdit* field, const QString& text) {
