@@ -334,6 +334,9 @@ class DemoApp : public ::testing::Test {
     for (int i = 0; i < 8; ++i) {
       // The list may still move (a bounce, a reload of the household) after the finger left it.
       if (ModeItemView* t = waitAtRest<ModeItemView>(find, 1500)) return t;
+      // In the window and uncovered but still moving or made anew (a busy machine draws a
+      // bounce or a reload slowly): a drag would only move it again.
+      if (find()) continue;
       // A tile under the bar at the top comes down a little; one below (or not yet made) up.
       ModeItemView* t = tile();
       if (t && t->mapTo(window(), QPoint()).y() < window()->height() / 2)
@@ -343,9 +346,10 @@ class DemoApp : public ::testing::Test {
     }
     ModeItemView* t = tile();
     ADD_FAILURE() << "no reachable tile of device " << uid << ": "
-                  << (!t ? std::string("none shown")
-                         : !onScreen(t->butt()) ? "not whole in the window"
-                                                : "covered by " + describe(window()->childAt(lintel::testing::windowPoint(t->butt(), kTilePoint))));
+                  << (!t                     ? std::string("none shown")
+                      : !onScreen(t->butt())     ? "not whole in the window"
+                      : find()                   ? "never at rest (the list kept moving or was made anew)"
+                                                 : "covered by " + describe(window()->childAt(lintel::testing::windowPoint(t->butt(), kTilePoint))));
     return nullptr;
   }
   // A widget and its parents by class and object name, for a failure message.
