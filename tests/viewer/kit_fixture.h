@@ -76,11 +76,15 @@ class KitFixture : public ::testing::Test {
     return out;
   }
 
-  bool logged(const std::string& fragment) {
+  bool logged(const std::string& fragment) { return loggedCount(fragment) > 0; }
+
+  // How many lines logged since SetUp hold `fragment`.
+  int loggedCount(const std::string& fragment) {
     std::lock_guard<std::mutex> lock(logMutex_);
+    int n = 0;
     for (const auto& line : logs_)
-      if (line.find(fragment) != std::string::npos) return true;
-    return false;
+      if (line.find(fragment) != std::string::npos) ++n;
+    return n;
   }
 
   std::vector<std::optional<QJsonObject>> posted_;

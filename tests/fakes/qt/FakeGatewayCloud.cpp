@@ -85,7 +85,7 @@ QStringList FakeGatewayCloud::Request::fieldNames() const {
 QString FakeGatewayCloud::caCertificatePath() { return testCaCertificatePath(); }
 
 FakeGatewayCloud::FakeGatewayCloud(Options options) {
-  server_.setSslConfiguration(fakeServerSslConfiguration(options.untrustedCertificate));
+  setUpFakeServer(server_, options.untrustedCertificate);
   connect(&server_, &QTcpServer::pendingConnectionAvailable, this, &FakeGatewayCloud::onPendingConnection);
   if (!server_.listen(QHostAddress::LocalHost, 0)) qFatal("fake gateway cloud: cannot listen");
   port_ = server_.serverPort();

@@ -51,7 +51,7 @@ QString FakeKitCloud::caCertificatePath() { return testCaCertificatePath(); }
 
 FakeKitCloud::FakeKitCloud(Options options)
     : webSockets_(QStringLiteral("fake kit cloud"), QWebSocketServer::NonSecureMode) {
-  server_.setSslConfiguration(fakeServerSslConfiguration(options.untrustedCertificate));
+  setUpFakeServer(server_, options.untrustedCertificate);
   connect(&server_, &QTcpServer::pendingConnectionAvailable, this, &FakeKitCloud::onPendingConnection);
   if (!server_.listen(QHostAddress::LocalHost, 0)) qFatal("fake kit cloud: cannot listen");
   port_ = server_.serverPort();

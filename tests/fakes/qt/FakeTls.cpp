@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QSslServer>
 #include <QSslSocket>
+
+#include "support/patience.h"
 
 namespace lintel::testing {
 namespace {
@@ -26,6 +29,11 @@ QSslConfiguration fakeServerSslConfiguration(bool untrustedCertificate) {
   config.setPrivateKey(QSslKey(readFile(prefix + "_server.key"), QSsl::Ec, QSsl::Pem));
   config.setPeerVerifyMode(QSslSocket::VerifyNone);
   return config;
+}
+
+void setUpFakeServer(QSslServer& server, bool untrustedCertificate) {
+  server.setSslConfiguration(fakeServerSslConfiguration(untrustedCertificate));
+  server.setHandshakeTimeout(kPatienceMs);
 }
 
 }  // namespace lintel::testing

@@ -6,11 +6,18 @@
 #include <QSslConfiguration>
 #include <QString>
 
+class QSslServer;
+
 namespace lintel::testing {
 
 // The test authority that a client under test is told to trust (and nothing else).
 QString testCaCertificatePath();
 // The server side of a fake: the test authority's certificate, or the rogue one.
 QSslConfiguration fakeServerSslConfiguration(bool untrustedCertificate);
+// Sets a fake's server up with that configuration. A handshake may take seconds on a loaded
+// machine (the client's half runs in the process under test): the server waits for it up to
+// the tests' patience, not for QSslServer's five seconds, after which it would drop the
+// connection and a request of the case would fail as if the network had.
+void setUpFakeServer(QSslServer& server, bool untrustedCertificate);
 
 }  // namespace lintel::testing

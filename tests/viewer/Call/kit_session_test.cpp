@@ -1,4 +1,6 @@
 #include <QUrlQuery>
+#include <string>
+#include <vector>
 
 #include "support/qt_test_main.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
@@ -11,7 +13,17 @@ using lintel::testing::waitFor;
 
 namespace {
 const QString kKey = QStringLiteral("Qx8rTn2LwVb5HkJd7MzPy3GcEa9UsRfW");
+
+// The line of a failed lookup at this server (and no other case's).
+std::string lookupFailure(const FakeKitCloud& cloud) {
+  return "distribution lookup failed (" + cloud.address().toStdString() + ")";
 }
+
+void trustAuthorityFile(const QString& path) {
+  UserDefaults::standardUserDefaults().setObject(lintel::platform::Value(path.toStdString()),
+                                                 lintel::viewer::kCloudCAFileKey);
+}
+}  // namespace
 
 class KitSessionTest : public KitFixture {};
 
@@ -76,7 +88,9 @@ TEST_F(KitSessionTest, LookupWithoutAnAddressOpensNothing) {
     FakeKitCloud cloud;
     cloud.setDistributionBody(body);
     ZOVovizizoRuzeveziz::ostraSdkLoginWithUrl(cloud.address(), "alice", kKey);
-    ASSERT_TRUE(waitFor([&] { return logged("distribution answer names no server"); })) << body.constData();
+    ASSERT_TRUE(waitFor([&] {
+      return logged("distribution answer names no server (" + cloud.address().toStdString() + ",");
+    })) << body.constData();
     EXPECT_EQ(cloud.connections(), 0);
     EXPECT_FALSE(ZOVovizizoRuzeveziz::ostraIsLogin());
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("ostraLoginIpAddress"), "");
@@ -88,7 +102,7 @@ TEST_F(KitSessionTest, LookupWithoutAnAddressOpensNothing) {
 TEST_F(KitSessionTest, UntrustedDistributionServerIsRefused) {
   FakeKitCloud rogue(FakeKitCloud::Options{.untrustedCertificate = true});
   ZOVovizizoRuzeveziz::ostraSdkLoginWithUrl(rogue.address(), "alice", kKey);
-  ASSERT_TRUE(waitFor([&] { return logged("distribution lookup failed"); }));
+  ASSERT_TRUE(waitFor([&] { return logged(lookupFailure(rogue)); }));
   EXPECT_TRUE(rogue.httpRequests().isEmpty());
   EXPECT_EQ(rogue.connections(), 0);
   EXPECT_FALSE(ZOVovizizoRuzeveziz::ostraIsLogin());
@@ -96,12 +110,40 @@ TEST_F(KitSessionTest, UntrustedDistributionServerIsRefused) {
 
 TEST_F(KitSessionTest, MissingCertificateAuthorityFileTrustsNothing) {
   FakeKitCloud cloud;
-  UserDefaults::standardUserDefaults().setObject(lintel::platform::Value("/nonexistent/ca.pem"),
-                                                 lintel::viewer::kCloudCAFileKey);
+  trustAuthorityFile("/nonexistent/ca.pem");
   ZOVovizizoRuzeveziz::ostraSdkLoginWithUrl(cloud.address(), "alice", kKey);
-  ASSERT_TRUE(waitFor([&] { return logged("distribution lookup failed"); }));
+  ASSERT_TRUE(waitFor([&] { return logged(lookupFailure(cloud)); }));
   EXPECT_TRUE(logged("no certificate authority"));
   EXPECT_TRUE(cloud.httpRequests().isEmpty());
+}
+
+// Lookups one after another at one server, each under the trust set just before it: a
+// connection made under an earlier trust serves no later lookup (an authority file that went
+// missing refuses the server, a corrected one accepts it).
+TEST_F(KitSessionTest, EachLookupFollowsTheTrustSetBeforeIt) {
+  for (const std::vector<bool>& steps : {std::vector<bool>{true, false, true}, std::vector<bool>{false, true, false}}) {
+    FakeKitCloud cloud;
+    cloud.setAppKey(kKey);
+    int lookupsServed = 0;
+    int lookupsFailed = 0;
+    for (size_t step = 0; step < steps.size(); ++step) {
+      const bool trusted = steps[step];
+      SCOPED_TRACE(testing::Message() << "first trusted " << steps[0] << ", step " << step);
+      trustAuthorityFile(trusted ? FakeKitCloud::caCertificatePath() : QStringLiteral("/nonexistent/ca.pem"));
+      posted_.clear();
+      ZOVovizizoRuzeveziz::ostraSdkLoginWithUrl(cloud.address(), "alice", kKey);
+      if (trusted) {
+        ASSERT_TRUE(waitFor([&] { return !postedWithMethod("getok").empty(); }));
+        EXPECT_EQ(cloud.httpRequests().size(), ++lookupsServed);
+      } else {
+        ASSERT_TRUE(waitFor([&] { return loggedCount(lookupFailure(cloud)) == lookupsFailed + 1; }));
+        ++lookupsFailed;
+        EXPECT_EQ(cloud.httpRequests().size(), lookupsServed);
+        EXPECT_FALSE(ZOVovizizoRuzeveziz::ostraIsLogin());
+      }
+      ZOVovizizoRuzeveziz::ostraLogout();
+    }
+  }
 }
 
 TEST_F(KitSessionTest, SecondaryLoginGoesStraightToTheStoredAddress) {

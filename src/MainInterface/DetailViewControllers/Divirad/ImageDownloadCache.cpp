@@ -51,13 +51,12 @@ void ImageDownloadCache::loadImage(const QUrl& url, int options, Done done) {
   auto& queue = waiting_[url];
   queue.push_back(std::move(done));
   if (queue.size() > 1) return;  // already on its way
-  if (!network_) network_ = lintel::platform::newApplicationNetworkManager();
   QNetworkRequest request(url);
   request.setSslConfiguration(lintel::viewer::kitSslConfiguration());
   request.setTransferTimeout(kTimeoutMs);
   ++started_;
   ++underWay_;
-  QNetworkReply* reply = network_->get(request);
+  QNetworkReply* reply = network_.forRequest(request).get(request);
   connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
     reply->deleteLater();
     --underWay_;
@@ -79,13 +78,12 @@ void ImageDownloadCache::loadImage(const QUrl& url, int options, Done done) {
 
 void ImageDownloadCache::downloadFile(const QUrl& url, const QString& path, std::function<void(bool)> done,
                                       std::function<bool()> wanted) {
-  if (!network_) network_ = lintel::platform::newApplicationNetworkManager();
   QNetworkRequest request(url);
   request.setSslConfiguration(lintel::viewer::kitSslConfiguration());
   request.setTransferTimeout(kTimeoutMs);
   ++started_;
   ++underWay_;
-  QNetworkReply* reply = network_->get(request);
+  QNetworkReply* reply = network_.forRequest(request).get(request);
   QPointer<ImageDownloadCache> self(this);
   connect(reply, &QNetworkReply::finished, this,
           [self, reply, path, done = std::move(done), wanted = std::move(wanted)]() mutable {

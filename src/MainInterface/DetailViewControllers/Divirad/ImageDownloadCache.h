@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/qt/network_manager.h"
+
 class QNetworkAccessManager;
 namespace lintel::platform {
 class ImageView;
@@ -58,7 +60,7 @@ class ImageDownloadCache : public QObject {
   explicit ImageDownloadCache(QObject* parent = nullptr);
   void finished(const QUrl& url, const QImage& image, bool ok);
 
-  QNetworkAccessManager* network_ = nullptr;
+  lintel::platform::TlsBoundNetworkManager network_;
   QHash<QUrl, QImage> images_;
   QSet<QUrl> failed_;
   QHash<QUrl, std::vector<Done>> waiting_;

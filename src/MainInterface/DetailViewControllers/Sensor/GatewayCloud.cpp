@@ -38,10 +38,6 @@ GatewayCloudClient& GatewayCloudClient::shared() {
   return client;
 }
 
-QNetworkAccessManager& GatewayCloudClient::network() {
-  if (!network_) network_ = platform::newApplicationNetworkManager();
-  return *network_;
-}
 
 std::optional<GatewayCloudError> GatewayCloudClient::checkAnswer(int httpStatus, const QByteArray& contentType,
                                                                  const QByteArray& body) {
@@ -70,7 +66,7 @@ void GatewayCloudClient::postForm(const QString& path, const FormFields& fields,
   QNetworkRequest request(gatewayCloudUrl(path));
   request.setSslConfiguration(gatewayCloudSslConfiguration());
   request.setTransferTimeout(transferTimeoutMs_);
-  QNetworkReply* reply = network().post(request, form);
+  QNetworkReply* reply = network_.forRequest(request).post(request, form);
   form->setParent(reply);
   ++inFlight_;
   QObject::connect(reply, &QNetworkReply::sslErrors, reply, [path](const QList<QSslError>& errors) {

@@ -16,6 +16,8 @@
 #include <functional>
 #include <optional>
 
+#include "platform/qt/network_manager.h"
+
 class QNetworkAccessManager;
 
 namespace lintel::sensor {
@@ -64,9 +66,8 @@ class GatewayCloudClient {
 
  private:
   GatewayCloudClient() = default;
-  QNetworkAccessManager& network();
-
-  QPointer<QNetworkAccessManager> network_;
+  // A change of trust (another authority file) opens new connections.
+  platform::TlsBoundNetworkManager network_;
   int transferTimeoutMs_ = 30000;
   int inFlight_ = 0;
 };

@@ -6,7 +6,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QTimeZone>
 
 #include "platform/log.h"
@@ -40,25 +39,28 @@ Session& session() {
   return s;
 }
 
-QNetworkAccessManager& network() {
-  static QPointer<QNetworkAccessManager> manager;
-  if (!manager) manager = lintel::platform::newApplicationNetworkManager();
-  return *manager;
+// The lookups' manager: a lookup under another trust than the last one's opens its own
+// connection rather than reusing one made under the old trust.
+lintel::platform::TlsBoundNetworkManager& network() {
+  static lintel::platform::TlsBoundNetworkManager manager;
+  return manager;
 }
 
 // Ends a lookup: on an address, logs in at the signalling server with the key as password.
 void finishLookup(QNetworkReply* reply) {
   reply->deleteLater();
+  const QString server = reply->url().authority();  // which lookup the lines below are about
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) {
-    LINTEL_LOGE(kTag, "distribution lookup failed: %s", qPrintable(reply->errorString()));
+    LINTEL_LOGE(kTag, "distribution lookup failed (%s): %s", qPrintable(server), qPrintable(reply->errorString()));
     return;
   }
-  if (status.toInt() != 200) LINTEL_LOGW(kTag, "distribution lookup status %d", status.toInt());
+  if (status.toInt() != 200) LINTEL_LOGW(kTag, "distribution lookup status %d (%s)", status.toInt(), qPrintable(server));
   const QByteArray body = reply->readAll();  // the whole answer, however it was cut
   const auto address = ZOVovizizoRuzeveziz::parseDistributionAnswer(body);
   if (!address) {
-    LINTEL_LOGE(kTag, "distribution answer names no server (%lld bytes)", static_cast<long long>(body.size()));
+    LINTEL_LOGE(kTag, "distribution answer names no server (%s, %lld bytes)", qPrintable(server),
+                static_cast<long long>(body.size()));
     return;
   }
   Session& s = session();
@@ -76,7 +78,7 @@ void startLookup(const QUrl& url) {
   QNetworkRequest request(url);
   request.setSslConfiguration(lintel::viewer::kitSslConfiguration());
   request.setTransferTimeout(60000);  // a lookup that hangs ends as a failed one
-  QNetworkReply* reply = network().get(request);
+  QNetworkReply* reply = network().forRequest(request).get(request);
   QObject::connect(reply, &QNetworkReply::sslErrors, reply, [](const QList<QSslError>& errors) {
     for (const auto& e : errors) LINTEL_LOGE(kTag, "distribution TLS: %s", qPrintable(e.errorString()));
   });

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "MainInterface/DetailViewControllers/Sensor/LYHistoryManager.h"
 #include "history_fixture.h"
@@ -242,6 +243,30 @@ TEST_F(HistoryManagerTest, MissingAuthorityFileTrustsNothing) {
   EXPECT_TRUE(a.error);
   EXPECT_TRUE(cloud.requests().isEmpty());
   EXPECT_TRUE(log.logged("no certificate authority in /nonexistent/ca.pem: the gateway cloud will not be trusted"));
+}
+
+// Queries one after another at one cloud, each under the trust set just before it: a
+// connection made under an earlier trust serves no later query (an authority file that went
+// missing refuses the cloud, a corrected one accepts it).
+TEST_F(HistoryManagerTest, EachQueryFollowsTheTrustSetBeforeIt) {
+  for (const std::vector<bool>& steps : {std::vector<bool>{true, false, true}, std::vector<bool>{false, true, false}}) {
+    FakeGatewayCloud cloud;
+    useCloud(cloud);
+    int served = 0;
+    for (size_t step = 0; step < steps.size(); ++step) {
+      const bool trusted = steps[step];
+      SCOPED_TRACE(::testing::Message() << "first trusted " << steps[0] << ", step " << step);
+      lintel::platform::UserDefaults::standardUserDefaults().setObject(
+          lintel::platform::Value(trusted ? FakeGatewayCloud::caCertificatePath().toStdString() : "/nonexistent/ca.pem"),
+          lintel::sensor::kGatewayCloudCAFileKey);
+      Answer a;
+      LYHistoryManager::defaultHistoryManager().getHistoryForDevice(1, 1, "a", "b", at(0), at(1), catchInto(a));
+      ASSERT_TRUE(waitFor([&] { return a.called; }));
+      if (trusted) ++served;
+      EXPECT_EQ(a.error.has_value(), !trusted);
+      EXPECT_EQ(cloud.requests().size(), served);
+    }
+  }
 }
 
 TEST_F(HistoryManagerTest, SilentCloudEndsInATimeOut) {
