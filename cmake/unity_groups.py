@@ -83,6 +83,7 @@ class Facts:
         self.leaks = set()      # namespace-scope using directives/declarations/aliases
         self.internal = set()   # names declared at namespace scope with internal linkage
         self.names = set()      # every identifier of the code (comments and literals aside)
+        self.declared = {}      # name brought in by a using declaration or alias: that line
 
 
 def analyse(path):
@@ -133,13 +134,13 @@ def analyse(path):
         if re.match(r'using\s+namespace\b', s) or (re.match(r'using\b', s) and '=' not in s) \
                 or re.match(r'namespace\s+\w+\s*=', s):
             facts.leaks.add('%s: %s' % (scope_path(), s))
-            # The name a using declaration or alias brings in counts as one of the file's own:
-            # in a batch, a header of another file can put a second declaration of it in
+            # The name a using declaration or alias brings in: in a batch, a header of another
+            # file that names it without the same line can put a second declaration of it in
             # sight (a call that was plain becomes ambiguous, or finds another overload).
             m = re.match(r'using\s+(?:typename\s+)?[\w:]*?(\w+)$', s) or \
                 re.match(r'namespace\s+(\w+)\s*=', s)
             if m:
-                facts.internal.add(m.group(1))
+                facts.declared[m.group(1)] = '%s: %s' % (scope_path(), s)
             return
         internal = in_anonymous() or re.match(r'(?:(?:inline|constexpr|const|\[\[[^\]]*\]\])\s+)*static\b', s)
         if not internal and _is_const_variable(s):
@@ -185,8 +186,11 @@ def analyse(path):
 
 
 def clash(a, b):
-    """The internal-linkage names of one file that the other names too (sorted)."""
-    return sorted((a.internal & b.names) | (b.internal & a.names))
+    """The internal-linkage names of one file that the other names too, and the names one
+    brings in by a using line that the other names without the same line (sorted)."""
+    def brought_in(x, y):
+        return {n for n, line in x.declared.items() if n in y.names and y.declared.get(n) != line}
+    return sorted((a.internal & b.names) | (b.internal & a.names) | brought_in(a, b) | brought_in(b, a))
 
 
 def follows(later, earlier):
