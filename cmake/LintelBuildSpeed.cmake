@@ -27,9 +27,9 @@ endfunction()
 # Unity batches (several .cpp files compiled as one unit) for the screen libraries named, made
 # by unity_groups.py from what each file leaves behind for the files after it in a batch: a file
 # that defines or undefines a macro for good, or has a #pragma, stays out of every batch; a
-# file is batched only with files of exactly its own namespace-scope using lines; no file of a
-# batch names what another declares with internal linkage (static, anonymous namespace, a
-# namespace-scope const).
+# file follows in a batch only files whose namespace-scope using lines are all among its own
+# (the target's sources are put in that order); no file of a batch names what another declares
+# with internal linkage (static, anonymous namespace, a namespace-scope const).
 # New files follow the same rule. A file edited since the configuration is checked again
 # before the library compiles: if its batch no longer fits, that build stops and the next one
 # configures anew.
@@ -52,6 +52,19 @@ function(lintel_unity_batches)
       message(FATAL_ERROR "unity batches of ${target} could not be made")
     endif()
     file(STRINGS ${batches} lines)
+    # The target's sources in the order of the batches file: a batch's files follow each other
+    # in the order the rule needs (fewer using lines first).
+    set(ordered)
+    foreach(line ${lines})
+      string(REGEX MATCH "^([^ ]+) (.*)$" matched "${line}")
+      list(APPEND ordered ${CMAKE_MATCH_2})
+    endforeach()
+    foreach(source ${sources})
+      if(NOT source MATCHES "\\.cpp$")
+        list(APPEND ordered ${source})
+      endif()
+    endforeach()
+    set_property(TARGET ${target} PROPERTY SOURCES ${ordered})
     foreach(line ${lines})
       string(REGEX MATCH "^([^ ]+) (.*)$" matched "${line}")
       if(CMAKE_MATCH_1 STREQUAL "-")

@@ -9,17 +9,21 @@ for the whole batch). The rule, applied to every file (new files included):
 
 - A file that defines a macro it does not #undef again, #undefs one it did not define, or
   has a #pragma other than `once`, stays out of every batch.
-- A file goes only into a batch of files whose namespace-scope using directives, using
-  declarations and namespace aliases are exactly its own (most screens have
-  `using namespace lintel::platform;`, so they see nothing they would not see anyway).
+- A file goes only after files whose namespace-scope using directives, using declarations
+  and namespace aliases are all among its own (most screens have
+  `using namespace lintel::platform;`, so they see nothing they would not see anyway): the
+  files of a batch are listed in that order (fewer using lines first), and a file whose using
+  lines are neither among nor above those of the batch's last file starts another batch.
 - No file of a batch names (anywhere in its code) what another file of the batch declares at
   namespace scope with internal linkage (static, in an anonymous namespace, or a const or
-  constexpr variable): an overload of another file's helper, or another file's constant
-  shadowing one of a header, could otherwise be picked silently.
+  constexpr variable) or brings in with a using declaration or namespace alias: an overload of
+  another file's helper, or another file's constant shadowing one of a header, could otherwise
+  be picked silently.
 - A batch holds at most --batch files.
 
 Usage:
-  unity_groups.py [--batch N] OUT FILE...   writes "<group or -> <file>" lines to OUT
+  unity_groups.py [--batch N] OUT FILE...   writes "<group or -> <file>" lines to OUT, in the
+                                             order the files of a batch follow each other
   unity_groups.py --check OUT FILE...       exits 1 (and says so) if OUT is no longer what the
                                              files call for (a file was edited since the
                                              configuration)
@@ -29,7 +33,7 @@ import os
 import re
 import sys
 
-DEFAULT_BATCH = 8
+DEFAULT_BATCH = 12
 
 _TOKEN = re.compile(
     r'//[^\n]*|/\*.*?\*/|R"([^(\s]*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
@@ -79,6 +83,7 @@ class Facts:
         self.leaks = set()      # namespace-scope using directives/declarations/aliases
         self.internal = set()   # names declared at namespace scope with internal linkage
         self.names = set()      # every identifier of the code (comments and literals aside)
+        self.declared = {}      # name brought in by a using declaration or alias: that line
 
 
 def analyse(path):
@@ -129,6 +134,13 @@ def analyse(path):
         if re.match(r'using\s+namespace\b', s) or (re.match(r'using\b', s) and '=' not in s) \
                 or re.match(r'namespace\s+\w+\s*=', s):
             facts.leaks.add('%s: %s' % (scope_path(), s))
+            # The name a using declaration or alias brings in: in a batch, a header of another
+            # file that names it without the same line can put a second declaration of it in
+            # sight (a call that was plain becomes ambiguous, or finds another overload).
+            m = re.match(r'using\s+(?:typename\s+)?[\w:]*?(\w+)$', s) or \
+                re.match(r'namespace\s+(\w+)\s*=', s)
+            if m:
+                facts.declared[m.group(1)] = '%s: %s' % (scope_path(), s)
             return
         internal = in_anonymous() or re.match(r'(?:(?:inline|constexpr|const|\[\[[^\]]*\]\])\s+)*static\b', s)
         if not internal and _is_const_variable(s):
@@ -174,42 +186,57 @@ def analyse(path):
 
 
 def clash(a, b):
-    """The internal-linkage names of one file that the other names too (sorted)."""
-    return sorted((a.internal & b.names) | (b.internal & a.names))
+    """The internal-linkage names of one file that the other names too, and the names one
+    brings in by a using line that the other names without the same line (sorted)."""
+    def brought_in(x, y):
+        return {n for n, line in x.declared.items() if n in y.names and y.declared.get(n) != line}
+    return sorted((a.internal & b.names) | (b.internal & a.names) | brought_in(a, b) | brought_in(b, a))
+
+
+def follows(later, earlier):
+    """Whether a file with the using lines `later` may follow one with `earlier` in a batch."""
+    return earlier <= later
 
 
 def assign(files, batch):
-    """{file: group name or None (out of every batch)}."""
+    """[(file, group name or None (out of every batch))], a batch's files in the order they
+    follow each other."""
     result = {}
-    by_key = {}
+    candidates = []
     for path in files:
         facts = analyse(path)
         if facts.out_reasons:
             result[path] = None
             continue
         facts.path = path
-        by_key.setdefault(tuple(sorted(facts.leaks)), []).append((path, facts))
-    for key, members in sorted(by_key.items()):
-        tag = hashlib.sha1('\n'.join(key).encode()).hexdigest()[:8]
-        batches = []  # [[facts]]
-        for path, facts in members:
-            for members_so_far in batches:
-                if len(members_so_far) < batch and all(
-                        not clash(facts, other) for other in members_so_far):
-                    members_so_far.append(facts)
-                    break
-            else:
-                batches.append([facts])
-        batches = [[f.path for f in b] for b in batches]
-        for index, paths in enumerate(batches):
-            for path in paths:
-                # A batch of one is no batch: the file is compiled on its own.
-                result[path] = 'u%s_%d' % (tag, index) if len(paths) > 1 else None
-    return result
+        facts.leaks = frozenset(facts.leaks)
+        candidates.append(facts)
+    # Fewer using lines first: a batch grows at its end, by a file whose using lines include
+    # those of every file before it.
+    candidates.sort(key=lambda f: (len(f.leaks), sorted(f.leaks)))
+    batches = []  # [[facts]]
+    for facts in candidates:
+        for members_so_far in batches:
+            if len(members_so_far) < batch and follows(facts.leaks, members_so_far[-1].leaks) \
+                    and all(not clash(facts, other) for other in members_so_far):
+                members_so_far.append(facts)
+                break
+        else:
+            batches.append([facts])
+    order = []
+    for members in batches:
+        key = '\n'.join(sorted(members[0].leaks)) + '\n' + members[0].path
+        tag = hashlib.sha1(key.encode()).hexdigest()[:8]
+        for facts in members:
+            # A batch of one is no batch: the file is compiled on its own.
+            result[facts.path] = 'u%s' % tag if len(members) > 1 else None
+            order.append(facts.path)
+    order += [p for p in files if p not in set(order)]
+    return [(p, result[p]) for p in order]
 
 
-def render(result, files):
-    return ''.join('%s %s\n' % (result[p] or '-', p) for p in files)
+def render(result):
+    return ''.join('%s %s\n' % (group or '-', path) for path, group in result)
 
 
 def main(argv):
@@ -243,8 +270,10 @@ def main(argv):
             for p, fa in facts.items():
                 if fa.out_reasons:
                     problems.append('%s: %s' % (p, '; '.join(fa.out_reasons)))
-            if len({tuple(sorted(fa.leaks)) for fa in facts.values()}) > 1:
-                problems.append('%s: the files no longer share their using lines' % ', '.join(paths))
+            for earlier, later in zip(paths, paths[1:]):
+                if not follows(facts[later].leaks, facts[earlier].leaks):
+                    problems.append('%s: the using lines of %s are no longer among its own'
+                                    % (later, earlier))
             ordered = sorted(facts)
             for i, p in enumerate(ordered):
                 for q in ordered[i + 1:]:
@@ -262,8 +291,7 @@ def main(argv):
             os.utime(out)
             return 1
         return 0
-    result = assign(files, batch)
-    text = render(result, files)
+    text = render(assign(files, batch))
     try:
         with open(out, encoding='utf-8') as f:
             if f.read() == text:

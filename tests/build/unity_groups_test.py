@@ -20,17 +20,26 @@ CASES = [
     ('the same using directive goes together',
      {'a.cpp': PLATFORM + 'void a() {}\n', 'b.cpp': PLATFORM + 'void b() {}\n'},
      [('a.cpp', 'b.cpp')], []),
-    ('a using directive keeps a file from files without it',
+    ('a file with a using directive may follow files without one',
      {'a.cpp': PLATFORM + 'void a() {}\n', 'b.cpp': 'void b() {}\n', 'c.cpp': 'void c() {}\n'},
-     [('b.cpp', 'c.cpp')], [('a.cpp', 'b.cpp'), ('a.cpp', 'c.cpp')]),
+     [('a.cpp', 'b.cpp'), ('b.cpp', 'c.cpp')], []),
+    ('files whose using directives differ are kept apart',
+     {'a.cpp': PLATFORM + 'void a() {}\n', 'b.cpp': 'using namespace std;\nvoid b() {}\n'},
+     [], [('a.cpp', 'b.cpp')]),
     ('a using declaration or namespace alias counts too',
      {'a.cpp': 'using lintel::platform::Label;\n', 'b.cpp': 'namespace ui = lintel::platform;\n',
       'c.cpp': 'void c() {}\n', 'd.cpp': 'void d() {}\n'},
-     [('c.cpp', 'd.cpp')], [('a.cpp', 'b.cpp'), ('a.cpp', 'c.cpp'), ('b.cpp', 'c.cpp')]),
+     [('c.cpp', 'd.cpp')], [('a.cpp', 'b.cpp')]),
     ('a using directive in an anonymous or named namespace leaks',
      {'a.cpp': 'namespace {\nusing namespace std;\n}\n', 'b.cpp': 'namespace x {\n  using namespace std;\n}\n',
       'c.cpp': 'void c() {}\n', 'd.cpp': 'void d() {}\n'},
-     [('c.cpp', 'd.cpp')], [('a.cpp', 'b.cpp'), ('a.cpp', 'c.cpp'), ('b.cpp', 'c.cpp')]),
+     [('c.cpp', 'd.cpp')], [('a.cpp', 'b.cpp')]),
+    ('a name brought in by a using declaration keeps apart a file naming it',
+     # b.cpp sees lintel::platform::text; the header another file includes may show a second
+     # one to a.cpp (an ambiguous or another call).
+     {'a.cpp': PLATFORM + 'using lintel::history::text;\nQString a() { return text("a"); }\n',
+      'b.cpp': PLATFORM + 'QString b() { return text("b"); }\n', 'c.cpp': PLATFORM + 'void c() {}\n'},
+     [('b.cpp', 'c.cpp')], [('a.cpp', 'b.cpp')]),
     ('a using directive inside a function or class does not',
      {'a.cpp': 'void a() {\n  using namespace std;\n}\n',
       'b.cpp': 'struct B {\n  using T = int;\n  void f() { using namespace std; }\n};\n',
@@ -111,6 +120,25 @@ class UnityGroups(unittest.TestCase):
                         self.assertEqual(groups[a], '-', a)
                     else:
                         self.assertTrue(groups[a] == '-' or groups[a] != groups[b], (a, b, groups))
+
+    def test_a_batch_lists_the_files_with_fewer_using_lines_first(self):
+        with tempfile.TemporaryDirectory() as folder:
+            files = {'a.cpp': PLATFORM + 'using lintel::platform::Label;\nvoid a() {}\n',
+                     'b.cpp': PLATFORM + 'void b() {}\n', 'c.cpp': 'void c() {}\n',
+                     'd.cpp': 'using namespace std;\nvoid d() {}\n'}
+            self.write(folder, files)
+            groups, out, paths = self.batches(folder, files)
+            self.assertNotEqual(groups['a.cpp'], '-')
+            self.assertEqual({groups['a.cpp'], groups['b.cpp'], groups['c.cpp']}, {groups['a.cpp']})
+            self.assertEqual(groups['d.cpp'], '-')
+            with open(out) as f:
+                order = [os.path.basename(line.split(' ', 1)[1]) for line in f.read().splitlines()]
+            self.assertLess(order.index('c.cpp'), order.index('b.cpp'))
+            self.assertLess(order.index('b.cpp'), order.index('a.cpp'))
+            self.assertEqual(run('--check', out, *paths).returncode, 0)
+            # The first file takes a using line the ones after it lack: the check fails.
+            self.write(folder, {'c.cpp': 'using namespace std;\nvoid c() {}\n'})
+            self.assertEqual(run('--check', out, *paths).returncode, 1)
 
     def test_a_batch_holds_at_most_the_batch_size(self):
         with tempfile.TemporaryDirectory() as folder:
