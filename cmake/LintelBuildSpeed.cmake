@@ -1,7 +1,9 @@
 # What makes a build from an empty cache shorter: one precompiled header of the Qt and standard
 # headers that the screens share, and unity batches of the screen libraries' sources.
 
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The batching script needs nothing but Python's standard library. It is found as a program:
+# FindPython3 would start the interpreter several times over to describe it.
+find_program(LINTEL_PYTHON NAMES python3 REQUIRED)
 set(LINTEL_UNITY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/unity_groups.py)
 
 # The precompiled header: made once (lintel_qt_pch) and reused by every library that
@@ -31,10 +33,27 @@ endfunction()
 # (the target's sources are put in that order); no file of a batch names what another declares
 # with internal linkage (static, anonymous namespace, a namespace-scope const).
 # New files follow the same rule. A file edited since the configuration is checked again
-# before the library compiles: if its batch no longer fits, that build stops and the next one
+# before the libraries compile: if its batch no longer fits, that build stops and the next one
 # configures anew.
+# lintel_unity_batches() only names the libraries; lintel_make_unity_batches(), once every
+# target exists, batches them all in one run of the script, and one check before the build
+# covers them all (an interpreter started once rather than twice per library: on a machine
+# whose python3 is a version manager's shim, each start costs about half a second).
 function(lintel_unity_batches)
-  foreach(target ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY LINTEL_UNITY_TARGETS ${ARGN})
+endfunction()
+
+function(lintel_make_unity_batches)
+  get_property(targets GLOBAL PROPERTY LINTEL_UNITY_TARGETS)
+  if(NOT targets)
+    return()
+  endif()
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/unity)
+  # The list the script reads: "> <batches file>" and then that library's files, one a line.
+  set(list_text)
+  set(all_files)
+  set(all_batches)
+  foreach(target ${targets})
     get_target_property(sources ${target} SOURCES)
     get_target_property(dir ${target} SOURCE_DIR)
     set(files)
@@ -45,13 +64,26 @@ function(lintel_unity_batches)
       endif()
     endforeach()
     set(batches ${CMAKE_BINARY_DIR}/unity/${target}.txt)
-    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/unity)
-    execute_process(COMMAND ${Python3_EXECUTABLE} ${LINTEL_UNITY_SCRIPT} ${batches} ${files}
-      RESULT_VARIABLE failed)
-    if(failed)
-      message(FATAL_ERROR "unity batches of ${target} could not be made")
-    endif()
-    file(STRINGS ${batches} lines)
+    list(APPEND all_batches ${batches})
+    list(APPEND all_files ${files})
+    string(APPEND list_text "> ${batches}\n")
+    foreach(path ${files})
+      string(APPEND list_text "${path}\n")
+    endforeach()
+  endforeach()
+  set(list_file ${CMAKE_BINARY_DIR}/unity/libraries.txt)
+  # Written only when it changes: it is an input of the check below.
+  file(WRITE ${list_file}.new "${list_text}")
+  file(COPY_FILE ${list_file}.new ${list_file} ONLY_IF_DIFFERENT)
+  file(REMOVE ${list_file}.new)
+  execute_process(COMMAND ${LINTEL_PYTHON} ${LINTEL_UNITY_SCRIPT} --libraries ${list_file}
+    RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "the unity batches could not be made")
+  endif()
+  foreach(target ${targets})
+    get_target_property(sources ${target} SOURCES)
+    file(STRINGS ${CMAKE_BINARY_DIR}/unity/${target}.txt lines)
     # The target's sources in the order of the batches file: a batch's files follow each other
     # in the order the rule needs (fewer using lines first).
     set(ordered)
@@ -76,14 +108,15 @@ function(lintel_unity_batches)
       endif()
     endforeach()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-    add_custom_command(OUTPUT ${batches}.checked
-      COMMAND ${Python3_EXECUTABLE} ${LINTEL_UNITY_SCRIPT} --check ${batches} ${files}
-      COMMAND ${CMAKE_COMMAND} -E touch ${batches}.checked
-      DEPENDS ${LINTEL_UNITY_SCRIPT} ${batches} ${files}
-      COMMENT "Checking the unity batches of ${target}"
-      VERBATIM)
-    add_custom_target(${target}_unity_check DEPENDS ${batches}.checked)
-    add_dependencies(${target} ${target}_unity_check)
-    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LINTEL_UNITY_SCRIPT} ${batches})
+    add_dependencies(${target} lintel_unity_check)
   endforeach()
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/unity/libraries.checked
+    COMMAND ${LINTEL_PYTHON} ${LINTEL_UNITY_SCRIPT} --check --libraries ${list_file}
+    COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/unity/libraries.checked
+    DEPENDS ${LINTEL_UNITY_SCRIPT} ${list_file} ${all_batches} ${all_files}
+    COMMENT "Checking the unity batches"
+    VERBATIM)
+  add_custom_target(lintel_unity_check DEPENDS ${CMAKE_BINARY_DIR}/unity/libraries.checked)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${LINTEL_UNITY_SCRIPT} ${all_batches})
 endfunction()

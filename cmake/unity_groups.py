@@ -27,6 +27,8 @@ Usage:
   unity_groups.py --check OUT FILE...       exits 1 (and says so) if OUT is no longer what the
                                              files call for (a file was edited since the
                                              configuration)
+  unity_groups.py [--check] --libraries LIST  the same for several libraries at once: LIST holds
+                                             a "> OUT" line for each, then its files, one a line
 """
 import hashlib
 import os
@@ -239,58 +241,50 @@ def render(result):
     return ''.join('%s %s\n' % (group or '-', path) for path, group in result)
 
 
-def main(argv):
-    check = False
-    batch = DEFAULT_BATCH
-    args = argv[1:]
-    while args and args[0].startswith('--'):
-        if args[0] == '--check':
-            check = True
-            args = args[1:]
-        elif args[0] == '--batch':
-            batch = int(args[1])
-            args = args[2:]
-        else:
-            sys.exit('unknown option ' + args[0])
-    out, files = args[0], args[1:]
-    if check:
-        with open(out, encoding='utf-8') as f:
-            lines = f.read().splitlines()
-        expected = [line.split(' ', 1)[1] for line in lines]
-        groups = {}
-        for line in lines:
-            g, p = line.split(' ', 1)
-            groups.setdefault(g, []).append(p)
-        # Re-check the configured batches against the files as they are now.
-        problems = []
-        for g, paths in groups.items():
-            if g == '-':
-                continue
-            facts = {p: analyse(p) for p in paths}
-            for p, fa in facts.items():
-                if fa.out_reasons:
-                    problems.append('%s: %s' % (p, '; '.join(fa.out_reasons)))
-            for earlier, later in zip(paths, paths[1:]):
-                if not follows(facts[later].leaks, facts[earlier].leaks):
-                    problems.append('%s: the using lines of %s are no longer among its own'
-                                    % (later, earlier))
-            ordered = sorted(facts)
-            for i, p in enumerate(ordered):
-                for q in ordered[i + 1:]:
-                    names = clash(facts[p], facts[q])
-                    if names:
-                        problems.append('%s and %s share the internal name(s) %s'
-                                        % (p, q, ', '.join(names)))
-        if sorted(expected) != sorted(files) or problems:
-            for problem in problems:
-                print('unity batches: ' + problem, file=sys.stderr)
-            print('unity batches: the sources changed since the build was configured; run the build '
-                  'again (it configures anew and batches them again)', file=sys.stderr)
-            # The batches file is among the configuration's inputs: a newer one makes the next
-            # build configure anew.
-            os.utime(out)
-            return 1
-        return 0
+def check(out, files):
+    """0 if the batches file `out` still fits the files; else 1, having said why on stderr."""
+    with open(out, encoding='utf-8') as f:
+        lines = f.read().splitlines()
+    expected = [line.split(' ', 1)[1] for line in lines]
+    groups = {}
+    for line in lines:
+        g, p = line.split(' ', 1)
+        groups.setdefault(g, []).append(p)
+    # Re-check the configured batches against the files as they are now.
+    problems = []
+    for g, paths in groups.items():
+        if g == '-':
+            continue
+        facts = {p: analyse(p) for p in paths}
+        for p, fa in facts.items():
+            if fa.out_reasons:
+                problems.append('%s: %s' % (p, '; '.join(fa.out_reasons)))
+        for earlier, later in zip(paths, paths[1:]):
+            if not follows(facts[later].leaks, facts[earlier].leaks):
+                problems.append('%s: the using lines of %s are no longer among its own'
+                                % (later, earlier))
+        ordered = sorted(facts)
+        for i, p in enumerate(ordered):
+            for q in ordered[i + 1:]:
+                names = clash(facts[p], facts[q])
+                if names:
+                    problems.append('%s and %s share the internal name(s) %s'
+                                    % (p, q, ', '.join(names)))
+    if sorted(expected) != sorted(files) or problems:
+        for problem in problems:
+            print('unity batches: ' + problem, file=sys.stderr)
+        print('unity batches: the sources changed since the build was configured; run the build '
+              'again (it configures anew and batches them again)', file=sys.stderr)
+        # The batches file is among the configuration's inputs: a newer one makes the next
+        # build configure anew.
+        os.utime(out)
+        return 1
+    return 0
+
+
+def write(out, files, batch):
+    """Writes the batches of `files` to `out`, unless it already holds them (its time then
+    stays, so that the build does not configure anew for it)."""
     text = render(assign(files, batch))
     try:
         with open(out, encoding='utf-8') as f:
@@ -301,6 +295,45 @@ def main(argv):
     with open(out, 'w', encoding='utf-8') as f:
         f.write(text)
     return 0
+
+
+def libraries(path):
+    """[(OUT, [FILE])] of a list of libraries ("> OUT", then its files, one a line)."""
+    result = []
+    with open(path, encoding='utf-8') as f:
+        for line in f.read().splitlines():
+            if line.startswith('> '):
+                result.append((line[2:], []))
+            elif line:
+                if not result:
+                    sys.exit('%s: a file before the first "> " line' % path)
+                result[-1][1].append(line)
+    return result
+
+
+def main(argv):
+    checking = False
+    batch = DEFAULT_BATCH
+    listed = None
+    args = argv[1:]
+    while args and args[0].startswith('--'):
+        if args[0] == '--check':
+            checking = True
+            args = args[1:]
+        elif args[0] == '--batch':
+            batch = int(args[1])
+            args = args[2:]
+        elif args[0] == '--libraries':
+            listed = libraries(args[1])
+            args = args[2:]
+        else:
+            sys.exit('unknown option ' + args[0])
+    if listed is None:
+        listed = [(args[0], args[1:])]
+    # Every library is checked (and every stale batches file made newer), not only the first
+    # that no longer fits.
+    results = [check(out, files) if checking else write(out, files, batch) for out, files in listed]
+    return max(results, default=0)
 
 
 if __name__ == '__main__':

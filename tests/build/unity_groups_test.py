@@ -181,6 +181,43 @@ class UnityGroups(unittest.TestCase):
             self.write(folder, {'c.cpp': 'void c() {}\n'})
             self.assertEqual(run('--check', out, *paths, os.path.join(folder, 'c.cpp')).returncode, 1)
 
+    def test_several_libraries_in_one_run_are_each_batched_and_checked(self):
+        with tempfile.TemporaryDirectory() as folder:
+            libs = {'one': {'a.cpp': 'void a() {}\n', 'b.cpp': 'void b() {}\n'},
+                    'two': {'c.cpp': PLATFORM + 'void c() {}\n', 'd.cpp': PLATFORM + 'void d() {}\n',
+                            'e.cpp': '#define LEAK 1\n'}}
+            listing = os.path.join(folder, 'libraries.txt')
+            with open(listing, 'w') as f:
+                for lib, files in libs.items():
+                    os.mkdir(os.path.join(folder, lib))
+                    f.write('> %s\n' % os.path.join(folder, lib + '.txt'))
+                    for name, text in sorted(files.items()):
+                        path = os.path.join(folder, lib, name)
+                        with open(path, 'w') as g:
+                            g.write(text)
+                        f.write(path + '\n')
+            result = run('--libraries', listing)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            for lib, files in libs.items():
+                with open(os.path.join(folder, lib + '.txt')) as f:
+                    groups = {os.path.basename(p): g for g, p in
+                              (line.split(' ', 1) for line in f.read().splitlines())}
+                # Each library's batches hold its own files, and only those.
+                self.assertEqual(sorted(groups), sorted(files))
+            self.assertEqual(run('--check', '--libraries', listing).returncode, 0)
+            # An edit that unsettles the second library fails the check and makes that
+            # library's batches file (only that one) newer, so the next build configures anew.
+            for lib in libs:
+                os.utime(os.path.join(folder, lib + '.txt'), (1, 1))
+            with open(os.path.join(folder, 'two', 'd.cpp'), 'w') as g:
+                g.write('void d() {}\n')
+            result = run('--check', '--libraries', listing)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn('configures anew', result.stderr)
+            self.assertEqual(os.stat(os.path.join(folder, 'one.txt')).st_mtime, 1)
+            self.assertGreater(os.stat(os.path.join(folder, 'two.txt')).st_mtime, 1)
+
+
 
 if __name__ == '__main__':
     unittest.main()
