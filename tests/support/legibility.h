@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSet>
 #include <QTextDocument>
 #include <QWidget>
@@ -465,10 +466,34 @@ inline bool inkShows(const QImage& img, QRect box, QColor text) {
   return false;
 }
 
+// What a scroll view can bring into sight, in its viewport's coordinates: the viewport,
+// stretched in each direction that the view scrolls by as far as its range reaches from where
+// it stands now. Up and down it scrolls wherever its range allows (by the wheel and by a drag
+// of its content, also where its bar is hidden, as in the kit's lists); sideways only where
+// its horizontal scroll bar may show. A view that scrolls up and down does not bring into
+// sight what sticks out sideways.
+inline QRect reachable(const QAbstractScrollArea* area) {
+  QRect r = area->viewport()->rect();
+  const QScrollBar* v = area->verticalScrollBar();
+  if (v->maximum() > v->minimum()) r.adjust(0, v->minimum() - v->value(), 0, v->maximum() - v->value());
+  const QScrollBar* h = area->horizontalScrollBar();
+  if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && h->maximum() > h->minimum())
+    r.adjust(h->minimum() - h->value(), 0, h->maximum() - h->value(), 0);
+  return r;
+}
+
+// The scroll view whose viewport `p` is, if it is one.
+inline const QAbstractScrollArea* scrollAreaOf(const QWidget* p) {
+  auto* area = p && p->parentWidget() ? qobject_cast<const QAbstractScrollArea*>(p->parentWidget()) : nullptr;
+  return area && area->viewport() == p ? area : nullptr;
+}
+
 // Where `r` (w's coordinates) is cut on the way up to `screen`: the rectangle that shows, and
 // the first ancestor that cuts it (null when none does). A scroll view's viewport cuts its
-// content by design, and so does a container whose content was slid up or left out of it (a
-// row slid aside to show its delete button, a page moved off): those count as scrolled.
+// content by design where scrolling brings it into sight (reachable() above; what lies past
+// that is cut, and the scroll view is named as what cuts it), and so does a container whose
+// content was slid up or left out of it (a row slid aside to show its delete button, a page
+// moved off): those count as scrolled.
 struct Clip {
   QRect shown;
   const QWidget* cutBy = nullptr;
@@ -482,12 +507,16 @@ inline Clip clip(const QWidget* w, QRect r, const QWidget* screen) {
     const QRect area(p == screen ? QPoint(0, 0) : p->mapTo(screen, QPoint(0, 0)), p->size());
     const QRect next = c.shown & area;
     if (next != c.shown) {
-      auto* scrollArea = p->parentWidget() ? qobject_cast<const QAbstractScrollArea*>(p->parentWidget()) : nullptr;
       // Slid up or left out of sight (a row slid aside, a tip that slides in from above).
       const bool slid = below && (below != w || next.isEmpty()) && (below->x() < 0 || below->y() < 0);
       // Wholly outside the window: not drawn at all now (a toast before it rises).
       const bool offScreen = p == screen && next.isEmpty();
-      if ((scrollArea && scrollArea->viewport() == p) || slid || offScreen)
+      if (const QAbstractScrollArea* scrollArea = p != screen ? scrollAreaOf(p) : nullptr) {
+        if (reachable(scrollArea).translated(area.topLeft()).contains(c.shown))
+          c.scrolled = true;
+        else if (!c.cutBy)
+          c.cutBy = scrollArea;
+      } else if (slid || offScreen)
         c.scrolled = true;
       else if (!c.cutBy && p != w)
         c.cutBy = p;

@@ -330,33 +330,56 @@ class ResizedForPicture {
   ResizedForPicture& operator=(const ResizedForPicture&) = delete;
 
   // Every control of the window that the user sees lies whole inside it, or inside a scroll
-  // view that lies whole inside it (scrolling brings the control into sight).
+  // view that lies whole inside it and brings the whole control into sight by scrolling (in
+  // the directions it scrolls, within its range: legibility::reachable()).
   ::testing::AssertionResult whole(const QString& name) const {
     if (!window_) return ::testing::AssertionSuccess();
+    return whole(window_, name);
+  }
+  static ::testing::AssertionResult whole(QWidget* window, const QString& name) {
     std::vector<std::string> faults;
     std::set<const QWidget*> told;
-    const QRect area = window_->rect();
-    for (QWidget* c : window_->findChildren<QWidget*>()) {
+    const QRect area = window->rect();
+    for (QWidget* c : window->findChildren<QWidget*>()) {
       const bool control = qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) ||
                            qobject_cast<platform::Slider*>(c);
       if (!control || !c->isVisible() || c->width() <= 0 || c->height() <= 0) continue;
       const QWidget* target = c;
+      const QAbstractScrollArea* scroll = nullptr;
       bool slid = false;
-      for (const QWidget* p = c->parentWidget(); p && p != window_; p = p->parentWidget()) {
-        auto* scroll = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
-        if (scroll && scroll->viewport() == p) {
+      for (const QWidget* p = c->parentWidget(); p && p != window; p = p->parentWidget()) {
+        if ((scroll = legibility::scrollAreaOf(p))) {
           target = p;  // its scroll view must show whole
           break;
         }
         if (p->x() < 0 || p->y() < 0) slid = true;  // a page or a row slid aside
       }
-      if (slid || !told.insert(target).second) continue;
-      const QRect r(target->mapTo(window_, QPoint(0, 0)), target->size());
+      if (slid) continue;
+      // A scroll view wholly outside the window is not on screen at all (a page before it slides in).
+      if (scroll && (QRect(target->mapTo(window, QPoint(0, 0)), target->size()) & area).isEmpty()) continue;
+      if (scroll) {
+        // Scrolling brings it whole into sight, or it is cut (sticking out sideways from a view
+        // that scrolls only up and down, or past the view's range).
+        const QRect inView(c->mapTo(target, QPoint(0, 0)), c->size());
+        const QRect reach = legibility::reachable(scroll);
+        const QRect seen = inView & target->rect();
+        if (!reach.contains(inView) &&
+            !(!seen.isEmpty() && legibility::covered(c, c->mapFrom(target, seen.center()), window)))
+          faults.push_back(legibility::describe(c, {}) + " at " + std::to_string(inView.x()) + "," +
+                           std::to_string(inView.y()) + " " + std::to_string(inView.width()) + " x " +
+                           std::to_string(inView.height()) + " in " + legibility::describe(scroll, {}) + " (" +
+                           std::to_string(target->width()) + " x " + std::to_string(target->height()) +
+                           ", scrolls to " + std::to_string(reach.x()) + "," + std::to_string(reach.y()) + " " +
+                           std::to_string(reach.width()) + " x " + std::to_string(reach.height()) +
+                           "): no scrolling brings it whole into sight");
+      }
+      if (!told.insert(target).second) continue;
+      const QRect r(target->mapTo(window, QPoint(0, 0)), target->size());
       if (area.contains(r)) continue;
       const QRect seen = r & area;
       // Under a pop-up or a screen in front, the user does not reach it now; a scroll view wholly
       // outside is not on screen at all (a page before it slides in).
-      if (!seen.isEmpty() && legibility::covered(target, target->mapFrom(window_, seen.center()), window_)) continue;
+      if (!seen.isEmpty() && legibility::covered(target, target->mapFrom(window, seen.center()), window)) continue;
       if (seen.isEmpty() && target != c) continue;
       faults.push_back(legibility::describe(target, target == c ? QString() : QStringLiteral("(scroll view)")) + " at " +
                        std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + " x " +

@@ -1,6 +1,9 @@
 // The legibility check itself (support/legibility.h), on a small screen: a label over a
 // coloured view, a kit button with a picture, a switch in a row.
+#include <QAbstractScrollArea>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <optional>
 
 #include "platform/strings.h"
@@ -415,6 +418,96 @@ TEST_F(LegibilityTest, ATitleUnderAFaintTouchSurfaceIsReadAndUnderABackdropIsNot
       EXPECT_NE(std::string(r.message()).find("loses its end"), std::string::npos) << r.message();
     } else {
       EXPECT_TRUE(r) << r.message();
+    }
+  }
+}
+
+namespace {
+
+// A view that scrolls its content by a range of its own, which may stop short of the content
+// (as a list that keeps a part of its page out of reach).
+class ShortRangeView : public QAbstractScrollArea {
+ public:
+  QWidget* content = new QWidget(viewport());
+  void scrollContentsBy(int, int) override {
+    content->move(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+  }
+};
+
+}  // namespace
+
+// A text or control cut by a scroll view's viewport is scrolled only where that view brings
+// it into sight: in a direction the view scrolls and within its range. A column wider than a
+// view that scrolls up and down is cut at its side; the same column in a view that scrolls
+// sideways, and a column whose foot the view scrolls to, are not. Read by the legibility check
+// and by the resize pass's check that every control lies whole in the window.
+TEST_F(LegibilityTest, AScrollViewCutsWhatItCannotScrollIntoSight) {
+  setLanguage("en");
+  struct Case {
+    const char* what;
+    Qt::ScrollBarPolicy sideways;
+    QSize column;
+    QPoint at;        // where the label and, beneath it, the button lie in the column
+    int range = -1;   // a vertical range of the view's own (a QAbstractScrollArea), or none
+    bool cut;
+  };
+  const Case cases[] = {
+      {"a column wider than a view that scrolls up and down", Qt::ScrollBarAlwaysOff, {400, 200}, {280, 20}, -1, true},
+      {"the same column in a view that scrolls sideways", Qt::ScrollBarAsNeeded, {400, 200}, {280, 20}, -1, false},
+      {"a row below the foot, brought up by scrolling", Qt::ScrollBarAlwaysOff, {240, 600}, {20, 480}, -1, false},
+      {"a row cut by the foot, brought up by scrolling", Qt::ScrollBarAlwaysOff, {240, 600}, {20, 185}, -1, false},
+      {"a row past the view's range", Qt::ScrollBarAlwaysOff, {240, 600}, {20, 480}, 100, true},
+      {"a row within the view's range", Qt::ScrollBarAlwaysOff, {240, 600}, {20, 230}, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget window;
+    window.resize(240, 200);
+    QAbstractScrollArea* scroll = nullptr;
+    QWidget* column = nullptr;
+    if (c.range < 0) {
+      auto* area = new QScrollArea(&window);
+      column = new QWidget;
+      column->resize(c.column);
+      area->setWidget(column);
+      scroll = area;
+    } else {
+      auto* area = new ShortRangeView;
+      area->setParent(&window);
+      column = area->content;
+      column->resize(c.column);
+      scroll = area;
+    }
+    scroll->setObjectName("scrollView");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(c.sideways);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setGeometry(window.rect());
+    column->setStyleSheet("background: white;");
+    auto* label = new Label("Snapshots", column);
+    label->setObjectName("titleLabel");
+    label->setGeometry(c.at.x(), c.at.y(), 100, 30);
+    label->setTextColor(Qt::black);
+    auto* button = new Button(column);
+    button->setObjectName("alarmButton");
+    button->setGeometry(c.at.x(), c.at.y() + 30, 100, 30);
+    window.show();
+    settle();
+    if (c.range >= 0) scroll->verticalScrollBar()->setRange(0, c.range);
+
+    const auto read = legible(&window, "fixture");
+    const auto placed = lintel::testing::detail::ResizedForPicture::whole(&window, "fixture");
+    if (c.cut) {
+      ASSERT_FALSE(read);
+      EXPECT_NE(std::string(read.message()).find("titleLabel \"Snapshots\": "), std::string::npos) << read.message();
+      EXPECT_NE(std::string(read.message()).find("scrollView"), std::string::npos) << read.message();
+      ASSERT_FALSE(placed);
+      EXPECT_NE(std::string(placed.message()).find("alarmButton at "), std::string::npos) << placed.message();
+      EXPECT_NE(std::string(placed.message()).find("no scrolling brings it whole into sight"), std::string::npos)
+          << placed.message();
+    } else {
+      EXPECT_TRUE(read) << read.message();
+      EXPECT_TRUE(placed) << placed.message();
     }
   }
 }
