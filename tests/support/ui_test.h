@@ -15,6 +15,16 @@
 // the landscape sizes likewise (568 x 320 and 667 x 375). The window changes size before its
 // first screen is laid out in it, so every picture of the program is also taken at the other
 // width.
+// Opened at one size, shown at another: with LINTEL_OPENED_ELSEWHERE=1 (registered by
+// tests/CMakeLists.txt as <program>.opened_elsewhere, run with --gtest_repeat=2), every
+// phone-shaped window is opened at another size than the test gives it, as OtherPhoneSize
+// gives its own (the window has that size before its first screen is laid out in it), and
+// every picture is checked at other sizes (ResizedForPicture below). The first iteration opens
+// at the phone's size, 375 x 667 (667 x 375 where the test gives a wide window), and checks
+// after a narrowing to 320 x 568, a turn to 667 x 375 and a maximise to a desktop of
+// 1280 x 1024, each from the opened size; the second opens maximised and checks after a
+// restore to 375 x 667. LINTEL_OPENED_ELSEWHERE=phone or =maximised runs one of them in every
+// iteration.
 // Define LINTEL_UI_TEST_MAIN in one file of a test program to get a main() that starts a
 // QApplication on the offscreen platform.
 #pragma once
@@ -188,14 +198,58 @@ inline QSize otherPhoneSizeOf(QSize s) {
   return s;
 }
 
-// Gives every phone-shaped top-level window the other phone's size as soon as it is seen: when
-// it gets a child (for the kit's window: its first screen), when it shows and when a test
-// resizes it.
+// The "opened elsewhere" pass (see the top of this file): the size a phone-shaped window is
+// opened at, and the sizes each picture is checked at.
+inline const char* openedElsewhereMode() {
+  const char* v = std::getenv("LINTEL_OPENED_ELSEWHERE");
+  return v && *v && std::string(v) != "0" ? v : nullptr;
+}
+inline bool openedElsewhere() { return openedElsewhereMode() != nullptr; }
+inline constexpr QSize kDesktopSize(1280, 1024);
+// 0: opened at the phone's size; 1: opened maximised. Set at the start of each iteration.
+inline int& openedVariant() {
+  static int variant = 0;
+  return variant;
+}
+inline void chooseOpenedVariant(int iteration) {
+  const char* mode = openedElsewhereMode();
+  if (!mode) return;
+  const std::string m(mode);
+  openedVariant() = m == "phone" ? 0 : m == "maximised" ? 1 : iteration % 2;
+}
+inline bool phoneShaped(QSize s) {
+  for (QSize p : {QSize(320, 568), QSize(375, 667), QSize(568, 320), QSize(667, 375)})
+    if (s == p) return true;
+  return false;
+}
+// The size a window the test gives `s` is opened at in this iteration (`s` for a window that
+// is not phone-shaped: a fixture's own).
+inline QSize openedSizeOf(QSize s) {
+  if (!phoneShaped(s)) return s;
+  if (openedVariant() == 1) return kDesktopSize;
+  return s.width() > s.height() ? QSize(667, 375) : QSize(375, 667);
+}
+// The sizes a picture of a window opened at `opened` is checked at (none for another window).
+inline std::vector<QSize> checkedSizesOf(QSize opened) {
+  if (openedVariant() == 1) return opened == kDesktopSize ? std::vector<QSize>{{375, 667}} : std::vector<QSize>{};
+  if (opened == QSize(375, 667)) return {{320, 568}, {667, 375}, kDesktopSize};
+  if (opened == QSize(667, 375)) return {{568, 320}, {375, 667}, kDesktopSize};
+  return {};
+}
+// The resizes of the checks themselves are the check's, not the test's: left as they are.
+inline bool& checkResizing() {
+  static bool on = false;
+  return on;
+}
+
+// Gives every phone-shaped top-level window the other phone's size (or, in the "opened
+// elsewhere" pass, the size it is opened at) as soon as it is seen: when it gets a child (for
+// the kit's window: its first screen), when it shows and when a test resizes it.
 class OtherPhoneSize : public QObject {
  public:
   static void install() {
     static OtherPhoneSize* filter = nullptr;
-    if (filter || !qApp || !otherPhoneSize()) return;
+    if (filter || !qApp || !(otherPhoneSize() || openedElsewhere())) return;
     filter = new OtherPhoneSize;
     qApp->installEventFilter(filter);
   }
@@ -209,10 +263,11 @@ class OtherPhoneSize : public QObject {
     // The kit's window makes its own views at its start size: its first screen is what counts.
     if (auto* kit = qobject_cast<platform::Window*>(w); kit && type == QEvent::ChildAdded && !kit->rootViewController())
       return false;
+    if (checkResizing()) return false;
     const QSize now = type == QEvent::Resize ? static_cast<QResizeEvent*>(e)->size() : w->size();
     const QVariant given = w->property(kGiven);
     if (given.isValid() && given.toSize() == now) return false;
-    const QSize to = otherPhoneSizeOf(now);
+    const QSize to = openedElsewhere() ? openedSizeOf(now) : otherPhoneSizeOf(now);
     if (to == now) return false;
     w->setProperty(kGiven, to);
     w->resize(to);
@@ -245,7 +300,13 @@ class LegibilityListener : public ::testing::EmptyTestEventListener {
   }
   // GoogleTest's printer, which this one replaces, tells the shuffled order's seed: so does
   // this one, so that a failing order can be replayed (GTEST_RANDOM_SEED=<seed>).
-  void OnTestIterationStart(const ::testing::UnitTest& unit, int) override {
+  void OnTestIterationStart(const ::testing::UnitTest& unit, int iteration) override {
+    chooseOpenedVariant(iteration);
+    if (openedElsewhere()) {
+      std::printf("legibility: opened %s, shown at other sizes\n",
+                  openedVariant() == 1 ? "maximised (1280 x 1024)" : "at 375 x 667 (667 x 375 wide)");
+      std::fflush(stdout);
+    }
     if (GTEST_FLAG_GET(shuffle)) {
       std::printf("legibility: cases in a shuffled order, random seed %d\n", unit.random_seed());
       std::fflush(stdout);
@@ -301,7 +362,9 @@ namespace detail {
 // where the screen on top turns, across to the other orientation and back. The picture is then
 // checked at that size, for legibility and for controls left outside the window (a control cut
 // by the window, or out of it where no scrolling brings it back); afterwards the window takes
-// back the size the test gave it, so that the test goes on as written.
+// back the size the test gave it, so that the test goes on as written. In the "opened
+// elsewhere" pass (top of this file) the same object takes the window to each size the picture
+// is checked at in turn (next()), from the size it was opened at and back to it.
 inline bool resizePass() {
   const char* v = std::getenv("LINTEL_RESIZE_PASS");
   return v && *v && std::string(v) != "0";
@@ -310,7 +373,18 @@ inline bool resizePass() {
 class ResizedForPicture {
  public:
   explicit ResizedForPicture(QWidget* w) {
-    if (!resizePass() || !w) return;
+    if (!w) return;
+    if (openedElsewhere()) {
+      // The "opened elsewhere" pass: the first of the sizes this picture is checked at.
+      QWidget* top = w->window();
+      checks_ = checkedSizesOf(top->size());
+      if (checks_.empty()) return;
+      window_ = top;
+      given_ = top->size();
+      resizeTo(checks_.front());
+      return;
+    }
+    if (!resizePass()) return;
     QWidget* top = w->window();
     const QSize given = top->size();
     const QSize other = otherPhoneSizeOf(given);
@@ -328,6 +402,22 @@ class ResizedForPicture {
   }
   ResizedForPicture(const ResizedForPicture&) = delete;
   ResizedForPicture& operator=(const ResizedForPicture&) = delete;
+
+  // In the "opened elsewhere" pass: back to the opened size and on to the next size to check
+  // at; false when every size has been checked.
+  bool next() {
+    if (!window_ || step_ + 1 >= checks_.size()) return false;
+    resizeTo(given_);
+    resizeTo(checks_[++step_]);
+    return true;
+  }
+  // How the window came to the size it is checked at, for the failures of the check.
+  std::string shownAs() const {
+    if (!window_) return {};
+    auto size = [](QSize s) { return std::to_string(s.width()) + " x " + std::to_string(s.height()); };
+    if (checks_.empty()) return "resized from " + size(given_);
+    return "opened at " + size(given_) + ", shown at " + size(checks_[step_]);
+  }
 
   // Every control of the window that the user sees lies whole inside it, or inside a scroll
   // view that lies whole inside it and brings the whole control into sight by scrolling (in
@@ -408,14 +498,18 @@ class ResizedForPicture {
     // Whatever the resize animates ends at once, as after a user's resize has settled.
     const double speed = platform::animationSpeed();
     platform::setAnimationSpeed(0);
+    checkResizing() = true;
     window_->resize(s);
     if (auto* loop = dynamic_cast<platform::ManualLoop*>(&platform::mainQueue())) loop->runUntilIdle();
     QCoreApplication::sendPostedEvents();
+    checkResizing() = false;
     platform::setAnimationSpeed(speed);
   }
 
   QPointer<QWidget> window_;
   QSize given_;
+  std::vector<QSize> checks_;  // the "opened elsewhere" pass's sizes, checked in turn
+  size_t step_ = 0;
 };
 
 }  // namespace detail
@@ -423,15 +517,15 @@ class ResizedForPicture {
 // Checks `w` for legibility (support/legibility.h) and saves a picture of it as
 // <LINTEL_SCREENSHOT_DIR>/<name>.png; returns the path.
 inline QString screenshot(QWidget* w, const QString& name) {
-  const detail::ResizedForPicture resized(w);  // the resize pass (nothing otherwise)
-  {
+  detail::ResizedForPicture resized(w);  // the resize passes (nothing otherwise)
+  do {
     const ::testing::AssertionResult ok = legible(w, name);
     const ::testing::AssertionResult whole = resized.whole(name);
     detail::LegibilityListener::instance().checked(bool(ok) && bool(whole));
-    EXPECT_TRUE(ok);
-    EXPECT_TRUE(whole);
-  }
-  {
+    EXPECT_TRUE(ok) << resized.shownAs();
+    EXPECT_TRUE(whole) << resized.shownAs();
+  } while (resized.next());
+  if (!detail::openedElsewhere()) {
     // And with its buttons held: a held title reads as well as its resting one.
     const ::testing::AssertionResult ok = legibleWhileHeld(w, name);
     if (!ok) detail::LegibilityListener::instance().checked(false);
@@ -444,6 +538,7 @@ inline QString screenshot(QWidget* w, const QString& name) {
   if (detail::legibilityOnly() && platform::currentLanguage() == "en") suffix += ".en";
   if (detail::otherPhoneSize()) suffix += ".other_size";
   if (detail::resizePass()) suffix += ".resized";
+  if (detail::openedElsewhere()) suffix += detail::openedVariant() == 1 ? ".opened_maximised" : ".opened_at_phone_size";
   QString path = QString(LINTEL_SCREENSHOT_DIR) + "/" + name + suffix + ".png";
   // Written aside and renamed into place: a reader (or another copy of the suite writing the
   // same picture) never sees half a file.
