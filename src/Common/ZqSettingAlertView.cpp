@@ -1,6 +1,6 @@
 #include "Common/ZqSettingAlertView.h"
 
-#include <QEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/log.h"
@@ -23,10 +23,12 @@ ZqSettingAlertView::ZqSettingAlertView() {
   setBackgroundColor(kItemGrey);
 }
 
-QSize ZqSettingAlertView::screenSize() const {
-  auto& app = Application::sharedApplication();
-  return isPortrait_ ? QSize(app.mainScreenShorterSide(), app.mainScreenLongerSide())
-                     : QSize(app.mainScreenLongerSide(), app.mainScreenShorterSide());
+int ZqSettingAlertView::screenWidth() const {
+  // The window the menu is shown in, else the one it will be shown in.
+  QWidget* window = modelView_ && modelView_->parentWidget() ? modelView_->parentWidget()
+                                                             : Application::sharedApplication().keyWindow();
+  const int width = window ? window->width() : Application::sharedApplication().mainScreenSize().width();
+  return std::min(width, kWidestScreen);
 }
 
 Button* ZqSettingAlertView::buttonAt(int index) const {
@@ -39,7 +41,7 @@ void ZqSettingAlertView::addButtonForTheAlertViewWithTitle(const QString& title,
   auto* b = new Button(this);
   b->setObjectName(QString("settingItem%1").arg(count_));
   b->setTag(count_);
-  b->setGeometry(0, 40 * count_, screenSize().width() / 2, 40);
+  b->setGeometry(0, 40 * count_, screenWidth() / 2, 40);
   b->setContentHorizontalAlignment(Button::AlignLeft);
   b->setContentEdgeInsets({0, 20, 0, 0});  // keeps the picture clear of the left edge
   b->setTitle(title);
@@ -89,7 +91,9 @@ void ZqSettingAlertView::showInViewController(ZqDefaultViewController* vc) {
     if (self && !self->geometry().contains(pos)) self->hide();
   });
   window->addSubview(backing);
-  window->installEventFilter(this);
+  // Laid out again at every change of the window's size, once the window has taken its new
+  // size and orientation.
+  connect(window, &Window::laidOut, this, &ZqSettingAlertView::layoutInWindow, Qt::UniqueConnection);
   layoutInWindow();
   QWidget::show();
   raise();
@@ -99,35 +103,30 @@ void ZqSettingAlertView::layoutInWindow() {
   View* backing = modelView_;
   if (!backing || !backing->parentWidget()) return;
   QWidget* window = backing->parentWidget();
-  QSize screen = screenSize();
-  backing->resize(screen);
-  double W = screen.width();
+  // The backing dims the whole window at its size of the moment, so that a tap anywhere beside
+  // the menu reaches the backing and never a control of the screen below.
+  backing->setGeometry(window->rect());
+  if (auto* kit = qobject_cast<Window*>(window)) isPortrait_ = lintel::platform::isPortrait(kit->interfaceOrientation());
+  const double W = screenWidth();
   // The rows keep 40 points where the window has the room; in a low window (a phone turned)
   // they share the room below the status bar, so that the whole menu shows.
   const int room = std::max(0, backing->QWidget::height() - Window::kStatusBarHeight - 2 * 10);
   int row = 40;
   if (count_ > 0 && 40 * count_ > room) row = std::max(28, room / count_);
   resize(int(std::lround(W * (scale_ == 0 ? 0.8 : scale_))), count_ > 0 ? row * count_ : int(std::lround(height_)));
+  // Items as wide as the scale makes them, else half the screen's width (of this layout).
+  const int itemWidth = int(std::lround(W * (scale_ != 0 ? scale_ : 0.5)));
   for (auto* b : findChildren<Button*>(Qt::FindDirectChildrenOnly))
-    b->setGeometry(b->x(), b->tag() * row, scale_ != 0 ? int(std::lround(W * scale_)) : b->width(), row);
+    b->setGeometry(b->x(), b->tag() * row, itemWidth, row);
   const double middle = backing->QWidget::height() / 2.0;
   const double lowest = Window::kStatusBarHeight + 10 + QWidget::height() / 2.0;
   setCenter(this, QPointF(backing->width() / 2.0, std::max(middle, lowest)));
-  setCenter(backing, QPointF(window->width() / 2.0, window->height() / 2.0));
   update();
-}
-
-bool ZqSettingAlertView::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::Resize && modelView_ && watched == modelView_->parentWidget()) {
-    isPortrait_ = lintel::platform::isPortrait(Application::sharedApplication().statusBarOrientation());
-    layoutInWindow();
-  }
-  return false;
 }
 
 void ZqSettingAlertView::hide() {
   QWidget::hide();
-  if (QWidget* w = modelView_ ? modelView_->parentWidget() : nullptr) w->removeEventFilter(this);
+  if (QWidget* w = modelView_ ? modelView_->parentWidget() : nullptr) disconnect(w, nullptr, this, nullptr);
   if (!modelView_) return;  // hidden already (the backing's tap may ask twice)
   QPointer<View> backing = modelView_;
   modelView_ = nullptr;

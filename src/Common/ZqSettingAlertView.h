@@ -4,7 +4,10 @@
 // set, when the items keep half the screen width) and 40 x count high, in the middle.
 // Pressing an item turns it blue, dragging off turns it grey, releasing on it tells the
 // delegate the item's index and closes the menu. A tap on the backing beside the menu
-// closes it without telling anyone. The backing follows rotations of the window.
+// closes it without telling anyone. The backing and the menu follow every change of the
+// window's size, laid out once the window has taken its new size and orientation; the screen
+// width is the window's, at most a phone's longer side (in a desktop window the menu keeps
+// the size it has on a phone turned wide).
 #pragma once
 
 #include <QPixmap>
@@ -50,12 +53,11 @@ class ZqSettingAlertView : public lintel::platform::View {
   void changeColor(lintel::platform::Button* button);
   void changeToOriginColor(lintel::platform::Button* button);
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override;
-
  private:
+  // The widest screen the menu takes its width from: a phone's longer side.
+  static constexpr int kWidestScreen = 667;
   ZqSettingAlertView();
-  QSize screenSize() const;
+  int screenWidth() const;
   void layoutInWindow();
 
   int count_ = 0;

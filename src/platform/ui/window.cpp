@@ -215,6 +215,7 @@ void Window::resizeEvent(QResizeEvent* e) {
   InterfaceOrientation now = height() >= width() ? OrientationPortrait : OrientationLandscapeRight;
   if (now == orientation_) {
     layoutScreens();
+    emit laidOut();
     return;
   }
   InterfaceOrientation old = orientation_;
@@ -231,6 +232,7 @@ void Window::resizeEvent(QResizeEvent* e) {
   layoutScreens();
   for (auto& s : screens)
     if (s) s->handleRotationEnd(old);
+  emit laidOut();
 }
 
 void Window::showEvent(QShowEvent* e) {

@@ -46,6 +46,12 @@ class Window : public QWidget {
   void present(ViewController* presenting, ViewController* vc, bool animated, std::function<void()> completion);
   void dismiss(ViewController* presented, bool animated, std::function<void()> completion);
 
+ signals:
+  // At the end of every change of the window's size, once it has taken its new orientation
+  // and laid its screens out: where a pop-up lays itself out again (an event filter on the
+  // window's resize sees the new size before the orientation and the screens follow it).
+  void laidOut();
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
+#include "Common/ZqSettingAlertView.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Device/ModeCell.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
@@ -114,6 +117,58 @@ TEST_F(DeviceTab, SortedWithLampsAndSensorsGivesTwoSectionsInThatOrder) {
   tap(tab->settingMenu()->buttonAt(1));
   settle();
   EXPECT_EQ(table->numberOfSections(), 1);
+}
+
+// The settings menu stays open while the window turns wide and back and is maximised: at each
+// size, once the window has taken it, the dimmed backing covers the whole window and the items
+// lie inside it, and in a desktop window the menu keeps the width it has on a phone turned
+// wide. Turned wide, a click beside the menu, on the hall light's tile, closes the menu and
+// never reaches the tile: the light stays on and nothing is sent.
+TEST_F(DeviceTab, TheSettingsMenuFollowsTheWindowAndAClickBesideItReachesNothingBelow) {
+  constexpr std::uint8_t kSetState = 0x82;
+  auto hall = report(0x0101, 0x2101, "走廊灯", 1);
+  tab->reloadDeviceTableView();
+  settle();
+  tab->editButtonClidk();  // normal mode: the settings menu (its button is the hub's)
+  settle();
+  QPointer<ZqSettingAlertView> menu = tab->settingMenu();
+  ASSERT_FALSE(menu.isNull());
+  ASSERT_TRUE(menu->isVisible());
+  for (QSize size : {QSize(568, 320), QSize(320, 568), QSize(1280, 1024), QSize(320, 568), QSize(568, 320)}) {
+    SCOPED_TRACE(::testing::Message() << size.width() << " x " << size.height());
+    window->resize(size);
+    settle();
+    ASSERT_FALSE(menu.isNull());
+    EXPECT_EQ(menu->modelView()->geometry(), window->rect());
+    EXPECT_EQ(menu->isPortrait(), size.height() > size.width());
+    // 0.9 of the window's width, at most of a phone's longer side (667).
+    EXPECT_EQ(menu->width(), int(std::lround(0.9 * std::min(size.width(), 667))));
+    for (int i = 0; i < menu->count(); ++i) {
+      Button* item = menu->buttonAt(i);
+      const QRect r(item->mapTo(window.get(), QPoint(0, 0)), item->size());
+      EXPECT_TRUE(window->rect().contains(r)) << "item " << i << " at " << ::testing::PrintToString(r);
+    }
+  }
+
+  // Turned wide: a point of the hall light's tile beside the menu.
+  ModeItemView* tile = tileOf(hall);
+  ASSERT_NE(tile, nullptr);
+  Button* light = tile->butt();
+  const QRect menuRect(menu->mapTo(window.get(), QPoint(0, 0)), menu->size());
+  QPoint beside;
+  for (int y = 0; y < light->height() && beside.isNull(); y += 4)
+    for (int x = 0; x < light->width() && beside.isNull(); x += 4) {
+      const QPoint at = light->mapTo(window.get(), QPoint(x, y));
+      if (window->rect().contains(at) && !menuRect.contains(at) && at.y() > Window::kStatusBarHeight) beside = QPoint(x, y);
+    }
+  ASSERT_FALSE(beside.isNull()) << "no part of the tile lies beside the menu";
+  GatewayStage::shared().mark();
+  lintel::testing::windowClick(light, beside);
+  advance(400);  // the backing fades
+  EXPECT_TRUE(menu.isNull());
+  EXPECT_EQ(hall->deviceState(), 1);
+  flush();
+  EXPECT_TRUE(sent(kSetState).empty());
 }
 
 TEST_F(DeviceTab, TheTypeFilterShowsOneTypedListAndTakesPrecedenceOverSorting) {
