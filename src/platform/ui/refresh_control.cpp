@@ -60,6 +60,16 @@ void RefreshControl::updateTexts() {
     date_->setText(localText("refreshLastUpdated") + " " + when);
   }
   date_->setVisible(dated);
+  layOut();
+}
+
+void RefreshControl::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  layOut();
+}
+
+void RefreshControl::layOut() {
+  const bool dated = !dateKey_.isEmpty();
   int w = width();
   label_->setGeometry(0, dated ? 12 : 0, w, dated ? 20 : height());
   date_->setGeometry(0, 34, w, 16);

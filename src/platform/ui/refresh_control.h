@@ -45,7 +45,12 @@ class RefreshControl : public QWidget {
   void pulled(double distance);
   void released();
 
+ protected:
+  // Its texts and spinner follow its width (the table's, at every change of the window's size).
+  void resizeEvent(QResizeEvent* e) override;
+
  private:
+  void layOut();
   void setState(State s);
   void updateTexts();
   Position position_;
