@@ -4,10 +4,20 @@
 // with a name in it) only in its middle.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace lintel::platform {
 
 bool isTableText(const std::string& text);
+
+// The parts of a text made by composedString or composedStrings (strings.h): text == before +
+// value + after, where before and after are the table's words and value the name (or, with
+// valueIsWords, a text of the table too). nullopt for any other text.
+struct ComposedParts {
+  std::string before, value, after;
+  bool valueIsWords = false;
+};
+std::optional<ComposedParts> composedParts(const std::string& text);
 
 }  // namespace lintel::platform
