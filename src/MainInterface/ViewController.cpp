@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "app/LabelledText.h"
 #include "Common/HelpInfoViewController.h"
 #include "Common/InstructionsViewController.h"
 #include "Common/Toast.h"
@@ -635,7 +634,7 @@ ui::TableViewCell* ViewController::tableViewCellForRowAtIndexPath(ui::TableView*
   }
   auto account = SavedAccounts::accountAt(savedAccounts(), std::size_t(ip.row));
   cell->textLabel()->setText(
-      labelledText(text("account"), account ? QString::fromStdString(account->name) : QString()));
+      ui::composedText("account", account ? QString::fromStdString(account->name) : QString()));
   return cell;
 }
 

@@ -4,7 +4,6 @@
 
 #include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
-#include "app/LabelledText.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
@@ -121,7 +120,7 @@ void AddLinkedViewController::viewWillAppear(bool animated) {
   loadTheData();
   const QString device = theCurrentDeviceInfo_ ? QString::fromStdString(theCurrentDeviceInfo_->deviceName().value_or(""))
                                                : QString();
-  setTitle(labelledText(text("addLinkTask"), device));
+  setTitle(composedText("addLinkTask", device));
   if (!saveButton_) {
     saveButton_ = new Button;
     saveButton_->setObjectName("saveButton");
@@ -306,7 +305,7 @@ void AddLinkedViewController::tableViewDidSelectRowAtIndexPath(TableView* tv, In
   // The scene is taken now: a scene list refreshed before the save changes nothing.
   selectedRow_ = ip.row;
   selectedSceneID_ = scene->senceID();
-  selectedSceneNameLabel_->setText(labelledText(text("haveSeleScene"), nameOf(*scene)));
+  selectedSceneNameLabel_->setText(composedText("haveSeleScene", nameOf(*scene)));
   sceneTableView_->reloadData();
 }
 

@@ -5,7 +5,6 @@
 
 #include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
-#include "app/LabelledText.h"
 #include "Common/LYHudView.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AddLinkedViewController.h"
@@ -103,7 +102,7 @@ void ShowLinkedViewController::viewWillAppear(bool animated) {
   isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
   const QString name =
       theCurrentDeviceInfo_ ? QString::fromStdString(theCurrentDeviceInfo_->deviceName().value_or("")) : QString();
-  setTitle(labelledText(text("smartLink"), name));
+  setTitle(composedText("smartLink", name));
   resetViewFrame();
   reloadDeviceTaskTimerTableView();
 }

@@ -4,7 +4,6 @@
 
 #include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
-#include "app/LabelledText.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
@@ -102,7 +101,7 @@ void ShowSceneTimerViewController::viewWillAppear(bool animated) {
   ZqDefaultViewController::viewWillAppear(animated);
   isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
   const QString name = sceneInformation_ ? QString::fromStdString(sceneInformation_->senceName().value_or("")) : QString();
-  setTitle(labelledText(text("sceneTiming"), name));
+  setTitle(composedText("sceneTiming", name));
   layoutViews();
   reloadTheSceneTimerTableView();
 }

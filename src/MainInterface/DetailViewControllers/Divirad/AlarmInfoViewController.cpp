@@ -219,7 +219,7 @@ TableViewCell* AlarmInfoViewController::tableViewCellForRowAtIndexPath(TableView
   if (!alarm) return cell;
   if (mReadArr_.contains(alarm->aid())) alarm->setIsRead(true);
   cell->eventLabel()->setText(deviceName_.isEmpty() ? text("alarmMotionEventViewer")
-                                                    : text("alarmMotionEvent%1").arg(deviceName_));
+                                                    : composedText("alarmMotionEvent%1", deviceName_));
   cell->deleImgView()->setVisible(isEditing_);
   cell->setData(alarm);
   cell->layoutSubviews();
