@@ -277,7 +277,7 @@ QWidget* SingleDeviceColorPicker::makeHeader(Section section) {
       break;
     case Section::Delay:
       if (!delayLabel_) delayLabel_ = lintel::device::panelTitleLabel("delayLabel");
-      delayLabel_->setText(QString("%1:%2s").arg(text("delay")).arg(delayTime_, 0, 'f', 2));
+      delayLabel_->setText(composedText("delay", QString::number(delayTime_, 'f', 2) + "s"));
       place(delayLabel_, QRect(5, 2, w - 10, 30));
       break;
   }
@@ -543,7 +543,7 @@ void SingleDeviceColorPicker::showModelColour() {
 void SingleDeviceColorPicker::delaySliderValueChanged(int hundredths) {
   delayTime_ = hundredths / 100.0;
   if (delayLabel_) {
-    delayLabel_->setText(QString("%1:%2s").arg(text("delay")).arg(delayTime_, 0, 'f', 2));
+    delayLabel_->setText(composedText("delay", QString::number(delayTime_, 'f', 2) + "s"));
     delayLabel_->setTextColor(Qt::red);
   }
   // A change without a hand on the slider (the keyboard) ends at once.
