@@ -15,6 +15,7 @@
 #include "MainInterface/SavedAccounts.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/queues.h"

@@ -11,14 +11,4 @@ namespace lintel::platform {
 
 inline QString text(const char* key) { return QString::fromStdString(localizedString(key)); }
 
-// The table text of `key` composed with a name (see composedString): the kit keeps its words
-// whole and shortens the name only in its middle, on two lines where one is too short.
-inline QString composedText(const char* key, const QString& name) {
-  return QString::fromStdString(composedString(key, name.toStdString()));
-}
-// The table text of `key` composed with the table text of `valueKey`, both kept whole.
-inline QString composedTexts(const char* key, const char* valueKey) {
-  return QString::fromStdString(composedStrings(key, valueKey));
-}
-
 }  // namespace lintel::platform

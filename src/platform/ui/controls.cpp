@@ -220,16 +220,24 @@ void Label::setNumberOfLines(int n) {
   setWordWrap(n != 1);
 }
 
-std::optional<Label::ComposedLines> Label::composedLines() const {
-  if (lines_ != 1 || wordWrap() || text().isEmpty() || textFormat() == Qt::RichText ||
-      (textFormat() == Qt::AutoText && Qt::mightBeRichText(text())))
+namespace {
+
+// How a label draws a composed text now: one line, or two (line2 not empty).
+struct ComposedLines {
+  QFont first, second;
+  QString line1, line2;
+};
+
+std::optional<ComposedLines> composedLines(const Label& label) {
+  const QString whole = label.text();
+  if (label.numberOfLines() != 1 || label.wordWrap() || whole.isEmpty() || label.textFormat() == Qt::RichText ||
+      (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(whole)))
     return std::nullopt;
-  const QString whole = text();
   const auto parts = composedParts(whole.toStdString());
   if (!parts) return std::nullopt;
-  const QRect box = contentsRect();
+  const QRect box = label.contentsRect();
   const int width = box.width();
-  const QFont f = font();
+  const QFont f = label.font();
   const int size = pixelSizeOf(f), least = std::min(size, kLeastFontSize), second = secondLineSize(size);
   // One line, whole, shrinking no further than the second line of two would.
   for (int px = size; px >= second; --px)
@@ -263,10 +271,12 @@ std::optional<Label::ComposedLines> Label::composedLines() const {
   return std::nullopt;
 }
 
+}  // namespace
+
 QFont Label::fittedFont() const {
   QFont f = font();
   if (text().isEmpty()) return f;
-  if (const auto c = composedLines()) return c->second.pixelSize() < c->first.pixelSize() ? c->second : c->first;
+  if (const auto c = composedLines(*this)) return c->second.pixelSize() < c->first.pixelSize() ? c->second : c->first;
   if (!adjusts_ && !(lines_ == 1 && !wordWrap() && isTableText(text().toStdString()))) return f;
   int size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
   QRect box = contentsRect();
@@ -287,7 +297,7 @@ QFont Label::fittedFont() const {
 QString Label::drawnText() const {
   const bool plainLine = lines_ == 1 && !wordWrap() && textFormat() != Qt::RichText && !(textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
   if (!plainLine) return text();
-  if (const auto c = composedLines()) return c->line2.isEmpty() ? c->line1 : c->line1 + QLatin1Char('\n') + c->line2;
+  if (const auto c = composedLines(*this)) return c->line2.isEmpty() ? c->line1 : c->line1 + QLatin1Char('\n') + c->line2;
   // What fits by its advance is drawn whole (elidedText would cut an exact fit).
   const QFontMetrics fm(fittedFont());
   const int room = contentsRect().width();
@@ -311,7 +321,7 @@ void Label::paintEvent(QPaintEvent* e) {
   opt.initFrom(this);
   style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);  // style sheet backgrounds
   p.setPen(textColor());
-  if (const auto c = plainLine ? composedLines() : std::nullopt) {
+  if (const auto c = plainLine ? composedLines(*this) : std::nullopt) {
     const QRect box = contentsRect();
     const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
     if (c->line2.isEmpty()) {

@@ -28,7 +28,6 @@
 #include <QPixmap>
 #include <QWidget>
 #include <map>
-#include <optional>
 
 #include "platform/queues.h"
 #include "platform/ui/animation.h"
@@ -109,7 +108,7 @@ class Label : public QLabel {
   Qt::TextElideMode lineBreakMode() const { return elide_; }
   // The one line as drawn now: whole when it fits, else shortened by the line break mode.
   // (Several lines and rich text: the text itself.) A text composed of the table's words and a
-  // name (composedText, platform/qt/localized_text.h) keeps its words whole and loses only the
+  // name (composedText, platform/qt/composed_text.h) keeps its words whole and loses only the
   // name's middle; where one line is too short and the label is high enough, it takes two, the
   // words over the name: then the two lines joined by a line feed.
   QString drawnText() const;
@@ -120,12 +119,6 @@ class Label : public QLabel {
  private:
   // Paints the background with its corners (when it has a radius).
   void paintRoundedBackground();
-  // How a composed text is drawn now: one line, or two (line2 not empty).
-  struct ComposedLines {
-    QFont first, second;
-    QString line1, line2;
-  };
-  std::optional<ComposedLines> composedLines() const;
   int lines_ = 1;
   bool adjusts_ = false;
   Qt::TextElideMode elide_ = Qt::ElideRight;

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <optional>
 
-#include "platform/qt/localized_text.h"
+#include "platform/qt/composed_text.h"
 #include "platform/strings.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/text_style.h"

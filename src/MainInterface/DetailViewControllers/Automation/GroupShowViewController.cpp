@@ -10,6 +10,7 @@
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/queues.h"

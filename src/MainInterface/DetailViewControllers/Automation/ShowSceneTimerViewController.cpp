@@ -9,6 +9,7 @@
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
 #include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"

@@ -11,6 +11,7 @@
 #include "MainInterface/DetailViewControllers/Device/ControlPanel.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"

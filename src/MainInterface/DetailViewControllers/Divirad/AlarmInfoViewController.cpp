@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/plist_file.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"

@@ -10,6 +10,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/ViewerListPages.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "platform/log.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"

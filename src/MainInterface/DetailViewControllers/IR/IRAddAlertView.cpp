@@ -1,10 +1,10 @@
 #include "MainInterface/DetailViewControllers/IR/IRAddAlertView.h"
-#include "platform/qt/localized_text.h"
 
 #include <QMouseEvent>
 #include <algorithm>
 
 #include "platform/log.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"

@@ -1,10 +1,10 @@
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyAirConditionViewController.h"
-#include "platform/qt/localized_text.h"
 
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
 #include "app/ViewExtensions.h"
 #include "platform/log.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/navigation_controller.h"
 

@@ -1,5 +1,4 @@
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyRemoteViewController.h"
-#include "platform/qt/localized_text.h"
 
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRAlertMsgView.h"
@@ -8,6 +7,7 @@
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"

@@ -3,7 +3,7 @@
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
 #include "platform/log.h"
-#include "platform/qt/localized_text.h"
+#include "platform/qt/composed_text.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/navigation_controller.h"
 

@@ -4,6 +4,7 @@
 
 #include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailTabBarViewController.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
