@@ -1,5 +1,6 @@
 #include "Common/LYHudView.h"
 
+#include <QFontMetrics>
 #include <cmath>
 
 #include "platform/qt/pictures.h"
@@ -134,6 +135,11 @@ void LYHudView::showHUDWithText(const QString& text, unsigned type, bool enabled
   }
   setBoundsSize(label_, QSize(int(std::lround(w)), int(std::lround(h / 2 - 10))));
   if (17 * textLength(text) + 10 >= w) label_->setFontSize(15);
+  // A text that fits one line at a readable size keeps to it, shrinking to the panel's width: a
+  // wrapped line may break a Chinese text anywhere, inside a word ("正在重新连" over "接...").
+  QFont oneLine = label_->font();
+  oneLine.setPixelSize(12);
+  label_->setNumberOfLines(QFontMetrics(oneLine).horizontalAdvance(text) <= label_->width() ? 1 : 0);
   enabled_ = enabled;
   switch (type) {
     case Loading:

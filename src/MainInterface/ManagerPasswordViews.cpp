@@ -1,6 +1,8 @@
 #include "MainInterface/ManagerPasswordViews.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QLineEdit>
 #include <QMetaMethod>
 #include <algorithm>
 #include <any>
@@ -40,6 +42,20 @@ QLineEdit* makeField(QWidget* parent, const char* name) {
   f->setPalette(palette);
   f->setStyleSheet("QLineEdit { background: white; border: 1px solid #C8C8C8; border-radius: 4px; }");
   return f;
+}
+
+// The field's font, down to the kit's least size, so that its placeholder (a text of the tables)
+// reads whole in the field's width.
+void fitPlaceholder(QLineEdit* field) {
+  QFont f = field->font();
+  const int room = field->width() - 12;  // the border and the field's own margins
+  int px = 14;
+  for (; px > ui::kLeastFontSize; --px) {
+    f.setPixelSize(px);
+    if (QFontMetrics(f).horizontalAdvance(field->placeholderText()) <= room) break;
+  }
+  f.setPixelSize(px);
+  field->setFont(f);
 }
 
 ui::Button* makeButton(QWidget* parent, const char* name, const QString& title) {
@@ -247,6 +263,7 @@ InputManagerPasswdView* InputManagerPasswdView::instanceInputManagerPasswdView()
 void InputManagerPasswdView::resetContent() {
   alertLabel_->setText(text("inputAdminPass"));
   textField_->setPlaceholderText(text("inputAdminPass"));
+  fitPlaceholder(textField_);
   sureBtn_->setTitle(text("sure"));
   cancelBtn_->setTitle(text("cancel"));
   changePassBtn_->setTitle(text("changePass"));
@@ -338,6 +355,7 @@ void ChangeManagerPasswordView::resetContent() {
   currentPasswdText_->setPlaceholderText(text("inputAdminPass"));
   aNewPasswdText_->setPlaceholderText(text("inputNewPass"));
   insurePasswdText_->setPlaceholderText(text("inputPassAgain"));
+  for (QLineEdit* field : {currentPasswdText_, aNewPasswdText_, insurePasswdText_}) fitPlaceholder(field);
 }
 
 void ChangeManagerPasswordView::showInViewController(ZqDefaultViewController* screen, std::uint64_t type) {

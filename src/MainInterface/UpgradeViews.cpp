@@ -231,6 +231,10 @@ UpgradeProgressView::UpgradeProgressView() {
   persentLabel_->setObjectName("persentLabel");
   persentLabel_->setTextColor(Qt::green);
   persentLabel_->setAlignment(Qt::AlignCenter);
+  // The panel lets what lies under it show through (a tile's caption); the percentage keeps a
+  // ground of its own, so that it reads over whatever is beneath.
+  persentLabel_->setBackgroundColor(QColor(0, 0, 0, 220));
+  persentLabel_->setCornerRadius(4);
 
   cancelUpgradeBtn_ = new Button(this);
   cancelUpgradeBtn_->setObjectName("cancelUpgradeBtn");

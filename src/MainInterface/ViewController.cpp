@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "app/LabelledText.h"
 #include "Common/HelpInfoViewController.h"
 #include "Common/InstructionsViewController.h"
 #include "Common/Toast.h"
@@ -16,6 +15,7 @@
 #include "MainInterface/SavedAccounts.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/queues.h"
@@ -635,7 +635,7 @@ ui::TableViewCell* ViewController::tableViewCellForRowAtIndexPath(ui::TableView*
   }
   auto account = SavedAccounts::accountAt(savedAccounts(), std::size_t(ip.row));
   cell->textLabel()->setText(
-      labelledText(text("account"), account ? QString::fromStdString(account->name) : QString()));
+      ui::composedText("account", account ? QString::fromStdString(account->name) : QString()));
   return cell;
 }
 

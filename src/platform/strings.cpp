@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/folders.h"
@@ -35,6 +36,10 @@ struct TableTexts {
   std::unordered_map<std::string, bool> answers;
 };
 TableTexts g_texts;
+
+// The composed texts given out so far, by their text (kept across loads: a text made in one
+// language keeps its parts). Bounded: the oldest answers go when it is full.
+std::unordered_map<std::string, ComposedParts> g_composed;
 
 std::string trimmed(const std::string& s) {
   const auto first = s.find_first_not_of(" \t\r\n");
@@ -88,6 +93,25 @@ bool matchesPieces(const std::string& text, const std::vector<std::string>& piec
     at = found + pieces[p].size();
   }
   return end >= at + 1;
+}
+
+// Where the first printf-style placeholder of `text` lies (its start and length), if any.
+std::optional<std::pair<std::size_t, std::size_t>> firstPlaceholder(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    std::size_t j = i + 1;
+    if (j < text.size() && text[j] == '%') {
+      i = j;
+      continue;
+    }
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+    if (j < text.size() && text[j] == '$') ++j;
+    else if (j > i + 1) return std::pair{i, j - i};  // %1, as Qt numbers its arguments
+    else j = i + 1;
+    while (j < text.size() && std::string("hlqztj").find(text[j]) != std::string::npos) ++j;
+    if (j < text.size() && std::string("@sS").find(text[j]) != std::string::npos) return std::pair{i, j + 1 - i};
+  }
+  return std::nullopt;
 }
 
 std::string languageFromEnvironment() {
@@ -157,6 +181,43 @@ bool isTableText(const std::string& text) {
   if (g_texts.answers.size() > 4096) g_texts.answers.clear();
   g_texts.answers.emplace(whole, found);
   return found;
+}
+
+namespace {
+
+std::string composed(const std::string& key, const std::string& value, bool valueIsWords) {
+  const std::string words = localizedString(key);
+  ComposedParts parts;
+  parts.value = value;
+  parts.valueIsWords = valueIsWords;
+  if (const auto at = firstPlaceholder(words)) {
+    parts.before = words.substr(0, at->first);
+    parts.after = words.substr(at->first + at->second);
+  } else {
+    // "words: value": Chinese runs the two together after the colon, a language that writes
+    // words apart puts a space after it.
+    parts.before = words + (currentLanguage().rfind("zh", 0) == 0 ? ":" : ": ");
+  }
+  std::string text = parts.before + parts.value + parts.after;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_composed.size() > 4096) g_composed.clear();
+  g_composed[text] = std::move(parts);
+  return text;
+}
+
+}  // namespace
+
+std::string composedString(const std::string& key, const std::string& value) { return composed(key, value, false); }
+
+std::string composedStrings(const std::string& key, const std::string& valueKey) {
+  return composed(key, localizedString(valueKey), true);
+}
+
+std::optional<ComposedParts> composedParts(const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const auto it = g_composed.find(text);
+  if (it == g_composed.end()) return std::nullopt;
+  return it->second;
 }
 
 std::string currentLanguage() {

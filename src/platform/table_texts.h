@@ -4,10 +4,31 @@
 // with a name in it) only in its middle.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace lintel::platform {
 
 bool isTableText(const std::string& text);
+
+// A text composed of the table's words and a value filled in: the table text of `key` with
+// `value` in its placeholder (%@, %1$@, %s, %1: the first one), or, where that text has none,
+// "words: value" as the language writes it ("Scene timers: Evening", "场景定时:晚上"). The kit
+// knows such a text by what this call returns (composedParts): it keeps the words whole and
+// shortens the value, a name from the user or a peer, only in its middle. (The screens' call
+// is composedText, platform/qt/composed_text.h.)
+std::string composedString(const std::string& key, const std::string& value);
+// The same with the table text of `valueKey` as the value: two texts of the table, both kept
+// whole ("Main sensor: Temperature and humidity").
+std::string composedStrings(const std::string& key, const std::string& valueKey);
+
+// The parts of a text made by composedString or composedStrings: text == before +
+// value + after, where before and after are the table's words and value the name (or, with
+// valueIsWords, a text of the table too). nullopt for any other text.
+struct ComposedParts {
+  std::string before, value, after;
+  bool valueIsWords = false;
+};
+std::optional<ComposedParts> composedParts(const std::string& text);
 
 }  // namespace lintel::platform

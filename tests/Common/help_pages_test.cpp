@@ -1,5 +1,6 @@
 #define LINTEL_UI_TEST_MAIN
 #include <QAbstractTextDocumentLayout>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -273,6 +274,31 @@ TEST_F(HelpPagesTest, TheHelpWebPagePointsAtTheDevicesTabsOwnControls) {
     nav->popViewControllerAnimated(false);
     settle();
   }
+}
+
+// Every tab the English page sends the user to is one the application has, by its title (there
+// is no door lock tab: the lock opens from its tile on the devices tab).
+TEST_F(HelpPagesTest, TheEnglishHelpPageNamesOnlyTabsTheApplicationHas) {
+  setLanguage("en");
+  auto* page = new HelpHtmlViewController;
+  nav->pushViewController(page, false);
+  settle();
+  ASSERT_NE(page->webView(), nullptr);
+  const QString shown = page->webView()->toPlainText();
+  QStringList tabs;
+  for (const char* key : {"area", "scnen", "device", "monitor", "about"}) tabs << text(key);
+  setLanguage("zh-Hans");
+  static const QRegularExpression named(QStringLiteral("(\\S+(?: \\S+)?) tab\\b"));
+  int count = 0;
+  for (auto it = named.globalMatch(shown); it.hasNext(); ++count) {
+    const QString before = it.next().captured(1);
+    const qsizetype open = before.size() > 1 ? before.lastIndexOf(QChar(0x22), before.size() - 2) : -1;
+    ASSERT_TRUE(before.endsWith(QChar(0x22)) && open >= 0)
+        << "a tab named without its title: " << before.toStdString();
+    const QString title = before.mid(open + 1, before.size() - open - 2);
+    EXPECT_TRUE(tabs.contains(title)) << title.toStdString();
+  }
+  EXPECT_GE(count, 3);
 }
 
 TEST_F(HelpPagesTest, InstructionsPictureFillsTheScreenAndATapCloses) {

@@ -1,6 +1,9 @@
 #define LINTEL_UI_TEST_MAIN
+#include <QFontMetrics>
+
 #include "Common/LYHudView.h"
 
+#include "support/legibility.h"
 #include "views_fixture.h"
 
 using namespace lintel::platform;
@@ -42,6 +45,28 @@ TEST_F(HudTest, LoadingPutsPanelAndShadeOverTheWindow) {
   EXPECT_EQ(hud->panel(), nullptr);
   EXPECT_FALSE(hud->spinner()->isAnimating());
   EXPECT_EQ(countInWindow("hudShade"), 0);
+}
+
+// A short text keeps one line, shrinking to the panel, instead of breaking inside a word
+// ("正在重新连" over "接..."); a long one still wraps.
+TEST_F(HudTest, AShortTextKeepsOneLineAndALongOneWraps) {
+  struct Case {
+    QString text;
+    int lines;
+  };
+  for (const Case& c : {Case{"正在重新连接...", 1}, Case{"Reconnecting...", 1},
+                        Case{"Could not reach the gateway", 0}}) {
+    SCOPED_TRACE(c.text.toStdString());
+    hud->resetForTests();
+    hud->showHUDWithText(c.text, LYHudView::Loading, true, Qt::black);
+    advance(150);
+    EXPECT_EQ(hud->label()->numberOfLines(), c.lines);
+    if (c.lines == 1) {
+      EXPECT_EQ(hud->label()->drawnText(), c.text);
+      EXPECT_LE(QFontMetrics(hud->label()->fittedFont()).horizontalAdvance(c.text), hud->label()->contentsRect().width());
+      EXPECT_TRUE(lintel::testing::legible(window.get(), "hud"));
+    }
+  }
 }
 
 TEST_F(HudTest, DismissWithNothingShownLeavesNoShade) {

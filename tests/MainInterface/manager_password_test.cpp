@@ -1,5 +1,6 @@
 // The manager password pop-ups against a gateway link connected to the fake cloud relay; the
 // gateway's user string is scripted, and stored on the main thread as the hub stores it.
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -9,7 +10,9 @@
 #include "gateway/JNIOperatingDelegate.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/strings.h"
+#include "platform/ui/text_style.h"
 #include "platform/ui/window.h"
+#include "support/legibility.h"
 #include "link_screen_fixture.h"
 #include "support/ui_test.h"
 
@@ -195,6 +198,30 @@ TEST_F(ManagerPasswordTest, ChangingThePasswordWritesItToTheGateway) {
   EXPECT_TRUE(modes.empty());  // the mode does not change
   advance(500);
   EXPECT_TRUE(view.isNull());
+}
+
+// The change dialog's empty fields read their placeholders whole, in both languages (it read
+// "Enter the manager passw…").
+TEST_F(ManagerPasswordTest, TheChangeDialogsPlaceholdersReadWhole) {
+  struct LanguageBack {
+    std::string was = ui::currentLanguage();
+    ~LanguageBack() { ui::setLanguage(was); }
+  } back;
+  for (const char* language : {"en", "zh-Hans"}) {
+    SCOPED_TRACE(language);
+    ui::setLanguage(language);
+    QPointer<ChangeManagerPasswordView> view = ChangeManagerPasswordView::instanceChangeManagerPasswordView();
+    view->showInViewController(screen, 2);
+    settle();
+    for (QLineEdit* field : {view->currentPasswdText(), view->aNewPasswdText(), view->insurePasswdText()}) {
+      const QFontMetrics fm(field->font());
+      EXPECT_LE(fm.horizontalAdvance(field->placeholderText()), field->width() - 12) << field->placeholderText().toStdString();
+      EXPECT_GE(field->font().pixelSize(), ui::kLeastFontSize);
+    }
+    EXPECT_TRUE(lintel::testing::legible(window.get(), "manager password change"));
+    view->hide();
+    advance(500);
+  }
 }
 
 TEST_F(ManagerPasswordTest, ChangeDialogChecksStayOpenAndSendNothing) {

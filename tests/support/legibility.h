@@ -241,6 +241,128 @@ inline bool isTableText(const QString& text, const std::string& language) {
   return false;
 }
 
+// A text composed of the table's words and a value filled in, cut into its segments: the words
+// (a text of the table with a placeholder, its literal pieces; or a text of the table before a
+// colon) and the values (a name, or another text of the table: then words too). Empty for a
+// text that is not composed so, or that is a whole text of the table itself.
+struct Segment {
+  QString text;
+  bool words = false;
+};
+inline std::vector<Segment> composedSegments(const QString& text, const std::string& language) {
+  struct Formats {
+    std::vector<std::pair<QRegularExpression, QStringList>> withPieces;  // pattern, literal pieces
+    std::vector<QString> plain;
+  };
+  static std::map<std::string, Formats> formats;
+  auto found = formats.find(language);
+  if (found == formats.end()) {
+    Formats f;
+    // Printf's placeholders, and Qt's numbered ones (%1).
+    static const QRegularExpression spec(QStringLiteral("%(?:[0-9]+\\$)?[-+ #0]*[0-9]*(?:\\.[0-9]+)?(?:hh|h|ll|l|q|z|t|j)?[@dDiuUxXoOfeEgGcCsSp]|%[0-9]+"));
+    if (auto table = texts().values.find(language); table != texts().values.end())
+      for (const std::string& v : table->second) {
+        const QString value = QString::fromStdString(v).trimmed();
+        if (value.isEmpty()) continue;
+        if (!value.contains('%')) {
+          f.plain.push_back(value);
+          continue;
+        }
+        QString pattern;
+        QStringList pieces;
+        qsizetype at = 0;
+        for (auto it = spec.globalMatch(value); it.hasNext();) {
+          const auto m = it.next();
+          pieces << value.mid(at, m.capturedStart() - at);
+          pattern += QRegularExpression::escape(pieces.back()) + "(.+)";
+          at = m.capturedEnd();
+        }
+        if (at == 0) continue;
+        pieces << value.mid(at);
+        pattern += QRegularExpression::escape(pieces.back());
+        f.withPieces.emplace_back(QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                                                     QRegularExpression::DotMatchesEverythingOption),
+                                  pieces);
+      }
+    found = formats.emplace(language, std::move(f)).first;
+  }
+  const QString whole = text.trimmed();
+  if (std::find(found->second.plain.begin(), found->second.plain.end(), whole) != found->second.plain.end()) return {};
+  auto value = [&](const QString& v) { return Segment{v, isTableText(v, language)}; };
+  // A text of the table with its placeholders filled: the one with the most words.
+  std::vector<Segment> best;
+  qsizetype bestWords = -1;
+  for (const auto& [pattern, pieces] : found->second.withPieces) {
+    const auto m = pattern.match(whole);
+    if (!m.hasMatch() || pieces.join(QString()).size() <= bestWords) continue;
+    bestWords = pieces.join(QString()).size();
+    best.clear();
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+      if (!pieces[i].isEmpty()) best.push_back({pieces[i], true});
+      if (i + 1 < pieces.size()) best.push_back(value(m.captured(int(i + 1))));
+    }
+  }
+  if (!best.empty()) return best;
+  // Words before a colon, and the value after it: the longest such words.
+  const QChar wide(0xFF1A);
+  QString head;
+  for (const QString& w : found->second.plain) {
+    if (w.size() <= head.size() || w.size() >= whole.size() || !whole.startsWith(w)) continue;
+    const bool colon = w.endsWith(':') || w.endsWith(wide) || whole[w.size()] == ':' || whole[w.size()] == wide;
+    if (colon) head = w;
+  }
+  if (head.isEmpty()) return {};
+  QString rest = whole.mid(head.size());
+  while (!rest.isEmpty() && (rest.front() == ':' || rest.front() == wide || rest.front().isSpace())) rest.remove(0, 1);
+  if (rest.isEmpty()) return {};
+  return {{head, true}, value(rest)};
+}
+
+// What is wrong with `drawn`, as the kit draws the composed text `segments` (on one line, or on
+// two joined by a line feed): its words must show whole, and a name may lose only its middle,
+// never its start or its end. Empty when nothing is.
+inline std::string composedFault(const std::vector<Segment>& segments, const QString& drawn) {
+  const QChar ellipsis(0x2026), wide(0xFF1A);
+  auto separator = [&](QChar c) { return c.isSpace() || c == ':' || c == wide; };
+  auto core = [&](QString s) {
+    while (!s.isEmpty() && separator(s.back())) s.chop(1);
+    while (!s.isEmpty() && separator(s.front())) s.remove(0, 1);
+    return s;
+  };
+  qsizetype p = 0;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    while (p < drawn.size() && separator(drawn[p])) ++p;
+    const QString want = core(segments[i].text);
+    if (want.isEmpty()) continue;
+    if (segments[i].words) {
+      if (!drawn.mid(p).startsWith(want))
+        return "its words \"" + want.toStdString() + "\" are cut: drawn \"" + drawn.toStdString() + "\"";
+      p += want.size();
+      continue;
+    }
+    // The name runs up to the next words, else to the end.
+    qsizetype end = drawn.size();
+    for (size_t j = i + 1; j < segments.size(); ++j) {
+      const QString next = core(segments[j].text);
+      if (!segments[j].words || next.isEmpty()) continue;
+      end = drawn.indexOf(next, p);
+      if (end < 0)
+        return "its words \"" + next.toStdString() + "\" are cut: drawn \"" + drawn.toStdString() + "\"";
+      break;
+    }
+    const QString shown = core(drawn.mid(p, end - p));
+    p = end;
+    if (shown == want) continue;
+    const qsizetype dot = shown.indexOf(ellipsis);
+    const QString start = dot < 0 ? shown : shown.left(dot), tail = dot < 0 ? QString() : shown.mid(dot + 1);
+    if (start.isEmpty() || !want.startsWith(start))
+      return "its name \"" + want.toStdString() + "\" loses its start: drawn \"" + drawn.toStdString() + "\"";
+    if (tail.isEmpty() || !want.endsWith(tail))
+      return "its name \"" + want.toStdString() + "\" loses its end: drawn \"" + drawn.toStdString() + "\"";
+  }
+  return {};
+}
+
 // Whether `text` is a key of a shipped string table.
 inline bool isTableKey(const QString& text) {
   const std::string whole = text.trimmed().toStdString();
@@ -534,6 +656,18 @@ inline bool isLarge(const QFont& f) {
 
 }  // namespace legibility
 
+// Whether `drawn`, what a widget draws of the composed text `text` (its two lines joined by a
+// line feed), keeps the words of the tables whole and both ends of the name, in the current
+// language: the screens' cases for their composed titles.
+inline ::testing::AssertionResult composedTextReads(const QString& text, const QString& drawn) {
+  const auto segments = legibility::composedSegments(text, platform::currentLanguage());
+  if (segments.empty())
+    return ::testing::AssertionFailure() << "\"" << text.toStdString() << "\" is not composed of the tables' words";
+  const std::string what = legibility::composedFault(segments, drawn);
+  if (what.empty()) return ::testing::AssertionSuccess() << "drawn \"" << drawn.toStdString() << "\"";
+  return ::testing::AssertionFailure() << "\"" << text.toStdString() << "\": " << what;
+}
+
 // Runs the check over `screen` as drawn now; `name` names it in failures (the screenshot's name).
 inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) {
   using namespace legibility;
@@ -600,6 +734,10 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
       const QString& drawn = t.drawn;
       if (drawn.isEmpty() || drawn == QString(QChar(0x2026))) {
         fault(w, t.text, "its text has " + std::to_string(t.room) + " points: nothing of it shows");
+      } else if (const auto segments = composedSegments(t.text, language);
+                 drawn != t.text && !segments.empty() && current != tx.tables.end()) {
+        // A text composed of the table's words and a name.
+        if (const std::string what = composedFault(segments, drawn); !what.empty()) fault(w, t.text, what);
       } else if (drawn != t.text && !(current == tx.tables.end() && isTableKey(t.text))) {
         // (A test's own table may leave a key of the shipped ones to show as it is.)
         if (tableText)

@@ -126,6 +126,51 @@ void View::mouseReleaseEvent(QMouseEvent* e) {
   if (rect().contains(e->position().toPoint())) emit tapped(e->position().toPoint());
 }
 
+// ---- composed texts
+
+namespace {
+
+bool isSeparator(QChar c) { return c.isSpace() || c == u':' || c == QChar(0xFF1A); }
+
+QString withoutSeparators(QString s) {
+  while (!s.isEmpty() && isSeparator(s.back())) s.chop(1);
+  while (!s.isEmpty() && isSeparator(s.front())) s.remove(0, 1);
+  return s;
+}
+
+// `name` in `room`: whole when it fits, else shortened in its middle; empty when not even its
+// first and last characters fit around the ellipsis.
+QString nameInRoom(const QString& name, const QFontMetrics& fm, int room) {
+  if (fm.horizontalAdvance(name) <= room) return name;
+  if (room <= 0) return {};
+  const QString e = fm.elidedText(name, Qt::ElideMiddle, room);
+  const qsizetype dot = e.indexOf(QChar(0x2026));
+  if (dot <= 0 || dot + 1 >= e.size()) return {};
+  return e;
+}
+
+// A composed text on one line in `room`: whole when it fits, else its words whole and its name
+// shortened in its middle; empty when that does not fit (or the value is words too).
+QString composedOneLine(const ComposedParts& parts, const QString& whole, const QFontMetrics& fm, int room) {
+  if (fm.horizontalAdvance(whole) <= room) return whole;
+  if (parts.valueIsWords) return {};
+  const QString before = QString::fromStdString(parts.before), after = QString::fromStdString(parts.after);
+  const QString name = nameInRoom(QString::fromStdString(parts.value), fm, room - fm.horizontalAdvance(before) - fm.horizontalAdvance(after));
+  return name.isEmpty() ? QString() : before + name + after;
+}
+
+int pixelSizeOf(const QFont& f) { return f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize(); }
+
+// The size of a composed text's second line, the name under its words (14 under a 17 title).
+int secondLineSize(int size) { return std::max(std::min(size, kLeastFontSize), int(std::lround(size * 14.0 / 17.0))); }
+
+QFont sized(QFont f, int px) {
+  f.setPixelSize(px);
+  return f;
+}
+
+}  // namespace
+
 // ---- Label
 
 // A text that is not one of the system's own words (a name from the user or a peer, a record
@@ -175,9 +220,63 @@ void Label::setNumberOfLines(int n) {
   setWordWrap(n != 1);
 }
 
+namespace {
+
+// How a label draws a composed text now: one line, or two (line2 not empty).
+struct ComposedLines {
+  QFont first, second;
+  QString line1, line2;
+};
+
+std::optional<ComposedLines> composedLines(const Label& label) {
+  const QString whole = label.text();
+  if (label.numberOfLines() != 1 || label.wordWrap() || whole.isEmpty() || label.textFormat() == Qt::RichText ||
+      (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(whole)))
+    return std::nullopt;
+  const auto parts = composedParts(whole.toStdString());
+  if (!parts) return std::nullopt;
+  const QRect box = label.contentsRect();
+  const int width = box.width();
+  const QFont f = label.font();
+  const int size = pixelSizeOf(f), least = std::min(size, kLeastFontSize), second = secondLineSize(size);
+  // One line, whole, shrinking no further than the second line of two would.
+  for (int px = size; px >= second; --px)
+    if (QFontMetrics(sized(f, px)).horizontalAdvance(whole) <= width) return ComposedLines{sized(f, px), sized(f, px), whole, {}};
+  // Two lines, the words over the name (the name over the words that follow it, where the
+  // text begins with it), where the label is high enough.
+  const QString before = withoutSeparators(QString::fromStdString(parts->before));
+  const QString value = QString::fromStdString(parts->value);
+  QString words = before, tail = QString::fromStdString(parts->after);
+  if (words.isEmpty()) words = withoutSeparators(tail), tail.clear();
+  std::optional<int> wordsSize;
+  for (int px = size; px >= least && !wordsSize; --px)
+    if (QFontMetrics(sized(f, px)).horizontalAdvance(words) <= width) wordsSize = px;
+  std::optional<std::pair<int, QString>> nameLine;
+  for (int px = second; px >= least && !nameLine && !words.isEmpty(); --px) {
+    const QFontMetrics fm(sized(f, px));
+    const int room = width - fm.horizontalAdvance(tail);
+    const QString shown = parts->valueIsWords ? (fm.horizontalAdvance(value) <= room ? value : QString()) : nameInRoom(value, fm, room);
+    if (!shown.isEmpty()) nameLine = std::pair{px, shown + tail};
+  }
+  if (wordsSize && nameLine &&
+      QFontMetrics(sized(f, *wordsSize)).height() + QFontMetrics(sized(f, nameLine->first)).height() <= box.height()) {
+    if (before.isEmpty()) return ComposedLines{sized(f, nameLine->first), sized(f, *wordsSize), nameLine->second, words};
+    return ComposedLines{sized(f, *wordsSize), sized(f, nameLine->first), words, nameLine->second};
+  }
+  // One line: the words whole, the name short in its middle.
+  for (int px = second; px >= least; --px) {
+    const QString line = composedOneLine(*parts, whole, QFontMetrics(sized(f, px)), width);
+    if (!line.isEmpty()) return ComposedLines{sized(f, px), sized(f, px), line, {}};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 QFont Label::fittedFont() const {
   QFont f = font();
   if (text().isEmpty()) return f;
+  if (const auto c = composedLines(*this)) return c->second.pixelSize() < c->first.pixelSize() ? c->second : c->first;
   if (!adjusts_ && !(lines_ == 1 && !wordWrap() && isTableText(text().toStdString()))) return f;
   int size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
   QRect box = contentsRect();
@@ -198,6 +297,7 @@ QFont Label::fittedFont() const {
 QString Label::drawnText() const {
   const bool plainLine = lines_ == 1 && !wordWrap() && textFormat() != Qt::RichText && !(textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
   if (!plainLine) return text();
+  if (const auto c = composedLines(*this)) return c->line2.isEmpty() ? c->line1 : c->line1 + QLatin1Char('\n') + c->line2;
   // What fits by its advance is drawn whole (elidedText would cut an exact fit).
   const QFontMetrics fm(fittedFont());
   const int room = contentsRect().width();
@@ -220,9 +320,27 @@ void Label::paintEvent(QPaintEvent* e) {
   QStyleOption opt;
   opt.initFrom(this);
   style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);  // style sheet backgrounds
+  p.setPen(textColor());
+  if (const auto c = plainLine ? composedLines(*this) : std::nullopt) {
+    const QRect box = contentsRect();
+    const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
+    if (c->line2.isEmpty()) {
+      p.setFont(c->first);
+      p.drawText(box, int(alignment()), c->line1);
+      return;
+    }
+    const int h1 = QFontMetrics(c->first).height(), h2 = QFontMetrics(c->second).height();
+    int top = box.top() + (box.height() - h1 - h2) / 2;
+    if (alignment() & Qt::AlignTop) top = box.top();
+    if (alignment() & Qt::AlignBottom) top = box.bottom() + 1 - h1 - h2;
+    p.setFont(c->first);
+    p.drawText(QRect(box.left(), top, box.width(), h1), int(horizontal | Qt::AlignVCenter), c->line1);
+    p.setFont(c->second);
+    p.drawText(QRect(box.left(), top + h1, box.width(), h2), int(horizontal | Qt::AlignVCenter), c->line2);
+    return;
+  }
   QFont f = fittedFont();
   p.setFont(f);
-  p.setPen(textColor());
   if (lines_ == 1) {
     p.drawText(contentsRect(), int(alignment()), drawnText());
   } else {
@@ -307,6 +425,11 @@ QString Button::drawnTitle() const {
   const QString t = currentTitle();
   if (t.isEmpty()) return t;
   const QRectF tr = titleRectForContentRect(contentRectForBounds(QRectF(rect())));
+  if (const auto parts = composedParts(t.toStdString())) {
+    // A composed title: its words whole, its name short in its middle.
+    const QString line = composedOneLine(*parts, t, QFontMetrics(titleFont()), int(std::ceil(tr.width())) + 1);
+    if (!line.isEmpty()) return line;
+  }
   return QFontMetrics(titleFont()).elidedText(t, isTableText(t.toStdString()) ? Qt::ElideRight : titleElide_,
                                              int(std::ceil(tr.width())) + 1);
 }
@@ -451,10 +574,22 @@ void Button::setFontSize(double points, bool bold) {
 QFont Button::titleFont() const {
   QFont f = font();
   QString t = currentTitle();
-  if (!titleShrinks_ && !isTableText(t.toStdString())) return f;
+  const auto parts = t.isEmpty() ? std::nullopt : composedParts(t.toStdString());
+  if (!titleShrinks_ && !parts && !isTableText(t.toStdString())) return f;
   QRectF tr = titleRectForContentRect(contentRectForBounds(rect()));
   int size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
   const int least = std::min(size, kLeastFontSize);
+  if (parts) {
+    // A composed title shrinks to fit whole, down to a second line's size; below it, to where its
+    // name may lose its middle.
+    const int second = secondLineSize(size), room = int(std::ceil(tr.width())) + 1;
+    for (int px = size; px > least; --px) {
+      const QFontMetrics fm(sized(f, px));
+      if (fm.horizontalAdvance(t) <= tr.width() || (px <= second && !composedOneLine(*parts, t, fm, room).isEmpty()))
+        return sized(f, px);
+    }
+    return sized(f, least);
+  }
   while (size > least) {
     f.setPixelSize(size);
     if (QFontMetrics(f).horizontalAdvance(t) <= tr.width()) break;

@@ -95,7 +95,8 @@ class Label : public QLabel {
     update();
   }
   bool adjustsFontSizeToFitWidth() const { return adjusts_; }
-  // The font the label would draw with at its current width (shrunk when adjusting).
+  // The font the label would draw with at its current width (shrunk when adjusting; for a
+  // composed text on two lines, the smaller of its two lines' fonts).
   QFont fittedFont() const;
   // Where one line that does not fit loses characters: at its end (default, the system's own
   // texts are laid out to fit) or in its middle (names from the user or a peer, so that both
@@ -106,7 +107,10 @@ class Label : public QLabel {
   }
   Qt::TextElideMode lineBreakMode() const { return elide_; }
   // The one line as drawn now: whole when it fits, else shortened by the line break mode.
-  // (Several lines and rich text: the text itself.)
+  // (Several lines and rich text: the text itself.) A text composed of the table's words and a
+  // name (composedText, platform/qt/composed_text.h) keeps its words whole and loses only the
+  // name's middle; where one line is too short and the label is high enough, it takes two, the
+  // words over the name: then the two lines joined by a line feed.
   QString drawnText() const;
 
  protected:

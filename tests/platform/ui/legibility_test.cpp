@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <optional>
 
+#include "platform/qt/composed_text.h"
 #include "platform/strings.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/text_style.h"
@@ -510,4 +511,102 @@ TEST_F(LegibilityTest, AScrollViewCutsWhatItCannotScrollIntoSight) {
       EXPECT_TRUE(placed) << placed.message();
     }
   }
+}
+
+// A text composed of the table's words and a name: the check fails one whose words are cut or
+// whose name loses its start or its end, and passes one whose name loses only its middle, on
+// one line or under its words on a second. First the check on the texts as drawn (the titles a
+// user met), then on labels: the kit's own drawing of a composed text passes, a label that
+// shortens the whole text as one fails.
+TEST_F(LegibilityTest, AComposedTextKeepsItsWordsAndBothEndsOfItsName) {
+  setLanguage("en");
+  using lintel::testing::legibility::composedFault;
+  using lintel::testing::legibility::composedSegments;
+  struct Drawn {
+    QString text, drawn;
+    const char* expected;  // empty: legible
+  };
+  const QString name = "MMMMMMMMMMMMMMMMM1";
+  const Drawn drawn[] = {
+      {"Scene timers: " + name, "Scene time\u2026MMMMMMMMMM1", "its words \"Scene timers\" are cut"},
+      {"Main sensor: Temperature and humidity", "Main sensor: \u2026 and humidity", "its words \"Temperature and humidity\" are cut"},
+      {"Scene timers: " + name, "Scene timers: \u2026MMMMMMMMMMMMM1", "loses its start"},
+      {name + " is on", "\u2026MMMMMMM1 is on", "loses its start"},
+      {"Learned key " + name, "Learned key MMMMMMMMMMMMMMMMM\u2026", "loses its end"},
+      {"Scene timers: " + name, "Scene timers: MMMMM\u2026MMMM1", ""},
+      {"Scene timers: " + name, "Scene timers\nMMMMMMMM\u2026MMMMMM1", ""},
+      {"Learned key " + name, "Learned key\n" + name, ""},
+      {"Main sensor: Temperature and humidity", "Main sensor\nTemperature and humidity", ""},
+  };
+  for (const Drawn& d : drawn) {
+    SCOPED_TRACE(d.drawn.toStdString());
+    const auto segments = composedSegments(d.text, "en");
+    ASSERT_FALSE(segments.empty());
+    const std::string fault = composedFault(segments, d.drawn);
+    if (std::string(d.expected).empty())
+      EXPECT_EQ(fault, "");
+    else
+      EXPECT_NE(fault.find(d.expected), std::string::npos) << fault;
+  }
+  EXPECT_TRUE(composedSegments("Scene timers", "en").empty());  // a whole text of the table
+  EXPECT_TRUE(composedSegments(name, "en").empty());            // a name alone
+
+  // Labels 150 points wide, one line high (20) or two (44): the kit's composed text, and the
+  // same words and a name set as one plain text.
+  const QString other = "MMMMMMMMMMMMMMMMM2";
+  struct Case {
+    const char* what;
+    QString text;
+    int height;
+    bool twoLines;        // the kit's text takes two lines
+    const char* expected;  // empty: legible
+  };
+  const Case cases[] = {
+      {"the kit: words over the name", composedText("sceneTiming", name), 44, true, ""},
+      {"the kit: one line, the name's middle lost", composedText("sceneTiming", name), 20, false, ""},
+      {"the kit: a placeholder filled, two lines", composedText("studyTest", name), 44, true, ""},
+      {"the kit: two texts of the table", composedTexts("selectMainItem", "humiture"), 44, true, ""},
+      // (Another name: the kit knows the texts it composed by their words and name.)
+      {"one plain text loses its words", "Scene timers: " + other, 44, false, "its words \"Scene timers\" are cut"},
+      {"a filled text of the table loses the name's end", "Learned key " + other, 44, false, "loses its end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s(Qt::white, Qt::black, "Titles", 200);
+    auto* label = new Label(c.text, s.backdrop);
+    label->setObjectName("composedLabel");
+    label->setGeometry(10, 70, 150, c.height);
+    label->setFontSize(17, true);
+    label->setTextColor(Qt::black);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->show();
+    settle();
+    const QString shown = label->drawnText();
+    EXPECT_EQ(shown.contains('\n'), c.twoLines) << shown.toStdString();
+    const auto r = legible(&s.window, "fixture");
+    if (std::string(c.expected).empty()) {
+      EXPECT_TRUE(r) << r.message();
+      EXPECT_GE(label->fittedFont().pixelSize(), kLeastFontSize);
+    } else {
+      ASSERT_FALSE(r) << shown.toStdString();
+      EXPECT_NE(std::string(r.message()).find(c.expected), std::string::npos) << r.message();
+    }
+  }
+
+  // A button's composed title: one line, its words whole and the name's middle lost.
+  Screen s(Qt::white, Qt::black, "Titles", 200);
+  auto* button = new Button(s.backdrop);
+  button->setObjectName("composedButton");
+  button->setTitle(composedText("studyTest", name));
+  button->setTitleColor(Qt::black);
+  button->setGeometry(10, 70, 150, 30);
+  button->show();
+  settle();
+  const QString title = button->drawnTitle();
+  EXPECT_TRUE(title.startsWith("Learned key M")) << title.toStdString();
+  EXPECT_TRUE(title.endsWith("1")) << title.toStdString();
+  EXPECT_TRUE(title.contains(QChar(0x2026))) << title.toStdString();
+  EXPECT_TRUE(lintel::testing::composedTextReads(button->currentTitle(), title));
+  EXPECT_TRUE(legible(&s.window, "fixture"));
 }

@@ -4,11 +4,11 @@
 
 #include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
-#include "app/LabelledText.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
@@ -121,7 +121,7 @@ void AddLinkedViewController::viewWillAppear(bool animated) {
   loadTheData();
   const QString device = theCurrentDeviceInfo_ ? QString::fromStdString(theCurrentDeviceInfo_->deviceName().value_or(""))
                                                : QString();
-  setTitle(labelledText(text("addLinkTask"), device));
+  setTitle(composedText("addLinkTask", device));
   if (!saveButton_) {
     saveButton_ = new Button;
     saveButton_->setObjectName("saveButton");
@@ -306,7 +306,7 @@ void AddLinkedViewController::tableViewDidSelectRowAtIndexPath(TableView* tv, In
   // The scene is taken now: a scene list refreshed before the save changes nothing.
   selectedRow_ = ip.row;
   selectedSceneID_ = scene->senceID();
-  selectedSceneNameLabel_->setText(labelledText(text("haveSeleScene"), nameOf(*scene)));
+  selectedSceneNameLabel_->setText(composedText("haveSeleScene", nameOf(*scene)));
   sceneTableView_->reloadData();
 }
 

@@ -7,9 +7,9 @@
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
 #include "MainInterface/DetailViewControllers/Automation/EditorBand.h"
-#include "app/LabelledText.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
@@ -126,7 +126,7 @@ void GroupEditViewController::setNavigationBar() {
     setTitle(text("createGroup"));
   } else {
     const QString name = groupInformation_ ? QString::fromStdString(groupInformation_->groupName().value_or("")) : QString();
-    setTitle(labelledText(text("areaDetail"), name));
+    setTitle(composedText("areaDetail", name));
   }
   auto makeButton = [](const char* name, const char* normal, const char* pressed, const QString& title) {
     auto* b = new Button;

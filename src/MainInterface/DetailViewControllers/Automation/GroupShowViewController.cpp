@@ -8,9 +8,9 @@
 #include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "MainInterface/DetailViewControllers/Automation/GroupColorPicker.h"
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
-#include "app/LabelledText.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/queues.h"
@@ -90,7 +90,7 @@ void GroupShowViewController::willRotateToInterfaceOrientation(InterfaceOrientat
 
 void GroupShowViewController::setNavigationBar() {
   const QString name = group_ ? QString::fromStdString(group_->groupName().value_or("")) : QString();
-  setTitle(labelledText(text("area"), name));
+  setTitle(composedText("area", name));
   leftBarButton_ = installComeBackButton(this, [this] { comeBack(); }, false);
 }
 

@@ -10,10 +10,10 @@
 #include "MainInterface/DetailViewControllers/Automation/EditorBand.h"
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 #include "MainInterface/DetailViewControllers/IR/EditSceneIRDeviceBtnViewController.h"
-#include "app/LabelledText.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
@@ -128,7 +128,7 @@ void SceneEditViewController::resetTheNavgationAndBtn() {
     if (changeNameBtn_) changeNameBtn_->setTitle(text("createScene"));
   } else {
     const QString name = QString::fromStdString(sceneInformation_->senceName().value_or(""));
-    setTitle(labelledText(text("sceneInfo"), name));
+    setTitle(composedText("sceneInfo", name));
     if (changeNameBtn_) changeNameBtn_->setTitle(text("changeSceneName"));
     if (textField_) textField_->setText(name);
   }

@@ -5,7 +5,6 @@
 
 #include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
-#include "app/LabelledText.h"
 #include "Common/LYHudView.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AddLinkedViewController.h"
@@ -14,6 +13,7 @@
 #include "MainInterface/DetailViewControllers/Automation/SensorLindedTableViewCell.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
@@ -103,7 +103,7 @@ void ShowLinkedViewController::viewWillAppear(bool animated) {
   isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
   const QString name =
       theCurrentDeviceInfo_ ? QString::fromStdString(theCurrentDeviceInfo_->deviceName().value_or("")) : QString();
-  setTitle(labelledText(text("smartLink"), name));
+  setTitle(composedText("smartLink", name));
   resetViewFrame();
   reloadDeviceTaskTimerTableView();
 }

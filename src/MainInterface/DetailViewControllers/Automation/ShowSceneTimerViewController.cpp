@@ -4,12 +4,12 @@
 
 #include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
-#include "app/LabelledText.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
 #include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
@@ -102,7 +102,7 @@ void ShowSceneTimerViewController::viewWillAppear(bool animated) {
   ZqDefaultViewController::viewWillAppear(animated);
   isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
   const QString name = sceneInformation_ ? QString::fromStdString(sceneInformation_->senceName().value_or("")) : QString();
-  setTitle(labelledText(text("sceneTiming"), name));
+  setTitle(composedText("sceneTiming", name));
   layoutViews();
   reloadTheSceneTimerTableView();
 }

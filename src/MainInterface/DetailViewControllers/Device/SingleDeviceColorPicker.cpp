@@ -11,6 +11,7 @@
 #include "MainInterface/DetailViewControllers/Device/ControlPanel.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
@@ -277,7 +278,7 @@ QWidget* SingleDeviceColorPicker::makeHeader(Section section) {
       break;
     case Section::Delay:
       if (!delayLabel_) delayLabel_ = lintel::device::panelTitleLabel("delayLabel");
-      delayLabel_->setText(QString("%1:%2s").arg(text("delay")).arg(delayTime_, 0, 'f', 2));
+      delayLabel_->setText(composedText("delay", QString::number(delayTime_, 'f', 2) + "s"));
       place(delayLabel_, QRect(5, 2, w - 10, 30));
       break;
   }
@@ -543,7 +544,7 @@ void SingleDeviceColorPicker::showModelColour() {
 void SingleDeviceColorPicker::delaySliderValueChanged(int hundredths) {
   delayTime_ = hundredths / 100.0;
   if (delayLabel_) {
-    delayLabel_->setText(QString("%1:%2s").arg(text("delay")).arg(delayTime_, 0, 'f', 2));
+    delayLabel_->setText(composedText("delay", QString::number(delayTime_, 'f', 2) + "s"));
     delayLabel_->setTextColor(Qt::red);
   }
   // A change without a hand on the slider (the keyboard) ends at once.

@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/plist_file.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
@@ -219,7 +220,7 @@ TableViewCell* AlarmInfoViewController::tableViewCellForRowAtIndexPath(TableView
   if (!alarm) return cell;
   if (mReadArr_.contains(alarm->aid())) alarm->setIsRead(true);
   cell->eventLabel()->setText(deviceName_.isEmpty() ? text("alarmMotionEventViewer")
-                                                    : text("alarmMotionEvent%1").arg(deviceName_));
+                                                    : composedText("alarmMotionEvent%1", deviceName_));
   cell->deleImgView()->setVisible(isEditing_);
   cell->setData(alarm);
   cell->layoutSubviews();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/LabelledText.h"
 #include "Common/MessageTips.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
@@ -11,6 +10,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/ViewerListPages.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "platform/log.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
@@ -351,12 +351,11 @@ void DeviceManageViewController::loadDataWithDic(const std::optional<QJsonObject
   // The network the viewer reports it is on; when it reports none, the one this device is on.
   QString network = D ? D->wifi_config() : QString();
   if (network.isEmpty()) network = YKDiviradModel::fetchSSIDInfo().value_or(QString());
-  s4 << makeRow(labelledText(text("currentNetwork"), network.isEmpty() ? text("Off-line") : network),
+  s4 << makeRow(composedText("currentNetwork", network.isEmpty() ? text("Off-line") : network),
                 SettingModel::Info);
-  s4 << makeRow(labelledText(text("currentDeviceVersion"),
-                                            D && !D->sw_version().isEmpty() ? D->sw_version() : QStringLiteral("1088")),
+  s4 << makeRow(composedText("currentDeviceVersion", D && !D->sw_version().isEmpty() ? D->sw_version() : QStringLiteral("1088")),
                 SettingModel::Info);
-  s4 << makeRow(labelledText(text("deviceNumber"), deviceNum_), SettingModel::Info);
+  s4 << makeRow(composedText("deviceNumber", deviceNum_), SettingModel::Info);
   mTxtArray_ << s4;
 }
 

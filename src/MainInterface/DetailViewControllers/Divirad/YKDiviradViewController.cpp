@@ -1,5 +1,8 @@
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradViewController.h"
 
+#include <QFontMetrics>
+#include <algorithm>
+
 #include "Common/DiviradButton.h"
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/DiviradDetailViewController.h"
@@ -182,6 +185,16 @@ void YKDiviradViewController::setTheNavigationView() {
   button->setBorder(0.5, Qt::transparent);
   button->setCornerRadius(5);
   autoFitFontSizeToFitTheButtonWithscale(button, 0.6);
+  constexpr int kReadableSize = 14;  // as the device tab's bar button
+  if (button->font().pixelSize() < kReadableSize) {
+    // A title too long for the button ("Settings") would shrink past reading: the button
+    // widens to the title at a readable size instead.
+    QFont f = button->font();
+    f.setPixelSize(kReadableSize);
+    button->setFont(f);
+    button->resize(std::max(button->width(), QFontMetrics(f).horizontalAdvance(button->currentTitle()) + 12),
+                   button->height());
+  }
   connect(button, &Button::touchUpInside, this, [this] { editButtonClidk(); });
   editButton_ = button;
   auto* item = new BarButtonItem(button);

@@ -3,8 +3,8 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "app/LabelledText.h"
 #include "platform/log.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
@@ -97,7 +97,7 @@ void IRAddAlertView::showWithAddDeviceByType(std::int64_t type, const std::share
     return;
   }
   const DeviceKind& kind = kDeviceKinds[type];
-  show(kind.icon, labelledText(text("addNewIRDevice"), text(kind.key)), text(kind.key));
+  show(kind.icon, composedTexts("addNewIRDevice", kind.key), text(kind.key));
 }
 
 void IRAddAlertView::showWithAddOneButton() {
@@ -116,7 +116,7 @@ void IRAddAlertView::showWithAddSceneByType(std::int64_t type, const std::shared
     show({}, {}, {});
     return;
   }
-  show(kind.normal, labelledText(text("addNewIRScene"), text(kind.nameKey)), text(kind.nameKey));
+  show(kind.normal, composedTexts("addNewIRScene", kind.nameKey), text(kind.nameKey));
 }
 
 QSize IRAddAlertView::screenSize(bool portrait) const {

@@ -13,6 +13,7 @@
 #include "app/ZqDefaultViewController.h"
 #include "automation_fixture.h"
 #include "platform/ui/alert_view.h"
+#include "support/legibility.h"
 
 using namespace lintel::platform;
 using namespace automation_test;
@@ -43,6 +44,13 @@ std::shared_ptr<TaskInfo> taskInfo(const std::string& name) {
   t->setTaskName(lintel::testing::longName(name));
   return t;
 }
+
+// The bar's title as drawn, in English, for a composed title's case; the language goes back after.
+struct InEnglish {
+  std::string was = currentLanguage();
+  InEnglish() { setLanguage("en"); }
+  ~InEnglish() { setLanguage(was); }
+};
 
 class TaskScreens : public AutomationTest {
  protected:
@@ -184,6 +192,24 @@ TEST_F(SceneTimers, APanelChecksItsNameAndDaysThenAddsTheTaskThatReplacesOneOfTh
   EXPECT_EQ(scene(5)->sceneTimerTaskArray()[0]->minute(), 5);
   row = qobject_cast<TimerTableViewCell*>(s->timerTableView()->cellForRowAtIndexPath({0, 0}));
   EXPECT_EQ(row->hmsSegment()->segment(1)->title(), "05");
+}
+
+// In English at 320 points with a scene name of 18 bytes, the title keeps its words whole and
+// both ends of the name (it read "Scene time…MMMMMMMMMM1").
+TEST_F(SceneTimers, TheTitleKeepsItsWordsAndBothEndsOfALongSceneName) {
+  InEnglish english;
+  const QString name = "MMMMMMMMMMMMMMMMM1";
+  scene(5)->setSenceName(name.toStdString());
+  auto* s = open(5);
+  ASSERT_EQ(window->width(), 320);
+  auto* title = qobject_cast<Label*>(nav->navigationBar()->titleWidget());
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(s->title(), "Scene timers: " + name);
+  const QString drawn = title->drawnText();
+  EXPECT_TRUE(drawn.startsWith("Scene timers")) << drawn.toStdString();
+  EXPECT_TRUE(drawn.endsWith("1")) << drawn.toStdString();
+  EXPECT_TRUE(lintel::testing::composedTextReads(title->text(), drawn));
+  EXPECT_TRUE(lintel::testing::legible(nav->navigationBar(), "scene timers' title"));
 }
 
 TEST_F(SceneTimers, TheSceneTilesMenuOpensThemOnceTheApplicationIsConnected) {
@@ -529,6 +555,24 @@ TEST_F(LinkageEditor, ATemperatureAlarmTaskOnTheWireJoinsTheSensorAndTheHub) {
   save(e);
   EXPECT_EQ(toasts(), QStringList{text("hasSameNameTask")});
   EXPECT_EQ(top(), e);
+}
+
+// In English at 320 points with a sensor name of 18 bytes, the title keeps its words whole and
+// both ends of the name (it read "New linkag…MMMMMMMMM3").
+TEST_F(LinkageEditor, TheTitleKeepsItsWordsAndBothEndsOfALongSensorName) {
+  InEnglish english;
+  auto sensor = addDevice(0x0060, 0x4400, 1, "MMMMMMMMMMMMMMMMM3");
+  sensor->setDeviceName(std::string("MMMMMMMMMMMMMMMMM3"));
+  auto* e = open(sensor);
+  ASSERT_EQ(window->width(), 320);
+  auto* title = qobject_cast<Label*>(nav->navigationBar()->titleWidget());
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(e->title(), "New linkage: MMMMMMMMMMMMMMMMM3");
+  const QString drawn = title->drawnText();
+  EXPECT_TRUE(drawn.startsWith("New linkage")) << drawn.toStdString();
+  EXPECT_TRUE(drawn.endsWith("3")) << drawn.toStdString();
+  EXPECT_TRUE(lintel::testing::composedTextReads(title->text(), drawn));
+  EXPECT_TRUE(lintel::testing::legible(nav->navigationBar(), "linkage editor's title"));
 }
 
 TEST_F(LinkageEditor, ChecksInOrderAndALinkDownClosesWithoutTheTask) {

@@ -185,6 +185,22 @@ TEST_F(ControlScreenTest, AClickOnTheDelayTrackMovesTheThumbThereAndTheLabelTurn
   EXPECT_EQ(s->delayLabel()->textColor(), lintel::device::kPanelTitleBlue);
 }
 
+// The delay's words and its value stand apart in English ("Transition:0.00s" had no space).
+TEST_F(ControlScreenTest, TheDelayReadsAsWordsAndValueInEnglish) {
+  struct LanguageBack {
+    std::string was = lintel::platform::currentLanguage();
+    ~LanguageBack() { lintel::platform::setLanguage(was); }
+  } back;
+  lintel::platform::setLanguage("en");
+  auto* s = open(makeDevice(0x0105, 0x0301, 2, "Lamp", 1));
+  s->tableView()->scrollToRowAtIndexPath({4, 0}, ScrollPosition::Bottom, false);
+  settle();
+  ASSERT_NE(s->delayLabel(), nullptr);
+  EXPECT_EQ(s->delayLabel()->text(), "Transition: 0.00s");
+  s->delaySlider()->setValue(150);
+  EXPECT_EQ(s->delayLabel()->text(), "Transition: 1.50s");
+}
+
 TEST_F(ControlScreenTest, DimmingCommandsCarryTheDelayInTenthsAndCommandsKeepTheUsersOrder) {
   auto light = makeDevice(0x0105, 0x0301, 2, "彩灯", 1);
   auto* s = open(light);

@@ -198,6 +198,23 @@ TEST_F(ViewerTabTest, TheBarButtonBindsInManagerModeOrAsksForThePassword) {
   EXPECT_NE(qobject_cast<YKAddDeviceViewController*>(nav->viewControllers().back()), nullptr);
 }
 
+// In English the bar button's "Settings" is drawn at a readable size (it was shrunk to about 9
+// points in its 50-point button): the button widens instead, as the device tab's does.
+TEST_F(ViewerTabTest, TheBarButtonsTitleReadsAtALegibleSize) {
+  struct LanguageBack {
+    std::string was = lintel::platform::currentLanguage();
+    ~LanguageBack() { lintel::platform::setLanguage(was); }
+  } back;
+  lintel::platform::setLanguage("en");
+  login();
+  showTab();
+  auto* button = tab->editButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->currentTitle(), "Settings");
+  EXPECT_GE(button->titleFont().pixelSize(), 14);
+  EXPECT_EQ(button->drawnTitle(), "Settings");
+}
+
 TEST_F(ViewerTabTest, ATapOpensTheViewersPageWithItsIds) {
   login();
   showTab();

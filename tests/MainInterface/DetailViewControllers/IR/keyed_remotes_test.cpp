@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "support/gateway_stage.h"
+#include "support/legibility.h"
 #include "MainInterface/DetailViewControllers/IR/Data/learned_code_fixture.h"
 #include "MainInterface/DetailViewControllers/IR/IRAddAlertView.h"
 #include "MainInterface/DetailViewControllers/IR/IRAddDeviceViewController.h"
@@ -289,6 +290,36 @@ TEST_F(KeyedRemotes, ALateHideKeepsANewerLearningsDelegate) {
   EXPECT_FALSE(dvd->learning().isLearning());
   EXPECT_EQ(app->IRStudyDelegate(), nullptr);
   EXPECT_EQ(toasts().last(), "学习超时");
+}
+
+// Two custom keys whose names of 18 bytes differ only at their end: at 320 points, in both
+// languages, the result's title keeps its words and both ends of the key's name, so the two
+// read apart (they read "Learned key MMMMMMMMMMMMMMMMMM…" alike).
+TEST_F(KeyedRemotes, TheResultsTitleTellsTwoLongKeyNamesApart) {
+  struct LanguageBack {
+    std::string was = lintel::platform::currentLanguage();
+    ~LanguageBack() { lintel::platform::setLanguage(was); }
+  } back;
+  show(new ZqDefaultViewController);
+  ASSERT_EQ(window->width(), 320);
+  for (const char* language : {"en", "zh-Hans"}) {
+    SCOPED_TRACE(language);
+    lintel::platform::setLanguage(language);
+    QStringList drawn;
+    for (const QString name : {"KKKKKKKKKKKKKKKKK1", "KKKKKKKKKKKKKKKKK2"}) {
+      auto* result = new IRStudySuccessViewController(lintel::platform::Data(112, 7), 112, theTransponder, name, 3);
+      push(result);
+      auto* title = qobject_cast<lintel::platform::Label*>(nav->navigationBar()->titleWidget());
+      ASSERT_NE(title, nullptr);
+      drawn << title->drawnText();
+      EXPECT_TRUE(drawn.back().endsWith(name.right(1))) << drawn.back().toStdString();
+      EXPECT_TRUE(lintel::testing::composedTextReads(title->text(), drawn.back()));
+      EXPECT_TRUE(lintel::testing::legible(nav->navigationBar(), "learning result's title"));
+      nav->popViewControllerAnimated(false);
+      settle();
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+  }
 }
 
 TEST_F(KeyedRemotes, TheResultScreenTestsAtMostItsRecord) {

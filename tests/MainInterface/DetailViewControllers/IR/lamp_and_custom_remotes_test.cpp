@@ -246,12 +246,17 @@ TEST_F(LampAndCustom, CustomKeysFillTheGridOfFiftyAndTheAddButtonLivesOnlyWhileT
 TEST_F(LampAndCustom, CustomKeysAreLearnedWithTheirNamesSavedAndUsed) {
   auto* devices = deviceScreen();
   auto* custom = openCustom(devices);
-  for (const char* name : {"电源", "音量", "静音"}) addKey(custom, name);
+  // (The long-names pass names the keys at their longest: the result's title then composes the
+  // longest name.)
+  QStringList names;
+  for (const char* name : {"电源", "音量", "静音"}) names << QString::fromStdString(lintel::testing::longName(name));
+  for (const QString& name : names) addKey(custom, name);
   // The last key added is learned: its name titles the result screen, and no add button is
   // left on the bar over it.
   auto* result = learn(custom, 3);
   ASSERT_NE(result, nullptr);
-  EXPECT_EQ(result->title(), "学习结果：静音");  // the result word, then the key's name
+  EXPECT_EQ(result->title(), "学习结果：" + names[2]);  // the result word, then the key's name
+  screenshot(window.get(), "custom_key_learned");
   EXPECT_EQ(addButtonOnTheBar(), nullptr);
   keep(result);
   ASSERT_EQ(nav->topViewController(), custom);

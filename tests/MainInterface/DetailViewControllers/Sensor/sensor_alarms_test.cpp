@@ -10,6 +10,7 @@
 #include "platform/ui/alert_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "sensor_screens_fixture.h"
+#include "support/legibility.h"
 
 using namespace lintel::platform;
 using namespace sensor_screens_test;
@@ -238,6 +239,28 @@ TEST_F(SensorAlarms, TheDeviceTabMenuOpensItAndTheMainSensorAlertGoesToTheHub) {
   EXPECT_EQ(alert->buttonTitleAtIndex(3), text("magnetometer"));
   alert->clickButton(0);
   settle();
+}
+
+// The chooser's title is two texts of the tables, both whole in English at 320 points, the
+// kind under the words (it read "Main sensor: … and humidity").
+TEST_F(SensorAlarms, TheChoosersTitleKeepsBothOfItsTextsWhole) {
+  struct LanguageBack {
+    std::string was = currentLanguage();
+    ~LanguageBack() { setLanguage(was); }
+  } back;
+  setLanguage("en");
+  auto* chooser = new SelectMainItemViewController(1);
+  nav->pushViewController(chooser, false);
+  settle();
+  ASSERT_EQ(window->width(), 320);
+  auto* title = qobject_cast<Label*>(nav->navigationBar()->titleWidget());
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(chooser->title(), "Main sensor: Temperature and humidity");
+  const QString drawn = title->drawnText();
+  EXPECT_TRUE(drawn.startsWith("Main sensor")) << drawn.toStdString();
+  EXPECT_TRUE(drawn.endsWith("Temperature and humidity")) << drawn.toStdString();
+  EXPECT_TRUE(lintel::testing::composedTextReads(title->text(), drawn));
+  EXPECT_TRUE(lintel::testing::legible(nav->navigationBar(), "main sensor chooser's title"));
 }
 
 TEST_F(SensorAlarms, TheHubsAlertButtonsOpenTheChooserOfEachKind) {

@@ -2,9 +2,9 @@
 
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
-#include "app/LabelledText.h"
 #include "app/ViewExtensions.h"
 #include "platform/log.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/navigation_controller.h"
 
@@ -28,8 +28,7 @@ IRStudyAirConditionViewController::IRStudyAirConditionViewController(std::shared
     index_ = saved->IRCMDNumber();
   }
   if (!code_) LINTEL_LOGW("ir", "the air conditioner has no saved code: its keys send nothing");
-  setTitle(labelledText(text("smartAirCondition"),
-                                       saved ? QString::fromStdString(saved->IRDevName()) : QString()));
+  setTitle(composedText("smartAirCondition", saved ? QString::fromStdString(saved->IRDevName()) : QString()));
 }
 
 void IRStudyAirConditionViewController::viewDidLoad() {

@@ -4,10 +4,10 @@
 #include "MainInterface/DetailViewControllers/IR/Study/IRAlertMsgView.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
 #include "app/AppDelegate.h"
-#include "app/LabelledText.h"
 #include "app/ViewExtensions.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/log.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
@@ -45,7 +45,7 @@ IRStudyRemoteViewController::IRStudyRemoteViewController(const lintel::ir::IRStu
   if (!device_) device_ = std::make_shared<IRDeviceInformation>();  // a device that is not there
   keys_ = lintel::ir::IRKeyList(device_->IRButtonsAndKeys());
   if (!isCreate)
-    setTitle(labelledText(text(member.useTitleKey), QString::fromStdString(device_->IRDevName())));
+    setTitle(composedText(member.useTitleKey, QString::fromStdString(device_->IRDevName())));
   learning_ = std::make_unique<lintel::ir::IRKeyLearning>(lintel::ir::IRKeyLearning::Hooks{
       [this] {
         if (auto* app = AppDelegate::defaultDelegate()) app->setIRStudyDelegate(learner_);

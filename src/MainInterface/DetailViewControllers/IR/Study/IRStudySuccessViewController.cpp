@@ -3,6 +3,7 @@
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
 #include "platform/log.h"
+#include "platform/qt/composed_text.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/navigation_controller.h"
 
@@ -17,7 +18,7 @@ IRStudySuccessViewController::IRStudySuccessViewController(Data record, std::int
       currentDeviceInfo_(transponder),
       theBtnName_(btnName),
       theBtnTag_(btnTag) {
-  setTitle(ir_screens::formatted("studyTest", {btnName}));
+  setTitle(composedText("studyTest", btnName));
 }
 
 void IRStudySuccessViewController::viewDidLoad() {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "MainInterface/DefaultHub.h"
-#include "app/LabelledText.h"
 #include "MainInterface/DetailTabBarViewController.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
@@ -39,7 +39,7 @@ SelectMainItemViewController::SelectMainItemViewController(std::uint8_t type, QO
     : ZqDefaultViewController(parent), currentType_(type) {
   for (const auto& d : hub()->allTheDevicesArray()) theDeviceArray_.push_back(d);
   processTheDatasource();
-  setTitle(labelledText(text("selectMainItem"), type < 3 ? text(kTitleKeys[type]) : QString()));
+  setTitle(type < 3 ? composedTexts("selectMainItem", kTitleKeys[type]) : composedText("selectMainItem", QString()));
 }
 
 void SelectMainItemViewController::processTheDatasource() {
