@@ -17,6 +17,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
 
 using namespace lintel::platform;
 
@@ -99,8 +100,10 @@ std::uint32_t EditTimerViewController::targetId() const {
 }
 
 int EditTimerViewController::screenWidth() const {
-  Application& app = Application::sharedApplication();
-  return isGoingToPortrait_ ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+  // The window's width at this layout: a turn, a resize within one orientation and a restore
+  // from a maximised window all change it, whatever the screen's orientation was when it opened.
+  if (Window* w = window()) return w->width();
+  return Application::sharedApplication().mainScreenSize().width();
 }
 
 QString EditTimerViewController::titleKey() const {
@@ -209,7 +212,6 @@ void EditTimerViewController::makeControls() {
 
 void EditTimerViewController::viewWillAppear(bool animated) {
   ZqDefaultViewController::viewWillAppear(animated);
-  isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
   QString head = currentEditMode_ == 1 ? phrase({text("add"), titleKey(), text("time")}) : phrase({titleKey(), text("time")});
   QString name;
   if (auto d = currentDeviceInfo_.lock()) name = QString::fromStdString(d->deviceName().value_or(""));
@@ -242,11 +244,13 @@ void EditTimerViewController::viewWillAppear(bool animated) {
 void EditTimerViewController::viewDidLayoutSubviews() {
   if (tableView_) {
     tableView_->setGeometry(view()->rect());
-    // The rows are laid out across the screen's width: at a new width they are laid out again.
+    // The rows are laid out across the window's width: at a new width they are laid out again,
+    // and an open value list goes with its time field.
     if (rowsWidth_ >= 0 && rowsWidth_ != screenWidth()) {
       rowsWidth_ = screenWidth();
       tableView_->reloadData();
     }
+    if (isTimeListShown() && !listFading_ && selectedTimeSegIndex_ >= 0) placeTimeList(int(selectedTimeSegIndex_), false);
   }
   layoutTitleView();
 }
@@ -420,15 +424,20 @@ void EditTimerViewController::detailTimerSegmentClick(int index) {
     theTimeTableView_->setDelegate(this);
     theTimeTableView_->setRowHeight(kListRowHeight);
   }
+  theTimeTableView_->reloadData();
+  placeTimeList(index, true);
+  theTimeTableView_->show();
+  theTimeTableView_->raise();
+}
+
+void EditTimerViewController::placeTimeList(int index, bool scrollToCurrent) {
   // One field wide, a few rows high, below the fields in the upper half, above them otherwise.
   QWidget* field = timeSegment_->segment(index);
   const QPoint at = field->mapTo(view(), QPoint(0, 0));
   const int listHeight = 4 * kListRowHeight;
   const int y = at.y() < view()->height() / 2 ? at.y() + field->height() : at.y() - listHeight;
   theTimeTableView_->setGeometry(at.x(), std::max(0, y), field->width(), listHeight);
-  theTimeTableView_->reloadData();
-  theTimeTableView_->show();
-  theTimeTableView_->raise();
+  if (!scrollToCurrent) return;
   const int rows = currentTableType_ == 0 ? 24 : 60;
   const int current = index == 0 ? currentTimerInfo_->h() : index == 1 ? currentTimerInfo_->m() : currentTimerInfo_->s();
   const int offset = std::clamp(current * kListRowHeight - listHeight / 2, 0, rows * kListRowHeight - listHeight);

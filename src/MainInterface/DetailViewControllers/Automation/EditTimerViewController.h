@@ -97,7 +97,10 @@ class EditTimerViewController : public ZqDefaultViewController,
   void makeControls();
   QString titleKey() const;
   QString temperatureHeader() const;
+  // The width the rows are laid out across: the window's, at every layout.
   int screenWidth() const;
+  // Puts the value list at time field `index` (and, when asked, scrolls to its number).
+  void placeTimeList(int index, bool scrollToCurrent);
   std::uint32_t targetId() const;
   // Lays the title's two parts out in the room the bar leaves between its buttons.
   void layoutTitleView();
@@ -120,7 +123,6 @@ class EditTimerViewController : public ZqDefaultViewController,
   std::uint64_t listClosing_ = 0;
   bool listFading_ = false;
   bool saving_ = false;
-  bool isGoingToPortrait_ = true;
   std::vector<Section> sections_;
 
   QPointer<lintel::platform::TableView> tableView_;

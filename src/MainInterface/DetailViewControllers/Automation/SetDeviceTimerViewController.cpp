@@ -17,6 +17,7 @@
 #include "platform/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
 
 using namespace lintel::platform;
 
@@ -42,12 +43,19 @@ void SetDeviceTimerViewController::viewDidLoad() {
 
 void SetDeviceTimerViewController::viewDidLayoutSubviews() {
   if (timerTableView_) timerTableView_->setGeometry(view()->rect());
+  // The rows are built for the window's width: at a new one (a turn, a resize within one
+  // orientation, a maximise or a restore) every row is built again for it.
+  if (rowsWidth_ >= 0 && rowsWidth_ != windowSize().width()) reloadTheTableView();
   layoutTitleView();
+}
+
+QSize SetDeviceTimerViewController::windowSize() const {
+  if (Window* w = window()) return w->size();
+  return Application::sharedApplication().mainScreenSize();
 }
 
 void SetDeviceTimerViewController::viewWillAppear(bool animated) {
   ZqDefaultViewController::viewWillAppear(animated);
-  isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
   hub()->setGotTimerInfoDelegate(this);
   QString head, name;
   if (auto d = device_.lock()) head = text("deviceTime"), name = QString::fromStdString(d->deviceName().value_or(""));
@@ -125,6 +133,10 @@ void SetDeviceTimerViewController::refreshTimers() {
 void SetDeviceTimerViewController::receiveANewTimerInformation() { reloadTheTableView(); }
 
 void SetDeviceTimerViewController::reloadTheTableView() {
+  // The rows take the window's orientation of the moment, whatever it was when the list opened.
+  const QSize size = windowSize();
+  isGoingToPortrait_ = size.height() >= size.width();
+  rowsWidth_ = size.width();
   refreshTimers();
   if (timerTableView_) timerTableView_->reloadData();
   emit timerTableReloaded();

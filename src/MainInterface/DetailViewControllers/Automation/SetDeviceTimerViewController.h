@@ -72,12 +72,15 @@ class SetDeviceTimerViewController : public ZqDefaultViewController,
   bool isManager() const;
   void openEditor(std::uint8_t kind, std::uint8_t mode);
   void refreshTimers();
+  // The window's size of the moment (the key window's before the list is in one).
+  QSize windowSize() const;
 
   std::uint8_t type_;
   std::weak_ptr<DeviceInfo> device_;
   std::weak_ptr<GroupInfo> group_;
   std::vector<std::shared_ptr<TimerInfo>> timers_;
   bool isGoingToPortrait_ = true;
+  int rowsWidth_ = -1;  // the window's width the rows were last built for
   QPointer<lintel::platform::TableView> timerTableView_;
   QPointer<lintel::platform::Button> addButton_;
   QPointer<lintel::platform::Label> headerLabel_;

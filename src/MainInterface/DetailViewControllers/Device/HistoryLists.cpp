@@ -9,6 +9,26 @@ namespace lintel::history {
 
 namespace {
 constexpr const char* kListCellId = "typecellid";
+
+// A row of a drop-down list: its background picture spans the row at every width the list
+// gives it (the list is laid out again when the window changes size, its rows with it).
+class DropDownListCell : public TableViewCell {
+ public:
+  DropDownListCell() : TableViewCell(StyleDefault, kListCellId) {
+    back_ = new ImageView(contentView());
+    back_->setObjectName("cell_backImage");
+    back_->setImageNamed("cell_backImage");
+    back_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    back_->lower();
+  }
+  void layoutSubviews() override {
+    TableViewCell::layoutSubviews();
+    back_->setGeometry(contentView()->rect());
+  }
+
+ private:
+  ImageView* back_;
+};
 }  // namespace
 
 TableView* dropDownList(const char* name, QWidget* parent, TableViewDataSource* source, TableViewDelegate* delegate) {
@@ -35,16 +55,7 @@ void toggleDropDownList(TableView* list) {
 
 TableViewCell* dropDownListCell(TableView* list, const QString& title) {
   TableViewCell* cell = list->dequeueReusableCellWithIdentifier(kListCellId);
-  if (!cell) {
-    cell = new TableViewCell(TableViewCell::StyleDefault, kListCellId);
-    auto* back = new ImageView(cell->contentView());
-    back->setObjectName("cell_backImage");
-    back->setImageNamed("cell_backImage");
-    back->setAttribute(Qt::WA_TransparentForMouseEvents);
-    back->lower();
-  }
-  if (auto* back = cell->contentView()->findChild<ImageView*>("cell_backImage"))
-    back->resize(list->width(), kListRowHeight);
+  if (!cell) cell = new DropDownListCell;
   cell->textLabel()->setText(title);
   return cell;
 }

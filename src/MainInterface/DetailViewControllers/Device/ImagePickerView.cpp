@@ -1,6 +1,7 @@
 #include "MainInterface/DetailViewControllers/Device/ImagePickerView.h"
 
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/qt/pictures.h"
@@ -24,22 +25,17 @@ ImagePickerView::ImagePickerView(ZqDefaultViewController* viewController) : theV
                                      [this](qint64 o) { iOS8OrLaterOrientationChanged(o); });
   }
   Application& app = Application::sharedApplication();
-  Window* window = app.keyWindow();
-  const bool tablet = app.mainScreenShorterSide() >= 768;
-  layout_ = lintel::device::paletteLayout(app.mainScreenSize().width(), tablet);
+  window_ = app.keyWindow();
 
-  backView_ = new View(window);
+  backView_ = new View(window_);
   backView_->setObjectName("imagePickerBackView");
   backView_->setBackgroundColor(QColor(0, 0, 0, 128));
-  backView_->setGeometry(window ? window->rect() : QRect(QPoint(), app.mainScreenSize()));
   backView_->installEventFilter(this);
-  if (window) window->addSubview(backView_);
+  if (window_) window_->addSubview(backView_);
   backView_->show();
 
-  setParent(window);
-  resize(int(std::lround(layout_.width)), int(std::lround(layout_.height)));
-  setCenter(this, QPointF(backView_->geometry().center()) + QPointF(0.5, 0.5));
-  if (window) window->addSubview(this);
+  setParent(window_);
+  if (window_) window_->addSubview(this);
   setBackgroundColor(QColor::fromRgbF(0.8203125f, 0.9375f, 0.953125f, 1.0f));
   setBorder(0.5, Qt::white);
   setCornerRadius(5);
@@ -47,14 +43,37 @@ ImagePickerView::ImagePickerView(ZqDefaultViewController* viewController) : theV
     auto* b = new Button(this);
     b->setObjectName(QString("swatch%1").arg(k));
     b->setTag(k);
-    const QRect frame = rounded(layout_.swatches[k - 1]);
-    b->setGeometry(frame);
-    b->setBackgroundImage(imageNamed(QString::fromStdString(lintel::device::swatchName(k)), frame.size()));
     connect(b, &Button::touchUpInside, this, [this, b] { click(b); });
     b->show();
   }
+  layoutInWindow();
+  // Every change of the window's size lays the palette out again for the new size (a resize
+  // within one orientation too), as soon as the window has it.
+  if (window_) window_->installEventFilter(this);
   show();
   raise();
+}
+
+void ImagePickerView::layoutInWindow() {
+  Application& app = Application::sharedApplication();
+  const QSize area = window_ ? window_->size() : app.mainScreenSize();
+  const bool tablet = app.mainScreenShorterSide() >= 768;
+  // The panel is 0.9 of the window's width, unless its height would then not fit in 0.9 of
+  // the window's height (a window much wider than high): then the height decides.
+  const double c = tablet ? 20 : 10;
+  const double widest = (0.9 * 9 * area.height() - 11 * c) / 4 / 0.9;
+  layout_ = lintel::device::paletteLayout(std::max(0.0, std::min<double>(area.width(), widest)), tablet);
+  if (backView_) backView_->setGeometry(QRect(QPoint(0, 0), area));
+  resize(int(std::lround(layout_.width)), int(std::lround(layout_.height)));
+  setCenter(this, QPointF(QRect(QPoint(0, 0), area).center()) + QPointF(0.5, 0.5));
+  for (int k = 1; k <= 6; ++k) {
+    Button* b = swatch(k);
+    if (!b) continue;
+    const QRect frame = rounded(layout_.swatches[k - 1]);
+    if (b->geometry() == frame) continue;
+    b->setGeometry(frame);
+    b->setBackgroundImage(imageNamed(QString::fromStdString(lintel::device::swatchName(k)), frame.size()));
+  }
 }
 
 ImagePickerView::~ImagePickerView() {
@@ -89,12 +108,6 @@ void ImagePickerView::tap() {
   });
 }
 
-QSize ImagePickerView::screenSize(long long orientation) const {
-  Application& app = Application::sharedApplication();
-  const int s = app.mainScreenShorterSide(), l = app.mainScreenLongerSide();
-  return isPortrait(int(orientation)) ? QSize(s, l) : QSize(l, s);
-}
-
 void ImagePickerView::iOS8OrLaterOrientationChanged(long long orientation) {
   if (closing_) return;
   if (!theViewController_ || theViewController_->interfaceOrientation() != orientation) {
@@ -105,18 +118,20 @@ void ImagePickerView::iOS8OrLaterOrientationChanged(long long orientation) {
     });
     return;
   }
-  const QSize size = screenSize(orientation);
-  const QRect backTo(QPoint(0, 0), size);
-  QRect paletteTo(QPoint(), this->size());
-  paletteTo.moveCenter(backTo.center());
-  animate(Application::sharedApplication().statusBarOrientationAnimationDuration(),
-          {animateGeometry(backView_, backTo), animateGeometry(this, paletteTo)}, {}, this);
+  // The window has its new size already (the palette followed it at its resize): the palette
+  // is laid out for it once more, in case the screen reports its turn late.
+  layoutInWindow();
 }
 
 bool ImagePickerView::eventFilter(QObject* watched, QEvent* e) {
   // The backdrop's last event comes from QWidget's destructor, when it is no View any more:
   // it is not compared with the guarded pointer (that would cast a half-destroyed object).
   if (e->type() == QEvent::Destroy) return false;
+  // The type first: the window is compared only while it is whole (its Resize events).
+  if (e->type() == QEvent::Resize && watched == window_) {
+    layoutInWindow();
+    return false;
+  }
   if (watched == backView_ && !closing_) {
     // A tap, a long press or a pan on the backdrop: each closes the palette.
     switch (e->type()) {

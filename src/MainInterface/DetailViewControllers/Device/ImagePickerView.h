@@ -1,9 +1,10 @@
 // The swatch palette: six colour charts in two rows of three on a panel over a dimmed
 // backdrop that covers the window. Choosing a swatch tells the delegate the chart's picture
 // name ("img_pigment01" to "img_pigment06") and closes the palette; a tap, a long press or a
-// drag on the backdrop closes it without a choice. The palette follows the opening screen's
-// rotations. It is built and shown at once, holds the opening screen, and removes itself
-// from the window when it closes.
+// drag on the backdrop closes it without a choice. The palette follows every change of the
+// window's size, a rotation of the opening screen or not, taking its frames from the window's
+// size of the moment. It is built and shown at once, holds the opening screen, and removes
+// itself from the window when it closes.
 #pragma once
 
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include "app/ZqDefaultViewController.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui_types.h"
+#include "platform/ui/window.h"
 
 class SelectPhotoDelegate {
  public:
@@ -46,9 +48,12 @@ class ImagePickerView : public lintel::platform::View {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  QSize screenSize(long long orientation) const;
+  // The backdrop covers the window; the panel and its swatches take their frames from the
+  // window's size of the moment, centred on it.
+  void layoutInWindow();
 
   QPointer<ZqDefaultViewController> theViewController_;
+  QPointer<lintel::platform::Window> window_;
   QPointer<lintel::platform::View> backView_;
   lintel::platform::WeakDelegate<SelectPhotoDelegate> selectPhotoDelegate_;
   lintel::device::PaletteLayout layout_;

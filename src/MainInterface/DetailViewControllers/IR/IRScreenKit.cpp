@@ -154,6 +154,9 @@ void IRGridViewController::viewWillAppear(bool animated) {
   isGoingToPortrait_ = isPortrait(interfaceOrientation());
   setStatusBarColor(Qt::black);
   reloadTheButtons();
+  // Shown again after the window changed under a screen above it (a remote): the grid takes the
+  // window's size of now, not the one it had when it was last on top.
+  layoutForOrientation(isGoingToPortrait_, 0);
 }
 
 std::vector<ItemButton*> IRGridViewController::tiles() const {
@@ -191,15 +194,13 @@ void IRGridViewController::layoutForOrientation(bool portrait, double duration) 
   const QRect frame(0, 0, s.width(), std::max(0, s.height() - 64));
   const auto grid = ir_screens::gridForWidth(s.width());
   const auto list = tiles();
-  std::vector<AnimationTrack> tracks;
-  auto place = [&](QWidget* w, const QRect& r) {
-    if (duration > 0) tracks.push_back(animateGeometry(w, r));
-    else w->setGeometry(r);
-  };
-  place(backScrollView_, frame);
-  for (std::size_t k = 0; k < list.size(); ++k) place(list[k], grid.tileFrame(int(k)).toRect());
+  // The grid takes its new frames at once, a turn too: sliding from the old grid to the new
+  // one, tiles of other rows pass over each other and their captions are drawn one over the
+  // other for as long as the slide lasts (and a grid narrower than the window cuts them).
+  (void)duration;
+  backScrollView_->setGeometry(frame);
+  for (std::size_t k = 0; k < list.size(); ++k) list[k]->setGeometry(grid.tileFrame(int(k)).toRect());
   content_->resize(s.width(), int(std::ceil(grid.contentHeight(int(list.size()), frame.height()))));
-  if (!tracks.empty()) animate(duration, std::move(tracks), {}, this);
 }
 
 void IRGridViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(InterfaceOrientation o,

@@ -57,6 +57,10 @@ class TimerScreens : public AutomationTest {
     advance(100);
     EXPECT_FALSE(e->isTimeListShown());
   }
+  // Whether `w` shows whole inside the window.
+  bool wholeInWindow(const QWidget* w) const {
+    return w && w->isVisible() && window->rect().contains(QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()));
+  }
   static std::shared_ptr<TimerInfo> timerAt(std::uint32_t target, int h, int m, int s = 0) {
     return std::make_shared<TimerInfo>(1, 2, target, 0x7F, h, m, s, 1, 0);
   }
@@ -456,4 +460,125 @@ TEST_F(TimerScreens, TheListShowsDeletesAndReloadsOnReports) {
   advance(1);
   EXPECT_EQ(reloads, 1);
   EXPECT_EQ(list->timerTableView()->numberOfRowsInSection(0), 3);
+}
+
+// The window sizes a desktop user opens a screen at and then shows it at: restored from a
+// maximised window, turned upright or wide, maximised, narrowed.
+struct OpenedElsewhere {
+  QSize opened, shown;
+};
+const OpenedElsewhere kOpenedElsewhere[] = {{{1280, 1024}, {375, 667}},
+                                            {{667, 375}, {375, 667}},
+                                            {{375, 667}, {667, 375}},
+                                            {{375, 667}, {1280, 1024}},
+                                            {{375, 667}, {320, 568}}};
+std::string tracedSizes(const OpenedElsewhere& c) {
+  return std::to_string(c.opened.width()) + "x" + std::to_string(c.opened.height()) + " to " +
+         std::to_string(c.shown.width()) + "x" + std::to_string(c.shown.height());
+}
+
+// A group timer's editor opened at one window size and shown at another lays its rows out for
+// the window it is shown in: the switch at the right end, the slider across, all seven days of
+// the strip, the three time fields in the middle, an open value list under its field; and
+// every control pressed through the window still makes the timer that is saved.
+TEST_F(TimerScreens, TheEditorOpenedAtOneSizeIsWholeAtAnother) {
+  auto group = addGroup(3, "Hall");
+  for (const OpenedElsewhere& c : kOpenedElsewhere) {
+    SCOPED_TRACE(tracedSizes(c));
+    window->resize(c.opened);
+    settle();
+    auto* e = editor(3, nullptr, group);
+    // The value list opened at the first size goes with its field to the second.
+    reveal(e, EditTimerViewController::TimeSection);
+    tap(e->timeSegment()->segment(1));
+    settle();
+    ASSERT_TRUE(e->isTimeListShown());
+    window->resize(c.shown);
+    settle();
+    advance(400);
+    const int W = c.shown.width();
+    ASSERT_TRUE(e->isTimeListShown());
+    QWidget* minutes = e->timeSegment()->segment(1);
+    EXPECT_EQ(e->theTimeTableView()->x(), minutes->mapTo(e->view(), QPoint(0, 0)).x());
+    EXPECT_EQ(e->theTimeTableView()->width(), minutes->width());
+    e->hideTheTableViwe();
+    advance(100);
+
+    reveal(e, EditTimerViewController::SwitchSection);
+    EXPECT_TRUE(wholeInWindow(e->switchLable()));
+    EXPECT_TRUE(wholeInWindow(e->onOffSwitch()));
+    EXPECT_GT(e->onOffSwitch()->mapTo(window.get(), QPoint(0, 0)).x(), W / 2);
+    reveal(e, EditTimerViewController::LevelSection);
+    EXPECT_EQ(e->levelSlider()->width(), W - 20);
+    EXPECT_TRUE(wholeInWindow(e->levelSlider()));
+    reveal(e, EditTimerViewController::WorkModeSection);
+    EXPECT_EQ(e->workModeSegment()->width(), W);
+    const auto days = e->workModeSegment()->itemViewArray();
+    ASSERT_EQ(days.size(), 7u);
+    for (auto* day : days) EXPECT_TRUE(wholeInWindow(day)) << day->index();
+    EXPECT_GE(days.back()->mapTo(window.get(), QPoint(days.back()->width(), 0)).x(), W - 20);
+    screenshot(window.get(), QString("timer_editor_shown_at_%1x%2").arg(W).arg(c.shown.height()));
+    reveal(e, EditTimerViewController::TimeSection);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(wholeInWindow(e->timeSegment()->segment(i))) << i;
+    const QPoint middle = e->timeSegment()->mapTo(window.get(), e->timeSegment()->rect().center());
+    EXPECT_LE(std::abs(middle.x() - W / 2), 1);
+
+    // Through the window: the switch off, the seventh day off, 7 o'clock from the list, save.
+    reveal(e, EditTimerViewController::SwitchSection);
+    tap(e->onOffSwitch());
+    EXPECT_FALSE(e->onOffSwitch()->isOn());
+    reveal(e, EditTimerViewController::WorkModeSection);
+    tap(days.back());
+    EXPECT_EQ(e->workMode(), 0x3F);
+    pick(e, 0, 7);
+    EXPECT_EQ(e->timeSegment()->segment(0)->title(), "7");
+    stage.mark();
+    save(e);
+    ASSERT_TRUE(waitForSent(kAddTimer, 1));
+    const Bytes add = sent(kAddTimer)[0];
+    ASSERT_GE(add.size(), 21u);
+    EXPECT_EQ(add[2], 0x01);   // the group's address mode
+    EXPECT_EQ(add[14], 0x3F);  // the days
+    EXPECT_EQ(add[15], 7);     // the hour
+    EXPECT_EQ(add[19], 0);     // off
+    advance(3500);
+    ASSERT_EQ(top(), root);
+  }
+}
+
+// The timer list opened at one window size and shown at another builds its rows for the window
+// it is shown in (the time fields up to 120 points, the days 0.48125 of the width, all inside
+// the window), and a row pressed through the window opens its timer.
+TEST_F(TimerScreens, TheListOpenedAtOneSizeBuildsItsRowsForTheWindowItIsShownIn) {
+  auto socket = addDevice(0x0009, 0x1237, 1, "Socket");
+  socket->timerArray() = {timerAt(socket->uId(), 7, 30), timerAt(socket->uId(), 8, 0)};
+  for (const OpenedElsewhere& c : kOpenedElsewhere) {
+    SCOPED_TRACE(tracedSizes(c));
+    window->resize(c.opened);
+    settle();
+    auto* list = new SetDeviceTimerViewController(0, socket, {});
+    nav->pushViewController(list, false);
+    settle();
+    window->resize(c.shown);
+    settle();
+    advance(400);
+    const int W = c.shown.width();
+    for (int i = 0; i < 2; ++i) {
+      auto* row = qobject_cast<TimerTableViewCell*>(list->timerTableView()->cellForRowAtIndexPath({0, i}));
+      ASSERT_NE(row, nullptr) << i;
+      EXPECT_EQ(row->hmsSegment()->width(), std::min(int(W * 0.18125), 120)) << i;
+      EXPECT_EQ(row->workModeSegment()->width(), int(W * 0.48125)) << i;
+      EXPECT_TRUE(wholeInWindow(row->hmsSegment())) << i;
+      for (auto* day : row->workModeSegment()->itemViewArray()) EXPECT_TRUE(wholeInWindow(day)) << i;
+      EXPECT_LE(row->titleLabel()->mapTo(window.get(), QPoint(row->titleLabel()->width(), 0)).x(), W) << i;
+    }
+    screenshot(window.get(), QString("timer_list_shown_at_%1x%2").arg(W).arg(c.shown.height()));
+    tap(list->timerTableView()->cellForRowAtIndexPath({0, 1}));
+    settle();
+    auto* shown = dynamic_cast<EditTimerViewController*>(top());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->currentTimerInfo(), socket->timerArray()[1]);
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+  }
 }

@@ -1,7 +1,9 @@
 // The per-device control screen against the fake gateway: which sections a device gets, the
 // commands its controls send (in the user's order), and the reports it shows.
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <cstdlib>
 
 #include "MainInterface/DetailViewControllers/Automation/SetDeviceTimerViewController.h"
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
@@ -384,6 +386,63 @@ TEST_F(ControlScreenTest, ASwatchBecomesTheColourPickersChart) {
   EXPECT_NE(s->colorPicker()->theCurrentImage(), before);
   EXPECT_EQ(s->colorPicker()->theCurrentImage(), imageNamed("img_pigment02").toImage());
   advance(400);
+}
+
+// The palette opened at one window size and shown at another (narrowed, restored from a
+// maximised window, turned, maximised): it takes its frames from the window of the moment, 0.9
+// of its width and centred, and a swatch pressed through the window still becomes the chart.
+TEST_F(ControlScreenTest, ThePaletteOpenedAtOneSizeIsWholeAtAnother) {
+  struct Case {
+    QSize opened, shown;
+    bool picture = true;
+  } cases[] = {{{375, 667}, {320, 568}},
+               {{1280, 1024}, {375, 667}},
+               {{375, 667}, {667, 375}},
+               {{375, 667}, {1280, 1024}},
+               // So wide for its height that the height decides (no phone size: the screen
+               // beneath is not checked at it).
+               {{375, 667}, {1280, 400}, false}};
+  int swatch = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("%1x%2 to %3x%4")
+                     .arg(c.opened.width())
+                     .arg(c.opened.height())
+                     .arg(c.shown.width())
+                     .arg(c.shown.height())
+                     .toStdString());
+    window->resize(c.opened);
+    settle();
+    auto* s = open(makeDevice(0x0210, 0x0601, 1, "彩色灯泡", 1));
+    tap(s->changePhotoBtn());
+    QPointer<ImagePickerView> palette = window->findChild<ImagePickerView*>();
+    ASSERT_FALSE(palette.isNull());
+    window->resize(c.shown);
+    settle();
+    advance(400);
+    const QRect area = window->rect();
+    EXPECT_EQ(palette->backView()->geometry(), area);
+    EXPECT_TRUE(area.contains(palette->geometry())) << ::testing::PrintToString(palette->geometry());
+    EXPECT_LE(std::abs(palette->geometry().center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(palette->geometry().center().y() - area.center().y()), 1);
+    if (c.shown.height() >= 568) {
+      EXPECT_NEAR(palette->width(), 0.9 * c.shown.width(), 1);
+    } else {
+      EXPECT_LE(palette->height(), 0.9 * c.shown.height() + 1);
+    }
+    for (int k = 1; k <= 6; ++k) EXPECT_TRUE(palette->rect().contains(palette->swatch(k)->geometry())) << k;
+    if (c.picture)
+      screenshot(window.get(), QString("swatch_palette_shown_at_%1x%2").arg(c.shown.width()).arg(c.shown.height()));
+    // The swatch under the finger, through the window, becomes the colour picker's chart.
+    tap(palette->swatch(swatch));
+    const QString name = QString("img_pigment%1").arg(swatch, 2, 10, QChar('0'));
+    EXPECT_EQ(s->colorPicker()->theCurrentImage(), imageNamed(name).toImage());
+    advance(400);
+    settle();
+    EXPECT_TRUE(palette.isNull());
+    nav->popViewControllerAnimated(false);
+    settle();
+    swatch = swatch % 6 + 1;
+  }
 }
 
 TEST_F(ControlScreenTest, ARotationLaysTheSectionsOutForTheNewWidth) {

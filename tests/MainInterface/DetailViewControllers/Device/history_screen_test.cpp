@@ -392,6 +392,55 @@ TEST_F(HistoryScreenTest, RotationLaysTheScreenOutForTheNewShape) {
   lintel::testing::screenshot(window.get(), "history_landscape");
 }
 
+// The drop-down lists opened at one window size and shown at another (turned wide, maximised,
+// restored, narrowed): each row's background spans the row at the list's new width, the list
+// lies inside the window under its button, and a row pressed through the window chooses.
+TEST_F(HistoryScreenTest, TheDropDownListsOpenedAtOneSizeFillTheirRowsAtAnother) {
+  cloud->addRecords(kThermometer->uId(), 1, temperatures(10));
+  struct Case {
+    QSize opened, shown;
+    const char *button, *list;
+    int row;  // the row chosen: the entry already chosen, so that the records stay
+  } cases[] = {{{375, 667}, {667, 375}, "typeButton", "typeTableView", 0},
+               {{375, 667}, {1280, 1024}, "startTimeButton", "timeTableView", 4},
+               {{1280, 1024}, {375, 667}, "typeButton", "typeTableView", 0},
+               {{375, 667}, {320, 568}, "startTimeButton", "timeTableView", 4}};
+  int requests = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.list) + " shown at " + std::to_string(c.shown.width()));
+    window->resize(c.opened);
+    open(kThermometer);
+    ASSERT_TRUE(answered(++requests));
+    lintel::testing::tap(find<Button>(c.button));
+    auto* list = find<TableView>(c.list);
+    ASSERT_TRUE(list->isVisible());
+    window->resize(c.shown);
+    advance(400);  // the screen follows over the turn's duration
+    settle();
+    const QRect listFrame(list->mapTo(window.get(), QPoint(0, 0)), list->size());
+    EXPECT_TRUE(window->rect().contains(listFrame)) << ::testing::PrintToString(listFrame);
+    const QWidget* button = find<QWidget>(c.button);
+    EXPECT_EQ(list->x(), button->mapTo(screen->view(), QPoint(0, 0)).x());
+    EXPECT_EQ(list->width(), button->width());
+    const int rows = list->numberOfRowsInSection(0);
+    ASSERT_GT(rows, 0);
+    for (int i = 0; i < rows; ++i) {
+      auto* cell = list->cellForRowAtIndexPath({0, i});
+      ASSERT_NE(cell, nullptr) << i;
+      EXPECT_EQ(cell->width(), list->viewport()->width()) << i;
+      auto* back = cell->contentView()->findChild<QWidget*>("cell_backImage");
+      ASSERT_NE(back, nullptr) << i;
+      EXPECT_EQ(back->geometry(), cell->contentView()->rect()) << i;
+    }
+    lintel::testing::screenshot(window.get(),
+                                QString("history_%1_shown_at_%2").arg(c.list).arg(c.shown.width()));
+    lintel::testing::tap(list->cellForRowAtIndexPath({0, c.row}));
+    settle();
+    EXPECT_FALSE(list->isVisible());
+    ASSERT_TRUE(answered(++requests));
+  }
+}
+
 // The history tests read their own string table ("test": number formats with two decimals,
 // every other key shown as itself), keep their files in a fresh home and run in a time zone
 // with daylight saving. The legibility pass keeps the language it names.

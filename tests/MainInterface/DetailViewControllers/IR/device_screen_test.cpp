@@ -239,3 +239,58 @@ TEST_F(DeviceScreen, ATapOpensTheRemoteOfTheDeviceType) {
     settle();
   }
 }
+
+// The grid opened at one window size and shown at another, while it shows and while a remote is
+// on top of it: it fills the window of the moment, its tiles take their places at once (never
+// sliding through each other with one caption drawn over another), and a tile pressed through
+// the window opens its remote.
+TEST_F(DeviceScreen, TheGridOpenedAtOneSizeIsWholeAtAnother) {
+  IRSceneInfo::DeviceArray five;
+  for (const char* n : {"客厅电视", "卧室空调", "自定义一", "自定义二", "风扇"}) five.push_back(device(n, 8));
+  writeStore({room("卧室", 0, five)});
+  struct Case {
+    QSize opened, shown;
+  } cases[] = {{{375, 667}, {1280, 1024}}, {{1280, 1024}, {375, 667}}, {{375, 667}, {667, 375}}, {{375, 667}, {320, 568}}};
+  // The grid as the window of `size` lays it out, with no two tiles over each other.
+  auto expectGridFor = [&](QSize size, const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(screen->backScrollView()->geometry(), QRect(0, 0, size.width(), size.height() - 64));
+    const auto grid = ir_screens::gridForWidth(size.width());
+    const auto list = screen->tiles();
+    ASSERT_EQ(list.size(), 5u);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      EXPECT_EQ(list[k]->geometry(), grid.tileFrame(int(k)).toRect()) << k;
+      EXPECT_LE(list[k]->geometry().right(), size.width()) << k;
+      for (std::size_t j = 0; j < k; ++j) EXPECT_FALSE(list[k]->geometry().intersects(list[j]->geometry())) << j << " " << k;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.opened.width()) + " to " + std::to_string(c.shown.width()));
+    window->resize(c.opened);
+    settle();
+    open();
+    // Turned or resized while it shows: the picture taken well before 1.5 s have passed.
+    window->resize(c.shown);
+    advance(100);
+    expectGridFor(c.shown, "while it shows");
+    screenshot(window.get(), QString("device_grid_shown_at_%1x%2").arg(c.shown.width()).arg(c.shown.height()));
+    // And while the custom remote is on top of it: back from the remote, the grid is the
+    // window's of now.
+    window->resize(c.opened);
+    advance(400);
+    tap(tile(2));
+    advance(600);
+    ASSERT_NE(dynamic_cast<IRStudyTheCustomViewController*>(nav->topViewController()), nullptr);
+    window->resize(c.shown);
+    advance(400);
+    nav->popViewControllerAnimated(true);
+    advance(100);
+    expectGridFor(c.shown, "back from the remote");
+    advance(600);
+    tap(tile(4));
+    advance(600);
+    EXPECT_NE(dynamic_cast<IRStudyTheCustomViewController*>(nav->topViewController()), nullptr);
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
