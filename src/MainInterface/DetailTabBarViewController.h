@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "MainInterface/HubDelegateSlot.h"
 #include "MainInterface/HubDelegates.h"
 #include "MainInterface/HubModel.h"
 #include "gateway/JNIOperatingDelegate.h"
@@ -237,20 +238,29 @@ class DetailTabBarViewController : public lintel::platform::TabBarController,
   std::uint8_t magneticValue = 0;
 
   // --- the seven weak delegates ----------------------------------------------------------------
+  // A screen or panel that takes a slot while it is shown gives it back when it goes
+  // (giveBack...): the holder it took the slot from holds it again (HubDelegateSlot).
   SensorDataComeDelegate* sensorDelegate() const { return sensorDelegate_.get(); }
   void setSensorDelegate(SensorDataComeDelegate* d) { sensorDelegate_.set(d); }
+  void giveBackSensorDelegate(SensorDataComeDelegate* d) { sensorDelegate_.giveBack(d); }
   DeviceStateChangedDelegate* stateChangedDelegate() const { return stateChangedDelegate_.get(); }
   void setStateChangedDelegate(DeviceStateChangedDelegate* d) { stateChangedDelegate_.set(d); }
+  void giveBackStateChangedDelegate(DeviceStateChangedDelegate* d) { stateChangedDelegate_.giveBack(d); }
   GatewayIRDataDelegate* gatewayIRDataDelegate() const { return gatewayIRDataDelegate_.get(); }
   void setGatewayIRDataDelegate(GatewayIRDataDelegate* d) { gatewayIRDataDelegate_.set(d); }
+  void giveBackGatewayIRDataDelegate(GatewayIRDataDelegate* d) { gatewayIRDataDelegate_.giveBack(d); }
   GotTimerInfoDelegate* gotTimerInfoDelegate() const { return gotTimerInfoDelegate_.get(); }
   void setGotTimerInfoDelegate(GotTimerInfoDelegate* d) { gotTimerInfoDelegate_.set(d); }
+  void giveBackGotTimerInfoDelegate(GotTimerInfoDelegate* d) { gotTimerInfoDelegate_.giveBack(d); }
   DoorLockInfoDelegate* doorLockInfoDelegate() const { return doorLockInfoDelegate_.get(); }
   void setDoorLockInfoDelegate(DoorLockInfoDelegate* d) { doorLockInfoDelegate_.set(d); }
+  void giveBackDoorLockInfoDelegate(DoorLockInfoDelegate* d) { doorLockInfoDelegate_.giveBack(d); }
   DoorLockRefreshDelegate* doorLockRefreshDelegate() const { return doorLockRefreshDelegate_.get(); }
   void setDoorLockRefreshDelegate(DoorLockRefreshDelegate* d) { doorLockRefreshDelegate_.set(d); }
+  void giveBackDoorLockRefreshDelegate(DoorLockRefreshDelegate* d) { doorLockRefreshDelegate_.giveBack(d); }
   DeviceBadgeNumberDelegate* deviceBadgeNumberDelegate() const { return deviceBadgeNumberDelegate_.get(); }
   void setDeviceBadgeNumberDelegate(DeviceBadgeNumberDelegate* d) { deviceBadgeNumberDelegate_.set(d); }
+  void giveBackDeviceBadgeNumberDelegate(DeviceBadgeNumberDelegate* d) { deviceBadgeNumberDelegate_.giveBack(d); }
 
   // --- the gateway link's delegate -------------------------------------------------------------
   bool implements(Operation op) const override;
@@ -335,13 +345,13 @@ class DetailTabBarViewController : public lintel::platform::TabBarController,
   std::uint64_t taskDetailCallBackCount_ = 0;
   std::shared_ptr<DeviceInfo> thePM2_5_, theTem_Hum_, theMagnetic_;
 
-  lintel::platform::WeakDelegate<SensorDataComeDelegate> sensorDelegate_;
-  lintel::platform::WeakDelegate<DeviceStateChangedDelegate> stateChangedDelegate_;
-  lintel::platform::WeakDelegate<GatewayIRDataDelegate> gatewayIRDataDelegate_;
-  lintel::platform::WeakDelegate<GotTimerInfoDelegate> gotTimerInfoDelegate_;
-  lintel::platform::WeakDelegate<DoorLockInfoDelegate> doorLockInfoDelegate_;
-  lintel::platform::WeakDelegate<DoorLockRefreshDelegate> doorLockRefreshDelegate_;
-  lintel::platform::WeakDelegate<DeviceBadgeNumberDelegate> deviceBadgeNumberDelegate_;
+  HubDelegateSlot<SensorDataComeDelegate> sensorDelegate_;
+  HubDelegateSlot<DeviceStateChangedDelegate> stateChangedDelegate_;
+  HubDelegateSlot<GatewayIRDataDelegate> gatewayIRDataDelegate_;
+  HubDelegateSlot<GotTimerInfoDelegate> gotTimerInfoDelegate_;
+  HubDelegateSlot<DoorLockInfoDelegate> doorLockInfoDelegate_;
+  HubDelegateSlot<DoorLockRefreshDelegate> doorLockRefreshDelegate_;
+  HubDelegateSlot<DeviceBadgeNumberDelegate> deviceBadgeNumberDelegate_;
 
   QPointer<lintel::platform::NavigationItem> naviItem_;
   QPointer<lintel::platform::Button> exitButton_;

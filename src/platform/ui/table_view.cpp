@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
+#include <QApplication>
 #include <QChildEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -574,6 +575,12 @@ void TableView::computeLayout() {
 
 void TableView::recycle(TableViewCell* cell) {
   if (!cell) return;
+  // A row's button keeps the focus after a tap. Hidden with it, the cell would pass the focus
+  // on to the next control, and the scroll area would bring that one into sight: a tap that
+  // reloads the table would move the list, and lay rows out again in the middle of the reload.
+  // The cell drops the focus instead.
+  if (QWidget* focused = QApplication::focusWidget(); focused && (focused == cell || cell->isAncestorOf(focused)))
+    focused->clearFocus();
   cell->hide();
   cell->hideDeleteButton(false);
   if (cell == swipedCell_) swipedCell_ = nullptr;

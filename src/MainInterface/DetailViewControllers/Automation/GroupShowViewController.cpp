@@ -75,7 +75,7 @@ void GroupShowViewController::viewWillDisappear(bool animated) {
   ViewController::viewWillDisappear(animated);
   auto* hub = DetailTabBarViewController::defaultDetailTabBarViewController();
   // Another screen that took the slot meanwhile keeps it.
-  if (hub->stateChangedDelegate() == this) hub->setStateChangedDelegate(nullptr);
+  hub->giveBackStateChangedDelegate(this);
 }
 
 void GroupShowViewController::viewDidLayoutSubviews() { resetViewFrame(); }

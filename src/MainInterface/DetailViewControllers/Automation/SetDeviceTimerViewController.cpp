@@ -121,7 +121,7 @@ void SetDeviceTimerViewController::layoutTitleView() {
 
 void SetDeviceTimerViewController::viewWillDisappear(bool animated) {
   ZqDefaultViewController::viewWillDisappear(animated);
-  if (hub()->gotTimerInfoDelegate() == this) hub()->setGotTimerInfoDelegate(nullptr);
+  hub()->giveBackGotTimerInfoDelegate(this);
 }
 
 void SetDeviceTimerViewController::refreshTimers() {

@@ -35,7 +35,7 @@ ShowLinkedViewController::~ShowLinkedViewController() { releaseSensorSlot(); }
 
 void ShowLinkedViewController::releaseSensorSlot() {
   // Another screen may have taken the slot since: it keeps it.
-  if (hub()->sensorDelegate() == static_cast<SensorDataComeDelegate*>(this)) hub()->setSensorDelegate(nullptr);
+  hub()->giveBackSensorDelegate(static_cast<SensorDataComeDelegate*>(this));
 }
 
 void ShowLinkedViewController::viewDidLoad() {

@@ -127,7 +127,7 @@ void SingleDeviceColorPicker::viewWillAppear(bool animated) {
 void SingleDeviceColorPicker::viewWillDisappear(bool animated) {
   ZqDefaultViewController::viewWillDisappear(animated);
   auto* hub = DetailTabBarViewController::defaultDetailTabBarViewController();
-  if (hub->stateChangedDelegate() == this) hub->setStateChangedDelegate(nullptr);
+  hub->giveBackStateChangedDelegate(this);
 }
 
 void SingleDeviceColorPicker::makeBackButton() {

@@ -94,7 +94,8 @@ DeviceListView::DeviceListView(const QRect& frame, QWidget* parent) : View(paren
 
 DeviceListView::~DeviceListView() {
   notActive_.reset();
-  if (hub_ && hub_->doorLockInfoDelegate() == this) hub_->setDoorLockInfoDelegate(nullptr);
+  // Gone with the call (a hang-up with the panel up): the slot goes back to its holder.
+  if (hub_) hub_->giveBackDoorLockInfoDelegate(this);
 }
 
 JNI_iOS_SDK* DeviceListView::link() const {
@@ -113,7 +114,10 @@ void DeviceListView::toast(const QString& message) const {
 }
 
 void DeviceListView::setDelegate(DetailTabBarViewController* hub) {
+  if (hub_ && hub_ != hub) hub_->giveBackDoorLockInfoDelegate(this);
   hub_ = hub;
+  // Borrowed while the panel is up: the holder before it (the lock screen beneath the call)
+  // holds the slot again when the panel goes.
   if (hub) hub->setDoorLockInfoDelegate(this);
 }
 
@@ -267,7 +271,9 @@ void DeviceListView::cancelClick() {
   isPopup_ = false;
   isControlable_ = false;
   currentDevInfo_.reset();
-  if (hub_ && hub_->doorLockInfoDelegate() == this) hub_->setDoorLockInfoDelegate(nullptr);
+  // The lock delegate goes back to the one the panel took it from (the lock screen under the
+  // call hears its lock again).
+  if (hub_) hub_->giveBackDoorLockInfoDelegate(this);
   // Out through the bottom edge of the view it is in.
   const int l = parentWidget() ? parentWidget()->height() : Application::sharedApplication().mainScreenLongerSide();
   QPointer<DeviceListView> self(this);

@@ -123,25 +123,9 @@ void cap(Array& records) {
 
 }  // namespace
 
-void DoorLockTools::LockEvents::add(const Value& record) { timesByKind_[kindOf(record)].insert(timeOf(record)); }
-
-bool DoorLockTools::LockEvents::absorbs(const Value& record) {
-  const auto kind = timesByKind_.find(kindOf(record));
-  if (kind == timesByKind_.end()) return false;
-  // The records that have not taken a copy yet: the nearest on either side takes this one
-  // (the later one when both are as near).
-  auto& times = kind->second;
-  const std::int64_t t = timeOf(record);
-  const auto after = times.lower_bound(t);
-  const bool useAfter = after != times.end() && lessThanSixSecondsApart(*after, t);
-  const bool useBefore = after != times.begin() && lessThanSixSecondsApart(*std::prev(after), t);
-  if (!useAfter && !useBefore) return false;
-  auto taker = after;
-  if (!useAfter || (useBefore && timesApart(t, *std::prev(after)) < timesApart(*after, t))) taker = std::prev(after);
-  times.erase(taker);
-  return true;
+std::vector<bool> DoorLockTools::copiesOfEvents(const Array& events, const Array& records) {
+  return copiesOfStoredEvents(events, records);
 }
-
 
 DoorLockTools& DoorLockTools::defaultTools() {
   static DoorLockTools tools;

@@ -32,21 +32,15 @@ class DoorLockTools {
 
   // One lock event told twice: the phone files a live report stamped by its own clock and the
   // cloud files the same event stamped by the lock's, a second or a few apart, so both copies
-  // can reach the record file and the record list. Two records tell one event when they are
-  // alike but for their "time" (user, operation or alarm text, "type") and less than 6 s
-  // apart. One event is told at most twice, so a record is the copy of at most one other:
-  // three alike records a few seconds apart are at least two events.
-  // A set of records shown, each asked in turn whether it has a copy that is not shown.
-  class LockEvents {
-   public:
-    void add(const lintel::platform::Value& record);
-    // Whether `record` is the copy of a record added, one whose copy it has not taken yet: the
-    // nearest in time such record takes it (and takes no other).
-    bool absorbs(const lintel::platform::Value& record);
-
-   private:
-    std::unordered_map<std::string, std::multiset<std::int64_t>> timesByKind_;
-  };
+  // can reach the record file and the record list. A stored record and a fetched one tell one
+  // event when they are alike but for their "time" (user, operation or alarm text, "type")
+  // and less than 6 s apart; one event is told once by each side, so a record is the copy of
+  // at most one record of the other side, and two records of one side are two events.
+  // Which of `records` are copies of one of `events` (the other side's records), one to one:
+  // the pairs nearest in time are taken first (at equal distance the record first in
+  // `records`, then the event first in `events`).
+  static std::vector<bool> copiesOfEvents(const lintel::platform::Array& events,
+                                          const lintel::platform::Array& records);
 
   static DoorLockTools& defaultTools();
 
@@ -75,7 +69,7 @@ class DoorLockTools {
   void saveDoorLockHistoryFromRemoteData(const lintel::platform::Array& array, const DeviceInfo& device);
   // The merge on records in memory, `stored` as the record file holds them: into no stored
   // records all fetched ones in their order. Otherwise each stored record takes at most one
-  // fetched copy of its event (LockEvents): pairs of a stored and a fetched record that tell
+  // fetched copy of its event (copiesOfEvents): pairs of a stored and a fetched record that tell
   // one event are taken nearest in time first (at equal distance the fetched record first in
   // its list, then the stored one first in the file), each record in one pair at most. Each
   // fetched record that is no such copy and that no stored record matches by "time" and

@@ -103,29 +103,7 @@ void LockHistoryViewController::answered(const std::optional<Array>& records, bo
   }
   if (records) cloudList_ = *records;
   hasList_ = true;
-  // Records of the file newer than the cloud's first (stored on the phone, not yet in the
-  // cloud) go on top of the cloud's list. One row per event, by the record store's rule: the
-  // phone's copy of an event the cloud lists (stamped by the phone's clock, a few seconds
-  // off) is not shown again, nor is a second copy within the file or within the cloud's list;
-  // a row takes one copy at most, so three alike records a few seconds apart are not one row.
-  DoorLockTools::LockEvents shown;
-  Array cloudRows;
-  for (const Value& r : cloudList_)
-    if (!shown.absorbs(r)) {
-      shown.add(r);
-      cloudRows.push_back(r);
-    }
-  dataArray_.clear();
-  if (currentDeviceInfo_) {
-    const std::int64_t newest = cloudList_.empty() ? 0 : timeOf(cloudList_.front());
-    if (const auto stored = DoorLockTools::defaultTools().getLocalHistoryDataWithDeviceInfo(*currentDeviceInfo_))
-      for (const Value& r : *stored)
-        if (timeOf(r) > newest && !shown.absorbs(r)) {
-          shown.add(r);
-          dataArray_.push_back(r);
-        }
-  }
-  dataArray_.insert(dataArray_.end(), cloudRows.begin(), cloudRows.end());
+  composeRows();
   if (tableView_) tableView_->reloadData();
   if (failure) presentMessageTips(this, textOf("lockDataLoadFailed"));
   if (isHeadRefresh_) {
@@ -176,19 +154,33 @@ void LockHistoryViewController::reloadDataTableview() {
   });
 }
 
+void LockHistoryViewController::composeRows() {
+  // The cloud's list as it came: two records of one source are two events. On top of it the
+  // records of the file that the cloud does not list yet (stored on the phone since): those
+  // not older than the cloud's first that are no copy of a listed record, the phone's copy of
+  // an event pairing with the cloud's copy nearest in time, one to one.
+  dataArray_.clear();
+  if (currentDeviceInfo_) {
+    const auto stored = DoorLockTools::defaultTools().getLocalHistoryDataWithDeviceInfo(*currentDeviceInfo_);
+    if (stored && !stored->empty()) {
+      const std::vector<bool> listed = DoorLockTools::copiesOfEvents(cloudList_, *stored);
+      const bool all = cloudList_.empty();
+      const std::int64_t newest = all ? 0 : timeOf(cloudList_.front());
+      for (std::size_t i = 0; i < stored->size(); ++i)
+        if (!listed[i] && (all || timeOf((*stored)[i]) >= newest)) dataArray_.push_back((*stored)[i]);
+    }
+  }
+  dataArray_.insert(dataArray_.end(), cloudList_.begin(), cloudList_.end());
+}
+
 void LockHistoryViewController::doorLock(std::uint32_t, bool isRefresh) {
   // Before the model's first answer there is no list yet: that answer reads the file itself.
   if (!isRefresh || !currentDeviceInfo_ || !hasList_) return;
-  const auto stored = DoorLockTools::defaultTools().getLocalHistoryDataWithDeviceInfo(*currentDeviceInfo_);
-  if (!stored || stored->empty()) return;
-  const Value& newest = stored->front();
-  if (!dataArray_.empty() && timeOf(dataArray_.front()) >= timeOf(newest)) return;
-  // A record already listed, or another copy of its event, is not listed again.
-  DoorLockTools::LockEvents shown;
-  for (const Value& r : dataArray_) shown.add(r);
-  if (shown.absorbs(newest)) return;
-  dataArray_.insert(dataArray_.begin(), newest);
-  reloadDataTableview();
+  // Every record stored since goes on top, also one alike the record before it (two alarms of
+  // one kind a second apart are two events) or stamped in the same second.
+  const lintel::platform::Array before = dataArray_;
+  composeRows();
+  if (dataArray_ != before) reloadDataTableview();
 }
 
 void LockHistoryViewController::comeBack() {

@@ -1,8 +1,9 @@
 // The record list of one door lock: openings, operations and alarms, newest first, one
 // DeviceHistoryCell per record. It shows what the lock-record model (DoorLockModel) brings
 // from the gateway maker's cloud, with the lock's file records that are newer than the
-// cloud's first on top, one row per event (DoorLockTools::LockEvents: the phone's copy of an
-// event the cloud lists is not shown twice); a pull down reloads the newest page, a pull up
+// cloud's first on top, one row per event (DoorLockTools::copiesOfEvents: the phone's copy of
+// an event the cloud lists is not shown twice; two records of one source are two events);
+// a pull down reloads the newest page, a pull up
 // fetches the records older than the cloud list's oldest; while it is the hub's refresh
 // delegate a newly stored record goes on top. The user button opens the lock's user list.
 // Main thread only.
@@ -35,8 +36,8 @@ class LockHistoryViewController : public ZqDefaultViewController,
   void setCurrentDeviceInfo(std::shared_ptr<DeviceInfo> device) { currentDeviceInfo_ = std::move(device); }
   const std::shared_ptr<DeviceInfo>& currentDeviceInfo() const { return currentDeviceInfo_; }
 
-  // A lock record was stored: with the flag set, the file's newest record goes on top when
-  // it is newer than the list's first and no listed record tells its event. The uid is not
+  // A lock record was stored: with the flag set, the file's records that the list lacks go on
+  // top (those the cloud's list does not tell, not older than its first). The uid is not
   // looked at.
   void doorLock(std::uint32_t uid, bool isRefresh);
   void doorLockIsRefresh(std::uint32_t uid, bool isRefresh) override { doorLock(uid, isRefresh); }
@@ -71,6 +72,8 @@ class LockHistoryViewController : public ZqDefaultViewController,
  private:
   void setNavigationItems();
   void answered(const std::optional<lintel::platform::Array>& records, bool failure);
+  // dataArray from cloudList_ and the lock's record file.
+  void composeRows();
 
   std::shared_ptr<DeviceInfo> currentDeviceInfo_;
   lintel::platform::Array dataArray_;  // the rows: newer file records, then cloudList_

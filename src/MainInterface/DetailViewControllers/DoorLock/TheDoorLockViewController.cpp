@@ -66,7 +66,7 @@ TheDoorLockViewController::TheDoorLockViewController(std::shared_ptr<DeviceInfo>
 
 TheDoorLockViewController::~TheDoorLockViewController() {
   DetailTabBarViewController* h = hub_.data();
-  if (h && h->doorLockInfoDelegate() == static_cast<DoorLockInfoDelegate*>(this)) h->setDoorLockInfoDelegate(nullptr);
+  if (h) h->giveBackDoorLockInfoDelegate(static_cast<DoorLockInfoDelegate*>(this));
 }
 
 TheDoorLockViewController* TheDoorLockViewController::initWithDoorLock(std::shared_ptr<DeviceInfo> doorLock,
@@ -166,7 +166,7 @@ void TheDoorLockViewController::viewWillAppear(bool animated) {
 void TheDoorLockViewController::viewWillDisappear(bool animated) {
   ZqDefaultViewController::viewWillDisappear(animated);
   DetailTabBarViewController* h = hub();
-  if (h->doorLockInfoDelegate() == static_cast<DoorLockInfoDelegate*>(this)) h->setDoorLockInfoDelegate(nullptr);
+  h->giveBackDoorLockInfoDelegate(static_cast<DoorLockInfoDelegate*>(this));
 }
 
 // --- views -----------------------------------------------------------------------------------

@@ -37,7 +37,7 @@ ShowGatewayIRDataViewController::ShowGatewayIRDataViewController(std::uint8_t ty
 }
 
 ShowGatewayIRDataViewController::~ShowGatewayIRDataViewController() {
-  if (hub()->gatewayIRDataDelegate() == this) hub()->setGatewayIRDataDelegate(nullptr);
+  hub()->giveBackGatewayIRDataDelegate(this);
 }
 
 std::vector<std::shared_ptr<IRDataInfo>>& ShowGatewayIRDataViewController::theDatasourceArray() const {
@@ -65,7 +65,7 @@ void ShowGatewayIRDataViewController::viewWillAppear(bool animated) {
 }
 
 bool ShowGatewayIRDataViewController::navigationShouldPopOnBackButton() {
-  hub()->setGatewayIRDataDelegate(nullptr);
+  hub()->giveBackGatewayIRDataDelegate(this);
   return true;
 }
 

@@ -349,3 +349,78 @@ TEST_F(SceneMember, TheSwitchBindsToAScenesOrADeviceAndTheMarkFollowsTheLastComm
   EXPECT_EQ(toasts(), QStringList{text("bindDevFailed")});
   EXPECT_EQ(b->selectedIndexPath(), (IndexPath{1, 0}));
 }
+
+// The rows drawn with the check mark, read from a picture of the table: the mark's blue in the
+// accessory strip at the right end of each row shown.
+std::vector<IndexPath> rowsDrawnMarked(TableView* table) {
+  const QImage picture = table->grab().toImage();
+  std::vector<IndexPath> marked;
+  for (int s = 0; s < table->numberOfSections(); ++s)
+    for (int r = 0; r < table->numberOfRowsInSection(s); ++r) {
+      const QRect row = table->rectForRowAtIndexPath({s, r}).translated(0, -table->contentOffset().y());
+      const QRect strip = QRect(table->viewport()->mapTo(table, row.topLeft()), row.size())
+                              .adjusted(row.width() - 40, 0, 0, 0)
+                              .intersected(picture.rect());
+      int blue = 0;
+      for (int y = strip.top(); y <= strip.bottom(); ++y)
+        for (int x = strip.left(); x <= strip.right(); ++x) {
+          const QColor c = picture.pixelColor(x, y);
+          if (c.blue() > 200 && c.red() < 90 && c.green() > 80 && c.green() < 170) ++blue;
+        }
+      if (blue > 4) marked.push_back({s, r});
+    }
+  return marked;
+}
+
+// A tap chooses a row without moving the list, and only the row chosen last is drawn marked,
+// also after a scene and then a device, with the list at its top.
+TEST_F(SceneMember, ATapMarksOneRowAndDoesNotMoveTheList) {
+  auto sw = addDevice(0x0004, 0x3101, 1, "SceneSwitch");
+  sw->setIEEE({1, 2, 3, 4, 5, 6, 7, 8});
+  int id = 5;
+  for (const char* name : {"Movie night", "Reading"}) {
+    auto scene = std::make_shared<SenceInfo>();
+    scene->setSenceID(std::uint8_t(id++));
+    scene->setSenceName(std::string(name));
+    hub->iOSSDK_GetASence(scene);
+  }
+  std::uint16_t shortAdr = 0x3110;
+  for (const char* name : {"Desk lamp", "Hall lamp", "Porch lamp", "Kitchen lamp", "Bed lamp", "Sofa lamp", "Attic lamp",
+                           "Garden lamp"})
+    addDevice(0x0101, shortAdr++, 1, name)->setIEEE({9, 10, 11, 12, 13, 14, 15, std::uint8_t(shortAdr)});
+  auto* b = new BindSceneSwitchDeviceViewController(sw);
+  nav->pushViewController(b, false);
+  settle();
+  TableView* table = b->tableview();
+  ASSERT_EQ(table->numberOfRowsInSection(0), 2);
+  ASSERT_EQ(table->numberOfRowsInSection(1), 8);
+  ASSERT_GT(table->contentSize().height(), table->viewport()->height());  // the list can scroll
+  ASSERT_EQ(table->contentOffset().y(), 0);
+  EXPECT_TRUE(rowsDrawnMarked(table).empty());
+
+  struct Step {
+    IndexPath row;
+    std::uint8_t command;  // what the tap sends
+  };
+  const Step steps[] = {{{0, 0}, 0x8D}, {{1, 0}, 0x89}, {{0, 1}, 0x8D}, {{0, 1}, 0x8D}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << "row " << step.row.section << "/" << step.row.row);
+    auto* cell = qobject_cast<EquipListCell*>(table->cellForRowAtIndexPath(step.row));
+    ASSERT_NE(cell, nullptr);
+    stage.mark();
+    tap(cell->clickButton());
+    ASSERT_TRUE(waitForSent(step.command, 1));
+    lintel::platform::drainGlobalQueues();
+    settle();
+    EXPECT_EQ(b->selectedIndexPath(), step.row);
+    EXPECT_EQ(table->contentOffset().y(), 0);
+    EXPECT_EQ(rowsDrawnMarked(table), std::vector<IndexPath>{step.row});
+    // One cell per row shown: none left over from before the reload.
+    int shown = 0;
+    for (auto* c : table->findChildren<TableViewCell*>())
+      if (c->isVisible()) ++shown;
+    EXPECT_EQ(shown, int(table->visibleCells().size()));
+    advance(3100);  // the toast goes
+  }
+  screenshot(window.get(), "scene_switch_binding_one_mark");
+}

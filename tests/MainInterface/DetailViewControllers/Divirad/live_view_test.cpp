@@ -7,9 +7,13 @@
 #include <QTest>
 
 #include "Common/DiviradButton.h"
+#include "MainInterface/DetailViewControllers/Divirad/ConnectView.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoCallController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DeviceListView.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
+#include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
+#include "MainInterface/DetailViewControllers/DoorLock/TheDoorLockViewController.h"
 #include "fakes/fake_gateway_peers.h"
 #include "fakes/qt/SimulatedDoorViewer.h"
 #include "gateway/GatewayModels.h"
@@ -486,6 +490,72 @@ TEST_F(LiveViewLockTest, TheLocksReportsFromTheGatewayDriveThePanel) {
   advance(250);
   settle();
   EXPECT_FALSE(panel);
+}
+
+
+// The lock screen is shown when the door rings. The call's lock panel borrows the hub's lock
+// delegate while it is up and gives it back when it goes, cancelled or taken away with the
+// call (the panel covers the picture buttons, so with the panel up the viewer ends the call):
+// afterwards the lock screen hears its lock again (an alarm shows in its records, an
+// activation report on its state line).
+TEST_F(LiveViewLockTest, TheLockScreenHearsItsLockAgainAfterACallsLockPanel) {
+  using hubtest::attributeReport;
+  hub->start();
+  ASSERT_EQ(link->connectLANZllByIp("127.0.0.1", "0a0b0c0d"), 1);
+  DoorLockTools::defaultTools().saveDoorLockHistoryArray(lintel::platform::Array{}, *lock);
+  auto* screen = TheDoorLockViewController::initWithDoorLock(lock, hub);
+  nav->pushViewController(screen, false);
+  settle();
+  const auto* asDelegate = static_cast<DoorLockInfoDelegate*>(screen);
+  ASSERT_EQ(hub->doorLockInfoDelegate(), asDelegate);
+
+  // How the panel goes: cancelled before the user hangs up, or with the call that the viewer
+  // ends while the panel is up.
+  for (const bool hangUpWithThePanelUp : {false, true}) {
+    SCOPED_TRACE(hangUpWithThePanelUp ? "the viewer ends the call with the panel up" : "cancelled, then hung up");
+    viewer->ring(QStringLiteral("U1001"), hangUpWithThePanelUp ? QStringLiteral("RING2") : QStringLiteral("RING1"));
+    ASSERT_TRUE(pump([&] { return model().ringPanel() != nullptr; }));
+    ConnectView* ring = model().ringPanel();
+    advance(250);
+    tap(ring->button(1002));  // answered with video
+    advance(250);
+    QPointer<YKVideoView> live = window->findChild<YKVideoView*>();
+    ASSERT_TRUE(live);
+    lintel::testing::windowClick(live->button(10003));
+    advance(250);
+    QPointer<DeviceListView> panel = live->listView();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(hub->doorLockInfoDelegate(), static_cast<DoorLockInfoDelegate*>(panel.data()));
+    if (!hangUpWithThePanelUp) {
+      lintel::testing::windowClick(panel->cancelButton());
+      advance(250);
+      settle();
+      EXPECT_FALSE(panel);
+      EXPECT_EQ(hub->doorLockInfoDelegate(), asDelegate);
+    }
+    if (hangUpWithThePanelUp)
+      post({{"method", "call"}, {"state", "close"}, {"from", "D1"}, {"sid", live->videoSid()}});
+    else
+      tap(live->button(10000));
+    advance(250);
+    ASSERT_TRUE(pumpAdvancing([&] { return !live; }));
+    settle();
+    EXPECT_FALSE(panel);
+    EXPECT_EQ(hub->doorLockInfoDelegate(), asDelegate);
+    advance(3100);  // past the guard against calling back at once
+  }
+
+  // A lock alarm from the gateway reaches the lock screen: its first record line shows it.
+  const QString danger = QString::fromStdString(lintel::platform::localizedString("DangerAlarm"));
+  gateway.sendRecords(attributeReport(0x1234, 1, 0x0009, 0xF0F5, 0x42, {0x02, 0x00, 0x06}));
+  ASSERT_TRUE(loop.runUntil([&] { return screen->recordLabel(1)->userIdLabel()->text() == danger; },
+                            lintel::testing::kPatience));
+  // And the lock's activation: the state line says it may be opened.
+  gateway.sendRecords(attributeReport(0x1234, 1, 0x0000, 0x0012, 0x20, {0x01}));
+  ASSERT_TRUE(loop.runUntil([&] { return screen->isControlable(); }, lintel::testing::kPatience));
+  nav->popViewControllerAnimated(false);
+  settle();
+  DoorLockTools::defaultTools().saveDoorLockHistoryArray(lintel::platform::Array{}, *lock);
 }
 
 }  // namespace

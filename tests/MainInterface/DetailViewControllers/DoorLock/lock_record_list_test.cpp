@@ -75,9 +75,10 @@ TEST_F(LockRecordListTest, FileRecordsNewerThanTheCloudGoOnTop) {
 }
 
 // The phone files a live lock report stamped by its own clock, the cloud files the same event
-// stamped by the lock's: copies less than 6 s apart are one row, wherever they are (the file,
-// the cloud's list, both; the file read at the first answer or told of later); 6 s and more
-// apart they are two events. An event is told twice at most: a row takes one copy.
+// stamped by the lock's: a record of the file and one of the cloud's list less than 6 s apart
+// are one row (the file read at the first answer or told of later), the nearest pairs first,
+// one to one; 6 s and more apart they are two events. Two records of one source (two in the
+// file, two in the cloud's list) are always two events, however near in time.
 TEST_F(LockRecordListTest, OneEventIsOneRow) {
   using namespace lintel::doorlock;
   const std::string opened = lockEventText(kLockKindOperation, kLockSourceKeypad, 1, 0, LockRoad::Live).text;
@@ -97,12 +98,20 @@ TEST_F(LockRecordListTest, OneEventIsOneRow) {
       {"5 s later", {0}, {onPhone(5)}, false, {event, kBase}},
       {"7 s later: two events", {0}, {onPhone(7)}, false, {event + 7, event, kBase}},
       {"6 s later: two events", {0}, {onPhone(6)}, false, {event + 6, event, kBase}},
-      {"the file holds both copies", {0}, {onPhone(2), onPhone(0)}, false, {event, kBase}},
-      {"only the file holds them", {}, {onPhone(2), onPhone(0)}, false, {event + 2, kBase}},
-      {"the cloud lists it twice", {3, 0}, {}, false, {event + 3, kBase}},
-      {"three alike 4 s apart: a row takes one copy", {8, 4, 0}, {}, false, {event + 8, event, kBase}},
+      {"the file holds two alike 2 s apart: two events, the cloud lists one", {0}, {onPhone(2), onPhone(0)}, false,
+       {event + 2, event, kBase}},
+      {"only the file holds two alike", {}, {onPhone(2), onPhone(0)}, false, {event + 2, event, kBase}},
+      {"the file holds two alike in one second", {}, {onPhone(0), onPhone(0)}, false, {event, event, kBase}},
+      {"the cloud lists two alike 3 s apart: two events", {3, 0}, {}, false, {event + 3, event, kBase}},
+      {"three alike 4 s apart in the cloud", {8, 4, 0}, {}, false, {event + 8, event + 4, event, kBase}},
+      {"two in the file, two in the cloud: each pairs with its nearest", {3, 0}, {onPhone(4), onPhone(1)}, false,
+       {event + 3, event, kBase}},
+      {"two in the file, one in the cloud nearer the older: the newer is its own", {0}, {onPhone(5), onPhone(1)}, false,
+       {event + 5, event, kBase}},
       {"told live 2 s later", {0}, {onPhone(2)}, true, {event, kBase}},
       {"told live 7 s later", {0}, {onPhone(7)}, true, {event + 7, event, kBase}},
+      {"told live: two alike 1 s apart, the cloud lists one", {0}, {onPhone(1), onPhone(0)}, true,
+       {event + 1, event, kBase}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,6 +135,38 @@ TEST_F(LockRecordListTest, OneEventIsOneRow) {
     nav->popViewControllerAnimated(false);
     settle();
   }
+}
+
+// Alarms reported while the list is shown, as the hub stores and tells them: Danger,
+// Anti-prying and Danger again within a second or two. Each is an event of its own and comes
+// on top as it is told, the newest first, above the cloud's list.
+TEST_F(LockRecordListTest, EveryAlarmToldWhileTheListIsShownComesOnTop) {
+  cloud->addRecords(lock->uId(), 8, {CloudRecord(kBase, 2, QString("1"), 0).withAttData(0)});
+  openList();
+  ASSERT_EQ(rowUsers(), QStringList{"1号用户"});
+  const auto alarm = [&](std::uint8_t code) {
+    hub->iOSSDK_GetTheSensorUpdatedDataByUid(
+        lock->uId(), lintel::platform::Dictionary{{"data", lintel::platform::Value(lintel::platform::Data{0x02, 0x00, code})}},
+        0x0009, 0xF0F5);
+    settle();
+  };
+  const QString danger = QString::fromStdString(lintel::platform::localizedString("DangerAlarm"));
+  const QString prying = QString::fromStdString(lintel::platform::localizedString("Anti-intrudingAlarm"));
+  alarm(6);
+  EXPECT_EQ(rowUsers(), (QStringList{danger, "1号用户"}));
+  alarm(4);
+  EXPECT_EQ(rowUsers(), (QStringList{prying, danger, "1号用户"}));
+  alarm(6);
+  EXPECT_EQ(rowUsers(), (QStringList{danger, prying, danger, "1号用户"}));
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 4);
+  // The top row is drawn with the newest alarm.
+  auto* top = static_cast<DeviceHistoryCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->userIdLabel()->text(), danger);
+  // Nothing was asked of the cloud for them.
+  lintel::platform::drainGlobalQueues();
+  settle();
+  EXPECT_EQ(requests().size(), 3);
 }
 
 // 25 records in the cloud and one on the phone a second newer: the first page and the phone's

@@ -40,7 +40,7 @@ bool SensorInformationViewController::isManager() const { return hub()->theCurre
 
 void SensorInformationViewController::releaseSensorSlot() {
   // A screen that took the slot since keeps it.
-  if (hub()->sensorDelegate() == static_cast<SensorDataComeDelegate*>(this)) hub()->setSensorDelegate(nullptr);
+  hub()->giveBackSensorDelegate(static_cast<SensorDataComeDelegate*>(this));
 }
 
 // ---- building ------------------------------------------------------------------------------------
