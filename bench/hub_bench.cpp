@@ -1,18 +1,22 @@
 // What a household's reports cost the window: the main thread's time for one state report
 // (a device switched on or off) with the real device tab selected and shown in a 375 x 667
-// window, with 50 and 500 devices, from the report's arrival to the tab showing it (the
-// report's handling and the work it posts to the main queue). A mixed stream (device, state
-// and sensor reports) over the same tab is measured too.
+// window, from the report's arrival to the tab showing it (the report's handling, the work it
+// posts to the main queue, and the layout and painting of what changed). The device reported
+// is always one whose tile the user sees, taken in turn among the tiles on screen, with 50,
+// 500 and 2,000 devices listed: what the user waits for, whatever the household's size. A
+// mixed stream (device, state and sensor reports) over the same tab is measured too.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
+#include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "platform/log.h"
 #include "platform/manual_loop.h"
 #include "platform/ui/window.h"
@@ -82,29 +86,50 @@ struct Household {
   }
 };
 
-// Main-thread time of one state report that changes a device's state.
+// The uids of the devices whose tiles the window shows now (wholly or in part), in the order
+// the tab made them.
+std::vector<std::uint32_t> uidsOnScreen(Household& home) {
+  std::vector<std::uint32_t> uids;
+  for (const auto& tile : home.hub->deviceModelViewArray()) {
+    auto* item = qobject_cast<ModeItemView*>(tile.data());
+    if (!item || !item->theDeviceInfo() || !item->isVisible() || item->visibleRegion().isEmpty()) continue;
+    const QRect shown(item->mapTo(home.window.get(), QPoint(0, 0)), item->size());
+    if (!shown.intersects(home.window->rect())) continue;
+    uids.push_back(item->theDeviceInfo()->uId());
+  }
+  return uids;
+}
+
+// Main-thread time of one state report that switches a device whose tile is on screen.
 void BM_StateReportOnTheDeviceTab(benchmark::State& state) {
   Household& home = Household::shared();
   home.populate(static_cast<int>(state.range(0)));
-  std::mt19937 rng(7);
-  std::vector<std::uint8_t> states(static_cast<size_t>(home.devices), 0);
+  const std::vector<std::uint32_t> shown = uidsOnScreen(home);
+  if (shown.empty()) {
+    state.SkipWithError("no device tile on screen");
+    return;
+  }
+  std::map<std::uint32_t, std::uint8_t> states;
+  size_t next = 0;
   for (auto _ : state) {
-    const int i = static_cast<int>(rng() % static_cast<unsigned>(home.devices));
-    const std::uint32_t uid = deviceUid(static_cast<std::uint16_t>(0x1000 + i), 1);
-    states[static_cast<size_t>(i)] ^= 1;
+    const std::uint32_t uid = shown[next++ % shown.size()];
+    std::uint8_t& now = states[uid];
+    now ^= 1;
     const auto begin = std::chrono::steady_clock::now();
-    home.hub->iOSSDK_GetDeviceState(states[static_cast<size_t>(i)], uid);
+    home.hub->iOSSDK_GetDeviceState(now, uid);
     home.loop.runUntilIdle();
     QApplication::processEvents();  // layout and painting of what changed
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
   }
-  state.counters["tiles_shown"] = static_cast<double>(home.hub->deviceModelViewArray().size());
+  state.counters["tiles_on_screen"] = static_cast<double>(shown.size());
+  state.counters["tiles_made"] = static_cast<double>(home.hub->deviceModelViewArray().size());
 }
 BENCHMARK(BM_StateReportOnTheDeviceTab)
     ->ArgName("devices")
     ->Arg(50)
     ->Arg(500)
+    ->Arg(2000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
