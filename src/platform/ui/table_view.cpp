@@ -574,6 +574,7 @@ void TableView::computeLayout() {
 
 void TableView::recycle(TableViewCell* cell) {
   if (!cell) return;
+  detail::dropFocusWithin(cell);
   cell->hide();
   cell->hideDeleteButton(false);
   if (cell == swipedCell_) swipedCell_ = nullptr;
@@ -596,7 +597,23 @@ void TableView::reloadData() {
 void TableView::layoutVisible() {
   auto* ds = dataSource_.get();
   if (!ds) return;
+  // Asked again while it runs (the list scrolled by something a cell did): once more after this
+  // round, for the new offset, instead of a second layout over the cells this one is placing.
+  if (layingOut_) {
+    relayoutAsked_ = true;
+    return;
+  }
   layingOut_ = true;
+  for (int round = 0; round < 8; ++round) {
+    relayoutAsked_ = false;
+    layoutVisibleOnce(ds);
+    if (!relayoutAsked_) break;
+  }
+  relayoutAsked_ = false;
+  layingOut_ = false;
+}
+
+void TableView::layoutVisibleOnce(TableViewDataSource* ds) {
   int top = verticalScrollBar()->value();
   int bottom = top + viewport()->height();
   int w = viewport()->width();
@@ -628,7 +645,6 @@ void TableView::layoutVisible() {
     cell->setGeometry(0, y, w, h);
     cell->show();
   }
-  layingOut_ = false;
 }
 
 void TableView::resizeEvent(QResizeEvent* e) {
