@@ -24,6 +24,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
+#include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
@@ -1025,6 +1026,7 @@ class DemoAppHomeNetwork : public DemoApp {
     EXPECT_TRUE(reachable(prompt->findChild<QWidget*>("upgradeBtn"))) << "something covers the offer";
     return prompt;
   }
+  ::testing::AssertionResult everyDeviceTileDrawn();
   // Logs in on the home network, accepts the offer and returns the progress overlay.
   QWidget* acceptTheOffer() {
     logInOnTheHomeNetwork();
@@ -1112,6 +1114,230 @@ TEST_F(DemoAppHomeNetwork, AGatewayGoneInTheMiddleOfTheUpgradeEndsItAsFailed) {
   ASSERT_NE(layer, nullptr);
   click(layer, QPoint(10, 10));
   EXPECT_TRUE(waitFor([&] { return !shown<QWidget>("upgradeProgressView"); })) << "the overlay stays";
+}
+
+namespace {
+
+// The device tab's table while the tab is shown (each tab has a table of that name).
+lintel::platform::TableView* deviceTable(QWidget* window) {
+  for (auto* view : window->findChildren<QWidget*>("deviceTabView"))
+    if (view->isVisible())
+      for (auto* t : view->findChildren<lintel::platform::TableView*>("theTableView"))
+        if (t->isVisible()) return t;
+  return nullptr;
+}
+
+// The share of the pixels of `picture` that differ from its most common colour: 0 for an empty
+// band of one colour.
+double drawnShare(const QImage& picture) {
+  if (picture.isNull() || picture.width() * picture.height() == 0) return 0;
+  const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) ++counts[img.pixel(x, y)];
+  int most = 0;
+  for (const auto& [colour, n] : counts) most = std::max(most, n);
+  return 1.0 - double(most) / double(img.width() * img.height());
+}
+
+}  // namespace
+
+// The device tab's table scrolled from its top to its end, read at each step from
+// the window's picture: every device of the hub has exactly one tile, which comes wholly into
+// sight with its device's name and its picture drawn (neither area is an empty band) and takes
+// a tap at its centre; no two tiles overlap; every row that comes into sight holds a drawn tile.
+::testing::AssertionResult DemoAppHomeNetwork::everyDeviceTileDrawn() {
+  using lintel::platform::TableView;
+  TableView* table = waitAtRest<TableView>([&] { return deviceTable(window()); });
+  if (!table) return ::testing::AssertionFailure() << "no device table in the window";
+  QWidget* content = table->widget();
+  const QRect viewport(table->viewport()->mapTo(window(), QPoint()), table->viewport()->size());
+  std::map<std::uint32_t, std::string> expected;
+  for (const auto& d : hub()->allTheDevicesArray()) expected[d->uId()] = d->deviceName().value_or("");
+  std::map<std::uint32_t, QRect> drawnAt;  // in the table's content, where each device was drawn
+  std::vector<std::string> faults;
+  const auto fault = [&](const std::string& what) {
+    if (faults.size() < 12) faults.push_back(what);
+  };
+  // From the top, half a screen at a time.
+  table->setContentOffset(QPoint(0, 0));
+  settle(100);
+  for (int step = 0; step < 60; ++step) {
+    const QImage picture = window()->grab().toImage();
+    const int scroll = table->contentOffset().y();
+    std::vector<std::pair<ModeItemView*, QRect>> tiles;  // shown tiles that meet the viewport
+    for (auto* t : window()->findChildren<ModeItemView*>()) {
+      const QRect r(t->mapTo(window(), QPoint()), t->size());
+      if (t->isVisible() && table->isAncestorOf(t) && r.intersects(viewport)) tiles.emplace_back(t, r);
+    }
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+      for (std::size_t j = i + 1; j < tiles.size(); ++j)
+        if (tiles[i].second.intersects(tiles[j].second))
+          fault("the tiles of \"" + tiles[i].first->titleLabel()->text().toStdString() + "\" and \"" +
+                tiles[j].first->titleLabel()->text().toStdString() + "\" overlap at scroll " + std::to_string(scroll));
+    for (const auto& [t, r] : tiles) {
+      if (!viewport.contains(r)) continue;
+      const auto device = t->theDeviceInfo();
+      if (!device) {
+        fault("a shown tile without a device at scroll " + std::to_string(scroll));
+        continue;
+      }
+      const std::string name = device->deviceName().value_or("");
+      const QRect at(t->mapTo(content, QPoint()), t->size());
+      if (auto seen = drawnAt.find(device->uId()); seen != drawnAt.end() && seen->second != at)
+        fault("\"" + name + "\" has two tiles");
+      drawnAt[device->uId()] = at;
+      if (t->titleLabel()->text().toStdString() != name) fault("the tile of \"" + name + "\" is titled otherwise");
+      const QRect pictureArea(t->imageView()->mapTo(window(), QPoint()), t->imageView()->size());
+      const QRect nameArea(t->titleLabel()->mapTo(window(), QPoint()), t->titleLabel()->size());
+      if (drawnShare(picture.copy(pictureArea)) < 0.05) fault("the picture of \"" + name + "\" is an empty band");
+      if (drawnShare(picture.copy(nameArea)) < 0.02) fault("the name of \"" + name + "\" is not drawn");
+      if (!reachable(t->butt(), t->butt()->rect().center()))
+        fault("a tap at the centre of \"" + name + "\" reaches " +
+              describe(window()->childAt(lintel::testing::windowPoint(t->butt(), t->butt()->rect().center()))));
+    }
+    // Every row wholly in sight holds a drawn tile.
+    for (int s = 0; s < table->numberOfSections(); ++s)
+      for (int row = 0; row < table->numberOfRowsInSection(s); ++row) {
+        const QRect rowRect = table->rectForRowAtIndexPath({s, row}).translated(viewport.topLeft() - QPoint(0, scroll));
+        if (!viewport.contains(rowRect)) continue;
+        const bool holdsOne = std::any_of(tiles.begin(), tiles.end(), [&](const auto& t) {
+          return rowRect.contains(t.second) && t.first->theDeviceInfo();
+        });
+        if (!holdsOne) fault("row " + std::to_string(row) + " of section " + std::to_string(s) + " is an empty band");
+      }
+    const int before = table->contentOffset().y();
+    table->setContentOffset(QPoint(0, before + viewport.height() / 2));
+    settle(50);
+    if (table->contentOffset().y() == before) break;
+  }
+  for (const auto& [uid, name] : expected)
+    if (!drawnAt.count(uid)) fault("\"" + name + "\" has no tile drawn whole in sight");
+  if (drawnAt.size() > expected.size()) fault("tiles of devices the hub does not list");
+  if (faults.empty()) return ::testing::AssertionSuccess();
+  auto failure = ::testing::AssertionFailure();
+  for (const auto& f : faults) failure << "\n  " << f;
+  return failure;
+}
+
+// A long session, as a user plays one: a login in a 320-point window, the gateway's upgrade with
+// the window turned during its overlay, the manager password's prompt and its change dialog
+// turned and back, manager mode, a new group, tab switches, sorting by type and back, and the
+// window resized with pop-ups open. The device tab then draws every device's tile, whole and
+// apart, in each of its layouts and at both sizes.
+TEST_F(DemoAppHomeNetwork, ALongSessionLeavesEveryDeviceTileDrawnApartAndReachable) {
+  // The user declined offline pushes for good on an earlier day: no question over the tiles.
+  lintel::platform::UserDefaults::standardUserDefaults().setObject(lintel::platform::Value("YES"),
+                                                                   DeviceViewController::kPushRemindedKey);
+  window()->resize(320, 568);
+  settle(300);
+  QWidget* overlay = acceptTheOffer();
+  ASSERT_NE(overlay, nullptr);
+  window()->resize(568, 320);  // turned while the overlay counts
+  settle(300);
+  auto* message = overlay->findChild<QLabel*>("msgLabel");
+  ASSERT_TRUE(waitFor([&] { return message->text() == localized("upgradeSuccessRestrt"); }))
+      << "the overlay shows " << message->text().toStdString();
+  window()->resize(320, 568);
+  settle(300);
+  auto* layer = waitShown<QWidget>("upgradeProgressBackView");
+  ASSERT_NE(layer, nullptr);
+  click(layer, QPoint(10, 10));
+  ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("upgradeProgressView"); })) << "the overlay stays";
+  openTab(2);
+  EXPECT_TRUE(everyDeviceTileDrawn()) << "after the upgrade";
+
+  // The manager password's prompt and its change dialog, each turned and back; the change
+  // cancelled, then the password given.
+  const auto openThePrompt = [&]() -> QWidget* {
+    click(waitOnScreen<lintel::platform::Button>("settingButton"));
+    QWidget* entry = waitOnScreen<QWidget>("settingItem2");  // the manager password
+    if (!entry) return nullptr;
+    click(entry);
+    return waitOnScreen<QWidget>("InputManagerPasswdView");
+  };
+  QWidget* prompt = openThePrompt();
+  ASSERT_NE(prompt, nullptr) << "no manager password prompt";
+  window()->resize(568, 320);
+  settle(300);
+  window()->resize(320, 568);
+  settle(300);
+  click(waitOnScreen<QWidget>("changePassBtn"));
+  QWidget* change = waitOnScreen<QWidget>("ChangeManagerPasswordView");
+  ASSERT_NE(change, nullptr) << "no change dialog";
+  window()->resize(568, 320);
+  settle(300);
+  window()->resize(320, 568);
+  settle(300);
+  click(waitOnScreen<QWidget>("cancelBtn"));
+  ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("ChangeManagerPasswordView"); }));
+  prompt = openThePrompt();
+  ASSERT_NE(prompt, nullptr) << "no manager password prompt";
+  type(prompt->findChild<QLineEdit*>("textField"), DemoHousehold::kManagerPassword);
+  click(prompt->findChild<QWidget*>("sureBtn"));
+  ASSERT_TRUE(waitFor([&] { return hub()->theCurrentLoginMode() == 1; })) << "manager mode not entered";
+  settle(300);
+  EXPECT_TRUE(everyDeviceTileDrawn()) << "in manager mode";
+
+  // A new group, made in the group tab's editor.
+  openTab(0);
+  auto* add = waitOnScreen<lintel::platform::Button>("groupEditButton");
+  ASSERT_NE(add, nullptr);
+  click(add);
+  QWidget* editor = waitOnScreen<QWidget>("groupEditView");
+  ASSERT_NE(editor, nullptr) << "no group editor";
+  type(editor->findChild<QLineEdit*>("textField"), "Study");
+  auto* member = waitAtRest<QWidget>([&]() -> QWidget* {
+    for (auto* b : editor->findChildren<QWidget*>("selectBtn"))
+      if (onScreen(b) && reachable(b)) return b;
+    return nullptr;
+  });
+  ASSERT_NE(member, nullptr) << "no device offered";
+  click(member);
+  const std::size_t mark = demoMark();
+  click(waitOnScreen<QWidget>("saveButton"));
+  ASSERT_TRUE(waitForDemo("\"Study\"", mark)) << "the gateway got no new group";
+  ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("groupEditView"); })) << "the editor stays";
+  waitUntilIdle();
+
+  // Tab switches, then sorting by type and back through the manager menu.
+  for (int tab : {1, 2, 0, 2}) openTab(tab);
+  EXPECT_TRUE(everyDeviceTileDrawn()) << "after the tab switches";
+  const auto sortThroughTheMenu = [&] {
+    click(waitOnScreen<lintel::platform::Button>("settingButton"));
+    QWidget* sheet = waitOnScreen<QWidget>("deviceManagerSheet");
+    ASSERT_NE(sheet, nullptr) << "no manager menu";
+    click(sheet->findChild<QWidget*>("alertButton1"));  // "changeSort"
+    ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("deviceManagerSheet"); }));
+    settle(300);
+  };
+  ASSERT_NO_FATAL_FAILURE(sortThroughTheMenu());
+  ASSERT_NE(shown<QWidget>("sectionHeader0"), nullptr) << "not sorted by type";
+  EXPECT_TRUE(everyDeviceTileDrawn()) << "sorted by type";
+  ASSERT_NO_FATAL_FAILURE(sortThroughTheMenu());
+  EXPECT_TRUE(everyDeviceTileDrawn()) << "sorted back";
+
+  // Resizes with pop-ups open: the manager menu turned and back, then cancelled; the type
+  // filter turned wide, "all devices" chosen there, and the tabs switched wide.
+  click(waitOnScreen<lintel::platform::Button>("settingButton"));
+  ASSERT_NE(waitOnScreen<QWidget>("deviceManagerSheet"), nullptr);
+  window()->resize(667, 375);
+  settle(300);
+  window()->resize(320, 568);
+  settle(300);
+  click(waitOnScreen<QWidget>("deviceManagerSheet")->findChild<QWidget*>("alertButton0"));  // cancel
+  ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("deviceManagerSheet"); }));
+  click(waitOnScreen<QWidget>("naviTitleButton"));
+  ASSERT_NE(waitOnScreen<QWidget>("deviceFilterMenu"), nullptr) << "no type filter";
+  window()->resize(667, 375);
+  settle(300);
+  click(waitOnScreen<QWidget>("settingItem0"));  // all devices
+  ASSERT_TRUE(waitFor([&] { return !shown<QWidget>("deviceFilterMenu"); }));
+  for (int tab : {1, 2}) openTab(tab);
+  EXPECT_TRUE(everyDeviceTileDrawn()) << "wide";
+  window()->resize(320, 568);
+  settle(500);
+  EXPECT_TRUE(everyDeviceTileDrawn()) << "turned back to 320 points";
 }
 
 int main(int argc, char** argv) {

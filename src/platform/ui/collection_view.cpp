@@ -196,6 +196,7 @@ void CollectionView::computeLayout() {
 
 void CollectionView::recycle(CollectionViewCell* cell) {
   if (!cell) return;
+  detail::dropFocusWithin(cell);
   cell->hide();
   if (!cell->reuseIdentifier().isEmpty()) cells_.pool[cell->reuseIdentifier()].emplace_back(cell);
 }
@@ -213,7 +214,23 @@ void CollectionView::reloadData() {
 void CollectionView::layoutVisible() {
   auto* ds = dataSource_.get();
   if (!ds) return;
+  // Asked again while it runs (the grid scrolled by something a cell did): once more after this
+  // round, for the new offset, instead of a second layout over the cells this one is placing.
+  if (layingOut_) {
+    relayoutAsked_ = true;
+    return;
+  }
   layingOut_ = true;
+  for (int round = 0; round < 8; ++round) {
+    relayoutAsked_ = false;
+    layoutVisibleOnce(ds);
+    if (!relayoutAsked_) break;
+  }
+  relayoutAsked_ = false;
+  layingOut_ = false;
+}
+
+void CollectionView::layoutVisibleOnce(CollectionViewDataSource* ds) {
   int top = verticalScrollBar()->value(), bottom = top + viewport()->height();
   std::vector<IndexPath> wanted;
   for (int s = 0; s < numberOfSections(); ++s)
@@ -236,7 +253,6 @@ void CollectionView::layoutVisible() {
     cell->setGeometry(pixelFrame(frames_[ip.section][ip.item()]));
     cell->show();
   }
-  layingOut_ = false;
 }
 
 void CollectionView::resizeEvent(QResizeEvent* e) {

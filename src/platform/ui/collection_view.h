@@ -161,6 +161,7 @@ class CollectionView : public QScrollArea {
  private:
   void computeLayout();
   void layoutVisible();
+  void layoutVisibleOnce(CollectionViewDataSource* ds);
   void recycle(CollectionViewCell* cell);
 
   WeakDelegate<CollectionViewDataSource> dataSource_;
@@ -175,6 +176,7 @@ class CollectionView : public QScrollArea {
   int contentHeight_ = 0;
   bool allowsSelection_ = true;
   bool layingOut_ = false;
+  bool relayoutAsked_ = false;
   detail::DragAnchor drag_;
   bool dragging_ = false;
   bool contentPressed_ = false;

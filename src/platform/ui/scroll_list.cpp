@@ -1,5 +1,6 @@
 #include "platform/ui/scroll_list.h"
 
+#include <QApplication>
 #include <QScrollBar>
 
 namespace lintel::platform {
@@ -29,6 +30,11 @@ void setUpListScrollArea(QScrollArea* area) {
       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
   area->setWidgetResizable(false);
+}
+
+void dropFocusWithin(QWidget* cell) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && (focus == cell || cell->isAncestorOf(focus))) focus->clearFocus();
 }
 
 }  // namespace lintel::platform::detail

@@ -27,6 +27,11 @@ namespace lintel::platform::detail {
 // No frame, no horizontal scroll bar, a thin vertical one, and content that the list sizes.
 void setUpListScrollArea(QScrollArea* area);
 
+// Takes the keyboard focus from `cell` or its controls (a tile's button keeps it after a tap)
+// before the cell is hidden for reuse: hidden with the focus, Qt would hand it to the next
+// control of the list and scroll the list to that one, in the middle of the list's layout.
+void dropFocusWithin(QWidget* cell);
+
 template <class Cell>
 struct ListCells {
   std::map<IndexPath, QPointer<Cell>> visible;

@@ -4,7 +4,6 @@
 
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
-#include <QApplication>
 #include <QChildEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -579,8 +578,7 @@ void TableView::recycle(TableViewCell* cell) {
   // on to the next control, and the scroll area would bring that one into sight: a tap that
   // reloads the table would move the list, and lay rows out again in the middle of the reload.
   // The cell drops the focus instead.
-  if (QWidget* focused = QApplication::focusWidget(); focused && (focused == cell || cell->isAncestorOf(focused)))
-    focused->clearFocus();
+  detail::dropFocusWithin(cell);
   cell->hide();
   cell->hideDeleteButton(false);
   if (cell == swipedCell_) swipedCell_ = nullptr;
@@ -603,7 +601,23 @@ void TableView::reloadData() {
 void TableView::layoutVisible() {
   auto* ds = dataSource_.get();
   if (!ds) return;
+  // Asked again while it runs (the list scrolled by something a cell did): once more after this
+  // round, for the new offset, instead of a second layout over the cells this one is placing.
+  if (layingOut_) {
+    relayoutAsked_ = true;
+    return;
+  }
   layingOut_ = true;
+  for (int round = 0; round < 8; ++round) {
+    relayoutAsked_ = false;
+    layoutVisibleOnce(ds);
+    if (!relayoutAsked_) break;
+  }
+  relayoutAsked_ = false;
+  layingOut_ = false;
+}
+
+void TableView::layoutVisibleOnce(TableViewDataSource* ds) {
   int top = verticalScrollBar()->value();
   int bottom = top + viewport()->height();
   int w = viewport()->width();
@@ -635,7 +649,6 @@ void TableView::layoutVisible() {
     cell->setGeometry(0, y, w, h);
     cell->show();
   }
-  layingOut_ = false;
 }
 
 void TableView::resizeEvent(QResizeEvent* e) {

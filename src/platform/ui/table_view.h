@@ -309,6 +309,7 @@ class TableView : public QScrollArea {
   };
   void computeLayout();
   void layoutVisible();
+  void layoutVisibleOnce(TableViewDataSource* ds);
   void recycle(TableViewCell* cell);
   QWidget* makeTitleView(const QString& title, bool header, int section);
   void commitDelete(TableViewCell* cell);
@@ -328,6 +329,7 @@ class TableView : public QScrollArea {
   bool allowsSelection_ = true;
   int contentHeight_ = 0;
   bool layingOut_ = false;
+  bool relayoutAsked_ = false;
   QPointer<RefreshControl> refreshHeader_, refreshFooter_;
   bool dragging_ = false;
   detail::DragAnchor drag_;

@@ -1,9 +1,11 @@
 // The device tab against the fake gateway, offscreen, in virtual time.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Common/ZqSettingAlertView.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
@@ -441,4 +443,67 @@ TEST_F(DeviceTabInHub, AStateReportRepaintsOnlyThatDevicesTile) {
   EXPECT_EQ(rebuilds, 0);
   advance(1);
   EXPECT_EQ(rebuilds, 1);
+}
+
+namespace {
+
+// Whether the table shows its rows as laid out: every row cell shown in it is the table's cell of
+// its row, at that row's place and with that row's devices, and no other row cell is shown.
+::testing::AssertionResult rowsAsLaidOut(TableView* table, const std::vector<std::shared_ptr<DeviceInfo>>& devices) {
+  const auto tracked = table->visibleCells();
+  for (auto* cell : table->widget()->findChildren<ModeCell*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!cell->isVisible()) continue;
+    const auto ip = table->indexPathForCell(cell);
+    if (!ip || std::find(tracked.begin(), tracked.end(), cell) == tracked.end())
+      return ::testing::AssertionFailure() << "a row shown at y " << cell->y() << " is no row of the table";
+    if (cell->geometry() != table->rectForRowAtIndexPath(*ip))
+      return ::testing::AssertionFailure() << "row " << ip->row << " is shown at y " << cell->y() << ", laid out at "
+                                           << table->rectForRowAtIndexPath(*ip).y();
+    int i = 0;
+    for (const auto& tile : cell->itemArray()) {
+      const std::size_t k = std::size_t(ip->row * cell->maxItemNum() + i++);
+      if (k >= devices.size() || !tile || !tile->isVisible()) continue;
+      if (tile->theDeviceInfo() != devices[k])
+        return ::testing::AssertionFailure() << "row " << ip->row << " shows another device in place " << i - 1;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// A tile keeps the keyboard focus after a tap. When its row leaves sight or the table reloads,
+// the row is hidden for reuse; the focus must not go on to another tile and scroll the table in
+// the middle of its layout (which laid a second set of rows over the first: rows drawn over
+// others, rows left as empty bands).
+TEST_F(DeviceTab, ARowWithTheFocusGoesOutOfSightWithoutMovingTheOthers) {
+  struct Case {
+    const char* name;
+    std::function<void()> then;
+  };
+  const std::vector<Case> cases = {
+      {"scrolled to the end", [&] { tab->theTableView()->setContentOffset(QPoint(0, 100000)); }},
+      {"reloaded", [&] { tab->reloadDeviceTableView(); }},
+  };
+  std::vector<std::shared_ptr<DeviceInfo>> lamps;
+  for (int i = 0; i < 12; ++i) lamps.push_back(report(0x0101, std::uint16_t(0x5001 + i), "灯", 1));
+  window->activateWindow();
+  QApplication::setActiveWindow(window.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tab->reloadDeviceTableView();
+    TableView* table = tab->theTableView();
+    table->setContentOffset(QPoint(0, 0));
+    settle();
+    ModeItemView* first = tileOf(lamps[0]);
+    ASSERT_NE(first, nullptr);
+    tap(first->butt());
+    settle();
+    ASSERT_TRUE(first->butt()->hasFocus()) << "the tapped tile has no focus";
+    const int offset = table->contentOffset().y();
+    c.then();
+    settle();
+    EXPECT_TRUE(rowsAsLaidOut(table, hub->allTheDevicesArray()));
+    if (std::string(c.name) == "reloaded") EXPECT_EQ(table->contentOffset().y(), offset) << "the reload scrolled";
+  }
 }
