@@ -212,28 +212,41 @@ void KeyBoardView::showInViewController(ViewController*) {
   fitToWindow();
 }
 
-// The backdrop covers the whole window, so that nothing beside the keypad can be reached; the
-// keypad's frame is taken in an upright screen (S by L) centred on the window.
+// The backdrop covers the whole window, so that nothing beside the keypad can be reached. The
+// keypad's frame is taken from the window's size at each layout: the frame it was given, for the
+// window it was shown in, is scaled by the window's shorter side, centred across, and keeps its
+// gap to the window's foot (scaled by the window's height); in a window turned or resized since,
+// it is bounded by the window, so that confirm and close are always inside it and pressable.
 void KeyBoardView::fitToWindow() {
   QWidget* window = window_;
   if (!window || !modelView_) return;
   modelView_->setGeometry(window->rect());
   const QSize size = window->size();
-  const int s = std::min(size.width(), size.height()), l = std::max(size.width(), size.height());
+  const double w = size.width(), h = size.height();
+  const double s = std::min(w, h), l = std::max(w, h);
   if (givenScreen_.isEmpty()) {
-    givenScreen_ = QSize(s, l);
-    givenFrame_ = frame_;
+    // The caller's frame is in an upright screen (S by L) centred on this window: in the
+    // window's own coordinates it lies (w - s)/2 right and (h - l)/2 down of that.
+    givenScreen_ = size;
+    givenFrame_ = frame_.translated((w - s) / 2, (h - l) / 2);
   }
-  if (QSize(s, l) != givenScreen_ || frame_ != givenFrame_) {
-    // Scaled by the shorter side, its gap to the screen's foot by the longer one.
-    const double k = double(s) / givenScreen_.width();
-    const double gap = (givenScreen_.height() - givenFrame_.bottom()) * l / givenScreen_.height();
-    const double height = givenFrame_.height() * k;
-    frame_ = QRectF(givenFrame_.left() * k, l - gap - height, givenFrame_.width() * k, height);
+  const double givenW = givenScreen_.width(), givenH = givenScreen_.height();
+  const double k = s / std::min(givenW, givenH);
+  double width = givenFrame_.width() * k, height = givenFrame_.height() * k;
+  // Never higher or wider than the window: the keys keep their shape.
+  const double fit = std::min({1.0, h / std::max(height, 1.0), w / std::max(width, 1.0)});
+  width *= fit;
+  height *= fit;
+  const double gap = std::max(0.0, givenH - givenFrame_.bottom()) * h / givenH;
+  const double middle = (givenFrame_.center().x() - givenW / 2) * k;
+  const double left = std::clamp(w / 2 + middle - width / 2, 0.0, w - width);
+  const double top = std::clamp(h - gap - height, 0.0, h - height);
+  const QRectF frame(left, top, width, height);
+  if (frame.size() != frame_.size() || frame.topLeft() != frame_.topLeft()) {
+    frame_ = frame;
     layoutParts();
   }
-  const QPoint origin(int(std::lround((size.width() - s) / 2.0)), int(std::lround((size.height() - l) / 2.0)));
-  setGeometry(pixelRect(frame_).translated(origin));
+  setGeometry(pixelRect(frame_));
 }
 
 bool KeyBoardView::eventFilter(QObject* watched, QEvent* event) {

@@ -6,8 +6,10 @@
 //
 // Key sizes follow from the frame's width W: the field is W - W/6 by W/6, each key W/3 by W/6,
 // so the keypad is 5·W/6 high. It is shown once, over a black backdrop of 40 % opacity, either
-// over the whole window (showInViewController: the backdrop follows the window in every
-// orientation and the frame is taken in an upright screen, S by L, centred on the window) or
+// over the whole window (showInViewController: the frame is given in an upright screen, S by L,
+// centred on the window; the backdrop follows the window at every change of its size, and the
+// keypad takes its frame from the window's size each time, scaled by the shorter side, at its
+// gap to the window's foot and always wholly inside the window) or
 // inside a view (showInView: the backdrop then covers the view from the top down to 70 points
 // above its bottom, and the keypad takes frameInView's place there, again at every resize of
 // the view). Taps on the backdrop do nothing; only confirm and close end the keypad. Main
@@ -45,7 +47,8 @@ class KeyBoardView : public lintel::platform::View {
 
   explicit KeyBoardView(const QRectF& frame, QWidget* parent = nullptr);
 
-  // The frame given at creation (points, fractions kept); the widget lies on the whole pixels.
+  // The frame given at creation (points, fractions kept), and once shown over the window the
+  // frame it has there now; the widget lies on the whole pixels.
   QRectF frame() const { return frame_; }
   void setDelegate(KeyBoardViewDelegate* d) { delegate_.set(d); }
   KeyBoardViewDelegate* delegate() const { return delegate_.get(); }
@@ -89,8 +92,8 @@ class KeyBoardView : public lintel::platform::View {
   void showInBackdrop(QWidget* host, const QRect& backdrop);
 
   QRectF frame_;
-  // The frame it was given and the upright screen (shorter by longer side) it was given for:
-  // in a window of another size the keypad keeps its place at the screen's foot, scaled.
+  // The frame it was given, in the window's coordinates, and the window's size then: in a
+  // window of another size the keypad keeps its place at the window's foot, scaled.
   QRectF givenFrame_;
   QSize givenScreen_;
   lintel::platform::WeakDelegate<KeyBoardViewDelegate> delegate_;

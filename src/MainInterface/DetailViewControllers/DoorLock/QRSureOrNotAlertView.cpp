@@ -1,5 +1,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/QRSureOrNotAlertView.h"
 
+#include <QEvent>
+
 #include "platform/log.h"
 #include "platform/strings.h"
 #include "platform/queues.h"
@@ -68,11 +70,26 @@ void QRSureOrNotAlertView::showInViewController(ViewController*) {
   // Only the dimmed area reaches the backdrop: the overlay keeps its own taps.
   connect(back, &View::tapped, this, [this] { tapGesture(); });
   setParent(back);
+  fitToBackdrop();
+  show();
+  window->addSubview(back);
+  // The backdrop follows the window; the overlay takes its frame from the backdrop's size at
+  // each change of it, never from the size it had when it opened.
+  back->installEventFilter(this);
+}
+
+// 0.8 of the backdrop's width by 120, centred on it, the parts placed for that width.
+void QRSureOrNotAlertView::fitToBackdrop() {
+  View* back = modelView_;
+  if (!back) return;
   resize(int(back->width() * 0.8), 120);
   setCenter(this, QPointF(back->width() / 2.0, back->height() / 2.0));
   resetSubviewsFrame();
-  show();
-  window->addSubview(back);
+}
+
+bool QRSureOrNotAlertView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == modelView_ && event->type() == QEvent::Resize) fitToBackdrop();
+  return View::eventFilter(watched, event);
 }
 
 void QRSureOrNotAlertView::buttonClick(Button* button) {

@@ -2,7 +2,9 @@
 // (confirm, tag 1) button, centred on a black backdrop of 40 % opacity over the whole window.
 // A button tells the delegate its tag, then the overlay fades out over 0.3 s and goes. A tap on
 // the dimmed area around the overlay closes it without an answer; taps on the overlay itself
-// (its message, the space between the buttons) do nothing. Shown once; main thread only.
+// (its message, the space between the buttons) do nothing. The overlay is 0.8 of the window's
+// width by 120, laid out again at every change of the window's size. Shown once; main thread
+// only.
 #pragma once
 
 #include <QColor>
@@ -54,8 +56,12 @@ class QRSureOrNotAlertView : public lintel::platform::View {
   lintel::platform::Button* sureButton() const { return sureButton_; }
   lintel::platform::View* modelView() const { return modelView_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void addSubviews();
+  void fitToBackdrop();
   void resetSubviewsFrame();
 
   lintel::platform::WeakDelegate<QRSureOrNotAlertViewDelegate> delegate_;

@@ -288,10 +288,18 @@ void TheDoorLockViewController::showBadge(const QString& count) {
   badge->setBadgeValue(count);
   badge->resize(badge->sizeHint());
   if (!instantMessageButton_) return;
-  // At the records button's top-right corner, 10 points left and 5 down.
-  const QRect b = instantMessageButton_->geometry();
-  setCenter(badge, QPointF(b.x() + b.width() - 10, b.y() + 5));
+  badge->setGeometry(badgeFrame().toRect());
   badge->raise();
+}
+
+// At the records button's top-right corner, 10 points left and 5 down: the corner of the place
+// the last layout gave the button. In a low window (a wide one) the button reaches above the
+// middle view's top; the badge stays below that edge, so that its count is read whole.
+QRectF TheDoorLockViewController::badgeFrame() const {
+  const QRectF b = instantMessageFrame_.isEmpty() && instantMessageButton_ ? QRectF(instantMessageButton_->geometry())
+                                                                           : QRectF(pixelRect(instantMessageFrame_));
+  const QSizeF size = badgeView_ ? QSizeF(badgeView_->size()) : QSizeF();
+  return QRectF(QPointF(b.x() + b.width() - 10 - size.width() / 2, std::max(0.0, b.y() + 5 - size.height() / 2)), size);
 }
 
 void TheDoorLockViewController::refreshBadge() {
@@ -361,7 +369,10 @@ void TheDoorLockViewController::resetTheSubViewsFrame(double duration) {
   place(dividers_[2], QRectF(0, 0.7 * A, W, 1), t);
   place(dividers_[3], QRectF(0, A - 1, W, 1), t);
   const double buttonY = (0.75 * A - 0.18 * A) / 2;
-  place(instantMessageButton_, QRectF(W / 4 - 35, buttonY - 35, 70, 70), t);
+  instantMessageFrame_ = QRectF(W / 4 - 35, buttonY - 35, 70, 70);
+  place(instantMessageButton_, instantMessageFrame_, t);
+  // The badge goes with its button, in the same animation.
+  if (badgeView_ && !badgeView_->badgeValue().isEmpty()) place(badgeView_, badgeFrame(), t);
   place(instantMessageLabel_, QRectF(W / 4 - A / 4, A / 2, A / 2, 0.18 * A), t);
   place(batteryStateButton_, QRectF(3 * W / 4 - 35, buttonY - 35, 70, 70), t);
   place(batteryStateLabel_, QRectF(3 * W / 4 - A / 4, A / 2, A / 2, 0.18 * A), t);
@@ -389,7 +400,6 @@ void TheDoorLockViewController::resetTheSubViewsFrame(double duration) {
   fit(doorLockStateLabel_, QRectF(0, 0, W, 0.2 * A), 0.7);
   fit(instantMessageLabel_, QRectF(0, 0, A / 2, 0.18 * A), 1);
   fit(batteryStateLabel_, QRectF(0, 0, A / 2, 0.18 * A), 1);
-  if (badgeView_ && !badgeView_->badgeValue().isEmpty()) showBadge(badgeView_->badgeValue());
 }
 
 // The scroll view covers the view; the contents are at least as high as it.

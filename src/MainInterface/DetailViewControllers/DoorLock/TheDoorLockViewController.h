@@ -150,6 +150,7 @@ class TheDoorLockViewController : public ZqDefaultViewController,
   void setControlable(bool on);
   void setBatteryPicture(const QString& name);
   void showBadge(const QString& count);
+  QRectF badgeFrame() const;
   void refreshBadge();
   void addSubViews();
   void resetTheSubViewsFrame(double duration = 0);
@@ -175,6 +176,9 @@ class TheDoorLockViewController : public ZqDefaultViewController,
   QPointer<lintel::platform::View> middleView_;
   QPointer<lintel::platform::View> dividers_[4];
   QPointer<lintel::platform::Button> instantMessageButton_;
+  // Where the last layout puts the records button (its place once a turn's animation has run):
+  // the badge follows it, not the place the button has while it moves.
+  QRectF instantMessageFrame_;
   QPointer<lintel::platform::Label> instantMessageLabel_;
   QPointer<lintel::platform::Button> batteryStateButton_;
   QPointer<lintel::platform::Label> batteryStateLabel_;

@@ -526,6 +526,83 @@ TEST_F(LockScreenTest, LayoutInPortraitAndLandscape) {
   EXPECT_EQ(screen->keyboard(), nullptr);
 }
 
+// Opened with the window at one size and shown at another (narrowed, turned wide, maximised to
+// a desktop's 1280 x 1024, restored): the keypad and the delete confirmation take their frames
+// from the window as it is now, wholly inside it with every key pressable, and the badge stands
+// at the records button's corner.
+TEST_F(LockScreenTest, KeypadConfirmationAndBadgeFollowTheWindowTheyAreShownIn) {
+  struct Case {
+    QSize opened, shown;
+  };
+  const Bytes opening = Bytes{0x82, 0x14, 0x02, 0x34, 0x12, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0x00, 0x01, 0x06} +
+                        Bytes{0x35, 0x7E, 0x1E, 0x69, 0x52, 0x0B};  // "0427"
+  hub->deviceBadgeNumDictinary()["70196"] = "3";
+  auto resize = [&](QSize size) {
+    window->resize(size);
+    settle();
+    advance(500);  // a turn's animation has run
+  };
+  // Inside the window and the widget the window finds at its middle: a finger reaches it.
+  auto reachable = [&](QWidget* w) {
+    const QRect r(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+    return window->rect().contains(r) && window->childAt(lintel::testing::windowPoint(w)) == w;
+  };
+  for (const Case& c : {Case{{375, 667}, {667, 375}}, Case{{375, 667}, {1280, 1024}}, Case{{1280, 1024}, {375, 667}},
+                        Case{{375, 667}, {320, 568}}}) {
+    const QString name = QString("lock_screen_opened_%1x%2_shown_%3x%4")
+                             .arg(c.opened.width()).arg(c.opened.height()).arg(c.shown.width()).arg(c.shown.height());
+    SCOPED_TRACE(name.toStdString());
+    resize(c.opened);
+    open(true);
+    lockDelegate()->doorLock(kLockA, true);
+
+    // The keypad.
+    windowClick(screen->doorLockButton());
+    KeyBoardView* keypad = screen->keyboard();
+    ASSERT_NE(keypad, nullptr);
+    resize(c.shown);
+    EXPECT_EQ(keypad->modelView()->geometry(), window->rect());
+    EXPECT_EQ(keypad->width(), std::min(window->width(), window->height()));
+    EXPECT_EQ(keypad->mapTo(window.get(), QPoint(0, keypad->height())).y(), window->height());  // at the foot
+    for (int tag = 1000; tag <= 1011; ++tag) EXPECT_TRUE(reachable(keypad->button(tag))) << tag;
+    EXPECT_TRUE(reachable(keypad->deleteButton()));
+    screenshot(window.get(), name + "_keypad");
+    mark();
+    for (QChar d : QString("0427")) windowClick(keypad->digitButton(QString(d)));
+    windowClick(keypad->button(KeyBoardView::kConfirmTag));
+    settle();
+    EXPECT_EQ(sent(), std::vector<Bytes>{opening});
+    EXPECT_EQ(screen->keyboard(), nullptr);
+
+    // The delete confirmation: 0.8 of the window's width, its message and both buttons inside.
+    resize(c.opened);
+    windowClick(screen->deleteButton());
+    QRSureOrNotAlertView* confirm = screen->deleteConfirmation();
+    ASSERT_NE(confirm, nullptr);
+    resize(c.shown);
+    EXPECT_EQ(confirm->modelView()->geometry(), window->rect());
+    EXPECT_EQ(confirm->width(), int(window->width() * 0.8));
+    EXPECT_EQ(confirm->mapTo(window.get(), confirm->rect().center()), window->rect().center());
+    EXPECT_TRUE(confirm->rect().contains(confirm->messageLabel()->geometry().adjusted(0, 0, -15, 0)));
+    EXPECT_TRUE(reachable(confirm->cancelButton()));
+    EXPECT_TRUE(reachable(confirm->sureButton()));
+    screenshot(window.get(), name + "_confirmation");
+    windowClick(confirm->cancelButton());
+    advance(400);
+    EXPECT_EQ(screen->deleteConfirmation(), nullptr);
+    EXPECT_EQ(nav->topViewController(), screen);  // cancelled: the screen stays
+
+    // The badge at the records button's top-right corner, 10 points left and 5 down (no higher
+    // than the top of the middle view, where a low window puts the button).
+    const QRect records = screen->instantMessageButton()->geometry();
+    const QRect badge = screen->badgeView()->geometry();
+    ASSERT_EQ(screen->badgeView()->badgeValue(), "3");
+    const QPointF corner(records.x() + records.width() - 10, std::max(records.y() + 5.0, badge.height() / 2.0));
+    EXPECT_LE((QRectF(badge).center() - corner).manhattanLength(), 1.0) << badge.x() << " " << records.x();
+    EXPECT_TRUE(lintel::testing::shownInside(screen->badgeView(), window.get()));
+  }
+}
+
 TEST_F(LockScreenTest, ManagerRenamesTheLock) {
   open(true);
   EXPECT_EQ(screen->nameLabel()->text(), "Front");

@@ -153,6 +153,45 @@ TEST_F(PushSettings, TheLockRowFollowsTheCloudsAnswerAndItsSwitchRegistersOrUnre
   EXPECT_EQ(all[3].field("pushoption"), "1");
 }
 
+// Opened with the window at one size and shown at another (narrowed, maximised to a desktop's
+// 1280 x 1024 and restored, turned wide): the lock row's switch stands whole inside its row
+// and the window, and a tap turns it.
+TEST_F(PushSettings, TheLockSwitchStaysWholeInAWindowResizedWhileTheScreenShows) {
+  struct Case {
+    QSize opened, shown;
+  };
+  int searches = 0;
+  for (const Case& c : {Case{{375, 667}, {320, 568}}, Case{{1280, 1024}, {375, 667}}, Case{{375, 667}, {667, 375}},
+                        Case{{320, 568}, {1280, 1024}}}) {
+    const QString name = QString("push_settings_opened_%1x%2_shown_%3x%4")
+                             .arg(c.opened.width()).arg(c.opened.height()).arg(c.shown.width()).arg(c.shown.height());
+    SCOPED_TRACE(name.toStdString());
+    window->resize(c.opened);
+    settle();
+    auto* s = open();
+    ASSERT_TRUE(waitPosts(++searches));
+    quiet();
+    window->resize(c.shown);
+    settle();
+    advance(500);
+    PushTableViewCell* lockRow = row(s, 0);
+    ASSERT_NE(lockRow, nullptr);
+    Switch* control = lockRow->pushSwitchControl();
+    const QRect inWindow(control->mapTo(window.get(), QPoint(0, 0)), control->size());
+    EXPECT_TRUE(window->rect().contains(inWindow)) << inWindow.x() << " " << inWindow.width();
+    EXPECT_TRUE(QRect(lockRow->mapTo(window.get(), QPoint(0, 0)), lockRow->size()).contains(inWindow));
+    EXPECT_EQ(control->width(), 51);
+    EXPECT_EQ(window->childAt(lintel::testing::windowPoint(control)), control);
+    screenshot(window.get(), name);
+    const bool was = control->isOn();
+    tap(control);
+    quiet();
+    EXPECT_NE(control->isOn(), was);
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
 TEST_F(PushSettings, TheViewerRowSetsTheRingTagsAndAnAnswerAfterTheScreenChangesNothing) {
   auto* s = open();
   // The lock search's answer reloads the list: a person taps the rows once it is in.

@@ -12,6 +12,7 @@
 #include "MainInterface/DetailViewControllers/Sensor/Screens/SensorPageRules.h"
 #include "MainInterface/HubAppBridge.h"
 #include "sensor_screens_fixture.h"
+#include "support/window_wheel.h"
 
 using namespace lintel::platform;
 using namespace sensor_screens_test;
@@ -190,6 +191,59 @@ TEST_F(SensorPage, RenameOnTheGatewayWithItsChecks) {
   EXPECT_TRUE(page->textField()->isReadOnly());
   EXPECT_TRUE(page->pushInfoSwitch()->isOn());
   EXPECT_FALSE(page->pushInfoSwitch()->isEnabled());
+}
+
+// Opened with the window at one size and shown at another (turned wide, maximised to a
+// desktop's 1280 x 1024, restored, narrowed): the page takes the window's width, and where the
+// window is lower than the page its last row, "Alarm settings", is scrolled into sight and the
+// history button under it is pressed there.
+TEST_F(SensorPage, ThePageFollowsTheWindowAndScrollsToItsLastRow) {
+  struct Case {
+    QSize opened, shown;
+  };
+  hub->setTheCurrentLoginMode(1);
+  auto d = addDevice(0x0402, 0x2100, 1, "Gate");
+  d->setZoneType(21);
+  d->setSensordata(2);
+  for (const Case& c : {Case{{375, 667}, {667, 375}}, Case{{1280, 1024}, {375, 667}}, Case{{375, 667}, {320, 568}},
+                        Case{{375, 667}, {1280, 1024}}}) {
+    const QString name = QString("sensor_page_opened_%1x%2_shown_%3x%4")
+                             .arg(c.opened.width()).arg(c.opened.height()).arg(c.shown.width()).arg(c.shown.height());
+    SCOPED_TRACE(name.toStdString());
+    window->resize(c.opened);
+    settle();
+    auto* page = open(d);
+    window->resize(c.shown);
+    settle();
+    advance(500);
+    QWidget* view = page->view();
+    ASSERT_NE(page->scrollView(), nullptr);
+    EXPECT_EQ(page->scrollView()->geometry(), view->rect());
+    auto* panel = page->historyBtn()->parentWidget();
+    EXPECT_EQ(panel->width(), view->width() - 20);
+    QWidget* rowLabel = panel->findChild<QWidget*>("pushInfoLabel");
+    ASSERT_NE(rowLabel, nullptr);
+    auto inSight = [&](QWidget* w) {
+      return view->rect().contains(QRect(w->mapTo(view, QPoint(0, 0)), w->size()));
+    };
+    const bool lower = panel->geometry().bottom() > view->height();
+    EXPECT_EQ(inSight(page->pushInfoSwitch()), !lower);
+    for (int turn = 0; turn < 20 && !inSight(page->pushInfoSwitch()); ++turn) {
+      lintel::testing::windowWheel(view, -1);
+      settle();
+    }
+    EXPECT_TRUE(inSight(page->pushInfoSwitch()));
+    EXPECT_TRUE(inSight(rowLabel));
+    screenshot(window.get(), name);
+    tap(page->historyBtn());
+    settle();
+    EXPECT_NE(dynamic_cast<DeviceHistoryViewController*>(top()), nullptr);
+    nav->popViewControllerAnimated(false);
+    settle();
+    nav->popViewControllerAnimated(false);
+    settle();
+    advance(3500);  // the history's toast has gone
+  }
 }
 
 TEST_F(SensorPage, ASensorTileOpensThePageOnceTheApplicationIsConnected) {

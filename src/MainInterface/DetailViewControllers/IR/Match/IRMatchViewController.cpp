@@ -334,8 +334,12 @@ double IRMatchViewController::resettheHelpViewFrame(double W, double duration) {
   const double h2 = textHeight(stepTwoLabel_->text(), W);
   place(stepTwoLabel_, QRectF(0, y, W, h2));
   y += h2;
-  place(preBtn_, QRectF((W - 120) / 2 - 120, y, 120, 44));
-  place(nextBtn_, QRectF((W - 120) / 2 + 120, y, 120, 44));
+  // The pair stands 120 points either side of the test button, bounded by the window: in a
+  // window narrower than 360 points that would put them past its edges, so each keeps to its
+  // edge (and both narrow where two would not fit side by side).
+  const double pair = std::min(120.0, W / 2);
+  place(preBtn_, QRectF(std::clamp((W - 120) / 2 - 120, 0.0, W - pair), y, pair, 44));
+  place(nextBtn_, QRectF(std::clamp((W - 120) / 2 + 120, 0.0, W - pair), y, pair, 44));
   y += 44;
   const double h3 = textHeight(stepThreeLabel_->text(), W);
   place(stepThreeLabel_, QRectF(0, y, W, h3));

@@ -1,5 +1,7 @@
 #include "MainInterface/DetailViewControllers/Sensor/Screens/PushSetViewController.h"
 
+#include <algorithm>
+
 #include "Common/ComeBackButton.h"
 #include "MainInterface/DetailViewControllers/Sensor/ZqNudgerModel.h"
 #include "platform/log.h"
@@ -47,9 +49,22 @@ PushTableViewCell::PushTableViewCell(const QString& reuseIdentifier) : TableView
   nameLabel_->setFontSize(15);
   pushSwitch_ = new Switch(contentView());
   pushSwitch_->setObjectName("pushSwitch");
-  pushSwitch_->move(Application::sharedApplication().mainScreenShorterSide() - 70, 5);
-  pushSwitch_->resize(51, 31);
+  pushSwitch_->setGeometry(switchFrame());
   connect(pushSwitch_, &Switch::clicked, this, [this] { pushSwitch(pushSwitch_); });
+}
+
+// 70 points left of the window's shorter side at this moment, within the row: taken again at
+// every layout of the row, so that a window narrowed or turned since the row was built keeps
+// the whole switch in sight.
+QRect PushTableViewCell::switchFrame() const {
+  const int shorter = Application::sharedApplication().mainScreenShorterSide();
+  const int row = contentView()->width() > 0 ? contentView()->width() : shorter;
+  return QRect(std::max(0, std::min(shorter, row) - 70), 5, 51, 31);
+}
+
+void PushTableViewCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  if (pushSwitch_) pushSwitch_->setGeometry(switchFrame());
 }
 
 void PushTableViewCell::setData(const PushRow& row) {

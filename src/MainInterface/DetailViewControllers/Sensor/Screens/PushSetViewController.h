@@ -41,7 +41,10 @@ class PushTableViewCell : public lintel::platform::TableViewCell {
   lintel::platform::Label* nameLabel() const { return nameLabel_; }
   lintel::platform::Switch* pushSwitchControl() const { return pushSwitch_; }
 
+  void layoutSubviews() override;
+
  private:
+  QRect switchFrame() const;
   PushRow data_;
   QPointer<lintel::platform::Label> nameLabel_;
   QPointer<lintel::platform::Switch> pushSwitch_;

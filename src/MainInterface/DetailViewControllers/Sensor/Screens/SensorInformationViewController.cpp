@@ -1,6 +1,7 @@
 #include "MainInterface/DetailViewControllers/Sensor/Screens/SensorInformationViewController.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 #include "Common/ComeBackButton.h"
 #include "Common/Toast.h"
@@ -27,6 +28,7 @@ const QColor kLightGrey(0xD3, 0xD3, 0xD3);
 const QColor kText(0x33, 0x3A, 0x44);
 constexpr int kHeaderHeight = 80;
 constexpr int kRow = 40;
+constexpr int kPanelHeight = 6 * kRow + 20;
 
 QString nameOf(const DeviceInfo& d) { return QString::fromStdString(d.deviceName().value_or("")); }
 
@@ -49,7 +51,23 @@ void SensorInformationViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   view()->setObjectName("sensorInformationView");
   view()->setStyleSheet("#sensorInformationView { background-color: rgb(216, 216, 216); }");
-  iconFrame_ = new View(view());
+  // The header and the panel scroll up and down (with the wheel) where the window is
+  // lower than the page; the view's grey shows through.
+  auto* scroll = new QScrollArea(view());
+  scroll->setObjectName("sensorScrollView");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(false);
+  auto* content = new QWidget;
+  content->setObjectName("sensorContentView");
+  content->setAutoFillBackground(false);
+  scroll->setWidget(content);
+  scroll->viewport()->setAutoFillBackground(false);
+  scrollView_ = scroll;
+  content_ = content;
+  QWidget* page = content;
+  iconFrame_ = new View(page);
   iconFrame_->setObjectName("iconFrame");
   iconFrame_->setCornerRadius(5);
   iconFrame_->setBorder(0.5, kLightGrey);
@@ -65,8 +83,8 @@ void SensorInformationViewController::viewDidLoad() {
     l->setAdjustsFontSizeToFitWidth(true);
     return l;
   };
-  nameLabel_ = label(view(), "nameLabel", text("name"));
-  textField_ = new QLineEdit(view());
+  nameLabel_ = label(page, "nameLabel", text("name"));
+  textField_ = new QLineEdit(page);
   textField_->setObjectName("textField");
   textField_->setPlaceholderText(text("inputName"));
   auto button = [](QWidget* parent, const char* name, const QString& title) {
@@ -77,13 +95,13 @@ void SensorInformationViewController::viewDidLoad() {
     b->setTitleAdjustsFontSizeToFitWidth(true);
     return b;
   };
-  changeNameBtn_ = button(view(), "changeNameBtn", text("modify"));
+  changeNameBtn_ = button(page, "changeNameBtn", text("modify"));
   connect(changeNameBtn_, &Button::touchUpInside, this, [this] { changeDeviceNameClick(); });
-  lineView_ = new View(view());
+  lineView_ = new View(page);
   lineView_->setObjectName("lineView");
   lineView_->setBackgroundColor(kLightGrey);
 
-  theBackView_ = new View(view());
+  theBackView_ = new View(page);
   theBackView_->setObjectName("theBackView");
   theBackView_->setBackgroundColor(Qt::white);
   theBackView_->setCornerRadius(4);
@@ -106,8 +124,8 @@ void SensorInformationViewController::viewDidLoad() {
   pushInfoSwitch_->setEnabled(false);
 
   // Touches beside the controls put the keyboard away (controls keep their own touches).
-  new TapGestureRecognizer(view(), [this](QPoint) { viewTapGesture(); });
-  auto* press = new LongPressGestureRecognizer(view(), [this](LongPressGestureRecognizer*, GestureState s) {
+  new TapGestureRecognizer(page, [this](QPoint) { viewTapGesture(); });
+  auto* press = new LongPressGestureRecognizer(page, [this](LongPressGestureRecognizer*, GestureState s) {
     if (s == GestureState::Began) viewTapGesture();
   });
   press->setMinimumPressDuration(0.6);
@@ -158,6 +176,9 @@ void SensorInformationViewController::resetIconImage() {
 void SensorInformationViewController::resetViewFrame() {
   if (!isViewLoaded() || !theBackView_) return;
   const int w = view()->width();
+  // The page: the header, the panel and a 10-point margin under it, at least as high as the view.
+  scrollView_->setGeometry(view()->rect());
+  content_->resize(w, std::max(view()->height(), kHeaderHeight + 10 + kPanelHeight + 10));
   iconFrame_->setGeometry(10, 10, 60, 60);
   theIconImageView_->setGeometry(1, 1, 58, 58);
   if (theIconImageView_->image().isNull()) theIconImageView_->setImage(imageNamed(imageString_, QSize(58, 58)));
@@ -166,7 +187,7 @@ void SensorInformationViewController::resetViewFrame() {
   changeNameBtn_->setGeometry(w - 80, 25, 70, 30);
   changeNameBtn_->setBackgroundImage(imageNamed("bg_button_normal", changeNameBtn_->size()));
   lineView_->setGeometry(0, kHeaderHeight, w, 1);
-  theBackView_->setGeometry(10, kHeaderHeight + 10, w - 20, 6 * kRow + 20);
+  theBackView_->setGeometry(10, kHeaderHeight + 10, w - 20, kPanelHeight);
   const int inner = w - 20;
   Label* titles[] = {titleLabel1_, titleLabel2_, titleLabel3_, refreshLabel_};
   for (int i = 0; i < 4; ++i) titles[i]->setGeometry(10, 5 + i * kRow, 100, kRow);

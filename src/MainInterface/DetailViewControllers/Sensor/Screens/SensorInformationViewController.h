@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <memory>
 
 #include "MainInterface/HubDelegates.h"
@@ -59,6 +60,8 @@ class SensorInformationViewController : public ZqDefaultViewController, public S
   lintel::platform::Label* valueLabel1() const { return valueLabel1_; }
   lintel::platform::Label* valueLabel2() const { return valueLabel2_; }
   lintel::platform::Label* refreshValue() const { return refreshValue_; }
+  // The page scrolls up and down where the window is lower than it (a wide window).
+  QScrollArea* scrollView() const { return scrollView_; }
 
  private:
   bool isManager() const;
@@ -71,6 +74,8 @@ class SensorInformationViewController : public ZqDefaultViewController, public S
   bool renaming_ = false;
   qint64 theYearNow_ = 0, theMonthNow_ = 0, theDayNow_ = 0, theHourNow_ = 0, theMinuteNow_ = 0, theSecondNow_ = 0;
   bool isGoingToPortrait_ = true;
+  QPointer<QScrollArea> scrollView_;
+  QPointer<QWidget> content_;
   QPointer<lintel::platform::ImageView> theIconImageView_;
   QPointer<lintel::platform::View> iconFrame_, lineView_, theBackView_;
   QPointer<lintel::platform::Label> nameLabel_, titleLabel1_, titleLabel2_, titleLabel3_, refreshLabel_, valueLabel1_,

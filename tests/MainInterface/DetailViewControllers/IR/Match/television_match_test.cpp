@@ -314,3 +314,52 @@ TEST_F(MatchTest, SteppingGivesEveryCandidateInOrderAndWrapsAtBothEnds) {
   for (std::size_t i = 0; i < steps.size(); ++i)
     EXPECT_EQ(frames[i], sendPayload(frameOf(sets[setAt[steps[i].position]], 5))) << i;
 }
+
+// At any window width the help panel's "Previous" and "Next" stand inside the window, apart,
+// and step through the candidates when pressed: also when the screen was opened at another
+// width (at 375, or maximised to a desktop's 1280 x 1024) and the window was narrowed or
+// restored since. The set-top box's panel, 64 points lower, is laid out by the same rule.
+TEST_F(MatchTest, PreviousAndNextStayInsideTheWindowAtAnyWidth) {
+  struct Case {
+    std::int64_t type;
+    QSize opened, shown;
+  };
+  for (const Case& c : {Case{kIRDeviceTelevision, {320, 568}, {320, 568}}, Case{kIRDeviceTelevision, {375, 667}, {320, 568}},
+                        Case{kIRDeviceTelevision, {1280, 1024}, {375, 667}}, Case{kIRDeviceSetTopBox, {1280, 1024}, {320, 568}},
+                        Case{kIRDeviceSetTopBox, {375, 667}, {568, 320}}}) {
+    const QString name = QString("match_%1_opened_%2x%3_shown_%4x%5")
+                             .arg(c.type == kIRDeviceTelevision ? "television" : "set_top_box")
+                             .arg(c.opened.width()).arg(c.opened.height()).arg(c.shown.width()).arg(c.shown.height());
+    SCOPED_TRACE(name.toStdString());
+    window->resize(c.opened);
+    settle();
+    auto* brands = openBrands(c.type);
+    IRMatchViewController* screen = nullptr;
+    if (c.type == kIRDeviceTelevision) {
+      screen = autoMatch<IRMatchTelViewController>(brands);
+    } else {
+      tapRow(brands->theTrademarkTabelView(), 0);
+      screen = top<IRMatchSetViewController>();
+    }
+    ASSERT_NE(screen, nullptr);
+    window->resize(c.shown);
+    settle();
+    advance(1000);
+    auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+    const QRect previous = inWindow(screen->preBtn()), next = inWindow(screen->nextBtn());
+    EXPECT_GE(previous.left(), 0);
+    EXPECT_LE(next.right(), window->width() - 1);
+    EXPECT_LT(previous.right(), next.left());
+    EXPECT_EQ(previous.top(), next.top());
+    if (window->width() >= 360) {  // where the pair fits, 120 points either side of the test button
+      EXPECT_EQ(next.left() - previous.left(), 240);
+      EXPECT_EQ(previous.width(), 120);
+    }
+    screenshot(window.get(), name);
+    const std::int64_t first = screen->theCurrentMatchIndex();
+    tap(screen->nextBtn());
+    EXPECT_NE(screen->theCurrentMatchIndex(), first);
+    tap(screen->preBtn());
+    EXPECT_EQ(screen->theCurrentMatchIndex(), first);
+  }
+}
