@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QFileDialog>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "MainInterface/QRCodeReader.h"
 #include "platform/log.h"
@@ -10,6 +12,7 @@
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
+#include "platform/ui/scroll_list.h"
 
 namespace ui = lintel::platform;
 
@@ -50,6 +53,19 @@ void RCodeScannerViewController::viewDidLoad() {
   QPalette palette = root->palette();
   palette.setColor(QPalette::Window, Qt::white);
   root->setPalette(palette);
+  // The screen is an upright column: in a window lower than the column (a wide window) it
+  // scrolls up and down, so that the frame and both buttons stay reachable. The scroller and
+  // the column are clear: the screen's ground (white, then tinted) shows through them.
+  scroller_ = new QScrollArea(root);
+  scroller_->setObjectName("columnScroller");
+  ui::setUpVerticalPage(scroller_);
+  scroller_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  scroller_->viewport()->setAutoFillBackground(false);
+  column_ = new QWidget;
+  column_->setObjectName("column");
+  column_->setAutoFillBackground(false);
+  scroller_->setWidget(column_);
+  root = column_;
   preview_ = new ui::ImageView(root);
   preview_->setObjectName("preview");
   preview_->setContentMode(ui::ImageView::ScaleAspectFill);
@@ -101,16 +117,21 @@ void RCodeScannerViewController::viewDidLoad() {
 }
 
 // An upright column as wide as the view's shorter side, centred, laid out again at every size
-// of the window.
+// of the window; where the window is lower than the column it scrolls.
 void RCodeScannerViewController::viewDidLayoutSubviews() {
-  if (!messageLabel_ || !preview_ || !frame_ || !cancelBtn_ || !pictureBtn_) return;
-  const int W = std::min(view()->width(), view()->height());
-  const int x = (view()->width() - W) / 2;
-  preview_->setGeometry(x + W / 2 - 140, 110, 280, 280);
-  messageLabel_->setGeometry(x + 15, 40, W - 30, 50);
-  frame_->setGeometry(x + (W - 300) / 2, 100, 300, 300);
-  cancelBtn_->setGeometry(x + (W - 120) / 2, 420, 120, 50);
-  pictureBtn_->setGeometry(x + (W - 200) / 2, 490, 200, 50);
+  if (!scroller_ || !column_ || !messageLabel_ || !preview_ || !frame_ || !cancelBtn_ || !pictureBtn_) return;
+  scroller_->setGeometry(view()->rect());
+  int W = std::max(1, std::min(view()->width(), view()->height()));
+  if (kColumnHeight > view()->height()) {
+    // It scrolls: the scroll bar takes its share of the width.
+    W = std::max(1, std::min(W, view()->width() - scroller_->verticalScrollBar()->sizeHint().width()));
+  }
+  column_->resize(W, std::max(kColumnHeight, view()->height()));
+  preview_->setGeometry(W / 2 - 140, 110, 280, 280);
+  messageLabel_->setGeometry(15, 40, W - 30, 50);
+  frame_->setGeometry((W - 300) / 2, 100, 300, 300);
+  cancelBtn_->setGeometry((W - 120) / 2, 420, 120, 50);
+  pictureBtn_->setGeometry((W - 200) / 2, 490, 200, 50);
 }
 
 void RCodeScannerViewController::viewWillAppear(bool animated) {

@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QScrollArea>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -76,6 +77,12 @@ class RCodeScannerViewController : public lintel::platform::ViewController {
   lintel::platform::Label* messageLabel() const { return messageLabel_; }
   lintel::platform::Button* pictureButton() const { return pictureBtn_; }
   lintel::platform::Button* cancelButton() const { return cancelBtn_; }
+  // The scroller over the screen and the column in it that holds every control.
+  QScrollArea* scroller() const { return scroller_; }
+  QWidget* column() const { return column_; }
+
+  // The column's own height: the picture button's foot and a margin under it.
+  static constexpr int kColumnHeight = 560;
 
  private:
   void finishWithText(const std::optional<QString>& text);
@@ -88,6 +95,8 @@ class RCodeScannerViewController : public lintel::platform::ViewController {
   lintel::platform::WeakDelegate<IOS7AndLaterRCodeDelegate> delegate_;
   QPointer<lintel::platform::ImageView> frame_, line_, preview_;
   QPointer<lintel::platform::Label> messageLabel_;
+  QPointer<QScrollArea> scroller_;
+  QPointer<QWidget> column_;
   QPointer<lintel::platform::Button> cancelBtn_, pictureBtn_;
   int num_ = 0;
   bool upOrdown_ = false;

@@ -1,5 +1,7 @@
 // The login screen driven like a user, against a fake cloud relay.
 #define LINTEL_UI_TEST_MAIN
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include "Common/HelpInfoViewController.h"
@@ -14,6 +16,9 @@
 #include "platform/ui/navigation_controller.h"
 #include "qr_pictures.h"
 #include "support/patience.h"
+#include "support/screen_checks.h"
+#include "support/scroll_checks.h"
+#include "support/window_wheel.h"
 
 using lintel::testing::screenshot;
 using lintel::testing::swipe;
@@ -406,6 +411,81 @@ TEST_F(QRLoginTest, CancelLeavesEverythingAsItWas) {
   EXPECT_EQ(window->topViewController(), screen.data());
   EXPECT_EQ(screen->accountTextView()->text(), "A");
   EXPECT_TRUE(toasts().isEmpty());
+}
+
+// The scanner is an upright column: opened at one size and shown at another (narrowed, turned
+// wide, maximised, restored) it is as wide as the window's shorter side, lies inside the window
+// sideways, and scrolls where the window is lower than it, so that its frame and both buttons
+// come into sight; the scroll bar stands where the page is, and the picture button still reads.
+TEST_F(QRLoginTest, TheScannerStaysWholeAndReachableAtEverySize) {
+  const struct {
+    const char* name;
+    QSize openedAt, shownAt;
+  } cases[] = {{"narrowed", {375, 667}, {320, 568}},
+               {"turned", {375, 667}, {667, 375}},
+               {"maximised", {375, 667}, {1280, 1024}},
+               {"restored", {1280, 1024}, {375, 667}},
+               {"opened_wide", {568, 320}, {568, 320}}};
+  open();
+  const QString path = lintel::testing::qrPictureFile("GTbobpassb0b", dir.filePath("code.png"));
+  RCodeScannerViewController::setPictureChooser([path](QWidget*) { return path; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen->accountTextView()->setText(QString());
+    window->resize(c.openedAt);
+    settle();
+    tap(screen->scanBarBtn());
+    advance(400);
+    auto* scanner = qobject_cast<RCodeScannerViewController*>(window->topViewController());
+    ASSERT_TRUE(scanner);
+    window->resize(c.shownAt);
+    settle();
+    advance(400);
+    QCoreApplication::sendPostedEvents();  // the scroll view shows or hides its scroll bar
+
+    QScrollArea* scroller = scanner->scroller();
+    QWidget* sight = scroller->viewport();
+    const int shorter = std::min(c.shownAt.width(), c.shownAt.height());
+    EXPECT_TRUE(lintel::testing::shownInside(sight, window.get()));
+    EXPECT_LE(scanner->column()->width(), std::min(shorter, sight->width()));
+    EXPECT_GE(scanner->column()->width(), shorter - 20);
+    const bool scrolls = scanner->column()->height() > sight->height();
+    EXPECT_EQ(scroller->verticalScrollBar()->isVisible(), scrolls);
+    for (QWidget* w : std::initializer_list<QWidget*>{scanner->messageLabel(), scanner->cancelButton(),
+                                                      scanner->pictureButton(), scanner->line()->parentWidget()}) {
+      const QRect r(w->mapTo(window.get(), QPoint()), w->size());
+      EXPECT_GE(r.left(), 0) << w->objectName().toStdString();
+      EXPECT_LE(r.right(), window->width() - 1) << w->objectName().toStdString();
+    }
+    lintel::testing::screenshot(window.get(), QStringLiteral("scanner_%1").arg(c.name));
+    if (scrolls) {
+      // At the top of the page the scroll bar's thumb stands at the top of its track; dragged
+      // down, it takes the page down, to its foot.
+      QScrollBar* bar = scroller->verticalScrollBar();
+      EXPECT_EQ(bar->value(), 0);
+      EXPECT_TRUE(lintel::testing::thumbShowsWhereThePageIs(bar));
+      EXPECT_TRUE(lintel::testing::thumbStandsOut(bar));
+      const int labelY = scanner->messageLabel()->mapTo(window.get(), QPoint()).y();
+      lintel::testing::dragThumbToTheFoot(bar);
+      settle();
+      EXPECT_EQ(bar->value(), bar->maximum());
+      EXPECT_TRUE(lintel::testing::thumbShowsWhereThePageIs(bar));
+      EXPECT_TRUE(lintel::testing::thumbStandsOut(bar));
+      EXPECT_EQ(scanner->messageLabel()->mapTo(window.get(), QPoint()).y(), labelY - bar->maximum());
+    }
+    // Every button comes whole into sight, the cancel button and the picture button, which reads.
+    for (QWidget* w : std::initializer_list<QWidget*>{scanner->cancelButton(), scanner->pictureButton()}) {
+      for (int notch = 0; notch < 20 && !lintel::testing::shownInside(w, window.get()); ++notch) {
+        lintel::testing::windowWheel(sight, w->mapTo(window.get(), QPoint()).y() < 0 ? 1 : -1);
+        settle();
+      }
+      EXPECT_TRUE(lintel::testing::shownInside(w, window.get())) << w->objectName().toStdString();
+    }
+    tap(scanner->pictureButton());
+    advance(400);
+    EXPECT_EQ(window->topViewController(), screen.data());
+    EXPECT_EQ(screen->accountTextView()->text(), "bob");
+  }
 }
 
 namespace {

@@ -17,6 +17,19 @@ void setUpHorizontalStrip(QScrollArea* area) {
   area->setWidgetResizable(false);
 }
 
+void setUpVerticalPage(QScrollArea* area) {
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Wide enough to take a mouse.
+  area->verticalScrollBar()->setStyleSheet(
+      "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+      "QScrollBar::handle:vertical { background: rgba(0,0,0,110); border-radius: 3px; min-height: 24px; margin: 0 1px; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
+  area->setWidgetResizable(false);
+}
+
 }  // namespace lintel::platform
 
 namespace lintel::platform::detail {

@@ -20,6 +20,12 @@ namespace lintel::platform {
 // thin horizontal one along its bottom edge, as on the phone, in place of Qt's grey bar.
 void setUpHorizontalStrip(QScrollArea* area);
 
+// A page that scrolls up and down (an upright column in a window lower than it): no frame, no
+// horizontal scroll bar, and a slim vertical one whose dark thumb stands out on its clear track,
+// where the page is, in place of Qt's bar (whose light thumb on a darker track reads as a thumb
+// at the other end).
+void setUpVerticalPage(QScrollArea* area);
+
 }  // namespace lintel::platform
 
 namespace lintel::platform::detail {

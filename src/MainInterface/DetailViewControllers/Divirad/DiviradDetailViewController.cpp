@@ -58,55 +58,36 @@ DiviradDetailView::DiviradDetailView(const QRect& frame, DiviradDetailViewContro
     : View(parent) {
   setObjectName(QStringLiteral("DiviradDetailView"));
   setGeometry(frame);
-  const double w = frame.width();
-  const double s = Application::sharedApplication().mainScreenShorterSide();
   nameLabel_ = new Label(this);
   nameLabel_->setObjectName(QStringLiteral("nameLabel"));
-  nameLabel_->setGeometry(0, 0, int(w), 30);
   nameLabel_->setAlignment(Qt::AlignCenter);
   nameLabel_->setTextColor(kDarkGrey);
   nameLabel_->setFontSize(20);
-  auto separator = [this, w](double y) {
-    auto* line = new View(this);
+  for (View*& line : separators_) {
+    line = new View(this);
     line->setBackgroundColor(kSeparator);
-    line->setGeometry(QRectF(0, y, w, 0.5).toRect());
-    return y + 0.5;
-  };
-  const double sepBottom = separator(30);
-  const QRectF state(8, sepBottom + 10, 110, 20);
+  }
   stateLabel_ = new Label(this);
   stateLabel_->setObjectName(QStringLiteral("stateLabel"));
-  stateLabel_->setGeometry(state.toRect());
   stateLabel_->setTextFormat(Qt::RichText);
   stateLabel_->setFontSize(15);
-  separator(state.bottom() + 10);
-  const QRectF battery(state.right() + 8, state.top() + 3, 22, 15);
   eleImageView_ = new ImageView(this);
   eleImageView_->setObjectName(QStringLiteral("eleImageView"));
-  eleImageView_->setGeometry(battery.toRect());
-  const QRectF power(battery.right() + 5, state.top(), 40, 20);
   powerLabel_ = new Label(this);
   powerLabel_->setObjectName(QStringLiteral("powerLabel"));
-  powerLabel_->setGeometry(power.toRect());
   powerLabel_->setFontSize(13);
   wifiImageView_ = new ImageView(this);
   wifiImageView_->setObjectName(QStringLiteral("wifiImageView"));
-  wifiImageView_->setGeometry(QRectF(power.right() + 10, state.top(), 20, 20).toRect());
   remindButton_ = new Button(this);
   remindButton_->setObjectName(QStringLiteral("remindButton"));
-  remindButton_->setGeometry(QRectF(w - 60, state.top() - 15, 40, 50).toRect());
   remindButton_->setImage(imageNamed(QStringLiteral("icon_messages_close"), QSize(40, 40)));
   remindButton_->setImage(imageNamed(QStringLiteral("icon_messages_lock"), QSize(40, 40)), StateSelected);
   remindButton_->setImageScalesToFit(true);
-  const QRectF picture(10, power.bottom() + 25, s - 20, (s - 20) * 0.7);
   bgImageView_ = new ImageView(this);
   bgImageView_->setObjectName(QStringLiteral("bgImageView"));
-  bgImageView_->setGeometry(picture.toRect());
   bgImageView_->setImageNamed(QStringLiteral("Divirad_devicePic"));
   playButton_ = new Button(this);
   playButton_->setObjectName(QStringLiteral("playButton"));
-  playButton_->setGeometry(picture.toRect());
-  const double g = (s - 240) / 6;
   const struct {
     int tag;
     const char* title;
@@ -114,20 +95,17 @@ DiviradDetailView::DiviradDetailView(const QRect& frame, DiviradDetailViewContro
   } kButtons[] = {{100, "alarmInfomation", "alarm_message"},
                   {101, "visitorsrecord", "visitor_log"},
                   {102, "captureimage", "snapshot_image"}};
-  for (int i = 0; i < 3; ++i) {
+  for (const auto& spec : kButtons) {
     auto* b = new DiviradButton(this);
-    b->setObjectName(QStringLiteral("featureButton%1").arg(kButtons[i].tag));
-    b->setTag(kButtons[i].tag);
-    b->setFrame(QRectF(g + i * (2 * g + 80), picture.bottom() + 20, 80, 100).toRect());
-    b->setImageEdgeInsets({0, 5, 30, 5});
-    b->setTitleEdgeInsets({65, 0, 0, 0});
+    b->setObjectName(QStringLiteral("featureButton%1").arg(spec.tag));
+    b->setTag(spec.tag);
     b->setTitleFontSize(12);
     b->setTitleColor(QColor(0x55, 0x55, 0x55));  // a dark grey that reads on white
-    b->setTitle(text(kButtons[i].title));
-    b->setImage(imageNamed(kButtons[i].picture, QSize(70, 70)));
+    b->setTitle(text(spec.title));
+    b->setImage(imageNamed(spec.picture, QSize(70, 70)));
     buttons_.append(b);
     if (controller) {
-      const int tag = kButtons[i].tag;
+      const int tag = spec.tag;
       connect(b, &Button::touchUpInside, controller, [controller, tag] { controller->buttonClick(tag); });
     }
   }
@@ -135,6 +113,37 @@ DiviradDetailView::DiviradDetailView(const QRect& frame, DiviradDetailViewContro
     connect(remindButton_, &Button::touchUpInside, controller, [controller] { controller->receiveMessage(); });
     connect(playButton_, &Button::touchUpInside, controller, [controller] { controller->connectDiviradVideo(); });
   }
+  layOut(frame.width());
+}
+
+int DiviradDetailView::layOut(int s) {
+  // The column is as wide as the screen's shorter side of the moment: W and S are one width.
+  resize(s, height());
+  const double w = s;
+  nameLabel_->setGeometry(0, 0, s, 30);
+  separators_[0]->setGeometry(QRectF(0, 30, w, 0.5).toRect());
+  const double sepBottom = 30.5;
+  const QRectF state(8, sepBottom + 10, 110, 20);
+  stateLabel_->setGeometry(state.toRect());
+  separators_[1]->setGeometry(QRectF(0, state.bottom() + 10, w, 0.5).toRect());
+  const QRectF battery(state.right() + 8, state.top() + 3, 22, 15);
+  eleImageView_->setGeometry(battery.toRect());
+  const QRectF power(battery.right() + 5, state.top(), 40, 20);
+  powerLabel_->setGeometry(power.toRect());
+  wifiImageView_->setGeometry(QRectF(power.right() + 10, state.top(), 20, 20).toRect());
+  remindButton_->setGeometry(QRectF(w - 60, state.top() - 15, 40, 50).toRect());
+  const QRectF picture(10, power.bottom() + 25, w - 20, (w - 20) * 0.7);
+  bgImageView_->setGeometry(picture.toRect());
+  playButton_->setGeometry(picture.toRect());
+  const double g = (w - 240) / 6;
+  for (int i = 0; i < buttons_.size(); ++i) {
+    DiviradButton* b = buttons_[i];
+    b->setFrame(QRectF(g + i * (2 * g + 80), picture.bottom() + 20, 80, 100).toRect());
+    // The insets place the picture and the title inside the frame just given.
+    b->setImageEdgeInsets({0, 5, 30, 5});
+    b->setTitleEdgeInsets({65, 0, 0, 0});
+  }
+  return buttons_.isEmpty() ? int(picture.bottom()) + 1 : buttons_.last()->geometry().bottom() + 1;
 }
 
 DiviradButton* DiviradDetailView::featureButton(int tag) const {
@@ -227,19 +236,20 @@ void DiviradDetailViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   setViewerGround(view(), QStringLiteral("white"));
   // Right under the bar: the screen's view already starts there.
-  // The page is an upright column; where the window is lower than the column (a wide window)
-  // it scrolls, so that the feature buttons at its foot stay reachable.
-  const int s = Application::sharedApplication().mainScreenShorterSide();
+  // The page is an upright column as wide as the window's shorter side, laid out again at every
+  // change of the window's size; where the window is lower than the column (a wide window) it
+  // scrolls, so that the feature buttons at its foot stay reachable.
   scrollView_ = columnScroller(view(), QStringLiteral("detailScrollView"), QStringLiteral("transparent"));
-  detailView_ = new DiviradDetailView(QRect(0, 0, s, view()->height()), this);
-  columnHeight_ = detailView_->childrenRect().bottom() + 1 + 20;
+  detailView_ = new DiviradDetailView(QRect(0, 0, Application::sharedApplication().mainScreenShorterSide(), view()->height()), this);
   scrollView_->setWidget(detailView_);
   viewDidLayoutSubviews();
 }
 
 void DiviradDetailViewController::viewDidLayoutSubviews() {
   ZqDefaultViewController::viewDidLayoutSubviews();
-  layOutColumn(scrollView_, detailView_, columnHeight_, view());
+  if (!detailView_) return;
+  QPointer<DiviradDetailView> column = detailView_;
+  layOutColumn(scrollView_, column, view(), [column](int width) { return column->layOut(width); });
 }
 
 void DiviradDetailViewController::viewWillAppear(bool animated) {

@@ -19,6 +19,9 @@ class DiviradDetailView : public lintel::platform::View {
   Q_OBJECT
  public:
   DiviradDetailView(const QRect& frame, DiviradDetailViewController* controller, QWidget* parent = nullptr);
+  // Lays the view out as a column `s` wide (its height is left as it is); returns where its
+  // content ends.
+  int layOut(int s);
 
   void setData(std::shared_ptr<YKDeviceInfo> info);
   std::shared_ptr<YKDeviceInfo> data() const { return data_; }
@@ -49,6 +52,7 @@ class DiviradDetailView : public lintel::platform::View {
   bool online_ = false;
   QString eleImageName_, wifiImageName_;
   lintel::platform::Label* nameLabel_ = nullptr;
+  lintel::platform::View* separators_[2] = {nullptr, nullptr};
   lintel::platform::Label* stateLabel_ = nullptr;
   lintel::platform::ImageView* eleImageView_ = nullptr;
   lintel::platform::Label* powerLabel_ = nullptr;
@@ -88,6 +92,5 @@ class DiviradDetailViewController : public ZqDefaultViewController {
   QString uid_, bid_, deviceName_, deviceNum_;
   QPointer<DiviradDetailView> detailView_;
   QPointer<QScrollArea> scrollView_;
-  int columnHeight_ = 0;
   std::shared_ptr<YKDeviceInfo> yDeviceInfo_;
 };

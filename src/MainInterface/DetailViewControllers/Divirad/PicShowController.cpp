@@ -57,13 +57,12 @@ std::optional<QString> safeEntryPath(const QString& folder, const QString& name)
 
 // ---- a page -------------------------------------------------------------------------------------
 
-ZoomPage::ZoomPage(QSize size, QWidget* parent) : QWidget(parent) {
-  resize(size);
+QRectF ZoomPage::frameFor(QSize size) {
   const double w = size.width(), h = size.height();
   // A 4:3 frame as wide as the page, a little below its middle; on a page too short for it (a
   // wide window) it ends above the counter's band at the page's foot, whole.
   double fw = w, fh = 0.75 * w, y = (h - fh) / 2 + 32;
-  const double room = std::max(0.0, h - 44);
+  const double room = std::max(0.0, h - kCounterBand);
   if (y + fh > room) {
     if (fh > room) {
       fh = room;
@@ -71,7 +70,12 @@ ZoomPage::ZoomPage(QSize size, QWidget* parent) : QWidget(parent) {
     }
     y = std::max(0.0, room - fh);
   }
-  frame_ = QRectF((w - fw) / 2, y, fw, fh);
+  return QRectF((w - fw) / 2, y, fw, fh);
+}
+
+ZoomPage::ZoomPage(QSize size, QWidget* parent) : QWidget(parent) {
+  resize(size);
+  frame_ = frameFor(size);
   picture_ = new ImageView(this);
   picture_->setObjectName(QStringLiteral("pictureView"));
   picture_->setContentMode(ImageView::ScaleToFill);
@@ -228,9 +232,13 @@ QSize PicShowController::pageSize() const {
 }
 
 QRect PicShowController::counterFrame() const {
+  // 100 points above the page's foot, or lower where the picture reaches further down (a wide
+  // or maximised window): under the picture, in the band the page keeps free at its foot.
   const QSize page = pageSize();
   const int x = mScrollView_ ? mScrollView_->x() : 0;
-  return QRect(x + page.width() / 2 - 40, std::min(page.height() - 100, page.height() - 40), 60, 30);
+  const double gap = (ZoomPage::kCounterBand - kCounterHeight) / 2;
+  const double below = ZoomPage::frameFor(page).bottom() + gap;
+  return QRect(x + page.width() / 2 - 40, int(std::ceil(std::max<double>(page.height() - 100, below))), 60, kCounterHeight);
 }
 
 void PicShowController::viewDidLayoutSubviews() {

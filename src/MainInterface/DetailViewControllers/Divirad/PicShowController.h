@@ -42,6 +42,11 @@ class ZoomPage : public QWidget {
  public:
   static constexpr double kMinZoom = 1.0;
   static constexpr double kMaxZoom = 2.5;
+  // The band at a page's foot that the picture leaves free at zoom 1 (the counter lies in it
+  // where the page is too low for the picture and the counter one above the other).
+  static constexpr double kCounterBand = 44;
+  // The picture view's frame at zoom 1 on a page of `size`.
+  static QRectF frameFor(QSize size);
   ZoomPage(QSize size, QWidget* parent = nullptr);
   lintel::platform::ImageView* pictureView() const { return picture_; }
   // The picture view's frame at zoom 1, exactly (points may be fractional).
@@ -124,6 +129,7 @@ class PicShowController : public ZqDefaultViewController {
   // A page's size, and the counter's frame near the page's foot.
   QSize pageSize() const;
   QRect counterFrame() const;
+  static constexpr int kCounterHeight = 30;
 
  private:
   PicShowController() = default;

@@ -3,6 +3,10 @@
 #include "app/ViewExtensions.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/scroll_list.h"
+
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -48,8 +52,9 @@ void setViewerGround(QWidget* view, const QString& colour) {
 QScrollArea* columnScroller(QWidget* view, const QString& objectName, const QString& ground) {
   auto* scroller = new QScrollArea(view);
   scroller->setObjectName(objectName);
-  scroller->setFrameShape(QFrame::NoFrame);
-  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // a column wider than a narrowed window
+  // The column is never wider than the scroller shows: nothing to scroll sideways. The scroll
+  // bar's thumb stands out on its track, where the page is.
+  setUpVerticalPage(scroller);
   scroller->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   scroller->setStyleSheet(
       QStringLiteral("QScrollArea#%1, QWidget#qt_scrollarea_viewport { background: %2; }").arg(objectName, ground));
@@ -57,8 +62,21 @@ QScrollArea* columnScroller(QWidget* view, const QString& objectName, const QStr
   return scroller;
 }
 
-void layOutColumn(QScrollArea* scroller, QWidget* column, int columnHeight, QWidget* view) {
-  if (!scroller || !column) return;
+void layOutColumn(QScrollArea* scroller, QWidget* column, QWidget* view, const std::function<int(int width)>& layOut) {
+  if (!scroller || !column || !view) return;
+  // Room under the column's foot, so that its last row does not touch the window's edge.
+  constexpr int kFoot = 20;
   scroller->setGeometry(view->rect());
-  column->resize(column->width(), std::max(columnHeight, view->height()));
+  const int room = std::max(1, view->width());
+  int width = std::clamp(Application::sharedApplication().mainScreenShorterSide(), 1, room);
+  int height = layOut(width) + kFoot;
+  if (height > view->height()) {
+    // It scrolls: the scroll bar takes its share of the width.
+    const int bar = scroller->verticalScrollBar()->sizeHint().width();
+    if (width > room - bar) {
+      width = std::max(1, room - bar);
+      height = layOut(width) + kFoot;
+    }
+  }
+  column->resize(width, std::max(height, view->height()));
 }

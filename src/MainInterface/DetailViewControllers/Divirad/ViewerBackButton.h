@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QScrollArea>
+#include <functional>
 
 #include "platform/ui/controls.h"
 
@@ -21,10 +22,12 @@ lintel::platform::Button* viewerEditButton(const char* selectedTitleKey);
 // Paints `view` (a screen's view) in `colour` through a style sheet scoped to the view by its
 // object name: a selector-less sheet would paint every child too, white tips on white included.
 void setViewerGround(QWidget* view, const QString& colour);
-// The scroller of a page that is an upright column (the screen's shorter side wide): over the
-// whole of `view`, scrolling where the window is lower than the column (a wide window) or
-// narrower, the column centred; its viewport painted in `ground`.
+// The scroller of a page that is an upright column (the window's shorter side wide): over the
+// whole of `view`, scrolling up and down where the window is lower than the column (a wide
+// window), the column centred; its viewport painted in `ground`.
 QScrollArea* columnScroller(QWidget* view, const QString& objectName, const QString& ground);
-// After a change of `view`'s size: the scroller covers it again and the column is at least as
-// tall as the view (`columnHeight` is the column's own content).
-void layOutColumn(QScrollArea* scroller, QWidget* column, int columnHeight, QWidget* view);
+// After a change of `view`'s size: the scroller covers it again and the column is laid out at
+// the window's shorter side of the moment, or narrower where a scroll bar beside it would leave
+// it less room; it is at least as tall as the view. `layOut` places the column's content at the
+// width it is given and returns where that content ends.
+void layOutColumn(QScrollArea* scroller, QWidget* column, QWidget* view, const std::function<int(int width)>& layOut);

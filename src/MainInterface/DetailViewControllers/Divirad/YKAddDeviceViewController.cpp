@@ -31,17 +31,14 @@ YKAddView::YKAddView(const QRect& frame, ViewController*, QWidget* parent) : Vie
   setObjectName(QStringLiteral("YKAddView"));
   setGeometry(frame);
   setBackgroundColor(QColor(242, 242, 242));
-  const int s = Application::sharedApplication().mainScreenShorterSide();
   introLabel_ = new Label(text("bindIntroduction"), this);
   introLabel_->setObjectName(QStringLiteral("introLabel"));
-  introLabel_->setGeometry(0, 40, s, 40);
   introLabel_->setTextColor(kDarkGrey);
   introLabel_->setAlignment(Qt::AlignCenter);
   introLabel_->setFontSize(14);
   introLabel_->setNumberOfLines(0);
   boundButton_ = new Button(this);
   boundButton_->setObjectName(QStringLiteral("boundButton"));
-  boundButton_->setGeometry((s - 50) / 2, 100, 50, 30);
   boundButton_->setBackgroundColor(Qt::blue);
   boundButton_->setTitle(text("bindButton"));
   boundButton_->setTitleColor(Qt::white);
@@ -49,21 +46,31 @@ YKAddView::YKAddView(const QRect& frame, ViewController*, QWidget* parent) : Vie
   connect(boundButton_, &Button::touchUpInside, this, [this] { boundClick(); });
   qrView_ = new View(this);
   qrView_->setObjectName(QStringLiteral("qrView"));
-  qrView_->setGeometry(20, 130, s - 40, s - 40);
   qrView_->setBackgroundColor(Qt::white);
   qrView_->hide();
   qrCodeImageView_ = new ImageView(qrView_);
   qrCodeImageView_->setObjectName(QStringLiteral("qrCodeImageView"));
-  qrCodeImageView_->setGeometry(20, 5, s - 80, s - 80);
   qrIntroduce_ = new Label(text("bindScanTheCode"), qrView_);
   qrIntroduce_->setObjectName(QStringLiteral("qrIntroduce"));
-  qrIntroduce_->setGeometry(0, (s - 40) - 35, s - 40, 34);
   qrIntroduce_->setTextColor(Qt::black);
   qrIntroduce_->setFontSize(19, true);
   qrIntroduce_->setAlignment(Qt::AlignCenter);
   qrIntroduce_->setNumberOfLines(0);
   // A longer translation shrinks into the line under the code rather than being cut.
   qrIntroduce_->setAdjustsFontSizeToFitWidth(true);
+  layOut(frame.width());
+}
+
+int YKAddView::layOut(int s) {
+  // The column is as wide as the screen's shorter side of the moment.
+  resize(s, height());
+  introLabel_->setGeometry(0, 40, s, 40);
+  boundButton_->setGeometry((s - 50) / 2, 100, 50, 30);
+  qrView_->setGeometry(20, 130, s - 40, s - 40);
+  qrCodeImageView_->setGeometry(20, 5, s - 80, s - 80);
+  qrIntroduce_->setGeometry(0, (s - 40) - 35, s - 40, 34);
+  // The panel counts while it is hidden too: the code comes into sight whole when it shows.
+  return qrView_->geometry().bottom() + 1;
 }
 
 void YKAddView::boundClick() { getWiFiSSid(); }
@@ -117,21 +124,20 @@ void YKAddDeviceViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   setViewerGround(view(), QStringLiteral("white"));
   // Right under the bar: the screen's view already starts there.
-  // An upright column; where the window is lower than the column (a wide window) it scrolls,
+  // An upright column as wide as the window's shorter side, laid out again at every change of
+  // the window's size; where the window is lower than the column (a wide window) it scrolls,
   // so that the code comes whole into sight for a scanner.
-  const int s = Application::sharedApplication().mainScreenShorterSide();
   scrollView_ = columnScroller(view(), QStringLiteral("addScrollView"), QStringLiteral("rgb(242, 242, 242)"));
-  addView_ = new YKAddView(QRect(0, 0, s, view()->height()), this);
-  columnHeight_ = 20;
-  for (QWidget* w : addView_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    columnHeight_ = std::max(columnHeight_, w->geometry().bottom() + 1 + 20);
+  addView_ = new YKAddView(QRect(0, 0, Application::sharedApplication().mainScreenShorterSide(), view()->height()), this);
   scrollView_->setWidget(addView_);
   viewDidLayoutSubviews();
 }
 
 void YKAddDeviceViewController::viewDidLayoutSubviews() {
   ZqDefaultViewController::viewDidLayoutSubviews();
-  layOutColumn(scrollView_, addView_, columnHeight_, view());
+  if (!addView_) return;
+  QPointer<YKAddView> column = addView_;
+  layOutColumn(scrollView_, column, view(), [column](int width) { return column->layOut(width); });
 }
 
 void YKAddDeviceViewController::viewWillAppear(bool animated) {

@@ -20,6 +20,9 @@ class YKAddView : public lintel::platform::View, public lintel::platform::AlertV
   static constexpr char kKeyId[] = "7d91b3e40c58f2a6";
 
   YKAddView(const QRect& frame, lintel::platform::ViewController* controller, QWidget* parent = nullptr);
+  // Lays the view out as a column `s` wide (its height is left as it is); returns where its
+  // content ends.
+  int layOut(int s);
 
   void boundClick();
   void getWiFiSSid();
@@ -56,6 +59,5 @@ class YKAddDeviceViewController : public ZqDefaultViewController {
  private:
   QPointer<YKAddView> addView_;
   QPointer<QScrollArea> scrollView_;
-  int columnHeight_ = 0;
   lintel::platform::ScopedObserver observer_;
 };

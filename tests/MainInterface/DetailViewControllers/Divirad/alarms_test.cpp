@@ -24,6 +24,7 @@
 #include "platform/queues.h"
 #include "platform/ui/alert_view.h"
 #include "support/plist_reader.h"
+#include "support/screen_checks.h"
 #include "support/stun_server.h"
 #include "support/temp_dir.h"
 #include "support/ui_test.h"
@@ -642,6 +643,57 @@ TEST_F(PagerTest, AZoomedPictureMovesUnderTheDragWithinItsEdgesAndAtZoomOneTheDr
   drag(QPoint(300, 300), QPoint(100, 300));
   EXPECT_EQ(pager->counterText(), "2/3");
   EXPECT_EQ(pager->mPage(), 1);
+}
+
+// Opened at one size and shown at another, the page on show keeps its 4:3 picture whole in the
+// window and the counter lies beside it, never on it, where it reads; swiping still pages.
+TEST_F(PagerTest, ThePictureKeepsItsShapeAndTheCounterLiesOffItAtEverySize) {
+  QStringList files;
+  for (int i = 0; i < 3; ++i) {
+    const QString path = QString::fromStdString(fixtures().dir.file("s" + std::to_string(i) + ".jpg"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fixtures().jpeg);
+    files << path;
+  }
+  const struct {
+    const char* name;
+    QSize openedAt, shownAt;
+  } cases[] = {{"wide", {375, 667}, {667, 375}},
+               {"maximised", {375, 667}, {1280, 1024}},
+               {"restored", {1280, 1024}, {375, 667}},
+               {"narrowed", {375, 667}, {320, 568}},
+               {"opened_wide", {667, 375}, {667, 375}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->resize(c.openedAt);
+    settle();
+    PicShowController* pager = show(PicShowController::withPictures(files, 1, 1002));
+    window->resize(c.shownAt);
+    settle();
+    advance(400);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(pictureLands(pager, 1));
+    ZoomPage* page = pager->page(1);
+    auto* counter = window->findChild<lintel::platform::Label*>(QStringLiteral("acountLabel"));
+    ASSERT_NE(counter, nullptr);
+    const QRect picture(page->pictureView()->mapTo(window.get(), QPoint()), page->pictureView()->size());
+    const QRect count(counter->mapTo(window.get(), QPoint()), counter->size());
+    EXPECT_EQ(pager->counterText(), "2/3");
+    EXPECT_TRUE(lintel::testing::shownInside(counter, window.get()));
+    EXPECT_TRUE(window->rect().contains(picture)) << picture.y() << " + " << picture.height();
+    EXPECT_FALSE(picture.intersects(count)) << "the counter at " << count.y() << " on a picture from " << picture.y()
+                                            << " to " << picture.bottom();
+    EXPECT_NEAR(double(picture.width()) / picture.height(), 4.0 / 3, 0.02);
+    EXPECT_TRUE(readsOnScreen(counter));
+    lintel::testing::screenshot(window.get(), QStringLiteral("pictures_%1").arg(c.name));
+    // A swipe across most of the page pages on.
+    lintel::testing::swipe(page, QPoint(page->width() * 4 / 5, page->height() / 2),
+                           QPoint(page->width() / 5, page->height() / 2));
+    EXPECT_EQ(pager->counterText(), "3/3");
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
 }
 
 // Picture files of distinct hues (page i: hue 17 i), 640 x 480 unless given.

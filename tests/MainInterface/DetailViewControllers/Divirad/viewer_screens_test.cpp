@@ -4,6 +4,10 @@
 // shows inside the window.
 #include <QFontMetricsF>
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <functional>
 
 #include "Common/DiviradButton.h"
@@ -18,7 +22,11 @@
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoCallController.h"
 #include "platform/ui/controls.h"
 #include "support/screen_checks.h"
+#include "support/scroll_checks.h"
+#include "support/stun_server.h"
+#include "support/temp_dir.h"
 #include "support/ui_test.h"
+#include "support/window_wheel.h"
 #include "viewer_stage.h"
 
 using namespace viewertest;
@@ -178,6 +186,173 @@ TEST_F(ViewerScreensTest, ListsEndAtTheirLastRowAndShowTheirLoadingRowInTheWindo
       EXPECT_TRUE(more->isRefreshing()) << c.name;
       EXPECT_TRUE(shownInside(more, window.get())) << c.name;
     }
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
+
+// ---- opened at one size, shown at another ----------------------------------------------------------
+
+// The sizes a desktop user gives the window while a screen shows: narrowed from the larger phone
+// to the smaller, restored from maximised (a desktop of 1280 x 1024), turned wide and maximised.
+struct OpenedElsewhere {
+  const char* name;
+  QSize openedAt, shownAt;
+};
+constexpr OpenedElsewhere kOpenedElsewhere[] = {{"narrowed", {375, 667}, {320, 568}},
+                                                {"restored", {1280, 1024}, {375, 667}},
+                                                {"turned", {375, 667}, {667, 375}},
+                                                {"maximised", {375, 667}, {1280, 1024}}};
+
+class OpenedElsewhereTest : public ViewerScreensTest {
+ protected:
+  void TearDown() override {
+    YKDiviradModel::setFetchSSIDHookForTests({});
+    ViewerScreensTest::TearDown();
+  }
+  // The window resized as by the user, and settled: what the resize animates has ended and Qt's
+  // queued work (a scroll view shows or hides its scroll bars) has run.
+  void resizeWindow(QSize size) {
+    window->resize(size);
+    settle();
+    advance(400);
+    QCoreApplication::sendPostedEvents();
+    settle();
+  }
+  // Where `w` lies in the window.
+  QRect inWindow(const QWidget* w) const { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); }
+  // Turns the wheel over the scroll view's sight (`sight`, its viewport) until `w` shows whole,
+  // as a person scrolls to it: up first (a page may have been scrolled), then down.
+  ::testing::AssertionResult scrollIntoSight(QWidget* sight, QWidget* w) {
+    for (int notch = 0; notch < 20 && !shownInside(w, window.get()); ++notch) {
+      lintel::testing::windowWheel(sight, inWindow(w).top() < inWindow(sight).top() ? 1 : -1);
+      settle();
+    }
+    return shownInside(w, window.get());
+  }
+  // The QR code that a scanner reads off the window's picture now (empty when none).
+  QString codeReadOffTheWindow(const QString& name) {
+    const QString png = QString::fromStdString(dir.file(name.toStdString() + ".png"));
+    if (!window->grab().save(png, "PNG")) return {};
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), png});
+    if (!zbar.waitForFinished(lintel::testing::kPatienceMs)) return {};
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+  }
+  lintel::testing::TempDir dir;
+};
+
+// The viewer's page follows the window: its column is built at the shorter side of the moment,
+// every part of it lies inside the window sideways and comes into sight by scrolling, and the
+// alarm button opens the alarm list (not the call of a picture left at an old size).
+TEST_F(OpenedElsewhereTest, TheViewersPageFollowsTheWindowAndItsButtonsDoWhatTheySay) {
+  for (const auto& c : kOpenedElsewhere) {
+    SCOPED_TRACE(c.name);
+    resizeWindow(c.openedAt);
+    auto* page = new DiviradDetailViewController;
+    page->setUid(QStringLiteral("D1"));
+    page->setBid(QStringLiteral("B1"));
+    page->setDeviceName(QStringLiteral("Front door"));
+    push(page);
+    DiviradDetailView* v = page->detailView();
+    v->setDeviceName(QStringLiteral("Front door of the garden house"));
+    resizeWindow(c.shownAt);
+
+    const int shorter = std::min(c.shownAt.width(), c.shownAt.height());
+    QWidget* sight = v->parentWidget();  // the scroll view's viewport
+    ASSERT_NE(sight, nullptr);
+    EXPECT_TRUE(shownInside(sight, window.get()));
+    // As wide as the shorter side, or narrower by the scroll bar beside it; never wider than the sight.
+    EXPECT_LE(v->width(), std::min(shorter, sight->width()));
+    EXPECT_GE(v->width(), shorter - 20);
+    EXPECT_EQ(v->nameLabel()->width(), v->width());
+    // The three buttons with equal outer margins.
+    EXPECT_NEAR(v->width() - (v->featureButton(102)->geometry().right() + 1), v->featureButton(100)->x(), 1);
+    std::vector<QWidget*> parts{v->nameLabel(), v->stateLabel(), v->remindButton(), v->bgImageView()};
+    for (int tag : {100, 101, 102}) parts.push_back(v->featureButton(tag));
+    for (QWidget* w : parts) {
+      const QRect r = inWindow(w);
+      EXPECT_GE(r.left(), inWindow(sight).left()) << w->objectName().toStdString();
+      EXPECT_LE(r.right(), inWindow(sight).right()) << w->objectName().toStdString();
+      EXPECT_TRUE(scrollIntoSight(sight, w)) << w->objectName().toStdString();
+    }
+    ASSERT_TRUE(scrollIntoSight(sight, v->nameLabel()));
+    lintel::testing::screenshot(window.get(), QStringLiteral("viewer_page_%1").arg(c.name));
+    // Where the page scrolls, its scroll bar shows where it is and a drag of the thumb takes it
+    // the same way.
+    auto* scroller = qobject_cast<QScrollArea*>(sight->parentWidget());
+    ASSERT_NE(scroller, nullptr);
+    QScrollBar* bar = scroller->verticalScrollBar();
+    EXPECT_EQ(bar->isVisible(), v->height() > sight->height());
+    if (bar->isVisible()) {
+      EXPECT_EQ(bar->value(), 0);
+      EXPECT_TRUE(lintel::testing::thumbShowsWhereThePageIs(bar));
+      EXPECT_TRUE(lintel::testing::thumbStandsOut(bar));
+      const int nameY = inWindow(v->nameLabel()).y();
+      lintel::testing::dragThumbToTheFoot(bar);
+      settle();
+      EXPECT_EQ(bar->value(), bar->maximum());
+      EXPECT_TRUE(lintel::testing::thumbShowsWhereThePageIs(bar));
+      EXPECT_TRUE(lintel::testing::thumbStandsOut(bar));
+      EXPECT_EQ(inWindow(v->nameLabel()).y(), nameY - bar->maximum());
+    }
+
+    ASSERT_TRUE(scrollIntoSight(sight, v->featureButton(100)));
+    lintel::testing::tap(v->featureButton(100));
+    settle();
+    advance(400);
+    EXPECT_EQ(window->presentedViewControllers().size(), 0u) << "a call was presented";
+    EXPECT_NE(qobject_cast<AlarmInfoViewController*>(nav->viewControllers().back()), nullptr);
+    for (auto* presented : window->presentedViewControllers()) presented->dismissViewControllerAnimated(false);
+    while (nav->viewControllers().size() > 1) nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
+// The binding screen follows the window too: its instruction and Bind button show whole after a
+// restore from maximised, and the code made at one size is read off the window at the other.
+TEST_F(OpenedElsewhereTest, TheBindingScreenFollowsTheWindowAndItsCodeReadsBack) {
+  if (!lintel::testing::have_program("zbarimg")) GTEST_SKIP() << "zbarimg is needed";
+  YKDiviradModel::setFetchSSIDHookForTests([] { return std::optional<QString>(QStringLiteral("Home")); });
+  const QString payload = model().userName() + QStringLiteral(";Home;pw;7d91b3e40c58f2a6");
+  for (const auto& c : kOpenedElsewhere) {
+    SCOPED_TRACE(c.name);
+    resizeWindow(c.openedAt);
+    auto* bind = push(new YKAddDeviceViewController);
+    YKAddView* v = bind->addView();
+    resizeWindow(c.shownAt);
+    const int shorter = std::min(c.shownAt.width(), c.shownAt.height());
+    QWidget* sight = v->parentWidget();
+    ASSERT_NE(sight, nullptr);
+    EXPECT_LE(v->width(), std::min(shorter, sight->width()));
+    EXPECT_GE(v->width(), shorter - 20);
+    // The grey ground covers the sight: no blank band beside or under the column.
+    EXPECT_GE(v->height(), sight->height());
+    EXPECT_EQ(v->width(), sight->width() < shorter ? sight->width() : shorter);
+    EXPECT_EQ(v->introLabel()->width(), v->width());
+    ASSERT_TRUE(scrollIntoSight(sight, v->introLabel()));
+    ASSERT_TRUE(scrollIntoSight(sight, v->boundButton()));
+    lintel::testing::screenshot(window.get(), QStringLiteral("binding_%1").arg(c.name));
+
+    lintel::testing::tap(v->boundButton());
+    lintel::platform::AlertView* prompt = nullptr;
+    for (auto* a : window->findChildren<lintel::platform::AlertView*>())
+      if (a->objectName() == "wifiPasswordPrompt" && a->isVisible()) prompt = a;
+    ASSERT_NE(prompt, nullptr);
+    prompt->textFieldAtIndex(1)->setText(QStringLiteral("pw"));
+    prompt->clickButton(1);
+    settle();
+    advance(400);  // the prompt has faded out
+    // The panel and the code keep their squares of the column's width.
+    EXPECT_EQ(v->qrView()->geometry(), QRect(20, 130, v->width() - 40, v->width() - 40));
+    EXPECT_EQ(v->qrCodeImageView()->geometry(), QRect(20, 5, v->width() - 80, v->width() - 80));
+    ASSERT_TRUE(scrollIntoSight(sight, v->qrCodeImageView()));
+    EXPECT_EQ(codeReadOffTheWindow(QString::fromLatin1(c.name)), payload);
+    // And back at the size it was opened at, the code still reads.
+    resizeWindow(c.openedAt);
+    ASSERT_TRUE(scrollIntoSight(sight, v->qrCodeImageView()));
+    EXPECT_EQ(codeReadOffTheWindow(QString::fromLatin1(c.name) + "_back"), payload);
     nav->popViewControllerAnimated(false);
     settle();
   }
