@@ -1,12 +1,7 @@
 #include "viewer/display/picture_scaler.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <functional>
 #include <iterator>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define LINTEL_PICTURE_SCALER_X86 1
@@ -184,98 +179,6 @@ bool has_vectors() { return false; }
 
 bool picture_scaler_t::vectorised() { return has_vectors(); }
 
-// The helper threads: each waits for a picture's job, draws its band and tells the caller.
-struct picture_scaler_t::helpers_t {
-  std::mutex lock;
-  std::condition_variable start, done;
-  std::vector<std::thread> threads;
-  uint64_t generation = 0;
-  int bands = 0;    // of the current job, the caller's included
-  int pending = 0;  // helpers' bands not yet drawn
-  bool stopping = false;
-  std::function<void(int)> job;
-
-  // Starts `count` helpers; false (none left running) when the system refuses a thread.
-  bool begin(int count) {
-    try {
-      for (int i = 1; i <= count; ++i) threads.emplace_back([this, i] { serve(i); });
-    } catch (const std::system_error&) {
-      stop();
-      return false;
-    }
-    return true;
-  }
-  void serve(int band) {
-    uint64_t seen = 0;
-    std::unique_lock<std::mutex> guard(lock);
-    for (;;) {
-      start.wait(guard, [&] { return stopping || generation != seen; });
-      if (stopping) return;
-      seen = generation;
-      if (band >= bands) continue;
-      guard.unlock();
-      job(band);
-      guard.lock();
-      if (--pending == 0) done.notify_one();
-    }
-  }
-  // Draws bands 1 .. count - 1 on the helpers while the caller draws band 0.
-  void run(int count, std::function<void(int)> work) {
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      job = std::move(work);
-      bands = count;
-      pending = count - 1;
-      ++generation;
-    }
-    start.notify_all();
-    job(0);
-    std::unique_lock<std::mutex> guard(lock);
-    done.wait(guard, [&] { return pending == 0; });
-  }
-  void stop() {
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      stopping = true;
-    }
-    start.notify_all();
-    for (auto& t : threads) t.join();
-    threads.clear();
-  }
-  ~helpers_t() { stop(); }
-};
-
-picture_scaler_t::picture_scaler_t() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  set_threads(cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMostThreads)));
-}
-picture_scaler_t::~picture_scaler_t() = default;
-picture_scaler_t::picture_scaler_t(picture_scaler_t&&) noexcept = default;
-picture_scaler_t& picture_scaler_t::operator=(picture_scaler_t&&) noexcept = default;
-
-void picture_scaler_t::set_threads(int count) {
-  count = std::clamp(count, 1, kMostThreads);
-  if (count == threads_ && bands_.size() == static_cast<size_t>(count)) return;
-  helpers_.reset();  // started again, as many as the next picture needs
-  threads_ = count;
-  size_bands();
-}
-
-void picture_scaler_t::size_bands() {
-  bands_.resize(static_cast<size_t>(threads_));
-  for (band_t& band : bands_) {
-    for (row_cache_t* cache : {&band.luma_cache, &band.u_cache, &band.v_cache}) {
-      const columns_t& columns = cache == &band.luma_cache ? luma_ : chroma_;
-      for (auto& slot : cache->slot) slot.assign(static_cast<size_t>(columns.padded), 0);
-    }
-    // Padded as the vector code reads them: a view column x takes the terms at x, which twice
-    // the colour plane's padded width covers.
-    band.u_row.assign(static_cast<size_t>(chroma_.padded), 0);
-    band.v_row.assign(static_cast<size_t>(chroma_.padded), 0);
-    for (auto* terms : {&band.red, &band.green, &band.blue}) terms->assign(static_cast<size_t>(chroma_.padded) * 2, 0);
-  }
-}
-
 void picture_scaler_t::columns_t::configure(int in, int out, double step) {
   in_width = in;
   out_width = out;
@@ -355,21 +258,26 @@ int picture_scaler_t::configure(int picture_width, int picture_height, int view_
   // view's height.
   chroma_.configure(chroma_width, (view_width + 1) / 2, step_x);
   chroma_rows_.configure(chroma_height, (view_height + 1) / 2, 2.0 * chroma_height / view_height);
-  size_bands();
+  for (row_cache_t* cache : {&luma_cache_, &u_cache_, &v_cache_}) {
+    const columns_t& columns = cache == &luma_cache_ ? luma_ : chroma_;
+    for (auto& slot : cache->slot) slot.assign(static_cast<size_t>(columns.padded), 0);
+  }
+  // Padded as the vector code reads them: a view column x takes the terms at x, which twice
+  // the colour plane's padded width covers.
+  u_row_.assign(static_cast<size_t>(chroma_.padded), 0);
+  v_row_.assign(static_cast<size_t>(chroma_.padded), 0);
+  for (auto* terms : {&red_, &green_, &blue_}) terms->assign(static_cast<size_t>(chroma_.padded) * 2, 0);
   return 0;
 }
 
-void picture_scaler_t::draw_row(const band_t& band, const uint16_t* ya, const uint16_t* yb, int weight, uint8_t* out,
+void picture_scaler_t::draw_row(const uint16_t* ya, const uint16_t* yb, int weight, uint8_t* out,
                                 display_pixel_format_e format, bool vector) const {
-  const int16_t* red = band.red.data();
-  const int16_t* green = band.green.data();
-  const int16_t* blue = band.blue.data();
 #ifdef LINTEL_PICTURE_SCALER_X86
   if (vector) {
     if (format == DISPLAY_PIXELS_BGRA)
-      draw_row_vector<true>(ya, yb, weight, red, green, blue, out, luma_.out_width);
+      draw_row_vector<true>(ya, yb, weight, red_.data(), green_.data(), blue_.data(), out, luma_.out_width);
     else
-      draw_row_vector<false>(ya, yb, weight, red, green, blue, out, luma_.out_width);
+      draw_row_vector<false>(ya, yb, weight, red_.data(), green_.data(), blue_.data(), out, luma_.out_width);
     return;
   }
 #else
@@ -377,7 +285,8 @@ void picture_scaler_t::draw_row(const band_t& band, const uint16_t* ya, const ui
 #endif
   const int red_at = display_red_at(format), blue_at = display_blue_at(format);
   for (int x = 0; x < luma_.out_width; ++x)
-    convert_plain(luma32(mix_across(ya[x], yb[x], weight)), red, green, blue, x, red_at, blue_at, out + 4 * x);
+    convert_plain(luma32(mix_across(ya[x], yb[x], weight)), red_.data(), green_.data(), blue_.data(), x, red_at,
+                  blue_at, out + 4 * x);
 }
 
 int picture_scaler_t::draw(const display_planes_t& planes, uint8_t* out, int out_stride, display_pixel_format_e format,
@@ -388,43 +297,18 @@ int picture_scaler_t::draw(const display_planes_t& planes, uint8_t* out, int out
       planes.linesize[2] < chroma_.in_width)
     return -1;
   const bool vector = code == code_t::best && has_vectors();
-  const int rows = luma_rows_.out_count;
-  int count = std::min<int>(threads_, std::max(1, rows / kBandRows));
-  if (count > 1 && !helpers_) {
-    helpers_ = std::make_unique<helpers_t>();
-    if (!helpers_->begin(threads_ - 1)) {
-      helpers_.reset();
-      threads_ = 1;  // the system gives no thread: the caller draws alone from now on
-      count = 1;
-    }
-  }
-  // Bands of whole pairs of rows, so that each pair's colour row is mixed in one band only.
-  auto band_start = [&](int band) { return band * (rows / 2) / count * 2; };
-  auto draw_one = [&](int band) {
-    draw_band(bands_[static_cast<size_t>(band)], planes, out, out_stride, format, vector, band_start(band),
-              band + 1 == count ? rows : band_start(band + 1));
-  };
-  if (count == 1)
-    draw_one(0);
-  else
-    helpers_->run(count, draw_one);
-  return 0;
-}
-
-void picture_scaler_t::draw_band(band_t& band, const display_planes_t& planes, uint8_t* out, int out_stride,
-                                 display_pixel_format_e format, bool vector, int first_row, int end_row) {
-  for (row_cache_t* cache : {&band.luma_cache, &band.u_cache, &band.v_cache}) cache->row[0] = cache->row[1] = -1;
+  for (row_cache_t* cache : {&luma_cache_, &u_cache_, &v_cache_}) cache->row[0] = cache->row[1] = -1;
   int chroma_row = -1;
-  for (int j = first_row; j < end_row; ++j) {
+  for (int j = 0; j < luma_rows_.out_count; ++j) {
     const int k = j / 2;
     if (k != chroma_row) {
       const int a = chroma_rows_.a[static_cast<size_t>(k)], b = chroma_rows_.b[static_cast<size_t>(k)];
       const int weight = chroma_rows_.weight[static_cast<size_t>(k)];
       for (int plane = 1; plane < 3; ++plane) {
-        row_cache_t& cache = plane == 1 ? band.u_cache : band.v_cache;
+        row_cache_t& cache = plane == 1 ? u_cache_ : v_cache_;
         const uint16_t* ra = cache.get(chroma_, planes.data[plane], planes.linesize[plane], a, vector);
         const uint16_t* rb = cache.get(chroma_, planes.data[plane], planes.linesize[plane], b, vector);
-        int16_t* mixed = plane == 1 ? band.u_row.data() : band.v_row.data();
+        int16_t* mixed = plane == 1 ? u_row_.data() : v_row_.data();
 #ifdef LINTEL_PICTURE_SCALER_X86
         if (vector) {
           mix_chroma_vector(ra, rb, weight, mixed, chroma_.padded);
@@ -435,20 +319,18 @@ void picture_scaler_t::draw_band(band_t& band, const display_planes_t& planes, u
       }
 #ifdef LINTEL_PICTURE_SCALER_X86
       if (vector)
-        colour_terms_vector(band.u_row.data(), band.v_row.data(), chroma_.padded, band.red.data(), band.green.data(),
-                            band.blue.data());
+        colour_terms_vector(u_row_.data(), v_row_.data(), chroma_.padded, red_.data(), green_.data(), blue_.data());
       else
 #endif
         for (int x = 0; x < chroma_.out_width; ++x)
-          colour_terms_plain(band.u_row[static_cast<size_t>(x)], band.v_row[static_cast<size_t>(x)], band.red.data(),
-                             band.green.data(), band.blue.data(), x);
+          colour_terms_plain(u_row_[static_cast<size_t>(x)], v_row_[static_cast<size_t>(x)], red_.data(), green_.data(),
+                             blue_.data(), x);
       chroma_row = k;
     }
-    const uint16_t* ya =
-        band.luma_cache.get(luma_, planes.data[0], planes.linesize[0], luma_rows_.a[static_cast<size_t>(j)], vector);
-    const uint16_t* yb =
-        band.luma_cache.get(luma_, planes.data[0], planes.linesize[0], luma_rows_.b[static_cast<size_t>(j)], vector);
-    draw_row(band, ya, yb, luma_rows_.weight[static_cast<size_t>(j)], out + static_cast<ptrdiff_t>(j) * out_stride,
-             format, vector);
+    const uint16_t* ya = luma_cache_.get(luma_, planes.data[0], planes.linesize[0], luma_rows_.a[static_cast<size_t>(j)], vector);
+    const uint16_t* yb = luma_cache_.get(luma_, planes.data[0], planes.linesize[0], luma_rows_.b[static_cast<size_t>(j)], vector);
+    draw_row(ya, yb, luma_rows_.weight[static_cast<size_t>(j)], out + static_cast<ptrdiff_t>(j) * out_stride, format,
+             vector);
   }
+  return 0;
 }

@@ -9,17 +9,11 @@
 // weight in 1/128, across rows by one in 1/256. The colour planes are sampled once for every
 // two view columns and rows (at the centre of the two). The vector code and the plain code
 // give the same bytes.
-//
-// A large view is drawn in bands of rows, one a thread: the caller's and up to three helpers
-// of the scaler's own, kept for its life, so that the picture is on screen sooner than one
-// thread draws it. Each band has its rows and colour terms of its own; the bytes are the same
-// whatever the number of bands.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include <memory>
 #include <vector>
 
 #include "viewer/display/display_geometry.h"
@@ -27,11 +21,6 @@
 class picture_scaler_t {
  public:
   enum class code_t { best, plain };
-
-  picture_scaler_t();
-  ~picture_scaler_t();
-  picture_scaler_t(picture_scaler_t&&) noexcept;
-  picture_scaler_t& operator=(picture_scaler_t&&) noexcept;
 
   // Taps for drawing a `picture_width` x `picture_height` picture over a `view_width` x
   // `view_height` view. -1 for a side below 1 or above 16384.
@@ -50,13 +39,6 @@ class picture_scaler_t {
   int view_height() const { return luma_rows_.out_count; }
   // Whether draw with code_t::best runs vector code on this processor.
   static bool vectorised();
-  // How many threads may draw one picture, the caller's included (1: the caller alone). By
-  // default as many as the processor runs at once, at most kMostThreads. A view of fewer than
-  // kBandRows rows a thread is drawn by fewer.
-  void set_threads(int count);
-  int threads() const { return threads_; }
-  static constexpr int kMostThreads = 4;
-  static constexpr int kBandRows = 64;
 
   // Sixteen outputs along a row taken from four 16-byte loads, four outputs from each: the
   // loads at `at[0]` and `at[2]` fill the two halves of one register, those at `at[1]` and
@@ -93,26 +75,15 @@ class picture_scaler_t {
   };
 
  private:
-  // What one thread's band of view rows works with.
-  struct band_t {
-    row_cache_t luma_cache, u_cache, v_cache;
-    // The colour planes' row for the current pair of view rows, mixed across: 32 times the
-    // value less 4080 (centred on 127.5).
-    std::vector<int16_t> u_row, v_row;
-    // What that row adds to each channel of each view column (32 times over).
-    std::vector<int16_t> red, green, blue;
-  };
-  struct helpers_t;
-
-  void size_bands();
-  void draw_band(band_t& band, const display_planes_t& planes, uint8_t* out, int out_stride,
-                 display_pixel_format_e format, bool vector, int first_row, int end_row);
-  void draw_row(const band_t& band, const uint16_t* ya, const uint16_t* yb, int weight, uint8_t* out,
-                display_pixel_format_e format, bool vector) const;
+  void draw_row(const uint16_t* ya, const uint16_t* yb, int weight, uint8_t* out, display_pixel_format_e format,
+                bool vector) const;
 
   columns_t luma_, chroma_;
   rows_t luma_rows_, chroma_rows_;
-  int threads_ = 1;
-  std::vector<band_t> bands_;         // one a thread that may draw
-  std::unique_ptr<helpers_t> helpers_;  // started at the first picture drawn in bands
+  row_cache_t luma_cache_, u_cache_, v_cache_;
+  // The colour planes' row for the current pair of view rows, mixed across: 32 times the
+  // value less 4080 (centred on 127.5).
+  std::vector<int16_t> u_row_, v_row_;
+  // What that row adds to each channel of each view column (32 times over).
+  std::vector<int16_t> red_, green_, blue_;
 };

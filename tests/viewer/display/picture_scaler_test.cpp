@@ -101,33 +101,6 @@ TEST(PictureScaler, VectorCodeDrawsTheBytesOfThePlainCode) {
   if (!picture_scaler_t::vectorised()) GTEST_SKIP() << "no vector code on this processor: the plain code was compared with itself";
 }
 
-// A view drawn in bands by several threads holds the bytes one thread draws, at the band
-// boundaries too (odd counts of rows, a band's first row in the middle of a colour row's pair),
-// and a scaler drawing in bands draws picture after picture.
-TEST(PictureScaler, BandsOfSeveralThreadsDrawTheBytesOfOne) {
-  struct Case {
-    int pw, ph, vw, vh;
-  } cases[] = {{640, 480, 375, 667}, {1280, 720, 375, 667}, {320, 240, 100, 257}, {64, 48, 33, 129}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.pw << "x" << c.ph << " into " << c.vw << "x" << c.vh);
-    picture_scaler_t one, several;
-    one.set_threads(1);
-    several.set_threads(picture_scaler_t::kMostThreads);
-    ASSERT_EQ(one.configure(c.pw, c.ph, c.vw, c.vh), 0);
-    ASSERT_EQ(several.configure(c.pw, c.ph, c.vw, c.vh), 0);
-    for (unsigned seed : {1u, 2u, 3u}) {
-      ExactPlanes picture(c.pw, c.ph, seed);
-      for (auto code : {picture_scaler_t::code_t::best, picture_scaler_t::code_t::plain}) {
-        Target alone(c.vw, c.vh), banded(c.vw, c.vh);
-        ASSERT_EQ(one.draw(picture.planes, alone.bytes.data(), alone.stride, DISPLAY_PIXELS_BGRA, code), 0);
-        ASSERT_EQ(several.draw(picture.planes, banded.bytes.data(), banded.stride, DISPLAY_PIXELS_BGRA, code), 0);
-        EXPECT_EQ(banded.differences(alone), 0);
-        EXPECT_EQ(banded.paddingWritten(), 0);
-      }
-    }
-  }
-}
-
 // A picture drawn again after another: rows kept from the first are not reused for the second.
 TEST(PictureScaler, EachPictureIsDrawnFromItsOwnRows) {
   ExactPlanes first(64, 48, 1), second(64, 48, 2);
