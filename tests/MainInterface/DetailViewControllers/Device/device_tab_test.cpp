@@ -504,6 +504,8 @@ TEST_F(DeviceTab, ARowWithTheFocusGoesOutOfSightWithoutMovingTheOthers) {
     c.then();
     settle();
     EXPECT_TRUE(rowsAsLaidOut(table, hub->allTheDevicesArray()));
-    if (std::string(c.name) == "reloaded") EXPECT_EQ(table->contentOffset().y(), offset) << "the reload scrolled";
+    if (std::string(c.name) == "reloaded") {
+      EXPECT_EQ(table->contentOffset().y(), offset) << "the reload scrolled";
+    }
   }
 }
