@@ -282,7 +282,6 @@ TEST_F(LampAndCustom, CustomKeysAreLearnedWithTheirNamesSavedAndUsed) {
   EXPECT_FALSE(dev["success"].toObject()["bool"].toBool());
   const auto keys = dev["btnAndKeys"].toObject()["array"].toArray();
   ASSERT_EQ(keys.size(), 3);
-  const char* names[] = {"电源", "音量", "静音"};
   for (int i = 0; i < 3; ++i) {
     const auto k = keys[i].toObject()["dict"].toObject();
     EXPECT_EQ(k["irbtnTag"].toObject()["int"].toInt(), i + 1);
