@@ -302,8 +302,9 @@ inline std::vector<Segment> composedSegments(const QString& text, const std::str
       if (i + 1 < pieces.size()) best.push_back(value(m.captured(int(i + 1))));
     }
   }
-  if (!best.empty()) return best;
-  // Words before a colon, and the value after it: the longest such words.
+  // Words before a colon, and the value after it: the longest such words. Where a text with a
+  // placeholder matches too, the reading with more words stands ("添加联动:<name>" is the
+  // linkage words and a name, not "添加" and a value "联动:<name>").
   const QChar wide(0xFF1A);
   QString head;
   for (const QString& w : found->second.plain) {
@@ -311,6 +312,7 @@ inline std::vector<Segment> composedSegments(const QString& text, const std::str
     const bool colon = w.endsWith(':') || w.endsWith(wide) || whole[w.size()] == ':' || whole[w.size()] == wide;
     if (colon) head = w;
   }
+  if (!best.empty() && head.size() <= bestWords) return best;
   if (head.isEmpty()) return {};
   QString rest = whole.mid(head.size());
   while (!rest.isEmpty() && (rest.front() == ':' || rest.front() == wide || rest.front().isSpace())) rest.remove(0, 1);

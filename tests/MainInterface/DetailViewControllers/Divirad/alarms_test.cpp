@@ -687,7 +687,10 @@ TEST_F(PagerTest, ThePictureKeepsItsShapeAndTheCounterLiesOffItAtEverySize) {
     EXPECT_NEAR(double(picture.width()) / picture.height(), 4.0 / 3, 0.02);
     EXPECT_TRUE(readsOnScreen(counter));
     lintel::testing::screenshot(window.get(), QStringLiteral("pictures_%1").arg(c.name));
-    // A swipe across most of the page pages on.
+    // A swipe across most of the page pages on (the page of now: a pass that resizes the
+    // window for the picture has the pager build its pages again).
+    page = pager->page(1);
+    ASSERT_NE(page, nullptr);
     lintel::testing::swipe(page, QPoint(page->width() * 4 / 5, page->height() / 2),
                            QPoint(page->width() / 5, page->height() / 2));
     EXPECT_EQ(pager->counterText(), "3/3");
