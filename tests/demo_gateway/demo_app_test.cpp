@@ -1314,7 +1314,9 @@ TEST_F(DemoAppHomeNetwork, ALongSessionLeavesEveryDeviceTileDrawnApartAndReachab
   ASSERT_NO_FATAL_FAILURE(sortThroughTheMenu());
   // The order is a setting the application keeps: an earlier case of the process may have left
   // it sorted by type, when the first choice sorted it back.
-  if (!shown<QWidget>("sectionHeader0")) ASSERT_NO_FATAL_FAILURE(sortThroughTheMenu());
+  if (!shown<QWidget>("sectionHeader0")) {
+    ASSERT_NO_FATAL_FAILURE(sortThroughTheMenu());
+  }
   ASSERT_NE(shown<QWidget>("sectionHeader0"), nullptr) << "not sorted by type";
   EXPECT_TRUE(everyDeviceTileDrawn()) << "sorted by type";
   ASSERT_NO_FATAL_FAILURE(sortThroughTheMenu());
