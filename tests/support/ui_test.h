@@ -22,8 +22,9 @@
 // every picture is checked at other sizes (ResizedForPicture below). The first iteration opens
 // at the phone's size, 375 x 667 (667 x 375 where the test gives a wide window), and checks
 // after a narrowing to 320 x 568, a turn to 667 x 375 and a maximise to a desktop of
-// 1280 x 1024, each from the opened size; the second opens maximised and checks after a
-// restore to 375 x 667. LINTEL_OPENED_ELSEWHERE=phone or =maximised runs one of them in every
+// 1280 x 1024, each from the opened size (the narrowing turned across and back first, as the
+// resize pass below turns it, so that this pass does that one's work in the same process); the
+// second opens maximised and checks after a restore to 375 x 667. LINTEL_OPENED_ELSEWHERE=phone or =maximised runs one of them in every
 // iteration.
 // Define LINTEL_UI_TEST_MAIN in one file of a test program to get a main() that starts a
 // QApplication on the offscreen platform.
@@ -381,7 +382,12 @@ class ResizedForPicture {
       if (checks_.empty()) return;
       window_ = top;
       given_ = top->size();
+      // The first size is reached as the resize pass reaches it: narrowed, turned and back.
       resizeTo(checks_.front());
+      if (openedVariant() == 0) {
+        resizeTo(checks_.front().transposed());
+        resizeTo(checks_.front());
+      }
       return;
     }
     if (!resizePass()) return;
