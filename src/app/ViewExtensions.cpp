@@ -1,7 +1,9 @@
 #include "app/ViewExtensions.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/qt/pictures.h"
@@ -28,6 +30,16 @@ void autoFitFontSizeToFitTheButtonWithscale(lintel::platform::Button* button, do
   // Never below the least readable size: a longer title (in English) shrinks or elides there.
   f.setPixelSize(std::max(lintel::platform::kLeastFontSize, int(std::lround(size * scale))));
   button->setFont(f);
+}
+
+void keepBarButtonTitleReadable(lintel::platform::Button* button) {
+  constexpr int kReadableSize = 14;
+  if (button->font().pixelSize() >= kReadableSize) return;
+  QFont f = button->font();
+  f.setPixelSize(kReadableSize);
+  button->setFont(f);
+  button->resize(std::max(button->width(), QFontMetrics(f).horizontalAdvance(button->currentTitle()) + 12),
+                 button->height());
 }
 
 lintel::platform::Button* barButtonOnPicture(const char* objectName, const char* normal, const char* pressed,

@@ -19,6 +19,10 @@ double startingFontSizeForHeight(double height);
 double fittedFontSize(const QFont& font, const QString& text, double start, double width);
 
 void autoFitFontSizeToFitTheButtonWithscale(lintel::platform::Button* button, double scale);
+// A bar button's title that the fit above shrank past reading (a long title, "Settings", in a
+// 50-wide button): the title at 14 pixels, as the device tab's bar button, and the button
+// widened to it instead.
+void keepBarButtonTitleReadable(lintel::platform::Button* button);
 
 // A navigation bar button drawn on its picture (`normal`, and `pressed` while held), 50 x 30
 // unless given, with a white title that shrinks to fit, a clear 0.5 border and corner radius 5:

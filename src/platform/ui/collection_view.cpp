@@ -214,20 +214,7 @@ void CollectionView::reloadData() {
 void CollectionView::layoutVisible() {
   auto* ds = dataSource_.get();
   if (!ds) return;
-  // Asked again while it runs (the grid scrolled by something a cell did): once more after this
-  // round, for the new offset, instead of a second layout over the cells this one is placing.
-  if (layingOut_) {
-    relayoutAsked_ = true;
-    return;
-  }
-  layingOut_ = true;
-  for (int round = 0; round < 8; ++round) {
-    relayoutAsked_ = false;
-    layoutVisibleOnce(ds);
-    if (!relayoutAsked_) break;
-  }
-  relayoutAsked_ = false;
-  layingOut_ = false;
+  detail::layOutOneAtATime(layingOut_, relayoutAsked_, [&] { layoutVisibleOnce(ds); });
 }
 
 void CollectionView::layoutVisibleOnce(CollectionViewDataSource* ds) {

@@ -38,6 +38,26 @@ void setUpListScrollArea(QScrollArea* area);
 // control of the list and scroll the list to that one, in the middle of the list's layout.
 void dropFocusWithin(QWidget* cell);
 
+// Runs `layOut` once, and again while it asked for another round as it ran (the list scrolled
+// by something a cell did: once more for the new offset, instead of a second layout over the
+// cells this one is placing), at most eight rounds. `running` and `askedAgain` are the list's
+// own; a call while it runs only asks for the next round.
+template <class LayOut>
+void layOutOneAtATime(bool& running, bool& askedAgain, LayOut layOut) {
+  if (running) {
+    askedAgain = true;
+    return;
+  }
+  running = true;
+  for (int round = 0; round < 8; ++round) {
+    askedAgain = false;
+    layOut();
+    if (!askedAgain) break;
+  }
+  askedAgain = false;
+  running = false;
+}
+
 template <class Cell>
 struct ListCells {
   std::map<IndexPath, QPointer<Cell>> visible;

@@ -185,16 +185,7 @@ void YKDiviradViewController::setTheNavigationView() {
   button->setBorder(0.5, Qt::transparent);
   button->setCornerRadius(5);
   autoFitFontSizeToFitTheButtonWithscale(button, 0.6);
-  constexpr int kReadableSize = 14;  // as the device tab's bar button
-  if (button->font().pixelSize() < kReadableSize) {
-    // A title too long for the button ("Settings") would shrink past reading: the button
-    // widens to the title at a readable size instead.
-    QFont f = button->font();
-    f.setPixelSize(kReadableSize);
-    button->setFont(f);
-    button->resize(std::max(button->width(), QFontMetrics(f).horizontalAdvance(button->currentTitle()) + 12),
-                   button->height());
-  }
+  keepBarButtonTitleReadable(button);
   connect(button, &Button::touchUpInside, this, [this] { editButtonClidk(); });
   editButton_ = button;
   auto* item = new BarButtonItem(button);
