@@ -258,16 +258,7 @@ void DeviceViewController::setTheNavigationView() {
   setting->setTitle(localized("config"));
   setting->setTitleColor(Qt::white);
   autoFitFontSizeToFitTheButtonWithscale(setting, 0.6);
-  constexpr int kReadableSize = 14;
-  if (setting->font().pixelSize() < kReadableSize) {
-    // A title too long for the button ("Settings") would shrink past reading: the button
-    // widens to the title at a readable size instead.
-    QFont f = setting->font();
-    f.setPixelSize(kReadableSize);
-    setting->setFont(f);
-    setting->resize(std::max(setting->width(), QFontMetrics(f).horizontalAdvance(setting->currentTitle()) + 12),
-                    setting->height());
-  }
+  keepBarButtonTitleReadable(setting);
   setting->setBorder(0.5, Qt::transparent);
   setting->setCornerRadius(5);
   connect(setting, &Button::touchUpInside, this, [this] { editButtonClidk(); });

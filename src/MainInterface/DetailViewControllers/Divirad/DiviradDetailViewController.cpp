@@ -46,6 +46,7 @@ Button* barButton(const QString& title, const char* normal, const char* pressed)
   b->setTitleColor(Qt::white);
   b->setTitleAdjustsFontSizeToFitWidth(true);
   autoFitFontSizeToFitTheButtonWithscale(b, 0.6);
+  keepBarButtonTitleReadable(b);
   b->setBorder(0.5, Qt::transparent);
   b->setCornerRadius(5);
   return b;

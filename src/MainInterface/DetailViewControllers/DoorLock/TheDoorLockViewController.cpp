@@ -342,6 +342,7 @@ void TheDoorLockViewController::setNavigationItems() {
   del->setBackgroundImage(imageNamed(QStringLiteral("icon_setting_normal"), QSize(50, 30)));
   del->setBackgroundImage(imageNamed(QStringLiteral("icon_setting_pressed"), QSize(50, 30)), StateHighlighted);
   autoFitFontSizeToFitTheButtonWithscale(del, 0.6);
+  keepBarButtonTitleReadable(del);
   connect(del, &Button::touchUpInside, this, [this] { editButtonClidk(); });
   deleteButton_ = del;
   navigationItem()->setRightBarButtonItem(new BarButtonItem(del));

@@ -199,7 +199,8 @@ TEST_F(ViewerTabTest, TheBarButtonBindsInManagerModeOrAsksForThePassword) {
 }
 
 // In English the bar button's "Settings" is drawn at a readable size (it was shrunk to about 9
-// points in its 50-point button): the button widens instead, as the device tab's does.
+// points in its 50-point button), on the tab and on a viewer's page: the button widens instead,
+// as the device tab's does.
 TEST_F(ViewerTabTest, TheBarButtonsTitleReadsAtALegibleSize) {
   struct LanguageBack {
     std::string was = lintel::platform::currentLanguage();
@@ -213,6 +214,17 @@ TEST_F(ViewerTabTest, TheBarButtonsTitleReadsAtALegibleSize) {
   EXPECT_EQ(button->currentTitle(), "Settings");
   EXPECT_GE(button->titleFont().pixelSize(), 14);
   EXPECT_EQ(button->drawnTitle(), "Settings");
+
+  ASSERT_TRUE(pump([&] { return tab->listArray().size() == 2; }));
+  tap(tile(0));
+  settle();
+  advance(400);
+  auto* page = qobject_cast<DiviradDetailViewController*>(nav->viewControllers().back());
+  ASSERT_NE(page, nullptr);
+  auto* pageButton = page->view()->window()->findChild<lintel::platform::Button*>(QStringLiteral("detailSettingsButton"));
+  ASSERT_NE(pageButton, nullptr);
+  EXPECT_GE(pageButton->titleFont().pixelSize(), 14);
+  EXPECT_EQ(pageButton->drawnTitle(), "Settings");
 }
 
 TEST_F(ViewerTabTest, ATapOpensTheViewersPageWithItsIds) {
