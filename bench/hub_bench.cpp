@@ -82,7 +82,15 @@ struct Household {
     for (int i = 0; i < devices; ++i) hub->iOSSDK_GetANewDevice(makeDevice(i));
     loop.advance(lintel::platform::Millis(2000));
     loop.runUntilIdle();
+    settle();
+  }
+  // What the application's event loop does between reports: the posted events, and the
+  // widgets given up with deleteLater (the tiles a reload replaced), which processEvents()
+  // outside an event loop leaves. Left in the window, every earlier listing's hidden tiles
+  // would weigh on each later report.
+  static void settle() {
     QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 };
 
@@ -118,7 +126,7 @@ void BM_StateReportOnTheDeviceTab(benchmark::State& state) {
     const auto begin = std::chrono::steady_clock::now();
     home.hub->iOSSDK_GetDeviceState(now, uid);
     home.loop.runUntilIdle();
-    QApplication::processEvents();  // layout and painting of what changed
+    Household::settle();  // layout and painting of what changed
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
   }
@@ -154,7 +162,7 @@ void BM_MixedReportsOnTheDeviceTab(benchmark::State& state) {
     }
     home.loop.advance(lintel::platform::Millis(1500));
     home.loop.runUntilIdle();
-    QApplication::processEvents();
+    Household::settle();
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
   }

@@ -34,6 +34,7 @@ DeviceCategory HubModel::categoryOf(std::uint16_t deviceId) {
 void HubModel::clear() {
   for (auto& list : typed_) list.clear();
   devices_.clear();
+  placeByUid_.clear();
   scenes_.clear();
   allOn_.reset();
   allOff_.reset();
@@ -45,10 +46,19 @@ void HubModel::clear() {
 }
 
 std::shared_ptr<DeviceInfo> HubModel::deviceByUid(std::uint32_t uid) const {
-  for (const auto& d : devices_) {
-    if (d->uId() == uid) return d;
+  const auto known = placeByUid_.find(uid);
+  if (known != placeByUid_.end() && known->second < devices_.size()) {
+    const auto& d = devices_[known->second];
+    if (d && d->uId() == uid) return d;
   }
-  return nullptr;
+  const auto found = std::find_if(devices_.begin(), devices_.end(), [uid](const auto& d) { return d && d->uId() == uid; });
+  if (found == devices_.end()) return nullptr;
+  // The list changed behind the index: made again, each uid at its first place.
+  placeByUid_.clear();
+  for (std::size_t i = 0; i < devices_.size(); ++i) {
+    if (devices_[i]) placeByUid_.emplace(devices_[i]->uId(), i);
+  }
+  return *found;
 }
 
 std::shared_ptr<GroupInfo> HubModel::groupById(std::uint16_t groupID) const {
@@ -102,6 +112,7 @@ HubModel::DeviceUpdate HubModel::addOrUpdateDevice(std::shared_ptr<DeviceInfo> r
   extra_.push_back(std::move(extra));
   badges_.insert_or_assign(std::to_string(static_cast<int>(r->uId())), std::string(1, '0'));
   typed_[categoryOf(r->deviceId())].push_back(r);
+  placeByUid_.emplace(r->uId(), devices_.size() - 1);
   out.isNew = true;
   out.device = std::move(r);
   return out;

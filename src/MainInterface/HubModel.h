@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gateway/GatewayModels.h"
@@ -75,6 +76,11 @@ class HubModel {
   void clear();
 
   // --- look-ups ------------------------------------------------------------------------------
+  // The first device of the list with that uid. A state report looks its device up here, so
+  // the look-up goes through an index of the list's places by uid rather than along the list;
+  // the list can be changed in place through allTheDevicesArray(), so a place is checked
+  // against the list before it is trusted, and the index is made again when the list shows a
+  // device the index does not (a uid that no device has costs one pass along the list).
   std::shared_ptr<DeviceInfo> deviceByUid(std::uint32_t uid) const;
   std::shared_ptr<GroupInfo> groupById(std::uint16_t groupID) const;
   // A gateway scene with that id (the two built-in scenes are not gateway scenes).
@@ -127,4 +133,5 @@ class HubModel {
   std::vector<std::shared_ptr<IRDataInfo>> irData_;
   std::map<std::string, std::string> badges_;
   std::vector<std::shared_ptr<DeviceExtrInfo>> extra_;
+  mutable std::unordered_map<std::uint32_t, std::size_t> placeByUid_;  // of devices_, see deviceByUid
 };

@@ -1,6 +1,9 @@
 // The rules by which reports change the shared lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "MainInterface/HubModel.h"
 
 namespace {
@@ -241,4 +244,37 @@ TEST(HubModel, ClearEmptiesEveryListTheInfraredCodesAndBadgesIncluded) {
   // The built-in scenes come back with the next scene report.
   m.addScene(makeScene(2), "on", "off");
   EXPECT_EQ(m.allTheSencesArray().size(), 3u);
+}
+
+// The look-up by uid answers from an index of the list: it must answer as the list stands,
+// after every way screens change the list in place.
+TEST(HubModel, DeviceByUidFollowsTheListChangedInPlace) {
+  const auto a = makeDevice(0x11, 1, 0x0100), b = makeDevice(0x22, 1, 0x0100), c = makeDevice(0x33, 1, 0x0100);
+  const auto later = makeDevice(0x44, 1, 0x0100);
+  struct Case {
+    const char* change;
+    std::function<void(HubModel::Devices&)> apply;
+    std::vector<std::shared_ptr<DeviceInfo>> found, gone;
+  } cases[] = {
+      {"as reported", [](HubModel::Devices&) {}, {a, b, c}, {later}},
+      {"one erased", [&](HubModel::Devices& l) { l.erase(l.begin()); }, {b, c}, {a}},
+      {"turned round", [](HubModel::Devices& l) { std::reverse(l.begin(), l.end()); }, {a, b, c}, {}},
+      {"cleared", [](HubModel::Devices& l) { l.clear(); }, {}, {a, b, c}},
+      {"given anew", [&](HubModel::Devices& l) { l = {later, c}; }, {later, c}, {a, b}},
+      {"pushed behind", [&](HubModel::Devices& l) { l.push_back(later); }, {a, b, c, later}, {}},
+      {"a uid changed", [&](HubModel::Devices& l) { l[1] = makeDevice(0x55, 1, 0x0100); }, {a, c}, {b}},
+  };
+  for (const auto& k : cases) {
+    HubModel m;
+    for (const auto& d : {a, b, c}) m.addOrUpdateDevice(d, noName);
+    for (const auto& d : {a, b, c}) ASSERT_EQ(m.deviceByUid(d->uId()), d);  // the index in use
+    k.apply(m.allTheDevicesArray());
+    for (const auto& d : k.found) EXPECT_EQ(m.deviceByUid(d->uId()), d) << k.change;
+    for (const auto& d : k.gone) EXPECT_EQ(m.deviceByUid(d->uId()), nullptr) << k.change;
+    // A device reported after the change is found by its uid, the others as before.
+    const auto fresh = makeDevice(0x66, 2, 0x0100);
+    EXPECT_TRUE(m.addOrUpdateDevice(fresh, noName).isNew) << k.change;
+    EXPECT_EQ(m.deviceByUid(fresh->uId()), fresh) << k.change;
+    for (const auto& d : k.found) EXPECT_EQ(m.deviceByUid(d->uId()), d) << k.change;
+  }
 }

@@ -102,6 +102,40 @@ TEST_F(DisplayView, PicturesFromTheVideoThreadArePaintedOnTheGuiThread) {
   }
 }
 
+// A part of the view painted again (the window uncovered there, say) shows that part of the
+// newest picture where it lies in the window, for a view that does not start at the window's
+// corner too; the rest of the window keeps what it showed.
+TEST_F(DisplayView, APartPaintedAgainShowsThatPartOfTheNewestPicture) {
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::processEvents();
+    return parent_.windowHandle() != nullptr && parent_.windowHandle()->isExposed();
+  }));
+  view_->setGeometry(QRect(20, 30, 160, 240));
+  TestPicture dark(100, 150, 128), light(100, 150, 128);
+  dark.fill([](int, int) { return uint8_t(30); });
+  light.fill([](int, int) { return uint8_t(220); });
+  ASSERT_EQ(renderOnVideoThread(&display_, dark.frame()), 0);
+  view_->repaint();
+  ASSERT_EQ(renderOnVideoThread(&display_, light.frame()), 0);
+  const QRect part(30, 40, 50, 60);  // in the view
+  view_->repaint(part);
+  auto* store = dynamic_cast<QImage*>(parent_.backingStore()->paintDevice());
+  ASSERT_NE(store, nullptr);
+  const QImage shown = store->copy(view_->geometry());
+  ASSERT_EQ(shown.size(), QSize(160, 240));
+  struct Spot {
+    QPoint at;
+    bool light;
+  } spots[] = {{part.topLeft(), true},          {part.bottomRight(), true},      {part.center(), true},
+               {part.topLeft() - QPoint(1, 0), false}, {part.topLeft() - QPoint(0, 1), false},
+               {part.bottomRight() + QPoint(1, 0), false}, {part.bottomRight() + QPoint(0, 1), false},
+               {QPoint(0, 0), false},           {QPoint(159, 239), false}};
+  for (const auto& spot : spots) {
+    const int grey = qGray(shown.pixel(spot.at));
+    EXPECT_EQ(grey > 128, spot.light) << spot.at.x() << "," << spot.at.y() << ": " << grey;
+  }
+}
+
 // Pictures are drawn straight into the view's own storage; a picture handed out keeps its
 // pixels while the next ones are drawn.
 TEST_F(DisplayView, APictureHandedOutKeepsItsPixelsWhileTheNextAreDrawn) {

@@ -1,6 +1,7 @@
 #include "viewer/display/qt/IOSDisplayView.h"
 
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSysInfo>
@@ -144,13 +145,22 @@ QImage IOSDisplayView::currentImage() const {
   return image_;
 }
 
-void IOSDisplayView::paintEvent(QPaintEvent*) {
+void IOSDisplayView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   std::lock_guard<std::recursive_mutex> guard(lock_);
+  const QRect part = event->rect() & rect();
   if (image_.isNull()) {
-    painter.fillRect(rect(), Qt::black);
+    painter.fillRect(part, Qt::black);
     return;
   }
+  if (image_.size() == size()) {
+    // Drawn at the view's size, opaque, in the window's format: the part to paint is copied as
+    // it is, nothing blended or scaled.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(part.topLeft(), image_, part);
+    return;
+  }
+  // A picture of an earlier size (the view has just been resized): stretched until the next.
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(rect(), image_);
 }
