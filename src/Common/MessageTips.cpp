@@ -45,6 +45,9 @@ MessageTipView::MessageTipView(QSize screen, QWidget* parent) : View(parent) {
   tipLabel_->setFont(tipFont());
   tipLabel_->setNumberOfLines(0);
   connect(this, &View::tapped, this, [this] { hideSelfView(); });
+  // The screen's size is the window's: taken again once the window has laid out a new size.
+  if (Window* window = Application::sharedApplication().keyWindow())
+    connect(window, &Window::laidOut, this, [this, window] { resize(window->size()); });
 }
 
 QSize MessageTipView::boundingRectWithSize(QSize size, const QString& message, const QFont& font) {
@@ -59,11 +62,20 @@ QSize MessageTipView::measure(const QString& message) const {
 
 void MessageTipView::setMessage(const QString& message) {
   message_ = message;
-  QSize s = measure(message);
+  tipLabel_->setText(message);
+  layoutTip();
+}
+
+void MessageTipView::layoutTip() {
+  QSize s = measure(message_);
   int w = s.width(), h = s.height();
   tipView_->setGeometry((width() - w - 20) / 2, (height() - h) / 2 + 20, w + 20, h + 20);
   tipLabel_->setGeometry(10, 10, w, h);
-  tipLabel_->setText(message);
+}
+
+void MessageTipView::resizeEvent(QResizeEvent* e) {
+  View::resizeEvent(e);
+  layoutTip();
 }
 
 void MessageTipView::hideSelfView() {
@@ -79,9 +91,8 @@ LoadMessageView::LoadMessageView(QSize screen, QWidget* parent) : MessageTipView
   activityIndicator_->startAnimating();
 }
 
-void LoadMessageView::setMessage(const QString& message) {
-  message_ = message;
-  QSize s = measure(message);
+void LoadMessageView::layoutTip() {
+  QSize s = measure(message_);
   int w = s.width(), h = s.height();
   tipView_->setGeometry((width() - w - 20) / 2, (height() - h - 60) / 2, w + 20, h + 60);
   // The 40-point frame, drawn at 0.7 of its size around its centre.
@@ -89,7 +100,6 @@ void LoadMessageView::setMessage(const QString& message) {
   activityIndicator_->resize(28, 28);
   setCenter(activityIndicator_, QPointF(frame.center().x() + 0.5, frame.center().y() + 0.5));
   tipLabel_->setGeometry(10, 50, w, h);
-  tipLabel_->setText(message);
 }
 
 MessageTipView* presentMessageTips(ViewController* vc, const QString& message) {

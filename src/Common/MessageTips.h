@@ -5,7 +5,9 @@
 //   3 s; presentMessageTips(text) over the key window for 2 s.
 // - LoadMessageView adds a spinner above the text; presentLoadViewTips(vc, text) shows one
 //   until dismissTips(vc), which removes the first one found on the screen.
-// A tap anywhere on either removes it at once.
+// A tap anywhere on either removes it at once. Either covers the screen: it takes the window's
+// size again at every change of it and lays its box out for that size (the box stays whole in
+// the middle of a turned, narrowed or restored window).
 #pragma once
 
 #include <QSize>
@@ -29,6 +31,9 @@ class MessageTipView : public lintel::platform::View {
 
  protected:
   QSize measure(const QString& message) const;
+  // Places the box and its parts for the message within the tip's size of the moment.
+  virtual void layoutTip();
+  void resizeEvent(QResizeEvent* e) override;
   QString message_;
   lintel::platform::View* tipView_ = nullptr;
   lintel::platform::Label* tipLabel_ = nullptr;
@@ -38,8 +43,10 @@ class LoadMessageView : public MessageTipView {
   Q_OBJECT
  public:
   explicit LoadMessageView(QSize screen, QWidget* parent = nullptr);
-  void setMessage(const QString& message) override;
   lintel::platform::ActivityIndicatorView* activityIndicator() const { return activityIndicator_; }
+
+ protected:
+  void layoutTip() override;
 
  private:
   lintel::platform::ActivityIndicatorView* activityIndicator_ = nullptr;

@@ -63,8 +63,6 @@ void ZqActivityIndicatorview::startAnimating() {
     });
     backdrop->setObjectName("activityBackdrop");
     backdrop->setBackgroundColor(QColor(0, 0, 0, 102));
-    // It covers the window as it stands (the phone's screen, turned with it).
-    backdrop->resize(window->size());
     backdrop_ = backdrop;
     // Spinner and message lie on a dark box at the middle, the spinner at the window's centre.
     box_ = new View(backdrop);
@@ -72,26 +70,39 @@ void ZqActivityIndicatorview::startAnimating() {
     box_->setBackgroundColor(QColor(0x20, 0x20, 0x20, 240));
     box_->setCornerRadius(8);
     box_->setUserInteractionEnabled(false);
-    box_->setGeometry(int(backdrop->width() / 2.0 - 60), int(backdrop->height() / 2.0 - 30), 120, 90);
     indicatorView_ = new ActivityIndicatorView(ActivityIndicatorView::White, box_);
     indicatorView_->setObjectName("indicatorView");
-    setCenter(indicatorView_, QPointF(backdrop->width() / 2.0 - box_->x(), backdrop->height() / 2.0 - box_->y()));
     if (!messageLabel_) {
       messageLabel_ = new Label;
       messageLabel_->setObjectName("messageLabel");
     }
     messageLabel_->setParent(box_);
-    messageLabel_->setGeometry(5, indicatorView_->geometry().bottom() + 8, 110, 90 - indicatorView_->geometry().bottom() - 12);
     messageLabel_->setNumberOfLines(0);
     messageLabel_->setAlignment(Qt::AlignCenter);
     messageLabel_->setFontSize(12);
     messageLabel_->setAdjustsFontSizeToFitWidth(true);
     messageLabel_->setTextColor(Qt::white);
     messageLabel_->setVisible(isShowMessage_);
+    // Laid out again once the window has taken each new size.
+    connect(window, &Window::laidOut, backdrop, [self] {
+      if (self) self->layoutInWindow();
+    });
   }
   window->addSubview(backdrop_);
-  setCenter(backdrop_, QPointF(window->width() / 2.0, window->height() / 2.0));
+  layoutInWindow();
   indicatorView_->startAnimating();
+}
+
+// The backdrop covers the window as it stands (the phone's screen, turned with it); the box is
+// at its middle, the spinner at the window's centre and the message under it.
+void ZqActivityIndicatorview::layoutInWindow() {
+  QWidget* window = backdrop_ ? backdrop_->parentWidget() : nullptr;
+  if (!window || !box_ || !indicatorView_ || !messageLabel_) return;
+  backdrop_->setGeometry(window->rect());
+  const double midX = backdrop_->width() / 2.0, midY = backdrop_->height() / 2.0;
+  box_->setGeometry(int(midX - 60), int(midY - 30), 120, 90);
+  setCenter(indicatorView_, QPointF(midX - box_->x(), midY - box_->y()));
+  messageLabel_->setGeometry(5, indicatorView_->geometry().bottom() + 8, 110, 90 - indicatorView_->geometry().bottom() - 12);
 }
 
 void ZqActivityIndicatorview::stopAnimating() {

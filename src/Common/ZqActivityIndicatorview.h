@@ -1,7 +1,8 @@
 // The activity indicator screens start before a long operation: a dimmed backdrop over the
 // whole main window (black at alpha 0.4) with a small white spinner in the middle and, when
 // a message was set, the message in white under it. Any touch on the backdrop stops it.
-// A second startAnimating() while it runs reuses the backdrop it shows.
+// A second startAnimating() while it runs reuses the backdrop it shows. The backdrop and its
+// box are laid out again at every change of the window's size.
 #pragma once
 
 #include <QObject>
@@ -33,6 +34,7 @@ class ZqActivityIndicatorview : public QObject {
 
  private:
   ZqActivityIndicatorview() = default;
+  void layoutInWindow();
   bool isShowMessage_ = false;
   QPointer<lintel::platform::View> backdrop_;
   QPointer<lintel::platform::View> box_;

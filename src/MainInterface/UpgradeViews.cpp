@@ -85,7 +85,9 @@ void UpgradeOverlay::presentOn(Window* window, const char* layerName, std::funct
   connect(backView_, &View::tapped, this, [tapped = std::move(tapped)](QPoint) { tapped(); });
   window->addSubview(backView_);
   window->addSubview(this);
-  window->installEventFilter(this);
+  // Laid out again once the window has taken each new size, also while fading out.
+  disconnect(laidOut_);
+  laidOut_ = connect(window, &Window::laidOut, this, [this] { layoutInWindow(); });
   layoutInWindow();
   setAlpha(this, 1);
   backView_->show();
@@ -98,23 +100,23 @@ void UpgradeOverlay::presentOn(Window* window, const char* layerName, std::funct
 
 void UpgradeOverlay::dismiss(std::function<void()> done) {
   showing_ = false;
-  if (QWidget* w = backView_ ? backView_->parentWidget() : nullptr) w->removeEventFilter(this);
   QPointer<View> layer = backView_;
+  fadingLayer_ = layer;
   backView_ = nullptr;
   QPointer<UpgradeOverlay> self(this);
   fadeOut(this, layer, [self] { return self && self->showing_; }, std::move(done));
 }
 
+// The layer covers the window as it is now and the panel lies in its middle; a panel fading out
+// keeps to the middle with its layer until both are taken off.
 void UpgradeOverlay::layoutInWindow() {
-  if (!backView_ || !backView_->parentWidget()) return;
-  backView_->setGeometry(backView_->parentWidget()->rect());
-  setCenter(this, QPointF(backView_->width() / 2.0, backView_->height() / 2.0));
-  raise();
-}
-
-bool UpgradeOverlay::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::Resize && backView_ && watched == backView_->parentWidget()) layoutInWindow();
-  return false;
+  QWidget* window = parentWidget();
+  if (!window) return;
+  for (View* layer : {backView_.data(), fadingLayer_.data()})
+    if (layer && layer->parentWidget() == window) layer->setGeometry(window->rect());
+  layoutPanel();
+  setCenter(this, QPointF(window->width() / 2.0, window->height() / 2.0));
+  if (showing_) raise();
 }
 
 // --- the offer ----------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The two views of the gateway firmware upgrade, one object each for the process, shown over
-// the key window on a dimming layer that follows the window's size (rotations):
+// the key window on a dimming layer that follows every change of the window's size, also while
+// they fade out:
 //
 // - ShouldUpgradeView (defaultShouldShowUpgradeView()): the 300 x 200 offer, "found a new
 //   version" with both versions, and the buttons upgradeBtn (start the transfer through the
@@ -9,7 +10,7 @@
 //   of the screen's shorter side wide and 0.25 of its longer side high: msgLabel, the bar
 //   (progressView with its fill topView), persentLabel ("%.2f%%") and cancelUpgradeBtn, which
 //   cancels the transfer through the hub and closes. After success or failure a tap on the
-//   dimming layer closes it.
+//   dimming layer closes it. The panel takes its size again at every change of the window's.
 //
 // Main thread. The views reach the hub through the pointer set with setHub() (the process's
 // hub when none is set).
@@ -40,12 +41,15 @@ class UpgradeOverlay : public lintel::platform::View {
   void presentOn(lintel::platform::Window* window, const char* layerName, std::function<void()> tapped);
   // Fades the layer and the panel out and takes them off the window; then runs `done`.
   void dismiss(std::function<void()> done);
-  bool eventFilter(QObject* watched, QEvent* e) override;
+  // Sizes the panel and lays out its parts for the window of the moment (before it is centred).
+  virtual void layoutPanel() {}
 
  private:
   void layoutInWindow();
 
   QPointer<lintel::platform::View> backView_;
+  QPointer<lintel::platform::View> fadingLayer_;  // the layer of the last dismissal, until it goes
+  QMetaObject::Connection laidOut_;
   bool showing_ = false;
 };
 
@@ -104,7 +108,7 @@ class UpgradeProgressView : public UpgradeOverlay {
 
  private:
   UpgradeProgressView();
-  void layoutPanel();
+  void layoutPanel() override;
   void showFinalText(const char* key);
 
   QPointer<DetailTabBarViewController> hub_;

@@ -81,9 +81,14 @@ TEST_F(TipsTest, AControlUnderAShowingToastTakesTheTap) {
   QPointer<Label> toast = Toast::alertWithMSG(QString::fromStdString(localizedString("connectFailed")), Qt::white, Qt::black);
   ASSERT_TRUE(toast);
   advance(300);  // risen and held
-  // The button spans the toast's place and more.
-  const QRect under = toast->geometry().adjusted(-20, -10, 20, 10);
-  logOut->setGeometry(QRect(screen->view()->mapFrom(window.get(), under.topLeft()), under.size()));
+  // The button spans the toast's place and more, wherever the window's size puts the toast.
+  auto underTheToast = [&, logOut] {
+    if (!toast) return;
+    const QRect under = toast->geometry().adjusted(-20, -10, 20, 10);
+    logOut->setGeometry(QRect(screen->view()->mapFrom(window.get(), under.topLeft()), under.size()));
+  };
+  underTheToast();
+  QObject::connect(window.get(), &Window::laidOut, logOut, underTheToast);
   ASSERT_TRUE(toast->isVisible());
   lintel::testing::windowClick(toast);
   EXPECT_EQ(taps, 1);
@@ -199,6 +204,44 @@ TEST_F(TipsTest, DismissTipsRemovesOneLoadingTip) {
   settle();
   EXPECT_TRUE(a.isNull() && b.isNull());
   advance(10000);  // loading tips have no timer
+}
+
+// A tip or the activity indicator shown at one window size and then the window turned, grown
+// or maximised, and back: the dimmed cover takes the window's size each time and its box, with
+// its text, stays whole in the window's middle across.
+TEST_F(TipsTest, TipsAndTheIndicatorFollowEveryChangeOfTheWindowsSize) {
+  auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+  struct Shown {
+    const char* what;
+    QWidget* cover;
+    QWidget* box;
+    QWidget* text;
+  };
+  QPointer<MessageTipView> onScreen = presentMessageTips(screen, "网关连接已断开，请检查网络设置后重新登录，或者稍后再试一次");
+  QPointer<MessageTipView> onWindow = presentMessageTips("两秒");
+  QPointer<LoadMessageView> loading = presentLoadViewTips(screen, "正在加载");
+  auto indicator = ZqActivityIndicatorview::activityIndicatorview();
+  indicator->setMessage("正在登录...");
+  indicator->startAnimating();
+  ASSERT_TRUE(onScreen && onWindow && loading && indicator->backdrop());
+  const std::vector<Shown> shown = {
+      {"message tip on the screen", onScreen, onScreen->tipView(), onScreen->tipLabel()},
+      {"message tip on the window", onWindow, onWindow->tipView(), onWindow->tipLabel()},
+      {"loading tip", loading, loading->tipView(), loading->tipLabel()},
+      {"activity indicator", indicator->backdrop(), indicator->box(), indicator->messageLabel()}};
+  for (QSize size : {QSize(568, 320), QSize(1280, 1024), QSize(375, 667), QSize(320, 568)}) {
+    window->resize(size);
+    settle();
+    for (const Shown& s : shown) {
+      SCOPED_TRACE(std::string(s.what) + " at " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+      EXPECT_EQ(s.cover->size(), size);
+      const QRect box = inWindow(s.box);
+      EXPECT_TRUE(window->rect().contains(box)) << box.x() << "," << box.y() << " " << box.width() << " x " << box.height();
+      EXPECT_LE(std::abs(box.center().x() - size.width() / 2), 1);
+      EXPECT_TRUE(box.contains(inWindow(s.text)));
+    }
+  }
+  screenshot(window.get(), "tips_after_the_window_changed");
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // and failure, in virtual time. The type 1 image is a 1000-byte file of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +185,42 @@ TEST_F(HubUpgradeTest, CancelBetweenPacketsAllowsTheOfferAgain) {
   // The next report on the home network offers it again.
   report("1.4.9");
   EXPECT_TRUE(prompt()->isShowing());
+}
+
+// Offered in a maximised window and restored while the offer fades and the progress shows (or
+// offered upright and turned): the offer fading out and the progress panel keep to the middle
+// of the window as it is now, the panel no wider than it, and its close button, pressed through
+// the window, cancels the transfer.
+TEST_F(HubUpgradeTest, TheOfferAndTheProgressFollowTheWindowTheyAreShownIn) {
+  struct Case {
+    QSize opened, shown;
+  } cases[] = {{{1280, 1024}, {375, 667}}, {{375, 667}, {667, 375}}};
+  gateway.replyTo(0xFA, Bytes{0xFA, 0x01, 0x00, 0, 0, 0, 0});
+  ASSERT_EQ(link->connectLANZllByIp("127.0.0.1", "0a0b0c0d"), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.opened.width() << " x " << c.opened.height() << " to " << c.shown.width()
+                                    << " x " << c.shown.height());
+    window->resize(c.opened);
+    settle();
+    log.shouldUpdateGateway = true;
+    report("1.4.9");
+    ASSERT_TRUE(prompt()->isShowing());
+    lintel::testing::windowClick(prompt()->upgradeBtn());
+    ASSERT_TRUE(progress()->isShowing());
+    window->resize(c.shown);
+    settle();
+    const QRect area = window->rect();
+    auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+    EXPECT_TRUE(area.contains(inWindow(prompt()))) << "the offer, fading";
+    EXPECT_EQ(inWindow(progress()->backView()), area);
+    EXPECT_TRUE(area.contains(inWindow(progress())));
+    EXPECT_EQ(progress()->width(), int(std::lround(0.8 * std::min(area.width(), area.height()))));
+    EXPECT_LE(std::abs(inWindow(progress()).center().x() - area.center().x()), 1);
+    lintel::testing::windowClick(progress()->cancelUpgradeBtn());
+    advance(400);
+    EXPECT_FALSE(progress()->isShowing());
+    EXPECT_FALSE(hub->isUpdatingGateway());
+  }
 }
 
 TEST_F(HubUpgradeTest, SilentGatewayShowsTheFailure) {

@@ -173,6 +173,11 @@ void LYChooseIconView::showWithType(int kind) {
   setAlpha(this, 1);
   shown_ = true;
   window->addSubview(backdrop);
+  // Laid out again once the window has taken each new size, turned or not.
+  disconnect(laidOut_);
+  laidOut_ = connect(window, &Window::laidOut, this, [this] {
+    if (shown_) layoutInWindow();
+  });
   layoutInWindow();
   backdrop->show();
   QWidget::show();
@@ -182,6 +187,8 @@ void LYChooseIconView::showWithType(int kind) {
 void LYChooseIconView::layoutInWindow() {
   View* backdrop = modelView_;
   if (!backdrop) return;
+  // The window's own shape decides, whatever orientation was last told.
+  if (QWidget* window = backdrop->parentWidget()) isPortrait_ = window->height() >= window->width();
   const QSize s = screenSize();
   backdrop->resize(s);
   setGeometry(panelFrame());
@@ -205,6 +212,7 @@ void LYChooseIconView::orientationChangedWithOrientation(int orientation) {
 void LYChooseIconView::hide() {
   delegate_.set(nullptr);
   orientationObserver_.reset();
+  disconnect(laidOut_);
   if (!shown_) return;
   shown_ = false;
   QPointer<View> backdrop = modelView_;

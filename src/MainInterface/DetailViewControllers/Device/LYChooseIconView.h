@@ -2,7 +2,8 @@
 // built-in icons for scenes (kind 0, 8 icons) or groups (kind 1, 18 icons) in rows of six.
 // Pressing an icon hands its picture to the delegate and closes the panel; a tap on the
 // backdrop closes it without a choice. One chooser serves the process; the delegate is set
-// before each show and cleared at each hide. While shown it follows the window's rotations.
+// before each show and cleared at each hide. While shown it follows every change of the
+// window's size, taking its frames from the window as it is now.
 #pragma once
 
 #include <QPixmap>
@@ -100,4 +101,5 @@ class LYChooseIconView : public lintel::platform::View,
   bool isPortrait_ = true;
   bool shown_ = false;
   lintel::platform::ScopedObserver orientationObserver_;
+  QMetaObject::Connection laidOut_;
 };

@@ -238,8 +238,10 @@ void DoorLockHistoryViewController::resetViewFrame(double duration) {
   const bool isLock = currentDeviceInfo_->deviceId() == kDoorLockDeviceId;
   const int buttonWidth = isLock ? W : W / 2;
   const int buttonHeight = std::max(1, int(0.05 * H));
-  const int tableHeight = int(0.92 * D);
-  const int barHeight = std::max(1, int(0.08 * 0.92 * D));
+  // The page bar holds its 32-point buttons whole where 0.08 of the table is lower than they
+  // are (a phone turned wide); the table then ends where the bar begins.
+  const int barHeight = std::max(kPageButtonSide, int(0.08 * 0.92 * D));
+  const int tableHeight = std::max(0, std::min(int(0.92 * D), D - barHeight));
   const int types = int(typeDatasource_.size());
   std::vector<std::pair<QWidget*, QRect>> frames = {
       {startTimeButton_, QRect(0, 0, buttonWidth, buttonHeight)},

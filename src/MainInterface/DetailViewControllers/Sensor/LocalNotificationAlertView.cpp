@@ -137,6 +137,8 @@ void LocalNotificationAlertView::show() {
   Window* w = Application::sharedApplication().keyWindow();
   if (w && modelView_ && modelView_->parentWidget() != w) w->addSubview(modelView_);
   if (modelView_) {
+    // It covers the window as it is now (made upright, it may be shown in a wide window).
+    if (QWidget* window = modelView_->parentWidget()) layoutFor(window->width(), window->height());
     modelView_->setWindowOpacity(1.0);
     animateAlpha(modelView_, 1.0).apply(1.0);
     modelView_->show();
@@ -157,11 +159,19 @@ void LocalNotificationAlertView::show() {
     const int* o = it == n.userInfo.end() ? nullptr : std::any_cast<int>(&it->second);
     if (o) self->resetTheContent(*o);
   });
+  // Every change of the window's size, turned or not, once the window has taken it.
+  if (w) {
+    disconnect(laidOut_);
+    laidOut_ = connect(w, &Window::laidOut, this, [this, w] {
+      resetTheContent(w->width() > w->height() ? OrientationLandscapeRight : OrientationPortrait);
+    });
+  }
 }
 
 void LocalNotificationAlertView::hide() {
   nowHidden_ = true;
   orientationObserver_.reset();
+  disconnect(laidOut_);
   if (pendingFill_) mainQueue().cancel(*pendingFill_);
   pendingFill_.reset();
   if (!modelView_ || !modelView_->isVisible()) return;
@@ -190,9 +200,17 @@ void LocalNotificationAlertView::resetTheContent() {
 void LocalNotificationAlertView::resetTheContent(int orientation) {
   if (orientation < OrientationPortrait || orientation > OrientationLandscapeLeft) return;
   isPortrait_ = orientation == OrientationPortrait || orientation == OrientationPortraitUpsideDown;
-  const QSize screen = Application::sharedApplication().mainScreenSize();
-  const int shorter = std::min(screen.width(), screen.height()), longer = std::max(screen.width(), screen.height());
-  layoutFor(isPortrait_ ? shorter : longer, isPortrait_ ? longer : shorter);
+  // The size of the window the pop-up covers, as it is now (a desktop window may be wider than
+  // high, or higher than wide, whatever orientation was last told); without one, the screen's
+  // sides in the orientation given.
+  QWidget* window = modelView_ ? modelView_->parentWidget() : nullptr;
+  if (window) {
+    layoutFor(window->width(), window->height());
+  } else {
+    const QSize screen = Application::sharedApplication().mainScreenSize();
+    const int shorter = std::min(screen.width(), screen.height()), longer = std::max(screen.width(), screen.height());
+    layoutFor(isPortrait_ ? shorter : longer, isPortrait_ ? longer : shorter);
+  }
   tableView_->reloadData();
   // A new layout keeps the stacking: what came up over the list meanwhile (a door's ring
   // panel) stays over it.

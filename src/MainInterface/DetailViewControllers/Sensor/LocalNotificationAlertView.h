@@ -7,7 +7,8 @@
 //
 // The notices are the application delegate's: the pop-up reads and clears them through the
 // source it installs (setNoticeSource()) and keeps no copy. While shown it follows the
-// window's rotations (resetTheContent).
+// window's rotations (resetTheContent) and every other change of the window's size: it takes
+// the window's size of the moment.
 #pragma once
 
 #include <QPointer>
@@ -102,4 +103,5 @@ class LocalNotificationAlertView : public lintel::platform::View,
   lintel::platform::ScopedObserver orientationObserver_;
   // A pending show's fill (cancelled by a hide).
   std::optional<lintel::platform::TaskId> pendingFill_;
+  QMetaObject::Connection laidOut_;
 };

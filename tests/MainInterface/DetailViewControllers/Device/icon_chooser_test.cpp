@@ -3,6 +3,7 @@
 
 #include <QScrollArea>
 
+#include <cmath>
 #include <memory>
 
 #include "MainInterface/DetailViewControllers/Device/LYChooseIconView.h"
@@ -127,6 +128,41 @@ TEST_F(IconChooserTest, ATapOnTheBackdropClosesWithoutAChoice) {
   tap(row(0)->iconButtons().at(0));
   EXPECT_FALSE(chooser->isShown());
   EXPECT_TRUE(delegate->chosen.empty());
+}
+
+// Shown at one window size and the window then grown within its orientation, maximised or
+// restored: the panel takes its frame from the window as it is now, its rows no wider than the
+// panel, and an icon pressed through the window is chosen.
+TEST_F(IconChooserTest, FollowsEveryChangeOfTheWindowsSize) {
+  LYChooseIconView* chooser = LYChooseIconView::defaultChooseIconView();
+  auto delegate = std::make_unique<RecordingIconDelegate>();
+  struct Case {
+    QSize opened, shown;
+  } cases[] = {{{320, 568}, {375, 667}}, {{1280, 1024}, {375, 667}}, {{375, 667}, {1280, 1024}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.opened.width() << " x " << c.opened.height() << " to " << c.shown.width()
+                                    << " x " << c.shown.height());
+    window->resize(c.opened);
+    settle();
+    chooser->setDelegate(delegate.get());
+    chooser->showWithType(0);
+    settle();
+    window->resize(c.shown);
+    settle();
+    const double W = c.shown.width(), H = c.shown.height();
+    EXPECT_EQ(chooser->modelView()->size(), c.shown);
+    EXPECT_EQ(chooser->geometry(), QRect(int(std::lround(W / 8)), int(std::lround(H / 4)), int(std::lround(3 * W / 4)),
+                                         int(std::lround(H / 2))));
+    for (int r = 0; r < 2; ++r) {
+      ASSERT_NE(row(r), nullptr);
+      EXPECT_LE(row(r)->width(), chooser->width()) << r;
+    }
+    const std::size_t before = delegate->chosen.size();
+    lintel::testing::windowClick(row(0)->iconButtons().at(0));
+    EXPECT_EQ(delegate->chosen.size(), before + 1);
+    EXPECT_FALSE(chooser->isShown());
+    advance(450);
+  }
 }
 
 TEST_F(IconChooserTest, FollowsARotation) {

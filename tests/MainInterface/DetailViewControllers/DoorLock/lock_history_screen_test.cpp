@@ -97,6 +97,31 @@ TEST_F(LockHistoryScreenTest, TwentyFiveStoredRecordsWithoutAccountPageTenToAPag
   EXPECT_TRUE(nextEnabled());
 }
 
+// Opened upright and turned wide (or the other way): the page bar is low there, and still holds
+// its buttons whole above the window's foot; they turn the pages when pressed.
+TEST_F(LockHistoryScreenTest, ThePageButtonsStayWholeAndPressableInAWideWindow) {
+  hub->setUserName("");
+  storeRecords(25, 7200);
+  for (QSize shown : {QSize(667, 375), QSize(568, 320), QSize(375, 667)}) {
+    SCOPED_TRACE(testing::Message() << shown.width() << " x " << shown.height());
+    window->resize(375, 667);
+    open(lock);
+    window->resize(shown);
+    settle();
+    advance(500);
+    ASSERT_EQ(pageLabel(), "1/3");
+    EXPECT_TRUE(lintel::testing::shownInside(screen->previousPageButton(), window.get()));
+    EXPECT_TRUE(lintel::testing::shownInside(screen->nextPageButton(), window.get()));
+    EXPECT_LE(screen->tableview()->geometry().bottom(), screen->pageDividerView()->parentWidget()->geometry().top());
+    lintel::testing::windowClick(screen->nextPageButton());
+    EXPECT_EQ(pageLabel(), "2/3");
+    lintel::testing::windowClick(screen->previousPageButton());
+    EXPECT_EQ(pageLabel(), "1/3");
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
 TEST_F(LockHistoryScreenTest, AnHourAgoWithNothingRecentShowsNothing) {
   hub->setUserName("");
   storeRecords(12, 7200);

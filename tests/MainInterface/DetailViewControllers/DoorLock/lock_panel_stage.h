@@ -1,6 +1,6 @@
 // The stage of the lock panel and lock screen tests: the hub's link on the fake LAN gateway, a
-// 375 x 667 key window, and, for the panel, a host of the live view's size that drives the
-// panel as the live view does on its unlock button (a new panel at the bottom edge unless the
+// 375 x 667 key window, and, for the panel, a host that fills the window as the live view does
+// and drives the panel as the live view does on its unlock button (a new panel at the bottom edge unless the
 // last one is still up, the hub's lock delegate, a 0.25 s slide to 240 points above the
 // bottom, the hub's door locks appended by identity). Commands are read back at the fake in
 // order, behind a marker command.
@@ -41,18 +41,18 @@ class LiveViewHost : public lintel::platform::View {
     unlock_->setTitleColor(Qt::white);  // readable on the dark host
     QObject::connect(unlock_, &lintel::platform::Button::touchUpInside, this, [this] { showPanel(); });
   }
+  // From the live view's size of the moment, as the live view does.
   void showPanel() {
-    const int s = lintel::platform::Application::sharedApplication().mainScreenShorterSide();
-    const int l = lintel::platform::Application::sharedApplication().mainScreenLongerSide();
     if (!panel_ || !panel_->isPopup()) {
       if (panel_) panel_->deleteLater();
-      panel_ = new DeviceListView(QRect(0, l, s, 170), this);
+      panel_ = new DeviceListView(QRect(0, height(), width(), 170), this);
       panel_->setIsPopup(true);
     }
     panel_->setDelegate(hub_);
     panel_->show();
     panel_->raise();
-    lintel::platform::animate(0.25, {lintel::platform::animateGeometry(panel_, QRect(0, l - 240, s, 170))}, {}, panel_);
+    lintel::platform::animate(0.25, {lintel::platform::animateGeometry(panel_, QRect(0, height() - 240, width(), 170))}, {},
+                              panel_);
     for (const auto& d : hub_->allTheDevicesArray())
       if (d && d->deviceId() == 10 && std::find(locks_.begin(), locks_.end(), d) == locks_.end()) locks_.push_back(d);
     panel_->setData(locks_);
@@ -156,6 +156,10 @@ class LockPanelTest : public LockGatewayTest {
     LockGatewayTest::SetUp();
     host = new LiveViewHost(hub, nullptr);
     window->addSubview(host);
+    // The live view fills the window at every size.
+    host->setGeometry(window->rect());
+    QObject::connect(window.get(), &lintel::platform::Window::laidOut, host,
+                     [this] { host->setGeometry(window->rect()); });
     host->show();
     settle();
     mark();

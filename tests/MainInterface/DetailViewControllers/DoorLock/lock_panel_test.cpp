@@ -255,6 +255,7 @@ TEST_F(LockPanelTest, TheKeypadOverTheLiveViewSendsTheMaskedPassword) {
 
   // Fewer digits: zeros after them.
   windowClick(panel->unLockButton());
+  ASSERT_NE(panel->keyboard(), nullptr);
   windowClick(panel->keyboard()->digitButton("0"));
   windowClick(panel->keyboard()->digitButton("9"));
   windowClick(panel->keyboard()->button(KeyBoardView::kConfirmTag));
@@ -364,6 +365,7 @@ TEST_F(LockPanelTest, ALinkThatIsDownSendsNothingAndThePanelStaysAsItIs) {
   EXPECT_EQ(panel->activationLabel()->text(), text("doorlockNotActive"));
   hub->doorLockInfoDelegate()->doorLock(kLockA, true);
   windowClick(panel->unLockButton());
+  ASSERT_NE(panel->keyboard(), nullptr);
   for (const char* digit : {"4", "4"}) windowClick(panel->keyboard()->digitButton(digit));
   windowClick(panel->keyboard()->button(KeyBoardView::kConfirmTag));
   EXPECT_EQ(panel->activationLabel()->text(), text("doorlockActive"));
