@@ -45,9 +45,16 @@ MessageTipView::MessageTipView(QSize screen, QWidget* parent) : View(parent) {
   tipLabel_->setFont(tipFont());
   tipLabel_->setNumberOfLines(0);
   connect(this, &View::tapped, this, [this] { hideSelfView(); });
-  // The screen's size is the window's: taken again once the window has laid out a new size.
-  if (Window* window = Application::sharedApplication().keyWindow())
-    connect(window, &Window::laidOut, this, [this, window] { resize(window->size()); });
+  // The window this tip is shown in: its parent's, or the key window it is added to.
+  Window* window = parent ? qobject_cast<Window*>(parent->window()) : nullptr;
+  if (!window) window = Application::sharedApplication().keyWindow();
+  if (window) connect(window, &Window::laidOut, this, &MessageTipView::layoutInWindow);
+}
+
+void MessageTipView::layoutInWindow() {
+  QWidget* top = parentWidget() ? window() : nullptr;
+  resize(top ? top->size() : Application::sharedApplication().mainScreenSize());
+  setMessage(message_);
 }
 
 QSize MessageTipView::boundingRectWithSize(QSize size, const QString& message, const QFont& font) {

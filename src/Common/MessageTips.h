@@ -2,7 +2,8 @@
 // - MessageTipView covers the screen (black at alpha 0.2) with a box (black at alpha 0.5,
 //   radius 5) around the text (white, 14, wrapped at 160 points, at least 40 high); it sits
 //   20 points below the middle. presentMessageTips(vc, text) shows one over a screen for
-//   3 s; presentMessageTips(text) over the key window for 2 s.
+//   3 s; presentMessageTips(text) over the key window for 2 s. It takes the window's size of
+//   the moment and lays its box out again at every change of the window's size.
 // - LoadMessageView adds a spinner above the text; presentLoadViewTips(vc, text) shows one
 //   until dismissTips(vc), which removes the first one found on the screen.
 // A tap anywhere on either removes it at once. Either covers the screen: it takes the window's
@@ -28,6 +29,9 @@ class MessageTipView : public lintel::platform::View {
   // The size `message` needs in `font` within `size` (width bounds, height unbounded).
   static QSize boundingRectWithSize(QSize size, const QString& message, const QFont& font);
   void hideSelfView();
+  // Covers the window's size of now and places the box for it (done again whenever the window
+  // has laid itself out).
+  void layoutInWindow();
 
  protected:
   QSize measure(const QString& message) const;

@@ -174,6 +174,35 @@ TEST_F(TipsTest, MessageTipBoxFitsItsText) {
   screenshot(window.get(), "message_tip");
 }
 
+// A tip shown at one window size and still showing after a turn, a maximise or a narrowing
+// covers the window of now and keeps its box where that window's middle is, its text inside.
+TEST_F(TipsTest, MessageTipsFollowTheWindowsSize) {
+  for (QSize to : {QSize(568, 320), QSize(1280, 1024), QSize(320, 480)}) {
+    SCOPED_TRACE(to.width());
+    window->resize(375, 667);
+    settle();
+    QPointer<MessageTipView> onScreen = presentMessageTips(screen, "已保存");
+    QPointer<MessageTipView> onWindow = presentMessageTips("两秒");
+    QPointer<LoadMessageView> loading = presentLoadViewTips(screen, "正在加载");
+    window->resize(to);
+    settle();
+    for (MessageTipView* tip : {onScreen.data(), onWindow.data(), static_cast<MessageTipView*>(loading.data())}) {
+      ASSERT_NE(tip, nullptr);
+      EXPECT_EQ(tip->size(), to);
+      const QRect box = tip->tipView()->geometry();
+      EXPECT_NEAR(box.center().x(), to.width() / 2.0, 1.0);
+      EXPECT_TRUE(tip->rect().contains(box));
+      const QRect label(tip->tipLabel()->mapTo(window.get(), QPoint(0, 0)), tip->tipLabel()->size());
+      EXPECT_TRUE(window->rect().contains(label)) << label.x() << "," << label.y();
+    }
+    EXPECT_EQ(onScreen->tipView()->y(), (to.height() - 40) / 2 + 20);
+    dismissTips(screen);
+    advance(3000);
+  }
+  window->resize(320, 568);
+  settle();
+}
+
 TEST_F(TipsTest, MessageTipsLeaveAfterTheirTimeOrATap) {
   QPointer<MessageTipView> onScreen = presentMessageTips(screen, "三秒");
   QPointer<MessageTipView> onWindow = presentMessageTips("两秒");

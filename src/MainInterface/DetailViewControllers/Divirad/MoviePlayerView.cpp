@@ -37,6 +37,12 @@ MoviePlayerView::MoviePlayerView(const QString& path, QWidget* parent) : QWidget
   fullscreenButton_->setTitle(QStringLiteral("⤢"));
   fullscreenButton_->setTitleColor(Qt::white);
   connect(fullscreenButton_, &Button::touchUpInside, this, [this] { setFullscreen(!fullscreen_); });
+  // The two controls lie on the picture: each on a dark round ground of its own, so that a
+  // white glyph reads on a light part of any clip.
+  for (Button* b : {playButton_, fullscreenButton_}) {
+    b->setBackgroundColor(QColor(0, 0, 0, 160));
+    b->setCornerRadius(6);
+  }
   watchParent();
 }
 

@@ -1,6 +1,7 @@
 // The scene tab against the fake gateway: the reload that keeps the built-in tiles, what the
 // tiles send by user mode, and the road from a scene tile to the scene editor.
 #include <QTest>
+#include <algorithm>
 
 #include "MainInterface/DetailViewControllers/Automation/SceneEditViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/SceneViewController.h"
@@ -33,10 +34,18 @@ class SceneTab : public AutomationTest {
     hub->iOSSDK_GetASence(s);
     return s;
   }
+  // The tile of the index'th scene, in the rows as the tab lays them out for its width (two
+  // a row at 320 wide, more in a wider window); null when its row is not shown.
   ModeItemView* tile(int index) {
-    const int perRow = 2;  // at 320 wide
+    auto* first = qobject_cast<ModeCell*>(tab->theTableView()->cellForRowAtIndexPath({0, 0}));
+    const int perRow = first ? std::max(1, first->maxItemNum()) : 2;
     auto* cell = qobject_cast<ModeCell*>(tab->theTableView()->cellForRowAtIndexPath({0, index / perRow}));
     return cell ? cell->itemArray().at(index % perRow).data() : nullptr;
+  }
+  void tapTile(int index) {
+    ModeItemView* t = tile(index);
+    ASSERT_NE(t, nullptr) << "no tile " << index;
+    tap(t->butt(), QPoint(30, 30));
   }
   void setMode(qint64 mode) {
     hub->setTheCurrentLoginMode(mode);
@@ -74,11 +83,11 @@ TEST_F(SceneTab, NormalTilesSwitchEverythingOrRunTheSceneAndManagerTilesZeroAndO
   tab->reloadSceneTableView();
   settle();
   stage.mark();
-  tap(tile(0)->butt(), QPoint(30, 30));
+  ASSERT_NO_FATAL_FAILURE(tapTile(0));
   ASSERT_TRUE(waitForSent(0x82, 1));
-  tap(tile(1)->butt(), QPoint(30, 30));
+  ASSERT_NO_FATAL_FAILURE(tapTile(1));
   ASSERT_TRUE(waitForSent(0x82, 2));
-  tap(tile(2)->butt(), QPoint(30, 30));
+  ASSERT_NO_FATAL_FAILURE(tapTile(2));
   ASSERT_TRUE(waitForSent(0x92, 1));
   const Bytes allOn{0x82, 0x0D, 0x02, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0x01};
   EXPECT_EQ(sent(0x82)[0], allOn);
@@ -90,8 +99,8 @@ TEST_F(SceneTab, NormalTilesSwitchEverythingOrRunTheSceneAndManagerTilesZeroAndO
   setMode(1);
   screenshot(window.get(), "scene_tab_manager");
   stage.mark();
-  tap(tile(0)->butt(), QPoint(30, 30));
-  tap(tile(1)->butt(), QPoint(30, 30));
+  ASSERT_NO_FATAL_FAILURE(tapTile(0));
+  ASSERT_NO_FATAL_FAILURE(tapTile(1));
   advance(3000);
   flush();
   EXPECT_TRUE(sent(0x82).empty());
@@ -129,7 +138,7 @@ TEST_F(SceneTab, AManagerTapOnASceneTileFetchesItsMembersAndTheEditorListsThem) 
   tab->reloadSceneTableView();
   setMode(1);
   stage.mark();
-  tap(tile(2)->butt(), QPoint(30, 30));
+  ASSERT_NO_FATAL_FAILURE(tapTile(2));
   ASSERT_TRUE(waitForSent(0x8A, 1));
   SenceData a, b;
   a.setSenceDataByUID(light->uId(), 0x0110, 1, 0x7F, 0x8C, 0x0A, 0, 0);

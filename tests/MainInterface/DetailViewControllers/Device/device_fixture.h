@@ -2,9 +2,12 @@
 // screen inside a navigation controller, and the main queue on a manual loop.
 #pragma once
 
+#include <QResizeEvent>
+#include <functional>
 #include <memory>
 
 #include "Common/LYHudView.h"
+#include "MainInterface/DetailViewControllers/Device/ModeCell.h"
 #include "app/ZqDefaultViewController.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
@@ -40,3 +43,36 @@ class DeviceUiTest : public lintel::testing::UiTest {
   DeviceStageScreen* screen = nullptr;
   lintel::platform::NavigationController* nav = nullptr;
 };
+
+namespace device_test {
+
+// A row of home tiles that a test fills by hand stands for a row of the device tab's table:
+// as wide as the window, and filled again for the window's new width at each change of its
+// size, as the tab's table fills its rows again then (`fill` fills it as the test last did).
+// Lives as long as the row.
+class TileRowFollowsWindow : public QObject {
+ public:
+  TileRowFollowsWindow(ModeCell* row, QWidget* window, std::function<void()> fill)
+      : QObject(row), row_(row), window_(window), fill_(std::move(fill)) {
+    row->setRowWidth(window->width());
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == window_ && e->type() == QEvent::Resize) {
+      const int width = static_cast<QResizeEvent*>(e)->size().width();
+      row_->setGeometry(row_->x(), row_->y(), width, row_->height());
+      row_->setRowWidth(width);
+      fill_();
+    }
+    return false;
+  }
+
+ private:
+  ModeCell* row_;
+  QWidget* window_;
+  std::function<void()> fill_;
+};
+
+}  // namespace device_test

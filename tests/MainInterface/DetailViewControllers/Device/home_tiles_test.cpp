@@ -34,14 +34,24 @@ class TilesTest : public device_test::GatewayUiTest {
       row->setParent(screen->view());
       row->setGeometry(0, 0, window->width(), 120);
       row->show();
+      new device_test::TileRowFollowsWindow(row, window.get(), [this] { fillShown(); });
     }
-    row->fillCellWithInfosArray(&list, {0, rowIndex}, kind, window->height() > window->width(), screen);
+    shown = list;
+    shownRow = rowIndex;
+    shownKind = kind;
+    fillShown();
     settle();
     stage.mark();
     return row;
   }
+  void fillShown() {
+    row->fillCellWithInfosArray(&shown, {0, shownRow}, shownKind, window->height() > window->width(), screen);
+  }
   ModeItemView* tile(int i) { return row->itemArray().at(i); }
   ModeCell* row = nullptr;
+  std::vector<TileItem> shown;
+  int shownRow = 0;
+  unsigned shownKind = 0;
 };
 
 }  // namespace
@@ -125,6 +135,7 @@ TEST_F(TilesTest, ATapTogglesBySwitchingTheLowestBit) {
   EXPECT_EQ(sw->deviceState(), 1);
   EXPECT_EQ(tile(0)->shownPicture(), "icon_device_switch_normal");
   const auto cmds = sent(2);
+  ASSERT_GE(cmds.size(), 2u);
   EXPECT_EQ(cmds[0], (Bytes{0x82, 0x0D, 0x02, 0x34, 0x12, 0, 0, 0, 0, 0, 0, 0x0B, 0, 0, 0x00}));
   EXPECT_EQ(cmds[1][14], 1);
 }
@@ -200,11 +211,13 @@ TEST_F(TilesTest, SceneTilesSwitchEverythingOrRunTheScene) {
   tap(tile(0)->butt(), QPoint(30, 30));
   tap(tile(1)->butt(), QPoint(30, 30));
   auto cmds = sent(2);
+  ASSERT_GE(cmds.size(), 2u);
   EXPECT_EQ(cmds[0], (Bytes{0x82, 0x0D, 0x02, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0x01}));
   EXPECT_EQ(cmds[1][14], 0);
   fillRow(scenes, 1, 0);
   tap(tile(0)->butt(), QPoint(30, 30));
   cmds = sent(1);
+  ASSERT_GE(cmds.size(), 1u);
   EXPECT_EQ(cmds[0], (Bytes{0x92, 0x02, 0x02, 0x01}));  // run scene 0x0102
   // In manager mode the two built-in entries do nothing.
   hub->setTheCurrentLoginMode(1);

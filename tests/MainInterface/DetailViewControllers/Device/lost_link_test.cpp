@@ -117,8 +117,11 @@ class LostLinkTest : public device_test::GatewayUiTest {
       row->setParent(screen->view());
       row->setGeometry(0, 0, window->width(), 120);
       row->show();
+      new device_test::TileRowFollowsWindow(row, window.get(),
+                                            [this] { row->fillCellWithInfosArray(&shown, {0, 0}, 2, true, screen); });
     }
-    row->fillCellWithInfosArray(&list, {0, 0}, 2, true, screen);
+    shown = list;
+    row->fillCellWithInfosArray(&shown, {0, 0}, 2, true, screen);
     settle();
     return row;
   }
@@ -135,6 +138,7 @@ class LostLinkTest : public device_test::GatewayUiTest {
   }
 
   ModeCell* row = nullptr;
+  std::vector<TileItem> shown;
   int reconnects = 0;
   std::function<void(int)> pendingReconnect;
 };

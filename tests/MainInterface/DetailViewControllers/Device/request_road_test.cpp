@@ -38,8 +38,10 @@ TEST_F(RequestRoadTest, ATileTapSwitchesTheDeviceAndTheReportComesBackToTileAndC
   hub->allTheDevicesArray().push_back(lamp);
   row = new ModeCell;
   row->setParent(screen->view());
-  row->setGeometry(0, 0, 320, 120);
+  row->setGeometry(0, 0, window->width(), 120);
   row->show();
+  new device_test::TileRowFollowsWindow(row, window.get(),
+                                        [this] { row->fillCellWithInfosArray(&list, {0, 0}, 2, true, screen); });
   refill();
   EXPECT_EQ(tile()->shownPicture(), "icon_device_bulb_color_off");
 
