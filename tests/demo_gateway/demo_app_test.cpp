@@ -1312,11 +1312,7 @@ TEST_F(DemoAppHomeNetwork, ALongSessionLeavesEveryDeviceTileDrawnApartAndReachab
     settle(300);
   };
   ASSERT_NO_FATAL_FAILURE(sortThroughTheMenu());
-  // The order is a setting the application keeps: an earlier case of the process may have left
-  // it sorted by type, when the first choice sorted it back.
-  if (!shown<QWidget>("sectionHeader0")) {
-    ASSERT_NO_FATAL_FAILURE(sortThroughTheMenu());
-  }
+  // A new login starts from all devices in one section, whatever an earlier session chose.
   ASSERT_NE(shown<QWidget>("sectionHeader0"), nullptr) << "not sorted by type";
   EXPECT_TRUE(everyDeviceTileDrawn()) << "sorted by type";
   ASSERT_NO_FATAL_FAILURE(sortThroughTheMenu());
