@@ -23,6 +23,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
+#include "MainInterface/DetailViewControllers/Automation/GroupColorPicker.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
@@ -609,6 +610,61 @@ TEST_F(DemoApp, TheWideWindowShowsWholeTiles) {
   for (auto* t : window()->findChildren<ModeItemView*>())
     if (t->isVisible() && table->isAncestorOf(t) && t->mapTo(window(), QPoint()).y() == firstTop) ++inFirstRow;
   EXPECT_EQ(inFirstRow, viewport.width() / 128);
+}
+
+// ---- what a newcomer meets on the group, scene and sensor screens ------------------------
+
+// "全开" (all on) and "全关" (all off) on a group's screen: every member's switch reads the
+// state the group command gave it, as the gateway reports it, and so does the group's own
+// switch on its "groupSet" screen right after "全开" (its first tap then switches it off).
+TEST_F(DemoApp, AGroupsAllOnAndAllOffTurnEveryMembersSwitchAndTheGroupsOwn) {
+  logIn();
+  openTab(0);
+  auto* tile = waitAtRest<ModeItemView>([&]() -> ModeItemView* {
+    for (auto* t : window()->findChildren<ModeItemView*>()) {
+      const auto group = t->theGroupInfo();
+      if (group && group->groupName() == std::optional<std::string>("Living room") && onScreen(t->butt()) &&
+          reachable(t->butt(), kTilePoint))
+        return t;
+    }
+    return nullptr;
+  });
+  ASSERT_NE(tile, nullptr) << "no tile of the group \"Living room\"";
+  click(tile->butt(), kTilePoint);
+  QWidget* screen = waitOnScreen<QWidget>("groupShowView");
+  ASSERT_NE(screen, nullptr) << "the group screen did not open";
+  const auto switchesRead = [&](bool on) {
+    const auto switches = screen->findChildren<lintel::platform::Switch*>("switchCtl");
+    int shownSwitches = 0;
+    for (auto* s : switches) {
+      if (!s->isVisible()) continue;
+      ++shownSwitches;
+      if (s->isOn() != on) return false;
+    }
+    return shownSwitches == 3;  // Hall light, Living room colour light, Kettle socket
+  };
+  for (const auto& [button, on, line] : {std::tuple{"allOnBtn", true, "switch group \"Living room\" on"},
+                                         std::tuple{"allOffBtn", false, "switch group \"Living room\" off"},
+                                         std::tuple{"allOnBtn", true, "switch group \"Living room\" on"}}) {
+    const std::size_t mark = demoMark();
+    click(waitOnScreen<QWidget>(button));
+    ASSERT_TRUE(waitForDemo(line, mark)) << "the gateway got no " << line;
+    EXPECT_TRUE(waitFor([&] { return switchesRead(on); })) << "after " << button << " a switch reads " << (on ? "OFF" : "ON");
+  }
+  click(waitOnScreen<QWidget>("colorPickerBtn"));
+  // The switch is the screen's last section: the table dragged up by the left margin of a row,
+  // clear of the colour pickers and sliders.
+  ASSERT_NE(waitOnScreen<QWidget>("tableView"), nullptr) << "the \"groupSet\" screen did not open";
+  for (int i = 0; i < 4 && !(onScreen(shown<QWidget>("onOffBtn")) && reachable(shown<QWidget>("onOffBtn"))); ++i)
+    drag(QPoint(4, 480), QPoint(4, 180));
+  auto* groupSwitch = waitOnScreen<lintel::platform::Button>("onOffBtn");
+  ASSERT_NE(groupSwitch, nullptr) << "no switch on the group's \"groupSet\" screen";
+  auto* picker = qobject_cast<GroupColorPicker*>(hub()->navigationController()->topViewController());
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->onOffPicture(), "icon_device_on") << "the group's switch reads OFF right after all on";
+  const std::size_t mark = demoMark();
+  click(groupSwitch);
+  EXPECT_TRUE(waitForDemo("switch group \"Living room\" off", mark)) << "the first tap did not switch the group off";
 }
 
 // ---- the door viewer's alarms and binding ----------------------------------------------------
