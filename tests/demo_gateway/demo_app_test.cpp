@@ -667,6 +667,30 @@ TEST_F(DemoApp, AGroupsAllOnAndAllOffTurnEveryMembersSwitchAndTheGroupsOwn) {
   EXPECT_TRUE(waitForDemo("switch group \"Living room\" off", mark)) << "the first tap did not switch the group off";
 }
 
+// The scene tab's first visit after the login shows the household's scenes as soon as they
+// are known (or that it is loading), never the two built-in tiles "全开" and "全关" alone.
+TEST_F(DemoApp, TheSceneTabsFirstVisitShowsTheScenesNotTheBuiltInTilesAlone) {
+  logIn();
+  click(waitOnScreen<QWidget>("tabBarItem1"));
+  ASSERT_TRUE(waitFor([&] { return hub()->selectedIndex() == 1; }));
+  QStringList seen;
+  bool builtInsAlone = false;
+  const bool scenesShown = waitFor([&] {
+    QWidget* tab = shown<QWidget>("sceneTabView");
+    if (!tab) return false;
+    QStringList names;
+    for (auto* t : tab->findChildren<ModeItemView*>())
+      if (t->isVisible()) names << t->titleLabel()->text();
+    if (names.size() == 2) {
+      builtInsAlone = true;
+      seen = names;
+    }
+    return names.contains("Good morning") && names.contains("Movie night") && names.contains("Leaving home");
+  });
+  EXPECT_TRUE(scenesShown) << "the demo's scenes never came";
+  EXPECT_FALSE(builtInsAlone) << "the tab showed only " << seen.join(", ").toStdString();
+}
+
 // ---- the door viewer's alarms and binding ----------------------------------------------------
 
 namespace {
