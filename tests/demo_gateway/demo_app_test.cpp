@@ -691,6 +691,35 @@ TEST_F(DemoApp, TheSceneTabsFirstVisitShowsTheScenesNotTheBuiltInTilesAlone) {
   EXPECT_FALSE(builtInsAlone) << "the tab showed only " << seen.join(", ").toStdString();
 }
 
+// "Match by brand" on the brand and model lists of a new air conditioner asks to use the
+// chosen brand's code sets, and "sure" opens the matching screen on that brand's first one.
+TEST_F(DemoApp, MatchByBrandOpensTheMatchingScreenOfTheChosenBrand) {
+  logIn();
+  openTab(2);
+  ModeItemView* tile = deviceTile(demo().gateway().household().transponderUid());
+  ASSERT_NE(tile, nullptr) << "no tile of the transponder on the device tab";
+  click(tile->butt(), kTilePoint);
+  auto* add = waitOnScreen<lintel::platform::Button>("editButton");
+  ASSERT_NE(add, nullptr) << "no transponder screen";
+  click(add);
+  auto* airConditioner = waitOnScreen<QWidget>("tile0");
+  ASSERT_NE(airConditioner, nullptr) << "no device types to add";
+  click(airConditioner);
+  auto* byBrand = waitOnScreen<lintel::platform::Button>("autoMatchBtn");
+  ASSERT_NE(byBrand, nullptr) << "no \"autoMatch\" button";
+  EXPECT_TRUE(reachable(byBrand)) << "covered by " << describe(window()->childAt(lintel::testing::windowPoint(byBrand, QPoint())));
+  click(byBrand);
+  auto* sure = waitAtRest<QWidget>([&]() -> QWidget* {
+    for (auto* a : window()->findChildren<lintel::platform::AlertView*>())
+      if (a->isVisible())
+        if (auto* b = a->findChild<QWidget*>("alertButton1"); b && onScreen(b) && reachable(b)) return b;
+    return nullptr;
+  });
+  ASSERT_NE(sure, nullptr) << "\"autoMatch\" asked nothing";
+  click(sure);
+  EXPECT_NE(waitOnScreen<QWidget>("IRMatchView"), nullptr) << "no matching screen";
+}
+
 // ---- the door viewer's alarms and binding ----------------------------------------------------
 
 namespace {
