@@ -264,6 +264,9 @@ void DetailTabBarViewController::reloadSelectedTabTile(const char* className, co
 void DetailTabBarViewController::clearData() {
   model_.clear();
   deviceModelViewArray_.clear();
+  // The tabs live for the process: those that keep a choice of the session (the device tab's
+  // type filter and order) drop it with the lists.
+  for (lintel::platform::ViewController* tab : viewControllers()) invoke(tab, "hubDataCleared");
   if (neighbours_.ykDiviradExit) neighbours_.ykDiviradExit();
 }
 

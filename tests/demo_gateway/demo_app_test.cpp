@@ -23,6 +23,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
+#include "MainInterface/DetailViewControllers/Automation/GroupColorPicker.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
@@ -609,6 +610,114 @@ TEST_F(DemoApp, TheWideWindowShowsWholeTiles) {
   for (auto* t : window()->findChildren<ModeItemView*>())
     if (t->isVisible() && table->isAncestorOf(t) && t->mapTo(window(), QPoint()).y() == firstTop) ++inFirstRow;
   EXPECT_EQ(inFirstRow, viewport.width() / 128);
+}
+
+// ---- what a newcomer meets on the group, scene and sensor screens ------------------------
+
+// "全开" (all on) and "全关" (all off) on a group's screen: every member's switch reads the
+// state the group command gave it, as the gateway reports it, and so does the group's own
+// switch on its "groupSet" screen right after "全开" (its first tap then switches it off).
+TEST_F(DemoApp, AGroupsAllOnAndAllOffTurnEveryMembersSwitchAndTheGroupsOwn) {
+  logIn();
+  openTab(0);
+  auto* tile = waitAtRest<ModeItemView>([&]() -> ModeItemView* {
+    for (auto* t : window()->findChildren<ModeItemView*>()) {
+      const auto group = t->theGroupInfo();
+      if (group && group->groupName() == std::optional<std::string>("Living room") && onScreen(t->butt()) &&
+          reachable(t->butt(), kTilePoint))
+        return t;
+    }
+    return nullptr;
+  });
+  ASSERT_NE(tile, nullptr) << "no tile of the group \"Living room\"";
+  click(tile->butt(), kTilePoint);
+  QWidget* screen = waitOnScreen<QWidget>("groupShowView");
+  ASSERT_NE(screen, nullptr) << "the group screen did not open";
+  const auto switchesRead = [&](bool on) {
+    const auto switches = screen->findChildren<lintel::platform::Switch*>("switchCtl");
+    int shownSwitches = 0;
+    for (auto* s : switches) {
+      if (!s->isVisible()) continue;
+      ++shownSwitches;
+      if (s->isOn() != on) return false;
+    }
+    return shownSwitches == 3;  // Hall light, Living room colour light, Kettle socket
+  };
+  for (const auto& [button, on, line] : {std::tuple{"allOnBtn", true, "switch group \"Living room\" on"},
+                                         std::tuple{"allOffBtn", false, "switch group \"Living room\" off"},
+                                         std::tuple{"allOnBtn", true, "switch group \"Living room\" on"}}) {
+    const std::size_t mark = demoMark();
+    click(waitOnScreen<QWidget>(button));
+    ASSERT_TRUE(waitForDemo(line, mark)) << "the gateway got no " << line;
+    EXPECT_TRUE(waitFor([&] { return switchesRead(on); })) << "after " << button << " a switch reads " << (on ? "OFF" : "ON");
+  }
+  click(waitOnScreen<QWidget>("colorPickerBtn"));
+  // The switch is the screen's last section: the table dragged up by the left margin of a row,
+  // clear of the colour pickers and sliders.
+  ASSERT_NE(waitOnScreen<QWidget>("tableView"), nullptr) << "the \"groupSet\" screen did not open";
+  for (int i = 0; i < 4 && !(onScreen(shown<QWidget>("onOffBtn")) && reachable(shown<QWidget>("onOffBtn"))); ++i)
+    drag(QPoint(4, 480), QPoint(4, 180));
+  auto* groupSwitch = waitOnScreen<lintel::platform::Button>("onOffBtn");
+  ASSERT_NE(groupSwitch, nullptr) << "no switch on the group's \"groupSet\" screen";
+  auto* picker = qobject_cast<GroupColorPicker*>(hub()->navigationController()->topViewController());
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->onOffPicture(), "icon_device_on") << "the group's switch reads OFF right after all on";
+  const std::size_t mark = demoMark();
+  click(groupSwitch);
+  EXPECT_TRUE(waitForDemo("switch group \"Living room\" off", mark)) << "the first tap did not switch the group off";
+}
+
+// The scene tab's first visit after the login shows the household's scenes as soon as they
+// are known (or that it is loading), never the two built-in tiles "全开" and "全关" alone.
+TEST_F(DemoApp, TheSceneTabsFirstVisitShowsTheScenesNotTheBuiltInTilesAlone) {
+  logIn();
+  click(waitOnScreen<QWidget>("tabBarItem1"));
+  ASSERT_TRUE(waitFor([&] { return hub()->selectedIndex() == 1; }));
+  QStringList seen;
+  bool builtInsAlone = false;
+  const bool scenesShown = waitFor([&] {
+    QWidget* tab = shown<QWidget>("sceneTabView");
+    if (!tab) return false;
+    QStringList names;
+    for (auto* t : tab->findChildren<ModeItemView*>())
+      if (t->isVisible()) names << t->titleLabel()->text();
+    if (names.size() == 2) {
+      builtInsAlone = true;
+      seen = names;
+    }
+    return names.contains("Good morning") && names.contains("Movie night") && names.contains("Leaving home");
+  });
+  EXPECT_TRUE(scenesShown) << "the demo's scenes never came";
+  EXPECT_FALSE(builtInsAlone) << "the tab showed only " << seen.join(", ").toStdString();
+}
+
+// "Match by brand" on the brand and model lists of a new air conditioner asks to use the
+// chosen brand's code sets, and "sure" opens the matching screen on that brand's first one.
+TEST_F(DemoApp, MatchByBrandOpensTheMatchingScreenOfTheChosenBrand) {
+  logIn();
+  openTab(2);
+  ModeItemView* tile = deviceTile(demo().gateway().household().transponderUid());
+  ASSERT_NE(tile, nullptr) << "no tile of the transponder on the device tab";
+  click(tile->butt(), kTilePoint);
+  auto* add = waitOnScreen<lintel::platform::Button>("editButton");
+  ASSERT_NE(add, nullptr) << "no transponder screen";
+  click(add);
+  auto* airConditioner = waitOnScreen<QWidget>("tile0");
+  ASSERT_NE(airConditioner, nullptr) << "no device types to add";
+  click(airConditioner);
+  auto* byBrand = waitOnScreen<lintel::platform::Button>("autoMatchBtn");
+  ASSERT_NE(byBrand, nullptr) << "no \"autoMatch\" button";
+  EXPECT_TRUE(reachable(byBrand)) << "covered by " << describe(window()->childAt(lintel::testing::windowPoint(byBrand, QPoint())));
+  click(byBrand);
+  auto* sure = waitAtRest<QWidget>([&]() -> QWidget* {
+    for (auto* a : window()->findChildren<lintel::platform::AlertView*>())
+      if (a->isVisible())
+        if (auto* b = a->findChild<QWidget*>("alertButton1"); b && onScreen(b) && reachable(b)) return b;
+    return nullptr;
+  });
+  ASSERT_NE(sure, nullptr) << "\"autoMatch\" asked nothing";
+  click(sure);
+  EXPECT_NE(waitOnScreen<QWidget>("IRMatchView"), nullptr) << "no matching screen";
 }
 
 // ---- the door viewer's alarms and binding ----------------------------------------------------
@@ -1312,11 +1421,7 @@ TEST_F(DemoAppHomeNetwork, ALongSessionLeavesEveryDeviceTileDrawnApartAndReachab
     settle(300);
   };
   ASSERT_NO_FATAL_FAILURE(sortThroughTheMenu());
-  // The order is a setting the application keeps: an earlier case of the process may have left
-  // it sorted by type, when the first choice sorted it back.
-  if (!shown<QWidget>("sectionHeader0")) {
-    ASSERT_NO_FATAL_FAILURE(sortThroughTheMenu());
-  }
+  // A new login starts from all devices in one section, whatever an earlier session chose.
   ASSERT_NE(shown<QWidget>("sectionHeader0"), nullptr) << "not sorted by type";
   EXPECT_TRUE(everyDeviceTileDrawn()) << "sorted by type";
   ASSERT_NO_FATAL_FAILURE(sortThroughTheMenu());

@@ -1,10 +1,13 @@
 #include "MainInterface/DetailViewControllers/Automation/SceneViewController.h"
 
+#include <algorithm>
+
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
 #include "MainInterface/DetailViewControllers/Automation/SceneEditViewController.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/qt/localized_text.h"
+#include "platform/queues.h"
 #include "platform/strings.h"
 #include "platform/ui/navigation_controller.h"
 
@@ -39,26 +42,76 @@ SceneViewController::~SceneViewController() = default;
 
 void SceneViewController::viewDidLoad() {
   HubTileTabViewController::viewDidLoad();
-  // The first showing fetches the scenes again, whatever the initial load brought.
-  refreshingSceneItems();
+  loadingLabel_ = new Label(view());
+  loadingLabel_->setObjectName("sceneLoadingLabel");
+  loadingLabel_->setText(text("isRefreshing"));
+  loadingLabel_->setTextColor(QColor(90, 90, 90));
+  loadingLabel_->setAlignment(Qt::AlignCenter);
+  loadingLabel_->hide();
+  // The first showing fetches the scenes again, whatever the initial load brought; what it
+  // brought stays in sight meanwhile.
+  fetchScenes(true);
 }
 
-std::vector<TileItem> SceneViewController::currentTileItems() { return tileItems(hub()->allTheSencesArray()); }
+void SceneViewController::viewDidLayoutSubviews() {
+  HubTileTabViewController::viewDidLayoutSubviews();
+  layoutLoadingLabel();
+}
+
+void SceneViewController::layoutLoadingLabel() {
+  if (!loadingLabel_ || !isViewLoaded()) return;
+  loadingLabel_->setGeometry(0, 40, view()->width(), 30);
+  loadingLabel_->setVisible(loadingScenes_);
+  loadingLabel_->raise();
+}
+
+std::vector<TileItem> SceneViewController::currentTileItems() {
+  // While the scenes are awaited the list would be the built-in entries alone: no tile.
+  if (loadingScenes_) return {};
+  return tileItems(hub()->allTheSencesArray());
+}
+
+void SceneViewController::tableReloaded() {
+  layoutLoadingLabel();
+  emit sceneTableReloaded();
+}
 
 void SceneViewController::reloadSceneManagerType() { reloadTableAndNavigation(); }
 
-void SceneViewController::reloadSceneTableView() { reloadTable(); }
+void SceneViewController::reloadSceneTableView() {
+  // The hub's reload after scene reports: the list is known.
+  loadingScenes_ = false;
+  reloadTable();
+}
 
-void SceneViewController::refreshingSceneItems() {
+void SceneViewController::endLoading() {
+  if (!loadingScenes_) return;
+  loadingScenes_ = false;
+  reloadTable();
+}
+
+void SceneViewController::refreshingSceneItems() { fetchScenes(false); }
+
+void SceneViewController::fetchScenes(bool keepKnown) {
+  auto& scenes = hub()->allTheSencesArray();
+  // The built-in entries are the ones with id 0, which no gateway scene has.
+  const auto isGatewayScene = [](const std::shared_ptr<SenceInfo>& s) { return !s || s->senceID() != 0; };
+  const bool known = std::any_of(scenes.begin(), scenes.end(), isGatewayScene);
   // Only the gateway's scenes go: the built-in entries stay when the list has them, so a
   // refresh that brings no report (link down, a gateway without scenes) keeps them.
-  auto& scenes = hub()->allTheSencesArray();
-  // (the built-in entries are the ones with id 0, which no gateway scene has).
-  std::erase_if(scenes, [](const std::shared_ptr<SenceInfo>& s) { return !s || s->senceID() != 0; });
-  showEmptiedListAndRequestLater([] {
+  if (!keepKnown) std::erase_if(scenes, isGatewayScene);
+  loadingScenes_ = !(keepKnown && known);
+  const std::uint64_t fetch = ++fetches_;
+  std::weak_ptr<int> alive = sceneAlive_;
+  showEmptiedListAndRequestLater([this, alive, fetch] {
     JNI_iOS_SDK* link = &automationLink();
     dispatchGlobal([link] { link->getAllTheSencesInCurrentGateway(); });
+    // No report at all (the link down, a gateway without scenes): the list as the hub holds it.
+    mainQueue().postAfter(Millis(3000), [this, alive, fetch] {
+      if (!alive.expired() && fetch == fetches_) endLoading();
+    });
   });
+  layoutLoadingLabel();
 }
 
 void SceneViewController::createNewScene() {

@@ -5,9 +5,15 @@
 // - The bar's right button follows the user mode: "config" in normal mode opens a menu
 //   (reload the scenes from the gateway, or ask for the manager password), "add" in manager
 //   mode opens the scene editor to create a scene.
-// - Pulling the table down, and the tab's first showing, reload the scenes from the gateway:
-//   the gateway's scenes leave the hub's list at once (the built-in entries stay), the
-//   request goes out 2 s later, and the reports fill the list again.
+// - Pulling the table down and the menu's refresh reload the scenes from the gateway: the
+//   gateway's scenes leave the hub's list at once (the built-in entries stay), the request
+//   goes out 2 s later, and the reports fill the list again. Meanwhile the tab shows that it
+//   is loading ("isRefreshing") and no tile, not the built-in tiles alone: the list comes
+//   whole with the hub's reload after the reports (or, when none comes, 3 s after the
+//   request, with what the hub holds).
+// - The tab's first showing fetches the scenes again too, but shows the scenes that the
+//   hub's load after the login already brought at once, while the request runs; with none
+//   yet, it shows the loading state until they come.
 // - The hub calls reloadSceneManagerType (mode changes) and reloadSceneTableView (1.5 s after
 //   the last scene report); each tells listeners through sceneTableReloaded().
 // The tiles' own taps and menus are the tiles' (ModeItemView).
@@ -25,6 +31,7 @@ class SceneViewController : public HubTileTabViewController {
   ~SceneViewController() override;
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
   // Reloads the scene table and rebuilds the navigation bar for the current user mode.
   Q_INVOKABLE void reloadSceneManagerType();
@@ -32,6 +39,9 @@ class SceneViewController : public HubTileTabViewController {
   Q_INVOKABLE void reloadSceneTableView();
   // Reloads the scene list from the gateway.
   void refreshingSceneItems();
+  // Whether the tab waits for the gateway's scenes (it shows the loading state, no tile).
+  bool isLoadingScenes() const { return loadingScenes_; }
+  lintel::platform::Label* loadingLabel() const { return loadingLabel_; }
 
  signals:
   void sceneTableReloaded();
@@ -40,8 +50,17 @@ class SceneViewController : public HubTileTabViewController {
   std::vector<TileItem> currentTileItems() override;
   void refreshingItems() override { refreshingSceneItems(); }
   void createNewItem() override { createNewScene(); }
-  void tableReloaded() override { emit sceneTableReloaded(); }
+  void tableReloaded() override;
 
  private:
   void createNewScene();
+  // Fetches the scenes again; `keepKnown`: the gateway's scenes the hub holds stay shown.
+  void fetchScenes(bool keepKnown);
+  void endLoading();
+  void layoutLoadingLabel();
+
+  bool loadingScenes_ = false;
+  std::uint64_t fetches_ = 0;
+  QPointer<lintel::platform::Label> loadingLabel_;
+  std::shared_ptr<int> sceneAlive_ = std::make_shared<int>(0);
 };

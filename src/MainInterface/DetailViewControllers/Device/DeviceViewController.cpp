@@ -201,6 +201,17 @@ void DeviceViewController::reloadDeviceManagerType() {
   emit deviceTableReloaded();
 }
 
+void DeviceViewController::hubDataCleared() {
+  layout_ = lintel::device::DeviceTabLayout{};
+  sectionArray_.clear();
+  sectionItems_.clear();
+  naviTitle_ = localized("allDevice");
+  if (theTableView_) {
+    hub()->deviceModelViewArray().clear();
+    theTableView_->reloadData();
+  }
+}
+
 // ---- reload from the gateway ------------------------------------------------------------
 
 void DeviceViewController::refreshingDeviceItems() {

@@ -76,6 +76,10 @@ class DeviceViewController : public ZqDefaultViewController,
   // Updates the shown tiles of the device `uid` in place (no rebuild of the table).
   Q_INVOKABLE void reloadDeviceTile(quint32 uid);
   Q_INVOKABLE void reloadDeviceManagerType();
+  // The hub emptied its lists (a log out, an account switch): the next login finds the tab as
+  // it was made, all devices in one section under the title "allDevice", not the filter or
+  // order chosen in the session before.
+  Q_INVOKABLE void hubDataCleared();
   void refreshBadgeViewWithDeviceInfo(const std::shared_ptr<DeviceInfo>& device) override;
   void refreshingDeviceItems();
 

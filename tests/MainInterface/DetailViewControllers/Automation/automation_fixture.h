@@ -47,6 +47,8 @@ class AutomationTest : public lintel::testing::UiTest {
     hub->setStateChangedDelegate(nullptr);
     hub->setGotTimerInfoDelegate(nullptr);
     hub->setSensorDelegate(nullptr);
+    // The hub lives for the process: a case that showed its tabs leaves it on its first tab.
+    if (!hub->viewControllers().empty()) hub->setSelectedIndex(0);
     LYHudView::defaultHudView()->resetForTests();
     window.reset();
     settle();

@@ -1,4 +1,4 @@
-// The scene tab against the fake gateway: the reload that keeps the built-in tiles, what the
+// The scene tab against the fake gateway: the reload and its loading state, what the
 // tiles send by user mode, and the road from a scene tile to the scene editor.
 #include <QTest>
 #include <algorithm>
@@ -58,15 +58,19 @@ class SceneTab : public AutomationTest {
 
 }  // namespace
 
-TEST_F(SceneTab, TheFirstShowingReloadsTheScenesAndKeepsTheBuiltInTiles) {
+// The first showing asks the gateway for its scenes again, and shows those the hub's load
+// already brought meanwhile (at 320 wide, two tiles a row).
+TEST_F(SceneTab, TheFirstShowingFetchesTheScenesAgainAndShowsTheKnownOnesMeanwhile) {
   report(3, "Morning");
   report(5, "Evening");
   ASSERT_EQ(hub->allTheSencesArray().size(), 4u);
   open();
   EXPECT_EQ(tab->tabBarItem()->title(), text("scnen"));
-  ASSERT_EQ(hub->allTheSencesArray().size(), 2u);  // the built-in entries stay
+  ASSERT_EQ(hub->allTheSencesArray().size(), 4u);
   EXPECT_EQ(*hub->allTheSencesArray()[0]->senceName(), text("sceneallon").toStdString());
-  EXPECT_EQ(tab->theTableView()->numberOfRowsInSection(0), 1);
+  EXPECT_FALSE(tab->isLoadingScenes());
+  EXPECT_EQ(tab->theTableView()->numberOfRowsInSection(0), 2);
+  EXPECT_FALSE(tab->loadingLabel()->isVisible());
   advance(1999);
   flush();
   EXPECT_TRUE(sent(kScenes).empty());
@@ -74,6 +78,58 @@ TEST_F(SceneTab, TheFirstShowingReloadsTheScenesAndKeepsTheBuiltInTiles) {
   ASSERT_TRUE(waitForSent(kScenes, 1));
   EXPECT_EQ(sent(kScenes)[0], (Bytes{0x90, 0x00}));
   screenshot(window.get(), "scene_tab_normal");
+}
+
+// A refresh (the menu's, or a first showing before the hub knows any scene) shows that it
+// loads and no tile, never the built-in tiles alone, until the hub's reload after the reports
+// brings the whole list; when no report comes, the built-in tiles 3 s after the request.
+TEST_F(SceneTab, ARefreshShowsItsLoadingStateUntilTheWholeListComes) {
+  report(3, "Morning");
+  report(5, "Evening");
+  // The hub's tab, which the hub reloads after the reports.
+  hub->initTabBarWithViewControllers();
+  show(hub);
+  hub->setSelectedIndex(1);
+  settle();
+  tab = qobject_cast<SceneViewController*>(hub->selectedViewController());
+  ASSERT_NE(tab, nullptr);
+  advance(2000);  // the first showing's request
+  ASSERT_TRUE(waitForSent(kScenes, 1));
+  stage.mark();
+  tab->editButtonClidk();
+  ASSERT_NE(tab->settingMenu(), nullptr);
+  lintel::testing::tap(tab->settingMenu()->buttonAt(0));  // "refreshingTheScene"
+  settle();
+  EXPECT_EQ(hub->allTheSencesArray().size(), 2u);  // the built-in entries stay in the hub's list
+  EXPECT_TRUE(tab->isLoadingScenes());
+  EXPECT_EQ(tab->theTableView()->numberOfRowsInSection(0), 0);
+  EXPECT_TRUE(tab->loadingLabel()->isVisible());
+  EXPECT_EQ(tab->loadingLabel()->text(), text("isRefreshing"));
+  advance(2000);
+  ASSERT_TRUE(waitForSent(kScenes, 1));
+  report(3, "Morning");
+  report(5, "Evening");
+  advance(1499);
+  EXPECT_EQ(tab->theTableView()->numberOfRowsInSection(0), 0) << "a list shown before the last report's reload";
+  advance(1);
+  settle();
+  EXPECT_FALSE(tab->isLoadingScenes());
+  EXPECT_FALSE(tab->loadingLabel()->isVisible());
+  EXPECT_EQ(tab->theTableView()->numberOfRowsInSection(0), 2);
+
+  // No report this time: the built-in tiles once the wait is over.
+  stage.mark();
+  tab->editButtonClidk();
+  lintel::testing::tap(tab->settingMenu()->buttonAt(0));
+  settle();
+  advance(2000);
+  ASSERT_TRUE(waitForSent(kScenes, 1));
+  advance(2999);
+  EXPECT_TRUE(tab->isLoadingScenes());
+  advance(1);
+  settle();
+  EXPECT_FALSE(tab->isLoadingScenes());
+  EXPECT_EQ(tab->theTableView()->numberOfRowsInSection(0), 1);
 }
 
 TEST_F(SceneTab, NormalTilesSwitchEverythingOrRunTheSceneAndManagerTilesZeroAndOneAreQuiet) {

@@ -68,7 +68,7 @@ class DeviceTab : public DeviceTabTest {
 }  // namespace
 
 TEST_F(DeviceTab, OpeningTheTabReloadsEveryDeviceFromTheGateway) {
-  EXPECT_EQ(tab->naviTitle(), "全部设备");
+  EXPECT_EQ(tab->naviTitle(), QString::fromStdString(localizedString("allDevice")));
   EXPECT_EQ(hub->deviceBadgeNumberDelegate(), tab.data());
   GatewayStage::shared().mark();
   report(0x0101, 0x1001, "客厅灯");
@@ -402,6 +402,40 @@ TEST_F(DeviceTabInHub, AReloadAfterTheTablesViewHasGoneDoesNothing) {
   hub->reloadTheDetailsTableView();
   settle();
   EXPECT_EQ(hub->allTheDevicesArray().size(), 2u);
+}
+
+// The tab lives for the process, its choices do not: a type filter chosen before a log out
+// (the hub's lists emptied) would leave the next session's "changeSort" without its sections,
+// and its title naming a filter nobody chose in that session.
+TEST_F(DeviceTabInHub, ALogOutForgetsTheTypeFilterAndOrderOfTheSessionBefore) {
+  ASSERT_NE(tab, nullptr);
+  const auto householdAndSort = [&] {
+    report(0x000A, 0x6101, "大门锁");
+    report(0x0101, 0x6102, "客厅灯");
+    advance(1600);
+    hub->setTheCurrentLoginMode(1);
+    tab->editButtonClidk();
+    ASSERT_NE(tab->managerSheet(), nullptr);
+    tab->managerSheet()->clickButton(1);  // "changeSort"
+    advance(400);
+  };
+  ASSERT_NO_FATAL_FAILURE(householdAndSort());
+  tab->listButtonClick();
+  ASSERT_NE(tab->filterMenu(), nullptr);
+  tap(tab->filterMenu()->buttonAt(0));  // "allDevice"
+  advance(400);
+  ASSERT_EQ(tab->theTableView()->numberOfSections(), 1);
+
+  hub->setTheCurrentLoginMode(0);  // log out, as the About tab does
+  hub->clearData();
+  EXPECT_EQ(tab->layout().currentTableShowType, 0u);
+  EXPECT_EQ(tab->layout().currentSortType, 0u);
+  EXPECT_EQ(tab->layout().currentShowByType, lintel::device::kShowAllDevices);
+  EXPECT_EQ(tab->naviTitle(), QString::fromStdString(localizedString("allDevice")));
+
+  // The next login: one "changeSort" gives a section per type.
+  ASSERT_NO_FATAL_FAILURE(householdAndSort());
+  EXPECT_EQ(tab->theTableView()->numberOfSections(), 2);
 }
 
 // 500 lamps listed: a state report for one of them changes that lamp's tile in place (its

@@ -271,6 +271,9 @@ QWidget* IRMatchTrademarkViewController::tableViewViewForHeaderInSection(TableVi
     b->setBackgroundImage(imageNamed("bg_button_normal"), StateNormal);
     b->setBackgroundImage(imageNamed("bg_button_pressed"), StateHighlighted);
     connect(b, &Button::touchUpInside, this, [this] { smartMatchBtnClick(); });
+    // Without a brand (the library's lists missing) there is nothing to match: the button is
+    // drawn disabled rather than asking a question whose "sure" opens nothing.
+    b->setEnabled(!theTrademarkArray_.empty());
     autoMatchBtn_ = b;
     fill(header, b);
     return header;

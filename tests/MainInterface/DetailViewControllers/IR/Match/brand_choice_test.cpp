@@ -136,7 +136,13 @@ TEST_F(MatchTest, AnEmptyBrandListShowsEmptyTablesAndOpensNothing) {
     EXPECT_EQ(headerText(brands->theTrademarkTabelView(), 0), "品牌列表[0]");
     if (type == kIRDeviceTelevision) {
       EXPECT_EQ(brands->theTypeTableView()->numberOfRowsInSection(1), 0);
-      EXPECT_EQ(autoMatch<IRMatchTrademarkViewController>(brands), brands);
+      // "autoMatch" has no brand to match: drawn disabled, a press asks nothing, opens nothing.
+      ASSERT_NE(brands->autoMatchBtn(), nullptr);
+      EXPECT_FALSE(brands->autoMatchBtn()->isEnabled());
+      lintel::testing::windowClick(brands->autoMatchBtn());
+      settle();
+      EXPECT_EQ(brands->confirmAlert(), nullptr);
+      EXPECT_EQ(top<IRMatchTrademarkViewController>(), brands);
     }
   }
 }
