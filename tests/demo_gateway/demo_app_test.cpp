@@ -23,7 +23,6 @@
 #include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
-#include "MainInterface/DetailViewControllers/Automation/GroupColorPicker.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
@@ -615,9 +614,8 @@ TEST_F(DemoApp, TheWideWindowShowsWholeTiles) {
 // ---- what a newcomer meets on the group, scene and sensor screens ------------------------
 
 // "全开" (all on) and "全关" (all off) on a group's screen: every member's switch reads the
-// state the group command gave it, as the gateway reports it, and so does the group's own
-// switch on its "groupSet" screen right after "全开" (its first tap then switches it off).
-TEST_F(DemoApp, AGroupsAllOnAndAllOffTurnEveryMembersSwitchAndTheGroupsOwn) {
+// state the group command gave it, as the gateway reports it.
+TEST_F(DemoApp, AGroupsAllOnAndAllOffTurnEveryMembersSwitch) {
   logIn();
   openTab(0);
   auto* tile = waitAtRest<ModeItemView>([&]() -> ModeItemView* {
@@ -651,20 +649,6 @@ TEST_F(DemoApp, AGroupsAllOnAndAllOffTurnEveryMembersSwitchAndTheGroupsOwn) {
     ASSERT_TRUE(waitForDemo(line, mark)) << "the gateway got no " << line;
     EXPECT_TRUE(waitFor([&] { return switchesRead(on); })) << "after " << button << " a switch reads " << (on ? "OFF" : "ON");
   }
-  click(waitOnScreen<QWidget>("colorPickerBtn"));
-  // The switch is the screen's last section: the table dragged up by the left margin of a row,
-  // clear of the colour pickers and sliders.
-  ASSERT_NE(waitOnScreen<QWidget>("tableView"), nullptr) << "the \"groupSet\" screen did not open";
-  for (int i = 0; i < 4 && !(onScreen(shown<QWidget>("onOffBtn")) && reachable(shown<QWidget>("onOffBtn"))); ++i)
-    drag(QPoint(4, 480), QPoint(4, 180));
-  auto* groupSwitch = waitOnScreen<lintel::platform::Button>("onOffBtn");
-  ASSERT_NE(groupSwitch, nullptr) << "no switch on the group's \"groupSet\" screen";
-  auto* picker = qobject_cast<GroupColorPicker*>(hub()->navigationController()->topViewController());
-  ASSERT_NE(picker, nullptr);
-  EXPECT_EQ(picker->onOffPicture(), "icon_device_on") << "the group's switch reads OFF right after all on";
-  const std::size_t mark = demoMark();
-  click(groupSwitch);
-  EXPECT_TRUE(waitForDemo("switch group \"Living room\" off", mark)) << "the first tap did not switch the group off";
 }
 
 // The scene tab's first visit after the login shows the household's scenes as soon as they

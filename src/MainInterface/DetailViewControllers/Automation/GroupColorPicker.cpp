@@ -1,7 +1,6 @@
 #include "MainInterface/DetailViewControllers/Automation/GroupColorPicker.h"
 
 #include <QRegularExpression>
-#include <algorithm>
 
 #include "Common/ComeBackButton.h"
 #include "Common/Helpers/DeviceControlRules.h"
@@ -75,15 +74,8 @@ void GroupColorPicker::layoutTable() {
 
 void GroupColorPicker::viewDidLayoutSubviews() { layoutTable(); }
 
-bool GroupColorPicker::anyMemberOn(const GroupInfo& group) {
-  const auto& members = group.deviceArray();
-  return std::any_of(members.begin(), members.end(), [](const auto& d) { return d && d->deviceState() != 0; });
-}
-
 void GroupColorPicker::viewWillAppear(bool animated) {
   ZqDefaultViewController::viewWillAppear(animated);
-  // The button shows the group as the member rows below this screen show it.
-  if (currentGroupInfo_) isGroupOn_ = anyMemberOn(*currentGroupInfo_);
   isGoingToPortrait_ = isPortrait(interfaceOrientation()) || interfaceOrientation() == OrientationUnknown;
   makeBackButton();
   layoutTable();

@@ -1,10 +1,8 @@
 // The colour and level controls of a whole group: on/off, colour temperature, colour (from
 // the pigment picture or a swatch), level, and the transition time of the level and colour
 // commands that follow (the delay slider, 0 to 60 s, sent in tenths of a second). Each
-// control sends one group command when the finger lifts; the screen reads nothing back from
-// the gateway. Its on/off button starts from the members' states as the hub last heard them
-// (on when any member is on, as right after the group screen's "all on"), and each tap
-// switches the group the other way.
+// control sends one group command when the finger lifts; the screen reads nothing back. It
+// does not know the group's state: the first on/off tap always switches the group on.
 #pragma once
 
 #include <QPointer>
@@ -36,8 +34,6 @@ class GroupColorPicker : public ZqDefaultViewController,
   void setCurrentGroupInfo(std::shared_ptr<GroupInfo> group) { currentGroupInfo_ = std::move(group); }
   const std::shared_ptr<GroupInfo>& currentGroupInfo() const { return currentGroupInfo_; }
   bool isGroupOn() const { return isGroupOn_; }
-  // Whether any member of `group` reads on (its state as last reported to the hub).
-  static bool anyMemberOn(const GroupInfo& group);
   // The transition time in seconds (the delay slider's value).
   double delaySeconds() const;
 

@@ -1,7 +1,5 @@
 #include "MainInterface/DetailViewControllers/Automation/SceneViewController.h"
 
-#include <algorithm>
-
 #include "MainInterface/DetailTabBarViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
 #include "MainInterface/DetailViewControllers/Automation/SceneEditViewController.h"
@@ -48,9 +46,9 @@ void SceneViewController::viewDidLoad() {
   loadingLabel_->setTextColor(QColor(90, 90, 90));
   loadingLabel_->setAlignment(Qt::AlignCenter);
   loadingLabel_->hide();
-  // The first showing fetches the scenes again, whatever the initial load brought; what it
-  // brought stays in sight meanwhile.
-  fetchScenes(true);
+  // The first showing fetches the scenes again, whatever the initial load brought, as a
+  // refresh does: the loading state until they come.
+  refreshingSceneItems();
 }
 
 void SceneViewController::viewDidLayoutSubviews() {
@@ -90,17 +88,13 @@ void SceneViewController::endLoading() {
   reloadTable();
 }
 
-void SceneViewController::refreshingSceneItems() { fetchScenes(false); }
-
-void SceneViewController::fetchScenes(bool keepKnown) {
+void SceneViewController::refreshingSceneItems() {
   auto& scenes = hub()->allTheSencesArray();
-  // The built-in entries are the ones with id 0, which no gateway scene has.
-  const auto isGatewayScene = [](const std::shared_ptr<SenceInfo>& s) { return !s || s->senceID() != 0; };
-  const bool known = std::any_of(scenes.begin(), scenes.end(), isGatewayScene);
   // Only the gateway's scenes go: the built-in entries stay when the list has them, so a
-  // refresh that brings no report (link down, a gateway without scenes) keeps them.
-  if (!keepKnown) std::erase_if(scenes, isGatewayScene);
-  loadingScenes_ = !(keepKnown && known);
+  // refresh that brings no report (link down, a gateway without scenes) keeps them
+  // (the built-in entries are the ones with id 0, which no gateway scene has).
+  std::erase_if(scenes, [](const std::shared_ptr<SenceInfo>& s) { return !s || s->senceID() != 0; });
+  loadingScenes_ = true;
   const std::uint64_t fetch = ++fetches_;
   std::weak_ptr<int> alive = sceneAlive_;
   showEmptiedListAndRequestLater([this, alive, fetch] {

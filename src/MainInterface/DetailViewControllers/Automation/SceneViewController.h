@@ -11,9 +11,7 @@
 //   is loading ("isRefreshing") and no tile, not the built-in tiles alone: the list comes
 //   whole with the hub's reload after the reports (or, when none comes, 3 s after the
 //   request, with what the hub holds).
-// - The tab's first showing fetches the scenes again too, but shows the scenes that the
-//   hub's load after the login already brought at once, while the request runs; with none
-//   yet, it shows the loading state until they come.
+// - The tab's first showing fetches the scenes again too, in the same way.
 // - The hub calls reloadSceneManagerType (mode changes) and reloadSceneTableView (1.5 s after
 //   the last scene report); each tells listeners through sceneTableReloaded().
 // The tiles' own taps and menus are the tiles' (ModeItemView).
@@ -54,8 +52,6 @@ class SceneViewController : public HubTileTabViewController {
 
  private:
   void createNewScene();
-  // Fetches the scenes again; `keepKnown`: the gateway's scenes the hub holds stay shown.
-  void fetchScenes(bool keepKnown);
   void endLoading();
   void layoutLoadingLabel();
 

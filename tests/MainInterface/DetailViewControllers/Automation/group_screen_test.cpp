@@ -138,7 +138,7 @@ TEST_F(GroupScreens, TheColourPickerSendsGroupCommandsWithTheDelayInTenths) {
   screenshot(window.get(), "group_colour_picker");
   stage.mark();
 
-  // On/off: every member off, so the button reads off and its first tap switches on.
+  // On/off: the first tap switches on whatever the group's state.
   reveal(p, 4);
   EXPECT_EQ(p->onOffPicture(), "icon_device_off");
   tap(p->onOffBtn());
@@ -193,31 +193,6 @@ TEST_F(GroupScreens, TheColourPickerSendsGroupCommandsWithTheDelayInTenths) {
 }
 
 // The palette button's title reads whole on a phone in both languages.
-// The on/off button reads the group as its members were last reported: on when any member is
-// on (a tap then switches the group off), off when none is.
-TEST_F(GroupScreens, TheColourPickersSwitchStartsFromTheMembersStates) {
-  struct Case {
-    std::uint8_t lampState, bulbState;
-    const char* picture;
-    std::uint8_t firstTapSends;
-  };
-  for (const Case& c : {Case{1, 1, "icon_device_on", 0}, Case{0, 1, "icon_device_on", 0},
-                        Case{0, 0, "icon_device_off", 1}}) {
-    SCOPED_TRACE(testing::Message() << "lamp " << int(c.lampState) << ", bulb " << int(c.bulbState));
-    lamp->setDeviceState(c.lampState);
-    bulb->setDeviceState(c.bulbState);
-    auto* p = openPicker();
-    reveal(p, 4);
-    EXPECT_EQ(p->onOffPicture(), c.picture);
-    stage.mark();
-    tap(p->onOffBtn());
-    ASSERT_TRUE(waitForSent(kState, 1));
-    EXPECT_EQ(sent(kState)[0][14], c.firstTapSends);
-    nav->popViewControllerAnimated(false);
-    settle();
-  }
-}
-
 TEST_F(GroupScreens, ThePaletteButtonReadsWholeOnAPhoneInBothLanguages) {
   const std::string language = lintel::platform::currentLanguage();
   for (const char* lang : {"zh-Hans", "en"})

@@ -58,19 +58,20 @@ class SceneTab : public AutomationTest {
 
 }  // namespace
 
-// The first showing asks the gateway for its scenes again, and shows those the hub's load
-// already brought meanwhile (at 320 wide, two tiles a row).
-TEST_F(SceneTab, TheFirstShowingFetchesTheScenesAgainAndShowsTheKnownOnesMeanwhile) {
+// The first showing asks the gateway for its scenes again, as a refresh does: the gateway's
+// scenes leave the list (the built-in entries stay in the hub's list) and the tab shows that
+// it loads, no tile, until the reports come.
+TEST_F(SceneTab, TheFirstShowingReloadsTheScenesAndShowsItsLoadingState) {
   report(3, "Morning");
   report(5, "Evening");
   ASSERT_EQ(hub->allTheSencesArray().size(), 4u);
   open();
   EXPECT_EQ(tab->tabBarItem()->title(), text("scnen"));
-  ASSERT_EQ(hub->allTheSencesArray().size(), 4u);
+  ASSERT_EQ(hub->allTheSencesArray().size(), 2u);  // the built-in entries stay
   EXPECT_EQ(*hub->allTheSencesArray()[0]->senceName(), text("sceneallon").toStdString());
-  EXPECT_FALSE(tab->isLoadingScenes());
-  EXPECT_EQ(tab->theTableView()->numberOfRowsInSection(0), 2);
-  EXPECT_FALSE(tab->loadingLabel()->isVisible());
+  EXPECT_TRUE(tab->isLoadingScenes());
+  EXPECT_EQ(tab->theTableView()->numberOfRowsInSection(0), 0);
+  EXPECT_TRUE(tab->loadingLabel()->isVisible());
   advance(1999);
   flush();
   EXPECT_TRUE(sent(kScenes).empty());
