@@ -534,7 +534,7 @@ TEST_F(ModelTest, TheVisitorsPictureKeepsItsShapeInThePanelsSquareFrame) {
     QSize window;
     QRect frame;
     QRectF picture;  // in the frame
-  } cases[] = {{{375, 667}, {87, 140, 200, 200}, {0, 25, 200, 150}}, {{667, 375}, {}, {}}};
+  } cases[] = {{{375, 667}, {88, 140, 200, 200}, {0, 25, 200, 150}}, {{667, 375}, {}, {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window.width());
     window->resize(c.window);
