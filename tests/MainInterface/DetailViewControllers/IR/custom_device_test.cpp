@@ -305,7 +305,7 @@ TEST_F(CustomDeviceTest, APictureCancelledLeavesTheOldIconAndTheUprightPictureFi
   EXPECT_EQ(QImage(icon).pixelColor(60, 60), QColor(Qt::green));
   EXPECT_FALSE(std::filesystem::exists(storeFile()));
 
-  // Orientation 2: drawn 100 x 200 upright, then stretched into the 80-point circle.
+  // Orientation 2: drawn 100 x 200 upright, then covering the 80-point circle.
   const QImage upright = SetCustomDeviceButtonsView::image(halves(QSize(200, 100)), 2);
   EXPECT_EQ(upright.size(), QSize(100, 200));
   const QImage circle = SetCustomDeviceButtonsView::iconForPicture(upright);
@@ -314,6 +314,18 @@ TEST_F(CustomDeviceTest, APictureCancelledLeavesTheOldIconAndTheUprightPictureFi
   EXPECT_NE(circle.pixelColor(60, 35), circle.pixelColor(60, 85));
   EXPECT_EQ(circle.pixelColor(60, 35).alpha(), 255);
   EXPECT_EQ(circle.pixelColor(21, 21).alpha(), 0);  // outside the circle
+  // A wide photo keeps its shape in the circle: it covers it, centred, and loses its sides
+  // (stretched, its green and blue ends showed at the circle's edges).
+  QImage bands(200, 100, QImage::Format_ARGB32);
+  bands.fill(Qt::red);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 50; ++x) {
+      bands.setPixelColor(x, y, Qt::green);
+      bands.setPixelColor(199 - x, y, Qt::blue);
+    }
+  const QImage covered = SetCustomDeviceButtonsView::iconForPicture(bands);
+  for (QPoint at : {QPoint(24, 60), QPoint(60, 60), QPoint(96, 60), QPoint(60, 24), QPoint(60, 96)})
+    EXPECT_EQ(covered.pixelColor(at), QColor(Qt::red)) << at.x() << "," << at.y();
 
   // Without a photo library: the fixed alert; without a camera: nothing at all.
   windowClick(remote()->button(2));
