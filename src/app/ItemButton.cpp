@@ -31,7 +31,10 @@ void ItemButton::resetTitle(const QString& title) {
 
 void ItemButton::resetBackImage(const QPixmap& image) {
   setImage(image, StateNormal);
-  setImage(getGrayImage(image), StateHighlighted);
+  // The grey copy is made at the size the tile shows the picture (a picture made small is drawn
+  // afresh first), so that a held tile's picture is as sharp as its resting one.
+  setImage(getGrayImage(sharpestFor(image, imageRectForContentRect(contentRectForBounds(QRectF(rect()))).size())),
+           StateHighlighted);
 }
 
 void ItemButton::setTitle(const QString& title, const QColor& titleColor, const QString& backgroundImageName,

@@ -87,7 +87,7 @@ StretchableImage resizedImageWithName(const QString& name) {
 QPixmap imageWithColor(const QColor& color) {
   QPixmap p(100, 100);
   p.fill(color);
-  return p;
+  return lintel::platform::stretchablePicture(p);  // a plain colour takes any shape
 }
 
 QPixmap scaleToSize(const QPixmap& image, QSize size) {

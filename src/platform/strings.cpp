@@ -213,6 +213,18 @@ std::string composedStrings(const std::string& key, const std::string& valueKey)
   return composed(key, localizedString(valueKey), true);
 }
 
+std::string composedStringAfter(const std::string& value, const std::string& frame, const std::string& key) {
+  ComposedParts parts;
+  parts.value = value;
+  parts.after = frame;
+  if (const auto at = firstPlaceholder(frame)) parts.after.replace(at->first, at->second, localizedString(key));
+  std::string text = parts.value + parts.after;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_composed.size() > 4096) g_composed.clear();
+  g_composed[text] = std::move(parts);
+  return text;
+}
+
 std::optional<ComposedParts> composedParts(const std::string& text) {
   std::lock_guard<std::mutex> lock(g_mutex);
   const auto it = g_composed.find(text);

@@ -21,6 +21,9 @@ std::string composedString(const std::string& key, const std::string& value);
 // The same with the table text of `valueKey` as the value: two texts of the table, both kept
 // whole ("Main sensor: Temperature and humidity").
 std::string composedStrings(const std::string& key, const std::string& valueKey);
+// A name followed by the table text of `key` set in `frame`'s placeholder ("Hot [Notice]" from
+// "Hot", " [%@]" and "alert"): the name first, then the table's words, kept whole.
+std::string composedStringAfter(const std::string& value, const std::string& frame, const std::string& key);
 
 // The parts of a text made by composedString or composedStrings: text == before +
 // value + after, where before and after are the table's words and value the name (or, with

@@ -2,7 +2,7 @@
 // time) with the kit reset, and helpers to press widgets like a person and to keep
 // screenshots in the build tree (LINTEL_SCREENSHOT_DIR) for a look. Every screenshot is
 // also checked for legibility (support/legibility.h), with or without a screenshot folder,
-// at rest and with its buttons held.
+// at rest and with its buttons held, and for the shape of its pictures (support/picture_shapes.h).
 //
 // The legibility pass: with LINTEL_LEGIBILITY_ONLY=1 (and LINTEL_LANG=en, registered by
 // tests/CMakeLists.txt for every program that takes screenshots), the program runs its tests
@@ -58,6 +58,7 @@
 #include "platform/ui/window.h"
 #include "platform/strings.h"
 #include "support/legibility.h"
+#include "support/picture_shapes.h"
 
 // Readable geometry in test failures.
 inline void PrintTo(const QRect& r, std::ostream* os) {
@@ -527,9 +528,11 @@ inline QString screenshot(QWidget* w, const QString& name) {
   do {
     const ::testing::AssertionResult ok = legible(w, name);
     const ::testing::AssertionResult whole = resized.whole(name);
-    detail::LegibilityListener::instance().checked(bool(ok) && bool(whole));
+    const ::testing::AssertionResult shapes = picturesKeepTheirShape(w, name);
+    detail::LegibilityListener::instance().checked(bool(ok) && bool(whole) && bool(shapes));
     EXPECT_TRUE(ok) << resized.shownAs();
     EXPECT_TRUE(whole) << resized.shownAs();
+    EXPECT_TRUE(shapes) << resized.shownAs();
   } while (resized.next());
   if (!detail::openedElsewhere()) {
     // And with its buttons held: a held title reads as well as its resting one.

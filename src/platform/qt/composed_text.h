@@ -13,6 +13,11 @@ namespace lintel::platform {
 inline QString composedText(const char* key, const QString& name) {
   return QString::fromStdString(composedString(key, name.toStdString()));
 }
+// A name followed by the table text of `key` in `frame` ("Hot [Notice]" from "Hot", " [%@]"
+// and "alert").
+inline QString composedTextAfter(const QString& name, const char* frame, const char* key) {
+  return QString::fromStdString(composedStringAfter(name.toStdString(), frame, key));
+}
 // The table text of `key` composed with the table text of `valueKey`, both kept whole.
 inline QString composedTexts(const char* key, const char* valueKey) {
   return QString::fromStdString(composedStrings(key, valueKey));

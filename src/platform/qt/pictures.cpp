@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QSet>
 #include <QSvgRenderer>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/folders.h"
 #include "platform/log.h"
@@ -41,6 +43,7 @@ constexpr int kCacheLimit = 1024;
 struct Cache {
   QMutex mutex;
   QHash<QString, QPixmap> pixmaps;
+  QHash<qint64, PictureOrigin> origins;  // by the pixmap's cache key
 };
 
 Cache& cache() {
@@ -52,7 +55,24 @@ QString cacheKey(const QString& name, QSize size, qreal dpr) {
   return QStringLiteral("%1|%2x%3@%4").arg(name).arg(size.width()).arg(size.height()).arg(dpr);
 }
 
-QPixmap render(const QString& name, QSize size, qreal dpr) {
+// Whether the SVG's root element lets it stretch (preserveAspectRatio="none").
+bool svgStretches(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = f.read(4096);
+  const int start = head.indexOf("<svg");
+  const int end = start < 0 ? -1 : head.indexOf('>', start);
+  if (end < 0) return false;
+  return head.mid(start, end - start).contains("preserveAspectRatio=\"none\"");
+}
+
+QSize fitted(QSizeF own, QSize box) {
+  if (own.isEmpty()) return box;
+  const QSizeF s = own.scaled(QSizeF(box), Qt::KeepAspectRatio);
+  return QSize(std::max(1, int(std::lround(s.width()))), std::max(1, int(std::lround(s.height()))));
+}
+
+QPixmap render(const QString& name, QSize size, qreal dpr, PictureOrigin& origin) {
   static QMutex mutex;
   static QSet<QString> reported;
   QString path = findPicture(name);
@@ -64,10 +84,15 @@ QPixmap render(const QString& name, QSize size, qreal dpr) {
     }
     return placeholder(size);
   }
+  origin.name = name;
   if (path.endsWith(".svg")) {
     QSvgRenderer renderer(path);
     if (!renderer.isValid()) return placeholder(size);
+    origin.vector = true;
+    origin.stretches = svgStretches(path);
+    origin.ownSize = QSizeF(renderer.defaultSize());
     QSize s = size.isValid() && !size.isEmpty() ? size : renderer.defaultSize();
+    if (!origin.stretches) s = fitted(origin.ownSize, s);
     QPixmap pm(s * dpr);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
@@ -77,8 +102,9 @@ QPixmap render(const QString& name, QSize size, qreal dpr) {
   }
   QPixmap pm(path);
   if (pm.isNull()) return placeholder(size);
+  origin.ownSize = QSizeF(pm.size());
   if (size.isValid() && !size.isEmpty() && pm.size() != size)
-    return pm.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return pm.scaled(fitted(origin.ownSize, size), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return pm;
 }
 
@@ -95,11 +121,45 @@ QPixmap imageNamed(const QString& name, QSize size) {
     auto found = c.pixmaps.constFind(key);
     if (found != c.pixmaps.constEnd()) return found.value();
   }
-  QPixmap pm = render(name, size, dpr);
+  PictureOrigin origin;
+  QPixmap pm = render(name, size, dpr, origin);
   QMutexLocker lock(&c.mutex);
   if (c.pixmaps.size() >= kCacheLimit) c.pixmaps.clear();
+  if (c.origins.size() >= 4 * kCacheLimit) c.origins.clear();
   c.pixmaps.insert(key, pm);
+  if (!origin.ownSize.isEmpty()) c.origins.insert(pm.cacheKey(), origin);
   return pm;
+}
+
+std::optional<PictureOrigin> pictureOrigin(const QPixmap& picture) {
+  if (picture.isNull()) return std::nullopt;
+  Cache& c = cache();
+  QMutexLocker lock(&c.mutex);
+  auto found = c.origins.constFind(picture.cacheKey());
+  if (found == c.origins.constEnd()) return std::nullopt;
+  return found.value();
+}
+
+QPixmap stretchablePicture(const QPixmap& picture) {
+  if (picture.isNull()) return picture;
+  PictureOrigin origin;
+  origin.ownSize = picture.deviceIndependentSize();
+  origin.stretches = true;
+  Cache& c = cache();
+  QMutexLocker lock(&c.mutex);
+  if (c.origins.size() >= 4 * kCacheLimit) c.origins.clear();
+  c.origins.insert(picture.cacheKey(), origin);
+  return picture;
+}
+
+QPixmap sharpestFor(const QPixmap& picture, QSizeF size) {
+  if (picture.isNull() || size.isEmpty()) return picture;
+  const qreal dpr = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+  const QSizeF pixels = size * dpr;
+  if (pixels.width() <= picture.width() + 0.5 && pixels.height() <= picture.height() + 0.5) return picture;
+  const auto origin = pictureOrigin(picture);
+  if (!origin || !origin->vector || origin->name.isEmpty()) return picture;
+  return imageNamed(origin->name, QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
 }
 
 }  // namespace lintel::platform

@@ -348,31 +348,77 @@ void Label::paintEvent(QPaintEvent* e) {
   }
 }
 
+// ---- pictures as drawn
+
+namespace {
+constexpr const char* kDrawnPictures = "lintelDrawnPictures";
+}  // namespace
+
+void clearDrawnPictures(QWidget* w) {
+  if (w && w->property(kDrawnPictures).isValid()) w->setProperty(kDrawnPictures, QVariant());
+}
+
+void noteDrawnPicture(QWidget* w, const DrawnPicture& picture) {
+  if (!w) return;
+  QVariantList list = w->property(kDrawnPictures).toList();
+  list.append(QVariant(QVariantList{picture.source, picture.rect, picture.stretched}));
+  w->setProperty(kDrawnPictures, list);
+}
+
+std::vector<DrawnPicture> drawnPictures(const QWidget* w) {
+  std::vector<DrawnPicture> out;
+  if (!w) return out;
+  for (const QVariant& v : w->property(kDrawnPictures).toList()) {
+    const QVariantList f = v.toList();
+    if (f.size() == 3) out.push_back({f[0].toSizeF(), f[1].toRectF(), f[2].toBool()});
+  }
+  return out;
+}
+
+QRectF drawPicture(QPainter& painter, QWidget* w, const QPixmap& picture, const QRectF& box, PictureFit fit) {
+  if (picture.isNull() || box.isEmpty()) return {};
+  const auto origin = pictureOrigin(picture);
+  // The picture's own shape: a named picture's own size (a pixmap made at another size keeps
+  // its shape), else the pixmap's.
+  const QSizeF own = origin && !origin->ownSize.isEmpty() ? origin->ownSize : picture.deviceIndependentSize();
+  const bool stretches = origin && origin->stretches;
+  QRectF target = box;
+  if (!stretches && fit != PictureFit::Fill) {
+    QSizeF s = own;
+    if (fit == PictureFit::Fit) s = own.scaled(box.size(), Qt::KeepAspectRatio);
+    if (fit == PictureFit::Cover) s = own.scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+    if (fit == PictureFit::Centre) s = picture.deviceIndependentSize();
+    target = QRectF(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2, s.width(), s.height());
+  }
+  const QPixmap source = sharpestFor(picture, target.size());
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawPixmap(target, source, QRectF(source.rect()));
+  painter.restore();
+  noteDrawnPicture(w, {fit == PictureFit::Centre ? picture.deviceIndependentSize() : own, target,
+                       stretches || fit == PictureFit::Fill});
+  return target;
+}
+
 // ---- ImageView
 
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
 
 void ImageView::setImageNamed(const QString& name) {
-  QSize s = size().isEmpty() ? QSize() : size();
-  setImage(imageNamed(name, s));
+  setImage(imageNamed(name));
   name_ = name;
 }
 
 void ImageView::paintEvent(QPaintEvent*) {
+  clearDrawnPictures(this);
   if (image_.isNull()) return;
   QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.setOpacity(alpha_);
-  QSizeF img = image_.deviceIndependentSize();
-  QRectF r = rect();
-  QRectF target = r;
-  if (mode_ == ScaleAspectFit || mode_ == ScaleAspectFill) {
-    QSizeF s = img.scaled(r.size(), mode_ == ScaleAspectFit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
-    target = QRectF(r.center().x() - s.width() / 2, r.center().y() - s.height() / 2, s.width(), s.height());
-  } else if (mode_ == Center) {
-    target = QRectF(r.center().x() - img.width() / 2, r.center().y() - img.height() / 2, img.width(), img.height());
-  }
-  p.drawPixmap(target, image_, QRectF(image_.rect()));
+  const PictureFit fit = mode_ == ScaleToFill       ? PictureFit::Fill
+                         : mode_ == ScaleAspectFill ? PictureFit::Cover
+                         : mode_ == Center          ? PictureFit::Centre
+                                                    : PictureFit::Fit;
+  drawPicture(p, this, image_, QRectF(rect()), fit);
 }
 
 // ---- Button
@@ -683,8 +729,10 @@ void Button::paintEvent(QPaintEvent*) {
     p.setBrush(background_);
     p.drawRoundedRect(edge, radius_, radius_);
   }
+  clearDrawnPictures(this);
+  // A background made to stretch fills the button; any other keeps its shape.
   QPixmap back = forState(backgrounds_, QPixmap());
-  if (!back.isNull()) p.drawPixmap(bg, back, QRectF(back.rect()));
+  if (!back.isNull()) drawPicture(p, this, back, bg, PictureFit::Fit);
   // The border lies over the background picture, as a layer's border does.
   if (bordered) {
     p.setPen(QPen(borderColor_, borderWidth_));
@@ -697,7 +745,7 @@ void Button::paintEvent(QPaintEvent*) {
   if (!img.isNull()) {
     QRectF ir = imageRectForContentRect(content);
     p.setOpacity(dim ? 0.55 : (isEnabled() ? 1.0 : 0.5));
-    p.drawPixmap(ir, img, QRectF(img.rect()));
+    drawPicture(p, this, img, ir, imageFit_);
     p.setOpacity(1.0);
   }
   QString t = currentTitle();

@@ -4,7 +4,12 @@
 // - Label: a QLabel with a text colour, a background with a corner radius, any number of
 //   lines (0 = wrap), and a font that can shrink to fit its width (one line) or its box
 //   (wrapped lines).
-// - ImageView: a picture drawn with a content mode (scale to fill, aspect fit, centre).
+// - ImageView: a picture drawn with a content mode (aspect fit by default, scale to fill,
+//   aspect fill, centre).
+// Every picture keeps its own width-to-height ratio in any frame (scaled to fit, centred),
+// unless the screen asks for a fill on purpose or the picture is made to stretch (a panel, a
+// bar: see platform/qt/pictures.h); a picture drawn larger than its pixels is drawn from its
+// best source. What each view drew last is kept for the tests (drawnPictures()).
 // - Button: a push button with a title, a title colour, a picture and a background picture
 //   per control state, edge insets for picture and title, overridable rectangles, a tag,
 //   and the touch events the phone platform reports (down, up inside or outside, drag
@@ -28,6 +33,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <map>
+#include <vector>
 
 #include "platform/queues.h"
 #include "platform/ui/animation.h"
@@ -126,6 +132,30 @@ class Label : public QLabel {
   double radius_ = 0;
 };
 
+// A picture as a view drew it in its last paint: the picture's own size (its shape), the
+// rectangle it was drawn in (the view's coordinates; an aspect fill's may reach beyond the view,
+// which clips it) and whether it was given another shape on purpose (a fill the screen asked
+// for, or a picture made to stretch).
+struct DrawnPicture {
+  QSizeF source;
+  QRectF rect;
+  bool stretched = false;
+};
+// Forgets what `w` drew: a view's paint starts with this, then notes each picture it draws.
+void clearDrawnPictures(QWidget* w);
+void noteDrawnPicture(QWidget* w, const DrawnPicture& picture);
+// The pictures `w` drew in its last paint.
+std::vector<DrawnPicture> drawnPictures(const QWidget* w);
+// How a picture is drawn in a box.
+enum class PictureFit {
+  Fit,       // as large as fits at its own shape, centred
+  Fill,      // stretched to the box: on purpose (a picture made to stretch fills in every fit)
+  Cover,     // covers the box at its own shape, centred (the view clips what lies beyond)
+  Centre,    // at its own size, centred
+};
+// Draws `picture` in `box` of `w` with `painter` and notes it; returns the rectangle drawn.
+QRectF drawPicture(QPainter& painter, QWidget* w, const QPixmap& picture, const QRectF& box, PictureFit fit);
+
 class ImageView : public QWidget {
   Q_OBJECT
  public:
@@ -137,14 +167,17 @@ class ImageView : public QWidget {
     update();
   }
   const QPixmap& image() const { return image_; }
-  // Loads by name through imageNamed (drawn at this view's size when it is an SVG).
+  // Loads by name through imageNamed, at the picture's own size (an SVG is drawn afresh at the
+  // size it is shown at).
   void setImageNamed(const QString& name);
   // The name given to setImageNamed (empty after setImage).
   const QString& imageName() const { return name_; }
+  // Aspect fit by default; scale to fill is a fill the screen asks for on purpose.
   void setContentMode(ContentMode m) {
     mode_ = m;
     update();
   }
+  ContentMode contentMode() const { return mode_; }
   // The picture's opacity (0 to 1).
   void setAlpha(double a) {
     alpha_ = a;
@@ -158,7 +191,7 @@ class ImageView : public QWidget {
  private:
   QPixmap image_;
   QString name_;
-  ContentMode mode_ = ScaleToFill;
+  ContentMode mode_ = ScaleAspectFit;
   double alpha_ = 1.0;
 };
 
@@ -212,6 +245,14 @@ class Button : public QAbstractButton {
   }
   // Pictures drawn dimmed while pressed (default on).
   void setAdjustsImageWhenHighlighted(bool on) { adjustsImage_ = on; }
+  // The picture fits its rectangle at its own shape (default, PictureFit::Fit), or fills it on
+  // purpose (PictureFit::Fill) or covers it (PictureFit::Cover). A background picture fills
+  // the button when it is made to stretch and fits it otherwise.
+  void setImageFit(PictureFit f) {
+    imageFit_ = f;
+    update();
+  }
+  PictureFit imageFit() const { return imageFit_; }
   void setImageScalesToFit(bool on) {
     imageScales_ = on;
     update();
@@ -284,6 +325,7 @@ class Button : public QAbstractButton {
   QColor borderColor_ = Qt::transparent;
   EdgeInsets titleInsets_, imageInsets_, contentInsets_;
   HorizontalAlignment hAlign_ = AlignCenter;
+  PictureFit imageFit_ = PictureFit::Fit;
   Qt::TextElideMode titleElide_ = Qt::ElideRight;
   bool adjustsImage_ = true, imageScales_ = false, titleShrinks_ = false, selected_ = false;
   bool inside_ = false;

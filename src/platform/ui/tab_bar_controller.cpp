@@ -24,6 +24,7 @@ class TabButton : public QAbstractButton {
     TabBarItem* item = vcs[index_]->tabBarItem();
     bool selected = bar_->owner_->selectedIndex() == index_;
     QColor c = selected ? bar_->tint_ : bar_->unselectedTint_;
+    clearDrawnPictures(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -42,7 +43,12 @@ class TabButton : public QAbstractButton {
         tp.end();
         pm = tinted;
       }
-      p.drawPixmap(icon, pm, QRectF(pm.rect()));
+      // At its own shape in the icon's square (the tinted copy has the picture's shape).
+      const QSizeF own = pm.deviceIndependentSize().scaled(icon.size(), Qt::KeepAspectRatio);
+      const QRectF drawn(icon.center().x() - own.width() / 2, icon.center().y() - own.height() / 2, own.width(),
+                         own.height());
+      p.drawPixmap(drawn, pm, QRectF(pm.rect()));
+      noteDrawnPicture(this, {pm.deviceIndependentSize(), drawn, false});
     }
     QFont f = font();
     f.setPixelSize(TabBar::kTitleSize);

@@ -10,6 +10,7 @@
 #include "MainInterface/DetailViewControllers/Automation/LinkageRules.h"
 #include "MainInterface/DetailViewControllers/Automation/ShowLinkedViewController.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
@@ -49,7 +50,7 @@ SensorLindedTableViewCell::SensorLindedTableViewCell(const QString& reuseIdentif
   deleteBtn_->setObjectName("deleteBtn");
   deleteBtn_->setTitle(text("delete"));
   deleteBtn_->setTitleColor(Qt::white);
-  deleteBtn_->setBackgroundColor(QColor(0xE0, 0x4B, 0x3A));
+  deleteBtn_->setBackgroundColor(QColor(0xC0, 0x39, 0x2B));  // white reads on it (contrast 5.4)
   deleteBtn_->setCornerRadius(4);
   connect(deleteBtn_, &Button::touchUpInside, this, [this] { deleteButtonClick(); });
 }
@@ -69,7 +70,8 @@ void SensorLindedTableViewCell::resetSubViewContent() {
   const auto& task = theCurrentTaskInfo_;
   const auto& device = theCurrentDeviceInfo_;
   QString name = task ? QString::fromStdString(task->taskName().value_or("")) : QString();
-  if (task && task->isAlarm()) name = QString("%1%2").arg(name, QString(" [%1]").arg(text("alert")));
+  // The table's word after the name stays whole; a long name loses only its middle.
+  if (task && task->isAlarm()) name = composedTextAfter(name, " [%@]", "alert");
   linkValueLabel_->setText(name);
   deviceValueLabel_->setText(device ? QString::fromStdString(device->deviceName().value_or("")) : QString());
   conditionValueLabel_->setText(task && device ? lintel::linkage::conditionText(*device, *task) : QString());

@@ -23,6 +23,9 @@ LYImageColorPicker::LYImageColorPicker(const QRect& frame, unsigned type, QWidge
   imageView_ = new ImageView(this);
   imageView_->setObjectName("imageView");
   imageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The warm-to-cold bar spans the control on purpose: the fraction across the control is the
+  // value. A colour picture keeps its shape (placeImageView).
+  if (type == 1) imageView_->setContentMode(ImageView::ScaleToFill);
   imageView_->setGeometry(rect());
   if (type == 1) {
     setBackImageWithImage("lib_imageColorPk_img_warmcolor");
@@ -40,9 +43,7 @@ LYImageColorPicker::LYImageColorPicker(const QRect& frame, unsigned type, QWidge
 void LYImageColorPicker::resetSelfFrame(const QRect& frame) {
   setGeometry(frame);
   colorSelectView_->setGeometry(0, 0, 16, 16);
-  imageView_->setGeometry(rect());
-  touchAvaliableRect_ = imageView_->geometry();
-  deriveScales();
+  placeImageView();
   placeMarker();
 }
 
@@ -55,8 +56,21 @@ void LYImageColorPicker::setBackImageWithImage(const QString& name) {
     theCurrentImage_ = QImage();
   }
   imageView_->setImage(QPixmap::fromImage(theCurrentImage_));
-  deriveScales();
+  placeImageView();
   update();
+}
+
+void LYImageColorPicker::placeImageView() {
+  // A colour picture is drawn at its own shape, as large as fits in the control and centred;
+  // the bar (type 1) and a control without a picture take the whole control.
+  QRect area = rect();
+  if (currentType_ != 1 && !theCurrentImage_.isNull() && !area.isEmpty()) {
+    const QSize s = theCurrentImage_.size().scaled(area.size(), Qt::KeepAspectRatio);
+    area = QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
+  }
+  imageView_->setGeometry(area);
+  touchAvaliableRect_ = area;
+  deriveScales();
 }
 
 void LYImageColorPicker::resetPickerImageWithImage(const QString& name) { setPickerImageWithImage(name); }
@@ -103,7 +117,9 @@ std::optional<QColor> LYImageColorPicker::getPixelColorAtLocation(QPointF point,
 
 bool LYImageColorPicker::readPoint(QPointF p) {
   if (!QRectF(touchAvaliableRect_).contains(p) || theCurrentImage_.isNull()) return false;
-  lastColor_ = getPixelColorAtLocation(QPointF(p.x() * scale_x_, p.y() * scale_y_), theCurrentImage_);
+  // The pixel under the finger: the point in the picture's view, scaled to the picture.
+  const QPointF at = p - QPointF(touchAvaliableRect_.topLeft());
+  lastColor_ = getPixelColorAtLocation(QPointF(at.x() * scale_x_, at.y() * scale_y_), theCurrentImage_);
   touchPointPersentInView_ = width() > 0 ? std::clamp(p.x() / width(), 0.0, 1.0) : 0.0;
   selectedPoint_ = p;
   placeMarker();
@@ -144,7 +160,8 @@ std::optional<QPointF> LYImageColorPicker::pointOfHueSat(double hue, double satu
     }
   }
   if (best > 1e8) return std::nullopt;
-  return QPointF((at.x() + 0.5) / scale_x_, (at.y() + 0.5) / scale_y_);
+  return QPointF(touchAvaliableRect_.left() + (at.x() + 0.5) / scale_x_,
+                 touchAvaliableRect_.top() + (at.y() + 0.5) / scale_y_);
 }
 
 void LYImageColorPicker::placeMarker() {

@@ -4,8 +4,10 @@
 //
 // Signals: touchDown() when a touch begins inside the picture, valueChanged() on every
 // accepted move (only while a picture is shown), touchUpInside() when the touch ends inside.
-// The picture's size in pixels is its size in points: a touch at (x, y) of the control reads
-// the pixel at (x * scale_x, y * scale_y) of the picture.
+// The picture's size in pixels is its size in points. A colour picture is shown at its own
+// shape, as large as fits in the control and centred (the bar of type 1 spans the control); the
+// touch area is the picture's view, and a touch at (x, y) of that view reads the pixel at
+// (x * scale_x, y * scale_y) of the picture.
 #pragma once
 
 #include <QColor>
@@ -78,6 +80,8 @@ class LYImageColorPicker : public QWidget {
   // Reads the colour and fraction at `p` and moves the marker there; false outside the area.
   bool readPoint(QPointF p);
   void deriveScales();
+  // Lays the picture's view out in the control (its touch area and scales with it).
+  void placeImageView();
   void placeMarker();
 
   unsigned currentType_ = 0;

@@ -78,7 +78,8 @@ ZoomPage::ZoomPage(QSize size, QWidget* parent) : QWidget(parent) {
   frame_ = frameFor(size);
   picture_ = new ImageView(this);
   picture_->setObjectName(QStringLiteral("pictureView"));
-  picture_->setContentMode(ImageView::ScaleToFill);
+  // The 4:3 frame shows a picture of another shape at its own shape, centred in it.
+  picture_->setContentMode(ImageView::ScaleAspectFit);
   picture_->setGeometry(frame_.toRect());
   picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_AcceptTouchEvents);

@@ -72,7 +72,6 @@ void ThumbnailCache::clear() { cache_.clear(); }
 SnapshotCell::SnapshotCell(QWidget* parent) : CollectionViewCell(parent) {
   imgView_ = new ImageView(contentView());
   imgView_->setObjectName(QStringLiteral("imgView"));
-  imgView_->setContentMode(ImageView::ScaleToFill);
   selectImg_ = new ImageView(contentView());
   selectImg_->setObjectName(QStringLiteral("selectImg"));
   selectImg_->resize(25, 25);

@@ -36,7 +36,6 @@ DiviradCell::DiviradCell(QWidget* parent) : CollectionViewCell(parent) {
   headImageView_ = new RoundImageView(contentView());
   headImageView_->setObjectName(QStringLiteral("headImageView"));
   headImageView_->setImageNamed(QStringLiteral("img_divirad"));
-  headImageView_->setContentMode(ImageView::ScaleToFill);
   bgImageView_ = new View(contentView());
   bgImageView_->setObjectName(QStringLiteral("bgImageView"));
   bgImageView_->setBackgroundColor(Qt::black);

@@ -213,7 +213,15 @@ QImage SetCustomDeviceButtonsView::iconForPicture(const QImage& upright) {
   QPainterPath circle;
   circle.addEllipse(QRectF(20, 20, 80, 80));
   p.setClipPath(circle);
-  p.drawImage(QRectF(20, 20, 80, 80), upright);
+  // The photo covers the circle at its own shape, centred: a photo of another shape than the
+  // circle's square loses its sides (or its top and bottom), never its proportions.
+  const QRectF circleBox(20, 20, 80, 80);
+  if (!upright.isNull()) {
+    const QSizeF covering = QSizeF(upright.size()).scaled(circleBox.size(), Qt::KeepAspectRatioByExpanding);
+    p.drawImage(QRectF(circleBox.center().x() - covering.width() / 2, circleBox.center().y() - covering.height() / 2,
+                       covering.width(), covering.height()),
+                upright);
+  }
   p.end();
   return icon;
 }

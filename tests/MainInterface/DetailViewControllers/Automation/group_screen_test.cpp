@@ -183,7 +183,9 @@ TEST_F(GroupScreens, TheColourPickerSendsGroupCommandsWithTheDelayInTenths) {
   // A grey pick (the chart's bottom row has no hue): hue 0, saturation 0.
   reveal(p, 1);
   LYImageColorPicker* colour = p->colorPicker();
-  const QPoint white(colour->width() / 2, colour->height() - 1);
+  // The chart keeps its shape, centred in the picker: its bottom row is the drawn chart's.
+  const QRect chart = colour->touchAvaliableRect();
+  const QPoint white(chart.center().x(), chart.bottom());
   pressAndRelease(colour, white, white);
   ASSERT_TRUE(waitForSent(kHueSat, 1));
   EXPECT_EQ(sent(kHueSat)[0][14], 0);

@@ -6,6 +6,7 @@
 #include "MainInterface/DetailViewControllers/Automation/LinkageRules.h"
 #include "MainInterface/DetailViewControllers/Automation/SensorLindedTableViewCell.h"
 #include "MainInterface/DetailViewControllers/Automation/ShowLinkedViewController.h"
+#include "platform/table_texts.h"
 #include "MainInterface/DetailViewControllers/Automation/ShowSceneTimerViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
@@ -780,6 +781,32 @@ TEST_F(LinkageList, RowsReadTheConditionInWords) {
   ASSERT_NE(turned, nullptr);
   EXPECT_EQ(turned->linkValueLabel()->width(), 220);
   EXPECT_EQ(turned->deleteBtn()->geometry().right(), 568 - 10 - 1);
+}
+
+// In English at 320 points, an alarm task's name of 18 bytes keeps both its ends and the table's
+// word after it stays whole ("<name> [Notice]" lost its word to the row's width).
+TEST_F(LinkageList, AnAlarmRowKeepsItsWordAndBothEndsOfALongName) {
+  InEnglish english;
+  const std::string name = "MMMMMMMMMMMMMMMMM4";
+  auto sensor = addDevice(0x0302, 0x5678, 1, "Hall");
+  sensor->sensorLinkedTaskArray() = {linkTask(sensor, name, 3, 2500, 0, 0, 5, true)};
+  auto* list = open(sensor);
+  advance(6000);
+  ASSERT_EQ(window->width(), 320);
+  auto* row = qobject_cast<SensorLindedTableViewCell*>(list->theLinkedTaskTableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(row, nullptr);
+  Label* value = row->linkValueLabel();
+  const QString words = " [" + text("alert") + "]";
+  EXPECT_EQ(value->text(), QString::fromStdString(name) + words);
+  const QString drawn = value->drawnText();
+  EXPECT_TRUE(drawn.startsWith("M")) << drawn.toStdString();
+  EXPECT_TRUE(drawn.endsWith("4" + words)) << drawn.toStdString();
+  // The kit knows it for the name and the table's words after it.
+  const auto parts = lintel::platform::composedParts(value->text().toStdString());
+  ASSERT_TRUE(parts.has_value());
+  EXPECT_EQ(parts->value, name);
+  EXPECT_EQ(QString::fromStdString(parts->after), words);
+  screenshot(window.get(), "linkage_list_long_alarm_name");
 }
 
 TEST_F(LinkageList, DeleteAsksFirstThenDeletesByNameAndAsksForTheTasksAgain) {

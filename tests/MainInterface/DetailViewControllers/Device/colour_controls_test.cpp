@@ -24,33 +24,42 @@ class PickerTest : public DeviceUiTest {};
 TEST_F(PickerTest, TouchesReadThePictureUnderTheFingerThroughTheScales) {
   LYImageColorPicker picker(QRect(10, 10, 300, 150), 0, screen->view());
   picker.show();
-  // The pigment chart: hue across, full saturation at the top fading to white below.
+  // The pigment chart (360 x 300): hue across, full saturation at the top fading to white
+  // below. It keeps its shape in the flat control: 180 x 150, centred, and the touch area is
+  // where it is drawn.
   ASSERT_FALSE(picker.theCurrentImage().isNull());
-  EXPECT_DOUBLE_EQ(picker.scaleX(), picker.theCurrentImage().width() / 300.0);
-  EXPECT_DOUBLE_EQ(picker.scaleY(), picker.theCurrentImage().height() / 150.0);
+  ASSERT_EQ(picker.theCurrentImage().size(), QSize(360, 300));
+  EXPECT_EQ(picker.touchAvaliableRect(), QRect(60, 0, 180, 150));
+  EXPECT_EQ(picker.imageView()->geometry(), QRect(60, 0, 180, 150));
+  EXPECT_DOUBLE_EQ(picker.scaleX(), 2.0);
+  EXPECT_DOUBLE_EQ(picker.scaleY(), 2.0);
   QSignalSpy down(&picker, &LYImageColorPicker::touchDown), changed(&picker, &LYImageColorPicker::valueChanged),
       up(&picker, &LYImageColorPicker::touchUpInside);
 
   QTest::mousePress(&picker, Qt::LeftButton, Qt::NoModifier, QPoint(150, 2));
   EXPECT_TRUE(picker.isMoving());
-  QTest::mouseMove(&picker, QPoint(100, 2));
-  QTest::mouseRelease(&picker, Qt::LeftButton, Qt::NoModifier, QPoint(100, 2));
+  QTest::mouseMove(&picker, QPoint(120, 2));
+  QTest::mouseRelease(&picker, Qt::LeftButton, Qt::NoModifier, QPoint(120, 2));
   EXPECT_EQ(down.count(), 1);
   EXPECT_EQ(changed.count(), 3);  // the press, the move and the release
   EXPECT_EQ(up.count(), 1);
   EXPECT_FALSE(picker.isMoving());
   EXPECT_TRUE(picker.justEndMoving());
-  EXPECT_NEAR(picker.persentOfTouchPointInView(), 100 / 300.0, 1e-9);
+  EXPECT_NEAR(picker.persentOfTouchPointInView(), 120 / 300.0, 1e-9);
   const HSVTriple hsv = hsvOf(picker);
-  EXPECT_NEAR(hsv.hue, 1 / 3.0, 0.01);  // a third of the way across: green
+  EXPECT_NEAR(hsv.hue, 1 / 3.0, 0.01);  // a third of the way across the picture: green
   EXPECT_GT(hsv.saturation, 0.97);
-  EXPECT_EQ(picker.selectedPoint(), QPointF(100, 2));
+  EXPECT_EQ(picker.selectedPoint(), QPointF(120, 2));
   // The marker stays a whole circle at the picture's edge (its 16 points inside the control).
-  EXPECT_EQ(lintel::platform::center(picker.colorSelectView()), QPointF(100, 8));
+  EXPECT_EQ(lintel::platform::center(picker.colorSelectView()), QPointF(120, 8));
 
   // Lower down the colour pales; the value stays full.
-  QTest::mouseClick(&picker, Qt::LeftButton, Qt::NoModifier, QPoint(100, 140));
+  QTest::mouseClick(&picker, Qt::LeftButton, Qt::NoModifier, QPoint(120, 140));
   EXPECT_LT(hsvOf(picker).saturation, 0.1);
+  // Beside the picture nothing is read.
+  QTest::mouseClick(&picker, Qt::LeftButton, Qt::NoModifier, QPoint(30, 2));
+  EXPECT_EQ(down.count(), 2);
+  EXPECT_EQ(picker.selectedPoint(), QPointF(120, 140));
 }
 
 TEST_F(PickerTest, TheFractionIsHeldWithinTheEdgesAndOutsideTouchesChangeNothing) {
@@ -89,7 +98,9 @@ TEST_F(PickerTest, WithoutAPictureTouchesStillBeginAndEndButReadNoColour) {
   // A swatch chart takes its place: later touches read it.
   picker.resetBackImageWithImage("img_pigment04");
   EXPECT_FALSE(picker.theCurrentImage().isNull());
-  QTest::mouseClick(&picker, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+  // 240 x 160, at its own shape in the 200 x 100 control: 150 x 100 from x 25.
+  EXPECT_EQ(picker.touchAvaliableRect(), QRect(25, 0, 150, 100));
+  QTest::mouseClick(&picker, Qt::LeftButton, Qt::NoModifier, QPoint(26, 1));
   EXPECT_NEAR(hsvOf(picker).hue, 0, 0.01);  // the warm chart begins at red
 }
 

@@ -232,9 +232,11 @@ TEST_F(ControlScreenTest, DimmingCommandsCarryTheDelayInTenthsAndCommandsKeepThe
   QTest::mousePress(warm, Qt::LeftButton, Qt::NoModifier, QPoint(warm->width() / 2, 40));
   QTest::mouseRelease(warm, Qt::LeftButton, Qt::NoModifier, QPoint(warm->width() / 2, 40));
   LYImageColorPicker* colour = s->colorPicker();
-  QTest::mouseClick(colour, Qt::LeftButton, Qt::NoModifier, QPoint(1, 0));
+  // The chart's top left corner, and the middle of its bottom row.
+  const QRect chart = colour->touchAvaliableRect();
+  QTest::mouseClick(colour, Qt::LeftButton, Qt::NoModifier, chart.topLeft() + QPoint(1, 0));
   delay->setValue(6000);  // 60 s for the last one
-  QTest::mouseClick(colour, Qt::LeftButton, Qt::NoModifier, QPoint(colour->width() / 2, colour->height() - 1));
+  QTest::mouseClick(colour, Qt::LeftButton, Qt::NoModifier, QPoint(chart.center().x(), chart.bottom()));
 
   const auto cmds = stage.allCommandsSinceMark();
   ASSERT_EQ(cmds.size(), 5u);
@@ -268,15 +270,21 @@ TEST_F(ControlScreenTest, EachPickSendsOneCommandWithThePlaceTouched) {
   ASSERT_NE(warm, nullptr);
   ASSERT_EQ(colour->width(), 300);
   // The pigment chart is 360 x 300: hue across, saturation falling downwards; the picker is
-  // 300 x 300, so the picture is read at 1.2 times x.
-  const QPoint pick(75, 40);  // picture (90, 40): hue 0.25, saturation 1 - 40/299
+  // 300 x 300 and shows it at its own shape, 300 x 250 from y 25, so the picture is read at 1.2
+  // times the place in it.
+  ASSERT_EQ(colour->touchAvaliableRect(), QRect(0, 25, 300, 250));
+  const QPoint pick(75, 65);  // picture (90, 48): hue 0.25, saturation 1 - 48/299
   ASSERT_TRUE(window->rect().contains(lintel::testing::windowPoint(colour, pick)));
   lintel::testing::windowClick(colour, pick);
   auto cmds = stage.allCommandsSinceMark();
   ASSERT_EQ(cmds.size(), 1u);
   EXPECT_EQ(cmds[0][0], 0x84);
   EXPECT_NEAR(cmds[0][14], 0.25 * 255, 1.5);
-  EXPECT_NEAR(cmds[0][15], (1 - 40 / 299.0) * 255, 1.5);
+  EXPECT_NEAR(cmds[0][15], (1 - 48 / 299.0) * 255, 1.5);
+  // Above the picture nothing is picked.
+  stage.mark();
+  lintel::testing::windowClick(colour, QPoint(75, 10));
+  EXPECT_TRUE(stage.allCommandsSinceMark().empty());
 
   stage.mark();
   const QPoint warmPick(warm->width() / 2, 40);
@@ -442,6 +450,58 @@ TEST_F(ControlScreenTest, ThePaletteOpenedAtOneSizeIsWholeAtAnother) {
     nav->popViewControllerAnimated(false);
     settle();
     swatch = swatch % 6 + 1;
+  }
+}
+
+// The colour chart and a chosen swatch keep their shape in the picker, whatever the picker's
+// shape (upright at 375, flat in a maximised window), and a touch reads the pixel under it.
+TEST_F(ControlScreenTest, TheColourChartKeepsItsShapeAndATouchReadsThePixelUnderIt) {
+  struct Case {
+    QSize window;
+    const char* name;
+  } cases[] = {{{375, 667}, "control_colour_chart_375"}, {{1280, 760}, "control_colour_chart_maximised"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->resize(c.window);
+    settle();
+    auto* s = open(makeDevice(0x0210, 0x0601, 1, "彩色灯泡", 1));
+    advance(500);
+    LYImageColorPicker* colour = s->colorPicker();
+    ASSERT_NE(colour, nullptr);
+    for (int swatch : {0, 2}) {
+      if (swatch) {
+        tap(s->changePhotoBtn());
+        auto* palette = window->findChild<ImagePickerView*>();
+        ASSERT_NE(palette, nullptr);
+        tap(palette->swatch(swatch));
+        advance(400);
+      }
+      const QImage chart = colour->theCurrentImage();
+      (void)colour->grab();
+      const auto drawn = drawnPictures(colour->imageView());
+      ASSERT_EQ(drawn.size(), 1u);
+      EXPECT_FALSE(drawn[0].stretched);
+      EXPECT_NEAR(drawn[0].rect.width() / drawn[0].rect.height(), double(chart.width()) / chart.height(), 0.01);
+      // Centred in the picker, as wide or as high as it.
+      const QRect area = colour->touchAvaliableRect();
+      EXPECT_TRUE(area.width() == colour->width() || area.height() == colour->height());
+      EXPECT_NEAR(area.center().x(), colour->rect().center().x(), 1);
+      EXPECT_NEAR(area.center().y(), colour->rect().center().y(), 1);
+      // A touch at a quarter of the picture's width and height reads the pixel there.
+      s->tableView()->setContentOffset(QPoint(0, std::max(0, colour->mapTo(s->tableView(), QPoint(0, 0)).y() - 100)));
+      settle();
+      const QPoint at = area.topLeft() + QPoint(area.width() / 4, area.height() / 4);
+      lintel::testing::windowClick(colour, at);
+      ASSERT_TRUE(colour->selectedColor());
+      const QColor expected = chart.pixelColor(int(std::lround(area.width() / 4 * colour->scaleX())),
+                                               int(std::lround(area.height() / 4 * colour->scaleY())));
+      EXPECT_NEAR(colour->selectedColor()->redF(), expected.redF(), 0.02);
+      EXPECT_NEAR(colour->selectedColor()->greenF(), expected.greenF(), 0.02);
+      EXPECT_NEAR(colour->selectedColor()->blueF(), expected.blueF(), 0.02);
+      screenshot(window.get(), QStringLiteral("%1_swatch%2").arg(c.name).arg(swatch));
+    }
+    nav->popViewControllerAnimated(false);
+    settle();
   }
 }
 

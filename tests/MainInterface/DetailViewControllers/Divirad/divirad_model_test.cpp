@@ -514,6 +514,46 @@ TEST_F(ModelTest, TheVisitorPictureComesFromTheFileServerOrThePlaceholderStays) 
   EXPECT_TRUE(panel->picUrl().toString().contains("fid=R1"));
 }
 
+TEST_F(ModelTest, TheVisitorsPictureKeepsItsShapeInThePanelsSquareFrame) {
+  login();
+  QImage visitor(640, 480, QImage::Format_RGB32);
+  visitor.fill(QColor(30, 120, 200));
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  visitor.save(&buffer, "JPG");
+  cloud.addFile(QStringLiteral("R1"), jpeg);
+  fromCloud(ring());
+  ConnectView* panel = model().ringPanel();
+  ASSERT_NE(panel, nullptr);
+  advance(250);
+  fromCloud({{"method", "filetrans"}, {"from", "D1"}, {"fid", "R1"}});
+  ASSERT_TRUE(pump([&] { return panel->imageView()->image().size() == QSize(640, 480); }));
+  // The frame is the panel's square; the picture is as wide as it and three quarters as high,
+  // centred in it, upright and wide.
+  struct Case {
+    QSize window;
+    QRect frame;
+    QRectF picture;  // in the frame
+  } cases[] = {{{375, 667}, {88, 140, 200, 200}, {0, 25, 200, 150}}, {{667, 375}, {}, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window.width());
+    window->resize(c.window);
+    advance(300);
+    const QRect frame = panel->imageView()->geometry();
+    if (!c.frame.isEmpty()) {
+      EXPECT_EQ(frame, c.frame);
+    }
+    EXPECT_EQ(frame.width(), frame.height());
+    (void)panel->grab();
+    const auto drawn = lintel::platform::drawnPictures(panel->imageView());
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].source, QSizeF(640, 480));
+    const QRectF expected = c.picture.isEmpty() ? QRectF(0, frame.height() / 8.0, frame.width(), frame.height() * 0.75) : c.picture;
+    EXPECT_EQ(drawn[0].rect, expected);
+    screenshot(window.get(), QStringLiteral("ring_panel_visitor_%1").arg(c.window.width()));
+  }
+}
+
 TEST_F(ModelTest, ViewerPushesRingOrOpenTheAlarms) {
   UserDefaults::standardUserDefaults().setObject(Value("NO"), "D1=MessageRemind");
   model().dealMeaagaeFromNudgerWithDic({{"method", Value(2)}, {"uuid", Value("D1")}});

@@ -250,6 +250,43 @@ TEST_F(CustomDeviceTest, EditingAButtonWritesTheStoreAndItsIconOnConfirm) {
   EXPECT_EQ(Bytes(sent[0].end() - 4, sent[0].end()), (Bytes{0x41, 0x31, 0x42, 0x32}));
 }
 
+// A key edited without a new picture keeps the default picture, drawn as sharp as on the other
+// keys: from its SVG at the size the key shows it, not a small copy blown up.
+TEST_F(CustomDeviceTest, AnEditedKeysPictureIsDrawnSharp) {
+  auto device = customDevice();
+  open(device, 1);
+  windowClick(remote()->button(4));
+  QPointer<SetCustomDeviceButtonsView> e = editor();
+  ASSERT_NE(e, nullptr);
+  e->nameText()->setText("TV");
+  e->dataText()->setText("A1B2");
+  windowClick(e->sureBtn());
+  advance(500);
+  for (int tag : {3, 4}) {
+    SCOPED_TRACE(tag);
+    ItemButton* key = remote()->button(tag);
+    const QImage shown = key->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto drawn = drawnPictures(key);
+    ASSERT_EQ(drawn.size(), 1u);
+    const QRect r = drawn[0].rect.toRect();
+    ASSERT_GT(r.width(), 40);
+    const QImage sharp = imageNamed("icon_device_transmission", r.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(sharp.size(), r.size());
+    // Where the picture is opaque, the key shows its pixels as drawn at that size.
+    int differ = 0, opaque = 0;
+    for (int y = 0; y < r.height(); ++y)
+      for (int x = 0; x < r.width(); ++x) {
+        if (qAlpha(sharp.pixel(x, y)) < 255) continue;
+        ++opaque;
+        const QRgb a = shown.pixel(r.x() + x, r.y() + y), b = sharp.pixel(x, y);
+        if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 8) ++differ;
+      }
+    EXPECT_GT(opaque, 100);
+    EXPECT_LT(differ, opaque / 50) << differ << " of " << opaque;
+  }
+  lintel::testing::screenshot(window.get(), "custom_remote_edited_key");
+}
+
 TEST_F(CustomDeviceTest, APictureCancelledLeavesTheOldIconAndTheUprightPictureFillsTheCircle) {
   auto device = customDevice();
   const QString icon = QString::fromStdString(documentsDirectory()) + "/70196_2_device.png";
@@ -268,7 +305,7 @@ TEST_F(CustomDeviceTest, APictureCancelledLeavesTheOldIconAndTheUprightPictureFi
   EXPECT_EQ(QImage(icon).pixelColor(60, 60), QColor(Qt::green));
   EXPECT_FALSE(std::filesystem::exists(storeFile()));
 
-  // Orientation 2: drawn 100 x 200 upright, then stretched into the 80-point circle.
+  // Orientation 2: drawn 100 x 200 upright, then covering the 80-point circle.
   const QImage upright = SetCustomDeviceButtonsView::image(halves(QSize(200, 100)), 2);
   EXPECT_EQ(upright.size(), QSize(100, 200));
   const QImage circle = SetCustomDeviceButtonsView::iconForPicture(upright);
@@ -277,6 +314,18 @@ TEST_F(CustomDeviceTest, APictureCancelledLeavesTheOldIconAndTheUprightPictureFi
   EXPECT_NE(circle.pixelColor(60, 35), circle.pixelColor(60, 85));
   EXPECT_EQ(circle.pixelColor(60, 35).alpha(), 255);
   EXPECT_EQ(circle.pixelColor(21, 21).alpha(), 0);  // outside the circle
+  // A wide photo keeps its shape in the circle: it covers it, centred, and loses its sides
+  // (stretched, its green and blue ends showed at the circle's edges).
+  QImage bands(200, 100, QImage::Format_ARGB32);
+  bands.fill(Qt::red);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 50; ++x) {
+      bands.setPixelColor(x, y, Qt::green);
+      bands.setPixelColor(199 - x, y, Qt::blue);
+    }
+  const QImage covered = SetCustomDeviceButtonsView::iconForPicture(bands);
+  for (QPoint at : {QPoint(24, 60), QPoint(60, 60), QPoint(96, 60), QPoint(60, 24), QPoint(60, 96)})
+    EXPECT_EQ(covered.pixelColor(at), QColor(Qt::red)) << at.x() << "," << at.y();
 
   // Without a photo library: the fixed alert; without a camera: nothing at all.
   windowClick(remote()->button(2));

@@ -274,6 +274,58 @@ TEST_F(GatewayCodes, SelectModeHandsTheCodeBackAsAStep) {
   EXPECT_EQ(nav->topViewController(), root);
 }
 
+// Every row's picture of the code lists and the device choosers is drawn square, at its own
+// shape: the television and the air conditioner are not flat bars, the transponder no oval,
+// and a scene's step shows its picture square as the code chooser does. Returns the side.
+static double squarePictureOf(lintel::platform::TableViewCell* cell) {
+  EXPECT_NE(cell, nullptr);
+  if (!cell) return 0;
+  (void)cell->grab();
+  const QRect frame = cell->imageView()->geometry();
+  EXPECT_EQ(frame.width(), frame.height()) << cell->textLabel()->text().toStdString();
+  const auto drawn = lintel::platform::drawnPictures(cell->imageView());
+  EXPECT_EQ(drawn.size(), 1u) << cell->textLabel()->text().toStdString();
+  if (drawn.empty()) return 0;
+  EXPECT_EQ(drawn[0].rect.width(), drawn[0].rect.height()) << cell->textLabel()->text().toStdString();
+  return drawn[0].rect.width();
+}
+
+TEST_F(GatewayCodes, TheListsPicturesAreSquareAsTheirPicturesAre) {
+  writeStore({room("卧室", 0, {device("电视", 6), device("空调", 0)})});
+  codes({{1, "a"}, {2, "b"}});
+  hub->iOSSDK_GetANewDevice(makeDevice(0x0161, 0x1234, 1, "客厅红外"));
+  auto* root = new ZqDefaultViewController;
+  show(root);
+  auto* transponders = new ShowIRDevicesViewController(root);
+  push(transponders);
+  advance(400);
+  EXPECT_GT(squarePictureOf(transponders->tableView()->cellForRowAtIndexPath({0, 0})), 20);
+  auto* devices = new SceneIRDevViewController(theTransponder, root);
+  push(devices);
+  advance(400);
+  EXPECT_EQ(rowTexts(devices->tableView()), (QStringList{"电视 电视", "空调 空调"}));
+  for (int row = 0; row < 2; ++row)
+    EXPECT_GT(squarePictureOf(devices->tableView()->cellForRowAtIndexPath({0, row})), 40) << row;
+  screenshot(window.get(), "gateway_codes_devices_pictures");
+
+  auto scene = std::make_shared<SenceInfo>();
+  scene->setSenceID(7);
+  scene->setSenceName(std::string("A"));
+  auto step = std::make_shared<SenceData>();
+  step->setSenceDataByUID(70196, 0x0161, 0, 0, 0, 0, 1, 0);
+  scene->senceDatas() = {step};
+  auto* steps = new EditSceneIRDeviceBtnViewController(scene, theTransponder);
+  push(steps);
+  advance(400);
+  const double stepSide = squarePictureOf(steps->tableView()->cellForRowAtIndexPath({0, 0}));
+  Chooser chooser;
+  auto* list = new ShowGatewayIRDataViewController(1, &chooser);
+  push(list);
+  advance(400);
+  EXPECT_GT(stepSide, 20);
+  EXPECT_GT(squarePictureOf(list->tableView()->cellForRowAtIndexPath({0, 0})), 20);
+}
+
 // The chooser's rows: code names as the user gave them, beside their numbers. A long name
 // shrinks and then loses its middle; two that differ only at their end read differently.
 TEST_F(GatewayCodes, TheChoosersRowsKeepTheEndsOfLongNames) {
