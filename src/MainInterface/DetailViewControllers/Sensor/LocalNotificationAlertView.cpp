@@ -162,9 +162,7 @@ void LocalNotificationAlertView::show() {
   // Every change of the window's size, turned or not, once the window has taken it.
   if (w) {
     disconnect(laidOut_);
-    laidOut_ = connect(w, &Window::laidOut, this, [this, w] {
-      resetTheContent(w->width() > w->height() ? OrientationLandscapeRight : OrientationPortrait);
-    });
+    laidOut_ = connect(w, &Window::laidOut, this, [this] { layoutInWindow(); });
   }
 }
 
@@ -200,17 +198,23 @@ void LocalNotificationAlertView::resetTheContent() {
 void LocalNotificationAlertView::resetTheContent(int orientation) {
   if (orientation < OrientationPortrait || orientation > OrientationLandscapeLeft) return;
   isPortrait_ = orientation == OrientationPortrait || orientation == OrientationPortraitUpsideDown;
-  // The size of the window the pop-up covers, as it is now (a desktop window may be wider than
-  // high, or higher than wide, whatever orientation was last told); without one, the screen's
-  // sides in the orientation given.
+  const QSize screen = Application::sharedApplication().mainScreenSize();
+  const int shorter = std::min(screen.width(), screen.height()), longer = std::max(screen.width(), screen.height());
+  layoutFor(isPortrait_ ? shorter : longer, isPortrait_ ? longer : shorter);
+  placeInWindow();
+}
+
+// Once the window has laid out a new size: the pop-up takes the window's size as it is now (a
+// desktop window is wide or upright by its own shape, whatever orientation was last told).
+void LocalNotificationAlertView::layoutInWindow() {
   QWidget* window = modelView_ ? modelView_->parentWidget() : nullptr;
-  if (window) {
-    layoutFor(window->width(), window->height());
-  } else {
-    const QSize screen = Application::sharedApplication().mainScreenSize();
-    const int shorter = std::min(screen.width(), screen.height()), longer = std::max(screen.width(), screen.height());
-    layoutFor(isPortrait_ ? shorter : longer, isPortrait_ ? longer : shorter);
-  }
+  if (!window) return;
+  isPortrait_ = window->height() >= window->width();
+  layoutFor(window->width(), window->height());
+  placeInWindow();
+}
+
+void LocalNotificationAlertView::placeInWindow() {
   tableView_->reloadData();
   // A new layout keeps the stacking: what came up over the list meanwhile (a door's ring
   // panel) stays over it.

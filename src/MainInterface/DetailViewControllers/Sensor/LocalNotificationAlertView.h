@@ -90,6 +90,9 @@ class LocalNotificationAlertView : public lintel::platform::View,
  private:
   LocalNotificationAlertView();
   void layoutFor(int width, int height);
+  void layoutInWindow();
+  // Reloads the list and centres the backdrop on the window, keeping what came up over it.
+  void placeInWindow();
   lintel::platform::Array notices() const;
 
   QPointer<lintel::platform::View> modelView_;
