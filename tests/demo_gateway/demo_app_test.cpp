@@ -819,9 +819,14 @@ TEST_F(DemoAppViewer, TheAlarmVideoPlaysInTheWindowAndIsFetchedOnce) {
   const std::string pictureLine = "alarm-pic-down fid " + front->alarms[0].value("fid").toArray()[0].toString().toStdString();
   const std::size_t later = demoMark();
   click(waitOnScreen<lintel::platform::Button>("videoBackButton"));
-  ASSERT_TRUE(waitFor([&] { return alarmRows(table).size() >= 3 && reachable(alarmRows(table)[0]); }));
-  click(alarmRows(table)[0]);
-  ASSERT_TRUE(waitForDemo(pictureLine, later));
+  // The newest row once the list is back and at rest (the pop slides it in, the list may reload).
+  QWidget* newest = waitAtRest<QWidget>([&]() -> QWidget* {
+    const auto rows = alarmRows(table);
+    return rows.size() >= 3 && reachable(rows[0]) ? rows[0] : nullptr;
+  });
+  ASSERT_NE(newest, nullptr) << "the alarm list did not come back";
+  click(newest);
+  ASSERT_TRUE(waitForDemo(pictureLine, later)) << "shown: " << shownTexts().join(" | ").toStdString();
   auto* alarmPicture = waitShown<lintel::platform::ImageView>("pictureView");
   ASSERT_NE(alarmPicture, nullptr);
   ASSERT_TRUE(waitFor([&] { return !alarmPicture->image().isNull(); })) << "the later fetch was not answered";
