@@ -242,8 +242,9 @@ inline bool isTableText(const QString& text, const std::string& language) {
 }
 
 // A text composed of the table's words and a value filled in, cut into its segments: the words
-// (a text of the table with a placeholder, its literal pieces; or a text of the table before a
-// colon) and the values (a name, or another text of the table: then words too). Empty for a
+// (a text of the table with a placeholder, its literal pieces; a text of the table before a
+// colon; or one in square brackets after the value) and the values (a name, or another text of
+// the table: then words too). Empty for a
 // text that is not composed so, or that is a whole text of the table itself.
 struct Segment {
   QString text;
@@ -313,6 +314,17 @@ inline std::vector<Segment> composedSegments(const QString& text, const std::str
     if (colon) head = w;
   }
   if (!best.empty() && head.size() <= bestWords) return best;
+  if (head.isEmpty() && best.empty()) {
+    // A value followed by a text of the table in square brackets, a row's tag ("<name> [Notice]").
+    if (!whole.endsWith(']')) return {};
+    const qsizetype open = whole.lastIndexOf('[');
+    if (open <= 0) return {};
+    const QString tag = whole.mid(open + 1, whole.size() - open - 2).trimmed();
+    if (std::find(found->second.plain.begin(), found->second.plain.end(), tag) == found->second.plain.end()) return {};
+    const QString before = whole.left(open).trimmed();
+    if (before.isEmpty()) return {};
+    return {value(before), {whole.mid(open), true}};
+  }
   if (head.isEmpty()) return {};
   QString rest = whole.mid(head.size());
   while (!rest.isEmpty() && (rest.front() == ':' || rest.front() == wide || rest.front().isSpace())) rest.remove(0, 1);

@@ -537,6 +537,9 @@ TEST_F(LegibilityTest, AComposedTextKeepsItsWordsAndBothEndsOfItsName) {
       {"Scene timers: " + name, "Scene timers\nMMMMMMMM\u2026MMMMMM1", ""},
       {"Learned key " + name, "Learned key\n" + name, ""},
       {"Main sensor: Temperature and humidity", "Main sensor\nTemperature and humidity", ""},
+      {name + " [Notice]", "MMMMMMMMMMMMMMMMM1 [Not\u2026", "its words \"[Notice]\" are cut"},
+      {name + " [Notice]", "MMMMMMMMMMMM\u2026 [Notice]", "loses its end"},
+      {name + " [Notice]", "MMMMM\u2026MMMM1 [Notice]", ""},
   };
   for (const Drawn& d : drawn) {
     SCOPED_TRACE(d.drawn.toStdString());
@@ -550,6 +553,7 @@ TEST_F(LegibilityTest, AComposedTextKeepsItsWordsAndBothEndsOfItsName) {
   }
   EXPECT_TRUE(composedSegments("Scene timers", "en").empty());  // a whole text of the table
   EXPECT_TRUE(composedSegments(name, "en").empty());            // a name alone
+  EXPECT_TRUE(composedSegments(name + " [" + name + "]", "en").empty());  // no table text in the brackets
 
   // Labels 150 points wide, one line high (20) or two (44): the kit's composed text, and the
   // same words and a name set as one plain text.
