@@ -243,9 +243,9 @@ class DemoApp : public ::testing::Test {
   }
   // Where a test presses a device tile (its top left part, clear of the tab bar below).
   static constexpr QPoint kTilePoint{20, 20};
-  // From a logged-in window: the device tab, the transponder's screen, "add", a lamp remote, and
-  // its "on" key pressed to learn it (the transponder then listens).
-  void learnALampKey() {
+  // From a logged-in window: the device tab, the transponder's screen, "add", and the device
+  // type of that tile pressed.
+  void chooseADeviceTypeToAdd(const char* typeTile) {
     openTab(2);
     ModeItemView* tile = deviceTile(demo().gateway().household().transponderUid());
     ASSERT_NE(tile, nullptr) << "no tile of the transponder on the device tab";
@@ -253,9 +253,15 @@ class DemoApp : public ::testing::Test {
     auto* add = waitOnScreen<lintel::platform::Button>("editButton");
     ASSERT_NE(add, nullptr) << "no transponder screen";
     click(add);
-    auto* lamp = waitOnScreen<QWidget>("tile7");
-    ASSERT_NE(lamp, nullptr) << "no device types to add";
-    click(lamp);
+    auto* type = waitOnScreen<QWidget>(typeTile);
+    ASSERT_NE(type, nullptr) << "no device types to add";
+    click(type);
+  }
+  // From a logged-in window: the device tab, the transponder's screen, "add", a lamp remote, and
+  // its "on" key pressed to learn it (the transponder then listens).
+  void learnALampKey() {
+    chooseADeviceTypeToAdd("tile7");
+    if (::testing::Test::HasFatalFailure()) return;
     auto* key = waitOnScreen<lintel::platform::Button>("onBtn");
     ASSERT_NE(key, nullptr) << "no learning screen";
     click(key);

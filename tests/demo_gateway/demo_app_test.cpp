@@ -679,16 +679,7 @@ TEST_F(DemoApp, TheSceneTabsFirstVisitShowsTheScenesNotTheBuiltInTilesAlone) {
 // chosen brand's code sets, and "sure" opens the matching screen on that brand's first one.
 TEST_F(DemoApp, MatchByBrandOpensTheMatchingScreenOfTheChosenBrand) {
   logIn();
-  openTab(2);
-  ModeItemView* tile = deviceTile(demo().gateway().household().transponderUid());
-  ASSERT_NE(tile, nullptr) << "no tile of the transponder on the device tab";
-  click(tile->butt(), kTilePoint);
-  auto* add = waitOnScreen<lintel::platform::Button>("editButton");
-  ASSERT_NE(add, nullptr) << "no transponder screen";
-  click(add);
-  auto* airConditioner = waitOnScreen<QWidget>("tile0");
-  ASSERT_NE(airConditioner, nullptr) << "no device types to add";
-  click(airConditioner);
+  ASSERT_NO_FATAL_FAILURE(chooseADeviceTypeToAdd("tile0"));  // an air conditioner
   auto* byBrand = waitOnScreen<lintel::platform::Button>("autoMatchBtn");
   ASSERT_NE(byBrand, nullptr) << "no \"autoMatch\" button";
   EXPECT_TRUE(reachable(byBrand)) << "covered by " << describe(window()->childAt(lintel::testing::windowPoint(byBrand, QPoint())));
