@@ -1,9 +1,10 @@
 // What the live view costs per picture as the user sees it: the viewer's H.264 (ffmpeg's moving
 // test picture at 640 x 480 and 1280 x 720, a key picture every 50) decoded, drawn by the
-// call's display into the Qt view's storage (a 375 x 667 view filling its window) and painted
-// by the view into its window, against FFmpeg's decoding of the same units alone, in turn
-// within each iteration. A third way converts at the picture's size and lets Qt scale it to
-// the view, the other way drawing could go. The run ends with the live view's cost as a
+// call's display into the Qt view's storage (a 375 x 667 view filling its window, where the
+// picture keeps its shape: 375 x 281 at 4:3, 375 x 211 at 16:9, on black) and painted by the
+// view into its window, against FFmpeg's decoding of the same units alone, in turn within each
+// iteration. A third way converts at the picture's size and lets Qt scale it to the same size,
+// the other way drawing could go. The run ends with the live view's cost as a
 // multiple of the decoding alone. Qt runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include <benchmark/benchmark.h>
 
@@ -131,7 +132,7 @@ double decode_clip(const std::vector<std::vector<uint8_t>>& clip, Draw draw, Dra
         d.rgb->height = height;
         video_convert(&d.conv, dec.picture, d.rgb);
         QImage full(d.rgb->data[0], width, height, d.rgb->linesize[0], QImage::Format_RGBA8888);
-        QImage scaled = full.scaled(kViewWidth, kViewHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage scaled = full.scaled(kViewWidth, kViewHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         benchmark::DoNotOptimize(scaled.constBits());
         break;
       }

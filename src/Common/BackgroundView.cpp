@@ -11,7 +11,7 @@ BackgroundView::BackgroundView(QWidget* parent) : View(parent) {
   bgImageView_ = new ImageView(this);
   bgImageView_->setObjectName("bgImageView");
   bgImageView_->setContentMode(ImageView::ScaleAspectFill);
-  bgImageView_->setImage(imageNamed("bg_welcome", QSize(750, 1334)));
+  bgImageView_->setImage(imageNamed("bg_welcome", QSize(1334, 1334)));
   auto* blur = new QGraphicsBlurEffect(bgImageView_);
   blur->setBlurRadius(24);
   bgImageView_->setGraphicsEffect(blur);

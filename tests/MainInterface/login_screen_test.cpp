@@ -280,6 +280,35 @@ TEST_F(LoginTest, PortraitAndLandscapeKeepEveryControlOnScreen) {
   EXPECT_EQ(screen->accountTextView()->geometry(), QRect(75, 250, 225, 40));
 }
 
+// The welcome picture fills the window at every shape, and its scene (the moon and the house,
+// the picture's middle square) stays whole: upright at both phone sizes, turned, and in a
+// maximised desktop window, read from what the picture view drew.
+TEST_F(LoginTest, TheWelcomePictureKeepsItsWholeSceneAtEveryWindowShape) {
+  open();
+  const QSize sizes[] = {{320, 568}, {375, 667}, {667, 375}, {1280, 1024}, {375, 667}};
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    window->resize(size);
+    advance(400);
+    ui::ImageView* picture = screen->welcomeIamgeView();
+    ASSERT_EQ(picture->geometry(), QRect(QPoint(0, 0), size)) << "the picture fills the window";
+    const QImage shown = picture->grab().toImage();
+    const auto drawn = ui::drawnPictures(picture);
+    ASSERT_EQ(drawn.size(), 1u);
+    const QRectF r = drawn[0].rect;
+    EXPECT_TRUE(r.contains(QRectF(picture->rect()))) << "no edge of the window left bare";
+    // Where a point of the 1000 x 1000 picture landed.
+    auto at = [&](double x, double y) { return QPointF(r.x() + r.width() * x / 1000, r.y() + r.height() * y / 1000).toPoint(); };
+    const QRectF scene(at(219, 219), at(781, 781));
+    EXPECT_TRUE(QRectF(picture->rect()).adjusted(-1, -1, 1, 1).contains(scene)) << "the scene is cut";
+    const QColor moon = shown.pixelColor(at(690, 330)), wall = shown.pixelColor(at(365, 745)),
+                 door = shown.pixelColor(at(420, 740));
+    EXPECT_GT(moon.red(), 200) << "moon " << moon.name().toStdString();
+    EXPECT_GT(qGray(wall.rgb()), 200) << "house " << wall.name().toStdString();
+    EXPECT_LT(door.blue(), 100) << "door " << door.name().toStdString();
+  }
+}
+
 TEST_F(LoginTest, TheLoginButtonTakesOneTapAtATime) {
   relay.setStatusDelay(ui::Millis(200));
   open();

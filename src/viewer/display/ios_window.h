@@ -20,6 +20,11 @@ typedef struct display_image_t {
   int stride;  // bytes per row
   const uint8_t* pixels;
   display_pixel_format_e format;  // the window's pixel_format
+  // The picture's own shape: its width and height as shown (its samples' aspect applied). A
+  // view that keeps the shape (keeps_shape below) gets an image of this shape, else one of its
+  // whole drawable size.
+  int shape_width;
+  int shape_height;
 } display_image_t;
 
 typedef struct ios_window ios_window;
@@ -49,7 +54,17 @@ struct ios_window {
   // that paints onto a window asks for the window's own, so that its paint is a copy. RGBA
   // (0) unless the view sets it; the display refuses to draw for a value it does not know.
   display_pixel_format_e pixel_format;
+  // Whether the picture keeps its own shape on this view: nonzero, the display draws it at the
+  // largest size of its shape within the drawable size (as a viewport centred in the view),
+  // and the view places that image, centred, on black. Zero (the default), the picture is
+  // drawn over the whole drawable size, whatever its shape.
+  int keeps_shape;
 };
+
+// The largest size of a picture's shape (`shape_width` x `shape_height`) within `width` x
+// `height`, rounded to whole pixels and at least 1 x 1; the whole size when either is not
+// positive.
+void display_fit_shape(int shape_width, int shape_height, int width, int height, int* fitted_width, int* fitted_height);
 
 // The part of the prepare step that every view shares: stores `orientation` (1 portrait,
 // 0 landscape); on the first picture after the video play device started (frame counter 0)

@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
+#include <libavutil/rational.h>
 }
 
 #include "viewer/utils/log.h"
@@ -113,6 +114,16 @@ int osogl_display_render(osogl_display_t* r, const AVFrame* picture) {
   display_vertex_positions(DISPLAY_VERTICES_UPRIGHT, r->positions);
 
   if (width <= 0 || height <= 0) return -1;  // a view without size shows nothing
+  // The picture's shape as shown: its width stretched by its samples' aspect where it has one.
+  int shape_width = picture->width;
+  const AVRational sar = picture->sample_aspect_ratio;
+  if (sar.num > 0 && sar.den > 0) {
+    const long long stretched = (2LL * picture->width * sar.num + sar.den) / (2LL * sar.den);
+    if (stretched >= 1 && stretched <= 16 * 16384) shape_width = static_cast<int>(stretched);
+  }
+  // A view that keeps the shape gets the picture at the largest size of it that fits (as a
+  // viewport centred in the view would draw it); the view places it.
+  if (window->keeps_shape) display_fit_shape(shape_width, picture->height, width, height, &width, &height);
   const display_pixel_format_e format = window->pixel_format;
   if (!display_pixel_format_known(format)) {
     ELOG_E("the view's pixel format %d cannot be drawn\n", static_cast<int>(format));
@@ -150,7 +161,7 @@ int osogl_display_render(osogl_display_t* r, const AVFrame* picture) {
     shown = pixels;
   }
   r->target_stride = stride;
-  display_image_t image{width, height, stride, shown, format};
+  display_image_t image{width, height, stride, shown, format, shape_width, picture->height};
   if (window->present != nullptr) window->present(window->view, &image);
   return 0;
 }

@@ -54,7 +54,8 @@ int osogl_display_init(osogl_display_t* renderer, int width, int height);
 void osogl_display_uninit(osogl_display_t* renderer);
 void osogl_display_free(osogl_display_t* renderer);
 
-// Draws `picture` for the view: asks the window's prepare callback for the drawable size,
+// Draws `picture` for the view: asks the window's prepare callback for the drawable size
+// (for a window that keeps the picture's shape, the largest size of that shape within it),
 // computes the geometry, draws into the view's storage (or the renderer's own target when the
 // view gives none) and hands the result to the present callback. The upright quad
 // over the picture's visible part (the display's own geometry) is drawn by picture_scaler.h

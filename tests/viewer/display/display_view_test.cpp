@@ -17,6 +17,7 @@
 
 #include "display_test_util.h"
 #include "support/engine_log.h"
+#include "support/picture_shapes.h"
 #include "support/temp_dir.h"
 #include "viewer/display/display_ios.h"
 #include "viewer/display/qt/IOSDisplayView.h"
@@ -48,6 +49,14 @@ class DisplayView : public ::testing::Test {
     display_destroy(&display_);
     delete view_;
   }
+  // The window on its screen (offscreen too: once its events are handled), where a repaint
+  // paints.
+  bool onScreen() {
+    return waitUntil([&] {
+      QCoreApplication::processEvents();
+      return parent_.windowHandle() != nullptr && parent_.windowHandle()->isExposed();
+    });
+  }
 
   QWidget parent_;
   IOSDisplayView* view_ = nullptr;
@@ -71,11 +80,7 @@ TEST_F(DisplayView, PicturesFromTheVideoThreadArePaintedOnTheGuiThread) {
   };
   const QImage::Format window_format =
       QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QImage::Format_RGB32 : QImage::Format_RGBA8888;
-  // The window on its screen (offscreen too: once its events are handled).
-  ASSERT_TRUE(waitUntil([&] {
-    QCoreApplication::processEvents();
-    return parent_.windowHandle() != nullptr && parent_.windowHandle()->isExposed();
-  }));
+  ASSERT_TRUE(onScreen());
   int presented = 0;
   for (bool our_code : {true, false}) {
     SCOPED_TRACE(our_code ? "drawn in the view's storage" : "drawn by libswscale and copied");
@@ -106,10 +111,7 @@ TEST_F(DisplayView, PicturesFromTheVideoThreadArePaintedOnTheGuiThread) {
 // newest picture where it lies in the window, for a view that does not start at the window's
 // corner too; the rest of the window keeps what it showed.
 TEST_F(DisplayView, APartPaintedAgainShowsThatPartOfTheNewestPicture) {
-  ASSERT_TRUE(waitUntil([&] {
-    QCoreApplication::processEvents();
-    return parent_.windowHandle() != nullptr && parent_.windowHandle()->isExposed();
-  }));
+  ASSERT_TRUE(onScreen());
   view_->setGeometry(QRect(20, 30, 160, 240));
   TestPicture dark(100, 150, 128), light(100, 150, 128);
   dark.fill([](int, int) { return uint8_t(30); });
@@ -144,7 +146,7 @@ TEST_F(DisplayView, APictureHandedOutKeepsItsPixelsWhileTheNextAreDrawn) {
   light.fill([](int, int) { return uint8_t(220); });
   ASSERT_EQ(renderOnVideoThread(&display_, dark.frame()), 0);
   const QImage held = view_->currentImage();
-  ASSERT_EQ(held.size(), QSize(200, 300));
+  ASSERT_EQ(held.size(), QSize(200, 200)) << "the square picture as large as the view takes it";
   const QRgb before = held.pixel(100, 150);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(renderOnVideoThread(&display_, light.frame()), 0);
   EXPECT_EQ(view_->presentedFrames(), 4);
@@ -162,32 +164,95 @@ TEST_F(DisplayView, PortraitOrLandscapeFollowsTheWindowAndTheSizeTheView) {
   view_->resize(400, 200);
   ASSERT_EQ(renderOnVideoThread(&display_, pic.frame()), 0);
   EXPECT_EQ(view_->ioswindow()->orientation, 0);
-  EXPECT_EQ(view_->currentImage().size(), QSize(400, 200));
+  EXPECT_EQ(view_->currentImage().size(), QSize(200, 200)) << "a square picture stays square";
 }
 
 // Only the parent changes (a turn, a smaller window, a maximised one): the view follows it and
-// the next picture is drawn at the new size, upright or wide as the window is.
+// the next picture is drawn at the new size (the square picture as large a square as fits),
+// upright or wide as the window is.
 TEST_F(DisplayView, TheViewFollowsItsParentAlone) {
   TestPicture pic(16, 16, 16);
   pic.fill([](int, int) { return uint8_t(60); });
   const struct {
     const char* change;
     QSize parent;
+    int side;
     int orientation;
   } cases[] = {
-      {"turned", QSize(300, 200), 0},
-      {"narrowed", QSize(22, 16), 0},
-      {"upright again", QSize(180, 320), 1},
-      {"maximised", QSize(1920, 1080), 0},
+      {"turned", QSize(300, 200), 200, 0},
+      {"narrowed", QSize(22, 16), 16, 0},
+      {"upright again", QSize(180, 320), 180, 1},
+      {"maximised", QSize(1920, 1080), 1080, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
     parent_.resize(c.parent);
     EXPECT_EQ(view_->geometry(), QRect(QPoint(0, 0), c.parent));
     ASSERT_EQ(renderOnVideoThread(&display_, pic.frame()), 0);
-    EXPECT_EQ(view_->currentImage().size(), c.parent);
+    EXPECT_EQ(view_->currentImage().size(), QSize(c.side, c.side));
     EXPECT_EQ(view_->ioswindow()->orientation, c.orientation);
   }
+}
+
+// A picture keeps its own shape in a view of another: drawn as large as the view takes it,
+// centred, with black bands on the other sides, in the window; the shape check reads it from
+// what the view records. Samples that are not square count: 480 x 480 at 4:3 is a 4:3 picture.
+TEST_F(DisplayView, APictureKeepsItsShapeInAViewOfAnother) {
+  ASSERT_TRUE(onScreen());
+  const struct {
+    int pw, ph, sar_num, sar_den;
+    QSize view;
+    QRect shown;
+  } cases[] = {
+      {640, 480, 0, 1, QSize(375, 667), QRect(0, 193, 375, 281)},    // a call's picture, upright window
+      {1280, 720, 1, 1, QSize(375, 667), QRect(0, 228, 375, 211)},   // wide picture, upright window
+      {640, 480, 1, 1, QSize(1280, 720), QRect(160, 0, 960, 720)},   // maximised: bands at the sides
+      {480, 480, 4, 3, QSize(320, 480), QRect(0, 120, 320, 240)},    // stretched samples
+      {640, 480, 1, 1, QSize(400, 300), QRect(0, 0, 400, 300)},      // the view of its shape: no band
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pw << "x" << c.ph << " in " << c.view.width() << "x" << c.view.height());
+    parent_.resize(c.view);
+    TestPicture pic(c.pw, c.ph, c.pw);
+    pic.fill([](int, int) { return uint8_t(200); });
+    pic.frame()->sample_aspect_ratio = AVRational{c.sar_num, c.sar_den};
+    ASSERT_EQ(renderOnVideoThread(&display_, pic.frame()), 0);
+    EXPECT_EQ(view_->currentImage().size(), c.shown.size()) << "drawn at the size shown, not the view's";
+    view_->repaint();
+    EXPECT_EQ(view_->pictureRect(), c.shown);
+    auto* store = dynamic_cast<QImage*>(parent_.backingStore()->paintDevice());
+    ASSERT_NE(store, nullptr);
+    const QImage shown = store->copy(view_->geometry());
+    const QPoint inside[] = {c.shown.topLeft(), c.shown.bottomRight(), c.shown.center()};
+    for (const QPoint& at : inside) EXPECT_GT(qGray(shown.pixel(at)), 150) << at.x() << "," << at.y();
+    const QPoint outside[] = {c.shown.topLeft() - QPoint(1, 1), c.shown.bottomRight() + QPoint(1, 1)};
+    for (const QPoint& at : outside) {
+      if (QRect(QPoint(0, 0), c.view).contains(at)) {
+        EXPECT_EQ(qGray(shown.pixel(at)), 0) << "band at " << at.x() << "," << at.y();
+      }
+    }
+    EXPECT_TRUE(lintel::testing::picturesKeepTheirShape(&parent_, "live view"));
+  }
+}
+
+// The view records the picture's own shape and where it drew it, for the shape check; resized
+// before the next picture comes, it shows the last one scaled at its shape, never stretched to
+// the new one.
+TEST_F(DisplayView, ResizedBeforeTheNextPictureTheViewKeepsTheLastOnesShape) {
+  ASSERT_TRUE(onScreen());
+  TestPicture pic(640, 480, 640);
+  pic.fill([](int, int) { return uint8_t(120); });
+  parent_.resize(400, 300);
+  ASSERT_EQ(renderOnVideoThread(&display_, pic.frame()), 0);
+  view_->repaint();
+  const auto drawn = lintel::platform::drawnPictures(view_);
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].source, QSizeF(640, 480));
+  EXPECT_EQ(drawn[0].rect, QRectF(0, 0, 400, 300));
+  parent_.resize(300, 400);  // upright now, the picture still the wide one until the next
+  view_->repaint();
+  EXPECT_EQ(view_->pictureRect(), QRect(0, 87, 300, 225)) << "the old picture scaled at its shape, not stretched";
+  EXPECT_TRUE(lintel::testing::picturesKeepTheirShape(&parent_, "live view"));
 }
 
 // A view made with margins to its parent's edges keeps them.

@@ -15,6 +15,7 @@ extern "C" {
 
 #include "platform/log.h"
 #include "platform/notification_center.h"
+#include "platform/ui/controls.h"
 #include "viewer/audio/audio_device.h"
 
 using namespace lintel::platform;
@@ -102,8 +103,10 @@ QRect MoviePlayerView::pictureRect() const {
 void MoviePlayerView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Qt::black);
+  lintel::platform::clearDrawnPictures(this);
   if (image_.isNull()) return;
   p.drawImage(pictureRect(), image_);
+  lintel::platform::noteDrawnPicture(this, {QSizeF(image_.size()), QRectF(pictureRect()), false});
 }
 
 bool MoviePlayerView::open() {

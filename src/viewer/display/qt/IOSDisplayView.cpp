@@ -3,10 +3,14 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QSysInfo>
 
 #include <algorithm>
+#include <cstdlib>
+
+#include "platform/ui/controls.h"
 
 #include "viewer/video/vplay_device.h"
 
@@ -53,6 +57,7 @@ void IOSDisplayView::initIOSDisplay() {
   ioswindow_.prepare = &IOSDisplayView::prepareCallback;
   ioswindow_.storage = &IOSDisplayView::storageCallback;
   ioswindow_.pixel_format = kPixels;
+  ioswindow_.keeps_shape = 1;  // a door's picture is never squashed to the view's shape
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -135,9 +140,19 @@ void IOSDisplayView::drawView(const display_image_t* image) {
     QImage frame(image->pixels, image->width, image->height, image->stride, ours ? kImageFormat : QImage::Format_RGBA8888);
     image_ = ours ? frame.copy() : frame.convertToFormat(kImageFormat);
   }
+  shape_ = image->shape_width > 0 && image->shape_height > 0 ? QSize(image->shape_width, image->shape_height)
+                                                             : image_.size();
   guard.unlock();
   ++presented_;
-  QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        // Where the picture lands where the last one did, the black bands stay as painted.
+        const QRect shown = pictureRect();
+        if (shown == painted_) update(shown);
+        else update();
+      },
+      Qt::QueuedConnection);
 }
 
 QImage IOSDisplayView::currentImage() const {
@@ -145,22 +160,42 @@ QImage IOSDisplayView::currentImage() const {
   return image_;
 }
 
+QRect IOSDisplayView::pictureRect() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (image_.isNull()) return {};
+  // The picture at its own shape, as large as the view takes it, centred: the display drew it
+  // at that size for the view's size of the moment, so normally this is the image's own size.
+  const QSize fitted = (shape_.isEmpty() ? image_.size() : shape_).scaled(size(), Qt::KeepAspectRatio);
+  QSize s = fitted;
+  if (std::abs(image_.width() - fitted.width()) <= 1 && std::abs(image_.height() - fitted.height()) <= 1 &&
+      image_.width() <= width() && image_.height() <= height())
+    s = image_.size();  // the display's rounding of the same fit
+  return QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
+}
+
 void IOSDisplayView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   std::lock_guard<std::recursive_mutex> guard(lock_);
+  lintel::platform::clearDrawnPictures(this);
   const QRect part = event->rect() & rect();
-  if (image_.isNull()) {
-    painter.fillRect(part, Qt::black);
-    return;
-  }
-  if (image_.size() == size()) {
-    // Drawn at the view's size, opaque, in the window's format: the part to paint is copied as
+  const QRect shown = pictureRect();
+  // Only a paint of the whole view leaves the bands right for the picture's place.
+  painted_ = part == rect() || shown == painted_ ? shown : QRect();
+  // Black wherever the picture is not (all of the view before the first one).
+  for (const QRect& band : QRegion(part).subtracted(QRegion(shown)))
+    painter.fillRect(band, Qt::black);
+  if (shown.isEmpty()) return;
+  lintel::platform::noteDrawnPicture(this, {QSizeF(shape_.isEmpty() ? image_.size() : shape_), QRectF(shown), false});
+  if (image_.size() == shown.size()) {
+    // Drawn at the size shown, opaque, in the window's format: the part to paint is copied as
     // it is, nothing blended or scaled.
+    const QRect inside = part & shown;
+    if (inside.isEmpty()) return;
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(part.topLeft(), image_, part);
+    painter.drawImage(inside.topLeft(), image_, inside.translated(-shown.topLeft()));
     return;
   }
-  // A picture of an earlier size (the view has just been resized): stretched until the next.
+  // A picture of an earlier size (the view has just been resized): scaled until the next.
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(rect(), image_);
+  painter.drawImage(shown, image_);
 }

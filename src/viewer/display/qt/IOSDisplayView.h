@@ -1,7 +1,8 @@
 // The view that shows a call's video: a plain widget that receives the newest picture from the
-// display (on the video thread, through its ios_window) and paints it on the GUI thread,
-// scaled to its whole area. The display draws in the window's own pixel format (Qt's RGB32 on
-// a little-endian processor), so that the paint of a picture at the view's size is a copy. The
+// display (on the video thread, through its ios_window) and paints it on the GUI thread at
+// the picture's own shape, as large as the view takes it, centred on black (a 4:3 picture in a
+// tall view has black bands above and below). The display draws at that size in the window's
+// own pixel format (Qt's RGB32 on a little-endian processor), so that the paint is a copy. The
 // call set-up creates it with the live view's size, adds it to the live view and hands
 // ioswindow() to the player as the display surface. Made with a frame, it follows its parent:
 // every resize of the parent (a turn, a maximised window) resizes it, its margins to the
@@ -58,6 +59,8 @@ class IOSDisplayView : public QWidget {
   // (for tests).
   QImage currentImage() const;
   int presentedFrames() const { return presented_.load(); }
+  // Where the newest picture is painted in the view (empty before the first).
+  QRect pictureRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -77,6 +80,8 @@ class IOSDisplayView : public QWidget {
   mutable std::recursive_mutex lock_;
   QImage image_;
   QImage back_;  // the video thread's: the storage the next picture is drawn into
+  QSize shape_;  // the newest picture's own shape
+  QRect painted_;  // where the last paint put the picture (GUI thread)
   int device_rotation_ = 0;
   int display_rotation_ = 0;
   QPointer<QWidget> parent_view_;
