@@ -87,6 +87,25 @@ INSTANTIATE_TEST_SUITE_P(Ways, DisplayDrawing,
                                   (std::get<1>(info.param) == DISPLAY_PIXELS_BGRA ? "Bgra" : "Rgba");
                          });
 
+// The largest size of a picture's shape within a view: whole width or whole height, rounded,
+// never below a pixel; a shape or a view without size gives the view's size untouched.
+TEST(DisplayGeometry, APicturesShapeFittedInAView) {
+  struct Case {
+    int sw, sh, w, h, fw, fh;
+  } cases[] = {
+      {640, 480, 375, 667, 375, 281},   {1280, 720, 375, 667, 375, 211}, {640, 480, 1280, 720, 960, 720},
+      {640, 480, 640, 480, 640, 480},   {16, 16, 22, 16, 16, 16},       {1, 16384, 16384, 1, 1, 1},
+      {16384, 1, 3, 16384, 3, 1},       {0, 480, 375, 667, 375, 667},   {640, -1, 375, 667, 375, 667},
+      {640, 480, 0, 667, 0, 667},       {262144, 16384, 16384, 16384, 16384, 1024},
+  };
+  for (const auto& c : cases) {
+    int fw = -7, fh = -7;
+    display_fit_shape(c.sw, c.sh, c.w, c.h, &fw, &fh);
+    EXPECT_EQ(fw, c.fw) << c.sw << "x" << c.sh << " in " << c.w << "x" << c.h;
+    EXPECT_EQ(fh, c.fh) << c.sw << "x" << c.sh << " in " << c.w << "x" << c.h;
+  }
+}
+
 TEST(DisplayGeometry, VertexSetRuleOfThePhone) {
   struct Case {
     int orientation, changes;
