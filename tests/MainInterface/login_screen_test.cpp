@@ -301,8 +301,8 @@ TEST_F(LoginTest, TheWelcomePictureKeepsItsWholeSceneAtEveryWindowShape) {
     auto at = [&](double x, double y) { return QPointF(r.x() + r.width() * x / 1000, r.y() + r.height() * y / 1000).toPoint(); };
     const QRectF scene(at(219, 219), at(781, 781));
     EXPECT_TRUE(QRectF(picture->rect()).adjusted(-1, -1, 1, 1).contains(scene)) << "the scene is cut";
-    const QColor moon = shown.pixelColor(at(690, 330)), wall = shown.pixelColor(at(365, 745)),
-                 door = shown.pixelColor(at(420, 740));
+    const QColor moon = shown.pixelColor(at(715, 285)), wall = shown.pixelColor(at(265, 740)),
+                 door = shown.pixelColor(at(315, 750));
     EXPECT_GT(moon.red(), 200) << "moon " << moon.name().toStdString();
     EXPECT_GT(qGray(wall.rgb()), 200) << "house " << wall.name().toStdString();
     EXPECT_LT(door.blue(), 100) << "door " << door.name().toStdString();
