@@ -95,11 +95,12 @@ struct Drawing {
     video_converter_release(&conv);
     display_destroy(&display);
   }
-  // What the GUI thread does for a picture presented: the view's queued update, then its
-  // paint into the window's backing store (at once, as the update request would).
+  // What the GUI thread does for a picture presented: the view's queued update, then the
+  // update request it posts, at once: the paint of what changed (the picture's place) into
+  // the window's backing store, as the event loop would.
   void paint() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    view->repaint();
+    QCoreApplication::sendPostedEvents();
   }
 };
 
