@@ -176,16 +176,23 @@ QRect IOSDisplayView::pictureRect() const {
 void IOSDisplayView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  lintel::platform::clearDrawnPictures(this);
   const QRect part = event->rect() & rect();
   const QRect shown = pictureRect();
+  const QSize shape = shape_.isEmpty() ? image_.size() : shape_;
+  // What the view drew, for the shape check: noted again only when it changes (not for every
+  // picture of a call).
+  if (shown != notedRect_ || shape != notedShape_) {
+    lintel::platform::clearDrawnPictures(this);
+    if (!shown.isEmpty()) lintel::platform::noteDrawnPicture(this, {QSizeF(shape), QRectF(shown), false});
+    notedRect_ = shown;
+    notedShape_ = shape;
+  }
   // Only a paint of the whole view leaves the bands right for the picture's place.
   painted_ = part == rect() || shown == painted_ ? shown : QRect();
   // Black wherever the picture is not (all of the view before the first one).
   for (const QRect& band : QRegion(part).subtracted(QRegion(shown)))
     painter.fillRect(band, Qt::black);
   if (shown.isEmpty()) return;
-  lintel::platform::noteDrawnPicture(this, {QSizeF(shape_.isEmpty() ? image_.size() : shape_), QRectF(shown), false});
   if (image_.size() == shown.size()) {
     // Drawn at the size shown, opaque, in the window's format: the part to paint is copied as
     // it is, nothing blended or scaled.

@@ -82,6 +82,8 @@ class IOSDisplayView : public QWidget {
   QImage back_;  // the video thread's: the storage the next picture is drawn into
   QSize shape_;  // the newest picture's own shape
   QRect painted_;  // where the last paint put the picture (GUI thread)
+  QRect notedRect_;  // what the view last noted as drawn (GUI thread)
+  QSize notedShape_;
   int device_rotation_ = 0;
   int display_rotation_ = 0;
   QPointer<QWidget> parent_view_;
