@@ -119,10 +119,39 @@ std::string languageFromEnvironment() {
   return l && *l ? l : "zh-Hans";
 }
 
+// The table a language name reads: the folder of that name, else the one of its language
+// ("zh", "zh-CN" or "zh_CN.UTF-8" read "zh-Hans", "en_US.UTF-8" reads "en"), else the name
+// itself (no table: every text is its key).
+std::string tableLanguage(const std::string& asked) {
+  std::error_code ec;
+  const auto dirs = resourceDirectories();
+  for (const auto& d : dirs)
+    if (fs::is_directory(fs::path(d) / "strings" / asked, ec)) return asked;
+  auto lower = [](std::string t) {
+    for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  const std::string primary = lower(asked.substr(0, asked.find_first_of("-_.@")));
+  if (primary.empty()) return asked;
+  std::vector<std::string> tables;
+  for (const auto& d : dirs) {
+    for (const auto& e : fs::directory_iterator(fs::path(d) / "strings", ec)) {
+      if (!e.is_directory(ec)) continue;
+      const std::string name = e.path().filename().string();
+      const std::string l = lower(name);
+      if (l == primary || l.rfind(primary + "-", 0) == 0) tables.push_back(name);
+    }
+  }
+  if (tables.empty()) return asked;
+  std::sort(tables.begin(), tables.end());
+  return tables.front();
+}
+
 void loadLocked() {
   if (g_loaded) return;
   g_loaded = true;
   if (g_language.empty()) g_language = languageFromEnvironment();
+  const std::string table = tableLanguage(g_language);
   g_table.clear();
   g_texts = TableTexts{};
   // Later resource folders are searched first so that the earlier ones (the user's
@@ -131,7 +160,7 @@ void loadLocked() {
   std::reverse(dirs.begin(), dirs.end());
   std::error_code ec;
   for (const auto& d : dirs) {
-    fs::path folder = fs::path(d) / "strings" / g_language;
+    fs::path folder = fs::path(d) / "strings" / table;
     if (!fs::is_directory(folder, ec)) continue;
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(folder, ec))

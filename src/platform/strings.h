@@ -1,7 +1,9 @@
 // String tables: texts looked up by key. Tables are files in the Apple ".strings" text form
 //   /* comment */  "key" = "value";
 // under resources/strings/<language>/*.strings; every file of the language is loaded and
-// merged. The language is $LINTEL_LANG, default "zh-Hans". A missing key returns the key.
+// merged. The language is $LINTEL_LANG, default "zh-Hans"; a name without a table of its own
+// reads the table of its language ("zh" and "zh_CN.UTF-8" read "zh-Hans", "en_US" reads "en").
+// A missing key returns the key.
 #pragma once
 
 #include <map>
@@ -13,7 +15,8 @@ namespace lintel::platform {
 
 std::string localizedString(const std::string& key);
 
-// The table's language ("zh-Hans", "en").
+// The language asked for ("zh-Hans", "en", "zh"; $LINTEL_LANG unless set), whose table, or
+// its language's, the texts come from.
 std::string currentLanguage();
 // The user's preferred languages, first the one the application shows: where a phone reads
 // its preferred languages, the desktop gives the string table's language ($LINTEL_LANG, else

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,6 +43,38 @@ TEST(StringsTable, LooksUpTheBundleTableAndFallsBackToTheKey) {
   EXPECT_EQ(localizedString("connectFailed"), "连接失败");
   EXPECT_EQ(localizedString("no such key"), "no such key");
   EXPECT_EQ(resourcePath("strings/zh-Hans/a.strings"), dir.file("strings/zh-Hans/a.strings"));
+  ::unsetenv("LINTEL_RESOURCES");
+  setLanguage("zh-Hans");
+}
+
+// A language named as systems name it reads the table of its language: LINTEL_LANG=zh is
+// Chinese, not every text's key; a language without a table still shows the keys.
+TEST(StringsTable, ALanguageNameReadsTheTableOfItsLanguage) {
+  TempDir dir;
+  for (const char* table : {"zh-Hans", "en"}) std::filesystem::create_directories(dir.file(std::string("strings/") + table));
+  std::ofstream(dir.file("strings/zh-Hans/a.strings")) << "\"login\" = \"登录\";";
+  std::ofstream(dir.file("strings/en/a.strings")) << "\"login\" = \"Log in\";";
+  ::setenv("LINTEL_RESOURCES", dir.path().c_str(), 1);
+  const char* had = std::getenv("LINTEL_LANG");
+  const std::string before = had ? had : "";
+  struct Case {
+    const char* asked;
+    const char* text;
+  };
+  for (const Case& c : {Case{"zh", "登录"}, Case{"zh-CN", "登录"}, Case{"zh_CN.UTF-8", "登录"}, Case{"zh-Hans", "登录"},
+                        Case{"en", "Log in"}, Case{"en_US.UTF-8", "Log in"}, Case{"EN-gb", "Log in"}, Case{"xx", "login"}}) {
+    SCOPED_TRACE(c.asked);
+    setLanguage(c.asked);
+    EXPECT_EQ(localizedString("login"), c.text);
+    EXPECT_EQ(currentLanguage(), c.asked);  // the language asked for stays what it is
+    // The same name from the environment.
+    ::setenv("LINTEL_LANG", c.asked, 1);
+    setLanguage("");
+    EXPECT_EQ(localizedString("login"), c.text);
+    EXPECT_EQ(currentLanguage(), c.asked);
+  }
+  if (had) ::setenv("LINTEL_LANG", before.c_str(), 1);
+  else ::unsetenv("LINTEL_LANG");
   ::unsetenv("LINTEL_RESOURCES");
   setLanguage("zh-Hans");
 }

@@ -74,7 +74,7 @@ Window::Window(QWidget* parent) : QWidget(parent) {
   resize(375, 667);
   statusBar_ = new StatusBarView(this);
   statusBar_->setGeometry(0, 0, width(), kStatusBarHeight);
-  orientation_ = height() >= width() ? OrientationPortrait : OrientationLandscapeRight;
+  screensOrientation_ = orientationOf(size());
   if (!Application::sharedApplication().keyWindow()) Application::sharedApplication().setKeyWindow(this);
 }
 
@@ -212,13 +212,13 @@ void Window::resizeEvent(QResizeEvent* e) {
     over.insert(over.end(), topOverlays_.begin(), topOverlays_.end());
     for (auto& o : over) followWindow(o, e->oldSize(), size());
   }
-  InterfaceOrientation now = height() >= width() ? OrientationPortrait : OrientationLandscapeRight;
-  if (now == orientation_) {
+  const InterfaceOrientation now = orientationOf(size());
+  if (now == screensOrientation_) {
     layoutScreens();
     emit laidOut();
     return;
   }
-  InterfaceOrientation old = orientation_;
+  const InterfaceOrientation old = screensOrientation_;
   double duration = Application::sharedApplication().statusBarOrientationAnimationDuration();
   LINTEL_LOGD("ui", "window rotates from %d to %d", int(old), int(now));
   NotificationCenter::defaultCenter().post(kWillChangeStatusBarOrientationNotification,
@@ -228,7 +228,7 @@ void Window::resizeEvent(QResizeEvent* e) {
   for (auto& p : presented_) screens.push_back(p);
   for (auto& s : screens)
     if (s) s->handleRotation(now, duration);
-  orientation_ = now;
+  screensOrientation_ = now;
   layoutScreens();
   for (auto& s : screens)
     if (s) s->handleRotationEnd(old);

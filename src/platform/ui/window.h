@@ -35,7 +35,15 @@ class Window : public QWidget {
   std::vector<ViewController*> presentedViewControllers() const;
 
   void makeKeyAndVisible();
-  InterfaceOrientation interfaceOrientation() const { return orientation_; }
+  // The orientation of the window's size as it is now: portrait while it is at least as tall
+  // as wide. Whoever lays out during a change of size (a pop-up following its backdrop, a
+  // filter on the window's resize, a rotation hook, an observer of the orientation's
+  // notification) and a window sized before it is shown read the size's orientation, not the
+  // one the screens were last turned to.
+  InterfaceOrientation interfaceOrientation() const { return orientationOf(size()); }
+  static InterfaceOrientation orientationOf(QSize s) {
+    return s.height() >= s.width() ? OrientationPortrait : OrientationLandscapeRight;
+  }
   // Puts `view` above the screens (and above earlier such views), below the status bar.
   void addSubview(QWidget* view);
   // Puts `view` above the status bar too (tips shown over the status bar).
@@ -69,7 +77,8 @@ class Window : public QWidget {
   std::vector<QPointer<QWidget>> overlays_;
   std::vector<QPointer<QWidget>> topOverlays_;
   QWidget* statusBar_ = nullptr;
-  InterfaceOrientation orientation_ = OrientationPortrait;
+  // The orientation the screens were last laid out for: a resize that leaves it is a rotation.
+  InterfaceOrientation screensOrientation_ = OrientationPortrait;
 };
 
 }  // namespace lintel::platform

@@ -1,6 +1,8 @@
 // View controller life cycle, window rotation, navigation, presentation and tab bars.
 #include <QPointer>
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,70 @@ TEST_F(ControllersTest, ABackdropCoversTheWindowAfterEveryResize) {
   }
   EXPECT_EQ(backdropTaps, 3);
   EXPECT_EQ(pressedBeneath, 0);
+}
+
+namespace {
+// A screen whose rotation hook lays out a pop-up of its own (as the device tab's rename
+// pop-up follows a turn), from the window's orientation.
+class RotationHookReader : public ViewController {
+ public:
+  std::function<void()> onRotation;
+  void willRotateToInterfaceOrientation(InterfaceOrientation, double) override {
+    if (onRotation) onRotation();
+  }
+};
+}  // namespace
+
+// Every layout a pop-up does while the window changes its size reads the orientation of the
+// window's size: a pop-up on a backdrop that the window moves with it, a filter on the
+// window's resize, an observer of the orientation's notification, a screen's rotation hook;
+// and a window given its size before it shows (opened maximised) is wide already when the
+// first pop-up lays itself out in it.
+TEST_F(ControllersTest, EveryLayoutDuringAResizeSeesTheOrientationOfTheWindowsSize) {
+  struct Seen {
+    std::string who;
+    QSize size;
+    InterfaceOrientation told;
+  };
+  std::vector<Seen> seen;
+  auto* w = new Window;
+  auto* screen = new RotationHookReader;
+  w->setRootViewController(screen);
+  auto note = [&](const char* who) { seen.push_back({who, w->size(), w->interfaceOrientation()}); };
+  screen->onRotation = [&] { note("rotation hook"); };
+
+  // A pop-up on a backdrop that covers the window: laid out at each resize of its backdrop.
+  struct FollowsBackdrop : QObject {
+    std::function<void()> layout;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Resize && layout) layout();
+      return false;
+    }
+  } backdropResized, windowResized;
+  backdropResized.layout = [&] { note("pop-up on its backdrop"); };
+  windowResized.layout = [&] { note("filter on the window's resize"); };
+  ScopedObserver turned(kWillChangeStatusBarOrientationNotification,
+                        [&](const Notification&) { note("orientation's notification"); });
+
+  // Opened maximised: the window has its size before it shows.
+  w->resize(1280, 1024);
+  auto* backdrop = new View;
+  backdrop->resize(w->size());
+  backdrop->installEventFilter(&backdropResized);
+  note("first layout before the window shows");
+  w->addSubview(backdrop);
+  w->installEventFilter(&windowResized);
+  w->show();
+  for (QSize s : {QSize(375, 667), QSize(1280, 1024), QSize(375, 667), QSize(667, 375), QSize(320, 568)}) w->resize(s);
+
+  std::set<std::string> whom;
+  for (const Seen& s : seen) {
+    whom.insert(s.who);
+    const InterfaceOrientation ofTheSize = s.size.height() >= s.size.width() ? OrientationPortrait : OrientationLandscapeRight;
+    EXPECT_EQ(s.told, ofTheSize) << s.who << " at " << s.size.width() << " x " << s.size.height();
+  }
+  EXPECT_EQ(whom.size(), 5u);  // every one of them laid out at least once
+  delete w;
 }
 
 TEST_F(ControllersTest, PushSlidesInAndBackButtonPops) {
