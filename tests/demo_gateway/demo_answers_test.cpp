@@ -393,8 +393,9 @@ TEST_F(DemoAnswers, AKeySentAndACodeDeletedReachTheHousehold) {
   EXPECT_EQ(gateway.household().transmitted()[0], code);
   link->removeIRDataByIRDataInfo(IRDataInfo(uid(kIR), 2, std::string("TV volume up")));
   ASSERT_TRUE(gateway.waitFor([&] { return gateway.household().irCodes().size() == 2; }));
-  EXPECT_TRUE(std::none_of(gateway.household().irCodes().begin(), gateway.household().irCodes().end(),
-                           [](const auto& c) { return c.id == 2; }));
+  // household() hands out a copy: both ends of the walk come from one of them.
+  const auto codes = gateway.household().irCodes();
+  EXPECT_TRUE(std::none_of(codes.begin(), codes.end(), [](const auto& c) { return c.id == 2; }));
 }
 
 TEST_F(DemoAnswers, TheDoorContactReportsOnTheAttributeTheSensorPageReads) {
