@@ -357,9 +357,10 @@ TEST_F(GatewayCodes, TheDeviceListsKindsAreFullSizeAtEveryWidthItIsShownAt) {
         auto* kind = cell->detailTextLabel();
         EXPECT_EQ(kind->drawnText(), kind->text()) << size.width() << " row " << row;
         // At 320 a long kind may shrink beside a name: wider, it is back at its full size.
-        if (size.width() > 320)
+        if (size.width() > 320) {
           EXPECT_EQ(kind->fittedFont().pixelSize(), kind->font().pixelSize())
               << size.width() << " row " << row << ": " << kind->text().toStdString() << " in " << kind->width();
+        }
       }
     }
     screenshot(window.get(), QStringLiteral("gateway_codes_device_kinds_%1").arg(lang));
