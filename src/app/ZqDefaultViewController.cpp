@@ -41,6 +41,26 @@ class FollowsItsSize : public QObject {
   ZqDefaultViewController* screen_;
 };
 
+// Keeps a screen's band as wide as the navigation bar it lies on (the window's width) at every
+// change of the bar's size, also while another screen covers the band's own.
+class BandFollowsTheBar : public QObject {
+ public:
+  BandFollowsTheBar(QWidget* band, NavigationBar* bar) : QObject(band), band_(band), bar_(bar) {
+    bar->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == bar_ && e->type() == QEvent::Resize && band_ && bar_ && band_->width() != bar_->width())
+      band_->setGeometry(bar_->fromBarRect(QRect(0, -20, bar_->width(), 20)));
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> band_;
+  QPointer<NavigationBar> bar_;
+};
+
 }  // namespace
 
 ZqDefaultViewController::ZqDefaultViewController(QObject* parent) : ViewController(parent) {}
@@ -79,6 +99,7 @@ void ZqDefaultViewController::setNavigationView() {
     band->setObjectName("statusBarView");
     band->setUserInteractionEnabled(false);
     nav->navigationBar()->addSubview(band, statusBandFrame(interfaceOrientation()));
+    new BandFollowsTheBar(band, nav->navigationBar());
     statusBarView_ = band;
   }
   Application::sharedApplication().setNeedsStatusBarAppearanceUpdate();
