@@ -45,20 +45,21 @@ class FollowsItsSize : public QObject {
 // change of the bar's size, also while another screen covers the band's own.
 class BandFollowsTheBar : public QObject {
  public:
-  BandFollowsTheBar(QWidget* band, NavigationBar* bar) : QObject(band), band_(band), bar_(bar) {
+  BandFollowsTheBar(QWidget* band, QWidget* bar) : QObject(band), band_(band), bar_(bar) {
     bar->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched == bar_ && e->type() == QEvent::Resize && band_ && bar_ && band_->width() != bar_->width())
-      band_->setGeometry(bar_->fromBarRect(QRect(0, -20, bar_->width(), 20)));
+    if (e->type() != QEvent::Resize || watched != bar_.data() || !band_) return false;
+    // Its place on the bar stays; its width is the bar's.
+    if (band_->width() != bar_->width()) band_->setGeometry(0, band_->y(), bar_->width(), band_->height());
     return false;
   }
 
  private:
   QPointer<QWidget> band_;
-  QPointer<NavigationBar> bar_;
+  QPointer<QWidget> bar_;
 };
 
 }  // namespace
