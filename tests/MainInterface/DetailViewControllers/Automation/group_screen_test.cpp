@@ -204,6 +204,7 @@ TEST_F(GroupScreens, ThePickersMarkerStaysOnTheColourSentThroughAResize) {
   struct Case {
     QSize opened, shown;
   };
+  stage.mark();  // the stage is shared: only this case's commands count
   int picks = 0;
   for (const Case& c : {Case{{1280, 1024}, {375, 667}}, Case{{375, 667}, {1280, 1024}}, Case{{375, 667}, {667, 375}},
                         Case{{667, 375}, {320, 568}}}) {
