@@ -116,6 +116,38 @@ TEST_F(TimerScreens, ColourTemperatureByThePlaceOnTheBar) {
   }
 }
 
+// A colour timer after a pick of blue, violet, yellow and white (pressed on the picture through
+// the window): the "Colour" title takes the picked colour as its background and, on it, black
+// or white by the colour's brightness, so that it reads on each (the blue title did not on blue
+// or violet).
+TEST_F(TimerScreens, TheColourTitleReadsOnEachPickedColour) {
+  auto light = addDevice(0x0110, 0x2003, 1, "Light");
+  struct Case {
+    const char* name;
+    double hue, saturation;
+    QColor ink;
+  };
+  auto* e = editor(4, light);
+  reveal(e, EditTimerViewController::ColourSection);
+  LYImageColorPicker* picker = e->hueSatColorPicker();
+  Label* title = e->sectionLabel(EditTimerViewController::ColourSection);
+  for (const Case& c : {Case{"blue", 2.0 / 3, 1, Qt::white}, Case{"violet", 0.77, 1, Qt::white},
+                        Case{"yellow", 1.0 / 6, 1, Qt::black}, Case{"white", 0, 0, Qt::black}}) {
+    SCOPED_TRACE(c.name);
+    const std::optional<QPointF> at = picker->pointOfHueSat(c.hue, c.saturation);
+    ASSERT_TRUE(at.has_value());
+    tap(picker, at->toPoint());
+    settle();
+    const std::optional<QColor> picked = picker->selectedColor();
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(title->palette().color(QPalette::Window), *picked);
+    EXPECT_EQ(title->textColor(), c.ink);
+    EXPECT_GE(lintel::testing::contrastRatio(title->textColor(), *picked), 4.5)
+        << "text " << title->textColor().name().toStdString() << " on " << picked->name().toStdString();
+    screenshot(window.get(), QString("timer_colour_picked_%1").arg(c.name));
+  }
+}
+
 // The title on a phone's bar, in both languages: the kind's words whole (English words apart),
 // the name below them, shortened in its middle when it is long; all of it beside the back
 // button.
