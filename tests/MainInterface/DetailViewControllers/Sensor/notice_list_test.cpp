@@ -155,6 +155,9 @@ TEST_F(NoticeListTest, TwoDevicesWhoseNamesDifferAtTheirEndReadApartAt320InEngli
     InEnglish() { lintel::platform::setLanguage("en"); }
     ~InEnglish() { lintel::platform::setLanguage(was); }
   } english;
+  // The pop-up made again in English (the fixture made it in the run's language).
+  LocalNotificationAlertView::resetForTests();
+  list = LocalNotificationAlertView::instanceLocalNotificationAlertView();
   window->resize(320, 568);
   settle();
   const QString words = QString::fromStdString(lintel::platform::localizedString("theDoorHasOpen"));
