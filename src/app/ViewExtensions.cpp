@@ -90,6 +90,16 @@ QPixmap imageWithColor(const QColor& color) {
   return lintel::platform::stretchablePicture(p);  // a plain colour takes any shape
 }
 
+QColor inkOnPickedColour(const QColor& picked) {
+  // Relative luminance as the contrast of texts is reckoned; black and white stand out equally
+  // from a colour of about 0.18.
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  const QColor c = picked.toRgb();
+  const double l = 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  const double onBlack = (l + 0.05) / 0.05, onWhite = 1.05 / (l + 0.05);
+  return onBlack >= onWhite ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 QPixmap scaleToSize(const QPixmap& image, QSize size) {
   if (size.isEmpty()) return {};
   QPixmap out(size);

@@ -43,3 +43,7 @@ StretchableImage resizedImageWithName(const QString& name);
 // A 100 x 100 picture filled with the colour.
 QPixmap imageWithColor(const QColor& color);
 QPixmap scaleToSize(const QPixmap& image, QSize size);
+
+// The colour of a text drawn on a colour the user picked: black on a light one, white on a
+// dark one, by the picked colour's brightness (whichever of the two stands out more from it).
+QColor inkOnPickedColour(const QColor& picked);

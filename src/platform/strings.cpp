@@ -270,6 +270,14 @@ std::string composedStringAfter(const std::string& value, const std::string& fra
   return text;
 }
 
+std::string composedStringOfParts(const ComposedParts& parts) {
+  std::string text = parts.before + parts.value + parts.after;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_composed.size() > 4096) g_composed.clear();
+  g_composed[text] = parts;
+  return text;
+}
+
 std::optional<ComposedParts> composedParts(const std::string& text) {
   std::lock_guard<std::mutex> lock(g_mutex);
   const auto it = g_composed.find(text);

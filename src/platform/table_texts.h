@@ -33,5 +33,9 @@ struct ComposedParts {
   bool valueIsWords = false;
 };
 std::optional<ComposedParts> composedParts(const std::string& text);
+// A text composed before it reached the screen (a stored record: a notice's "[Hall] The door
+// opened"), with the parts its reader found in it: known to the kit from now on as composedString's
+// texts are. Returns the text, before + value + after.
+std::string composedStringOfParts(const ComposedParts& parts);
 
 }  // namespace lintel::platform

@@ -6,6 +6,7 @@
 
 #include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "app/LabelledText.h"
+#include "app/ViewExtensions.h"
 #include "Common/Helpers/DeviceControlRules.h"
 #include "Common/Toast.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLink.h"
@@ -516,7 +517,11 @@ void EditTimerViewController::temperaturePickerEndMove() {
 void EditTimerViewController::colorPickerEndMove() {
   hideTheTableViwe();
   const std::optional<QColor> picked = hueSatColorPicker_->selectedColor();
-  if (picked) labels_[ColourSection]->setBackgroundColor(*picked);
+  if (picked) {
+    // The picked colour behind the section's title, and the title in black or white on it.
+    labels_[ColourSection]->setBackgroundColor(*picked);
+    labels_[ColourSection]->setTextColor(inkOnPickedColour(*picked));
+  }
   const auto hs = lintel::device::hueSatBytes(RGBTransHSV::colorToHsv(colorComponents(picked)));
   if (auto d = currentDeviceInfo_.lock()) {
     const std::uint32_t uid = d->uId();

@@ -1,5 +1,6 @@
 #include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 
@@ -11,6 +12,11 @@
 using namespace lintel::platform;
 
 namespace {
+
+// The time boxes' figures, and the room each box keeps on either side of them.
+constexpr int kTimeFontSize = 13;
+constexpr int kTimeMargin = 3;
+
 }  // namespace
 
 QStringList TimerTableViewCell::dayTitles() {
@@ -76,6 +82,16 @@ void TimerTableViewCell::resetTheViews(bool isPortrait) {
   Application& app = Application::sharedApplication();
   const int W = isPortrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
   const int S = int(std::min(W * 0.18125, 120.0));
+  // The widths of the time boxes, the days and the name, bounded by the room: the three boxes
+  // take at least what "00" needs at a readable size with a margin on each side (a narrow
+  // window's 58 points ran "06 45 00" together as "064500"), at the cost of the name's room at
+  // the row's end; where the room allows they are the ones given above.
+  QFont digits = font();
+  digits.setPixelSize(kTimeFontSize);
+  const int hms = std::max(S, 3 * (QFontMetrics(digits).horizontalAdvance(QStringLiteral("00")) + 2 * kTimeMargin));
+  const int days = int(W * 0.48125);
+  const int titleX = std::max(W - S - 2, 46 + hms + days + 2);
+  const int titleWidth = std::max(0, std::min(S, W - 2 - titleX));
   QWidget* content = contentView();
 
   hour_ = minute_ = second_ = workmode_ = 0;
@@ -101,12 +117,15 @@ void TimerTableViewCell::resetTheViews(bool isPortrait) {
   hmsSegment_->setBackgroundImages("bg_button_normal", "bg_button_normal");
   // Grey edges part hours, minutes and seconds: white ones vanish on the near-white picture
   // and the row would read "073000".
-  for (int i = 0; i < hmsSegment_->numberOfSegments(); ++i) hmsSegment_->segment(i)->setBorder(1, QColor(0xA0, 0xA4, 0xAB));
-  hmsSegment_->setGeometry(44, 1, S, 40);
+  for (int i = 0; i < hmsSegment_->numberOfSegments(); ++i) {
+    hmsSegment_->segment(i)->setBorder(1, QColor(0xA0, 0xA4, 0xAB));
+    hmsSegment_->segment(i)->setFontSize(kTimeFontSize);
+  }
+  hmsSegment_->setGeometry(44, 1, hms, 40);
   hmsSegment_->setAttribute(Qt::WA_TransparentForMouseEvents);
   hmsSegment_->show();
 
-  workModeSegment_ = new LYSegmentView(QRect(S + 46, 1, int(W * 0.48125), 40), dayTitles(), true, content);
+  workModeSegment_ = new LYSegmentView(QRect(hms + 46, 1, days, 40), dayTitles(), true, content);
   workModeSegment_->setObjectName("workModeSegment");
   workModeSegment_->setAttribute(Qt::WA_TransparentForMouseEvents);
   workModeSegment_->setTheMode(workmode_);
@@ -114,7 +133,7 @@ void TimerTableViewCell::resetTheViews(bool isPortrait) {
 
   titleLabel_ = new Label(content);
   titleLabel_->setObjectName("titleLabel");
-  titleLabel_->setGeometry(W - S - 2, 1, S, 40);
+  titleLabel_->setGeometry(titleX, 1, titleWidth, 40);
   titleLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   titleLabel_->setAdjustsFontSizeToFitWidth(true);
   if (currentTimerType_ == SceneTask && currentTaskTimer_)

@@ -8,6 +8,7 @@
 #include "platform/qt/pictures.h"
 #include "platform/queues.h"
 #include "platform/strings.h"
+#include "platform/table_texts.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/text_style.h"
@@ -35,6 +36,22 @@ constexpr double kHideSeconds = 0.4;
 constexpr int kHeaderTop = 20;
 constexpr int kLineY = 64;
 constexpr int kTableTop = 65;
+
+// A notice's body as the list draws it. A notice of a device reads "[<device name>] <words>"
+// (after a warning sign for an alarm; a lock's user may stand between the name and the words):
+// the kit is told which part is the name, so that a row too narrow for the whole keeps the
+// words whole and both ends of the name, and two devices whose names differ at one end read
+// apart. The body is stored as one text (and read again after a restart): its parts are found
+// in it, the name running from the first "[" to the last "]".
+QString noticeText(const QString& body) {
+  constexpr qsizetype kLongestSign = 4;  // a warning sign before the bracket
+  const qsizetype open = body.indexOf(u'['), close = body.lastIndexOf(u']');
+  if (open < 0 || open > kLongestSign || close <= open + 1) return body;
+  ComposedParts parts;
+  parts.value = body.left(close + 1).toStdString();
+  parts.after = body.mid(close + 1).toStdString();
+  return QString::fromStdString(composedStringOfParts(parts));
+}
 
 }  // namespace
 
@@ -250,7 +267,7 @@ TableViewCell* LocalNotificationAlertView::tableViewCellForRowAtIndexPath(TableV
   const auto index = static_cast<std::size_t>(ip.row);
   if (index >= list.size()) return cell;
   const Value& record = list[list.size() - 1 - index];  // newest first
-  cell->textLabel()->setText(QString::fromStdString(record["localNotiBody"].toString()));
+  cell->textLabel()->setText(noticeText(QString::fromStdString(record["localNotiBody"].toString())));
   cell->typeLabel()->setText(QString::fromStdString(record["localNotiTime"].toString()));
   // Alarms in red: a deep red that reads on the white rows (pure red does not: 4:1).
   const QColor colour = record["localNotiType"].toInteger() == 5 ? lintel::platform::kDestructiveColor : QColor(Qt::black);

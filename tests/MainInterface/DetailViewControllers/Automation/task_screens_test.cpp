@@ -13,6 +13,7 @@
 #include "MainInterface/HubAppBridge.h"
 #include "app/ZqDefaultViewController.h"
 #include "automation_fixture.h"
+#include "support/screen_checks.h"
 #include "platform/ui/alert_view.h"
 #include "support/legibility.h"
 
@@ -193,6 +194,45 @@ TEST_F(SceneTimers, APanelChecksItsNameAndDaysThenAddsTheTaskThatReplacesOneOfTh
   EXPECT_EQ(scene(5)->sceneTimerTaskArray()[0]->minute(), 5);
   row = qobject_cast<TimerTableViewCell*>(s->timerTableView()->cellForRowAtIndexPath({0, 0}));
   EXPECT_EQ(row->hmsSegment()->segment(1)->title(), "05");
+}
+
+// The rows at 320 points, in English, with times of two digits and task names of 18 bytes that
+// differ only at their end: hours, minutes and seconds stand whole in their boxes with room
+// between them (not "064500"), no text of the row is under 9 points, and each name keeps both
+// of its ends, so the two read apart.
+TEST_F(SceneTimers, RowsWithTwoDigitTimesAndLongNamesReadAt320) {
+  InEnglish english;
+  const QStringList names = {QString(17, 'M') + "1", QString(17, 'M') + "2"};
+  auto first = timerTask("Wake", 5, 6, 45, 0), second = timerTask("Sleep", 5, 23, 59, 58);
+  first->setTaskName(names[0].toStdString());
+  second->setTaskName(names[1].toStdString());
+  scene(5)->sceneTimerTaskArray() = {first, second};
+  auto* s = open(5);
+  ASSERT_EQ(window->width(), 320);
+  ASSERT_EQ(s->timerTableView()->numberOfRowsInSection(0), 2);
+  const QStringList times[] = {{"06", "45", "00"}, {"23", "59", "58"}};
+  QStringList drawn;
+  for (int r = 0; r < 2; ++r) {
+    SCOPED_TRACE(r);
+    auto* row = qobject_cast<TimerTableViewCell*>(s->timerTableView()->cellForRowAtIndexPath({0, r}));
+    ASSERT_NE(row, nullptr);
+    for (int i = 0; i < 3; ++i) {
+      Button* box = row->hmsSegment()->segment(i);
+      EXPECT_EQ(box->title(), times[r][i]);
+      EXPECT_EQ(box->drawnTitle(), times[r][i]);
+      EXPECT_LE(QFontMetrics(box->titleFont()).horizontalAdvance(box->title()), box->width() - 4) << i;
+      EXPECT_GE(QFontInfo(box->titleFont()).pixelSize(), 9) << i;
+    }
+    for (auto* day : row->workModeSegment()->itemViewArray()) {
+      EXPECT_GE(QFontInfo(day->titleLabel()->fittedFont()).pixelSize(), 9) << day->titleLabel()->text().toStdString();
+      EXPECT_EQ(day->titleLabel()->drawnText(), day->titleLabel()->text());
+    }
+    EXPECT_GE(QFontInfo(row->titleLabel()->fittedFont()).pixelSize(), 9);
+    EXPECT_LE(row->titleLabel()->mapTo(window.get(), QPoint(row->titleLabel()->width(), 0)).x(), 320);
+    drawn << row->titleLabel()->drawnText();
+  }
+  EXPECT_TRUE(lintel::testing::namesKeepTheirEndsAndReadApart(names, drawn));
+  screenshot(window.get(), "scene_timers_two_digit_times_long_names");
 }
 
 // In English at 320 points with a scene name of 18 bytes, the title keeps its words whole and

@@ -116,6 +116,38 @@ TEST_F(TimerScreens, ColourTemperatureByThePlaceOnTheBar) {
   }
 }
 
+// A colour timer after a pick of blue, violet, yellow and white (pressed on the picture through
+// the window): the "Colour" title takes the picked colour as its background and, on it, black
+// or white by the colour's brightness, so that it reads on each (the blue title did not on blue
+// or violet).
+TEST_F(TimerScreens, TheColourTitleReadsOnEachPickedColour) {
+  auto light = addDevice(0x0110, 0x2003, 1, "Light");
+  struct Case {
+    const char* name;
+    double hue, saturation;
+    QColor ink;
+  };
+  auto* e = editor(4, light);
+  reveal(e, EditTimerViewController::ColourSection);
+  LYImageColorPicker* picker = e->hueSatColorPicker();
+  Label* title = e->sectionLabel(EditTimerViewController::ColourSection);
+  for (const Case& c : {Case{"blue", 2.0 / 3, 1, Qt::white}, Case{"violet", 0.77, 1, Qt::white},
+                        Case{"yellow", 1.0 / 6, 1, Qt::black}, Case{"white", 0, 0, Qt::black}}) {
+    SCOPED_TRACE(c.name);
+    const std::optional<QPointF> at = picker->pointOfHueSat(c.hue, c.saturation);
+    ASSERT_TRUE(at.has_value());
+    tap(picker, at->toPoint());
+    settle();
+    const std::optional<QColor> picked = picker->selectedColor();
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(title->palette().color(QPalette::Window), *picked);
+    EXPECT_EQ(title->textColor(), c.ink);
+    EXPECT_GE(lintel::testing::contrastRatio(title->textColor(), *picked), 4.5)
+        << "text " << title->textColor().name().toStdString() << " on " << picked->name().toStdString();
+    screenshot(window.get(), QString("timer_colour_picked_%1").arg(c.name));
+  }
+}
+
 // The title on a phone's bar, in both languages: the kind's words whole (English words apart),
 // the name below them, shortened in its middle when it is long; all of it beside the back
 // button.
@@ -547,8 +579,9 @@ TEST_F(TimerScreens, TheEditorOpenedAtOneSizeIsWholeAtAnother) {
 }
 
 // The timer list opened at one window size and shown at another builds its rows for the window
-// it is shown in (the time fields up to 120 points, the days 0.48125 of the width, all inside
-// the window), and a row pressed through the window opens its timer.
+// it is shown in (the time fields up to 120 points and wide enough for their figures, the days
+// 0.48125 of the width, all inside the window), and a row pressed through the window opens its
+// timer.
 TEST_F(TimerScreens, TheListOpenedAtOneSizeBuildsItsRowsForTheWindowItIsShownIn) {
   auto socket = addDevice(0x0009, 0x1237, 1, "Socket");
   socket->timerArray() = {timerAt(socket->uId(), 7, 30), timerAt(socket->uId(), 8, 0)};
@@ -566,7 +599,13 @@ TEST_F(TimerScreens, TheListOpenedAtOneSizeBuildsItsRowsForTheWindowItIsShownIn)
     for (int i = 0; i < 2; ++i) {
       auto* row = qobject_cast<TimerTableViewCell*>(list->timerTableView()->cellForRowAtIndexPath({0, i}));
       ASSERT_NE(row, nullptr) << i;
-      EXPECT_EQ(row->hmsSegment()->width(), std::min(int(W * 0.18125), 120)) << i;
+      // 0.18125 of the width up to 120, or what the figures need where that is less (a phone upright).
+      EXPECT_GE(row->hmsSegment()->width(), std::min(int(W * 0.18125), 120)) << i;
+      if (W >= 568) {
+        EXPECT_EQ(row->hmsSegment()->width(), std::min(int(W * 0.18125), 120)) << i;
+      }
+      for (int b = 0; b < 3; ++b)
+        EXPECT_EQ(row->hmsSegment()->segment(b)->drawnTitle(), row->hmsSegment()->segment(b)->title()) << i;
       EXPECT_EQ(row->workModeSegment()->width(), int(W * 0.48125)) << i;
       EXPECT_TRUE(wholeInWindow(row->hmsSegment())) << i;
       for (auto* day : row->workModeSegment()->itemViewArray()) EXPECT_TRUE(wholeInWindow(day)) << i;

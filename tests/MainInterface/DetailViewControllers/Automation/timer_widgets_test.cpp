@@ -106,9 +106,18 @@ TEST_F(TimerWidgets, TheRowShowsTimeDaysAndThePictureOfItsKindForTheWidth) {
   EXPECT_EQ(row.hmsSegment()->segment(1)->title(), "05");
   EXPECT_EQ(row.hmsSegment()->segment(2)->title(), "09");
   for (auto* item : row.workModeSegment()->itemViewArray()) EXPECT_TRUE(item->isSelected());
-  EXPECT_EQ(row.hmsSegment()->geometry(), QRect(44, 1, 58, 40));
-  EXPECT_EQ(row.workModeSegment()->geometry(), QRect(104, 1, 154, 40));
-  EXPECT_EQ(row.titleLabel()->geometry().x(), 260);
+  // At 320 the time boxes take more than 0.18125 of the width (58): what their figures need,
+  // with room on either side; the days keep 0.48125 of it after them, the name the rest.
+  EXPECT_GT(row.hmsSegment()->width(), 58);
+  EXPECT_EQ(row.hmsSegment()->geometry().topLeft(), QPoint(44, 1));
+  for (int i = 0; i < 3; ++i) {
+    lintel::platform::Button* box = row.hmsSegment()->segment(i);
+    EXPECT_LE(QFontMetrics(box->titleFont()).horizontalAdvance(box->title()), box->width() - 4) << i;
+    EXPECT_EQ(box->drawnTitle(), box->title()) << i;
+  }
+  EXPECT_EQ(row.workModeSegment()->geometry(), QRect(row.hmsSegment()->geometry().right() + 3, 1, 154, 40));
+  EXPECT_EQ(row.titleLabel()->geometry().x(), row.workModeSegment()->geometry().right() + 3);
+  EXPECT_EQ(row.titleLabel()->geometry().right(), 317);
   EXPECT_EQ(row.iconName(), "icon_device_plug_online");
   EXPECT_TRUE(row.titleLabel()->text().isEmpty());
   screenshot(&row, "timer_row");

@@ -10,6 +10,8 @@
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "platform/ui/text_style.h"
+#include "support/long_names.h"
+#include "support/screen_checks.h"
 #include "support/ui_test.h"
 
 using lintel::platform::Application;
@@ -45,12 +47,18 @@ class NoticeListTest : public lintel::testing::UiTest {
     window.reset();
     UiTest::TearDown();
   }
-  void add(const char* body, int type) {
+  void add(const std::string& body, int type) {
     notices.push_back(Value(Dictionary{{"localNotiBody", Value(body)},
                                        {"localNotiTime", Value("2026-12-12 10:00:0" + std::to_string(notices.size()))},
                                        {"localNotiUserInfo", Value(Dictionary{})},
                                        {"localNotiType", Value(type)}}));
     if (!list->isNowHidden()) list->reloadNotifications();
+  }
+  // A device's notice as the hub words it, "[<device name>] <words>" (an alarm after a warning
+  // sign); the names at their longest in the long-names pass.
+  static std::string deviceNotice(const std::string& device, const char* key, bool alarm = false) {
+    return (alarm ? "\xE2\x9A\xA0\xEF\xB8\x8F[" : "[") + lintel::testing::longName(device) + "] " +
+           lintel::platform::localizedString(key);
   }
   std::vector<NotiCell*> rows() const {
     std::vector<NotiCell*> out;
@@ -66,18 +74,20 @@ class NoticeListTest : public lintel::testing::UiTest {
 };
 
 TEST_F(NoticeListTest, ListsNewestFirstAndATapOnARowClearsAll) {
-  add("A", 0);
-  add("B", 5);
-  add("C", 4);
+  const std::string a = deviceNotice("Hall door", "theDoorHasOpen"), b = deviceNotice("Front lock", "deviceAlarmRep", true),
+                    c = deviceNotice("Smoke", "sensorTamper");
+  add(a, 0);
+  add(b, 5);
+  add(c, 4);
   list->show();
   EXPECT_FALSE(list->isNowHidden());
   EXPECT_TRUE(rows().empty());  // the list fills half a second later
   advance(500);
   const auto r = rows();
   ASSERT_EQ(r.size(), 3u);
-  EXPECT_EQ(r[0]->textLabel()->text(), "C");
-  EXPECT_EQ(r[1]->textLabel()->text(), "B");
-  EXPECT_EQ(r[2]->textLabel()->text(), "A");
+  EXPECT_EQ(r[0]->textLabel()->text().toStdString(), c);
+  EXPECT_EQ(r[1]->textLabel()->text().toStdString(), b);
+  EXPECT_EQ(r[2]->textLabel()->text().toStdString(), a);
   EXPECT_EQ(r[2]->typeLabel()->text(), "2026-12-12 10:00:00");
   EXPECT_EQ(r[0]->reuseIdentifier(), "localAlertNotificationCell");
   // Alarms in the deep red that reads on the white rows.
@@ -134,6 +144,40 @@ TEST_F(NoticeListTest, HiddenItIsNotReloadedAndItFollowsTurns) {
   EXPECT_FALSE(list->isPortrait());
   EXPECT_GT(list->width(), list->height());
   EXPECT_EQ(list->closeBtn()->geometry().left(), list->width() - 45);
+}
+
+// At 320 points in English, two notices of devices whose names (18 bytes) differ only at their
+// end: a row keeps the words whole and both ends of the name ("[MMMMM…MM1] The door opened"),
+// so the two read apart; nothing under the least size.
+TEST_F(NoticeListTest, TwoDevicesWhoseNamesDifferAtTheirEndReadApartAt320InEnglish) {
+  struct InEnglish {
+    std::string was = lintel::platform::currentLanguage();
+    InEnglish() { lintel::platform::setLanguage("en"); }
+    ~InEnglish() { lintel::platform::setLanguage(was); }
+  } english;
+  // The pop-up made again in English (the fixture made it in the run's language).
+  LocalNotificationAlertView::resetForTests();
+  list = LocalNotificationAlertView::instanceLocalNotificationAlertView();
+  window->resize(320, 568);
+  settle();
+  const QString words = QString::fromStdString(lintel::platform::localizedString("theDoorHasOpen"));
+  const QStringList names = {QString(17, 'M') + "1", QString(17, 'M') + "2"};
+  for (const QString& n : names) add("[" + n.toStdString() + "] " + words.toStdString(), 0);
+  list->show();
+  advance(500);
+  const auto r = rows();
+  ASSERT_EQ(r.size(), 2u);
+  QStringList shown;  // the names as drawn, newest first as the rows are
+  for (NotiCell* row : r) {
+    const QString drawn = row->textLabel()->drawnText();
+    EXPECT_NE(drawn, row->textLabel()->text()) << "the case needs a row too narrow for the whole";
+    EXPECT_TRUE(drawn.endsWith("] " + words)) << drawn.toStdString();
+    EXPECT_TRUE(drawn.startsWith("[")) << drawn.toStdString();
+    EXPECT_GE(QFontInfo(row->textLabel()->fittedFont()).pixelSize(), 9);
+    shown << drawn.mid(1, drawn.lastIndexOf(']') - 1);
+  }
+  EXPECT_TRUE(lintel::testing::namesKeepTheirEndsAndReadApart({names[1], names[0]}, shown));
+  lintel::testing::screenshot(window.get(), "notice_list_two_long_names");
 }
 
 TEST(NoticeTypes, TextKeys) {

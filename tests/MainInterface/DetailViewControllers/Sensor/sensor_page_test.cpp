@@ -12,6 +12,8 @@
 #include "MainInterface/DetailViewControllers/Sensor/Screens/SensorPageRules.h"
 #include "MainInterface/HubAppBridge.h"
 #include "sensor_screens_fixture.h"
+#include "support/screen_checks.h"
+#include "support/scroll_checks.h"
 #include "support/window_wheel.h"
 
 using namespace lintel::platform;
@@ -220,7 +222,7 @@ TEST_F(SensorPage, ThePageFollowsTheWindowAndScrollsToItsLastRow) {
     ASSERT_NE(page->scrollView(), nullptr);
     EXPECT_EQ(page->scrollView()->geometry(), view->rect());
     auto* panel = page->historyBtn()->parentWidget();
-    EXPECT_EQ(panel->width(), view->width() - 20);
+    EXPECT_EQ(panel->width(), page->scrollView()->viewport()->width() - 20);  // beside the scroll bar, if any
     QWidget* rowLabel = panel->findChild<QWidget*>("pushInfoLabel");
     ASSERT_NE(rowLabel, nullptr);
     auto inSight = [&](QWidget* w) {
@@ -244,6 +246,91 @@ TEST_F(SensorPage, ThePageFollowsTheWindowAndScrollsToItsLastRow) {
     settle();
     advance(3500);  // the history's toast has gone
   }
+}
+
+// Two names of 18 bytes that differ only at their start, at 320 points: where the name cannot
+// be edited (normal mode) it is drawn from its start and loses only its middle, so the two read
+// apart; the manager's field shows it from its start too (not scrolled to its end).
+TEST_F(SensorPage, ANameReadsFromItsStartAndTwoThatDifferThereReadApart) {
+  window->resize(320, 568);
+  settle();
+  const QStringList names = {"A" + QString(17, 'M'), "B" + QString(17, 'M')};
+  QStringList drawn;
+  std::uint16_t address = 0x2400;
+  for (const QString& name : names) {
+    auto d = addDevice(0x0402, ++address, 1, "S");
+    d->setZoneType(21);
+    d->setDeviceName(name.toStdString());
+    hub->setTheCurrentLoginMode(0);
+    auto* page = open(d);
+    EXPECT_FALSE(page->textField()->isVisible());
+    ASSERT_TRUE(page->nameValueLabel()->isVisible());
+    EXPECT_EQ(page->nameValueLabel()->text(), name);
+    drawn << page->nameValueLabel()->drawnText();
+    EXPECT_NE(drawn.back(), name) << "the case needs a name that does not fit";
+    screenshot(window.get(), "sensor_page_long_name_" + name.left(1));
+    nav->popViewControllerAnimated(false);
+    settle();
+
+    hub->setTheCurrentLoginMode(1);
+    page = open(d);
+    QLineEdit* field = page->textField();
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_FALSE(page->nameValueLabel()->isVisible());
+    EXPECT_EQ(field->text(), name);
+    EXPECT_EQ(field->cursorPosition(), 0);
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+  EXPECT_TRUE(lintel::testing::namesKeepTheirEndsAndReadApart(names, drawn));
+}
+
+// In a small window turned wide (568 x 320) the page is lower than its content: a scroll bar
+// shows where the page is, and a drag of the page, as a finger drags it, brings the history
+// button and the push switch ("Alarm settings") into sight, where the button is pressed.
+TEST_F(SensorPage, ALowWideWindowScrollsThePageByADragToItsLastRows) {
+  hub->setTheCurrentLoginMode(1);
+  auto d = addDevice(0x0402, 0x2500, 1, "Gate");
+  d->setZoneType(21);
+  window->resize(568, 320);
+  settle();
+  auto* page = open(d);
+  QWidget* view = page->view();
+  QScrollBar* bar = page->scrollView()->verticalScrollBar();
+  auto inSight = [&](QWidget* w) { return view->rect().contains(QRect(w->mapTo(view, QPoint(0, 0)), w->size())); };
+  ASSERT_FALSE(inSight(page->pushInfoSwitch()));
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_TRUE(lintel::testing::thumbShowsWhereThePageIs(bar));
+  EXPECT_TRUE(lintel::testing::thumbStandsOut(bar));
+  // The page takes the width beside its bar: nothing sticks out under it.
+  EXPECT_LE(page->historyBtn()->parentWidget()->mapTo(view, QPoint(page->historyBtn()->parentWidget()->width(), 0)).x(),
+            bar->mapTo(view, QPoint(0, 0)).x());
+
+  // A drag upwards on the panel, beside its controls.
+  QWidget* panel = page->historyBtn()->parentWidget();
+  const QPoint from = panel->mapFrom(view, QPoint(view->width() / 2, view->height() - 20));
+  lintel::testing::swipe(panel, from, from - QPoint(0, 200));
+  settle();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_TRUE(inSight(page->pushInfoSwitch()));
+  EXPECT_TRUE(inSight(page->historyBtn()));
+  EXPECT_TRUE(lintel::testing::thumbShowsWhereThePageIs(bar));
+  screenshot(window.get(), "sensor_page_568x320_dragged");
+  tap(page->historyBtn());
+  settle();
+  EXPECT_NE(dynamic_cast<DeviceHistoryViewController*>(top()), nullptr);
+  nav->popViewControllerAnimated(false);
+  settle();
+
+  // And back down by a drag on the page's ground.
+  const QPoint ground = page->historyBtn()->parentWidget()->parentWidget()->mapFrom(view, QPoint(4, 40));
+  lintel::testing::swipe(page->historyBtn()->parentWidget()->parentWidget(), ground, ground + QPoint(0, 200));
+  settle();
+  EXPECT_EQ(bar->value(), 0);
+  nav->popViewControllerAnimated(false);
+  settle();
+  advance(3500);  // the history's toast has gone
 }
 
 TEST_F(SensorPage, ASensorTileOpensThePageOnceTheApplicationIsConnected) {

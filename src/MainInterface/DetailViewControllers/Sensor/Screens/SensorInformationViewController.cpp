@@ -1,6 +1,8 @@
 #include "MainInterface/DetailViewControllers/Sensor/Screens/SensorInformationViewController.h"
 
 #include <QDateTime>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "Common/ComeBackButton.h"
@@ -19,6 +21,7 @@
 #include "platform/strings.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/scroll_list.h"
 
 using namespace lintel::platform;
 
@@ -30,7 +33,52 @@ constexpr int kHeaderHeight = 80;
 constexpr int kRow = 40;
 constexpr int kPanelHeight = 6 * kRow + 20;
 
+constexpr int kPageHeight = kHeaderHeight + 10 + kPanelHeight + 10;
+constexpr int kNameInset = 6;
+
 QString nameOf(const DeviceInfo& d) { return QString::fromStdString(d.deviceName().value_or("")); }
+
+// The page's ground: it keeps a press that lands on it, so that the drag that follows reaches it.
+class PageGround : public QWidget {
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+};
+
+// A drag on the page's ground or panels moves the page up and down, as a finger does on a
+// phone; the controls keep their own touches.
+class PageDrag : public QObject {
+ public:
+  explicit PageDrag(QScrollArea* area) : QObject(area), area_(area) {}
+  void watch(QWidget* w) { w->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() == Qt::LeftButton && area_) {
+          anchor_.begin(m->globalPosition().toPoint(), area_->verticalScrollBar()->value());
+          dragging_ = true;
+        }
+        break;
+      }
+      case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (dragging_ && area_ && (m->buttons() & Qt::LeftButton))
+          area_->verticalScrollBar()->setValue(anchor_.scrollAt(m->globalPosition().toPoint()));
+        break;
+      }
+      case QEvent::MouseButtonRelease: dragging_ = false; break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QScrollArea> area_;
+  lintel::platform::detail::DragAnchor anchor_;
+  bool dragging_ = false;
+};
 
 }  // namespace
 
@@ -51,15 +99,12 @@ void SensorInformationViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   view()->setObjectName("sensorInformationView");
   view()->setStyleSheet("#sensorInformationView { background-color: rgb(216, 216, 216); }");
-  // The header and the panel scroll up and down (with the wheel) where the window is
-  // lower than the page; the view's grey shows through.
+  // The header and the panel scroll up and down where the window is lower than the page (with
+  // the wheel, the scroll bar beside it, or a drag of the page); the view's grey shows through.
   auto* scroll = new QScrollArea(view());
   scroll->setObjectName("sensorScrollView");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(false);
-  auto* content = new QWidget;
+  setUpVerticalPage(scroll);
+  auto* content = new PageGround;
   content->setObjectName("sensorContentView");
   content->setAutoFillBackground(false);
   scroll->setWidget(content);
@@ -87,6 +132,18 @@ void SensorInformationViewController::viewDidLoad() {
   textField_ = new QLineEdit(page);
   textField_->setObjectName("textField");
   textField_->setPlaceholderText(text("inputName"));
+  // Where the name cannot be edited (normal mode) it is read in a box of the field's look, from
+  // its start, shortened in its middle where it does not fit: two names that differ at their
+  // start or at their end read apart.
+  nameBox_ = new View(page);
+  nameBox_->setObjectName("nameBox");
+  nameBox_->setBackgroundColor(Qt::white);
+  nameBox_->setCornerRadius(5);
+  nameBox_->setBorder(0.5, kLightGrey);
+  nameValueLabel_ = label(nameBox_, "nameValueLabel", {});
+  nameValueLabel_->setAdjustsFontSizeToFitWidth(false);
+  nameValueLabel_->setFont(textField_->font());
+  nameValueLabel_->setLineBreakMode(Qt::ElideMiddle);
   auto button = [](QWidget* parent, const char* name, const QString& title) {
     auto* b = new Button(parent);
     b->setObjectName(name);
@@ -129,6 +186,11 @@ void SensorInformationViewController::viewDidLoad() {
     if (s == GestureState::Began) viewTapGesture();
   });
   press->setMinimumPressDuration(0.6);
+  auto* drag = new PageDrag(scroll);
+  for (QWidget* ground : {static_cast<QWidget*>(page), static_cast<QWidget*>(iconFrame_.data()),
+                          static_cast<QWidget*>(lineView_.data()), static_cast<QWidget*>(nameBox_.data()),
+                          static_cast<QWidget*>(theBackView_.data())})
+    drag->watch(ground);
   hub()->setSensorDelegate(this);
 }
 
@@ -175,15 +237,22 @@ void SensorInformationViewController::resetIconImage() {
 
 void SensorInformationViewController::resetViewFrame() {
   if (!isViewLoaded() || !theBackView_) return;
-  const int w = view()->width();
-  // The page: the header, the panel and a 10-point margin under it, at least as high as the view.
+  // The page: the header, the panel and a 10-point margin under it, at least as high as the view;
+  // where the view is lower, the scroll bar beside it takes its share of the width.
   scrollView_->setGeometry(view()->rect());
-  content_->resize(w, std::max(view()->height(), kHeaderHeight + 10 + kPanelHeight + 10));
+  const bool scrolls = view()->height() < kPageHeight;
+  // Decided here, with the width it leaves, rather than when the scroll view next lays itself out.
+  scrollView_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  const int w = std::max(1, view()->width() - (scrolls ? scrollView_->verticalScrollBar()->sizeHint().width() : 0));
+  content_->resize(w, std::max(view()->height(), kPageHeight));
   iconFrame_->setGeometry(10, 10, 60, 60);
   theIconImageView_->setGeometry(1, 1, 58, 58);
   if (theIconImageView_->image().isNull()) theIconImageView_->setImage(imageNamed(imageString_, QSize(58, 58)));
   nameLabel_->setGeometry(80, 25, 50, 30);
   textField_->setGeometry(130, 25, w - 220, 30);
+  // Without the rename button the name has the row to the margin.
+  nameBox_->setGeometry(130, 25, w - 140, 30);
+  nameValueLabel_->setGeometry(kNameInset, 0, std::max(0, nameBox_->width() - 2 * kNameInset), nameBox_->height());
   changeNameBtn_->setGeometry(w - 80, 25, 70, 30);
   changeNameBtn_->setBackgroundImage(imageNamed("bg_button_normal", changeNameBtn_->size()));
   lineView_->setGeometry(0, kHeaderHeight, w, 1);
@@ -207,7 +276,15 @@ void SensorInformationViewController::resetViewFrame() {
   smartLinkedCtl_->setVisible(manager);
   textField_->setReadOnly(!manager);
   textField_->setFocusPolicy(manager ? Qt::StrongFocus : Qt::NoFocus);
-  if (theCurrentDevice_) textField_->setText(nameOf(*theCurrentDevice_));
+  textField_->setVisible(manager);
+  nameBox_->setVisible(!manager);
+  const QString name = theCurrentDevice_ ? nameOf(*theCurrentDevice_) : QString();
+  // Shown from its start (the text is set with the cursor at its end).
+  if (theCurrentDevice_) {
+    textField_->setText(name);
+    textField_->setCursorPosition(0);
+  }
+  nameValueLabel_->setText(name);
   resetContents();
 }
 

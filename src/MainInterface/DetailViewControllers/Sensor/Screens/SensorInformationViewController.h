@@ -49,6 +49,8 @@ class SensorInformationViewController : public ZqDefaultViewController, public S
   bool hasSensorDataCome() const { return hasSensorDataCome_; }
   QString imageString() const { return imageString_; }
   QLineEdit* textField() const { return textField_; }
+  // The name as read where it cannot be edited (normal mode), in place of the field.
+  lintel::platform::Label* nameValueLabel() const { return nameValueLabel_; }
   lintel::platform::Button* changeNameBtn() const { return changeNameBtn_; }
   lintel::platform::Button* smartLinkedCtl() const { return smartLinkedCtl_; }
   lintel::platform::Button* historyBtn() const { return historyBtn_; }
@@ -60,7 +62,8 @@ class SensorInformationViewController : public ZqDefaultViewController, public S
   lintel::platform::Label* valueLabel1() const { return valueLabel1_; }
   lintel::platform::Label* valueLabel2() const { return valueLabel2_; }
   lintel::platform::Label* refreshValue() const { return refreshValue_; }
-  // The page scrolls up and down where the window is lower than it (a wide window).
+  // The page scrolls up and down where the window is lower than it (a wide window): by the
+  // wheel, its scroll bar or a drag of the page.
   QScrollArea* scrollView() const { return scrollView_; }
 
  private:
@@ -77,9 +80,9 @@ class SensorInformationViewController : public ZqDefaultViewController, public S
   QPointer<QScrollArea> scrollView_;
   QPointer<QWidget> content_;
   QPointer<lintel::platform::ImageView> theIconImageView_;
-  QPointer<lintel::platform::View> iconFrame_, lineView_, theBackView_;
+  QPointer<lintel::platform::View> iconFrame_, lineView_, theBackView_, nameBox_;
   QPointer<lintel::platform::Label> nameLabel_, titleLabel1_, titleLabel2_, titleLabel3_, refreshLabel_, valueLabel1_,
-      valueLabel2_, refreshValue_, pushInfoLabel_;
+      valueLabel2_, refreshValue_, pushInfoLabel_, nameValueLabel_;
   QPointer<QLineEdit> textField_;
   QPointer<lintel::platform::Button> changeNameBtn_, smartLinkedCtl_, historyBtn_, backButton_;
   QPointer<lintel::platform::Switch> pushInfoSwitch_;
