@@ -154,6 +154,11 @@ double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
 }  // namespace
 
+// Of ui_types.cpp: who holds a widget's alpha (setAlpha takes it; see there).
+quint64 claimAlpha(QWidget* w);
+bool ownsAlpha(const QWidget* w, quint64 owner);
+void applyAlpha(QWidget* w, double a);
+
 void setAnimationSpeed(double factor) { Animator::shared().speed = std::max(0.0, factor); }
 double animationSpeed() { return Animator::shared().speed; }
 
@@ -170,8 +175,11 @@ void resetAnimations() { Animator::shared().reset(); }
 AnimationTrack animateAlpha(QWidget* w, double to) {
   QPointer<QWidget> p(w);
   double from = alpha(w);
-  return {[p, from, to](double t) {
-    if (p) setAlpha(p, lerp(from, to, t));
+  // The newest fade of a widget (or a later setAlpha) wins: an older one still running leaves
+  // the widget alone.
+  const quint64 owner = claimAlpha(w);
+  return {[p, from, to, owner](double t) {
+    if (p && ownsAlpha(p, owner)) applyAlpha(p, lerp(from, to, t));
   }};
 }
 
