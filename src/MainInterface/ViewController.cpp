@@ -23,6 +23,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/text_style.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
 
@@ -76,7 +77,13 @@ QRTextView::QRTextView(QWidget* parent) : View(parent) {
   field_ = new QLineEdit(this);
   field_->setObjectName("textField");
   field_->setFrame(false);
-  field_->setStyleSheet("QLineEdit { background: white; border-radius: 2px; color: black; }");
+  // The text's colours in the palette, not the style sheet: a sheet's "color" also sets the
+  // placeholder to half of it (#7f7f7f, too pale on white), whatever the application's palette.
+  field_->setStyleSheet("QLineEdit { background: white; border-radius: 2px; }");
+  QPalette colours = field_->palette();
+  colours.setColor(QPalette::Text, Qt::black);
+  colours.setColor(QPalette::PlaceholderText, ui::kSecondaryTextColor);
+  field_->setPalette(colours);
 }
 
 void QRTextView::setImage(const QPixmap& image) { button_->setImage(image); }
