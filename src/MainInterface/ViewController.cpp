@@ -41,6 +41,28 @@ QPointer<ViewController>& defaultScreen() {
   return screen;
 }
 
+// A saved account's row: its text over the row picture, which covers the row at every width
+// the list takes (also a list left open while the window is resized).
+class AccountRowCell : public ui::TableViewCell {
+ public:
+  explicit AccountRowCell(const QString& identifier) : TableViewCell(StyleDefault, identifier) {
+    ground_ = new ui::ImageView(this);
+    ground_->setObjectName("cellBackImage");
+    ground_->setImageNamed("cell_backImage");
+    ground_->lower();
+    setBackgroundColor(Qt::transparent);
+  }
+  void layoutSubviews() override {
+    TableViewCell::layoutSubviews();
+    if (!ground_) return;
+    ground_->setGeometry(rect());
+    ground_->lower();
+  }
+
+ private:
+  ui::ImageView* ground_ = nullptr;
+};
+
 }  // namespace
 
 // --- QRTextView ------------------------------------------------------------------------------
@@ -620,19 +642,8 @@ int ViewController::tableViewNumberOfRowsInSection(ui::TableView*, int) { return
 ui::TableViewCell* ViewController::tableViewCellForRowAtIndexPath(ui::TableView* tv, ui::IndexPath ip) {
   static const QString kCellId = "userNamePassCellID";
   ui::TableViewCell* cell = tv->dequeueReusableCellWithIdentifier(kCellId);
-  if (!cell) {
-    cell = new ui::TableViewCell(ui::TableViewCell::StyleDefault, kCellId);
-    auto* ground = new ui::ImageView(cell);
-    ground->setObjectName("cellBackImage");
-    ground->setImageNamed("cell_backImage");
-    ground->lower();
-    ground->setGeometry(cell->rect());
-    cell->setBackgroundColor(Qt::transparent);
-  }
-  if (auto* ground = cell->findChild<ui::ImageView*>("cellBackImage")) {
-    ground->setGeometry(0, 0, tv->viewport()->width(), kListRowHeight);
-    ground->lower();
-  }
+  if (!cell) cell = new AccountRowCell(kCellId);
+  cell->resize(tv->viewport()->width(), kListRowHeight);  // the row follows any later width itself
   auto account = SavedAccounts::accountAt(savedAccounts(), std::size_t(ip.row));
   cell->textLabel()->setText(
       ui::composedText("account", account ? QString::fromStdString(account->name) : QString()));
@@ -663,6 +674,8 @@ QWidget* ViewController::tableViewViewForHeaderInSection(ui::TableView*, int) {
   // Sized first: the picture is drawn at the header's size, not at a new widget's default.
   header->resize(oldTableFrame_.width(), kListHeaderHeight);
   header->setImageNamed("cell_backImage_header");
+  // A band of colour across the list, at any width the list takes.
+  header->setContentMode(ui::ImageView::ScaleToFill);
   auto* label = new ui::Label(text("pleaseSelAccount"), header);
   label->setObjectName("listHeaderLabel");
   label->setTextColor(Qt::white);

@@ -41,6 +41,27 @@ class FollowsItsSize : public QObject {
   ZqDefaultViewController* screen_;
 };
 
+// Keeps a screen's band as wide as the navigation bar it lies on (the window's width) at every
+// change of the bar's size, also while another screen covers the band's own.
+class BandFollowsTheBar : public QObject {
+ public:
+  BandFollowsTheBar(QWidget* band, QWidget* bar) : QObject(band), band_(band), bar_(bar) {
+    bar->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::Resize || watched != bar_.data() || !band_) return false;
+    // Its place on the bar stays; its width is the bar's.
+    if (band_->width() != bar_->width()) band_->setGeometry(0, band_->y(), bar_->width(), band_->height());
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> band_;
+  QPointer<QWidget> bar_;
+};
+
 }  // namespace
 
 ZqDefaultViewController::ZqDefaultViewController(QObject* parent) : ViewController(parent) {}
@@ -79,6 +100,7 @@ void ZqDefaultViewController::setNavigationView() {
     band->setObjectName("statusBarView");
     band->setUserInteractionEnabled(false);
     nav->navigationBar()->addSubview(band, statusBandFrame(interfaceOrientation()));
+    new BandFollowsTheBar(band, nav->navigationBar());
     statusBarView_ = band;
   }
   Application::sharedApplication().setNeedsStatusBarAppearanceUpdate();

@@ -147,13 +147,9 @@ std::string tableLanguage(const std::string& asked) {
   return tables.front();
 }
 
-void loadLocked() {
-  if (g_loaded) return;
-  g_loaded = true;
-  if (g_language.empty()) g_language = languageFromEnvironment();
-  const std::string table = tableLanguage(g_language);
-  g_table.clear();
-  g_texts = TableTexts{};
+// The merged table of the folder `table` under every resource folder.
+std::map<std::string, std::string> readTable(const std::string& table) {
+  std::map<std::string, std::string> out;
   // Later resource folders are searched first so that the earlier ones (the user's
   // $LINTEL_RESOURCES, the install tree) override them.
   auto dirs = resourceDirectories();
@@ -174,9 +170,18 @@ void loadLocked() {
         LINTEL_LOGE("strings", "%s: %s", f.c_str(), text ? error.c_str() : "cannot read");
         continue;
       }
-      for (auto& [k, v] : *table) g_table[k] = std::move(v);
+      for (auto& [k, v] : *table) out[k] = std::move(v);
     }
   }
+  return out;
+}
+
+void loadLocked() {
+  if (g_loaded) return;
+  g_loaded = true;
+  if (g_language.empty()) g_language = languageFromEnvironment();
+  g_table = readTable(tableLanguage(g_language));
+  g_texts = TableTexts{};
 }
 
 }  // namespace
@@ -187,6 +192,17 @@ std::string localizedString(const std::string& key) {
   auto it = g_table.find(key);
   return it == g_table.end() ? key : it->second;
 }
+
+std::vector<std::string> tableLanguages() {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& d : resourceDirectories())
+    for (const auto& e : fs::directory_iterator(fs::path(d) / "strings", ec))
+      if (e.is_directory(ec)) names.insert(e.path().filename().string());
+  return {names.begin(), names.end()};
+}
+
+std::map<std::string, std::string> stringTable(const std::string& language) { return readTable(tableLanguage(language)); }
 
 bool isTableText(const std::string& text) {
   const std::string whole = trimmed(text);

@@ -25,6 +25,11 @@ std::vector<std::string> preferredLanguages();
 // Switches language and reloads (tests, and the settings of a later screen).
 void setLanguage(const std::string& language);
 
+// The languages with a table of their own ("en", "zh-Hans"), sorted.
+std::vector<std::string> tableLanguages();
+// The whole table that `language` reads (as the current language would), read afresh.
+std::map<std::string, std::string> stringTable(const std::string& language);
+
 // Parses one table; nullopt with `error` (line number and reason) when it is malformed.
 std::optional<std::map<std::string, std::string>> parseStringsTable(const std::string& text,
                                                                      std::string* error = nullptr);

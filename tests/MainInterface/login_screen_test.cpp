@@ -212,6 +212,48 @@ TEST_F(LoginTest, TheListFillsTheFieldsAndTheFirstAccountStartsThem) {
   EXPECT_TRUE(list->isHidden());
 }
 
+// The list left open while the window is maximised and restored (and turned): it stays under
+// the account field, as wide as it, and its header band and every row's picture span its
+// whole width as the window draws them (one colour from the left edge to the right one).
+TEST_F(LoginTest, AnOpenListFollowsTheWindow) {
+  saved = accounts({{"A", "a"}, {"B", "b"}});
+  open();
+  tap(screen->accountListBtn());
+  ui::TableView* list = screen->tableView();
+  ASSERT_TRUE(list->isVisible());
+  for (const QSize size : {QSize(1280, 1024), QSize(375, 667), QSize(667, 375), QSize(320, 568)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window->resize(size);
+    settle();
+    advance(500);  // a turn's animation has run
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->width(), screen->accountTextView()->width());
+    EXPECT_EQ(list->geometry().topLeft(), screen->accountTextView()->geometry().bottomLeft() + QPoint(0, 1));
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double dpr = shot.devicePixelRatio();
+    auto colourAt = [&](QWidget* w, int x, int y) {
+      const QPoint p = w->mapTo(window.get(), QPoint(x, y));
+      return QColor(shot.pixel(QPoint(int(p.x() * dpr), int(p.y() * dpr))));
+    };
+    QWidget* header = list->headerViewForSection(0);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->width(), list->viewport()->width());
+    // Beside the title, at both ends: the band's colour.
+    const QColor band = colourAt(header, 3, 3);
+    EXPECT_EQ(colourAt(header, header->width() - 3, header->height() - 4), band) << band.name().toStdString();
+    EXPECT_GT(band.green(), band.red() + 60) << "teal";
+    for (int row : {0, 1}) {
+      ui::TableViewCell* cell = list->cellForRowAtIndexPath({0, row});
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->width(), list->viewport()->width());
+      const QColor ground = colourAt(cell, cell->width() * 3 / 4, 6);
+      EXPECT_EQ(colourAt(cell, cell->width() - 3, 6), ground) << row;
+      EXPECT_NE(ground, QColor(Qt::white)) << row;
+    }
+    screenshot(window.get(), QString("login_list_open_%1x%2").arg(size.width()).arg(size.height()));
+  }
+}
+
 TEST_F(LoginTest, DeletingTheOnlyRecordClearsTheFieldsAndSwitchesItsPushOff) {
   saved = accounts({{"A", "a"}});
   open();

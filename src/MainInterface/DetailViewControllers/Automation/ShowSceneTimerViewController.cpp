@@ -27,6 +27,38 @@ const char* const kDayKeys[] = {"yi", "er", "san", "si", "wu", "liu", "qi"};
 
 bool sameName(const lintel::gateway::Text& a, const std::string& b) { return a && *a == b; }
 
+// A row of the value list: its number on the row picture (blue for the current value, grey
+// for the others), which covers the row at every width the list takes (a list left open
+// while the window is resized).
+class ValueRowCell : public TableViewCell {
+ public:
+  explicit ValueRowCell(const QString& identifier) : TableViewCell(StyleDefault, identifier) {
+    back_ = new ImageView(this);
+    back_->setObjectName("valueRowBack");
+    back_->lower();
+    setBackgroundColor(Qt::transparent);
+  }
+  void setCurrent(bool current) {
+    current_ = current;
+    textLabel()->setTextColor(current ? Qt::white : Qt::black);
+    placeBack();
+  }
+  void layoutSubviews() override {
+    TableViewCell::layoutSubviews();
+    placeBack();
+  }
+
+ private:
+  void placeBack() {
+    if (!back_) return;
+    back_->setGeometry(rect());
+    back_->setImage(imageNamed(current_ ? "cell_backImage_selected" : "cell_backImage", size()));
+    back_->lower();
+  }
+  ImageView* back_ = nullptr;
+  bool current_ = false;
+};
+
 }  // namespace
 
 ShowSceneTimerViewController::ShowSceneTimerViewController(QObject* parent) : ZqDefaultViewController(parent) {}
@@ -179,20 +211,12 @@ int ShowSceneTimerViewController::tableViewNumberOfRowsInSection(TableView* tv, 
 
 TableViewCell* ShowSceneTimerViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
   if (tv == selectTimeTableView_) {
-    TableViewCell* cell = tv->dequeueReusableCellWithIdentifier(kValueCellIdentifier);
-    if (!cell) {
-      cell = new TableViewCell(TableViewCell::StyleDefault, kValueCellIdentifier);
-      auto* back = new ImageView(cell);
-      back->setObjectName("valueRowBack");
-      back->lower();
-    }
-    const bool current = timeButton(currentSelectTableType_)->title().toInt() == ip.row;
-    auto* back = cell->findChild<ImageView*>("valueRowBack");
-    back->setGeometry(0, 0, tv->viewport()->width(), kValueRowHeight);
-    back->setImage(imageNamed(current ? "cell_backImage_selected" : "cell_backImage", back->size()));
+    auto* cell = static_cast<ValueRowCell*>(tv->dequeueReusableCellWithIdentifier(kValueCellIdentifier));
+    if (!cell) cell = new ValueRowCell(kValueCellIdentifier);
+    // Sized to the list's width now; the row follows any later width itself.
+    cell->resize(tv->viewport()->width(), kValueRowHeight);
     cell->textLabel()->setText(QString::number(ip.row));
-    cell->textLabel()->setTextColor(current ? Qt::white : Qt::black);
-    cell->setBackgroundColor(Qt::transparent);
+    cell->setCurrent(timeButton(currentSelectTableType_)->title().toInt() == ip.row);
     return cell;
   }
   auto* cell = qobject_cast<TimerTableViewCell*>(tv->dequeueReusableCellWithIdentifier(kCellIdentifier));

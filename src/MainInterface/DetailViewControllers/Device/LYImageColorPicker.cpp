@@ -3,6 +3,7 @@
 #include <QChildEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -57,7 +58,7 @@ void LYImageColorPicker::setBackImageWithImage(const QString& name) {
   }
   imageView_->setImage(QPixmap::fromImage(theCurrentImage_));
   placeImageView();
-  update();
+  placeMarker();
 }
 
 void LYImageColorPicker::placeImageView() {
@@ -71,6 +72,16 @@ void LYImageColorPicker::placeImageView() {
   imageView_->setGeometry(area);
   touchAvaliableRect_ = area;
   deriveScales();
+  // The selected point keeps its place on the picture: the marker stays on the colour it shows.
+  selectedPoint_ = QPointF(area.left() + selectedFraction_.x() * area.width(),
+                           area.top() + selectedFraction_.y() * area.height());
+}
+
+void LYImageColorPicker::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (!imageView_ || !colorSelectView_) return;
+  placeImageView();
+  placeMarker();
 }
 
 void LYImageColorPicker::resetPickerImageWithImage(const QString& name) { setPickerImageWithImage(name); }
@@ -122,6 +133,8 @@ bool LYImageColorPicker::readPoint(QPointF p) {
   lastColor_ = getPixelColorAtLocation(QPointF(at.x() * scale_x_, at.y() * scale_y_), theCurrentImage_);
   touchPointPersentInView_ = width() > 0 ? std::clamp(p.x() / width(), 0.0, 1.0) : 0.0;
   selectedPoint_ = p;
+  const QRectF area(touchAvaliableRect_);
+  selectedFraction_ = QPointF(at.x() / area.width(), at.y() / area.height());
   placeMarker();
   return true;
 }

@@ -7,7 +7,8 @@
 // The picture's size in pixels is its size in points. A colour picture is shown at its own
 // shape, as large as fits in the control and centred (the bar of type 1 spans the control); the
 // touch area is the picture's view, and a touch at (x, y) of that view reads the pixel at
-// (x * scale_x, y * scale_y) of the picture.
+// (x * scale_x, y * scale_y) of the picture. The marker keeps its place on the picture (a
+// fraction of its width and height) when the control is resized or shows another picture.
 #pragma once
 
 #include <QColor>
@@ -73,6 +74,8 @@ class LYImageColorPicker : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  // A new size lays the picture out again; the marker follows the picture.
+  void resizeEvent(QResizeEvent* e) override;
   void childEvent(QChildEvent* e) override;
 
  private:
@@ -94,6 +97,9 @@ class LYImageColorPicker : public QWidget {
   double touchPointPersentInView_ = 0;
   bool isMoving_ = false, justEndMoving_ = false, tracking_ = false;
   QPointF selectedPoint_;
+  // The selected point as a fraction of the picture's width and height: where the marker
+  // stands on the picture whatever its frame (a resize, another picture).
+  QPointF selectedFraction_;
   std::optional<QColor> lastColor_;
 };
 

@@ -40,7 +40,9 @@ bool lessThanSixSecondsApart(std::int64_t a, std::int64_t b) {
   return !atLeastSixSecondsNewer(a, b) && !atLeastSixSecondsNewer(b, a);
 }
 
-// A record but for its "time": the fields in key order, each as text.
+// A record but for its "time": the fields in key order, each as text, its words by what they
+// say (a record made while the application ran in English and its copy fetched in Chinese
+// are one event).
 std::string kindOf(const Value& record) {
   std::string kind;
   if (!record.isDictionary()) return kind;
@@ -48,7 +50,8 @@ std::string kindOf(const Value& record) {
     if (key == "time") continue;
     kind += key;
     kind += '\0';
-    kind += value.toString();
+    kind += key == "operation" || key == "alarmType" ? lintel::doorlock::lockRecordTextIdentity(value.toString())
+                                                     : value.toString();
     kind += '\0';
   }
   return kind;

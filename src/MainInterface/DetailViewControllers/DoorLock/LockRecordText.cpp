@@ -1,24 +1,32 @@
 #include "MainInterface/DetailViewControllers/DoorLock/LockRecordText.h"
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <mutex>
+
 #include "platform/strings.h"
 
 namespace lintel::doorlock {
 namespace {
 
+// Where the texts by key come from: the current language's table, or a given one.
+using Lookup = std::function<std::string(const char*)>;
+
 constexpr std::uint8_t kDuress = 0x80;
 constexpr std::uint8_t kMenu = 0x08;
 
-std::string byKey(const char* key) { return platform::localizedString(key); }
+std::string current(const char* key) { return platform::localizedString(key); }
 
 // The text of `key` with its "%1" filled by `part`.
-std::string filled(const char* key, const std::string& part) {
+std::string filled(const Lookup& byKey, const char* key, const std::string& part) {
   std::string s = byKey(key);
   if (const auto at = s.find("%1"); at != std::string::npos) s.replace(at, 2, part);
   return s;
 }
 
 // Menu events (flag bit 3).
-std::optional<std::string> menuText(int source, std::uint8_t flag) {
+std::optional<std::string> menuText(const Lookup& byKey, int source, std::uint8_t flag) {
   switch (flag) {
     case 0x88: return byKey("lockDuressMenu");
     case 0x89: return byKey("lockDuressMenuHoldOpen");
@@ -35,14 +43,14 @@ std::optional<std::string> menuText(int source, std::uint8_t flag) {
       static const char* const kVerified[] = {"lockCheckKeys", "lockCheckPassword", "lockCheckFingerprint",
                                               "lockCheckCard", nullptr, "lockCheckMultiple"};
       if (source < 0 || source > 5 || !kVerified[source]) return std::nullopt;
-      return filled(flag == 0x08 ? "lockMenuOpened%1" : "lockMenuOpenedTwo%1", byKey(kVerified[source]));
+      return filled(byKey, flag == 0x08 ? "lockMenuOpened%1" : "lockMenuOpenedTwo%1", byKey(kVerified[source]));
     }
     default: return std::nullopt;
   }
 }
 
 // Operations (kind 2).
-std::optional<std::string> operationText(int source, std::uint8_t flag) {
+std::optional<std::string> operationText(const Lookup& byKey, int source, std::uint8_t flag) {
   if (flag & kDuress) {
     switch (flag) {
       case 0x80: return byKey("lockDuress");
@@ -73,18 +81,16 @@ std::optional<std::string> operationText(int source, std::uint8_t flag) {
     case 0x12: suffix = "lockHoldOpenOffTwo%1"; break;
     default: return byKey(otherKey);
   }
-  return filled(suffix, byKey(prefix));
+  return filled(byKey, suffix, byKey(prefix));
 }
 
-}  // namespace
-
-LockEventText lockEventText(int kind, int source, std::uint32_t user, std::uint8_t flag, LockRoad road) {
+LockEventText eventText(const Lookup& byKey, int kind, int source, std::uint32_t user, std::uint8_t flag, LockRoad road) {
   LockEventText out;
   std::optional<std::string> text;
   if (flag & kMenu) {
     // Live menu events carry nothing in bit 6; a cloud row's flag is compared as it stands.
     if (road == LockRoad::Live) flag = liveLockFlag(flag);
-    text = menuText(source, flag);
+    text = menuText(byKey, source, flag);
     if (text) out.record = LockEventText::Record::Operation;
   } else if (kind == kLockKindIllegalOperation) {
     text = byKey("illigalDoorOpenAlarm");
@@ -93,7 +99,7 @@ LockEventText lockEventText(int kind, int source, std::uint32_t user, std::uint8
     text = byKey("illigalCard");
     out.record = LockEventText::Record::Alarm;
   } else if (kind == kLockKindOperation) {
-    text = operationText(source, flag);
+    text = operationText(byKey, source, flag);
     if (text) out.record = LockEventText::Record::Operation;
   }
   if (!text) return LockEventText{};
@@ -105,7 +111,7 @@ LockEventText lockEventText(int kind, int source, std::uint32_t user, std::uint8
   return out;
 }
 
-std::optional<std::string> lockAlarmText(std::int64_t code) {
+std::optional<std::string> alarmText(const Lookup& byKey, std::int64_t code) {
   switch (code) {
     case 0: return byKey("Alarmcanceled");
     case 4: return byKey("Anti-intrudingAlarm");
@@ -119,6 +125,81 @@ std::optional<std::string> lockAlarmText(std::int64_t code) {
   }
 }
 
-std::string defaultLockUserNickname(const std::string& userID) { return filled("lockUserNumber%1", userID); }
+// Every text a lock record can carry, by event: the event's text in each table, joined into
+// one class per event (a text two events share joins their classes). A text's identity is
+// its class's first text.
+class RecordTextClasses {
+ public:
+  explicit RecordTextClasses(const std::vector<std::string>& languages) {
+    const std::string shown = platform::currentLanguage();
+    for (const std::string& language : languages) {
+      const bool isCurrent = language == shown;
+      const std::map<std::string, std::string> table =
+          isCurrent ? std::map<std::string, std::string>() : platform::stringTable(language);
+      const Lookup byKey = [&](const char* key) -> std::string {
+        if (isCurrent) return current(key);
+        const auto it = table.find(key);
+        return it == table.end() ? std::string(key) : it->second;
+      };
+      std::size_t event = 0;
+      auto add = [&](const std::optional<std::string>& text) {
+        if (text && !text->empty()) join(*text, std::string("\x01event ") + std::to_string(event));
+        ++event;
+      };
+      // A cloud row's flag is taken as it stands: the live roads' texts are among these.
+      for (int kind : {0, int(kLockKindOperation), int(kLockKindIllegalOperation), int(kLockKindIllegalCard)})
+        for (int source = 0; source <= 6; ++source)
+          for (int flag = 0; flag <= 0xFF; ++flag) {
+            const LockEventText t = eventText(byKey, kind, source, 0, std::uint8_t(flag), LockRoad::Cloud);
+            add(t.none() ? std::nullopt : std::optional<std::string>(t.text));
+          }
+      for (int code = 0; code <= 0xFF; ++code) add(alarmText(byKey, code));
+      for (const char* key : {"LowVoltageAlarm", "lockLowVoltageAlarm"}) add(byKey(key));
+    }
+  }
+  std::string identity(const std::string& text) {
+    if (!parent_.count(text)) return text;
+    return root(text);
+  }
+
+ private:
+  std::string root(std::string t) {
+    while (parent_[t] != t) t = parent_[t] = parent_[parent_[t]];
+    return t;
+  }
+  void join(const std::string& text, const std::string& event) {
+    for (const std::string& t : {text, event})
+      if (!parent_.count(t)) parent_[t] = t;
+    const std::string a = root(text), b = root(event);
+    if (a != b) parent_[a] = b;
+  }
+  std::map<std::string, std::string> parent_;
+};
+
+}  // namespace
+
+LockEventText lockEventText(int kind, int source, std::uint32_t user, std::uint8_t flag, LockRoad road) {
+  return eventText(current, kind, source, user, flag, road);
+}
+
+std::optional<std::string> lockAlarmText(std::int64_t code) { return alarmText(current, code); }
+
+std::string lockRecordTextIdentity(const std::string& text) {
+  static std::mutex mutex;
+  static std::string builtFor;
+  static std::optional<RecordTextClasses> classes;
+  // Built once per current language (a record list asks for every record).
+  const std::string language = platform::currentLanguage();
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!classes || builtFor != language) {
+    std::vector<std::string> languages = platform::tableLanguages();
+    if (std::find(languages.begin(), languages.end(), language) == languages.end()) languages.push_back(language);
+    classes.emplace(languages);
+    builtFor = language;
+  }
+  return classes->identity(text);
+}
+
+std::string defaultLockUserNickname(const std::string& userID) { return filled(current, "lockUserNumber%1", userID); }
 
 }  // namespace lintel::doorlock

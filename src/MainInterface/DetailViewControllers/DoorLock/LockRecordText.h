@@ -55,6 +55,12 @@ std::optional<std::string> lockAlarmText(std::int64_t code);
 // The flag byte a live menu event is compared with (bit 6 cleared).
 inline std::uint8_t liveLockFlag(std::uint8_t flag) { return static_cast<std::uint8_t>(flag & ~0x40); }
 
+// What a record's text ("operation", "alarmType") says, whatever language it was written in:
+// the texts one event has in the tables of every language (and in the current one) share one
+// identity; any other text is its own. A record keeps the language it was made in, so a copy
+// of it fetched in another language is known by this.
+std::string lockRecordTextIdentity(const std::string& text);
+
 // A lock user's default nickname: "<number>号用户".
 std::string defaultLockUserNickname(const std::string& userID);
 

@@ -1,6 +1,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/TheDoorLockViewController.h"
 
 #include <QLineEdit>
+#include <algorithm>
 #include <any>
 #include <cmath>
 
@@ -369,14 +370,19 @@ void TheDoorLockViewController::resetTheSubViewsFrame(double duration) {
   place(dividers_[1], QRectF(W / 2, 0, 1, 0.7 * A), t);
   place(dividers_[2], QRectF(0, 0.7 * A, W, 1), t);
   place(dividers_[3], QRectF(0, A - 1, W, 1), t);
-  const double buttonY = (0.75 * A - 0.18 * A) / 2;
-  instantMessageFrame_ = QRectF(W / 4 - 35, buttonY - 35, 70, 70);
+  // The two buttons stand above their labels: 70 points centred at 0.285 A where the middle
+  // view has the room, else as large as the room between its top and the labels' top (a low
+  // window, 568 x 320), so that no icon lies over its label.
+  const double labelTop = A / 2;
+  const double iconSide = std::min(70.0, labelTop);
+  const double buttonY = std::clamp((0.75 * A - 0.18 * A) / 2, iconSide / 2, labelTop - iconSide / 2);
+  instantMessageFrame_ = QRectF(W / 4 - iconSide / 2, buttonY - iconSide / 2, iconSide, iconSide);
   place(instantMessageButton_, instantMessageFrame_, t);
   // The badge goes with its button, in the same animation.
   if (badgeView_ && !badgeView_->badgeValue().isEmpty()) place(badgeView_, badgeFrame(), t);
-  place(instantMessageLabel_, QRectF(W / 4 - A / 4, A / 2, A / 2, 0.18 * A), t);
-  place(batteryStateButton_, QRectF(3 * W / 4 - 35, buttonY - 35, 70, 70), t);
-  place(batteryStateLabel_, QRectF(3 * W / 4 - A / 4, A / 2, A / 2, 0.18 * A), t);
+  place(instantMessageLabel_, QRectF(W / 4 - A / 4, labelTop, A / 2, 0.18 * A), t);
+  place(batteryStateButton_, QRectF(3 * W / 4 - iconSide / 2, buttonY - iconSide / 2, iconSide, iconSide), t);
+  place(batteryStateLabel_, QRectF(3 * W / 4 - A / 4, labelTop, A / 2, 0.18 * A), t);
   place(doorLockStateLabel_, QRectF(0, 0.75 * A, W, 0.2 * A), t);
 
   double y = middle.bottom() + 8;

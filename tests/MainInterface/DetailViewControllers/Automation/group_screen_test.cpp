@@ -6,6 +6,8 @@
 #include "MainInterface/DetailViewControllers/Automation/GroupColorPicker.h"
 #include "MainInterface/DetailViewControllers/Automation/GroupShowViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/GroupViewController.h"
+#include "Common/Helpers/DeviceControlRules.h"
+#include "Common/Helpers/RGBTransHSV.h"
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 #include "MainInterface/DetailViewControllers/Device/ModeCell.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
@@ -192,6 +194,70 @@ TEST_F(GroupScreens, TheColourPickerSendsGroupCommandsWithTheDelayInTenths) {
   EXPECT_EQ(sent(kHueSat)[0][15], 0);
   EXPECT_EQ(u16(sent(kHueSat)[0], 16), 600);
   EXPECT_EQ(level->keyColor(), *colour->selectedColor());
+}
+
+// A colour picked and the window then resized (restored from maximised, maximised, turned):
+// the marker stays on the colour that was sent. The colour under it is read from the chart as
+// the window draws it and turned into the bytes the screen sends. A swatch picked then puts
+// the marker on the new chart, at the same place of it.
+TEST_F(GroupScreens, ThePickersMarkerStaysOnTheColourSentThroughAResize) {
+  struct Case {
+    QSize opened, shown;
+  };
+  stage.mark();  // the stage is shared: only this case's commands count
+  int picks = 0;
+  for (const Case& c : {Case{{1280, 1024}, {375, 667}}, Case{{375, 667}, {1280, 1024}}, Case{{375, 667}, {667, 375}},
+                        Case{{667, 375}, {320, 568}}}) {
+    const QString name = QString("group_colour_marker_%1x%2_then_%3x%4")
+                             .arg(c.opened.width()).arg(c.opened.height()).arg(c.shown.width()).arg(c.shown.height());
+    SCOPED_TRACE(name.toStdString());
+    auto resize = [&](QSize size) {
+      window->resize(size);
+      settle();
+      advance(500);  // a turn's animation has run
+    };
+    resize(c.opened);
+    auto* p = openPicker();
+    reveal(p, 1);
+    LYImageColorPicker* colour = p->colorPicker();
+    ASSERT_NE(colour, nullptr);
+    // A saturated colour a third across the chart and two fifths down.
+    const QRect chart = colour->touchAvaliableRect();
+    const QPoint at(chart.left() + chart.width() / 3, chart.top() + chart.height() * 2 / 5);
+    pressAndRelease(colour, at, at);
+    ASSERT_TRUE(waitForSent(kHueSat, ++picks));
+    const Bytes command = sent(kHueSat).back();
+    const int hue = command[14], saturation = command[15];
+
+    resize(c.shown);
+    reveal(p, 1);
+    ASSERT_EQ(p->colorPicker(), colour);
+    ImageView* drawn = colour->imageView();
+    ImageView* marker = colour->colorSelectView();
+    const QPoint centre = marker->geometry().center();
+    ASSERT_TRUE(drawn->geometry().contains(centre)) << "the marker lies off the chart";
+    // The chart as drawn, without the marker over it.
+    const QImage picture = drawn->grab().toImage();
+    const QPoint inPicture = (QPointF(drawn->mapFrom(colour, centre)) * picture.devicePixelRatio()).toPoint();
+    const QColor under = picture.pixelColor(inPicture);
+    const auto bytes = lintel::device::hueSatBytes(RGBTransHSV::colorToHsv(colorComponents(under)));
+    const int hueApart = std::min(std::abs(bytes.hue - hue), 256 - std::abs(bytes.hue - hue));
+    EXPECT_LE(hueApart, 6) << "sent " << hue << ", under the marker " << int(bytes.hue);
+    EXPECT_LE(std::abs(bytes.saturation - saturation), 12) << "sent " << saturation << ", under the marker "
+                                                          << int(bytes.saturation);
+    screenshot(window.get(), name);
+
+    // Another chart (a swatch of another shape): the marker stays on it, at the same place.
+    const QPointF before((centre.x() - drawn->x()) / double(drawn->width()), (centre.y() - drawn->y()) / double(drawn->height()));
+    p->selectedPhoto(QString::fromStdString(lintel::device::swatchName(2)));
+    settle();
+    const QPoint moved = marker->geometry().center();
+    EXPECT_TRUE(drawn->geometry().contains(moved)) << "the marker lies off the swatch";
+    EXPECT_NEAR((moved.x() - drawn->x()) / double(drawn->width()), before.x(), 0.02);
+    EXPECT_NEAR((moved.y() - drawn->y()) / double(drawn->height()), before.y(), 0.02);
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
 }
 
 // The palette button's title reads whole on a phone in both languages.

@@ -322,6 +322,54 @@ TEST_F(SceneTimers, TheValueListSwitchesByButtonAndStaysForTheSameOne) {
   EXPECT_FALSE(s->isValueListShown());
 }
 
+// The value list left open while the window is maximised, restored, turned and narrowed:
+// it stands under its button, as wide as it, and every row's picture (the grey, and the blue
+// of the current value) covers the whole row, as the window draws it.
+TEST_F(SceneTimers, AnOpenValueListFollowsTheWindow) {
+  auto* s = open(5);
+  openPanel(s);
+  s->minuteBtn()->setTitle("3");
+  tap(s->minuteBtn());
+  settle();
+  ASSERT_TRUE(s->isValueListShown());
+  TableView* list = s->selectTimeTableView();
+  for (const QSize size : {QSize(1280, 1024), QSize(375, 667), QSize(667, 375), QSize(320, 568)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window->resize(size);
+    settle();
+    advance(500);  // a turn's animation has run
+    ASSERT_TRUE(s->isValueListShown());
+    EXPECT_EQ(list->width(), s->minuteBtn()->width());
+    EXPECT_EQ(list->geometry().topLeft(), s->minuteBtn()->mapTo(s->view(), QPoint(0, s->minuteBtn()->height())));
+    list->scrollToRowAtIndexPath({0, 3}, ScrollPosition::Middle, false);
+    settle();
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double dpr = shot.devicePixelRatio();
+    int rows = 0;
+    for (int row : {2, 3, 4}) {
+      TableViewCell* cell = list->cellForRowAtIndexPath({0, row});
+      ASSERT_NE(cell, nullptr) << row;
+      EXPECT_EQ(cell->width(), list->viewport()->width()) << row;
+      // The row's colour (its picture) at a quarter and at three quarters of its width, away
+      // from its number, and by its right edge: one colour across.
+      const int y = cell->height() / 2;
+      auto colourAt = [&](int x) {
+        const QPoint p = cell->mapTo(window.get(), QPoint(x, y));
+        return QColor(shot.pixel(QPoint(int(p.x() * dpr), int(p.y() * dpr))));
+      };
+      const QColor left = colourAt(cell->width() * 3 / 4 - 10), right = colourAt(cell->width() - 4);
+      EXPECT_EQ(left, right) << "row " << row << " " << left.name().toStdString() << " / " << right.name().toStdString();
+      EXPECT_NE(right, QColor(Qt::white)) << row;
+      if (row == 3) {
+        EXPECT_GT(right.blue(), right.red() + 40) << "the current row is blue";
+      }
+      ++rows;
+    }
+    EXPECT_EQ(rows, 3);
+    screenshot(window.get(), QString("scene_timer_value_list_%1x%2").arg(size.width()).arg(size.height()));
+  }
+}
+
 // The open value list closes on a tap anywhere but on a button or inside a row: the empty
 // table, the header between its buttons, the panel between its controls, the name field
 // (which keeps the keyboard for the name). A button closes it first and then acts: "sureAdd"

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QTest>
+#include <cstdlib>
 #include <ctime>
 
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
@@ -135,6 +138,88 @@ TEST_F(LockRecordListTest, OneEventIsOneRow) {
     nav->popViewControllerAnimated(false);
     settle();
   }
+}
+
+// A record keeps the language it was made in: a remote opening the phone filed while the
+// application ran in one language, fetched from the cloud in that language and again after a
+// restart in the other, is one row each time, and the file (read by Python) keeps the record
+// as it was written, with no copy of the event in the other language. The phone's copy a
+// second after the cloud's stands on top of the list unless paired; a second before, it is
+// merged into with each fetched page.
+TEST_F(LockRecordListTest, ARecordFetchedInTheOtherLanguageIsStillOneRow) {
+  using namespace lintel::doorlock;
+  const std::string language = lintel::platform::currentLanguage();
+  const std::int64_t event = kBase + 100;
+  struct Case {
+    const char *made, *fetchedAgain;
+    std::int64_t phoneLater;  // the phone's stamp, seconds after the cloud's
+  };
+  auto run = [&](const Case& c) {
+    lintel::platform::setLanguage(c.made);
+    const std::string remote = lockEventText(kLockKindOperation, kLockSourceRemote, 1, 0, LockRoad::Live).text;
+    const std::string keys = lockEventText(kLockKindOperation, kLockSourceKeypad, 3, 0, LockRoad::Live).text;
+    cloud->clearRecords();
+    removeLockFiles(*lock);
+    DoorLockTools::defaultTools().saveDoorLockHistoryArray(
+        Array{opRecord("1", remote, event + c.phoneLater), opRecord("3", keys, kBase - 100)}, *lock);
+    cloud->addRecords(lock->uId(), 8, {CloudRecord(kBase, 2, QString("2"), kLockSourceCard).withAttData(0),
+                                       CloudRecord(event, 2, QString("1"), kLockSourceRemote).withAttData(0)});
+    // Merged into the file when its newest record is no newer than the page's first: the
+    // next merge is seen by a record the cloud has added since.
+    auto merged = [&](std::int64_t time) {
+      if (c.phoneLater > 0) return true;
+      return QTest::qWaitFor(
+          [&] {
+            const auto stored = DoorLockTools::defaultTools().getLocalHistoryDataWithDeviceInfo(*lock);
+            return stored && std::any_of(stored->begin(), stored->end(),
+                                         [&](const auto& r) { return r["time"].toInteger(0) == time; });
+          },
+          lintel::testing::kPatienceMs);
+    };
+    auto shownTimes = [&] {
+      std::vector<std::int64_t> shown;
+      for (const auto& r : list->dataArray()) shown.push_back(r["time"].toInteger(0));
+      return shown;
+    };
+    openList();
+    EXPECT_EQ(shownTimes(), (std::vector<std::int64_t>{event, kBase}));
+    ASSERT_TRUE(merged(kBase));
+    nav->popViewControllerAnimated(false);
+    settle();
+
+    // A restart in the other language; the cloud has one more record since.
+    lintel::platform::setLanguage(c.fetchedAgain);
+    cloud->addRecords(lock->uId(), 8, {CloudRecord(kBase + 50, 2, QString("2"), kLockSourceCard).withAttData(0)});
+    openList();
+    EXPECT_EQ(shownTimes(), (std::vector<std::int64_t>{event, kBase + 50, kBase}));
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 3);
+    ASSERT_TRUE(merged(kBase + 50));
+    nav->popViewControllerAnimated(false);
+    settle();
+
+    // The file: the phone's record in its own language, once; the others kept.
+    const QJsonArray file = readByPython(DoorLockTools::historyFilePath(lock->uId())).toArray();
+    int nearEvent = 0;
+    for (const QJsonValue& r : file) {
+      const std::int64_t t = r.toObject().value("time").toString().toLongLong();
+      if (std::abs(t - event) < 6) {
+        ++nearEvent;
+        EXPECT_EQ(r.toObject().value("operation").toString().toStdString(), remote);
+      }
+    }
+    EXPECT_EQ(nearEvent, 1);
+    const std::vector<std::int64_t> expected =
+        c.phoneLater > 0 ? std::vector<std::int64_t>{event + c.phoneLater, kBase - 100}
+                         : std::vector<std::int64_t>{event + c.phoneLater, kBase + 50, kBase, kBase - 100};
+    EXPECT_EQ(times(QJsonValue(file)), expected);
+    EXPECT_EQ(file.last().toObject().value("operation").toString().toStdString(), keys);
+  };
+  for (const Case& c : {Case{"en", "zh-Hans", 1}, Case{"zh-Hans", "en", 1}, Case{"en", "zh-Hans", -1},
+                        Case{"zh-Hans", "en", -1}}) {
+    SCOPED_TRACE(std::string(c.made) + " then " + c.fetchedAgain + ", the phone's stamp " + std::to_string(c.phoneLater));
+    run(c);
+  }
+  lintel::platform::setLanguage(language);
 }
 
 // Alarms reported while the list is shown, as the hub stores and tells them: Danger,

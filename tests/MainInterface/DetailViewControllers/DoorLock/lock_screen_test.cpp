@@ -26,6 +26,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/text_style.h"
 #include "platform/user_defaults.h"
+#include "support/legibility.h"
 #include "support/screen_checks.h"
 #include "support/patience.h"
 
@@ -601,6 +602,91 @@ TEST_F(LockScreenTest, KeypadConfirmationAndBadgeFollowTheWindowTheyAreShownIn) 
     EXPECT_LE((QRectF(badge).center() - corner).manhattanLength(), 1.0) << badge.x() << " " << records.x();
     EXPECT_TRUE(lintel::testing::shownInside(screen->badgeView(), window.get()));
   }
+}
+
+// The records and battery labels under their icons at every window size from a small phone to
+// a maximised desktop window, the low wide window included: read through the real window, no
+// icon and no divider lies over a label's text, nothing covers it, and its ink shows in the
+// window's picture.
+TEST_F(LockScreenTest, NoIconCoversItsLabelAtAnyWindowSize) {
+  const std::string language = lintel::platform::currentLanguage();
+  auto check = [&](const char* lang) {
+    lintel::platform::setLanguage(lang);
+    window->resize(375, 667);
+    settle();
+    open();
+    for (const QSize size : {QSize(568, 320), QSize(320, 568), QSize(375, 667), QSize(667, 375), QSize(1280, 1024)}) {
+      const QString name = QString("lock_screen_labels_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height());
+      SCOPED_TRACE(name.toStdString());
+      window->resize(size);
+      settle();
+      advance(500);  // a turn's animation has run
+      const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      const auto* divider = screen->middleView()->findChild<QWidget*>("dividerBottom1");
+      ASSERT_NE(divider, nullptr);
+      const QRect dividerRect(divider->mapTo(window.get(), QPoint(0, 0)), divider->size());
+      for (auto [label, icon] : {std::pair<QLabel*, QWidget*>{screen->instantMessageLabel(), screen->instantMessageButton()},
+                                 std::pair<QLabel*, QWidget*>{screen->batteryStateLabel(), screen->batteryStateButton()}}) {
+        const auto shown = lintel::testing::legibility::shownText(label);
+        ASSERT_TRUE(shown.has_value());
+        const QRect glyphs = shown->rect & label->rect();
+        const QRect inWindow(label->mapTo(window.get(), glyphs.topLeft()), glyphs.size());
+        const QRect iconRect(icon->mapTo(window.get(), QPoint(0, 0)), icon->size());
+        EXPECT_FALSE(inWindow.intersects(iconRect)) << label->text().toStdString() << " under its icon";
+        EXPECT_FALSE(inWindow.intersects(dividerRect)) << label->text().toStdString() << " cut by the divider";
+        EXPECT_GE(shown->rect.top(), 0);
+        EXPECT_LE(shown->rect.bottom(), label->height());
+        for (const QPoint p : {glyphs.topLeft(), glyphs.topRight(), glyphs.center(), glyphs.bottomLeft(), glyphs.bottomRight()})
+          EXPECT_FALSE(lintel::testing::legibility::covered(label, p, window.get())) << label->text().toStdString();
+        EXPECT_TRUE(lintel::testing::legibility::inkShows(shot, inWindow, shown->color)) << label->text().toStdString();
+        EXPECT_GE(QFontInfo(shown->font).pixelSize(), 9);
+      }
+      EXPECT_TRUE(lintel::testing::legible(window.get(), name));
+      screenshot(window.get(), name);
+    }
+  };
+  for (const char* lang : {"en", "zh-Hans"}) check(lang);
+  lintel::platform::setLanguage(language);
+}
+
+// The black strip behind the status bar spans the window at every size: maximised, restored,
+// turned and narrowed, and after the record list was shown over the screen.
+TEST_F(LockScreenTest, TheStatusBarStripSpansTheWindow) {
+  open();
+  auto strip = [&] {
+    QWidget* band = screen->statusBarView();
+    return band ? QRect(band->mapTo(window.get(), QPoint(0, 0)), band->size()) : QRect();
+  };
+  for (const QSize size : {QSize(1280, 1024), QSize(375, 667), QSize(667, 375), QSize(320, 568)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window->resize(size);
+    settle();
+    advance(500);  // a turn's animation has run
+    EXPECT_EQ(strip().width(), window->width());
+    EXPECT_EQ(strip().left(), 0);
+  }
+  // Under the record list (whose own strip has no colour) the screen's black strip shows: it
+  // follows the window too.
+  window->resize(375, 667);
+  settle();
+  advance(500);
+  windowClick(screen->instantMessageButton());
+  settle();
+  advance(500);
+  ASSERT_NE(nav->topViewController(), screen);
+  window->resize(1280, 1024);
+  settle();
+  advance(500);
+  EXPECT_EQ(strip().width(), 1280);
+  const QImage shot = window->grab().toImage();
+  const QPoint right = strip().topRight() + QPoint(-40, 10);
+  EXPECT_EQ(shot.pixelColor(right * shot.devicePixelRatio()), QColor(Qt::black));
+  screenshot(window.get(), "lock_record_list_over_the_lock_screen_maximised");
+  nav->popViewControllerAnimated(false);
+  settle();
+  advance(500);
+  ASSERT_EQ(nav->topViewController(), screen);
+  EXPECT_EQ(strip().width(), 1280);
 }
 
 TEST_F(LockScreenTest, ManagerRenamesTheLock) {
