@@ -465,9 +465,21 @@ inline void pagesScrollAsTheyShow(QWidget* window, std::vector<std::string>& fau
     if (v->maximum() <= v->minimum() || v->isVisible()) continue;
     if ((QRect(a->mapTo(window, QPoint(0, 0)), a->size()) & window->rect()).isEmpty()) continue;
     if (legibility::covered(a, a->rect().center(), window)) continue;
+    // The controls out of sight that only the wheel brings in.
+    std::string hidden;
+    for (QWidget* c : a->viewport()->findChildren<QWidget*>()) {
+      const bool control = qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) ||
+                           qobject_cast<platform::Slider*>(c);
+      if (!control || !c->isVisible() || c->width() <= 0 || c->height() <= 0) continue;
+      if (a->viewport()->rect().contains(QRect(c->mapTo(a->viewport(), QPoint(0, 0)), c->size()))) continue;
+      QString text;
+      if (auto* b = qobject_cast<QAbstractButton*>(c)) text = b->text();
+      hidden += (hidden.empty() ? "" : ", ") + legibility::describe(c, text);
+    }
     faults.push_back(legibility::describe(a, {}) + " (" + std::to_string(a->width()) + " x " + std::to_string(a->height()) +
                      ", " + std::to_string(v->maximum() - v->minimum()) +
-                     " more below or above): scrolls only with the wheel, no scroll bar shows and a drag does not move it");
+                     " more below or above): scrolls only with the wheel, no scroll bar shows and a drag does not move it" +
+                     (hidden.empty() ? std::string() : "; out of sight: " + hidden));
   }
 }
 

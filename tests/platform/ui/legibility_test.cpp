@@ -726,7 +726,8 @@ TEST_F(LegibilityTest, AGridOrPageLeftAsAnotherWindowHadItFails) {
   const PageCase pages[] = {
       {"a switch below the window, nothing scrolls", Page::Fixed, "alarmSwitch at 20,400 60 x 30: lies wholly outside the window", ""},
       {"a switch below in a page that scrolls only with the wheel", Page::WheelOnly, "",
-       "pageScrollView (568 x 320, 200 more below or above): scrolls only with the wheel"},
+       "pageScrollView (568 x 320, 200 more below or above): scrolls only with the wheel, no scroll bar shows and a drag "
+       "does not move it; out of sight: alarmSwitch"},
       {"a switch below in a page with the kit's scroll bar", Page::KitPage, "", ""},
   };
   for (const PageCase& c : pages) {
