@@ -12,10 +12,13 @@ using namespace lintel::platform;
 
 namespace {
 
-// Lays a shown screen out again at every change of its view's size that is no rotation (a
-// resize within one orientation, a maximised window): through the screen's rotation hook, for
-// the orientation it keeps, without animation. A rotation's own change of size is laid out by
-// the rotation's hooks.
+// Lays a screen out again at every change of its view's size that is no rotation (a resize
+// within one orientation, a maximised window): through the screen's rotation hook, for the
+// orientation of the window now, without animation. A rotation's own change of size is laid out
+// by the rotation's hooks. A screen that has shown once is laid out so while it is covered too
+// (the kit resizes the screens under the one on top with the window, and a covered screen hears
+// no rotation): the user comes back to it laid out for the window of that moment. Its first
+// layout, before it has shown, is its own (viewDidLoad, viewWillAppear).
 class FollowsItsSize : public QObject {
  public:
   static constexpr const char* kName = "followsItsSize";
@@ -27,18 +30,21 @@ class FollowsItsSize : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() != QEvent::Resize || !screen_->isViewLoaded() || watched != screen_->view()) return false;
+    if (!screen_->isViewLoaded() || watched != screen_->view()) return false;
+    if (e->type() == QEvent::Show) shown_ = true;
+    if (e->type() != QEvent::Resize) return false;
     if (rotating) {
       rotating = false;
       return false;
     }
-    if (screen_->isVisible())
+    if (screen_->isVisible() || shown_)
       screen_->resetViewBoundsToAdaptToNewOrientationWithOrientation(screen_->interfaceOrientation(), 0);
     return false;
   }
 
  private:
   ZqDefaultViewController* screen_;
+  bool shown_ = false;
 };
 
 // Keeps a screen's band as wide as the navigation bar it lies on (the window's width) at every

@@ -26,6 +26,13 @@
 // resize pass below turns it, so that this pass does that one's work in the same process); the
 // second opens maximised and checks after a restore to 375 x 667. LINTEL_OPENED_ELSEWHERE=phone or =maximised runs one of them in every
 // iteration.
+// Covered: in the first iteration of that pass, a picture whose window shows a screen pushed or
+// presented over another also checks the screen beneath (CoveredScreen below): the window is
+// narrowed to 320 x 568, turned to 667 x 375, maximised to 1280 x 1024 and made 568 x 320 while
+// the screen on top stays, and after each the user goes Back (the screen beneath comes into view
+// as on a pop or a dismiss, laid out as the kit left it) and the window is checked; then the
+// screen on top comes back and the window takes its size again. Each screen class is checked so
+// once per program. LINTEL_COVERED_STEP=0 leaves the step out (to time what it costs).
 // Define LINTEL_UI_TEST_MAIN in one file of a test program to get a main() that starts a
 // QApplication on the offscreen platform.
 #pragma once
@@ -60,6 +67,8 @@
 #include "platform/ui/application.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
 #include "platform/strings.h"
 #include "support/legibility.h"
@@ -711,10 +720,143 @@ class ResizedForPicture {
 
 }  // namespace detail
 
+namespace detail {
+
+// The "covered" step of the "opened elsewhere" pass (top of this file).
+class CoveredScreen {
+ public:
+  // The screen on top and the one the user comes Back to: the innermost navigation stack of
+  // two screens or more on screen, else the presented screen on top and the one under it.
+  struct Pair {
+    platform::ViewController* top = nullptr;
+    platform::ViewController* beneath = nullptr;
+  };
+  static Pair coveredIn(platform::Window* kit) {
+    Pair found;
+    if (!kit) return found;
+    const auto presented = kit->presentedViewControllers();
+    if (!presented.empty())
+      found = {presented.back(), presented.size() > 1 ? presented[presented.size() - 2] : kit->rootViewController()};
+    for (platform::ViewController* vc = kit->topViewController(); vc;) {
+      if (auto* nav = qobject_cast<platform::NavigationController*>(vc)) {
+        const auto stack = nav->viewControllers();
+        if (stack.size() > 1) found = {stack.back(), stack[stack.size() - 2]};
+        vc = nav->topViewController();
+      } else if (auto* tab = qobject_cast<platform::TabBarController*>(vc)) {
+        vc = tab->selectedViewController();
+      } else {
+        break;
+      }
+    }
+    return found;
+  }
+  // The screen a user sees in `vc` (the top of its stacks and tabs): its class names the check.
+  static std::string shownClass(platform::ViewController* vc) {
+    for (;;) {
+      if (auto* nav = qobject_cast<platform::NavigationController*>(vc); nav && nav->topViewController())
+        vc = nav->topViewController();
+      else if (auto* tab = qobject_cast<platform::TabBarController*>(vc); tab && tab->selectedViewController())
+        vc = tab->selectedViewController();
+      else
+        return vc->metaObject()->className();
+    }
+  }
+
+  // Checks, as it goes, the screen beneath the one on top of `w`'s window, once per screen class.
+  CoveredScreen(QWidget* w, const QString& name) : w_(w), name_(name) {}
+  ~CoveredScreen() { check(w_, name_); }
+  CoveredScreen(const CoveredScreen&) = delete;
+  CoveredScreen& operator=(const CoveredScreen&) = delete;
+
+  static void check(QWidget* w, const QString& name) {
+    if (!w || !openedElsewhere() || openedVariant() != 0) return;
+    if (const char* v = std::getenv("LINTEL_COVERED_STEP"); v && std::string(v) == "0") return;
+    auto* kit = qobject_cast<platform::Window*>(w->window());
+    const Pair pair = coveredIn(kit);
+    if (!pair.top || !pair.beneath || !pair.top->isViewLoaded() || !pair.beneath->isViewLoaded()) return;
+    static std::set<std::string> checked;
+    const std::string covered = shownClass(pair.beneath);
+    if (!checked.insert(covered).second) return;
+    QPointer<platform::Window> window(kit);
+    QPointer<platform::ViewController> top(pair.top), beneath(pair.beneath);
+    const QSize given = kit->size();
+    const double speed = platform::animationSpeed();
+    platform::setAnimationSpeed(0);
+    for (QSize size : {QSize(320, 568), QSize(667, 375), kDesktopSize, QSize(568, 320)}) {
+      resize(window, size);
+      if (!top || !beneath) break;
+      const Shown was = back(top, beneath);
+      const QString shown = name + " (covered: " + QString::fromStdString(covered) + ")";
+      const auto ok = legible(window, shown);
+      const auto whole = ResizedForPicture::whole(window, shown);
+      const auto upToDate = ResizedForPicture::upToDate(window, shown);
+      const auto shapes = picturesKeepTheirShape(window, shown);
+      LegibilityListener::instance().checked(bool(ok) && bool(whole) && bool(upToDate) && bool(shapes));
+      const std::string how = "resized to " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+                              " under another screen, shown after Back";
+      EXPECT_TRUE(ok) << how;
+      EXPECT_TRUE(whole) << how;
+      EXPECT_TRUE(upToDate) << how;
+      EXPECT_TRUE(shapes) << how;
+      if (!top || !beneath) break;
+      cover(top, beneath, was);
+      resize(window, given);
+    }
+    if (window && window->size() != given) resize(window, given);
+    platform::setAnimationSpeed(speed);
+  }
+
+ private:
+  QPointer<QWidget> w_;
+  QString name_;
+
+  static void settleNow() {
+    if (auto* loop = dynamic_cast<platform::ManualLoop*>(&platform::mainQueue())) loop->runUntilIdle();
+    QCoreApplication::sendPostedEvents();
+  }
+  static void resize(QWidget* window, QSize s) {
+    if (!window) return;
+    checkResizing() = true;
+    window->resize(s);
+    settleNow();
+    checkResizing() = false;
+  }
+  // As on a pop or a dismiss: the screen on top leaves, the one beneath comes into view as the
+  // kit left it. The screen on top hears nothing: the test goes on with it afterwards.
+  struct Shown {
+    bool beneathHidden = false, beneathAppeared = false;
+  };
+  static Shown back(platform::ViewController* top, platform::ViewController* beneath) {
+    const Shown was{beneath->view()->isHidden(), beneath->isVisible()};
+    top->view()->hide();
+    beneath->view()->show();
+    if (!was.beneathAppeared) {
+      beneath->beginAppearanceTransition(true, false);
+      beneath->endAppearanceTransition();
+    }
+    settleNow();
+    return was;
+  }
+  // And the screen on top again, as it was.
+  static void cover(platform::ViewController* top, platform::ViewController* beneath, Shown was) {
+    if (!was.beneathAppeared) {
+      beneath->beginAppearanceTransition(false, false);
+      beneath->endAppearanceTransition();
+    }
+    if (was.beneathHidden) beneath->view()->hide();
+    top->view()->show();
+    settleNow();
+  }
+};
+
+}  // namespace detail
+
 // Checks `w` for legibility (support/legibility.h) and saves a picture of it as
 // <LINTEL_SCREENSHOT_DIR>/<name>.png; returns the path.
 inline QString screenshot(QWidget* w, const QString& name) {
   detail::GridsAsOpened::note(w, name);  // in the "opened elsewhere" pass, as opened
+  // The covered step (after the resize passes have given the window back its size).
+  detail::CoveredScreen covered(w, name);
   detail::ResizedForPicture resized(w);  // the resize passes (nothing otherwise)
   do {
     const ::testing::AssertionResult ok = legible(w, name);

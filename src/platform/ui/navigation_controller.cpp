@@ -10,6 +10,7 @@
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/covered_layout.h"
 
 namespace lintel::platform {
 namespace {
@@ -291,8 +292,11 @@ void NavigationController::viewDidLayoutSubviews() {
   int top = barHidden_ ? 0 : barH;
   content_->setGeometry(0, top, v->width(), std::max(0, v->height() - top));
   if (transition_) finishTransitionNow();
-  if (ViewController* t = topViewController())
-    if (t->isViewLoaded()) t->view()->setGeometry(contentRect());
+  // Every screen of the stack, the covered ones too: one the user comes back to shows laid out
+  // for the window of that moment, whether or not its own code lays it out again as it appears.
+  const QRect cr = contentRect();
+  for (auto& s : stack_)
+    if (s && s->isViewLoaded()) detail::layOutEvenIfHidden(s->view(), cr);
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {

@@ -5,6 +5,7 @@
 
 #include "platform/qt/pictures.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/covered_layout.h"
 #include "platform/ui/navigation_controller.h"
 
 namespace lintel::platform {
@@ -250,8 +251,11 @@ void TabBarController::viewDidLayoutSubviews() {
   bar_->setVisible(!tabBarHidden_);
   bar_->raise();
   content_->setGeometry(0, 0, v->width(), v->height() - barH);
-  if (ViewController* s = selectedViewController())
-    if (s->isViewLoaded()) s->view()->setGeometry(content_->rect());
+  // Every tab that has been shown, the others too: each shows laid out for the window of the
+  // moment when it is selected again.
+  for (ViewController* s : viewControllers())
+    if (s && s->isViewLoaded() && (s == selectedViewController() || s->view()->parentWidget() == content_))
+      detail::layOutEvenIfHidden(s->view(), content_->rect());
 }
 
 std::vector<ViewController*> TabBarController::visibleChildViewControllers() const {

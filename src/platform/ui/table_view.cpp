@@ -620,6 +620,7 @@ void TableView::layoutVisibleOnce(TableViewDataSource* ds) {
     auto& L = sections_[ip.section];
     int y = L.rowY[ip.row], h = L.rowH[ip.row];
     TableViewCell* cell = cells_.at(ip);
+    const bool filled = !cell;
     if (!cell) {
       cell = ds->tableViewCellForRowAtIndexPath(this, ip);
       if (!cell) continue;
@@ -635,6 +636,10 @@ void TableView::layoutVisibleOnce(TableViewDataSource* ds) {
     }
     cell->setGeometry(0, y, w, h);
     cell->show();
+    // A row filled again (a reused cell, a reload) is laid out for what it holds now at the
+    // width of now: a cell of the same size gets no resize, and frames made for its former texts
+    // (a short detail beside a long one) would shrink the new ones.
+    if (filled) cell->layoutSubviews();
   }
 }
 

@@ -1,10 +1,13 @@
 #include "platform/ui/view_controller.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QResizeEvent>
 
 #include "platform/log.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/covered_layout.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
@@ -27,6 +30,20 @@ void releaseController(ViewController* vc, QObject* owner) {
     vc->deleteLater();
   }
 }
+
+namespace detail {
+
+void layOutEvenIfHidden(QWidget* view, const QRect& frame) {
+  if (!view) return;
+  view->setGeometry(frame);
+  if (view->isVisible() || !view->testAttribute(Qt::WA_PendingResizeEvent)) return;
+  // As Qt hands it over when the widget shows; a resize the layout makes meanwhile stays pending.
+  view->setAttribute(Qt::WA_PendingResizeEvent, false);
+  QResizeEvent e(view->size(), QSize());
+  QCoreApplication::sendEvent(view, &e);
+}
+
+}  // namespace detail
 
 // ---- BarButtonItem
 

@@ -162,6 +162,54 @@ TEST_F(ControllersTest, EveryChangeOfTheWindowsSizeLaysTheScreenOutAgain) {
   EXPECT_EQ(screen->layouts.back().first, QSize(w.width(), w.height() - bar));
 }
 
+// A screen under another (pushed over it, or presented over it) is laid out at every change of
+// the window's size too, rotations included, and shows laid out for the window of the moment
+// when the user comes Back to it, whether or not its own code lays it out as it appears.
+TEST_F(ControllersTest, AScreenResizedWhileCoveredIsLaidOutForTheNewSizeAfterBack) {
+  struct Case {
+    const char* what;
+    bool presented;
+    QSize window;
+  };
+  for (const Case& c : {Case{"pushed over, narrowed", false, {320, 568}}, Case{"pushed over, turned", false, {667, 375}},
+                        Case{"pushed over, maximised", false, {1280, 1024}}, Case{"presented over, turned", true, {568, 320}},
+                        Case{"presented over, maximised", true, {1280, 1024}}}) {
+    SCOPED_TRACE(c.what);
+    Window w;
+    auto* nav = new NavigationController;
+    auto* beneath = new LayoutProbe;
+    nav->pushViewController(beneath, false);
+    w.setRootViewController(nav);
+    w.resize(375, 667);
+    w.show();
+    settle();
+    const int bar = beneath->view()->mapTo(&w, QPoint(0, 0)).y();
+    auto* top = new LayoutProbe;
+    if (c.presented)
+      nav->presentViewController(top, false);
+    else
+      nav->pushViewController(top, false);
+    settle();
+    ASSERT_TRUE(beneath->view()->isHidden() || c.presented);
+    beneath->layouts.clear();
+    w.resize(c.window);
+    settle();
+    const QSize content(c.window.width(), c.window.height() - bar);
+    // Laid out at the change itself, not only when it shows again.
+    EXPECT_EQ(beneath->view()->size(), content);
+    ASSERT_FALSE(beneath->layouts.empty());
+    EXPECT_EQ(beneath->layouts.back().first, content);
+    if (c.presented)
+      top->dismissViewControllerAnimated(false);
+    else
+      nav->popViewControllerAnimated(false);
+    settle();
+    EXPECT_TRUE(beneath->view()->isVisible());
+    EXPECT_EQ(beneath->view()->size(), content);
+    EXPECT_EQ(beneath->layouts.back().first, content);
+  }
+}
+
 // A screen sliding in or out when the window changes its size is where its slide ends, as
 // after the user's resize has settled: one coming in covers the new window, one leaving is
 // gone, and neither is left at the old size.

@@ -19,6 +19,8 @@ namespace {
 class Rooms : public ViewController, public TableViewDataSource, public TableViewDelegate {
  public:
   std::vector<std::vector<QString>> rows{{"客厅灯", "卧室灯", "走廊灯"}, {}};
+  // The detail texts of the first section's rows ("开" for each when empty).
+  std::vector<QString> details;
   int made = 0;
   std::vector<IndexPath> selected;
   bool deletes = true;
@@ -42,7 +44,9 @@ class Rooms : public ViewController, public TableViewDataSource, public TableVie
       ++made;
     }
     cell->textLabel()->setText(rows[ip.section][ip.row]);
-    cell->detailTextLabel()->setText(ip.section == 0 ? "开" : "");
+    cell->detailTextLabel()->setText(ip.section != 0                        ? QString()
+                                     : std::size_t(ip.row) < details.size() ? details[std::size_t(ip.row)]
+                                                                             : QStringLiteral("开"));
     cell->setAccessoryType(TableViewCell::AccessoryDisclosureIndicator);
     if (controls && !cell->findChild<Button*>("cover")) {
       auto* cover = new Button(cell->contentView());
@@ -109,6 +113,58 @@ TEST_F(TableTest, SectionsHeadersFootersAndHeights) {
   EXPECT_EQ(t->cellForRowAtIndexPath({0, 0})->width(), t->viewport()->width());
   EXPECT_EQ(t->viewport()->width(), 667);
   screenshot(window.get(), "table_grouped_landscape");
+}
+
+// A row filled again (a reload hands the cells out anew, another row's cell to each row) is laid
+// out for what it holds now: its detail word keeps its full size beside a name, at every width
+// the window takes; none keeps the frame its cell had for a shorter word, or for a narrower row.
+TEST_F(TableTest, ARowFilledAgainKeepsItsWordsAtFullSizeAtEveryWidth) {
+  rooms->rows[0] = {"Living room television", "Hall", "Bedroom air conditioner"};
+  rooms->details = {"Television", "Fan", "Air conditioner"};
+  rooms->table->reloadData();
+  auto fullSize = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int r = 0; r < 3; ++r) {
+      TableViewCell* cell = rooms->table->cellForRowAtIndexPath({0, r});
+      ASSERT_NE(cell, nullptr) << r;
+      EXPECT_EQ(cell->detailTextLabel()->text(), rooms->details[std::size_t(r)]);
+      EXPECT_EQ(cell->detailTextLabel()->fittedFont().pixelSize(), cell->detailTextLabel()->font().pixelSize())
+          << r << " " << cell->detailTextLabel()->width() << " wide";
+      EXPECT_EQ(cell->detailTextLabel()->drawnText(), rooms->details[std::size_t(r)]) << r;
+    }
+  };
+  fullSize("first filled at 375");
+  for (QSize size : {QSize(320, 568), QSize(667, 375), QSize(1280, 1024), QSize(375, 667)}) {
+    window->resize(size);
+    settle();
+    rooms->table->reloadData();
+    fullSize(QStringLiteral("filled again at %1").arg(size.width()).toUtf8().constData());
+  }
+  screenshot(window.get(), "table_rows_filled_again");
+}
+
+// A list left open over the window (a pop-up's list that covers it) lays its rows out again when
+// the window is maximised and restored: every row as wide as the list, its words whole.
+TEST_F(TableTest, AnOpenListLaysItsRowsOutAgainThroughAResize) {
+  auto* list = new TableView(TableViewStyle::Plain);
+  list->setObjectName("openList");
+  Rooms source;
+  source.rows = {{"Television", "Air conditioner", "Set-top box"}};
+  list->setDataSource(&source);
+  window->addSubview(list);
+  list->setGeometry(window->rect());
+  list->reloadData();
+  for (QSize size : {QSize(1280, 1024), QSize(320, 568), QSize(375, 667)}) {
+    window->resize(size);
+    settle();
+    EXPECT_EQ(list->width(), size.width());
+    for (TableViewCell* cell : list->visibleCells()) {
+      EXPECT_EQ(cell->width(), list->viewport()->width());
+      EXPECT_EQ(cell->textLabel()->drawnText(), cell->textLabel()->text());
+      EXPECT_GE(cell->textLabel()->geometry().right(), cell->width() / 2);
+    }
+  }
+  delete list;
 }
 
 TEST_F(TableTest, CellsAreReusedWhileScrolling) {

@@ -33,7 +33,10 @@ void IRAddDeviceViewController::viewDidLoad() {
 }
 
 void IRAddDeviceViewController::viewWillAppear(bool animated) {
+  // Not the grid base's: this screen builds its grid once, when it loads. It records the
+  // orientation and takes the window's size of now all the same.
   ZqDefaultViewController::viewWillAppear(animated);
+  layoutForTheWindow();
   setStatusBarColor(Qt::black);
   setBackButton();
 }

@@ -154,8 +154,13 @@ void IRGridViewController::viewWillAppear(bool animated) {
   isGoingToPortrait_ = isPortrait(interfaceOrientation());
   setStatusBarColor(Qt::black);
   reloadTheButtons();
+  layoutForTheWindow();
+}
+
+void IRGridViewController::layoutForTheWindow() {
   // Shown again after the window changed under a screen above it (a remote): the grid takes the
   // window's size of now, not the one it had when it was last on top.
+  isGoingToPortrait_ = isPortrait(interfaceOrientation());
   layoutForOrientation(isGoingToPortrait_, 0);
 }
 

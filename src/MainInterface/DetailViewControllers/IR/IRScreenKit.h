@@ -112,6 +112,9 @@ class IRGridViewController : public ZqDefaultViewController {
   ItemButton* addTile(int k, const QColor& background);
   // Places the scroll view and the tiles for the orientation, animated over `duration`.
   void layoutForOrientation(bool portrait, double duration);
+  // Records the window's orientation of now and lays the grid out for the window's size of now
+  // (a screen coming into view again after the window changed under a screen above it).
+  void layoutForTheWindow();
   // A 50 x 30 bar button with two pictures and a title.
   lintel::platform::Button* barButton(const char* name, const char* normal, const char* pressed, const char* titleKey);
   void setBackButton();

@@ -3,8 +3,10 @@
 // This program has a process link and fake relay of its own, since its tests stop the relay.
 #define LINTEL_UI_TEST_MAIN
 #include <QLabel>
+#include <QPointer>
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -27,6 +29,30 @@ using lintel::testing::screenshot;
 using lintel::testing::tap;
 
 namespace {
+
+// A row placed on its own on the host screen stays as wide as the screen and is filled again,
+// as a list lays its rows out and fills them, whatever size the window takes (also while
+// another screen covers it).
+class FollowsTheWidthOf : public QObject {
+ public:
+  FollowsTheWidthOf(QWidget* row, QWidget* host, std::function<void()> fill)
+      : QObject(row), row_(row), host_(host), fill_(std::move(fill)) {
+    host->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == host_ && e->type() == QEvent::Resize && row_) {
+      row_->resize(host_->width(), row_->height());
+      fill_();
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> row_, host_;
+  std::function<void()> fill_;
+};
 
 const QColor kGrey(0xD3, 0xD3, 0xD3);
 const QColor kGreen(0x30, 0xB0, 0x50);
@@ -334,7 +360,9 @@ TEST_F(LostLinkTest, ChangesThatWereNotSentAreUndone) {
   // The device row's switch.
   auto* equip = new EquipListCell("row");
   equip->setParent(screen->view());
-  equip->setGeometry(0, 130, window->width(), EquipListCell::kRowHeight);
+  equip->setGeometry(0, 130, screen->view()->width(), EquipListCell::kRowHeight);
+  new FollowsTheWidthOf(equip, screen->view(),
+                        [=, this] { equip->fillCellWithDeciceInfo(sw, {0, 0}, screen, false, false); });
   equip->show();
   equip->fillCellWithDeciceInfo(sw, {0, 0}, screen, false, false);
   settle();

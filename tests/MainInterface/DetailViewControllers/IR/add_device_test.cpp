@@ -115,3 +115,50 @@ TEST_F(AddDevice, ATileDraggedAwayTurnsClearAndOpensNothing) {
   settle();
   EXPECT_EQ(nav->topViewController(), screen);
 }
+
+// Back to the add screen after the window changed while the brand list lay over it: its grid is
+// laid out for the window of that moment at either width: the scroll view and its page as wide
+// as the window (no white band beside or below the tiles), every tile and caption whole.
+TEST_F(AddDevice, TheGridFollowsTheWindowWhileTheBrandListCoversIt) {
+  struct Case {
+    const char* what;
+    QSize opened, resized;
+  };
+  for (const Case& c : {Case{"opened at 375, narrowed to 320", {375, 667}, {320, 568}},
+                        Case{"opened at 320, shown at 375", {320, 568}, {375, 667}}}) {
+    SCOPED_TRACE(c.what);
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    window->resize(c.opened);
+    settle();
+    tap(barButton("editButton"));
+    settle();
+    advance(400);
+    adder = dynamic_cast<IRAddDeviceViewController*>(nav->topViewController());
+    ASSERT_NE(adder, nullptr);
+    tap(tile(0));  // the air conditioner: the brand list
+    settle();
+    advance(400);
+    ASSERT_NE(dynamic_cast<IRMatchTrademarkViewController*>(nav->topViewController()), nullptr);
+    window->resize(c.resized);
+    settle();
+    advance(500);
+    tap(barButton("leftBarButton"));
+    settle();
+    advance(500);
+    ASSERT_EQ(nav->topViewController(), adder);
+    const int width = window->width();
+    QScrollArea* scroll = adder->backScrollView();
+    EXPECT_EQ(scroll->width(), width);
+    EXPECT_EQ(scroll->mapTo(window.get(), QPoint(0, scroll->height())).y(), window->height());
+    EXPECT_EQ(scroll->widget()->width(), width);
+    EXPECT_GE(scroll->widget()->height(), scroll->height());
+    const auto grid = ir_screens::gridForWidth(width);
+    for (std::size_t k = 0; k < adder->tiles().size(); ++k)
+      EXPECT_EQ(adder->tiles()[k]->geometry(), grid.tileFrame(int(k)).toRect()) << k;
+    EXPECT_LE(adder->tiles().at(3)->geometry().right(), width);
+    EXPECT_TRUE(lintel::testing::detail::ResizedForPicture::whole(window.get(), "add_device_after_back"));
+    EXPECT_TRUE(lintel::testing::legible(window.get(), "add_device_after_back"));
+  }
+  screenshot(window.get(), "add_device_after_back");
+}

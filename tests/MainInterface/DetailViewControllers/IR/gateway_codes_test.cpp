@@ -326,6 +326,48 @@ TEST_F(GatewayCodes, TheListsPicturesAreSquareAsTheirPicturesAre) {
   EXPECT_GT(squarePictureOf(list->tableView()->cellForRowAtIndexPath({0, 0})), 20);
 }
 
+// The device list's kinds are the system's words: drawn whole at every width the window takes
+// after the list opened (375, narrowed to 320, turned, maximised), in both languages, and at
+// their full size wherever the row is wider than 320: none keeps the size a narrower row or
+// another row's word once gave it.
+TEST_F(GatewayCodes, TheDeviceListsKindsAreFullSizeAtEveryWidthItIsShownAt) {
+  writeStore({room("Living room", 0,
+                   {device("Living room television", 6), device("Bedroom air conditioner", 0), device("Hall set-top box", 5),
+                    device("Study DVD player", 1), device("Network box", 3), device("Fan", 2)})});
+  hub->iOSSDK_GetANewDevice(makeDevice(0x0161, 0x1234, 1, "Transponder"));
+  const std::string language = lintel::platform::currentLanguage();
+  for (const char* lang : {"zh-Hans", "en"}) {
+    SCOPED_TRACE(lang);
+    lintel::platform::setLanguage(lang);
+    window->resize(375, 667);
+    auto* root = new ZqDefaultViewController;
+    show(root);
+    auto* devices = new SceneIRDevViewController(theTransponder, root);
+    push(devices);
+    advance(400);
+    for (QSize size : {QSize(375, 667), QSize(320, 568), QSize(667, 375), QSize(1280, 1024)}) {
+      window->resize(size);
+      settle();
+      advance(500);
+      TableView* table = devices->tableView();
+      ASSERT_NE(table, nullptr);
+      for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
+        auto* cell = table->cellForRowAtIndexPath({0, row});
+        if (!cell) continue;  // scrolled out of sight in a low window
+        auto* kind = cell->detailTextLabel();
+        EXPECT_EQ(kind->drawnText(), kind->text()) << size.width() << " row " << row;
+        // At 320 a long kind may shrink beside a name: wider, it is back at its full size.
+        if (size.width() > 320) {
+          EXPECT_EQ(kind->fittedFont().pixelSize(), kind->font().pixelSize())
+              << size.width() << " row " << row << ": " << kind->text().toStdString() << " in " << kind->width();
+        }
+      }
+    }
+    screenshot(window.get(), QStringLiteral("gateway_codes_device_kinds_%1").arg(lang));
+  }
+  lintel::platform::setLanguage(language);
+}
+
 // The chooser's rows: code names as the user gave them, beside their numbers. A long name
 // shrinks and then loses its middle; two that differ only at their end read differently.
 TEST_F(GatewayCodes, TheChoosersRowsKeepTheEndsOfLongNames) {
