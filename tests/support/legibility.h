@@ -903,18 +903,29 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
         cover.by && (!cover.sibling || inLayer(cover.by, cover.top))) {
       // Under a pop-up, a backdrop or another screen: the user does not read it now, unless it
       // reads through a box that holds text.
-      if (const ReadThrough r = readsThrough(w, centre, screen); r.box && r.through > 0.05) {
+      // (Its own strength counts: a sheet faded out to nothing shows through nothing.)
+      if (const ReadThrough r = readsThrough(w, centre, screen);
+          r.box && r.through * drawnOpacity(w) > 0.05 && !platform::isFading(w)) {
         // Its ink as it shows through the boxes, against what shows around it.
-        const QColor ink = QColor::fromRgbF(float((1 - r.through) * r.ground.redF() + r.through * t.color.redF()),
-                                            float((1 - r.through) * r.ground.greenF() + r.through * t.color.greenF()),
-                                            float((1 - r.through) * r.ground.blueF() + r.through * t.color.blueF()));
-        const QRect seen(w->mapTo(screen, textBox.topLeft()), textBox.size());
-        const QRect px = QRect(QPointF(seen.topLeft() * dpr).toPoint(), QSizeF(seen.size() * dpr).toSize()) & img.rect();
-        const double ghost = px.isEmpty() ? 1 : contrast(ink, backgroundBehind(img, px, ink));
+        const double through = r.through * drawnOpacity(w);
+        const QColor ink = QColor::fromRgbF(float((1 - through) * r.ground.redF() + through * t.color.redF()),
+                                            float((1 - through) * r.ground.greenF() + through * t.color.greenF()),
+                                            float((1 - through) * r.ground.blueF() + through * t.color.blueF()));
+        // Around it, its own ground (the nearest view under it that has one) as it shows through.
+        QColor under = Qt::white;
+        for (const QWidget* p = w; p && p != screen->parentWidget(); p = p->parentWidget())
+          if (groundAlpha(p) >= 0.5 && p->palette().color(p->backgroundRole()).isValid()) {
+            under = groundColour(p);
+            break;
+          }
+        const QColor around = QColor::fromRgbF(float((1 - through) * r.ground.redF() + through * under.redF()),
+                                               float((1 - through) * r.ground.greenF() + through * under.greenF()),
+                                               float((1 - through) * r.ground.blueF() + through * under.blueF()));
+        const double ghost = contrast(ink, around);
         if (ghost >= 1.2) {
           std::ostringstream m;
           m.precision(3);
-          m << "reads through " << describe(r.box, {}) << " drawn over it (" << int(std::lround(r.through * 100))
+          m << "reads through " << describe(r.box, {}) << " drawn over it (" << int(std::lround(through * 100))
             << " % of it shows, at " << ghost << ":1)";
           fault(w, t.text, m.str());
         }
