@@ -949,7 +949,12 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
             continue;
           }
           ++under;
-          if (groundAlpha(n.by) < 0.9) panel = false;
+          double ground = 0;  // the panel it lies in (a row of a list dropped down over it)
+          for (const QWidget* v = n.by; v; v = v->parentWidget()) {
+            ground = std::max(ground, groundAlpha(v));
+            if (v == n.top) break;
+          }
+          if (ground < 0.9) panel = false;
           if (!neighbour) neighbour = n.top;
         }
       if (neighbour && panel && under == samples) continue;
