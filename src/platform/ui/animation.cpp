@@ -1,4 +1,5 @@
 #include "platform/ui/animation.h"
+#include "platform/ui/fading.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -75,6 +76,7 @@ class Animator {
   }
 
   bool isRunning(AnimationId id) const { return running_.count(id) != 0; }
+  bool fades(const QWidget* w) const;
   int count() const { return int(running_.size()); }
 
  private:
@@ -152,7 +154,25 @@ class Animator {
 
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
+// A track of animateAlpha(): its view is found again by isFading().
+struct AlphaStep {
+  QPointer<QWidget> view;
+  double from, to;
+  void operator()(double t) const {
+    if (view) setAlpha(view, lerp(from, to, t));
+  }
+};
+
 }  // namespace
+
+bool Animator::fades(const QWidget* w) const {
+  for (const auto& [id, r] : running_)
+    for (const auto& t : r.tracks)
+      if (const auto* step = t.apply.target<AlphaStep>(); step && step->view)
+        for (const QWidget* p = w; p; p = p->parentWidget())
+          if (step->view == p) return true;
+  return false;
+}
 
 void setAnimationSpeed(double factor) { Animator::shared().speed = std::max(0.0, factor); }
 double animationSpeed() { return Animator::shared().speed; }
@@ -165,14 +185,13 @@ AnimationId animate(double seconds, std::vector<AnimationTrack> tracks, std::fun
 void cancelAnimation(AnimationId id, bool runCompletion) { Animator::shared().cancel(id, runCompletion); }
 bool isAnimationRunning(AnimationId id) { return Animator::shared().isRunning(id); }
 int runningAnimationCount() { return Animator::shared().count(); }
+bool isFading(const QWidget* w) { return w && Animator::shared().fades(w); }
 void resetAnimations() { Animator::shared().reset(); }
 
 AnimationTrack animateAlpha(QWidget* w, double to) {
   QPointer<QWidget> p(w);
   double from = alpha(w);
-  return {[p, from, to](double t) {
-    if (p) setAlpha(p, lerp(from, to, t));
-  }};
+  return {AlphaStep{p, from, to}};
 }
 
 AnimationTrack animateGeometry(QWidget* w, QRect to) {

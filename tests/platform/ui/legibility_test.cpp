@@ -1,6 +1,7 @@
 // The legibility check itself (support/legibility.h), on a small screen: a label over a
 // coloured view, a kit button with a picture, a switch in a row.
 #include <QAbstractScrollArea>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -8,6 +9,7 @@
 
 #include "platform/qt/composed_text.h"
 #include "platform/strings.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/text_style.h"
@@ -764,6 +766,96 @@ TEST_F(LegibilityTest, AGridOrPageLeftAsAnotherWindowHadItFails) {
       } else {
         EXPECT_TRUE(result) << result.message();
       }
+    }
+  }
+}
+
+// What the check reads where it used to look away: a field that cannot be edited or focused is
+// read as a label (what it cuts stays cut); a text whose colour shows nowhere is left unread only
+// under a backdrop or while it fades, and is read at the strength it is drawn at otherwise; a
+// neighbour over a part of a text hides that part; a box that holds text lets nothing behind it
+// read through.
+TEST_F(LegibilityTest, ReadsWhatNoBackdropOrPopUpHides) {
+  setLanguage("en");
+  const QString name = "MMMMMMMMMMMMMMMMM1";
+  enum Over { Nothing, Dim, HalfUnderPicture, Fading, TextBox, OpaqueTextBox };
+  struct Case {
+    const char* what;
+    bool field;         // the text in a line edit (else a label)
+    bool editable;      // the field can be edited and focused
+    double strength;    // the label's alpha
+    Over over;
+    const char* expected;  // empty: legible
+  };
+  const Case cases[] = {
+      {"a read-only field showing the end of a long name", true, false, 1, Nothing,
+       "a field that cannot be edited or focused loses its start"},
+      {"the same field where the user can edit it (it scrolls)", true, true, 1, Nothing, ""},
+      {"a text at half strength", false, false, 0.5, Nothing, "drawn at 50 % of its strength"},
+      {"the same text under a dimmed backdrop", false, false, 0.5, Dim, ""},
+      {"the same text fading in", false, false, 0.5, Fading, ""},
+      {"a label half under a picture beside it", false, false, 1, HalfUnderPicture, "covered by sidePicture over"},
+      {"a label under a translucent box that holds text", false, false, 1, TextBox, "reads through messageBox"},
+      {"a label under an opaque box that holds text", false, false, 1, OpaqueTextBox, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s(Qt::white, Qt::black, c.field ? "Name" : "Living room", 200);
+    QWidget* text = s.label;
+    if (c.field) {
+      auto* field = new QLineEdit(s.backdrop);
+      field->setObjectName("nameField");
+      field->setGeometry(10, 80, 120, 30);
+      field->setFrame(false);
+      QFont f = field->font();
+      f.setPixelSize(15);
+      field->setFont(f);
+      field->setText(name);  // the cursor at its end, as after setText
+      field->setReadOnly(!c.editable);
+      field->setFocusPolicy(c.editable ? Qt::StrongFocus : Qt::NoFocus);
+      field->show();
+      text = field;
+    }
+    if (c.strength < 1) setAlpha(text, c.strength);
+    AnimationId fade = 0;
+    if (c.over == Fading) fade = animate(5, {animateAlpha(text, 1)});
+    if (c.over == Dim) {
+      auto* dim = new View(&s.window);
+      dim->setObjectName("dimmedBackdrop");
+      dim->setGeometry(s.window.rect());
+      dim->setBackgroundColor(QColor(0, 0, 0, 102));
+      dim->show();
+    }
+    if (c.over == HalfUnderPicture) {
+      auto* picture = new ImageView(s.backdrop);
+      picture->setObjectName("sidePicture");
+      const QRect label = s.label->geometry();
+      picture->setGeometry(label.center().x(), label.y(), label.width() / 2, label.height());
+      QPixmap square(30, 30);
+      square.fill(Qt::darkGreen);
+      picture->setImage(square);
+      picture->setContentMode(ImageView::ScaleToFill);
+      picture->show();
+    }
+    if (c.over == TextBox || c.over == OpaqueTextBox) {
+      auto* box = new View(&s.window);
+      box->setObjectName("messageBox");
+      box->setGeometry(0, 20, 240, 80);
+      box->setBackgroundColor(c.over == TextBox ? QColor(255, 255, 255, 200) : QColor(Qt::white));
+      auto* message = new Label("Upgrading", box);
+      message->setObjectName("messageLabel");
+      message->setGeometry(10, 0, 200, 20);
+      message->setTextColor(Qt::black);
+      box->show();
+    }
+    settle();
+    const auto r = legible(&s.window, "fixture");
+    if (fade) cancelAnimation(fade);
+    if (std::string(c.expected).empty()) {
+      EXPECT_TRUE(r) << r.message();
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_NE(std::string(r.message()).find(c.expected), std::string::npos) << r.message();
     }
   }
 }
