@@ -207,7 +207,9 @@ UpgradeProgressView* UpgradeProgressView::defaultUpgradeProgressView() {
 
 UpgradeProgressView::UpgradeProgressView() {
   setObjectName("upgradeProgressView");
-  setBackgroundColor(QColor(0, 0, 0, 153));
+  // Opaque: a tile's caption beneath must not read through the panel's message. The grey is
+  // what the dimmed window under 60 % black looked like.
+  setBackgroundColor(QColor(0x33, 0x33, 0x33));
   setBorder(0.5, kUpgradeBorderGrey);
   setCornerRadius(5);
 
@@ -233,8 +235,7 @@ UpgradeProgressView::UpgradeProgressView() {
   persentLabel_->setObjectName("persentLabel");
   persentLabel_->setTextColor(Qt::green);
   persentLabel_->setAlignment(Qt::AlignCenter);
-  // The panel lets what lies under it show through (a tile's caption); the percentage keeps a
-  // ground of its own, so that it reads over whatever is beneath.
+  // The percentage keeps a ground of its own, darker than the panel's.
   persentLabel_->setBackgroundColor(QColor(0, 0, 0, 220));
   persentLabel_->setCornerRadius(4);
 

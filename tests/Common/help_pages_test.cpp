@@ -301,34 +301,98 @@ TEST_F(HelpPagesTest, TheEnglishHelpPageNamesOnlyTabsTheApplicationHas) {
   EXPECT_GE(count, 3);
 }
 
-TEST_F(HelpPagesTest, InstructionsPictureFillsTheScreenAndATapCloses) {
-  ASSERT_TRUE(hasImageNamed("icon_instructions.jpg"));
+TEST_F(HelpPagesTest, InstructionsPageDarkensTheStatusBarAndATapAnywhereCloses) {
+  ASSERT_TRUE(hasImageNamed("icon_instructions"));
   // The login screen under it has the white status-bar text of its dark bar.
   auto& app = Application::sharedApplication();
   app.setStatusBarStyle(StatusBarStyleLightContent);
-  auto* page = new InstructionsViewController;
-  home->presentViewController(page, true);
-  advance(600);
-  ASSERT_EQ(home->presentedViewController(), page);
-  // Over the light picture the status bar's text is dark.
-  EXPECT_EQ(app.statusBarStyle(), StatusBarStyleDefault);
-  const QImage shown = window->grab().toImage();
-  QWidget* bar = window->findChild<QWidget*>("statusBar");
-  ASSERT_NE(bar, nullptr);
-  bool dark = false;
-  for (int x = 0; x < bar->width() && !dark; ++x)
-    for (int y = 0; y < bar->height() && !dark; ++y)
-      dark = QColor(shown.pixel(bar->mapTo(window.get(), QPoint(x, y)))).lightness() < 60;
-  EXPECT_TRUE(dark) << "no dark text in the status bar";
-  ImageView* picture = page->imageView();
-  ASSERT_NE(picture, nullptr);
-  EXPECT_EQ(picture->size(), page->view()->size());
-  EXPECT_FALSE(picture->image().isNull());
-  lintel::testing::screenshot(window.get(), "instructions");
-  tap(picture);
-  advance(600);
-  EXPECT_EQ(home->presentedViewController(), nullptr);
-  EXPECT_EQ(app.statusBarStyle(), StatusBarStyleLightContent);  // the login screen's again
+  // A tap on the picture, on a step and on the gateway's label closes the page.
+  for (const char* where : {"instructionsImageView", "instructionsStep3", "instructionsAccount"}) {
+    SCOPED_TRACE(where);
+    auto* page = new InstructionsViewController;
+    home->presentViewController(page, true);
+    advance(600);
+    ASSERT_EQ(home->presentedViewController(), page);
+    // Over the light page the status bar's text is dark.
+    EXPECT_EQ(app.statusBarStyle(), StatusBarStyleDefault);
+    const QImage shown = window->grab().toImage();
+    QWidget* bar = window->findChild<QWidget*>("statusBar");
+    ASSERT_NE(bar, nullptr);
+    bool dark = false;
+    for (int x = 0; x < bar->width() && !dark; ++x)
+      for (int y = 0; y < bar->height() && !dark; ++y)
+        dark = QColor(shown.pixel(bar->mapTo(window.get(), QPoint(x, y)))).lightness() < 60;
+    EXPECT_TRUE(dark) << "no dark text in the status bar";
+    ASSERT_NE(page->imageView(), nullptr);
+    EXPECT_FALSE(page->imageView()->image().isNull());
+    QWidget* target = page->view()->findChild<QWidget*>(where);
+    ASSERT_NE(target, nullptr);
+    tap(target);
+    advance(600);
+    EXPECT_EQ(home->presentedViewController(), nullptr);
+    EXPECT_EQ(app.statusBarStyle(), StatusBarStyleLightContent);  // the login screen's again
+  }
+}
+
+// The page reads in the user's language at every window size: its pictures have no words, its
+// texts come from the table, each whole, at a readable size, inside the window and clear of the
+// others and of the pictures; the devices' picture keeps its shape.
+TEST_F(HelpPagesTest, InstructionsPageReadsInEachLanguageAtEverySize) {
+  const std::string before = currentLanguage();
+  const struct {
+    const char* language;
+    QSize size;
+    const char* picture;  // a screenshot's name, or none
+  } cases[] = {{"en", {375, 667}, "instructions_en"},      {"en", {667, 375}, "instructions_en_wide"},
+               {"en", {320, 568}, nullptr},                {"en", {568, 320}, nullptr},
+               {"en", {1280, 1024}, nullptr},              {"zh-Hans", {375, 667}, "instructions"},
+               {"zh-Hans", {667, 375}, nullptr},           {"zh-Hans", {320, 568}, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.size.width()) + " x " + std::to_string(c.size.height()));
+    setLanguage(c.language);
+    window->resize(c.size);
+    settle();
+    auto* page = new InstructionsViewController;
+    home->presentViewController(page, false);
+    advance(600);
+    ASSERT_EQ(home->presentedViewController(), page);
+    const QRect inWindow = page->view()->rect();
+    EXPECT_EQ(text("instructionsTitle"), c.language == std::string("en") ? "Instructions" : "使用说明");
+    std::vector<QRect> taken;
+    const QRect picture(page->imageView()->mapTo(page->view(), QPoint()), page->imageView()->size());
+    EXPECT_NEAR(double(picture.width()) / picture.height(), 600.0 / 230.0, 0.05);
+    EXPECT_GE(picture.height(), 40);
+    taken.push_back(picture);
+    const auto texts = page->texts();
+    ASSERT_EQ(texts.size(), 12);
+    for (Label* t : texts) {
+      const QRect r(t->mapTo(page->view(), QPoint()), t->size());
+      const std::string what = t->objectName().toStdString() + " \"" + t->text().toStdString() + "\"";
+      EXPECT_TRUE(inWindow.contains(r)) << what;
+      EXPECT_GE(QFontInfo(t->font()).pixelSize(), 12) << what;
+      // Whole: one line that fits, or wrapped lines that all fit in its height.
+      const QFontMetrics fm(t->font());
+      if (t->numberOfLines() == 1) {
+        EXPECT_LE(fm.horizontalAdvance(t->text()), t->contentsRect().width()) << what;
+      } else {
+        EXPECT_LE(t->heightForWidth(t->width()), t->height()) << what;
+      }
+      if (c.language == std::string("en")) {
+        EXPECT_FALSE(t->text().contains(QRegularExpression(QStringLiteral("\\p{Han}")))) << what;
+      }
+      if (t->parentWidget() == page->view()) {
+        for (const QRect& other : taken) EXPECT_FALSE(r.intersects(other)) << what;
+        taken.push_back(r);
+      }
+    }
+    if (c.picture) lintel::testing::screenshot(window.get(), c.picture);
+    page->dismissViewControllerAnimated(false);
+    advance(600);
+    ASSERT_EQ(home->presentedViewController(), nullptr);
+  }
+  setLanguage(before);
+  window->resize(375, 667);
+  settle();
 }
 
 TEST_F(HelpPagesTest, TextMeasures) {

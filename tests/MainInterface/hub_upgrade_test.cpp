@@ -138,6 +138,14 @@ TEST_F(HubUpgradeTest, UpgradeSendsTheImageWithProgressThenSucceeds) {
                                                             {"正在发送升级包:4/4", "100.00%"}}));
   EXPECT_EQ(progress()->topView()->width(), progress()->progressView()->width());
   lintel::testing::screenshot(window.get(), "upgrade_progress");
+  {
+    // The panel holds text: it hides what lies beneath it (a tile's caption), its plain part
+    // drawn in its own grey whatever is under it.
+    const QImage shot = window->grab().toImage();
+    const QPoint plain = progress()->mapTo(window.get(), QPoint(20, progress()->height() * 3 / 10));
+    EXPECT_EQ(QColor(shot.pixel(plain)), progress()->backgroundColor());
+    EXPECT_EQ(progress()->backgroundColor().alpha(), 255);
+  }
   advance(10);  // the byte sum goes
   ASSERT_TRUE(gateway.waitForFrames(5));
   EXPECT_FALSE(hub->isUpdatingGateway());

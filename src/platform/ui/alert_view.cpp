@@ -1,7 +1,9 @@
 #include "platform/ui/alert_view.h"
 #include "platform/ui/text_style.h"
 
+#include <QPointer>
 #include <algorithm>
+#include <cmath>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,10 +47,22 @@ constexpr int kButtonHeight = 44;
 const QColor kBlue = kTintTextColor;
 const QColor kSeparator(0, 0, 0, 50);
 
-// The dimmed backdrop both kinds paint behind their panel.
-void paintBackdrop(QWidget* w) {
+// The dimmed backdrop both kinds paint behind their panel, `shade` of the way dark.
+void paintBackdrop(QWidget* w, double shade) {
   QPainter p(w);
-  p.fillRect(w->rect(), QColor(0, 0, 0, 102));
+  p.fillRect(w->rect(), QColor(0, 0, 0, int(std::lround(102 * std::clamp(shade, 0.0, 1.0)))));
+}
+
+// The backdrop darkens as a pop-up comes in; the panel on it shows at full strength at once
+// (no fading effect lies over it, so nothing else that fades on the window can leave it pale).
+AnimationTrack darken(QWidget* popUp, double* shade) {
+  QPointer<QWidget> p(popUp);
+  *shade = 0;
+  return animateValue(0, 1, [p, shade](double v) {
+    if (!p) return;
+    *shade = v;
+    p->update();
+  }, popUp);
 }
 
 class Hairline : public QWidget {
@@ -207,7 +221,7 @@ void AlertView::layoutBox() {
 }
 
 void AlertView::resizeEvent(QResizeEvent*) { layoutBox(); }
-void AlertView::paintEvent(QPaintEvent*) { paintBackdrop(this); }
+void AlertView::paintEvent(QPaintEvent*) { paintBackdrop(this, shade_); }
 bool AlertView::eventFilter(QObject* watched, QEvent* e) { return followWindow(this, watched, e); }
 
 void AlertView::show() {
@@ -223,8 +237,8 @@ void AlertView::show() {
   QWidget::show();
   // Follow the window's size (rotations).
   w->installEventFilter(this);
-  setAlpha(this, 0);
-  animate(0.2, {animateAlpha(this, 1)});
+  setAlpha(this, 1);
+  animate(0.2, {darken(this, &shade_)}, {}, this);
   if (!fields_.empty() && fields_[0]) fields_[0]->setFocus();
 }
 
@@ -310,7 +324,7 @@ void ActionSheet::resizeEvent(QResizeEvent*) {
   }
   layoutPanel();
 }
-void ActionSheet::paintEvent(QPaintEvent*) { paintBackdrop(this); }
+void ActionSheet::paintEvent(QPaintEvent*) { paintBackdrop(this, shade_); }
 bool ActionSheet::eventFilter(QObject* watched, QEvent* e) { return followWindow(this, watched, e); }
 
 void ActionSheet::showInView(QWidget* view) {
@@ -365,10 +379,10 @@ void ActionSheet::showInView(QWidget* view) {
   }
   QRect end = panel_->geometry();
   panel_->move(end.x(), height());
-  setAlpha(this, 0);
+  setAlpha(this, 1);
   panel_->setProperty(
       "slide", QVariant::fromValue(animate(0.3, {animateGeometry(panel_, end)}, {}, nullptr, QEasingCurve(QEasingCurve::OutCubic))));
-  animate(0.3, {animateAlpha(this, 1)}, {}, nullptr, QEasingCurve(QEasingCurve::OutCubic));
+  animate(0.3, {darken(this, &shade_)}, {}, this, QEasingCurve(QEasingCurve::OutCubic));
 }
 
 void ActionSheet::mousePressEvent(QMouseEvent* e) {

@@ -113,6 +113,9 @@ class AlertView : public QWidget {
   bool tapOutside_ = false;
   bool shown_ = false;
   bool dismissing_ = false;
+  // How far the backdrop has darkened (0 to 1) as the alert comes in; the box itself is drawn
+  // at full strength from the start, whatever else on the window is fading.
+  double shade_ = 1.0;
   int tag_ = 0;
   QColor textColor_ = Qt::black;
   WeakDelegate<AlertViewDelegate> delegate_;
@@ -162,6 +165,7 @@ class ActionSheet : public QWidget {
   std::vector<QString> buttons_;
   int cancelIndex_ = -1, destructiveIndex_ = -1;
   bool dismissing_ = false;
+  double shade_ = 1.0;  // as the alert's
   int tag_ = 0;
   WeakDelegate<ActionSheetDelegate> delegate_;
   QWidget* panel_ = nullptr;

@@ -12,6 +12,12 @@
 #include "platform/ui/ui_types.h"
 
 namespace lintel::platform {
+
+// Of ui_types.cpp: who holds a widget's alpha (setAlpha takes it; see there).
+quint64 claimAlpha(QWidget* w);
+bool ownsAlpha(const QWidget* w, quint64 owner);
+void applyAlpha(QWidget* w, double a);
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -155,11 +161,14 @@ class Animator {
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
 // A track of animateAlpha(): its view is found again by isFading().
+// The newest fade of a widget (or a later setAlpha) wins: an older one still running leaves
+// the widget alone.
 struct AlphaStep {
   QPointer<QWidget> view;
   double from, to;
+  quint64 owner;
   void operator()(double t) const {
-    if (view) setAlpha(view, lerp(from, to, t));
+    if (view && ownsAlpha(view, owner)) applyAlpha(view, lerp(from, to, t));
   }
 };
 
@@ -191,7 +200,7 @@ void resetAnimations() { Animator::shared().reset(); }
 AnimationTrack animateAlpha(QWidget* w, double to) {
   QPointer<QWidget> p(w);
   double from = alpha(w);
-  return {AlphaStep{p, from, to}};
+  return {AlphaStep{p, from, to, claimAlpha(w)}};
 }
 
 AnimationTrack animateGeometry(QWidget* w, QRect to) {

@@ -25,12 +25,42 @@ double alpha(const QWidget* w) {
   return v.isValid() ? v.toDouble() : 1.0;
 }
 
+// Who holds a widget's alpha: setAlpha() and every animateAlpha() track take it over, and a
+// track that no longer holds it changes nothing. The last word on a widget's alpha thus
+// stands: a pop-up shown again at full strength while it fades out is not faded on.
+namespace {
+constexpr const char* kAlphaOwner = "lintelAlphaOwner";
+}  // namespace
+
+quint64 claimAlpha(QWidget* w);
+bool ownsAlpha(const QWidget* w, quint64 owner);
+void applyAlpha(QWidget* w, double a);
+
+quint64 claimAlpha(QWidget* w) {
+  const quint64 owner = w->property(kAlphaOwner).toULongLong() + 1;
+  w->setProperty(kAlphaOwner, owner);
+  return owner;
+}
+
+bool ownsAlpha(const QWidget* w, quint64 owner) { return w->property(kAlphaOwner).toULongLong() == owner; }
+
 void setAlpha(QWidget* w, double a) {
+  claimAlpha(w);  // whatever was fading this widget stops here
+  applyAlpha(w, a);
+}
+
+void applyAlpha(QWidget* w, double a) {
   a = std::clamp(a, 0.0, 1.0);
   w->setProperty("alpha", a);
   auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
   if (a >= 0.999) {
-    if (effect) effect->setEnabled(false);
+    // At full strength the widget is drawn as itself, with no effect left between it and the
+    // window (nothing of a fade stays on the screen).
+    if (effect) {
+      w->setGraphicsEffect(nullptr);
+      if (QWidget* parent = w->parentWidget()) parent->update(w->geometry());
+      w->update();
+    }
     return;
   }
   if (!effect) {

@@ -1,9 +1,13 @@
 // Alert views and action sheets: indexes, delegates, dismissal.
+#include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QPointer>
 
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/ui_types.h"
 #include "platform/ui/window.h"
 #include "support/ui_test.h"
 
@@ -107,4 +111,65 @@ TEST_F(AlertTest, ActionSheetOrdersDestructiveOthersCancel) {
   tap(again, QPoint(10, 10));  // outside the buttons
   advance(300);
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"sheet1", "sheetDid1"}));
+}
+
+// A pop-up that comes in while another view fades (a toast going) is drawn at full strength from
+// the start: only its backdrop darkens in; its box hides what lies beneath it and its title reads
+// on it.
+TEST_F(AlertTest, APopUpComesInAtFullStrengthWhileAnotherViewFades) {
+  auto* under = new View(window.get());
+  under->setBackgroundColor(Qt::black);  // what a pale box would let through
+  under->setGeometry(window->rect());
+  under->show();
+  for (const bool sheet : {false, true}) {
+    SCOPED_TRACE(sheet ? "action sheet" : "alert");
+    auto* fading = new Label(t("sure"), window.get());
+    fading->setTextColor(Qt::white);
+    fading->setGeometry(40, 500, 200, 40);
+    window->addSubview(fading);
+    animate(0.6, {animateAlpha(fading, 0)});
+    advance(60);
+    QWidget* popUp = nullptr;
+    QWidget* box = nullptr;
+    QWidget* title = nullptr;
+    if (sheet) {
+      auto* s = new ActionSheet(t("modifyName"), &rec, t("cancel"), QString(), {t("changeName")});
+      s->showInView();
+      popUp = s;
+      box = s->findChild<QWidget*>("actionSheetGroup");
+      title = s->findChild<QWidget*>("actionSheetTitle");
+    } else {
+      auto* a = new AlertView(t("alert"), t("sureToDelete"), &rec, t("cancel"), {t("sure")});
+      a->show();
+      popUp = a;
+      box = a->findChild<QWidget*>("alertBox");
+      title = a->findChild<QWidget*>("alertTitle");
+    }
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(title, nullptr);
+    advance(sheet ? 300 : 60);  // the sheet has slid in; the other view still fades
+    EXPECT_GT(alpha(fading), 0.0);
+    EXPECT_DOUBLE_EQ(alpha(popUp), 1.0);
+    EXPECT_EQ(popUp->graphicsEffect(), nullptr);
+    const QImage shot = window->grab().toImage();
+    // Beside the title, inside the box: the box's own white, not the black beneath.
+    const QPoint inBox = box->mapTo(window.get(), QPoint(4, box->height() / 2));
+    EXPECT_GT(QColor(shot.pixel(inBox)).lightness(), 240);
+    // The title's darkest ink against the box.
+    const QRect r(title->mapTo(window.get(), QPoint()), title->size());
+    QColor darkest = Qt::white;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (QColor(shot.pixel(x, y)).lightness() < darkest.lightness()) darkest = QColor(shot.pixel(x, y));
+    EXPECT_GE(lintel::testing::contrastRatio(darkest, QColor(shot.pixel(inBox))), 4.5);
+    screenshot(window.get(), sheet ? "action_sheet_over_a_fade" : "alert_over_a_fade");
+    advance(700);
+    rec.calls.clear();
+    if (sheet)
+      qobject_cast<ActionSheet*>(popUp)->dismissWithClickedButtonIndex(1, false);
+    else
+      qobject_cast<AlertView*>(popUp)->dismissWithClickedButtonIndex(0, false);
+    settle();
+    delete fading;
+  }
 }

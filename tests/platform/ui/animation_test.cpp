@@ -1,7 +1,9 @@
 #define LINTEL_UI_TEST_MAIN
 #include "platform/ui/animation.h"
 
+#include <QGraphicsEffect>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "platform/ui/ui_types.h"
@@ -76,4 +78,34 @@ TEST_F(AnimationTest, CancelStopsWhereItStands) {
   EXPECT_DOUBLE_EQ(w.property("v").toDouble(), at);
   EXPECT_FALSE(done);
   EXPECT_FALSE(isAnimationRunning(id));
+}
+
+// The last word on a widget's alpha stands: a widget shown again at full strength (or given a
+// new fade) while an older fade runs is not taken on by the older one, and at full strength no
+// fading effect is left on it.
+TEST_F(AnimationTest, ALaterAlphaWinsOverAFadeStillRunning) {
+  struct Case {
+    const char* name;
+    std::function<void(QWidget*)> meanwhile;
+    double end;
+  };
+  const Case cases[] = {
+      {"set at full strength", [](QWidget* w) { setAlpha(w, 1); }, 1.0},
+      {"a new fade in", [](QWidget* w) { animate(0.1, {animateAlpha(w, 1)}); }, 1.0},
+      {"a new fade to half", [](QWidget* w) { animate(0.1, {animateAlpha(w, 0.5)}); }, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget parent;
+    auto* w = new QWidget(&parent);
+    bool done = false;
+    animate(0.4, {animateAlpha(w, 0)}, [&] { done = true; });
+    advance(100);
+    EXPECT_LT(alpha(w), 1.0);
+    c.meanwhile(w);
+    advance(500);
+    EXPECT_TRUE(done);  // the older animation still ends (and runs its completion)
+    EXPECT_DOUBLE_EQ(alpha(w), c.end);
+    EXPECT_EQ(w->graphicsEffect() == nullptr, c.end == 1.0);
+  }
 }

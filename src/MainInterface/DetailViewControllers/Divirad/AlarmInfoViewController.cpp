@@ -219,6 +219,10 @@ TableViewCell* AlarmInfoViewController::tableViewCellForRowAtIndexPath(TableView
   const auto alarm = mDataArray_.value(ip.row);
   if (!alarm) return cell;
   if (mReadArr_.contains(alarm->aid())) alarm->setIsRead(true);
+  // The table's sentence wraps at its spaces; a sentence with the viewer's name is the kit's
+  // composed text: its words whole and the name shortened only in its middle, on two lines
+  // (the name over the words) where one is too short.
+  cell->eventLabel()->setNumberOfLines(deviceName_.isEmpty() ? 2 : 1);
   cell->eventLabel()->setText(deviceName_.isEmpty() ? text("alarmMotionEventViewer")
                                                     : composedText("alarmMotionEvent%1", deviceName_));
   cell->deleImgView()->setVisible(isEditing_);

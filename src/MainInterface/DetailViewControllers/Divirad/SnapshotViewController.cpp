@@ -50,11 +50,21 @@ QImage ThumbnailCache::thumbnail(const QString& path, QSize pixels) {
   if (const QImage* kept = cache_.object(key)) return *kept;
   ++decodes_;
   QImageReader reader(path);
-  if (!pixels.isEmpty()) reader.setScaledSize(pixels);  // JPEG decodes at a fraction of its size
+  // The picture keeps its own shape: fitted into `pixels`, its longer side filling them.
+  QSize fitted;
+  if (!pixels.isEmpty()) {
+    const QSize own = reader.size();
+    if (own.isValid() && !own.isEmpty()) {
+      fitted = own.scaled(pixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+      reader.setScaledSize(fitted);  // JPEG decodes at a fraction of its size
+    }
+  }
   QImage picture = reader.read();
   if (picture.isNull()) return picture;
-  if (!pixels.isEmpty() && picture.size() != pixels)
-    picture = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (!pixels.isEmpty()) {
+    if (fitted.isEmpty()) fitted = picture.size().scaled(pixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (picture.size() != fitted) picture = picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
   cache_.insert(key, new QImage(picture), picture.sizeInBytes());
   return picture;
 }
@@ -106,24 +116,17 @@ void SnapshotViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   setTitle(text("captureimage"));
   setViewerGround(view(), QStringLiteral("white"));
-  const int w = Application::sharedApplication().mainScreenShorterSide();
-  const int l = Application::sharedApplication().mainScreenLongerSide();
-  FlowLayout layout;
-  layout.minimumLineSpacing = 5;
-  layout.minimumInteritemSpacing = 5;
-  layout.sectionInset = EdgeInsets{10, 5, 10, 5};
-  const double side = (w - 25) / 4.0;  // four to a line
-  itemSide_ = side;
-  layout.itemSize = QSizeF(side, side);
   mCollectionView_ = new CollectionView(view());
   mCollectionView_->setObjectName(QStringLiteral("snapshotGrid"));
-  mCollectionView_->setGeometry(0, 0, w, l);
+  // The screen's size until the view is laid out (then the grid follows the view).
+  mCollectionView_->setGeometry(0, 0, Application::sharedApplication().mainScreenShorterSide(),
+                                Application::sharedApplication().mainScreenLongerSide());
   mCollectionView_->setBackgroundColor(Qt::white);
   mCollectionView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   mCollectionView_->registerCellClass(QStringLiteral("SnapshotCell"), [this] { return makeCell(); });
   mCollectionView_->setDataSource(this);
   mCollectionView_->setDelegate(this);
-  mCollectionView_->setLayout(layout);
+  sizeItems();
   setNavigationItem();
   setTabbarView();
   loadData();
@@ -140,6 +143,21 @@ void SnapshotViewController::layoutForEditing() {
   mCollectionView_->setGeometry(0, 0, area.width(), area.height() - (isEditing_ ? kBarHeight : 0));
   if (bottomView_) bottomView_->setGeometry(0, area.height() - kBarHeight, area.width(), kBarHeight);
   if (deleteBtn_) deleteBtn_->move(area.width() - 100, 10);
+  sizeItems();
+}
+
+void SnapshotViewController::sizeItems() {
+  // Four squares fill a line of the grid as wide as it is now (not as the screen was when the
+  // gallery opened): insets of 5 at each side and 5 between them.
+  const double side = std::max(1.0, (mCollectionView_->width() - 25) / 4.0);
+  if (side == itemSide_) return;
+  itemSide_ = side;
+  FlowLayout layout;
+  layout.minimumLineSpacing = 5;
+  layout.minimumInteritemSpacing = 5;
+  layout.sectionInset = EdgeInsets{10, 5, 10, 5};
+  layout.itemSize = QSizeF(side, side);
+  mCollectionView_->setLayout(layout);
 }
 
 void SnapshotViewController::loadData() {

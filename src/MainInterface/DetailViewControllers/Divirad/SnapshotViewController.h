@@ -28,8 +28,8 @@ class ThumbnailCache {
  public:
   static constexpr qsizetype kBudgetBytes = 24 * 1024 * 1024;
   static ThumbnailCache& shared();
-  // The file's picture at exactly `pixels` (stretched to them, as a cell fills its square; an
-  // empty size keeps the file's own), from the cache or decoded and kept. A file that cannot be
+  // The file's picture fitted into `pixels` at its own shape (its longer side fills them; an
+  // empty size keeps the file's own size), from the cache or decoded and kept. A file that cannot be
   // read gives a null image, not kept.
   QImage thumbnail(const QString& path, QSize pixels);
   // Drops every thumbnail of the file (removed).
@@ -111,6 +111,8 @@ class SnapshotViewController : public ZqDefaultViewController,
 
  private:
   void layoutForEditing();
+  // The squares' side from the grid's width of the moment: four to a line.
+  void sizeItems();
   // The thumbnails' size in pixels: the grid's square at the screen's pixel ratio.
   QSize thumbnailPixels() const;
 

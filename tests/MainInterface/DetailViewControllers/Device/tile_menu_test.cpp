@@ -5,10 +5,12 @@
 #include <QScrollArea>
 
 #include <QFile>
+#include <QGraphicsEffect>
 #include <QFileInfo>
 #include <QImageReader>
 
 #include "Common/ChangeNameView.h"
+#include "Common/Toast.h"
 #include "MainInterface/DetailViewControllers/Automation/SetDeviceTimerViewController.h"
 #include "MainInterface/DetailViewControllers/Device/LYChooseIconView.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
@@ -19,6 +21,7 @@
 #include "platform/notification_center.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/ui_types.h"
 #include "support/screen_checks.h"
 
 using namespace lintel::platform;
@@ -726,4 +729,44 @@ TEST_F(TileMenu, TheMenuTitleKeepsBothEndsOfALongName) {
     }
   }
   lintel::platform::setLanguage(language.toStdString());
+}
+
+// A menu opened while a toast fades out is drawn at full strength: the finger lands while the
+// toast holds, the menu opens as the toast starts to fade, and over the fading toast the menu's
+// title reads on its box and its box hides what lies beneath.
+TEST_F(TileMenu, AMenuOpenedWhileAToastFadesIsDrawnAtFullStrength) {
+  ASSERT_NE(deviceTabWithLamps(2, 0x2A01), nullptr);
+  hub->setTheCurrentLoginMode(1);
+  QPointer<Label> toast = Toast::alertWithMSG(QString::fromStdString(lintel::platform::localizedString("sure")), Qt::white, Qt::black);
+  ASSERT_FALSE(toast.isNull());
+  advance(2000);  // the toast holds until 2.8 s, then fades for 0.2 s
+  ModeItemView* t = shownTileOf(window.get(), hub->allTheDevicesArray().front());
+  ASSERT_NE(t, nullptr);
+  longPress(t->butt(), 850);  // the menu opens at 2.8 s, the finger lifts at 2.85 s
+  advance(60);
+  const auto menus = window->findChildren<AlertView*>("tileMenu");
+  ASSERT_EQ(menus.size(), 1);
+  AlertView* menu = menus.front();
+  ASSERT_FALSE(toast.isNull());
+  EXPECT_GT(alpha(toast), 0.0);
+  EXPECT_LT(alpha(toast), 0.9);  // fading
+  EXPECT_DOUBLE_EQ(alpha(menu), 1.0);
+  EXPECT_EQ(menu->graphicsEffect(), nullptr);
+  const QImage shot = window->grab().toImage();
+  QWidget* box = menu->findChild<QWidget*>("alertBox");
+  QWidget* title = menu->findChild<QWidget*>("alertTitle");
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(title, nullptr);
+  const QColor ground(shot.pixel(box->mapTo(window.get(), QPoint(3, title->y() + title->height() / 2))));
+  EXPECT_GT(ground.lightness(), 240);  // the box's own white
+  const QRect r(title->mapTo(window.get(), QPoint()), title->size());
+  QColor darkest = Qt::white;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (QColor(shot.pixel(x, y)).lightness() < darkest.lightness()) darkest = QColor(shot.pixel(x, y));
+  EXPECT_GE(lintel::testing::contrastRatio(darkest, ground), 4.5);
+  lintel::testing::screenshot(window.get(), "tile_menu_during_a_toasts_fade");
+  menu->clickButton(0);
+  advance(500);
+  EXPECT_TRUE(toast.isNull() || !toast->isVisible());
 }

@@ -22,7 +22,9 @@
 #include "MainInterface/DetailViewControllers/Divirad/VideoPlayViewController.h"
 #include "platform/folders.h"
 #include "platform/queues.h"
+#include "platform/strings.h"
 #include "platform/ui/alert_view.h"
+#include "support/long_names.h"
 #include "support/plist_reader.h"
 #include "support/screen_checks.h"
 #include "support/stun_server.h"
@@ -137,7 +139,9 @@ class AlarmsTest : public ViewerStage {
       return QList<QJsonObject>{{{"method", "almlist"}, {"alarms", out}}};
     });
   }
-  AlarmInfoViewController* openList(const QString& name = QStringLiteral("Front door")) {
+  // The viewer's name: as long as the application takes it in the long-names pass.
+  static QString viewerName() { return QString::fromStdString(lintel::testing::longName("Front door")); }
+  AlarmInfoViewController* openList(const QString& name = viewerName()) {
     auto* list = new AlarmInfoViewController;
     list->setDeviceBid(QStringLiteral("B1"));
     list->setDeviceName(name);
@@ -371,6 +375,48 @@ TEST_F(AlarmsTest, EditingShowsEachSelectedRowsMarkBesideItsThumbnail) {
   settle();
   EXPECT_FALSE(cell(0)->deleImgView()->isVisible());
   EXPECT_EQ(cell(0)->picImgView()->x(), 10);
+}
+
+// In editing mode at 320 points the event label is 160 points wide: a long viewer name keeps
+// both its ends (shortened in its middle) and the sentence's words stay whole, in either
+// language, on two lines.
+TEST_F(AlarmsTest, ALongViewerNameKeepsItsEndsInEditingModeAt320) {
+  serveAlarms(3);
+  const std::string before = lintel::platform::currentLanguage();
+  const struct {
+    const char* language;
+    QString name, words;
+  } cases[] = {{"en", "MMMMMMMMMMMMMMMMM1", "motion detected"}, {"zh-Hans", "前龙龙龙龙后", "发生人体感应事件"}};
+  window->resize(320, 568);
+  settle();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    lintel::platform::setLanguage(c.language);
+    AlarmInfoViewController* list = openList(c.name);
+    advance(500);
+    waitRows(list, 3);
+    tap(list->editBtn());
+    settle();
+    ASSERT_TRUE(list->isEditing());
+    for (int row = 0; row < 3; ++row) {
+      auto* cell = qobject_cast<AlarmInfoCell*>(list->tableView()->cellForRowAtIndexPath({0, row}));
+      ASSERT_NE(cell, nullptr);
+      lintel::platform::Label* event = cell->eventLabel();
+      const QStringList lines = event->drawnText().split('\n');
+      ASSERT_EQ(lines.size(), 2) << event->drawnText().toStdString();
+      EXPECT_TRUE(lintel::testing::namesKeepTheirEndsAndReadApart({c.name}, {lines[0].trimmed()}));
+      EXPECT_TRUE(lines[1].contains(c.words)) << lines[1].toStdString();
+      const QFontMetrics fm(event->fittedFont());
+      for (const QString& line : lines) EXPECT_LE(fm.horizontalAdvance(line), event->contentsRect().width()) << line.toStdString();
+      EXPECT_GE(QFontInfo(event->fittedFont()).pixelSize(), 9);
+    }
+    screenshot(window.get(), QStringLiteral("alarm_list_editing_long_name_320_%1").arg(c.language));
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+  lintel::platform::setLanguage(before);
+  window->resize(375, 667);
+  settle();
 }
 
 // ---- the pager ----------------------------------------------------------------------------------

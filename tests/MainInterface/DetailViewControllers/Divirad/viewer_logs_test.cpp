@@ -7,9 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QTest>
 #include <time.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "Common/MessageTips.h"
 #include "MainInterface/DetailViewControllers/Divirad/PicShowController.h"
@@ -23,6 +27,8 @@
 using namespace viewertest;
 using lintel::testing::screenshot;
 using lintel::testing::windowClick;
+using lintel::platform::CollectionView;
+using lintel::platform::IndexPath;
 
 namespace {
 
@@ -292,7 +298,8 @@ TEST_F(GalleryTest, SnapshotsAreSelectedDeletedAndOpened) {
   auto* firstCell = qobject_cast<SnapshotCell*>(g->collectionView()->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
   ASSERT_NE(firstCell, nullptr);
   EXPECT_FALSE(firstCell->imgView()->image().isNull());
-  EXPECT_EQ(firstCell->imgView()->image().size(), QSize(88, 88));  // decoded at the cell's size
+  // Decoded at the cell's size, at the snapshot's own shape (4:3).
+  EXPECT_EQ(firstCell->imgView()->image().size(), QSize(88, 66));
   screenshot(window.get(), QStringLiteral("snapshot_gallery"));
 
   // Editing: choosing each one by one turns select-all on, letting one go turns it off.
@@ -366,11 +373,11 @@ TEST_F(GalleryTest, ThumbnailsAreDecodedOnceAtCellSizeAndKeptWithinABudget) {
   SnapshotViewController* g = openGallery();
   EXPECT_EQ(cache.decodes() - decodes, 5);
   EXPECT_EQ(cache.count(), 5);
-  EXPECT_EQ(cache.bytes(), 5 * 88 * 88 * 4);
+  EXPECT_EQ(cache.bytes(), 5 * 88 * 66 * 4);
   using lintel::platform::IndexPath;
   auto firstColour = [&] {
     auto* cell = qobject_cast<SnapshotCell*>(g->collectionView()->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
-    return cell ? cell->imgView()->image().toImage().pixelColor(44, 44) : QColor();
+    return cell ? cell->imgView()->image().toImage().pixelColor(44, 33) : QColor();
   };
   EXPECT_NEAR(firstColour().hsvHue(), 0, 4);
   nav->popViewControllerAnimated(false);
@@ -393,8 +400,8 @@ TEST_F(GalleryTest, ThumbnailsAreDecodedOnceAtCellSizeAndKeptWithinABudget) {
   EXPECT_EQ(cache.decodes() - decodes, 6);
   EXPECT_NEAR(firstColour().hsvHue(), 240, 4);
 
-  // Two thumbnails of 16 MB do not fit the budget together: the older goes.
-  const QSize huge(2000, 2000);
+  // Two thumbnails of 17 MB (2400 x 1800) do not fit the budget together: the older goes.
+  const QSize huge(2400, 2400);
   const QString second = QDir(folder_).filePath(names[1]);
   ASSERT_FALSE(cache.thumbnail(first, huge).isNull());
   ASSERT_FALSE(cache.thumbnail(second, huge).isNull());
@@ -422,6 +429,75 @@ TEST_F(GalleryTest, SelectAllChoosesEveryPictureAndTakesThemBack) {
   windowClick(g->allSelectBtn());
   windowClick(g->editBtn());
   for (const auto& m : g->mDataArray()) EXPECT_FALSE(m->isSelect);
+}
+
+// A thumbnail keeps its snapshot's shape, whatever that is: fitted into its square, its longer
+// side filling it, and drawn at that shape.
+TEST_F(GalleryTest, ThumbnailsKeepTheirSnapshotsShape) {
+  QDir().mkpath(folder_);
+  struct Case {
+    QSize picture, thumbnail;
+  };
+  const Case cases[] = {{{640, 480}, {88, 66}}, {{480, 640}, {66, 88}}, {{1920, 1080}, {88, 49}}, {{300, 300}, {88, 88}}};
+  int minute = 0;
+  for (const Case& c : cases) {
+    QImage image(c.picture, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    image.save(QDir(folder_).filePath(QStringLiteral("2023-11-15 06:1%1:00.jpg").arg(minute++)), "JPEG");
+  }
+  SnapshotViewController* g = openGallery();
+  ASSERT_EQ(g->collectionView()->numberOfItemsInSection(0), 4);
+  for (int i = 0; i < 4; ++i) {
+    auto* cell = qobject_cast<SnapshotCell*>(g->collectionView()->cellForItemAtIndexPath(IndexPath::forItem(i, 0)));
+    ASSERT_NE(cell, nullptr);
+    const QSize own = QImageReader(g->mDataArray()[i]->picStr).size();
+    const Case& c = *std::find_if(std::begin(cases), std::end(cases), [&](const Case& k) { return k.picture == own; });
+    EXPECT_EQ(cell->imgView()->image().size(), c.thumbnail) << own.width() << " x " << own.height();
+    // Drawn fitted into the square at that shape.
+    (void)cell->grab();
+    const auto drawn = lintel::platform::drawnPictures(cell->imgView());
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_NEAR(drawn.back().rect.width() / drawn.back().rect.height(), double(own.width()) / own.height(), 0.03);
+  }
+  screenshot(window.get(), QStringLiteral("snapshot_gallery_shapes"));
+}
+
+// The squares are sized from the window of the moment: four fill each line at every size the
+// gallery is shown at after it opened at another, and nothing is left beside them wider than
+// one of them.
+TEST_F(GalleryTest, TheGridFollowsTheWindowItIsShownIn) {
+  writeSnapshots(6);
+  struct Case {
+    QSize opened, shown;
+  };
+  const Case cases[] = {{{1280, 1024}, {375, 667}}, {{1280, 1024}, {320, 568}}, {{1280, 1024}, {667, 375}},
+                        {{375, 667}, {1280, 1024}}};
+  for (const Case& c : cases) {
+    window->resize(c.opened);
+    settle();
+    SnapshotViewController* g = openGallery();
+    window->resize(c.shown);
+    settle();
+    CollectionView* grid = g->collectionView();
+    const double width = grid->width();
+    const QRectF first = grid->exactFrameForItemAtIndexPath(IndexPath::forItem(0, 0));
+    const QRectF fourth = grid->exactFrameForItemAtIndexPath(IndexPath::forItem(3, 0));
+    const std::string at = std::to_string(c.shown.width()) + " x " + std::to_string(c.shown.height());
+    EXPECT_DOUBLE_EQ(first.width(), (width - 25) / 4) << at;
+    EXPECT_DOUBLE_EQ(first.width(), first.height()) << at;
+    EXPECT_DOUBLE_EQ(fourth.top(), first.top()) << at;  // four on the first line
+    EXPECT_LE(width - fourth.right(), first.width()) << at;
+    EXPECT_NEAR(width - fourth.right(), 5, 0.01) << at;
+    auto* cell = qobject_cast<SnapshotCell*>(grid->cellForItemAtIndexPath(IndexPath::forItem(0, 0)));
+    ASSERT_NE(cell, nullptr);
+    // The thumbnail was decoded again for the new squares.
+    EXPECT_EQ(cell->imgView()->image().width(), int(std::ceil(first.width() * grid->devicePixelRatioF()))) << at;
+    if (&c == &cases[0]) screenshot(window.get(), QStringLiteral("snapshot_gallery_opened_maximised_restored"));
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+  window->resize(375, 667);
+  settle();
 }
 
 }  // namespace

@@ -341,7 +341,8 @@ TEST_F(LampAndCustom, CustomKeysAreLearnedWithTheirNamesSavedAndUsed) {
 TEST_F(LampAndCustom, TwelveCustomKeysInBothOrientations) {
   auto* devices = deviceScreen();
   auto* custom = openCustom(devices);
-  for (int n = 1; n <= 12; ++n) addKey(custom, QStringLiteral("按键%1").arg(n));
+  for (int n = 1; n <= 12; ++n)
+    addKey(custom, QString::fromStdString(lintel::testing::longName(QStringLiteral("按键%1").arg(n).toStdString())));
   advance(400);
   screenshot(window.get(), "custom_12_portrait");
   window->resize(568, 320);
@@ -356,7 +357,9 @@ TEST_F(LampAndCustom, TwelveCustomKeysInBothOrientations) {
 TEST_F(LampAndCustom, CustomKeyNamesAreReadableAndKeepTheirEnds) {
   auto* devices = deviceScreen();
   auto* custom = openCustom(devices);
-  const QString names[] = {"开关", "Night light 1", "Night light 2", "Living room lamp A", "Living room lamp B"};
+  // (The long-names pass gives each its longest form: Han characters in Chinese.)
+  QString names[] = {"开关", "Night light 1", "Night light 2", "Living room lamp A", "Living room lamp B"};
+  for (QString& name : names) name = QString::fromStdString(lintel::testing::longName(name.toStdString()));
   for (const QString& name : names) addKey(custom, name);
   for (const QSize size : {QSize(320, 568), QSize(568, 320)}) {
     SCOPED_TRACE(size.width());
@@ -368,6 +371,9 @@ TEST_F(LampAndCustom, CustomKeyNamesAreReadableAndKeepTheirEnds) {
       ASSERT_NE(key, nullptr);
       EXPECT_GE(key->titleFont().pixelSize(), 9) << tag;  // 9 points at least
       drawn << key->drawnTitle();
+      // Inside its key, clear of its edges.
+      const int advance = QFontMetrics(key->titleFont()).horizontalAdvance(key->drawnTitle());
+      EXPECT_LE(advance, key->width() - 4) << tag << " " << key->drawnTitle().toStdString();
     }
     EXPECT_TRUE(lintel::testing::namesKeepTheirEndsAndReadApart(QStringList(std::begin(names), std::end(names)), drawn));
     EXPECT_GE(custom->keyWithTag(1)->titleFont().pixelSize(), 11);  // a short name is not shrunk

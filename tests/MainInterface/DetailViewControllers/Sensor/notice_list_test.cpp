@@ -3,6 +3,7 @@
 // only while shown, and the layout on a turn.
 #define LINTEL_UI_TEST_MAIN
 #include <QEvent>
+#include <QGraphicsEffect>
 
 #include "MainInterface/DetailViewControllers/Sensor/LocalNotificationAlertView.h"
 #include "platform/notification_center.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/text_style.h"
 #include "support/long_names.h"
 #include "support/screen_checks.h"
+#include "platform/ui/ui_types.h"
 #include "support/ui_test.h"
 
 using lintel::platform::Application;
@@ -178,6 +180,29 @@ TEST_F(NoticeListTest, TwoDevicesWhoseNamesDifferAtTheirEndReadApartAt320InEngli
   }
   EXPECT_TRUE(lintel::testing::namesKeepTheirEndsAndReadApart({names[1], names[0]}, shown));
   lintel::testing::screenshot(window.get(), "notice_list_two_long_names");
+}
+
+// A new alarm while the list fades out shows it again at full strength: the fade that was
+// under way does not go on over it, so nothing behind reads through its white box.
+TEST_F(NoticeListTest, ShownAgainWhileItFadesOutItStaysAtFullStrength) {
+  add("A", 5);
+  list->show();
+  advance(500);
+  lintel::testing::tap(list->closeBtn());
+  advance(100);  // fading out
+  EXPECT_LT(lintel::platform::alpha(list->modelView()), 1.0);
+  add("B", 5);
+  list->show();
+  advance(1000);
+  EXPECT_FALSE(list->isNowHidden());
+  EXPECT_TRUE(list->modelView()->isVisible());
+  EXPECT_DOUBLE_EQ(lintel::platform::alpha(list->modelView()), 1.0);
+  EXPECT_EQ(list->modelView()->graphicsEffect(), nullptr);
+  const QImage shot = window->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(list->mapTo(window.get(), QPoint(list->width() / 2, 3)))), QColor(Qt::white));
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0]->textLabel()->text(), "B");
+  lintel::testing::screenshot(window.get(), "notice_list_shown_again");
 }
 
 TEST(NoticeTypes, TextKeys) {

@@ -16,6 +16,9 @@ using ir_screens::text;
 
 namespace {
 
+// Points between a key's name and its left and right edges.
+constexpr double kKeyTitleMargin = 4;
+
 const lintel::ir::IRStudyMember& customMember() { return *lintel::ir::studyMemberForType(kIRDeviceCustom); }
 
 Button* barIcon(const char* name, const char* normal, const char* selected) {
@@ -85,7 +88,9 @@ void IRStudyTheCustomViewController::setKeyFont(Button* key, double height) {
   // The keys carry the user's own names in small keys (five to a row): each name is drawn as
   // large as the key's height allows, shrinks to its key's width when longer, and a name still
   // too long loses its middle, so that "Light 1" and "Light 2" stay apart.
+  // The name keeps clear of the key's rounded edges.
   key->setFontSize(std::clamp(0.4 * height, 11.0, 15.0));
+  key->setContentEdgeInsets(EdgeInsets{0, kKeyTitleMargin, 0, kKeyTitleMargin});
   key->setTitleAdjustsFontSizeToFitWidth(true);
   key->setTitleLineBreakMode(Qt::ElideMiddle);
 }
