@@ -46,6 +46,8 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTextDocument>
+#include <QTextBlock>
+#include <QTextCharFormat>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -413,6 +415,27 @@ inline QString plain(const QString& text, Qt::TextFormat format) {
   return text;
 }
 
+// The colour most of a rich text is drawn in (its longest run's, where the text sets one): what
+// to look for on the screen, rather than the label's own colour, which the text may not use.
+inline std::optional<QColor> richTextInk(const QString& text, Qt::TextFormat format) {
+  if (!(format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text)))) return std::nullopt;
+  QTextDocument d;
+  d.setHtml(text);
+  std::optional<QColor> ink;
+  int longest = 0;
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      if (!f.isValid() || f.text().trimmed().isEmpty() || f.length() <= longest) continue;
+      const QTextCharFormat cf = f.charFormat();
+      if (cf.hasProperty(QTextFormat::ForegroundBrush)) {
+        ink = cf.foreground().color();
+        longest = f.length();
+      }
+    }
+  return ink;
+}
+
 inline std::optional<ShownText> shownText(const QWidget* w) {
   ShownText t;
   if (auto* bar = qobject_cast<const platform::TabBar*>(w->parentWidget())) {
@@ -449,7 +472,7 @@ inline std::optional<ShownText> shownText(const QWidget* w) {
     if (t.text.trimmed().isEmpty()) return std::nullopt;
     auto* kit = qobject_cast<const platform::Label*>(l);
     t.font = kit ? kit->fittedFont() : l->font();
-    t.color = l->palette().color(l->foregroundRole());
+    t.color = richTextInk(l->text(), l->textFormat()).value_or(l->palette().color(l->foregroundRole()));
     t.wraps = l->wordWrap();
     // The kit's labels elide one line of plain text that does not fit.
     t.elides = kit && kit->numberOfLines() == 1 && !t.wraps && t.text == l->text();

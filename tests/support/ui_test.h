@@ -480,11 +480,16 @@ inline void pagesScrollAsTheyShow(QWidget* window, std::vector<std::string>& fau
       const bool control = qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) ||
                            qobject_cast<platform::Slider*>(c);
       if (!control || !c->isVisible() || c->width() <= 0 || c->height() <= 0) continue;
-      if (a->viewport()->rect().contains(QRect(c->mapTo(a->viewport(), QPoint(0, 0)), c->size()))) continue;
+      // Out of sight up or down (what lies aside, a horizontal strip's bar brings in).
+      const QRect at(c->mapTo(a->viewport(), QPoint(0, 0)), c->size());
+      if (at.top() >= 0 && at.bottom() <= a->viewport()->rect().bottom()) continue;
       QString text;
       if (auto* b = qobject_cast<QAbstractButton*>(c)) text = b->text();
       hidden += (hidden.empty() ? "" : ", ") + legibility::describe(c, text);
     }
+    // A few points under a horizontal strip's own bar hide nothing: no more than a slim bar's
+    // width, with no control out of sight, is no page left unreachable.
+    if (hidden.empty() && v->maximum() - v->minimum() <= 5) continue;
     faults.push_back(legibility::describe(a, {}) + " (" + std::to_string(a->width()) + " x " + std::to_string(a->height()) +
                      ", " + std::to_string(v->maximum() - v->minimum()) +
                      " more below or above): scrolls only with the wheel, no scroll bar shows and a drag does not move it" +
@@ -542,7 +547,11 @@ class GridsAsOpened {
       auto it = noted().find(key(picture, g, window->size()));
       if (it == noted().end()) continue;
       for (int width : widthsOf(g)) {
-        if (it->second.count(width) || it->second.count(width - 1) || it->second.count(width + 1)) continue;
+        // Within a slim scroll bar's width of a width it had as opened: a list whose bar shows in
+        // one run and not in the other lays its rows that much narrower, and is not out of date.
+        constexpr int kSlack = 5;
+        if (std::any_of(it->second.begin(), it->second.end(), [&](int w) { return std::abs(w - width) <= kSlack; }))
+          continue;
         std::string was;
         for (int w : it->second) was += (was.empty() ? "" : ", ") + std::to_string(w);
         faults.push_back(legibility::describe(g, {}) + ": items " + std::to_string(width) + " wide where, opened at this size, it lays them " +
@@ -650,6 +659,25 @@ class ResizedForPicture {
                            ", scrolls to " + std::to_string(reach.x()) + "," + std::to_string(reach.y()) + " " +
                            std::to_string(reach.width()) + " x " + std::to_string(reach.height()) +
                            "): no scrolling brings it whole into sight");
+      }
+      // A scroll view inside another (a strip in a list's row): the outer one must bring the
+      // inner one whole into sight, and it is the outer one that must show whole in the window.
+      while (scroll) {
+        const QAbstractScrollArea* outer = nullptr;
+        const QWidget* outerView = nullptr;
+        for (const QWidget* p = target->parentWidget(); p && p != window; p = p->parentWidget())
+          if ((outer = legibility::scrollAreaOf(p))) {
+            outerView = p;
+            break;
+          }
+        if (!outer) break;
+        const QRect inOuter(target->mapTo(outerView, QPoint(0, 0)), target->size());
+        if (told.insert(target).second && !legibility::reachable(outer).contains(inOuter))
+          faults.push_back(legibility::describe(target, QStringLiteral("(scroll view)")) + " at " +
+                           std::to_string(inOuter.x()) + "," + std::to_string(inOuter.y()) + " in " +
+                           legibility::describe(outer, {}) + ": no scrolling brings it whole into sight");
+        target = outerView;
+        scroll = outer;
       }
       if (!told.insert(target).second) continue;
       const QRect r(target->mapTo(window, QPoint(0, 0)), target->size());
