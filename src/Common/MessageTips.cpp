@@ -35,7 +35,8 @@ MessageTipView::MessageTipView(QSize screen, QWidget* parent) : View(parent) {
   setBackgroundColor(QColor(0, 0, 0, 51));
   tipView_ = new View(this);
   tipView_->setObjectName("tipView");
-  tipView_->setBackgroundColor(QColor(0, 0, 0, 128));
+  // Dark enough that nothing under it reads through its text (a screen's words, another tip).
+  tipView_->setBackgroundColor(QColor(0, 0, 0, 230));
   tipView_->setCornerRadius(5);
   tipView_->setUserInteractionEnabled(false);
   tipLabel_ = new Label(tipView_);

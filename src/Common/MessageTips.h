@@ -1,6 +1,6 @@
 // Message tips: a text in a dark box over a screen, and a box with a spinner and a text.
-// - MessageTipView covers the screen (black at alpha 0.2) with a box (black at alpha 0.5,
-//   radius 5) around the text (white, 14, wrapped at 160 points, at least 40 high); it sits
+// - MessageTipView covers the screen (black at alpha 0.2) with a box (black at alpha 0.9, so
+//   that nothing under it reads through; radius 5) around the text (white, 14, wrapped at 160 points, at least 40 high); it sits
 //   20 points below the middle. presentMessageTips(vc, text) shows one over a screen for
 //   3 s; presentMessageTips(text) over the key window for 2 s. It takes the window's size of
 //   the moment and lays its box out again at every change of the window's size.

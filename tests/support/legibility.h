@@ -46,11 +46,14 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTextDocument>
+#include <QTextBlock>
+#include <QTextCharFormat>
 #include <QWidget>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -61,8 +64,10 @@
 #include "platform/folders.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/fading.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/window.h"
 
 namespace lintel::testing {
 
@@ -398,6 +403,7 @@ struct ShownText {
   int room = 0;  // the width an eliding widget has for its text
   QString drawn;  // what an eliding widget draws of the text (the text when it fits)
   Qt::TextElideMode mode = Qt::ElideRight;  // where an eliding widget shortens it
+  bool fixedField = false;  // a line edit that cannot be edited or focused: what it cuts stays cut
 };
 
 inline QString plain(const QString& text, Qt::TextFormat format) {
@@ -407,6 +413,27 @@ inline QString plain(const QString& text, Qt::TextFormat format) {
     return d.toPlainText();
   }
   return text;
+}
+
+// The colour most of a rich text is drawn in (its longest run's, where the text sets one): what
+// to look for on the screen, rather than the label's own colour, which the text may not use.
+inline std::optional<QColor> richTextInk(const QString& text, Qt::TextFormat format) {
+  if (!(format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text)))) return std::nullopt;
+  QTextDocument d;
+  d.setHtml(text);
+  std::optional<QColor> ink;
+  int longest = 0;
+  for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      if (!f.isValid() || f.text().trimmed().isEmpty() || f.length() <= longest) continue;
+      const QTextCharFormat cf = f.charFormat();
+      if (cf.hasProperty(QTextFormat::ForegroundBrush)) {
+        ink = cf.foreground().color();
+        longest = f.length();
+      }
+    }
+  return ink;
 }
 
 inline std::optional<ShownText> shownText(const QWidget* w) {
@@ -445,7 +472,7 @@ inline std::optional<ShownText> shownText(const QWidget* w) {
     if (t.text.trimmed().isEmpty()) return std::nullopt;
     auto* kit = qobject_cast<const platform::Label*>(l);
     t.font = kit ? kit->fittedFont() : l->font();
-    t.color = l->palette().color(l->foregroundRole());
+    t.color = richTextInk(l->text(), l->textFormat()).value_or(l->palette().color(l->foregroundRole()));
     t.wraps = l->wordWrap();
     // The kit's labels elide one line of plain text that does not fit.
     t.elides = kit && kit->numberOfLines() == 1 && !t.wraps && t.text == l->text();
@@ -469,7 +496,23 @@ inline std::optional<ShownText> shownText(const QWidget* w) {
     t.font = e->font();
     t.color = e->palette().color(placeholder ? QPalette::PlaceholderText : QPalette::Text);
     const QFontMetrics fm(t.font);
-    QRect box = e->rect().adjusted(4, 0, -4, 0);
+    const QMargins margins = e->textMargins();
+    QRect box = e->rect().adjusted(4 + margins.left(), 0, -4 - margins.right(), 0);
+    if (!placeholder && (e->isReadOnly() || e->focusPolicy() == Qt::NoFocus || !e->isEnabled())) {
+      // A field the user can neither edit nor focus never scrolls: it is read as a label, its
+      // text where the field drew it (from the cursor's place), and what lies past its edges is
+      // cut.
+      const int before = fm.horizontalAdvance(t.text.left(e->cursorPosition()));
+      const QRect cursor = e->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+      const int width = fm.horizontalAdvance(t.text);
+      const int left = width <= box.width() || cursor.isNull() ? fm.boundingRect(box, int(e->alignment()), t.text).left()
+                                                               : cursor.left() + 5 - before;
+      t.rect = QRect(left, box.top() + (box.height() - fm.height()) / 2, width, fm.height());
+      t.available = box;
+      t.fixedField = true;
+      t.drawn = t.text;
+      return t;
+    }
     t.rect = fm.boundingRect(box, int(e->alignment()), t.text) & box;  // a line edit scrolls its text
     t.available = e->rect();
     t.elides = true;
@@ -509,45 +552,200 @@ inline double drawnOpacity(const QWidget* w) {
 // backdrop (40 %) does hide.
 inline bool hidesUnder(const QWidget* w, QColor c) { return c.alphaF() * drawnOpacity(w) >= 0.1; }
 
-// Whether `w` (or one of its shown children) paints at `p` (w's coordinates).
-inline bool paintsAt(const QWidget* w, QPoint p) {
-  if (!w->isVisible() || !w->rect().contains(p)) return false;
+// The share of what lies under `w` that its own ground hides (0 to 1): its background's alpha
+// and its own and its parents' alpha. A view with a picture, a list, an alert hides it all.
+inline double groundAlpha(const QWidget* w) {
+  double a = 0;
+  if (w->autoFillBackground() || w->testAttribute(Qt::WA_OpaquePaintEvent) || w->testAttribute(Qt::WA_StyledBackground))
+    a = 1;
+  else if (auto* v = qobject_cast<const platform::View*>(w))
+    a = v->backgroundColor().alphaF();
+  else if (auto* b = qobject_cast<const platform::Button*>(w))
+    a = b->backgroundColor().alphaF();
+  else if (qobject_cast<const QAbstractScrollArea*>(w) || dynamic_cast<const platform::AlertView*>(w) ||
+           dynamic_cast<const platform::ActionSheet*>(w))
+    a = 1;
+  return a * drawnOpacity(w);
+}
+
+// Whether `w` itself (not its children) paints at `p` (w's coordinates): its ground where it
+// hides what is under it, and the pictures it drew where it drew them.
+inline bool paintsItselfAt(const QWidget* w, QPoint p, bool foreground = false) {
+  if (groundAlpha(w) >= 0.1) return true;
   if (w->autoFillBackground() || w->testAttribute(Qt::WA_OpaquePaintEvent) || w->testAttribute(Qt::WA_StyledBackground))
     return true;
-  if (auto* v = qobject_cast<const platform::View*>(w); v && hidesUnder(v, v->backgroundColor())) return true;
-  if (auto* i = qobject_cast<const platform::ImageView*>(w); i && !i->image().isNull()) return true;
-  if (auto* b = qobject_cast<const platform::Button*>(w);
-      b && (hidesUnder(b, b->backgroundColor()) || !b->backgroundImage(platform::ControlState(b->state())).isNull() ||
-            !b->backgroundImage(platform::StateNormal).isNull()))
-    return true;
-  if (qobject_cast<const QAbstractScrollArea*>(w) || dynamic_cast<const platform::AlertView*>(w) ||
-      dynamic_cast<const platform::ActionSheet*>(w))
-    return true;
-  for (const QObject* o : w->children())
-    if (auto* c = qobject_cast<const QWidget*>(o); c && !c->isWindow() && paintsAt(c, p - c->pos())) return true;
+  const bool pictures = (qobject_cast<const platform::ImageView*>(w) && !static_cast<const platform::ImageView*>(w)->image().isNull());
+  auto* b = qobject_cast<const platform::Button*>(w);
+  const bool buttonPictures = b && (!b->backgroundImage(platform::ControlState(b->state())).isNull() ||
+                                    !b->backgroundImage(platform::StateNormal).isNull() ||
+                                    (foreground && !b->image(platform::ControlState(b->state())).isNull()));
+  if (!pictures && !buttonPictures) return false;
+  // Where it drew them in its last paint (a picture fitted in its frame leaves the rest clear).
+  const auto drawn = platform::drawnPictures(w);
+  if (drawn.empty()) return pictures || !b->backgroundImage(platform::StateNormal).isNull();
+  for (const auto& d : drawn)
+    if ((d.rect & QRectF(w->rect())).contains(QPointF(p) + QPointF(0.5, 0.5))) return true;
   return false;
 }
 
-// Whether something drawn later than `w` (a later sibling of it or of an ancestor, below
-// `screen`) covers the point `p` of `w`.
-inline bool covered(const QWidget* w, QPoint p, const QWidget* screen) {
+// The view that paints at `p` (w's coordinates) on top: `w` or one of its shown children (the
+// last drawn first); null when none does. `foreground`: a button's picture counts too.
+inline const QWidget* painterAt(const QWidget* w, QPoint p, bool foreground = false) {
+  if (!w->isVisible() || !w->rect().contains(p)) return nullptr;
+  const auto& children = w->children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if (auto* c = qobject_cast<const QWidget*>(*it); c && !c->isWindow())
+      if (const QWidget* found = painterAt(c, p - c->pos(), foreground)) return found;
+  return paintsItselfAt(w, p, foreground) ? w : nullptr;
+}
+
+// Whether `w` (or one of its shown children) paints at `p` (w's coordinates).
+inline bool paintsAt(const QWidget* w, QPoint p) { return painterAt(w, p) != nullptr; }
+
+// What is drawn later than `w` over its point `p`: the view that paints there (`by`), the later
+// sibling of `w` or of one of its ancestors that holds it (`top`), and whether that is a sibling
+// of `w` itself (a neighbour in its row) rather than a layer over what holds `w` (a pop-up,
+// another screen).
+struct Cover {
+  const QWidget* by = nullptr;
+  const QWidget* top = nullptr;
+  bool sibling = false;
+};
+inline Cover coverAt(const QWidget* w, QPoint p, const QWidget* screen, bool siblingsOnly = false) {
   for (const QWidget* c = w; c && c != screen; c = c->parentWidget()) {
     const QWidget* parent = c->parentWidget();
     if (!parent) break;
     const QPoint at = w->mapTo(parent, p);
     const auto& siblings = parent->children();
+    // The last drawn first: the one on top.
+    for (auto it = siblings.rbegin(); it != siblings.rend() && *it != c; ++it) {
+      auto* s = qobject_cast<const QWidget*>(*it);
+      if (!s || s->isWindow()) continue;
+      // A neighbour's picture hides the text as its ground does.
+      if (const QWidget* by = painterAt(s, at - s->pos(), c == w)) return {by, s, c == w};
+    }
+    if (siblingsOnly) break;
+  }
+  return {};
+}
+
+// Whether something drawn later than `w` (a later sibling of it or of an ancestor, below
+// `screen`) covers the point `p` of `w`.
+inline bool covered(const QWidget* w, QPoint p, const QWidget* screen) { return coverAt(w, p, screen).by != nullptr; }
+
+// A layer the user does not read through now: an alert or an action sheet, a view of the
+// window itself (a screen presented over another, a pop-up, a toast or a backdrop the kit adds
+// above the screens), or a dimmed backdrop (a dark ground that lets what is under it show
+// dimmed and holds no text on that ground).
+// The colour of `w`'s own ground.
+inline QColor groundColour(const QWidget* w) {
+  if (auto* v = qobject_cast<const platform::View*>(w)) return v->backgroundColor();
+  if (auto* b = qobject_cast<const platform::Button*>(w)) return b->backgroundColor();
+  return w->palette().color(w->backgroundRole());
+}
+
+// Whether a shown text under `box` lies on `box`'s own ground (no view between them has a
+// ground of its own: a panel on a backdrop holds the panel's texts, not the backdrop).
+inline bool holdsTextOnItsGround(const QWidget* box) {
+  for (const QWidget* d : box->findChildren<const QWidget*>()) {
+    if (d->isWindow() || !d->isVisibleTo(box) || !shownText(d)) continue;
+    bool onBox = true;
+    for (const QWidget* p = d->parentWidget(); p && p != box; p = p->parentWidget())
+      if (groundAlpha(p) >= 0.1) {
+        onBox = false;
+        break;
+      }
+    if (onBox) return true;
+  }
+  return false;
+}
+inline bool isLayer(const QWidget* v) {
+  if (dynamic_cast<const platform::AlertView*>(v) || dynamic_cast<const platform::ActionSheet*>(v)) return true;
+  if (v->parentWidget() && qobject_cast<const platform::Window*>(v->parentWidget())) return true;
+  // (A backdrop that takes taps may be a button without a title.)
+  auto* button = qobject_cast<const platform::Button*>(v);
+  if (!qobject_cast<const platform::View*>(v) && !(button && button->currentTitle().isEmpty())) return false;
+  const QColor g = groundColour(v);
+  return g.alpha() > 0 && g.alpha() < 255 && std::max({g.red(), g.green(), g.blue()}) <= 0x40 && !holdsTextOnItsGround(v);
+}
+
+// Whether a layer over `w` lies over the rectangle `r` of `w`: a later sibling of `w` or of an
+// ancestor, below `screen`, that is a layer or holds one there.
+inline const QWidget* layerOver(const QWidget* w, QRect r, const QWidget* screen) {
+  std::function<const QWidget*(const QWidget*, QRect)> find = [&](const QWidget* v, QRect at) -> const QWidget* {
+    if (!v->isVisible() || !(at & v->rect()).isValid() || (at & v->rect()).isEmpty()) return nullptr;
+    if (isLayer(v)) return v;
+    for (const QObject* o : v->children())
+      if (auto* c = qobject_cast<const QWidget*>(o); c && !c->isWindow())
+        if (const QWidget* found = find(c, at.translated(-c->pos()))) return found;
+    return nullptr;
+  };
+  for (const QWidget* c = w; c && c != screen; c = c->parentWidget()) {
+    const QWidget* parent = c->parentWidget();
+    if (!parent) break;
+    const QRect at(w->mapTo(parent, r.topLeft()), r.size());
     bool after = false;
-    for (const QObject* o : siblings) {
+    for (const QObject* o : parent->children()) {
       if (o == c) {
         after = true;
         continue;
       }
-      if (!after) continue;
       auto* s = qobject_cast<const QWidget*>(o);
-      if (s && !s->isWindow() && paintsAt(s, at - s->pos())) return true;
+      if (!after || !s || s->isWindow()) continue;
+      if (const QWidget* found = find(s, at.translated(-s->pos()))) return found;
     }
   }
+  return nullptr;
+}
+
+// Whether `v` or a view between it and `top` is a layer (a pop-up's own view lies in its layer).
+inline bool inLayer(const QWidget* v, const QWidget* top) {
+  for (; v; v = v->parentWidget()) {
+    if (isLayer(v)) return true;
+    if (v == top) break;
+  }
   return false;
+}
+
+
+// The boxes drawn over the point `p` of `w` (every view drawn later than `w` that paints
+// there): the share of `w`'s text that still shows through them, and the top one of them that
+// holds text on its ground, with that ground's colour. No box when none holds text, or when it
+// fades in or out now.
+struct ReadThrough {
+  const QWidget* box = nullptr;
+  double through = 0;
+  QColor ground;
+};
+inline ReadThrough readsThrough(const QWidget* w, QPoint p, const QWidget* screen) {
+  double through = 1;
+  const QWidget* box = nullptr;
+  std::function<void(const QWidget*, QPoint)> visit = [&](const QWidget* v, QPoint at) {
+    if (!v->isVisible() || v->isWindow() || !v->rect().contains(at)) return;
+    if (paintsItselfAt(v, at)) {
+      through *= 1 - std::clamp(groundAlpha(v), 0.0, 1.0);
+      if (groundAlpha(v) >= 0.1 && holdsTextOnItsGround(v)) box = v;
+    }
+    for (const QObject* o : v->children())
+      if (auto* c = qobject_cast<const QWidget*>(o)) visit(c, at - c->pos());
+  };
+  for (const QWidget* c = w; c && c != screen; c = c->parentWidget()) {
+    const QWidget* parent = c->parentWidget();
+    if (!parent) break;
+    const QPoint at = w->mapTo(parent, p);
+    bool after = false;
+    for (const QObject* o : parent->children()) {
+      if (o == c) {
+        after = true;
+        continue;
+      }
+      if (auto* s = qobject_cast<const QWidget*>(o); after && s) visit(s, at - s->pos());
+    }
+  }
+  if (!box || platform::isFading(box)) return {};
+  QColor ground = groundColour(box);
+  ground.setAlpha(255);
+  return {box, through, ground};
 }
 
 inline std::string describe(const QWidget* w, const QString& text) {
@@ -589,13 +787,18 @@ inline QColor backgroundBehind(const QImage& img, QRect box, QColor text) {
 }
 
 // Whether some pixel of `box` has (nearly) the text's colour.
+// Where a stroke is thinner than a pixel (a small Chinese text), no pixel takes the whole
+// colour: one that lies nearer to it than a third of the way from the ground counts.
 inline bool inkShows(const QImage& img, QRect box, QColor text) {
   const QRgb t = text.rgb();
+  const QRgb g = backgroundBehind(img, box, text).rgb();
+  const int near = std::max(16, int(0.3 * std::max({std::abs(qRed(g) - qRed(t)), std::abs(qGreen(g) - qGreen(t)),
+                                                    std::abs(qBlue(g) - qBlue(t))})));
   for (int y = box.top(); y <= box.bottom(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
     for (int x = box.left(); x <= box.right(); ++x) {
       const QRgb px = line[x];
-      if (std::max({std::abs(qRed(px) - qRed(t)), std::abs(qGreen(px) - qGreen(t)), std::abs(qBlue(px) - qBlue(t))}) <= 16)
+      if (std::max({std::abs(qRed(px) - qRed(t)), std::abs(qGreen(px) - qGreen(t)), std::abs(qBlue(px) - qBlue(t))}) <= near)
         return true;
     }
   }
@@ -717,9 +920,74 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
     }
     const ShownText& t = *shown;
     const QRect glyphs = t.rect;
-    const QPoint centre = (glyphs & t.available).isEmpty() ? t.available.center() : (glyphs & t.available).center();
-    if (covered(w, centre, screen)) continue;
-    const Clip c = clip(w, glyphs, screen);
+    const QRect textBox = (glyphs & t.available).isEmpty() ? t.available : (glyphs & t.available);
+    const QPoint centre = textBox.center();
+    if (const Cover cover = coverAt(w, centre, screen);
+        cover.by && (!cover.sibling || inLayer(cover.by, cover.top))) {
+      // Under a pop-up, a backdrop or another screen: the user does not read it now, unless it
+      // reads through a box that holds text.
+      // (Its own strength counts: a sheet faded out to nothing shows through nothing.)
+      if (const ReadThrough r = readsThrough(w, centre, screen);
+          r.box && r.through * drawnOpacity(w) > 0.05 && !platform::isFading(w)) {
+        // Its ink as it shows through the boxes, against what shows around it.
+        const double through = r.through * drawnOpacity(w);
+        const QColor ink = QColor::fromRgbF(float((1 - through) * r.ground.redF() + through * t.color.redF()),
+                                            float((1 - through) * r.ground.greenF() + through * t.color.greenF()),
+                                            float((1 - through) * r.ground.blueF() + through * t.color.blueF()));
+        // Around it, its own ground (the nearest view under it that has one) as it shows through.
+        QColor under = Qt::white;
+        for (const QWidget* p = w; p && p != screen->parentWidget(); p = p->parentWidget())
+          if (groundAlpha(p) >= 0.5 && p->palette().color(p->backgroundRole()).isValid()) {
+            under = groundColour(p);
+            break;
+          }
+        const QColor around = QColor::fromRgbF(float((1 - through) * r.ground.redF() + through * under.redF()),
+                                               float((1 - through) * r.ground.greenF() + through * under.greenF()),
+                                               float((1 - through) * r.ground.blueF() + through * under.blueF()));
+        const double ghost = contrast(ink, around);
+        if (ghost >= 1.2) {
+          std::ostringstream m;
+          m.precision(3);
+          m << "reads through " << describe(r.box, {}) << " drawn over it (" << int(std::lround(through * 100))
+            << " % of it shows, at " << ghost << ":1)";
+          fault(w, t.text, m.str());
+        }
+      }
+      continue;
+    }
+    {
+      // A neighbour drawn over part of its text (a picture, a badge): that part cannot be read.
+      // One that covers all of it with a ground of its own (a list dropped down over it, a
+      // panel) is laid over it: the user reads that instead.
+      int samples = 0, under = 0;
+      bool panel = true;
+      const QWidget* neighbour = nullptr;
+      for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 3; ++j) {
+          const QPoint at(textBox.left() + (2 * i + 1) * textBox.width() / 24, textBox.top() + (2 * j + 1) * textBox.height() / 6);
+          ++samples;
+          const Cover n = coverAt(w, at, screen, true);
+          if (!n.by || inLayer(n.by, n.top)) {
+            panel = false;
+            continue;
+          }
+          ++under;
+          double ground = 0;  // the panel it lies in (a row of a list dropped down over it)
+          for (const QWidget* v = n.by; v; v = v->parentWidget()) {
+            ground = std::max(ground, groundAlpha(v));
+            if (v == n.top) break;
+          }
+          if (ground < 0.9) panel = false;
+          if (!neighbour) neighbour = n.top;
+        }
+      if (neighbour && panel && under == samples) continue;
+      if (neighbour && under * 10 >= samples) {
+        fault(w, t.text, "covered by " + describe(neighbour, {}) + " over " + std::to_string(100 * under / samples) +
+                             " % of its text");
+        continue;
+      }
+    }
+    const Clip c = clip(w, t.fixedField ? (glyphs & t.available) : glyphs, screen);
     if (c.shown.isEmpty() && c.scrolled) continue;  // scrolled out of sight
 
     // (b) cut off
@@ -728,7 +996,12 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
       const int slack = std::max(2, fm.height() / 5);
       const int overW = std::max(glyphs.right() - t.available.right(), t.available.left() - glyphs.left());
       const int overH = std::max(glyphs.bottom() - t.available.bottom(), t.available.top() - glyphs.top());
-      if (overW > 1)
+      if (overW > 1 && t.fixedField)
+        fault(w, t.text, std::string("a field that cannot be edited or focused loses its ") +
+                             (glyphs.left() < t.available.left() ? "start" : "end") + ": its text is " +
+                             std::to_string(glyphs.width()) + " wide in " + std::to_string(t.available.width()) +
+                             " and cannot be scrolled");
+      else if (overW > 1)
         fault(w, t.text, "text is " + std::to_string(glyphs.width()) + " wide in " +
                              std::to_string(t.available.width()) + ": cut by " + std::to_string(overW) + " without an ellipsis");
       else if (overH > slack)
@@ -784,14 +1057,27 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
     if (px < 9) fault(w, t.text, "text is " + std::to_string(px) + " points high (at least 9)");
     QRect box = c.shown & QRect(w->mapTo(screen, t.available.topLeft()), t.available.size());
     box = QRect(QPointF(box.topLeft() * dpr).toPoint(), QSizeF(box.size() * dpr).toSize()) & img.rect();
-    if (!box.isEmpty() && t.color.alpha() > 0 && t.color.alpha() == 255 && !inkShows(img, box, t.color)) {
-      // No pixel of the text's colour in its box: something translucent lies over it (a
-      // dimmed backdrop) and the user does not read it now.
-      continue;
+    double strength = 1;  // the share of the text's colour that reaches the screen
+    if (!box.isEmpty() && t.color.alpha() == 255 && !inkShows(img, box, t.color)) {
+      // No pixel of the text's colour in its box. Under a backdrop, a pop-up or a toast, or
+      // fading in or out now, the user does not read it now; drawn at part of its strength
+      // (its view's or a parent's alpha), it is read at that strength; else something that
+      // is none of these lies over it.
+      const QRect inWidget(w->mapFrom(screen, QPointF(box.topLeft()) / dpr).toPoint(), QSizeF(QSizeF(box.size()) / dpr).toSize());
+      if (layerOver(w, inWidget, screen) || platform::isFading(w)) continue;
+      // Scrolled nearly out of sight: what shows of its box may hold no stroke.
+      if (c.scrolled && c.shown.height() < glyphs.height()) continue;
+      strength = drawnOpacity(w);
+      if (strength >= 0.97) {
+        fault(w, t.text, "its colour " + t.color.name().toStdString() +
+                             " shows nowhere in its box: a view that is no backdrop or pop-up lies over it");
+        continue;
+      }
     }
     if (!box.isEmpty() && t.color.alpha() > 0) {
       const QColor back = backgroundBehind(img, box, t.color);
       QColor fore = t.color;
+      fore.setAlphaF(float(fore.alphaF() * strength));
       if (fore.alphaF() < 1) {
         const double a = fore.alphaF();
         fore = QColor::fromRgbF(float(a * fore.redF() + (1 - a) * back.redF()), float(a * fore.greenF() + (1 - a) * back.greenF()),
@@ -807,6 +1093,7 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
         s.precision(3);
         s << "contrast " << ratio << " (at least " << need << "): text " << fore.name().toStdString() << " on "
           << back.name().toStdString();
+        if (strength < 1) s << " (drawn at " << int(std::lround(strength * 100)) << " % of its strength, and nothing fades it)";
         fault(w, t.text, s.str());
       }
     }

@@ -21,8 +21,8 @@
 // gives its own (the window has that size before its first screen is laid out in it), and
 // every picture is checked at other sizes (ResizedForPicture below). The first iteration opens
 // at the phone's size, 375 x 667 (667 x 375 where the test gives a wide window), and checks
-// after a narrowing to 320 x 568, a turn to 667 x 375 and a maximise to a desktop of
-// 1280 x 1024, each from the opened size (the narrowing turned across and back first, as the
+// after a narrowing to 320 x 568, a turn to a small wide window (568 x 320) and to 667 x 375
+// and a maximise to a desktop of 1280 x 1024, each from the opened size (the narrowing turned across and back first, as the
 // resize pass below turns it, so that this pass does that one's work in the same process); the
 // second opens maximised and checks after a restore to 375 x 667. LINTEL_OPENED_ELSEWHERE=phone or =maximised runs one of them in every
 // iteration.
@@ -42,6 +42,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVariant>
 #include <QDir>
 #include <QSaveFile>
@@ -53,6 +55,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -62,6 +65,8 @@
 #include "platform/manual_loop.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/collection_view.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
@@ -243,7 +248,7 @@ inline QSize openedSizeOf(QSize s) {
 // The sizes a picture of a window opened at `opened` is checked at (none for another window).
 inline std::vector<QSize> checkedSizesOf(QSize opened) {
   if (openedVariant() == 1) return opened == kDesktopSize ? std::vector<QSize>{{375, 667}} : std::vector<QSize>{};
-  if (opened == QSize(375, 667)) return {{320, 568}, {667, 375}, kDesktopSize};
+  if (opened == QSize(375, 667)) return {{320, 568}, {568, 320}, {667, 375}, kDesktopSize};
   if (opened == QSize(667, 375)) return {{568, 320}, {375, 667}, kDesktopSize};
   return {};
 }
@@ -381,6 +386,182 @@ inline bool resizePass() {
   return v && *v && std::string(v) != "0";
 }
 
+// Lists and grids that keep up with their window, and pages that scroll as a user scrolls them:
+// the checks of the resize passes beside whole() (ResizedForPicture::upToDate()).
+// - A grid (the kit's collection view) whose items leave a band beside them, in the room its
+//   screen gives it, wider than one more item, while items wait on a later line: it was sized
+//   for another window. The room is the grid's parent up to the nearest sibling beside it; a
+//   band on each side (a centred grid) counts only by what one side has more than the other,
+//   and a grid with fewer items than fit leaves its band by right. (A list's rows span it, and
+//   a list narrower than its screen may be a drop-down under a field: lists are held to the
+//   next rule instead.)
+// - A page that scrolls up and down only with the wheel: its content is taller than it, no
+//   scroll bar shows where it is, and a drag does not move it (a plain scroll view, not one of
+//   the kit's lists, which follow a drag).
+// - In the "opened elsewhere" pass, a grid or list shown at the size it was opened at in the
+//   first iteration lays its items out as it did there (GridsAsOpened: the widths of a grid's
+//   items, of a list's rows): one opened maximised and restored keeps no items sized for the
+//   larger window, however they tile.
+inline QRect roomBeside(const QWidget* w, const QWidget* window) {
+  const QWidget* parent = w->parentWidget();
+  if (!parent) return {};
+  const QRect frame = w->geometry();
+  int left = 0, right = parent->width();
+  for (const QObject* o : parent->children()) {
+    auto* s = qobject_cast<const QWidget*>(o);
+    if (!s || s == w || s->isWindow() || !s->isVisible()) continue;
+    const QRect g = s->geometry();
+    if (g.bottom() < frame.top() || g.top() > frame.bottom()) continue;  // not beside it
+    if (g.left() >= frame.right()) right = std::min(right, g.left());
+    if (g.right() <= frame.left()) left = std::max(left, g.right() + 1);
+  }
+  const QPoint at = parent->mapTo(window, QPoint(0, 0));
+  return QRect(at.x() + left, at.y(), right - left, parent->height()) & window->rect();
+}
+
+// The band beside one line of items (window coordinates, `room` their room) that one more item
+// of `width` would fit in, beyond the band on the other side; empty when none.
+inline std::string bandBeside(int itemsLeft, int itemsRight, QRect room, double width, double spacing) {
+  const int left = itemsLeft - room.left(), right = room.right() + 1 - itemsRight;
+  if (right - left <= width + spacing && left - right <= width + spacing) return {};
+  return "a band of " + std::to_string(std::max(left, right)) + " beside items " + std::to_string(int(std::lround(width))) +
+         " wide (" + std::to_string(left) + " left of them, " + std::to_string(right) + " right, in " +
+         std::to_string(room.width()) + ")";
+}
+
+inline void gridsKeepUp(QWidget* window, std::vector<std::string>& faults) {
+  for (platform::CollectionView* g : window->findChildren<platform::CollectionView*>()) {
+    if (!g->isVisible() || g->width() <= 0) continue;
+    const QRect room = roomBeside(g, window);
+    if (room.isEmpty()) continue;
+    const QPoint origin = g->viewport()->mapTo(window, QPoint(0, 0)) - QPoint(g->horizontalScrollBar()->value(), 0);
+    const double spacing = g->layout().minimumInteritemSpacing;
+    for (int s = 0; s < g->numberOfSections(); ++s) {
+      const int n = g->numberOfItemsInSection(s);
+      // Lines of items, and whether a later line waits: only then would another item fit.
+      for (int i = 0; i < n;) {
+        const QRectF first = g->exactFrameForItemAtIndexPath(platform::IndexPath::forItem(i, s));
+        double left = first.left(), right = first.right();
+        int j = i + 1;
+        for (; j < n; ++j) {
+          const QRectF f = g->exactFrameForItemAtIndexPath(platform::IndexPath::forItem(j, s));
+          if (f.top() >= first.bottom()) break;
+          left = std::min(left, f.left());
+          right = std::max(right, f.right());
+        }
+        if (j < n) {
+          const double next = g->exactFrameForItemAtIndexPath(platform::IndexPath::forItem(j, s)).width();
+          const std::string band =
+              bandBeside(origin.x() + int(std::lround(left)), origin.x() + int(std::lround(right)), room, next, spacing);
+          if (!band.empty()) {
+            faults.push_back(legibility::describe(g, {}) + ": " + band + ", and item " + std::to_string(j) +
+                             " on the next line: laid out for another window");
+            break;
+          }
+        }
+        i = j;
+      }
+    }
+  }
+}
+
+inline void pagesScrollAsTheyShow(QWidget* window, std::vector<std::string>& faults) {
+  for (QAbstractScrollArea* a : window->findChildren<QAbstractScrollArea*>()) {
+    if (!a->isVisible() || qobject_cast<platform::CollectionView*>(a) || qobject_cast<platform::TableView*>(a) ||
+        !qobject_cast<QScrollArea*>(a))
+      continue;
+    const QScrollBar* v = a->verticalScrollBar();
+    if (v->maximum() <= v->minimum() || v->isVisible()) continue;
+    if ((QRect(a->mapTo(window, QPoint(0, 0)), a->size()) & window->rect()).isEmpty()) continue;
+    if (legibility::covered(a, a->rect().center(), window)) continue;
+    // The controls out of sight that only the wheel brings in.
+    std::string hidden;
+    for (QWidget* c : a->viewport()->findChildren<QWidget*>()) {
+      const bool control = qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) ||
+                           qobject_cast<platform::Slider*>(c);
+      if (!control || !c->isVisible() || c->width() <= 0 || c->height() <= 0) continue;
+      // Out of sight up or down (what lies aside, a horizontal strip's bar brings in).
+      const QRect at(c->mapTo(a->viewport(), QPoint(0, 0)), c->size());
+      if (at.top() >= 0 && at.bottom() <= a->viewport()->rect().bottom()) continue;
+      QString text;
+      if (auto* b = qobject_cast<QAbstractButton*>(c)) text = b->text();
+      hidden += (hidden.empty() ? "" : ", ") + legibility::describe(c, text);
+    }
+    // A few points under a horizontal strip's own bar hide nothing: no more than a slim bar's
+    // width, with no control out of sight, is no page left unreachable.
+    if (hidden.empty() && v->maximum() - v->minimum() <= 5) continue;
+    faults.push_back(legibility::describe(a, {}) + " (" + std::to_string(a->width()) + " x " + std::to_string(a->height()) +
+                     ", " + std::to_string(v->maximum() - v->minimum()) +
+                     " more below or above): scrolls only with the wheel, no scroll bar shows and a drag does not move it" +
+                     (hidden.empty() ? std::string() : "; out of sight: " + hidden));
+  }
+}
+
+// The item widths of each grid of a picture as the first iteration of the "opened elsewhere"
+// pass opened it (at the size the window was opened at, before the check resizes it), by
+// picture, grid and window size.
+class GridsAsOpened {
+ public:
+  static std::string key(const QString& picture, const QWidget* grid, QSize size) {
+    std::string path;
+    for (const QWidget* p = grid; p && !p->isWindow(); p = p->parentWidget())
+      path = (p->objectName().isEmpty() ? p->metaObject()->className() : p->objectName().toStdString()) + "/" + path;
+    return picture.toStdString() + ":" + path + "@" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+  }
+  // The widths of a grid's items or a list's rows (none for another widget).
+  static std::set<int> widthsOf(const QWidget* w) {
+    std::set<int> out;
+    if (auto* g = qobject_cast<const platform::CollectionView*>(w)) {
+      for (int s = 0; s < g->numberOfSections(); ++s)
+        for (int i = 0; i < g->numberOfItemsInSection(s); ++i)
+          out.insert(int(std::lround(g->exactFrameForItemAtIndexPath(platform::IndexPath::forItem(i, s)).width())));
+    } else if (auto* t = qobject_cast<const platform::TableView*>(w)) {
+      for (const platform::TableViewCell* c : t->visibleCells()) out.insert(c->width());
+    }
+    return out;
+  }
+  static std::vector<QWidget*> listsOf(QWidget* window) {
+    std::vector<QWidget*> out;
+    for (QAbstractScrollArea* a : window->findChildren<QAbstractScrollArea*>())
+      if (a->isVisible() && (qobject_cast<platform::CollectionView*>(a) || qobject_cast<platform::TableView*>(a)))
+        out.push_back(a);
+    return out;
+  }
+  static std::map<std::string, std::set<int>>& noted() {
+    static std::map<std::string, std::set<int>> widths;
+    return widths;
+  }
+  // Called with the window at the size it was opened at, in the first iteration only.
+  static void note(QWidget* w, const QString& picture) {
+    if (w && openedElsewhere() && openedVariant() == 0) record(w->window(), picture);
+  }
+  static void record(QWidget* window, const QString& picture) {
+    for (QWidget* g : listsOf(window)) {
+      const std::set<int> widths = widthsOf(g);
+      if (widths.empty()) continue;
+      noted()[key(picture, g, window->size())].insert(widths.begin(), widths.end());
+    }
+  }
+  static void compare(QWidget* window, const QString& picture, std::vector<std::string>& faults) {
+    for (QWidget* g : listsOf(window)) {
+      auto it = noted().find(key(picture, g, window->size()));
+      if (it == noted().end()) continue;
+      for (int width : widthsOf(g)) {
+        // Within a slim scroll bar's width of a width it had as opened: a list whose bar shows in
+        // one run and not in the other lays its rows that much narrower, and is not out of date.
+        constexpr int kSlack = 5;
+        if (std::any_of(it->second.begin(), it->second.end(), [&](int w) { return std::abs(w - width) <= kSlack; }))
+          continue;
+        std::string was;
+        for (int w : it->second) was += (was.empty() ? "" : ", ") + std::to_string(w);
+        faults.push_back(legibility::describe(g, {}) + ": items " + std::to_string(width) + " wide where, opened at this size, it lays them " +
+                         was + " wide: sized for another window");
+        break;
+      }
+    }
+  }
+};
+
 class ResizedForPicture {
  public:
   explicit ResizedForPicture(QWidget* w) {
@@ -479,6 +660,25 @@ class ResizedForPicture {
                            std::to_string(reach.width()) + " x " + std::to_string(reach.height()) +
                            "): no scrolling brings it whole into sight");
       }
+      // A scroll view inside another (a strip in a list's row): the outer one must bring the
+      // inner one whole into sight, and it is the outer one that must show whole in the window.
+      while (scroll) {
+        const QAbstractScrollArea* outer = nullptr;
+        const QWidget* outerView = nullptr;
+        for (const QWidget* p = target->parentWidget(); p && p != window; p = p->parentWidget())
+          if ((outer = legibility::scrollAreaOf(p))) {
+            outerView = p;
+            break;
+          }
+        if (!outer) break;
+        const QRect inOuter(target->mapTo(outerView, QPoint(0, 0)), target->size());
+        if (told.insert(target).second && !legibility::reachable(outer).contains(inOuter))
+          faults.push_back(legibility::describe(target, QStringLiteral("(scroll view)")) + " at " +
+                           std::to_string(inOuter.x()) + "," + std::to_string(inOuter.y()) + " in " +
+                           legibility::describe(outer, {}) + ": no scrolling brings it whole into sight");
+        target = outerView;
+        scroll = outer;
+      }
       if (!told.insert(target).second) continue;
       const QRect r(target->mapTo(window, QPoint(0, 0)), target->size());
       if (area.contains(r)) continue;
@@ -496,6 +696,24 @@ class ResizedForPicture {
     auto r = ::testing::AssertionFailure();
     r << "screen \"" << name.toStdString() << "\" (" << platform::currentLanguage() << ") " << kNotLegible
       << " in a window resized to " << area.width() << " x " << area.height() << ":";
+    for (const auto& f : faults) r << "\n  " << f;
+    return r;
+  }
+
+  // The lists, grids and pages of the window keep up with it (the block above this class).
+  ::testing::AssertionResult upToDate(const QString& name) const {
+    if (!window_) return ::testing::AssertionSuccess();
+    return upToDate(window_, name);
+  }
+  static ::testing::AssertionResult upToDate(QWidget* window, const QString& name) {
+    std::vector<std::string> faults;
+    gridsKeepUp(window, faults);
+    pagesScrollAsTheyShow(window, faults);
+    if (openedElsewhere() && openedVariant() == 1) GridsAsOpened::compare(window, name, faults);
+    if (faults.empty()) return ::testing::AssertionSuccess();
+    auto r = ::testing::AssertionFailure();
+    r << "screen \"" << name.toStdString() << "\" (" << platform::currentLanguage() << ") " << kNotLegible
+      << " in a window resized to " << window->width() << " x " << window->height() << ":";
     for (const auto& f : faults) r << "\n  " << f;
     return r;
   }
@@ -599,12 +817,14 @@ class CoveredScreen {
       const QString shown = name + " (covered: " + QString::fromStdString(covered) + ")";
       const auto ok = legible(window, shown);
       const auto whole = ResizedForPicture::whole(window, shown);
+      const auto upToDate = ResizedForPicture::upToDate(window, shown);
       const auto shapes = picturesKeepTheirShape(window, shown);
-      LegibilityListener::instance().checked(bool(ok) && bool(whole) && bool(shapes));
+      LegibilityListener::instance().checked(bool(ok) && bool(whole) && bool(upToDate) && bool(shapes));
       const std::string how = "resized to " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
                               " under another screen, shown after Back";
       EXPECT_TRUE(ok) << how;
       EXPECT_TRUE(whole) << how;
+      EXPECT_TRUE(upToDate) << how;
       EXPECT_TRUE(shapes) << how;
       if (!top || !beneath) break;
       cover(top, beneath, was);
@@ -662,16 +882,19 @@ class CoveredScreen {
 // Checks `w` for legibility (support/legibility.h) and saves a picture of it as
 // <LINTEL_SCREENSHOT_DIR>/<name>.png; returns the path.
 inline QString screenshot(QWidget* w, const QString& name) {
+  detail::GridsAsOpened::note(w, name);  // in the "opened elsewhere" pass, as opened
   // The covered step (after the resize passes have given the window back its size).
   detail::CoveredScreen covered(w, name);
   detail::ResizedForPicture resized(w);  // the resize passes (nothing otherwise)
   do {
     const ::testing::AssertionResult ok = legible(w, name);
     const ::testing::AssertionResult whole = resized.whole(name);
+    const ::testing::AssertionResult upToDate = resized.upToDate(name);
     const ::testing::AssertionResult shapes = picturesKeepTheirShape(w, name);
-    detail::LegibilityListener::instance().checked(bool(ok) && bool(whole) && bool(shapes));
+    detail::LegibilityListener::instance().checked(bool(ok) && bool(whole) && bool(upToDate) && bool(shapes));
     EXPECT_TRUE(ok) << resized.shownAs();
     EXPECT_TRUE(whole) << resized.shownAs();
+    EXPECT_TRUE(upToDate) << resized.shownAs();
     EXPECT_TRUE(shapes) << resized.shownAs();
   } while (resized.next());
   if (!detail::openedElsewhere()) {

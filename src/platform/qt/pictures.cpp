@@ -1,8 +1,10 @@
 #include "platform/qt/pictures.h"
+#include "platform/qt/picture_shape.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QImageReader>
 #include <QMutex>
 #include <QPainter>
 #include <QSet>
@@ -160,6 +162,42 @@ QPixmap sharpestFor(const QPixmap& picture, QSizeF size) {
   const auto origin = pictureOrigin(picture);
   if (!origin || !origin->vector || origin->name.isEmpty()) return picture;
   return imageNamed(origin->name, QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
+}
+
+namespace {
+constexpr const char* kPictureShape = "lintel.pictureShape";
+}  // namespace
+
+QImage withPictureShape(QImage picture, QSizeF shape) {
+  if (picture.isNull() || shape.isEmpty()) return picture;
+  picture.setText(kPictureShape, QStringLiteral("%1x%2").arg(shape.width()).arg(shape.height()));
+  return picture;
+}
+
+QSizeF pictureShape(const QImage& picture) {
+  const QString noted = picture.isNull() ? QString() : picture.text(kPictureShape);
+  const qsizetype x = noted.indexOf('x');
+  if (x <= 0) return {};
+  return QSizeF(noted.left(x).toDouble(), noted.mid(x + 1).toDouble());
+}
+
+QSizeF pictureShape(const QPixmap& picture) {
+  // A pixmap of the raster engine keeps the image it was made of: no copy is made here.
+  return picture.isNull() ? QSizeF() : pictureShape(picture.toImage());
+}
+
+QImage readPicture(const QString& path, QSize most) {
+  QImageReader reader(path);
+  const QSize own = reader.size();
+  if (own.isValid() && !own.isEmpty() && most.isValid() && !most.isEmpty() &&
+      (own.width() > most.width() || own.height() > most.height()))
+    reader.setScaledSize(fitted(QSizeF(own), most));  // a JPEG decodes at a fraction of its size
+  QImage picture = reader.read();
+  if (picture.isNull()) return picture;
+  // Turned upright by the file's orientation: the shape as shown.
+  QSizeF shape = own.isValid() && !own.isEmpty() ? QSizeF(own) : QSizeF(picture.size());
+  if (reader.autoTransform() && (reader.transformation() & QImageIOHandler::TransformationRotate90)) shape.transpose();
+  return withPictureShape(std::move(picture), shape);
 }
 
 }  // namespace lintel::platform

@@ -1,4 +1,5 @@
 #include "platform/ui/animation.h"
+#include "platform/ui/fading.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -11,6 +12,12 @@
 #include "platform/ui/ui_types.h"
 
 namespace lintel::platform {
+
+// Of ui_types.cpp: who holds a widget's alpha (setAlpha takes it; see there).
+quint64 claimAlpha(QWidget* w);
+bool ownsAlpha(const QWidget* w, quint64 owner);
+void applyAlpha(QWidget* w, double a);
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -75,6 +82,7 @@ class Animator {
   }
 
   bool isRunning(AnimationId id) const { return running_.count(id) != 0; }
+  bool fades(const QWidget* w) const;
   int count() const { return int(running_.size()); }
 
  private:
@@ -152,12 +160,28 @@ class Animator {
 
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
+// A track of animateAlpha(): its view is found again by isFading().
+// The newest fade of a widget (or a later setAlpha) wins: an older one still running leaves
+// the widget alone.
+struct AlphaStep {
+  QPointer<QWidget> view;
+  double from, to;
+  quint64 owner;
+  void operator()(double t) const {
+    if (view && ownsAlpha(view, owner)) applyAlpha(view, lerp(from, to, t));
+  }
+};
+
 }  // namespace
 
-// Of ui_types.cpp: who holds a widget's alpha (setAlpha takes it; see there).
-quint64 claimAlpha(QWidget* w);
-bool ownsAlpha(const QWidget* w, quint64 owner);
-void applyAlpha(QWidget* w, double a);
+bool Animator::fades(const QWidget* w) const {
+  for (const auto& [id, r] : running_)
+    for (const auto& t : r.tracks)
+      if (const auto* step = t.apply.target<AlphaStep>(); step && step->view)
+        for (const QWidget* p = w; p; p = p->parentWidget())
+          if (step->view == p) return true;
+  return false;
+}
 
 void setAnimationSpeed(double factor) { Animator::shared().speed = std::max(0.0, factor); }
 double animationSpeed() { return Animator::shared().speed; }
@@ -170,17 +194,13 @@ AnimationId animate(double seconds, std::vector<AnimationTrack> tracks, std::fun
 void cancelAnimation(AnimationId id, bool runCompletion) { Animator::shared().cancel(id, runCompletion); }
 bool isAnimationRunning(AnimationId id) { return Animator::shared().isRunning(id); }
 int runningAnimationCount() { return Animator::shared().count(); }
+bool isFading(const QWidget* w) { return w && Animator::shared().fades(w); }
 void resetAnimations() { Animator::shared().reset(); }
 
 AnimationTrack animateAlpha(QWidget* w, double to) {
   QPointer<QWidget> p(w);
   double from = alpha(w);
-  // The newest fade of a widget (or a later setAlpha) wins: an older one still running leaves
-  // the widget alone.
-  const quint64 owner = claimAlpha(w);
-  return {[p, from, to, owner](double t) {
-    if (p && ownsAlpha(p, owner)) applyAlpha(p, lerp(from, to, t));
-  }};
+  return {AlphaStep{p, from, to, claimAlpha(w)}};
 }
 
 AnimationTrack animateGeometry(QWidget* w, QRect to) {

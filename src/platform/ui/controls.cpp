@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/qt/picture_shape.h"
 #include "platform/qt/pictures.h"
 #include "platform/table_texts.h"
 #include "platform/ui/animation.h"
@@ -381,6 +382,10 @@ QRectF drawPicture(QPainter& painter, QWidget* w, const QPixmap& picture, const 
   // The picture's own shape: a named picture's own size (a pixmap made at another size keeps
   // its shape), else the pixmap's.
   const QSizeF own = origin && !origin->ownSize.isEmpty() ? origin->ownSize : picture.deviceIndependentSize();
+  // The shape it is compared with as drawn: that of the picture it was made of where one was
+  // noted (a photo's file, a frame: a copy scaled out of that shape shows it so), else its own.
+  const QSizeF noted = origin ? QSizeF() : pictureShape(picture);
+  const QSizeF shape = noted.isEmpty() ? own : noted;
   const bool stretches = origin && origin->stretches;
   QRectF target = box;
   if (!stretches && fit != PictureFit::Fill) {
@@ -395,7 +400,7 @@ QRectF drawPicture(QPainter& painter, QWidget* w, const QPixmap& picture, const 
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawPixmap(target, source, QRectF(source.rect()));
   painter.restore();
-  noteDrawnPicture(w, {fit == PictureFit::Centre ? picture.deviceIndependentSize() : own, target,
+  noteDrawnPicture(w, {fit == PictureFit::Centre && noted.isEmpty() ? picture.deviceIndependentSize() : shape, target,
                        stretches || fit == PictureFit::Fill});
   return target;
 }

@@ -1,6 +1,7 @@
 // The legibility check itself (support/legibility.h), on a small screen: a label over a
 // coloured view, a kit button with a picture, a switch in a row.
 #include <QAbstractScrollArea>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -8,6 +9,8 @@
 
 #include "platform/qt/composed_text.h"
 #include "platform/strings.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/collection_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/text_style.h"
 #include "support/legibility.h"
@@ -613,4 +616,246 @@ TEST_F(LegibilityTest, AComposedTextKeepsItsWordsAndBothEndsOfItsName) {
   EXPECT_TRUE(title.contains(QChar(0x2026))) << title.toStdString();
   EXPECT_TRUE(lintel::testing::composedTextReads(button->currentTitle(), title));
   EXPECT_TRUE(legible(&s.window, "fixture"));
+}
+
+namespace {
+
+// Plain squares for a grid of the kit.
+class Squares : public CollectionViewDataSource {
+ public:
+  int count = 12;
+  int collectionViewNumberOfItemsInSection(CollectionView*, int) override { return count; }
+  CollectionViewCell* collectionViewCellForItemAtIndexPath(CollectionView* cv, IndexPath ip) override {
+    auto* c = cv->dequeueReusableCellWithReuseIdentifier("square", ip);
+    c->setBackgroundColor(QColor(80, 80, 80));
+    return c;
+  }
+};
+
+}  // namespace
+
+// The resize passes' check that a window's grids, lists and pages keep up with it: a grid left
+// at the width of another window (its items leave a band where more of them would fit), or
+// with its items sized for another window, fails; a grid that fills its window, a grid centred
+// on purpose and a grid with fewer items than fit pass. A page whose control lies below the
+// window with nothing to scroll it fails, and so does one that scrolls only with the wheel; a
+// page with the kit's scroll bar passes.
+TEST_F(LegibilityTest, AGridOrPageLeftAsAnotherWindowHadItFails) {
+  using lintel::testing::detail::GridsAsOpened;
+  using lintel::testing::detail::ResizedForPicture;
+  struct GridCase {
+    const char* what;
+    QSize window;
+    QRect grid;
+    double side;
+    int count;
+    const char* fault;  // empty: passes
+  };
+  const GridCase grids[] = {
+      {"a grid that fills its window", {1280, 1024}, {0, 0, 1280, 1024}, 80, 40, ""},
+      {"a grid left at a phone's width in a maximised window", {1280, 1024}, {0, 0, 375, 1024}, 80, 40,
+       "collectionView: a band of 910 beside items 80 wide (5 left of them, 910 right, in 1280), and item 4 on the next line"},
+      {"a grid of a phone's width centred in a wide window", {1280, 1024}, {452, 0, 375, 1024}, 80, 40, ""},
+      {"a grid with fewer items than fit", {1280, 1024}, {0, 0, 375, 1024}, 80, 3, ""},
+      {"one item to a line in a grid that fits them", {375, 667}, {0, 0, 375, 667}, 245, 6, ""},
+  };
+  for (const GridCase& c : grids) {
+    SCOPED_TRACE(c.what);
+    Squares squares;
+    squares.count = c.count;
+    QWidget window;
+    window.resize(c.window);
+    auto* grid = new CollectionView(&window);
+    grid->setGeometry(c.grid);
+    grid->registerCellClass("square", [] { return new CollectionViewCell; });
+    FlowLayout layout;
+    layout.itemSize = QSizeF(c.side, c.side);
+    layout.sectionInset = EdgeInsets{10, 5, 10, 5};
+    grid->setLayout(layout);
+    grid->setDataSource(&squares);
+    grid->reloadData();
+    window.show();
+    settle();
+    const auto shown = ResizedForPicture::upToDate(&window, "fixture");
+    if (*c.fault) {
+      ASSERT_FALSE(shown);
+      EXPECT_NE(std::string(shown.message()).find(c.fault), std::string::npos) << shown.message();
+    } else {
+      EXPECT_TRUE(shown) << shown.message();
+    }
+  }
+
+  // Opened maximised and restored: the items keep the width worked out for the larger window,
+  // one to a line with a band beside them narrower than one of them. Against the grid as it
+  // was opened at this size, they are sized for another window.
+  {
+    Squares squares;
+    QWidget window;
+    window.resize(375, 667);
+    auto* grid = new CollectionView(&window);
+    grid->setGeometry(window.rect());
+    grid->registerCellClass("square", [] { return new CollectionViewCell; });
+    grid->setDataSource(&squares);
+    FlowLayout layout;
+    layout.itemSize = QSizeF(87.5, 87.5);  // four to a line at 375
+    grid->setLayout(layout);
+    window.show();
+    settle();
+    GridsAsOpened::noted().clear();
+    GridsAsOpened::record(&window, "gallery");
+    std::vector<std::string> faults;
+    GridsAsOpened::compare(&window, "gallery", faults);
+    EXPECT_TRUE(faults.empty());
+    layout.itemSize = QSizeF(249.75, 249.75);  // four to a line at 1024
+    grid->setLayout(layout);
+    EXPECT_TRUE(ResizedForPicture::upToDate(&window, "gallery"));  // no band fits another item
+    GridsAsOpened::compare(&window, "gallery", faults);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("items 250 wide where, opened at this size, it lays them 88 wide"), std::string::npos)
+        << faults[0];
+    GridsAsOpened::noted().clear();
+  }
+
+  // Pages at 568 x 320: a control below the window, with no scroll view or in one that scrolls
+  // only with the wheel, and in a page with the kit's scroll bar.
+  enum class Page { Fixed, WheelOnly, KitPage };
+  struct PageCase {
+    const char* what;
+    Page page;
+    const char* whole;     // the fault of whole() (empty: none)
+    const char* upToDate;  // the fault of upToDate() (empty: none)
+  };
+  const PageCase pages[] = {
+      {"a switch below the window, nothing scrolls", Page::Fixed, "alarmSwitch at 20,400 60 x 30: lies wholly outside the window", ""},
+      {"a switch below in a page that scrolls only with the wheel", Page::WheelOnly, "",
+       "pageScrollView (568 x 320, 200 more below or above): scrolls only with the wheel, no scroll bar shows and a drag "
+       "does not move it; out of sight: alarmSwitch"},
+      {"a switch below in a page with the kit's scroll bar", Page::KitPage, "", ""},
+  };
+  for (const PageCase& c : pages) {
+    SCOPED_TRACE(c.what);
+    QWidget window;
+    window.resize(568, 320);
+    QWidget* page = &window;
+    if (c.page != Page::Fixed) {
+      auto* scroll = new QScrollArea(&window);
+      scroll->setObjectName("pageScrollView");
+      if (c.page == Page::KitPage) {
+        setUpVerticalPage(scroll);
+      } else {
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      }
+      scroll->setGeometry(window.rect());
+      page = new QWidget;
+      page->resize(568, 520);
+      scroll->setWidget(page);
+    }
+    auto* toggle = new Switch(page);
+    toggle->setObjectName("alarmSwitch");
+    toggle->setGeometry(20, 400, 60, 30);
+    window.show();
+    settle();
+    const auto placed = ResizedForPicture::whole(&window, "fixture");
+    const auto shown = ResizedForPicture::upToDate(&window, "fixture");
+    for (const auto& [result, fault] : {std::pair{placed, c.whole}, std::pair{shown, c.upToDate}}) {
+      if (*fault) {
+        ASSERT_FALSE(result);
+        EXPECT_NE(std::string(result.message()).find(fault), std::string::npos) << result.message();
+      } else {
+        EXPECT_TRUE(result) << result.message();
+      }
+    }
+  }
+}
+
+// What the check reads where it used to look away: a field that cannot be edited or focused is
+// read as a label (what it cuts stays cut); a text whose colour shows nowhere is left unread only
+// under a backdrop or while it fades, and is read at the strength it is drawn at otherwise; a
+// neighbour over a part of a text hides that part; a box that holds text lets nothing behind it
+// read through.
+TEST_F(LegibilityTest, ReadsWhatNoBackdropOrPopUpHides) {
+  setLanguage("en");
+  const QString name = "MMMMMMMMMMMMMMMMM1";
+  enum Over { Nothing, Dim, HalfUnderPicture, Fading, TextBox, OpaqueTextBox };
+  struct Case {
+    const char* what;
+    bool field;         // the text in a line edit (else a label)
+    bool editable;      // the field can be edited and focused
+    double strength;    // the label's alpha
+    Over over;
+    const char* expected;  // empty: legible
+  };
+  const Case cases[] = {
+      {"a read-only field showing the end of a long name", true, false, 1, Nothing,
+       "a field that cannot be edited or focused loses its start"},
+      {"the same field where the user can edit it (it scrolls)", true, true, 1, Nothing, ""},
+      {"a text at half strength", false, false, 0.5, Nothing, "drawn at 50 % of its strength"},
+      {"the same text under a dimmed backdrop", false, false, 0.5, Dim, ""},
+      {"the same text fading in", false, false, 0.5, Fading, ""},
+      {"a label half under a picture beside it", false, false, 1, HalfUnderPicture, "covered by sidePicture over"},
+      {"a label under a translucent box that holds text", false, false, 1, TextBox, "reads through messageBox"},
+      {"a label under an opaque box that holds text", false, false, 1, OpaqueTextBox, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s(Qt::white, Qt::black, c.field ? "Name" : "Living room", 200);
+    QWidget* text = s.label;
+    if (c.field) {
+      auto* field = new QLineEdit(s.backdrop);
+      field->setObjectName("nameField");
+      field->setGeometry(10, 80, 120, 30);
+      field->setFrame(false);
+      QFont f = field->font();
+      f.setPixelSize(15);
+      field->setFont(f);
+      field->setText(name);  // the cursor at its end, as after setText
+      field->setReadOnly(!c.editable);
+      field->setFocusPolicy(c.editable ? Qt::StrongFocus : Qt::NoFocus);
+      field->show();
+      text = field;
+    }
+    if (c.strength < 1) setAlpha(text, c.strength);
+    AnimationId fade = 0;
+    if (c.over == Fading) fade = animate(5, {animateAlpha(text, 1)});
+    if (c.over == Dim) {
+      auto* dim = new View(&s.window);
+      dim->setObjectName("dimmedBackdrop");
+      dim->setGeometry(s.window.rect());
+      dim->setBackgroundColor(QColor(0, 0, 0, 102));
+      dim->show();
+    }
+    if (c.over == HalfUnderPicture) {
+      auto* picture = new ImageView(s.backdrop);
+      picture->setObjectName("sidePicture");
+      const QRect label = s.label->geometry();
+      picture->setGeometry(label.center().x(), label.y(), label.width() / 2, label.height());
+      QPixmap square(30, 30);
+      square.fill(Qt::darkGreen);
+      picture->setImage(square);
+      picture->setContentMode(ImageView::ScaleToFill);
+      picture->show();
+    }
+    if (c.over == TextBox || c.over == OpaqueTextBox) {
+      auto* box = new View(&s.window);
+      box->setObjectName("messageBox");
+      box->setGeometry(0, 20, 240, 80);
+      box->setBackgroundColor(c.over == TextBox ? QColor(255, 255, 255, 200) : QColor(Qt::white));
+      auto* message = new Label("Upgrading", box);
+      message->setObjectName("messageLabel");
+      message->setGeometry(10, 0, 200, 20);
+      message->setTextColor(Qt::black);
+      box->show();
+    }
+    settle();
+    const auto r = legible(&s.window, "fixture");
+    if (fade) cancelAnimation(fade);
+    if (std::string(c.expected).empty()) {
+      EXPECT_TRUE(r) << r.message();
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_NE(std::string(r.message()).find(c.expected), std::string::npos) << r.message();
+    }
+  }
 }

@@ -3,10 +3,12 @@
 // the screenshot's shape check (support/picture_shapes.h) fails one drawn at another shape.
 #include <QPainter>
 
+#include "platform/qt/picture_shape.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/table_view.h"
 #include "support/picture_shapes.h"
+#include "support/temp_dir.h"
 #include "support/ui_test.h"
 
 using namespace lintel::platform;
@@ -192,4 +194,50 @@ TEST_F(PictureShapeTest, AListCellShowsAPictureByNameSquareWhateverItsViewWasBef
   EXPECT_EQ(frame.width(), frame.height());
   EXPECT_EQ(frame.height(), 52);
   EXPECT_TRUE(picturesKeepTheirShape(&window, "cell"));
+}
+
+// A thumbnail is compared with the picture it was made of, not only with its own pixels: one
+// scaled out of the photo's shape before it is drawn fails, one scaled at its shape (fitted,
+// or filled and cropped, the crop noted as a picture of its own) passes.
+TEST_F(PictureShapeTest, AThumbnailIsComparedWithThePhotoItWasMadeOf) {
+  lintel::testing::TempDir folder;
+  const QString path = QString::fromStdString(folder.path()) + "/snapshot.jpg";
+  QImage photo(640, 480, QImage::Format_RGB32);  // a 4:3 snapshot
+  photo.fill(QColor(0x40, 0x60, 0x80));
+  ASSERT_TRUE(photo.save(path, "JPG"));
+  const QImage read = readPicture(path);
+  ASSERT_EQ(read.size(), QSize(640, 480));
+  EXPECT_EQ(pictureShape(read), QSizeF(640, 480));
+  const QImage small = readPicture(path, QSize(100, 100));  // decoded small, at its shape
+  EXPECT_EQ(small.size(), QSize(100, 75));
+  EXPECT_EQ(pictureShape(QPixmap::fromImage(small)), QSizeF(640, 480));
+
+  const QImage cover = read.scaled(100, 100, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  struct Case {
+    const char* what;
+    QImage thumbnail;
+    const char* expected;  // empty: keeps its shape
+  };
+  const Case cases[] = {
+      {"scaled into the square cell", read.scaled(100, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+       "a picture of 640 x 480 is drawn 100 x 100"},
+      {"decoded small at its shape", small, ""},
+      {"scaled to fit the cell", read.scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation), ""},
+      {"filled and cropped", withPictureShape(cover.copy((cover.width() - 100) / 2, 0, 100, 100), QSizeF(100, 100)), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget window;
+    window.resize(120, 120);
+    auto* cell = new ImageView(&window);
+    cell->setObjectName("imgView");
+    cell->setGeometry(10, 10, 100, 100);
+    cell->setImage(QPixmap::fromImage(c.thumbnail));
+    window.show();
+    const auto r = picturesKeepTheirShape(&window, "gallery");
+    EXPECT_EQ(bool(r), std::string(c.expected).empty()) << r.message();
+    if (*c.expected) {
+      EXPECT_NE(std::string(r.message()).find(c.expected), std::string::npos) << r.message();
+    }
+  }
 }

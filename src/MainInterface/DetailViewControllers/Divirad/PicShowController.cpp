@@ -23,6 +23,7 @@
 #include "platform/lazy_library.h"
 #include "platform/log.h"
 #include "platform/qt/localized_text.h"
+#include "platform/qt/picture_shape.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
@@ -542,11 +543,8 @@ void PicShowController::buildPage(int index) {
 }
 
 QImage PicShowController::decodePicture(const QString& path, QSize most) {
-  QImageReader reader(path);
-  const QSize full = reader.size();
-  if (full.isValid() && (full.width() > most.width() || full.height() > most.height()))
-    reader.setScaledSize(full.scaled(most, Qt::KeepAspectRatio));
-  return reader.read();  // a file that cannot be read leaves its page empty
+  // At most `most`, at the file's shape, which the picture keeps on record for the shape check.
+  return readPicture(path, most);  // a file that cannot be read leaves its page empty
 }
 
 void PicShowController::takePicture(int index, std::uint64_t ticket, QImage picture) {

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
@@ -11,6 +12,7 @@
 #include "platform/qt/pictures.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/scroll_list.h"
 
 using namespace lintel::platform;
 using ir_screens::text;
@@ -237,13 +239,11 @@ void IRMatchViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   view()->setObjectName("IRMatchView");
   ir_study::setBackgroundColor(view());
-  // The help panel and the keys scroll (with the wheel) when they do not fit the screen.
+  // The help panel and the keys scroll up and down when they do not fit the screen, with a
+  // scroll bar that shows where the page is.
   auto* scroll = new QScrollArea(view());
   scroll->setObjectName("matchScrollView");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(false);
+  setUpVerticalPage(scroll);
   auto* content = new QWidget;
   content->setObjectName("matchContentView");
   scroll->setWidget(content);
@@ -281,20 +281,27 @@ double IRMatchViewController::theHelpViewHight() const { return showTheHelpView_
 
 void IRMatchViewController::resetViewsFrame(double duration) {
   const QSizeF s = ir_study::belowTheBars(isGoingToPortrait_);
-  // The panel first, so that the keys start below it in every pass.
-  if (showTheHelpView_ && helpView_) {
-    helpHeight_ = resettheHelpViewFrame(s.width(), duration);
-  } else {
-    helpHeight_ = 0;
-    if (helpView_) helpView_->hide();  // hideTheHelpView
+  // The panel first, so that the keys start below it in every pass; where they do not fit the
+  // screen, the page scrolls and its scroll bar takes its share of the width.
+  double width = s.width();
+  double top = 0, keys = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (showTheHelpView_ && helpView_) {
+      helpHeight_ = resettheHelpViewFrame(width, duration);
+    } else {
+      helpHeight_ = 0;
+      if (helpView_) helpView_->hide();  // hideTheHelpView
+    }
+    top = theHelpViewHight();
+    keys = std::max(s.height() - top, kLeastKeyAreaHeight);
+    if (!scrollView_ || top + keys <= s.height() || width < s.width()) break;
+    width = std::max(1.0, s.width() - scrollView_->verticalScrollBar()->sizeHint().width());
   }
-  const double top = theHelpViewHight();
-  const double keys = std::max(s.height() - top, kLeastKeyAreaHeight);
   if (scrollView_ && content_) {
     scrollView_->setGeometry(QRectF(QPointF(0, 0), s).toRect());
-    content_->resize(QSizeF(s.width(), std::max(s.height(), top + keys)).toSize());
+    content_->resize(QSizeF(width, std::max(s.height(), top + keys)).toSize());
   }
-  resetBtnFrame(top, s.width(), keys, duration);
+  resetBtnFrame(top, width, keys, duration);
 }
 
 void IRMatchViewController::loadTheHelpView() {
