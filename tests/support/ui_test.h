@@ -248,6 +248,15 @@ inline QSize openedSizeOf(QSize s) {
 // The sizes a picture of a window opened at `opened` is checked at (none for another window).
 inline std::vector<QSize> checkedSizesOf(QSize opened) {
   if (openedVariant() == 1) return opened == kDesktopSize ? std::vector<QSize>{{375, 667}} : std::vector<QSize>{};
+  // The long-names pass reads its names at the narrowest size and then maximised, the two
+  // widths a name is cut or a word shrunk at and then kept at (every size would cost it three
+  // times as long).
+  const char* longNames = std::getenv("LINTEL_LONG_NAMES");
+  if (longNames && *longNames && std::string(longNames) != "0") {
+    if (opened == QSize(375, 667)) return {{320, 568}, kDesktopSize};
+    if (opened == QSize(667, 375)) return {{568, 320}, kDesktopSize};
+    return {};
+  }
   if (opened == QSize(375, 667)) return {{320, 568}, {568, 320}, {667, 375}, kDesktopSize};
   if (opened == QSize(667, 375)) return {{568, 320}, {375, 667}, kDesktopSize};
   return {};
