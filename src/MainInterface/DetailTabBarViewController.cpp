@@ -171,6 +171,9 @@ void DetailTabBarViewController::updateExitButton() {
   if (!exitButton_) return;
   exitButton_->setTitle(localized("exitMain"));
   autoFitFontSizeToFitTheButtonWithscale(exitButton_, 0.6);
+  // Under a pushed screen the bar shows that screen's buttons: a mode set meanwhile (a login
+  // on the gateway link) leaves the button to the bar, and viewWillAppear sets it on the way back.
+  if (auto* nav = navigationController(); nav && nav->topViewController() != this) return;
   exitButton_->setHidden(theCurrentLoginMode_ != 1);
 }
 

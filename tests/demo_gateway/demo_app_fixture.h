@@ -392,6 +392,14 @@ class DemoApp : public ::testing::Test {
     return std::any_of(lines.begin() + std::ptrdiff_t(std::min(from, lines.size())), lines.end(),
                        [&](const std::string& l) { return l.find(part) != std::string::npos; });
   }
+  // The demo's lines from `from` on (the last 30), for a failure's message.
+  std::string demoLinesFrom(std::size_t from) {
+    const auto lines = demoLines();
+    std::string out;
+    for (std::size_t i = std::max(std::min(from, lines.size()), lines.size() > 30 ? lines.size() - 30 : 0); i < lines.size(); ++i)
+      out += "\n  " + lines[i];
+    return out.empty() ? std::string("\n  (nothing)") : out;
+  }
   bool waitForDemo(const std::string& part, std::size_t from = 0, int ms = kDeadlineMs) {
     return waitFor([&] { return demoReceived(part, from); }, ms);
   }

@@ -207,7 +207,9 @@ TEST_F(DemoApp, AnAlarmPictureOfTheDoorViewerIsShown) {
   QWidget* page = waitShown<QWidget>("DiviradDetailView");
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(waitFor([&] { return page->mapTo(window(), QPoint()).x() == 0; }));  // pushed in full
-  ASSERT_TRUE(waitForDemo("\"method\":\"deviceinfo\",\"from\":\"U1001\",\"to\":\"D1\"", mark));
+  ASSERT_TRUE(waitForDemo("\"method\":\"deviceinfo\",\"from\":\"U1001\",\"to\":\"D1\"", mark))
+      << "the demo heard since the tap:" << demoLinesFrom(mark) << "\nviewer cloud connections: "
+      << demo().kitCloud().openConnections();
   mark = demoMark();
   click(page->findChild<QWidget*>("featureButton100"));
   ASSERT_TRUE(waitForDemo("\"method\":\"almlist\",\"devid\":\"B1\"", mark));
