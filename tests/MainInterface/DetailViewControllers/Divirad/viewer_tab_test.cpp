@@ -289,6 +289,29 @@ TEST_F(ViewerTabTest, ThePushReminderAsksOnceAndTurnsOfflinePushOn) {
 
 // ---- binding --------------------------------------------------------------------------------------
 
+// The hub's mode can change while the binding screen is pushed over it (a login on the gateway
+// link): the bar keeps showing the binding screen's back button alone, and Back shows the exit
+// button as the mode of that moment says.
+TEST_F(ViewerTabTest, AModeSetUnderThePushedBindingScreenLeavesItsBackButtonAlone) {
+  login();
+  for (const qint64 mode : {qint64(1), qint64(0)}) {
+    SCOPED_TRACE(mode);
+    YKAddDeviceViewController* bind = openBinding();
+    ASSERT_NE(bind, nullptr);
+    QWidget* back = window->findChild<QWidget*>(QStringLiteral("addBackButton"));
+    ASSERT_NE(back, nullptr);
+    hub->setTheCurrentLoginMode(0);
+    hub->setTheCurrentLoginMode(mode);
+    settle();
+    EXPECT_FALSE(hub->exitButton()->isVisible());
+    EXPECT_TRUE(back->isVisible());
+    screenshot(window.get(), QStringLiteral("binding_after_a_mode_change_%1").arg(mode));
+    nav->popViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(hub->exitButton()->isVisible(), mode == 1);
+  }
+}
+
 TEST_F(ViewerTabTest, BindingShowsTheCodeAllowsEveryRequestAndReturnsAfterSuccess) {
   if (!lintel::testing::have_program("zbarimg")) GTEST_SKIP() << "zbarimg is needed";
   window->resize(320, 568);
