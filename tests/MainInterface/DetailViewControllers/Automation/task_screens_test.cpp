@@ -897,6 +897,43 @@ TEST_F(LinkageList, AnAlarmRowKeepsItsWordAndBothEndsOfALongName) {
   screenshot(window.get(), "linkage_list_long_alarm_name");
 }
 
+// At 320 points, sensor names of 18 bytes that differ only at their start or only at their end:
+// the name beside the picture cannot be edited, so it is read from its start and loses only its
+// middle (a field showed its end and cut its start, "MMMMMMMMMMMMMMMMM1" for "AMMM...M1" and
+// "BMMM...M1" alike), and the screen passes the legibility check.
+TEST_F(LinkageList, TheSensorsNameReadsFromBothEndsAndTwoNamesReadApart) {
+  window->resize(320, 568);
+  settle();
+  const QStringList names = {"A" + QString(16, 'M') + "1", "B" + QString(16, 'M') + "1", "A" + QString(16, 'M') + "2"};
+  QStringList drawn;
+  std::uint16_t address = 0x5700;
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    auto sensor = addDevice(0x0302, ++address, 1, "S");
+    sensor->setDeviceName(name.toStdString());
+    auto* list = open(sensor);
+    advance(6000);
+    const QString picture = "linkage_list_long_sensor_name_" + name.left(1) + name.right(1);
+    screenshot(window.get(), picture);
+    EXPECT_TRUE(lintel::testing::legible(window.get(), picture));
+    Label* shown = list->nameValueLabel();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_FALSE(list->textField()->isVisible());
+    EXPECT_EQ(list->textField()->text(), name);
+    EXPECT_EQ(shown->text(), name);
+    drawn << shown->drawnText();
+    EXPECT_NE(drawn.back(), name) << "the case needs a name that does not fit";
+    // Beside the picture and left of the add button, within the window.
+    const QRect box(shown->mapTo(window.get(), QPoint(0, 0)), shown->size());
+    EXPECT_GE(box.left(), list->theIconImageView()->mapTo(window.get(), QPoint(list->theIconImageView()->width(), 0)).x());
+    EXPECT_LT(box.right(), list->addButton()->mapTo(window.get(), QPoint(0, 0)).x());
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+  EXPECT_TRUE(lintel::testing::namesKeepTheirEndsAndReadApart(names, drawn));
+}
+
 TEST_F(LinkageList, DeleteAsksFirstThenDeletesByNameAndAsksForTheTasksAgain) {
   auto sensor = addDevice(0x0302, 0x5678, 1, "Hall");
   sensor->sensorLinkedTaskArray() = {linkTask(sensor, "Hot", 3, 2500), linkTask(sensor, "Cold", 1, 500)};
