@@ -198,8 +198,10 @@ TEST_F(SceneTimers, APanelChecksItsNameAndDaysThenAddsTheTaskThatReplacesOneOfTh
 
 // The rows at 320 points, in English, with times of two digits and task names of 18 bytes that
 // differ only at their end: hours, minutes and seconds stand whole in their boxes with room
-// between them (not "064500"), no text of the row is under 9 points, and each name keeps both
-// of its ends, so the two read apart.
+// between them (not "064500"), no text of the row is under 9 points, the days are drawn whole
+// and no smaller than the time's figures (the strip's margins left "Mo" and "We" 10 points, a
+// few pixels high, though 9 points passes for a size), and each name keeps both of its ends,
+// so the two read apart.
 TEST_F(SceneTimers, RowsWithTwoDigitTimesAndLongNamesReadAt320) {
   InEnglish english;
   const QStringList names = {QString(17, 'M') + "1", QString(17, 'M') + "2"};
@@ -223,8 +225,10 @@ TEST_F(SceneTimers, RowsWithTwoDigitTimesAndLongNamesReadAt320) {
       EXPECT_LE(QFontMetrics(box->titleFont()).horizontalAdvance(box->title()), box->width() - 4) << i;
       EXPECT_GE(QFontInfo(box->titleFont()).pixelSize(), 9) << i;
     }
+    const int figures = QFontInfo(row->hmsSegment()->segment(0)->titleFont()).pixelSize();
     for (auto* day : row->workModeSegment()->itemViewArray()) {
-      EXPECT_GE(QFontInfo(day->titleLabel()->fittedFont()).pixelSize(), 9) << day->titleLabel()->text().toStdString();
+      EXPECT_GE(QFontInfo(day->titleLabel()->fittedFont()).pixelSize(), std::max(figures, 9))
+          << day->titleLabel()->text().toStdString();
       EXPECT_EQ(day->titleLabel()->drawnText(), day->titleLabel()->text());
     }
     EXPECT_GE(QFontInfo(row->titleLabel()->fittedFont()).pixelSize(), 9);
