@@ -1,7 +1,9 @@
 #include "MainInterface/DetailViewControllers/Automation/LYSegmentView.h"
 
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/log.h"
@@ -12,6 +14,12 @@ const QColor LYOneItemView::kNormalColor(250, 250, 250);
 const QColor LYOneItemView::kSelectedColor(0x1B, 0x6F, 0x80);  // a teal that reads on white and under white (5.5:1)
 
 namespace {
+
+// The items' titles are drawn at this size where the items have the room.
+constexpr int kTitleSize = 14;
+// The back view's margin at each side of the strip, and the least it gives way to.
+constexpr int kSideInset = 15;
+constexpr int kLeastSideInset = 2;
 
 void requireTwoTitles(const QStringList& titles) {
   if (titles.size() < 2) throw std::invalid_argument("items count error: items count at least 2");
@@ -27,7 +35,7 @@ LYOneItemView::LYOneItemView(const QRect& frame, std::int64_t index, const QStri
   titleLabel_ = new Label(this);
   titleLabel_->setObjectName("titleLabel");
   titleLabel_->setAlignment(Qt::AlignCenter);
-  titleLabel_->setFontSize(14);
+  titleLabel_->setFontSize(kTitleSize);
   titleLabel_->setAdjustsFontSizeToFitWidth(true);  // narrow days (a timer row's strip) shrink their names
   titleLabel_->setText(title);
   titleLabel_->setGeometry(rect());
@@ -89,9 +97,23 @@ LYSegmentView::LYSegmentView(const QRect& frame, const QStringList& titles, bool
   layoutItems();
 }
 
+int LYSegmentView::sideInset() const {
+  // Each item wants its widest title at its full size with a point on either side. Where the
+  // margins would leave the items less (a timer row's strip in a narrow window, where "We"
+  // shrank to a few pixels), the margins give them their room, down to a sliver.
+  int need = 0;
+  if (!itemViewArray_.empty()) {
+    const QFontMetrics fm(itemViewArray_.front()->titleLabel()->font());
+    for (const QString& title : titlesArray_) need = std::max(need, fm.horizontalAdvance(title) + 2);
+  }
+  const int spare = (width() - need * int(itemViewArray_.size())) / 2;
+  return std::clamp(spare, kLeastSideInset, kSideInset);
+}
+
 void LYSegmentView::layoutItems() {
   const int h = 30;
-  backView_->setGeometry(15, (height() - h) / 2, std::max(0, width() - 30), h);
+  const int inset = sideInset();
+  backView_->setGeometry(inset, (height() - h) / 2, std::max(0, width() - 2 * inset), h);
   backView_->setBorder(0.5, boardColor_);
   if (roundRect_) backView_->setCornerRadius(5);
   const double w = double(backView_->width()) / double(itemViewArray_.size());

@@ -7,7 +7,9 @@
 // whole new mask. setTheMode() shows a stored mask without telling anyone; bits above the
 // last item stay in the mask and come with the next touch. The strip owns its items. A strip
 // needs two titles at least: fewer throw std::invalid_argument ("items count error: items
-// count at least 2").
+// count at least 2"). The items share the strip's white back view, which keeps a margin of 15
+// points at each side where the items have the room for their titles at full size; in a
+// narrower strip the margins give that room to the items.
 #pragma once
 
 #include <QColor>
@@ -79,6 +81,9 @@ class LYSegmentView : public QWidget, public LYItemDelegate {
 
   const std::vector<LYOneItemView*>& itemViewArray() const { return itemViewArray_; }
   const std::vector<lintel::platform::View*>& linesArray() const { return linesArray_; }
+  // The back view's margin at each side: 15 points, less where the items need the room for
+  // their titles at full size.
+  int sideInset() const;
   lintel::platform::View* backView() const { return backView_; }
   QColor boardColor() const { return boardColor_; }
   // The colour divider i shows.

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kLinkRowHeight = 107;
 constexpr int kTopHeight = 80;
+constexpr int kNameInset = 6;
 const QColor kLightGrey(0xD3, 0xD3, 0xD3);
 
 }  // namespace
@@ -53,6 +54,23 @@ void ShowLinkedViewController::viewDidLoad() {
   textField_->setObjectName("textField");
   textField_->setReadOnly(true);
   textField_->setFocusPolicy(Qt::NoFocus);
+  // The name cannot be edited here: a field would show the part of a long name its cursor
+  // leaves in sight and could never be scrolled to the rest. It is read in a box of the field's
+  // look instead, from its start and shortened in its middle where it does not fit, so two
+  // names that differ at their start or at their end read apart. The field keeps the name.
+  textField_->hide();
+  nameBox_ = new View(view());
+  nameBox_->setObjectName("nameBox");
+  nameBox_->setBackgroundColor(Qt::white);
+  nameBox_->setCornerRadius(5);
+  nameBox_->setBorder(0.5, kLightGrey);
+  nameValueLabel_ = new Label(nameBox_);
+  nameValueLabel_->setObjectName("nameValueLabel");
+  nameValueLabel_->setFont(textField_->font());
+  nameValueLabel_->setTextColor(textField_->palette().color(QPalette::Text));
+  nameValueLabel_->setBackgroundColor(Qt::transparent);
+  nameValueLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  nameValueLabel_->setLineBreakMode(Qt::ElideMiddle);
   addButton_ = new Button(view());
   addButton_->setObjectName("addButton");
   addButton_->setTitle(text("add"));
@@ -141,9 +159,14 @@ void ShowLinkedViewController::resetViewFrame() {
   theIconImageView_->parentWidget()->setGeometry(10, 10, 60, 60);
   theIconImageView_->setGeometry(1, 1, 58, 58);
   resetTheIconImage();
+  const QString name =
+      theCurrentDeviceInfo_ ? QString::fromStdString(theCurrentDeviceInfo_->deviceName().value_or("")) : QString();
   textField_->setGeometry(80, 25, w - 170, 30);
-  textField_->setText(theCurrentDeviceInfo_ ? QString::fromStdString(theCurrentDeviceInfo_->deviceName().value_or(""))
-                                            : QString());
+  textField_->setText(name);
+  textField_->setCursorPosition(0);
+  nameBox_->setGeometry(textField_->geometry());
+  nameValueLabel_->setGeometry(kNameInset, 0, std::max(0, nameBox_->width() - 2 * kNameInset), nameBox_->height());
+  nameValueLabel_->setText(name);
   addButton_->setGeometry(w - 80, 25, 70, 30);
   addButton_->setBackgroundImage(imageNamed("bg_button_normal", addButton_->size()));
   addButton_->setBackgroundImage(imageNamed("bg_button_gray", addButton_->size()), StateHighlighted);

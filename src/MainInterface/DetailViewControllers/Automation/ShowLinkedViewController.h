@@ -47,7 +47,10 @@ class ShowLinkedViewController : public ZqDefaultViewController,
   QString imageString() const { return imageString_; }
   lintel::platform::TableView* theLinkedTaskTableView() const { return theLinkedTaskTableView_; }
   lintel::platform::ImageView* theIconImageView() const { return theIconImageView_; }
+  // The field that holds the sensor's name; it cannot be edited here and is not shown.
   QLineEdit* textField() const { return textField_; }
+  // The name as read, in place of the field: from its start, shortened in its middle.
+  lintel::platform::Label* nameValueLabel() const { return nameValueLabel_; }
   lintel::platform::Button* addButton() const { return addButton_; }
 
   int tableViewNumberOfRowsInSection(lintel::platform::TableView* tv, int section) override;
@@ -69,7 +72,8 @@ class ShowLinkedViewController : public ZqDefaultViewController,
   QPointer<lintel::platform::TableView> theLinkedTaskTableView_;
   QPointer<lintel::platform::ImageView> theIconImageView_;
   QPointer<QLineEdit> textField_;
-  QPointer<lintel::platform::View> lineView_;
+  QPointer<lintel::platform::View> lineView_, nameBox_;
+  QPointer<lintel::platform::Label> nameValueLabel_;
   QPointer<lintel::platform::Button> addButton_;
   QString imageString_ = "icon_device_unkown";
   bool isGoingToPortrait_ = true;

@@ -198,8 +198,10 @@ TEST_F(SceneTimers, APanelChecksItsNameAndDaysThenAddsTheTaskThatReplacesOneOfTh
 
 // The rows at 320 points, in English, with times of two digits and task names of 18 bytes that
 // differ only at their end: hours, minutes and seconds stand whole in their boxes with room
-// between them (not "064500"), no text of the row is under 9 points, and each name keeps both
-// of its ends, so the two read apart.
+// between them (not "064500"), no text of the row is under 9 points, the days are drawn whole
+// and no smaller than the time's figures (the strip's margins left "Mo" and "We" 10 points, a
+// few pixels high, though 9 points passes for a size), and each name keeps both of its ends,
+// so the two read apart.
 TEST_F(SceneTimers, RowsWithTwoDigitTimesAndLongNamesReadAt320) {
   InEnglish english;
   const QStringList names = {QString(17, 'M') + "1", QString(17, 'M') + "2"};
@@ -223,8 +225,10 @@ TEST_F(SceneTimers, RowsWithTwoDigitTimesAndLongNamesReadAt320) {
       EXPECT_LE(QFontMetrics(box->titleFont()).horizontalAdvance(box->title()), box->width() - 4) << i;
       EXPECT_GE(QFontInfo(box->titleFont()).pixelSize(), 9) << i;
     }
+    const int figures = QFontInfo(row->hmsSegment()->segment(0)->titleFont()).pixelSize();
     for (auto* day : row->workModeSegment()->itemViewArray()) {
-      EXPECT_GE(QFontInfo(day->titleLabel()->fittedFont()).pixelSize(), 9) << day->titleLabel()->text().toStdString();
+      EXPECT_GE(QFontInfo(day->titleLabel()->fittedFont()).pixelSize(), std::max(figures, 9))
+          << day->titleLabel()->text().toStdString();
       EXPECT_EQ(day->titleLabel()->drawnText(), day->titleLabel()->text());
     }
     EXPECT_GE(QFontInfo(row->titleLabel()->fittedFont()).pixelSize(), 9);
@@ -895,6 +899,43 @@ TEST_F(LinkageList, AnAlarmRowKeepsItsWordAndBothEndsOfALongName) {
   EXPECT_EQ(parts->value, name);
   EXPECT_EQ(QString::fromStdString(parts->after), words);
   screenshot(window.get(), "linkage_list_long_alarm_name");
+}
+
+// At 320 points, sensor names of 18 bytes that differ only at their start or only at their end:
+// the name beside the picture cannot be edited, so it is read from its start and loses only its
+// middle (a field showed its end and cut its start, "MMMMMMMMMMMMMMMMM1" for "AMMM...M1" and
+// "BMMM...M1" alike), and the screen passes the legibility check.
+TEST_F(LinkageList, TheSensorsNameReadsFromBothEndsAndTwoNamesReadApart) {
+  window->resize(320, 568);
+  settle();
+  const QStringList names = {"A" + QString(16, 'M') + "1", "B" + QString(16, 'M') + "1", "A" + QString(16, 'M') + "2"};
+  QStringList drawn;
+  std::uint16_t address = 0x5700;
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    auto sensor = addDevice(0x0302, ++address, 1, "S");
+    sensor->setDeviceName(name.toStdString());
+    auto* list = open(sensor);
+    advance(6000);
+    const QString picture = "linkage_list_long_sensor_name_" + name.left(1) + name.right(1);
+    screenshot(window.get(), picture);
+    EXPECT_TRUE(lintel::testing::legible(window.get(), picture));
+    Label* shown = list->nameValueLabel();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_FALSE(list->textField()->isVisible());
+    EXPECT_EQ(list->textField()->text(), name);
+    EXPECT_EQ(shown->text(), name);
+    drawn << shown->drawnText();
+    EXPECT_NE(drawn.back(), name) << "the case needs a name that does not fit";
+    // Beside the picture and left of the add button, within the window.
+    const QRect box(shown->mapTo(window.get(), QPoint(0, 0)), shown->size());
+    EXPECT_GE(box.left(), list->theIconImageView()->mapTo(window.get(), QPoint(list->theIconImageView()->width(), 0)).x());
+    EXPECT_LT(box.right(), list->addButton()->mapTo(window.get(), QPoint(0, 0)).x());
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+  EXPECT_TRUE(lintel::testing::namesKeepTheirEndsAndReadApart(names, drawn));
 }
 
 TEST_F(LinkageList, DeleteAsksFirstThenDeletesByNameAndAsksForTheTasksAgain) {

@@ -83,6 +83,45 @@ TEST_F(TimerWidgets, TheStripsOutlineLiesOverItsItemsSoADayOffAtItsEndShowsItsEd
   screenshot(s, "week_day_strip_weekend_off");
 }
 
+// The back view keeps 15 points at each side where the days have their room at full size (the
+// editor's strip, the width of the window); a timer row's strip at 375 and 320 (180 and 154
+// points) gives its margins to the days, so that they are not shrunk to a few pixels, in both
+// languages.
+TEST_F(TimerWidgets, TheStripsMarginsGiveWayToItsDaysWhereItIsNarrow) {
+  struct Case {
+    const char* language;
+    int width;
+    bool narrow;  // the margins give way (less than 15 points, at least 2)
+    int leastPx;  // the smallest day title's size
+  };
+  const Case cases[] = {{"en", 320, false, 14}, {"en", 180, true, 14}, {"en", 154, true, 13},
+                        {"zh-Hans", 154, false, 14}, {"zh-Hans", 320, false, 14}};
+  const std::string was = lintel::platform::currentLanguage();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.width));
+    lintel::platform::setLanguage(c.language);
+    auto* s = new LYSegmentView(QRect(0, 0, c.width, 40), TimerTableViewCell::dayTitles(), true, window.get());
+    s->show();
+    window->show();
+    settle();
+    const QRect back = s->backView()->geometry();
+    if (!c.narrow) {
+      EXPECT_EQ(back.left(), 15);
+    } else {
+      EXPECT_LT(back.left(), 15);
+      EXPECT_GE(back.left(), 2);
+    }
+    EXPECT_EQ(back.right(), c.width - 1 - back.left());
+    for (auto* day : s->itemViewArray()) {
+      lintel::platform::Label* title = day->titleLabel();
+      EXPECT_GE(QFontInfo(title->fittedFont()).pixelSize(), c.leastPx) << title->text().toStdString();
+      EXPECT_EQ(title->drawnText(), title->text());
+    }
+    delete s;
+  }
+  lintel::platform::setLanguage(was);
+}
+
 TEST_F(TimerWidgets, AStripOfOneTitleThrows) {
   EXPECT_THROW(LYSegmentView(QRect(0, 0, 100, 40), QStringList{"yi"}, false), std::invalid_argument);
   try {
