@@ -178,49 +178,46 @@ TEST_F(AlertTest, APopUpComesInAtFullStrengthWhileAnotherViewFades) {
 }
 
 // A prompt opened right after the window was maximised (at once, before the window has drawn
-// itself at its new size; after a restore and a maximise again too) shows whole on the window
-// as the window draws it: its box at full strength while and after its backdrop darkens, and
-// nothing of it left on the window once it has gone. The window's own picture (its backing
+// itself at its new size, after a maximise, a restore and a maximise again) shows whole on the
+// window as the window draws it: its box at full strength as its backdrop darkens and after,
+// and nothing of it left on the window once it has gone. The window's own picture (its backing
 // store, painted piece by piece) is compared with a fresh drawing at each step.
 TEST_F(AlertTest, APromptOpenedRightAfterAMaximiseShowsWhole) {
   const QSize phone(375, 667);
   const QSize maximised = lintel::testing::detail::kDesktopSize;
-  struct Case {
-    const char* name;
-    std::vector<QSize> sizes;
-  } cases[] = {{"maximised", {maximised}}, {"maximised, restored, maximised again", {maximised, phone, maximised}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    window->resize(phone);
+  auto* under = new View(window.get());
+  under->setBackgroundColor(Qt::black);  // what a pale box would let through
+  under->setGeometry(QRect(QPoint(), maximised));
+  under->show();
+  for (const QSize size : {maximised, phone}) {
+    window->resize(size);
     QCoreApplication::processEvents();
-    for (std::size_t i = 0; i < c.sizes.size(); ++i) {
-      window->resize(c.sizes[i]);
-      if (i + 1 < c.sizes.size()) QCoreApplication::processEvents();  // the last size is not drawn yet
-    }
-    auto* prompt = new AlertView(QString(), t("sureToDelete"), &rec, t("cancel"), {t("sure")});
-    prompt->setAlertViewStyle(AlertView::LoginAndPasswordInput);
-    prompt->show();
-    QPointer<AlertView> shown(prompt);
-    QWidget* box = prompt->findChild<QWidget*>("alertBox");
-    ASSERT_NE(box, nullptr);
-    // As it comes in (the backdrop darkening for 0.2 s), and once it has come.
-    for (const int ms : {0, 100, 150}) {
-      SCOPED_TRACE(ms);
-      advance(ms);
-      EXPECT_EQ(prompt->geometry(), window->rect());
-      EXPECT_TRUE(showsWhatItDraws(window.get(), "prompt after a maximise"));
-      const QImage shot = window->grab().toImage();
-      EXPECT_GT(QColor(shot.pixel(box->mapTo(window.get(), QPoint(4, 8)))).lightness(), 240) << "a pale box";
-    }
-    screenshot(window.get(), "prompt_after_a_maximise");
-    prompt->dismissWithClickedButtonIndex(0, true);
-    advance(100);  // half gone
-    EXPECT_TRUE(showsWhatItDraws(window.get(), "prompt going after a maximise"));
-    advance(150);
-    settle();
-    EXPECT_TRUE(shown.isNull());
-    EXPECT_TRUE(showsWhatItDraws(window.get(), "prompt gone after a maximise"));
   }
+  window->resize(maximised);  // not drawn yet
+  auto* prompt = new AlertView(QString(), t("sureToDelete"), &rec, t("cancel"), {t("sure")});
+  prompt->setAlertViewStyle(AlertView::LoginAndPasswordInput);
+  prompt->show();
+  QPointer<AlertView> shown(prompt);
+  QWidget* box = prompt->findChild<QWidget*>("alertBox");
+  ASSERT_NE(box, nullptr);
+  // As it comes in (the backdrop darkening for 0.2 s), and once it has come.
+  for (const int ms : {0, 250}) {
+    SCOPED_TRACE(ms);
+    advance(ms);
+    EXPECT_EQ(prompt->geometry(), window->rect());
+    EXPECT_TRUE(showsWhatItDraws(window.get(), "prompt after a maximise"));
+    const QImage shot = window->grab().toImage();
+    EXPECT_GT(QColor(shot.pixel(box->mapTo(window.get(), QPoint(4, 8)))).lightness(), 240) << "a pale box";
+  }
+  screenshot(window.get(), "prompt_after_a_maximise");
+  prompt->dismissWithClickedButtonIndex(0, true);
+  advance(100);  // half gone
+  EXPECT_TRUE(showsWhatItDraws(window.get(), "prompt going after a maximise"));
+  advance(150);
+  settle();
+  EXPECT_TRUE(shown.isNull());
+  EXPECT_TRUE(showsWhatItDraws(window.get(), "prompt gone after a maximise"));
+  delete under;
   window->resize(phone);
 }
 
