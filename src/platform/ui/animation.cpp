@@ -1,4 +1,5 @@
 #include "platform/ui/animation.h"
+#include "platform/ui/alpha_owner.h"
 #include "platform/ui/fading.h"
 
 #include <QPointer>
@@ -12,11 +13,6 @@
 #include "platform/ui/ui_types.h"
 
 namespace lintel::platform {
-
-// Of ui_types.cpp: who holds a widget's alpha (setAlpha takes it; see there).
-quint64 claimAlpha(QWidget* w);
-bool ownsAlpha(const QWidget* w, quint64 owner);
-void applyAlpha(QWidget* w, double a);
 
 namespace {
 

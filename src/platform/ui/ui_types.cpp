@@ -1,6 +1,8 @@
 #include "platform/ui/ui_types.h"
+#include "platform/ui/alpha_owner.h"
 
 #include <QGraphicsOpacityEffect>
+#include <algorithm>
 #include <cmath>
 
 namespace lintel::platform {
@@ -25,16 +27,10 @@ double alpha(const QWidget* w) {
   return v.isValid() ? v.toDouble() : 1.0;
 }
 
-// Who holds a widget's alpha: setAlpha() and every animateAlpha() track take it over, and a
-// track that no longer holds it changes nothing. The last word on a widget's alpha thus
-// stands: a pop-up shown again at full strength while it fades out is not faded on.
+// Who holds a widget's alpha (alpha_owner.h): a counter kept on the widget.
 namespace {
 constexpr const char* kAlphaOwner = "lintelAlphaOwner";
 }  // namespace
-
-quint64 claimAlpha(QWidget* w);
-bool ownsAlpha(const QWidget* w, quint64 owner);
-void applyAlpha(QWidget* w, double a);
 
 quint64 claimAlpha(QWidget* w) {
   const quint64 owner = w->property(kAlphaOwner).toULongLong() + 1;

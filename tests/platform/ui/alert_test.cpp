@@ -1,6 +1,7 @@
 // Alert views and action sheets: indexes, delegates, dismissal.
 #include <QGraphicsEffect>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 
 #include "platform/strings.h"
@@ -9,10 +10,12 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/ui_types.h"
 #include "platform/ui/window.h"
+#include "support/shown_as_drawn.h"
 #include "support/ui_test.h"
 
 using namespace lintel::platform;
 using lintel::testing::screenshot;
+using lintel::testing::showsWhatItDraws;
 using lintel::testing::tap;
 using lintel::testing::UiTest;
 
@@ -172,4 +175,69 @@ TEST_F(AlertTest, APopUpComesInAtFullStrengthWhileAnotherViewFades) {
     settle();
     delete fading;
   }
+}
+
+// A prompt opened right after the window was maximised (at once, before the window has drawn
+// itself at its new size, after a maximise, a restore and a maximise again) shows whole on the
+// window as the window draws it: its box at full strength as its backdrop darkens and after,
+// and nothing of it left on the window once it has gone. The window's own picture (its backing
+// store, painted piece by piece) is compared with a fresh drawing at each step.
+TEST_F(AlertTest, APromptOpenedRightAfterAMaximiseShowsWhole) {
+  const QSize phone(375, 667);
+  const QSize maximised = lintel::testing::detail::kDesktopSize;
+  auto* under = new View(window.get());
+  under->setBackgroundColor(Qt::black);  // what a pale box would let through
+  under->setGeometry(QRect(QPoint(), maximised));
+  under->show();
+  for (const QSize size : {maximised, phone}) {
+    window->resize(size);
+    QCoreApplication::processEvents();
+  }
+  window->resize(maximised);  // not drawn yet
+  auto* prompt = new AlertView(QString(), t("sureToDelete"), &rec, t("cancel"), {t("sure")});
+  prompt->setAlertViewStyle(AlertView::LoginAndPasswordInput);
+  prompt->show();
+  QPointer<AlertView> shown(prompt);
+  QWidget* box = prompt->findChild<QWidget*>("alertBox");
+  ASSERT_NE(box, nullptr);
+  // As it comes in (the backdrop darkening for 0.2 s), and once it has come.
+  for (const int ms : {0, 250}) {
+    SCOPED_TRACE(ms);
+    advance(ms);
+    EXPECT_EQ(prompt->geometry(), window->rect());
+    EXPECT_TRUE(showsWhatItDraws(window.get(), "prompt after a maximise"));
+    const QImage shot = window->grab().toImage();
+    EXPECT_GT(QColor(shot.pixel(box->mapTo(window.get(), QPoint(4, 8)))).lightness(), 240) << "a pale box";
+  }
+  screenshot(window.get(), "prompt_after_a_maximise");
+  prompt->dismissWithClickedButtonIndex(0, true);
+  advance(100);  // half gone
+  EXPECT_TRUE(showsWhatItDraws(window.get(), "prompt going after a maximise"));
+  advance(150);
+  settle();
+  EXPECT_TRUE(shown.isNull());
+  EXPECT_TRUE(showsWhatItDraws(window.get(), "prompt gone after a maximise"));
+  delete under;
+  window->resize(phone);
+}
+
+// The check itself: a view that changed without asking to be drawn again leaves its old picture
+// on the window, and the window then shows otherwise than it draws; once drawn again it does not.
+TEST_F(AlertTest, AnOldPictureLeftOnTheWindowIsToldApart) {
+  struct Swatch : QWidget {
+    using QWidget::QWidget;
+    QColor colour = Qt::white;
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
+  };
+  auto* swatch = new Swatch(window.get());
+  swatch->setGeometry(40, 300, 120, 40);
+  swatch->show();
+  EXPECT_TRUE(showsWhatItDraws(window.get(), "fresh"));
+  swatch->colour = Qt::black;  // no update()
+  const ::testing::AssertionResult stale = showsWhatItDraws(window.get(), "stale");
+  EXPECT_FALSE(stale);
+  EXPECT_NE(std::string(stale.message()).find("4800 pixels"), std::string::npos) << stale.message();
+  swatch->update();
+  EXPECT_TRUE(showsWhatItDraws(window.get(), "drawn again"));
+  delete swatch;
 }

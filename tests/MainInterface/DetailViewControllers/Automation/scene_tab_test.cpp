@@ -1,12 +1,19 @@
 // The scene tab against the fake gateway: the reload and its loading state, what the
 // tiles send by user mode, and the road from a scene tile to the scene editor.
+#include <QPointer>
 #include <QTest>
 #include <algorithm>
+
+#include "Common/Toast.h"
 
 #include "MainInterface/DetailViewControllers/Automation/SceneEditViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/SceneViewController.h"
 #include "MainInterface/DetailViewControllers/Device/ModeCell.h"
 #include "automation_fixture.h"
+#include "platform/ui/alert_view.h"
+#include "platform/ui/fading.h"
+#include "platform/ui/ui_types.h"
+#include "support/shown_as_drawn.h"
 
 using namespace lintel::platform;
 using namespace automation_test;
@@ -209,4 +216,62 @@ TEST_F(SceneTab, AManagerTapOnASceneTileFetchesItsMembersAndTheEditorListsThem) 
   EXPECT_EQ(editor->sceneDatasDeviceArray(), (std::vector<std::shared_ptr<DeviceInfo>>{light, socket}));
   EXPECT_EQ(editor->canBeAddedDeviceArray().size(), 1u);
   EXPECT_EQ(editor->selectAndAllCountLabel()->text(), "2/3");
+}
+
+// A scene tile's menu opened as a toast starts to fade out (the toast still holds when the
+// finger lands) shows whole: while the toast fades beneath it and once the fade has ended, the
+// window shows what it draws (no grey bar where the toast was, no pale menu or veil over it),
+// the menu's box is at full strength and every text of the menu reads. In the phone window and
+// maximised.
+TEST_F(SceneTab, ATileMenuOpenedWhileAToastFadesShowsWholeOnceTheFadeEnds) {
+  open();
+  advance(2000);
+  report(5, "Evening");
+  tab->reloadSceneTableView();
+  setMode(1);
+  for (const QSize size : {QSize(320, 568), lintel::testing::detail::kDesktopSize}) {
+    SCOPED_TRACE(size.width());
+    window->resize(size);
+    settle();
+    QCoreApplication::processEvents();
+    Toast::alertWithDefaultColorMSG(text("sure"));
+    settle();
+    const auto shownToasts = window->findChildren<QLabel*>("toastLabel");
+    ASSERT_EQ(shownToasts.size(), 1);
+    QPointer<QLabel> toast = shownToasts.front();
+    ModeItemView* t = tile(2);
+    ASSERT_NE(t, nullptr);
+    advance(2000);  // the toast holds until 2.8 s, then fades for 0.2 s
+    // Held 0.8 s, the press opens the menu as the toast starts to fade; the finger lifts 50 ms on.
+    longPress(t->butt(), 850, QPoint(30, 30));
+    const auto menus = window->findChildren<AlertView*>("tileMenu");
+    ASSERT_EQ(menus.size(), 1);
+    AlertView* menu = menus.front();
+    ASSERT_FALSE(toast.isNull());
+    EXPECT_TRUE(toast->isVisible());
+    QWidget* box = menu->findChild<QWidget*>("alertBox");
+    ASSERT_NE(box, nullptr);
+    for (int step = 0; step < 4; ++step) {  // through the toast's fade and a little after
+      SCOPED_TRACE(step);
+      advance(60);
+      if (step == 0 && toast) {
+        EXPECT_LT(alpha(toast), 0.9) << "the toast fades";
+      }
+      EXPECT_TRUE(lintel::testing::showsWhatItDraws(window.get(), "tile menu over a fading toast"));
+    }
+    EXPECT_TRUE(toast.isNull() || !toast->isVisible());
+    EXPECT_FALSE(lintel::platform::isFading(box));
+    EXPECT_EQ(menu->graphicsEffect(), nullptr);
+    const QImage shot = window->grab().toImage();
+    EXPECT_GT(QColor(shot.pixel(box->mapTo(window.get(), QPoint(3, 3 + box->height() / 8)))).lightness(), 240)
+        << "a pale box";
+    screenshot(window.get(), "scene_tile_menu_after_a_toasts_fade");
+    tap(menu->findChild<QWidget*>("alertButton0"));  // cancel
+    advance(300);
+    settle();
+    EXPECT_TRUE(window->findChildren<AlertView*>("tileMenu").isEmpty());
+    EXPECT_TRUE(lintel::testing::showsWhatItDraws(window.get(), "scene tab after the tile menu"));
+  }
+  window->resize(320, 568);
+  settle();
 }
