@@ -1,9 +1,100 @@
 #include "platform/ui/scroll_list.h"
 
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QChildEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
+#include <cstdlib>
+
+#include "platform/ui/controls.h"
 
 namespace lintel::platform {
+
+namespace {
+
+// Controls that follow the finger themselves keep their drags from the page.
+bool keepsItsDrags(QObject* o) {
+  return qobject_cast<Slider*>(o) || qobject_cast<QAbstractSlider*>(o) || qobject_cast<QLineEdit*>(o) ||
+         qobject_cast<QAbstractScrollArea*>(o);
+}
+
+class PageDrag : public QObject {
+ public:
+  explicit PageDrag(QScrollArea* area) : QObject(area), area_(area) {
+    if (QWidget* page = area->widget()) watch(page);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ChildAdded:
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) watch(child);
+        return false;
+      case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton || !area_) break;
+        // The same press passed on from a widget below that did not take it: seen already.
+        const QPoint global = e->globalPosition().toPoint();
+        if (pressed_ && e->timestamp() == pressTime_ && global == pressGlobal_) break;
+        pressed_ = true;
+        taken_ = false;
+        touched_ = keepsItsDrags(watched) ? nullptr : watched;
+        pressGlobal_ = global;
+        pressTime_ = e->timestamp();
+        startScroll_ = area_->verticalScrollBar()->value();
+        break;
+      }
+      case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!pressed_ || !touched_ || !area_ || !(e->buttons() & Qt::LeftButton)) break;
+        const QPoint d = e->globalPosition().toPoint() - pressGlobal_;
+        QScrollBar* bar = area_->verticalScrollBar();
+        if (!taken_) {
+          if (std::abs(d.y()) <= 10 || std::abs(d.y()) <= std::abs(d.x()) || bar->maximum() <= bar->minimum()) break;
+          taken_ = true;
+          // The control's touch ends as a cancel: no tap on its release.
+          if (auto* b = qobject_cast<Button*>(touched_)) {
+            b->cancelTrackingWithEvent();
+            b->setDown(false);
+          } else if (auto* b = qobject_cast<QAbstractButton*>(touched_)) {
+            b->setDown(false);
+          }
+        }
+        bar->setValue(startScroll_ - d.y());
+        return true;
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!pressed_ || e->button() != Qt::LeftButton) break;
+        const bool taken = taken_;
+        pressed_ = taken_ = false;
+        touched_ = nullptr;
+        return taken;  // the drag's release is no tap
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void watch(QWidget* w) {
+    w->installEventFilter(this);
+    for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) watch(child);
+  }
+  QPointer<QScrollArea> area_;
+  QPointer<QObject> touched_;
+  QPoint pressGlobal_;
+  quint64 pressTime_ = 0;
+  int startScroll_ = 0;
+  bool pressed_ = false;
+  bool taken_ = false;
+};
+
+}  // namespace
 
 void setUpHorizontalStrip(QScrollArea* area) {
   area->setFrameShape(QFrame::NoFrame);
@@ -28,6 +119,10 @@ void setUpVerticalPage(QScrollArea* area) {
       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
   area->setWidgetResizable(false);
+}
+
+void dragsMoveThePage(QScrollArea* area) {
+  if (area) new PageDrag(area);
 }
 
 }  // namespace lintel::platform

@@ -26,6 +26,13 @@ void setUpHorizontalStrip(QScrollArea* area);
 // at the other end).
 void setUpVerticalPage(QScrollArea* area);
 
+// A drag on such a page moves it up and down, as a finger does on a phone: a press on the page's
+// ground or on one of its buttons that then moves more than 10 points up or down drags the page,
+// and the button's touch is cancelled (touchCancel, and no tap on the release). Fields, sliders
+// and scroll views in the page keep their own drags. The page's widget is watched, with every
+// widget in it, those put in it later too.
+void dragsMoveThePage(QScrollArea* area);
+
 }  // namespace lintel::platform
 
 namespace lintel::platform::detail {

@@ -1,6 +1,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/TheDoorLockViewController.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <algorithm>
 #include <any>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/scroll_list.h"
 #include "platform/user_defaults.h"
 #include "platform/ui/text_style.h"
 
@@ -179,12 +181,11 @@ void TheDoorLockViewController::addSubViews() {
   pal.setColor(QPalette::Window, QColor(216, 216, 216));
   root->setPalette(pal);
 
+  // The page scrolls up and down where the window is lower than it (a wide one), by a drag, the
+  // wheel or its scroll bar, which shows where the page is.
   auto* scroll = new QScrollArea(root);
   scroll->setObjectName(QStringLiteral("scrollView"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // scrolled by dragging or the wheel
-  scroll->setWidgetResizable(false);
+  setUpVerticalPage(scroll);
   scroll->setStyleSheet(
       QStringLiteral("QScrollArea#scrollView, QScrollArea#scrollView > QWidget > QWidget#contentView { background: rgb(216, 216, 216); }"));
   auto* content = new QWidget;
@@ -255,7 +256,7 @@ void TheDoorLockViewController::addSubViews() {
   lockPicture_ = kLockNormal;
   doorLockButton_->setImage(imageNamed(kLockNormal, QSize(116, 116)));
   connect(doorLockButton_, &Button::touchDown, this, [this] { doorLockButton_->setBackgroundColor(Qt::white); });
-  for (auto signal : {&Button::touchDragExit, &Button::touchUpOutside})
+  for (auto signal : {&Button::touchDragExit, &Button::touchUpOutside, &Button::touchCancel})
     connect(doorLockButton_, signal, this, [this] { doorLockButton_->setBackgroundColor(Qt::transparent); });
   connect(doorLockButton_, &Button::touchUpInside, this, [this] { doorLockButtonClick(); });
 
@@ -270,6 +271,7 @@ void TheDoorLockViewController::addSubViews() {
   for (QWidget* l : std::initializer_list<QWidget*>{nameLabel_, instantMessageLabel_, batteryStateLabel_,
                                                     doorLockStateLabel_, bottomLabel_})
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
+  dragsMoveThePage(scroll);
   resetTheSubViewsFrame();
 }
 
@@ -352,10 +354,20 @@ void TheDoorLockViewController::setNavigationItems() {
 void TheDoorLockViewController::resetTheSubViewsFrame(double duration) {
   if (!scrollView_) return;
   auto& app = Application::sharedApplication();
-  const double W = isGoingToPortrait_ ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+  const double screenWidth = isGoingToPortrait_ ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
   const double H = isGoingToPortrait_ ? app.mainScreenLongerSide() : app.mainScreenShorterSide();
   std::vector<AnimationTrack> tracks;
   std::vector<AnimationTrack>* t = duration > 0 ? &tracks : nullptr;
+
+  // Where the page is higher than the view below the bars, its scroll bar shows beside it and
+  // the page takes the width the bar leaves, so that nothing lies under the bar.
+  const double A = 0.272 * H;
+  const double recordsTop = 0.009 * H + 35 + 5 + A + 8;
+  const double pageHeight = recordsTop + 96 + 40 + 0.31 * screenWidth + 30;
+  const bool scrolls = pageHeight > H - kBarsHeight;
+  scrollView_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  const double W =
+      scrolls ? std::max(1.0, screenWidth - scrollView_->verticalScrollBar()->sizeHint().width()) : screenWidth;
 
   const QRectF name(W / 2 - 70, 0.009 * H, 140, 35);  // 0.009 H below the bar
   place(nameLabel_, name, t);
@@ -363,7 +375,6 @@ void TheDoorLockViewController::resetTheSubViewsFrame(double duration) {
   changeNameButton_->setVisible(isManager());
   nameLabel_->setBackgroundColor(isManager() ? Qt::white : Qt::transparent);
 
-  const double A = 0.272 * H;
   const QRectF middle(0, name.bottom() + 5, W, A);
   place(middleView_, middle, t);
   place(dividers_[0], QRectF(0, 0, W, 1), t);

@@ -59,6 +59,7 @@ void IRAddDeviceViewController::reloadTheButtons() {
     connect(tile, &Button::touchUpInside, this, [this, k] { addDeviceBtnClick(k); });
     connect(tile, &Button::touchDragExit, this, [this, guarded] { touchFailed(guarded); });
     connect(tile, &Button::touchDragEnter, this, [this, guarded] { touchFailed(guarded); });
+    connect(tile, &Button::touchCancel, this, [this, guarded] { touchFailed(guarded); });  // a drag of the page
   }
 }
 

@@ -1,6 +1,7 @@
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
 
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +14,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/scroll_list.h"
 #include "platform/ui/text_style.h"
 #include "platform/ui/view_controller.h"
 
@@ -129,12 +131,11 @@ QSize IRGridViewController::screenSize(bool portrait) const {
 void IRGridViewController::viewDidLoad() {
   ZqDefaultViewController::viewDidLoad();
   isGoingToPortrait_ = isPortrait(interfaceOrientation());
+  // The tiles scroll up and down where they do not fit the window, by a drag, the wheel or the
+  // scroll bar, which shows where the page is.
   auto* scroll = new QScrollArea(view());
   scroll->setObjectName("backScrollView");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(false);
+  setUpVerticalPage(scroll);
   scroll->setStyleSheet("QScrollArea#backScrollView { background: white; }");
   auto* content = new QWidget;
   content->setObjectName("backScrollContent");
@@ -143,6 +144,7 @@ void IRGridViewController::viewDidLoad() {
   pal.setColor(QPalette::Window, Qt::white);
   content->setPalette(pal);
   scroll->setWidget(content);
+  dragsMoveThePage(scroll);
   backScrollView_ = scroll;
   content_ = content;
   layoutForOrientation(isGoingToPortrait_, 0);
@@ -184,12 +186,11 @@ ItemButton* IRGridViewController::addTile(int k, const QColor& background) {
   auto* b = new ItemButton(content_);
   b->setObjectName(QStringLiteral("tile%1").arg(k));
   b->setTag(k);
-  const auto grid = ir_screens::gridForWidth(screenSize(isGoingToPortrait_).width());
-  b->setWithFrame(grid.tileFrame(k).toRect());
+  b->setWithFrame(QRect());
   b->setBackgroundColor(background);
   b->show();
-  const double frameH = backScrollView_ ? backScrollView_->height() : 0;
-  if (content_) content_->resize(content_->width(), int(std::ceil(grid.contentHeight(k + 1, frameH))));
+  // The grid with one more tile: it may need the scroll bar now, and the width beside it.
+  layoutForOrientation(isGoingToPortrait_, 0);
   return b;
 }
 
@@ -197,15 +198,22 @@ void IRGridViewController::layoutForOrientation(bool portrait, double duration) 
   if (!backScrollView_ || !content_) return;
   const QSize s = screenSize(portrait);
   const QRect frame(0, 0, s.width(), std::max(0, s.height() - 64));
-  const auto grid = ir_screens::gridForWidth(s.width());
   const auto list = tiles();
+  const int count = int(list.size());
+  // Where the tiles are higher than the scroll view, its scroll bar shows beside them and the
+  // grid takes the width the bar leaves, so that no tile lies under the bar.
+  auto grid = ir_screens::gridForWidth(s.width());
+  const bool scrolls = grid.contentHeight(count, frame.height()) > frame.height();
+  const int width = scrolls ? std::max(1, s.width() - backScrollView_->verticalScrollBar()->sizeHint().width()) : s.width();
+  if (scrolls) grid = ir_screens::gridForWidth(width);
+  backScrollView_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   // The grid takes its new frames at once, a turn too: sliding from the old grid to the new
   // one, tiles of other rows pass over each other and their captions are drawn one over the
   // other for as long as the slide lasts (and a grid narrower than the window cuts them).
   (void)duration;
   backScrollView_->setGeometry(frame);
-  for (std::size_t k = 0; k < list.size(); ++k) list[k]->setGeometry(grid.tileFrame(int(k)).toRect());
-  content_->resize(s.width(), int(std::ceil(grid.contentHeight(int(list.size()), frame.height()))));
+  for (int k = 0; k < count; ++k) list[std::size_t(k)]->setGeometry(grid.tileFrame(k).toRect());
+  content_->resize(width, int(std::ceil(grid.contentHeight(count, frame.height()))));
 }
 
 void IRGridViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(InterfaceOrientation o,

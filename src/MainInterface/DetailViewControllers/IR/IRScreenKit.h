@@ -110,7 +110,8 @@ class IRGridViewController : public ZqDefaultViewController {
   void clearTiles();
   // A new tile at index k (tag k), placed in the grid.
   ItemButton* addTile(int k, const QColor& background);
-  // Places the scroll view and the tiles for the orientation, animated over `duration`.
+  // Places the scroll view and the tiles for the orientation (at once: `duration` is not used);
+  // where the tiles do not fit, the page scrolls with its scroll bar beside them.
   void layoutForOrientation(bool portrait, double duration);
   // Records the window's orientation of now and lays the grid out for the window's size of now
   // (a screen coming into view again after the window changed under a screen above it).

@@ -4,6 +4,7 @@
 // the hub's door-lock delegate calls), battery, badge and record lines, renaming and deleting
 // in manager mode, the item-view path, and the openers: a lock tile and a routed lock push.
 #include <QLineEdit>
+#include <QScrollBar>
 #include <algorithm>
 #include <set>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "platform/user_defaults.h"
 #include "support/legibility.h"
 #include "support/screen_checks.h"
+#include "support/scroll_checks.h"
 #include "support/patience.h"
 
 using namespace locktest;
@@ -503,10 +505,13 @@ TEST_F(LockScreenTest, LayoutInPortraitAndLandscape) {
   settle();
   advance(500);
   EXPECT_FALSE(screen->isGoingToPortrait());
-  EXPECT_EQ(screen->nameLabel()->geometry().center().x(), 333);
-  EXPECT_EQ(screen->middleView()->width(), 667);
-  // Longer than the window: the lock button is reached by scrolling.
+  // Longer than the window: the lock button is reached by scrolling, and the page takes the
+  // width that the scroll bar beside it leaves.
   EXPECT_GT(screen->scrollView()->widget()->height(), screen->scrollView()->height());
+  ASSERT_TRUE(screen->scrollView()->verticalScrollBar()->isVisible());
+  const int beside = 667 - screen->scrollView()->verticalScrollBar()->width();
+  EXPECT_EQ(screen->nameLabel()->geometry().center().x(), beside / 2);
+  EXPECT_EQ(screen->middleView()->width(), beside);
   EXPECT_TRUE(lintel::testing::legible(window.get(), "lock_screen_manager_landscape"));
   screenshot(window.get(), "lock_screen_manager_landscape");
   screen->scrollView()->ensureWidgetVisible(screen->doorLockButton());
@@ -647,6 +652,64 @@ TEST_F(LockScreenTest, NoIconCoversItsLabelAtAnyWindowSize) {
   };
   for (const char* lang : {"en", "zh-Hans"}) check(lang);
   lintel::platform::setLanguage(language);
+}
+
+// In a low window (568 x 320, 667 x 375) the lock button lies below the view: a scroll bar shows
+// where the page is, the page takes the width beside it, and a drag of the page, as a finger
+// drags it, brings the button into sight, where a tap opens the keypad. A drag that starts on
+// the button moves the page and opens nothing.
+TEST_F(LockScreenTest, ALowWindowScrollsThePageByADragToTheLockButton) {
+  for (const QSize size : {QSize(568, 320), QSize(667, 375)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window->resize(size);
+    settle();
+    open();
+    lockDelegate()->doorLock(kLockA, true);
+    QWidget* view = screen->view();
+    auto* lockButton = screen->doorLockButton();
+    QScrollBar* bar = screen->scrollView()->verticalScrollBar();
+    auto inSight = [&](QWidget* w) { return view->rect().contains(QRect(w->mapTo(view, QPoint(0, 0)), w->size())); };
+    ASSERT_TRUE(lockButton->isEnabled());
+    ASSERT_FALSE(inSight(lockButton));
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(lintel::testing::thumbShowsWhereThePageIs(bar));
+    EXPECT_TRUE(lintel::testing::thumbStandsOut(bar));
+    // Nothing lies under the bar.
+    QWidget* page = screen->scrollView()->widget();
+    EXPECT_LE(page->mapTo(view, QPoint(page->width(), 0)).x(), bar->mapTo(view, QPoint(0, 0)).x());
+    EXPECT_LE(screen->middleView()->width(), page->width());
+
+    // A drag upwards on the record lines.
+    QWidget* line = screen->recordLabel(1);
+    const QPoint from = line->mapFrom(view, QPoint(view->width() / 3, view->height() - 20));
+    lintel::testing::swipe(line, from, from - QPoint(0, bar->maximum() + 30));
+    settle();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(inSight(lockButton));
+    EXPECT_TRUE(lintel::testing::thumbShowsWhereThePageIs(bar));
+    screenshot(window.get(), QString("lock_screen_%1x%2_dragged").arg(size.width()).arg(size.height()));
+    windowClick(lockButton);
+    KeyBoardView* keypad = screen->keyboard();
+    ASSERT_NE(keypad, nullptr);
+    EXPECT_TRUE(lintel::testing::shownInside(keypad->button(KeyBoardView::kConfirmTag), window.get()));
+    windowClick(keypad->button(KeyBoardView::kCloseTag));
+    settle();
+    ASSERT_EQ(screen->keyboard(), nullptr);
+
+    // Back down by a drag that starts on the button: the page moves, the button's touch ends
+    // without a tap and its white face goes.
+    mark();
+    const QPoint centre = lockButton->rect().center();
+    const int down = std::min(bar->maximum(), window->height() - 5 - lintel::testing::windowPoint(lockButton, centre).y());
+    ASSERT_GT(down, 20);
+    lintel::testing::swipe(lockButton, centre, centre + QPoint(0, down));
+    settle();
+    EXPECT_EQ(bar->value(), bar->maximum() - down);
+    EXPECT_EQ(screen->keyboard(), nullptr);
+    EXPECT_EQ(lockButton->backgroundColor(), QColor(Qt::transparent));
+    EXPECT_TRUE(sent().empty());
+  }
 }
 
 // The black strip behind the status bar spans the window at every size: maximised, restored,

@@ -1,4 +1,5 @@
 // Adding an infrared device: the nine types and the way their codes are obtained.
+#include <QScrollBar>
 #include <QTest>
 
 #include "MainInterface/DetailViewControllers/IR/IRAddDeviceViewController.h"
@@ -6,6 +7,7 @@
 #include "MainInterface/DetailViewControllers/IR/Match/IRMatchTrademarkViewController.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyViewControllers.h"
 #include "ir_screens_fixture.h"
+#include "support/scroll_checks.h"
 
 using namespace ir_test;
 using lintel::testing::screenshot;
@@ -151,9 +153,12 @@ TEST_F(AddDevice, TheGridFollowsTheWindowWhileTheBrandListCoversIt) {
     QScrollArea* scroll = adder->backScrollView();
     EXPECT_EQ(scroll->width(), width);
     EXPECT_EQ(scroll->mapTo(window.get(), QPoint(0, scroll->height())).y(), window->height());
-    EXPECT_EQ(scroll->widget()->width(), width);
+    // The nine tiles are higher than the window at both widths: the page scrolls, as wide as
+    // the window less its scroll bar.
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_EQ(scroll->widget()->width(), width - scroll->verticalScrollBar()->width());
     EXPECT_GE(scroll->widget()->height(), scroll->height());
-    const auto grid = ir_screens::gridForWidth(width);
+    const auto grid = ir_screens::gridForWidth(scroll->widget()->width());
     for (std::size_t k = 0; k < adder->tiles().size(); ++k)
       EXPECT_EQ(adder->tiles()[k]->geometry(), grid.tileFrame(int(k)).toRect()) << k;
     EXPECT_LE(adder->tiles().at(3)->geometry().right(), width);
@@ -161,4 +166,55 @@ TEST_F(AddDevice, TheGridFollowsTheWindowWhileTheBrandListCoversIt) {
     EXPECT_TRUE(lintel::testing::legible(window.get(), "add_device_after_back"));
   }
   screenshot(window.get(), "add_device_after_back");
+}
+
+// Where the nine tiles are higher than the window (320 x 568, 375 x 667, 568 x 320) the
+// "Custom" tile lies below it: a scroll bar shows where the page is, the grid takes the width
+// beside it, and a drag of the page, begun on a tile as a finger would, brings the "Custom"
+// tile into sight; the tile the drag began on opens nothing, and a tap on "Custom" opens its
+// learning screen.
+TEST_F(AddDevice, ALowWindowScrollsTheGridByADragToTheCustomTile) {
+  for (const QSize size : {QSize(320, 568), QSize(375, 667), QSize(568, 320)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    window->resize(size);
+    settle();
+    tap(barButton("editButton"));
+    settle();
+    advance(400);
+    adder = dynamic_cast<IRAddDeviceViewController*>(nav->topViewController());
+    ASSERT_NE(adder, nullptr);
+    QWidget* view = adder->view();
+    QScrollBar* bar = adder->backScrollView()->verticalScrollBar();
+    auto inSight = [&](QWidget* w) { return view->rect().contains(QRect(w->mapTo(view, QPoint(0, 0)), w->size())); };
+    ItemButton* custom = adder->tiles().at(8);
+    EXPECT_EQ(custom->currentTitle(), ir_screens::text("IRCustomDev"));
+    ASSERT_FALSE(inSight(custom));
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(lintel::testing::thumbShowsWhereThePageIs(bar));
+    EXPECT_TRUE(lintel::testing::thumbStandsOut(bar));
+    for (ItemButton* t : adder->tiles()) EXPECT_LE(t->mapTo(view, QPoint(t->width(), 0)).x(), bar->mapTo(view, QPoint(0, 0)).x());
+
+    // A drag upwards that begins on the fifth tile.
+    ItemButton* fifth = adder->tiles().at(4);
+    const QPoint from = fifth->rect().center();
+    lintel::testing::swipe(fifth, from, from - QPoint(0, bar->maximum() + 30));
+    settle();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(nav->topViewController(), adder);
+    EXPECT_EQ(adder->wayAlert(), nullptr);
+    advance(350);
+    EXPECT_EQ(fifth->backgroundColor(), QColor(Qt::transparent));
+    EXPECT_TRUE(inSight(custom));
+    EXPECT_TRUE(lintel::testing::thumbShowsWhereThePageIs(bar));
+    screenshot(window.get(), QString("add_device_%1x%2_dragged").arg(size.width()).arg(size.height()));
+    tap(custom);
+    settle();
+    auto* study = dynamic_cast<IRStudyTheCustomViewController*>(nav->topViewController());
+    ASSERT_NE(study, nullptr);
+    EXPECT_TRUE(study->isCreate());
+    EXPECT_EQ(study->theIRSceneInfo(), screen->iRSceneInfo());
+  }
 }
