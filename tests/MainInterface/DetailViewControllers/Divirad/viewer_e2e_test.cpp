@@ -149,7 +149,6 @@ TEST_F(ViewerEndToEnd, TheViewerRingsTheUserAnswersWithVideoTalksBackSnapsAndHan
   ASSERT_TRUE(pumpAdvancing([&] { return !leaving || leaving->y() >= leaving->height(); }));
   EXPECT_EQ(nav->viewControllers().back(), gallery);
   EXPECT_EQ(gallery->collectionView()->numberOfItemsInSection(0), 1);
-  screenshot(window.get(), QStringLiteral("snapshot_gallery_after_call"));
 }
 
 TEST_F(ViewerEndToEnd, FromTheTabThroughTheViewersPageToItsPictures) {
