@@ -223,7 +223,15 @@ void TableViewCell::layoutSubviews() {
       detail_->hide();
       break;
     case StyleValue1: {
-      int dw = hasDetail ? std::min(detail_->sizeHint().width(), (right - x) / 2) : 0;
+      // Both at their own widths where they fit. Where they do not, a title that the screen
+      // lets shrink (a name: adjustsFontSizeToFitWidth) gives way to a detail that may not, down
+      // to a third of the row, so that a column of the system's words keeps one size from row
+      // to row; otherwise each keeps at least half of the row and shrinks within it.
+      const int room = right - x;
+      const int titleNeeds = text_->text().isEmpty() ? 0 : text_->sizeHint().width() + 8;
+      const bool titleGives = text_->adjustsFontSizeToFitWidth() && !detail_->adjustsFontSizeToFitWidth();
+      const int titleKeeps = std::min(titleNeeds, titleGives ? room / 3 : room / 2);
+      int dw = hasDetail ? std::min(detail_->sizeHint().width(), room - titleKeeps) : 0;
       detail_->setGeometry(right - dw, 0, dw, height());
       text_->setGeometry(x, 0, right - x - dw - 8, height());
       break;

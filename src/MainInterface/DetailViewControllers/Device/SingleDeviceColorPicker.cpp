@@ -120,6 +120,10 @@ void SingleDeviceColorPicker::viewWillAppear(bool animated) {
   setTheOperationType();
   layoutTable();
   tableView_->reloadData();
+  // Covered, the screen heard no reports: the markers go to the colours the lamp has now (a
+  // member's preview, a scene or a group may have changed them meanwhile).
+  followReportedColour(currentDeviceInfo_);
+  followReportedColourTemperature();
   DetailTabBarViewController::defaultDetailTabBarViewController()->setStateChangedDelegate(this);
   makeBackButton();
 }
@@ -490,6 +494,7 @@ void SingleDeviceColorPicker::temperaturePickerEndMove() {
   if (levelSlider_ && temperaturePicker_->selectedColor()) levelSlider_->setKeyColor(*temperaturePicker_->selectedColor());
   const QColor shown = levelSlider_ ? levelSlider_->keyColor() : QColor();
   const std::uint16_t kelvin = lintel::device::colourTemperatureForFraction(temperaturePicker_->persentOfTouchPointInView());
+  markerKelvin_ = kelvin;
   // Touch-down sends the point touched; the lift sends again only where the finger moved on.
   const bool down = temperaturePicker_->isMoving();
   const bool same = !down && kelvinSentAtDown_ == kelvin;
@@ -511,6 +516,7 @@ void SingleDeviceColorPicker::colorPickerEndMove() {
   const QColor shown = levelSlider_ ? levelSlider_->keyColor() : QColor();
   const lintel::device::HueSatBytes hs =
       lintel::device::hueSatBytes(RGBTransHSV::colorToHsv(colorComponents(picked)));
+  markerHueSat_ = std::uint16_t(hs.hue << 8 | hs.saturation);
   const bool down = colorPicker_->isMoving();
   const bool same = !down && hueSatSentAtDown_ == hs;
   hueSatSentAtDown_ = down ? std::optional<lintel::device::HueSatBytes>(hs) : std::nullopt;
@@ -529,6 +535,7 @@ void SingleDeviceColorPicker::showModelColourTemperature() {
   if (!currentDeviceInfo_ || !temperaturePicker_) return;
   const std::uint16_t kelvin = currentDeviceInfo_->colorTemprtature();
   if (kelvin == 0) return;  // never reported
+  markerKelvin_ = kelvin;
   const double p = lintel::device::fractionForColourTemperature(kelvin);
   temperaturePicker_->showSelectedPoint(QPointF(p * temperaturePicker_->width(), temperaturePicker_->height() / 2.0));
 }
@@ -537,8 +544,17 @@ void SingleDeviceColorPicker::showModelColour() {
   if (!currentDeviceInfo_ || !colorPicker_) return;
   // The bytes the commands send are fractions x 255: the mark lies where a pick sends them again.
   const std::uint16_t huesat = currentDeviceInfo_->huesat();
+  markerHueSat_ = huesat;
   if (auto p = colorPicker_->pointOfHueSat((huesat >> 8) / 255.0, (huesat & 0xFF) / 255.0))
     colorPicker_->showSelectedPoint(*p);
+}
+
+void SingleDeviceColorPicker::followReportedColourTemperature() {
+  if (!currentDeviceInfo_ || !temperaturePicker_ || temperaturePicker_->isMoving()) return;
+  const std::uint16_t kelvin = currentDeviceInfo_->colorTemprtature();
+  if (kelvin == 0 || markerKelvin_ == kelvin) return;  // never reported, or shown already
+  showModelColourTemperature();
+  if (levelSlider_ && temperaturePicker_->selectedColor()) levelSlider_->setKeyColor(*temperaturePicker_->selectedColor());
 }
 
 void SingleDeviceColorPicker::delaySliderValueChanged(int hundredths) {
@@ -615,9 +631,25 @@ void SingleDeviceColorPicker::deviceLevelChanged(const std::shared_ptr<DeviceInf
   deviceColorChanged(device);
 }
 
-void SingleDeviceColorPicker::deviceHueChanged(const std::shared_ptr<DeviceInfo>& device) { deviceColorChanged(device); }
+void SingleDeviceColorPicker::deviceHueChanged(const std::shared_ptr<DeviceInfo>& device) {
+  deviceColorChanged(device);
+  followReportedColour(device);
+}
 
-void SingleDeviceColorPicker::deviceSatChanged(const std::shared_ptr<DeviceInfo>& device) { deviceColorChanged(device); }
+void SingleDeviceColorPicker::deviceSatChanged(const std::shared_ptr<DeviceInfo>& device) {
+  deviceColorChanged(device);
+  followReportedColour(device);
+}
+
+void SingleDeviceColorPicker::followReportedColour(const std::shared_ptr<DeviceInfo>& device) {
+  if (!device || !currentDeviceInfo_ || device->uId() != currentDeviceInfo_->uId() || !colorPicker_) return;
+  // A finger on the chart has the marker; the report of this screen's own pick finds the
+  // marker on its colour already. Any other change of the lamp's colour (another screen's
+  // pick, a scene, a group) moves the marker, and tints the slider, with the lamp's colour.
+  if (colorPicker_->isMoving() || markerHueSat_ == currentDeviceInfo_->huesat()) return;
+  showModelColour();
+  deviceColorChanged(currentDeviceInfo_);
+}
 
 void SingleDeviceColorPicker::deviceColorChanged(const std::shared_ptr<DeviceInfo>& device) {
   if (!device || !currentDeviceInfo_ || device->uId() != currentDeviceInfo_->uId() || !levelSlider_) return;

@@ -131,6 +131,14 @@ class SingleDeviceColorPicker : public ZqDefaultViewController,
   void showModelLevel();
   void showModelColourTemperature();
   void showModelColour();
+  // A reported hue or saturation of this lamp that the marker does not show: the marker moves
+  // to the lamp's colour (not while a finger is on the chart).
+  void followReportedColour(const std::shared_ptr<DeviceInfo>& device);
+  // The same for the colour temperature, as the screen shows again.
+  void followReportedColourTemperature();
+  // The lamp's colour and colour temperature the markers stand for: as shown from the lamp's
+  // reports, or as this screen's pick sent them.
+  std::optional<std::uint16_t> markerHueSat_, markerKelvin_;
 
   std::shared_ptr<DeviceInfo> currentDeviceInfo_;
   JNI_iOS_SDK* link_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
@@ -160,24 +161,93 @@ void SnapshotViewController::sizeItems() {
   mCollectionView_->setLayout(layout);
 }
 
+QStringList SnapshotViewController::listFolder() const {
+  QStringList paths;
+  if (!YKDiviradModel::isSafeUid(deviceUid_)) return paths;
+  const QString folder = QDir(YKDiviradModel::sharedIndtanced().getPhotoDirectryPath()).filePath(deviceUid_);
+  QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    // A snapshot is written beside its name and renamed once whole.
+    if (!path.endsWith(QLatin1String(".part"))) paths << path;
+  }
+  // By name: the names are the times the pictures were taken.
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
 void SnapshotViewController::loadData() {
   mDataArray_.clear();
   if (!YKDiviradModel::isSafeUid(deviceUid_)) {
     LINTEL_LOGW(kSnapshotsTag, "the viewer id \"%s\" names no snapshot folder", deviceUid_.toUtf8().constData());
     return;
   }
-  const QString folder = QDir(YKDiviradModel::sharedIndtanced().getPhotoDirectryPath()).filePath(deviceUid_);
-  QStringList paths;
-  QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) paths << it.next();
-  // By name: the names are the times the pictures were taken.
-  std::sort(paths.begin(), paths.end());
-  for (const QString& path : paths) {
+  for (const QString& path : listFolder()) {
     auto model = std::make_shared<SnapshotModel>();
     model->picStr = path;
     mDataArray_.append(model);
   }
+  watchFolder();
   if (mCollectionView_) mCollectionView_->reloadData();
+}
+
+void SnapshotViewController::watchFolder() {
+  if (!YKDiviradModel::isSafeUid(deviceUid_)) return;
+  if (!watcher_) {
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+      watchFolder();  // the viewer's folder may have been made (or removed) just now
+      refreshData();
+    });
+  }
+  const QString all = YKDiviradModel::sharedIndtanced().getPhotoDirectryPath();
+  const QString mine = QDir(all).filePath(deviceUid_);
+  const QStringList watched = watcher_->directories();
+  if (QFileInfo(mine).isDir()) {
+    if (!watched.contains(mine)) watcher_->addPath(mine);
+    if (watched.contains(all)) watcher_->removePath(all);
+  } else if (!watched.contains(all)) {
+    watcher_->addPath(all);
+  }
+}
+
+void SnapshotViewController::refreshData() {
+  if (!YKDiviradModel::isSafeUid(deviceUid_)) return;
+  const QStringList paths = listFolder();
+  QStringList listed;
+  for (const auto& m : mDataArray_) listed << m->picStr;
+  if (paths == listed) return;
+  QList<std::shared_ptr<SnapshotModel>> fresh;
+  for (const QString& path : paths) {
+    const qsizetype at = listed.indexOf(path);
+    if (at >= 0) {
+      fresh.append(mDataArray_[at]);
+      continue;
+    }
+    auto model = std::make_shared<SnapshotModel>();
+    model->picStr = path;
+    fresh.append(model);
+  }
+  for (const auto& m : mDataArray_)
+    if (!paths.contains(m->picStr)) ThumbnailCache::shared().forget(m->picStr);
+  mDataArray_ = fresh;
+  if (isEditing_ && allSelectBtn_ && deleteBtn_) {
+    // The bar tells the choices of the list as it is now.
+    qsizetype n = 0;
+    for (const auto& m : mDataArray_) n += m->isSelect;
+    allSelectBtn_->setSelected(n > 0 && n == mDataArray_.size());
+    if (n == 0 && deleteBtn_->isSelected()) {
+      deleteBtn_->setSelected(false);
+      deleteBtn_->setEnabled(false);
+    }
+  }
+  // The grid keeps the place the user scrolled to.
+  if (mCollectionView_) mCollectionView_->reloadData();
+}
+
+void SnapshotViewController::viewWillAppear(bool animated) {
+  ZqDefaultViewController::viewWillAppear(animated);
+  refreshData();
 }
 
 void SnapshotViewController::setNavigationItem() {

@@ -3,9 +3,13 @@
 // they were taken). A tap opens all of them in the picture pager at the tapped one; in
 // editing mode taps select, and the bottom bar selects all or deletes the chosen files.
 // Thumbnails are decoded at the cell's size and kept in a cache of bounded size.
+// The folder is watched while the gallery lives, and read again each time it shows: a
+// snapshot saved meanwhile (a call over the gallery) joins the grid as it lands, the
+// pictures already listed keep their choices and the grid its scroll position.
 #pragma once
 
 #include <QCache>
+#include <QFileSystemWatcher>
 #include <QImage>
 #include <QPointer>
 #include <QSize>
@@ -81,7 +85,11 @@ class SnapshotViewController : public ZqDefaultViewController,
 
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
+  void viewWillAppear(bool animated) override;
   void loadData();
+  // Reads the folder again: new pictures join the list in their place, pictures gone leave it,
+  // the others keep their models (their choices); the grid keeps its scroll position.
+  void refreshData();
   void setNavigationItem();
   void setTabbarView();
   void editBtnClick();
@@ -116,8 +124,14 @@ class SnapshotViewController : public ZqDefaultViewController,
   // The thumbnails' size in pixels: the grid's square at the screen's pixel ratio.
   QSize thumbnailPixels() const;
 
+  // The pictures' paths in the folder, by name (files still being written left out).
+  QStringList listFolder() const;
+  // Watches the viewer's folder, and the folder of all viewers until the viewer's is made.
+  void watchFolder();
+
   QString deviceUid_;
   QList<std::shared_ptr<SnapshotModel>> mDataArray_;
+  QFileSystemWatcher* watcher_ = nullptr;
   bool isEditing_ = false;
   double itemSide_ = 0;
   lintel::platform::CollectionView* mCollectionView_ = nullptr;

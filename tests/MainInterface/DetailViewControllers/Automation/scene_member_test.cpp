@@ -6,6 +6,9 @@
 #include "MainInterface/DetailViewControllers/Automation/AddDeviceToSceneViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/BindSceneSwitchDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
+#include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
+#include "MainInterface/DetailViewControllers/Device/LYImageColorPicker.h"
+#include "Common/Helpers/DeviceControlRules.h"
 #include "app/ZqDefaultViewController.h"
 #include "automation_fixture.h"
 #include "support/window_wheel.h"
@@ -423,4 +426,67 @@ TEST_F(SceneMember, ATapMarksOneRowAndDoesNotMoveTheList) {
     advance(3100);  // the toast goes
   }
   screenshot(window.get(), "scene_switch_binding_one_mark");
+}
+
+// A pick on a scene member's colour picture that is not saved previews on its lamp, and the
+// lamp keeps that colour (nothing is undone on leaving). The lamp's own colour screen, open
+// under the member's screen, moves its marker to the colour the gateway reports for the lamp;
+// another lamp's screen shows that lamp's own colour, never the pick.
+TEST_F(SceneMember, EachLampsColourScreenShowsItsOwnLampsColourAfterAnUnsavedPick) {
+  auto a = addDevice(0x0102, 0x3101, 1, "Lamp A", 1);
+  auto b = addDevice(0x0102, 0x3102, 1, "Lamp B", 1);
+  a->setHuesat(0x2AFF);  // yellow
+  a->setColorTemprtature(2700);
+  b->setHuesat(0xAAFF);  // blue
+  auto markerHue = [](SingleDeviceColorPicker* screen) {
+    LYImageColorPicker* chart = screen->colorPicker();
+    return chart && chart->selectedColor() ? chart->selectedColor()->hsvHueF() : -1.0f;
+  };
+  auto* own = new SingleDeviceColorPicker;
+  own->setCurrentDeviceInfo(a);
+  nav->pushViewController(own, false);
+  settle();
+  EXPECT_NEAR(markerHue(own), 1.0 / 6, 0.02);
+
+  auto* s = add(a);
+  LYImageColorPicker* picture = s->colorPicker();
+  ASSERT_NE(picture, nullptr);
+  const std::optional<QPointF> green = picture->pointOfHueSat(1.0 / 3, 1.0);
+  ASSERT_TRUE(green);
+  stage.mark();
+  pressAndRelease(picture, green->toPoint());
+  ASSERT_TRUE(waitForSent(0x84, 1));
+  const Bytes preview = sent(0x84)[0];
+  // The lamp takes the preview and reports it.
+  hub->iOSSDK_GetDeviceHue(preview[14], a->uId());
+  hub->iOSSDK_GetDeviceSat(preview[15], a->uId());
+  // A pick on the warm-to-cold bar too: three quarters across, 6183 K.
+  LYImageColorPicker* bar = s->temperaturePicker();
+  ASSERT_NE(bar, nullptr);
+  pressAndRelease(bar, QPoint(bar->width() * 3 / 4, bar->height() / 2));
+  ASSERT_TRUE(waitForSent(0xA8, 1));
+  hub->iOSSDK_GetDeviceColorTemperature(6183, a->uId());
+  settle();
+  nav->popViewControllerAnimated(false);  // back without saving
+  settle();
+  ASSERT_EQ(top(), own);
+  EXPECT_EQ(a->huesat(), std::uint16_t(preview[14] << 8 | preview[15]));
+  EXPECT_NEAR(markerHue(own), 1.0 / 3, 0.02);
+  const auto shown = lintel::device::hueSatBytes(RGBTransHSV::colorToHsv(colorComponents(own->colorPicker()->selectedColor())));
+  EXPECT_NEAR(shown.hue, preview[14], 3);
+  EXPECT_NEAR(shown.saturation, preview[15], 3);
+  EXPECT_NEAR(own->temperaturePicker()->persentOfTouchPointInView(), 0.75, 0.02);
+  // Tinted as the lamp was last set: the warm-to-cold bar's colour.
+  ASSERT_TRUE(own->temperaturePicker()->selectedColor());
+  EXPECT_EQ(own->levelSlider()->keyColor(), *own->temperaturePicker()->selectedColor());
+  screenshot(window.get(), "lamp_colour_after_unsaved_member_pick");
+  nav->popViewControllerAnimated(false);
+  settle();
+
+  auto* other = new SingleDeviceColorPicker;
+  other->setCurrentDeviceInfo(b);
+  nav->pushViewController(other, false);
+  settle();
+  EXPECT_NEAR(markerHue(other), 2.0 / 3, 0.02);
+  EXPECT_EQ(b->huesat(), 0xAAFF);
 }

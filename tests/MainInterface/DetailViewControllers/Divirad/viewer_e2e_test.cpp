@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPointer>
 #include <QTest>
 
 #include "MainInterface/DetailViewControllers/Divirad/ConnectView.h"
 #include "MainInterface/DetailViewControllers/Divirad/DiviradDetailViewController.h"
+#include "MainInterface/DetailViewControllers/Divirad/SnapshotViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradViewController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoCallController.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
@@ -83,6 +85,15 @@ TEST_F(ViewerEndToEnd, TheViewerRingsTheUserAnswersWithVideoTalksBackSnapsAndHan
   options.loop = true;
   lintel::testing::SimulatedDoorViewer viewer(cloud, options);
   login();
+  // The viewer's gallery is open when it rings (emptied first: other tests' snapshots land
+  // there too).
+  const QDir folder(QString::fromStdString(lintel::platform::documentsDirectory()) + "/imagePhotoPath/D1");
+  QDir(folder.path()).removeRecursively();
+  auto* gallery = new SnapshotViewController;
+  gallery->setDeviceUid(QStringLiteral("D1"));
+  nav->pushViewController(gallery, false);
+  settle();
+  ASSERT_TRUE(gallery->mDataArray().isEmpty());
 
   viewer.ring(QStringLiteral("U1001"), QStringLiteral("RING1"));
   ASSERT_TRUE(pump([&] { return model().ringPanel() != nullptr; }));
@@ -112,26 +123,32 @@ TEST_F(ViewerEndToEnd, TheViewerRingsTheUserAnswersWithVideoTalksBackSnapsAndHan
   lintel::testing::windowRelease(live->radioButton(), QPoint(50, 30));
   EXPECT_FALSE(live->isTalking());
 
-  // A snapshot is a 640 x 480 JPEG in the viewer's folder (emptied first: other tests'
-  // snapshots land there too).
-  QDir(QString::fromStdString(lintel::platform::documentsDirectory()) + "/imagePhotoPath/D1").removeRecursively();
+  // A snapshot is a 640 x 480 JPEG in the viewer's folder.
   tap(live->button(10001));
   // A tip says so; it covers the screen until it goes (a touch on it only takes it away).
   auto* tip = window->findChild<MessageTipView*>();
   ASSERT_NE(tip, nullptr);
   EXPECT_EQ(tip->message(), QString::fromStdString(lintel::platform::localizedString("photossuccess")));
-  const QDir folder(QString::fromStdString(lintel::platform::documentsDirectory()) + "/imagePhotoPath/D1");
   ASSERT_TRUE(pumpAdvancing([&] { return folder.entryList(QDir::Files).size() == 1; }));
   QImageReader reader(folder.filePath(folder.entryList(QDir::Files).first()));
   EXPECT_EQ(reader.format(), QByteArray("jpeg"));
   EXPECT_EQ(reader.size(), QSize(640, 480));
   ASSERT_TRUE(pumpAdvancing([&] { return window->findChild<MessageTipView*>() == nullptr; }));
 
-  // Hang-up closes the call at the viewer.
+  // The gallery under the call lists it as it lands.
+  ASSERT_TRUE(pump([&] { return gallery->mDataArray().size() == 1; })) << gallery->mDataArray().size();
+  EXPECT_EQ(gallery->mDataArray().first()->picStr, folder.filePath(folder.entryList(QDir::Files).first()));
+
+  // Hang-up closes the call at the viewer; the gallery shows the snapshot.
   tap(live->button(10000));
   ASSERT_TRUE(pump([&] { return !viewer.receivedWith("call", "close").isEmpty(); }));
   EXPECT_FALSE(Call::status().active);
   viewer.stopStreaming();
+  // The live view slides out below the window.
+  QPointer<YKVideoView> leaving(live);
+  ASSERT_TRUE(pumpAdvancing([&] { return !leaving || leaving->y() >= leaving->height(); }));
+  EXPECT_EQ(nav->viewControllers().back(), gallery);
+  EXPECT_EQ(gallery->collectionView()->numberOfItemsInSection(0), 1);
 }
 
 TEST_F(ViewerEndToEnd, FromTheTabThroughTheViewersPageToItsPictures) {

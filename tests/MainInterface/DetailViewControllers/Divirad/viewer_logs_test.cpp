@@ -22,6 +22,7 @@
 #include "platform/folders.h"
 #include "platform/ui/alert_view.h"
 #include "support/ui_test.h"
+#include "support/window_wheel.h"
 #include "viewer_stage.h"
 
 using namespace viewertest;
@@ -429,6 +430,88 @@ TEST_F(GalleryTest, SelectAllChoosesEveryPictureAndTakesThemBack) {
   windowClick(g->allSelectBtn());
   windowClick(g->editBtn());
   for (const auto& m : g->mDataArray()) EXPECT_FALSE(m->isSelect);
+}
+
+// A snapshot saved while the gallery is open (a call over it) joins the grid as it lands: last,
+// its name being the latest time, and only once whole (the engine writes it beside its name
+// first). One saved while another screen covers the gallery is listed when the gallery shows
+// again. Either way the pictures listed keep their choices and the grid the place the user
+// scrolled to; a gallery opened before the viewer's first snapshot lists it too.
+TEST_F(GalleryTest, ASnapshotSavedWhileTheGalleryIsOpenJoinsItWithoutMovingTheGrid) {
+  struct Case {
+    const char* what;
+    int before;        // snapshots when the gallery opens (0: no folder yet)
+    bool covered;      // saved while the picture pager covers the gallery
+  };
+  const Case cases[] = {{"shown", 40, false}, {"covered", 40, true}, {"first of the viewer", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(folder_).removeRecursively();
+    if (c.before > 0) QDir().mkpath(folder_);
+    for (int i = 0; i < c.before; ++i) {
+      // Taken before the test's clock (06:13:20).
+      QFile f(QDir(folder_).filePath(QStringLiteral("2023-11-15 05:%1:00.jpg").arg(i, 2, 10, QChar('0'))));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(jpeg(QColor::fromHsv(i * 9, 200, 220)));
+    }
+    SnapshotViewController* g = openGallery();
+    CollectionView* grid = g->collectionView();
+    ASSERT_EQ(grid->numberOfItemsInSection(0), c.before);
+    int offset = 0;
+    if (c.before > 0) {
+      // Scrolled down a few lines; shown, one picture chosen there; covered, one opened there.
+      lintel::testing::windowWheel(grid->viewport(), -3);
+      settle();
+      offset = grid->verticalScrollBar()->value();
+      ASSERT_GT(offset, 0);
+      if (!c.covered) {
+        windowClick(g->editBtn());
+        tapItem(g, 20);
+        ASSERT_TRUE(g->mDataArray()[20]->isSelect);
+      } else {
+        tapItem(g, 20);
+        advance(400);
+        ASSERT_NE(qobject_cast<PicShowController*>(top()), nullptr);
+      }
+    }
+    // The live view names it by the time of the moment, and the engine writes it beside that
+    // name and renames it when whole.
+    const std::optional<QString> path = model().getPhotoPathWithUid(QStringLiteral("D1"));
+    ASSERT_TRUE(path);
+    {
+      QFile part(*path + QStringLiteral(".part"));
+      ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+      part.write(jpeg(Qt::darkMagenta));
+    }
+    ASSERT_TRUE(QFile::rename(*path + QStringLiteral(".part"), *path));
+    if (c.covered) {
+      nav->popViewControllerAnimated(false);
+      settle();
+    }
+    ASSERT_TRUE(pump([&] { return grid->numberOfItemsInSection(0) == c.before + 1; }))
+        << grid->numberOfItemsInSection(0);
+    settle();
+    ASSERT_EQ(g->mDataArray().size(), c.before + 1);
+    EXPECT_EQ(g->mDataArray().last()->picStr, *path);
+    EXPECT_FALSE(g->mDataArray().last()->isSelect);
+    for (const auto& m : g->mDataArray()) EXPECT_FALSE(m->picStr.endsWith(".part"));
+    EXPECT_EQ(grid->verticalScrollBar()->value(), offset);
+    if (c.before > 0 && !c.covered) {
+      EXPECT_TRUE(g->isEditing());
+      EXPECT_TRUE(g->mDataArray()[20]->isSelect);
+      EXPECT_TRUE(g->deleteBtn()->isEnabled());
+      EXPECT_FALSE(g->allSelectBtn()->isSelected());
+    }
+    // The new picture's thumbnail shows once the grid is scrolled to it.
+    lintel::testing::windowWheel(grid->viewport(), -100);
+    settle();
+    auto* cell = qobject_cast<SnapshotCell*>(grid->cellForItemAtIndexPath(IndexPath::forItem(c.before, 0)));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->imgView()->image().isNull());
+    if (&c == &cases[0]) screenshot(window.get(), QStringLiteral("snapshot_gallery_new_snapshot"));
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
 }
 
 // A thumbnail keeps its snapshot's shape, whatever that is: fitted into its square, its longer

@@ -11,6 +11,7 @@
 #include "MainInterface/DetailViewControllers/IR/ShowIRDevicesViewController.h"
 #include "gateway/link_test_access.h"
 #include "ir_screens_fixture.h"
+#include "platform/ui/text_style.h"
 #include "support/screen_checks.h"
 
 using namespace ir_test;
@@ -364,6 +365,65 @@ TEST_F(GatewayCodes, TheDeviceListsKindsAreFullSizeAtEveryWidthItIsShownAt) {
       }
     }
     screenshot(window.get(), QStringLiteral("gateway_codes_device_kinds_%1").arg(lang));
+  }
+  lintel::platform::setLanguage(language);
+}
+
+// The device list at 320 x 568 in English, with the names the add screen gives (a kind's own
+// word) and with long ones: every kind is drawn whole at its full size, one size down the
+// column, however long the name beside it; the name gives way, shrinking (never below the
+// least legible size) and then losing its middle, and reads whole wherever both fit.
+TEST_F(GatewayCodes, TheDeviceListsKindsKeepTheirSizeBesideAnyName) {
+  const std::string language = lintel::platform::currentLanguage();
+  lintel::platform::setLanguage("en");
+  struct Case {
+    const char* what;
+    IRSceneInfo::DeviceArray devices;
+  };
+  const Case cases[] = {
+      {"named as added",
+       {device("Television", 6), device("Air conditioner", 0), device("Set-top box", 5), device("IP set-top box", 3),
+        device("DVD player", 1), device("Custom device", 8)}},
+      {"long names",
+       {device("Living room television", 6), device("Bedroom air conditioner", 0), device("Hall set-top box", 5)}},
+  };
+  hub->iOSSDK_GetANewDevice(makeDevice(0x0161, 0x1234, 1, "Transponder"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeStore({room("Living room", 0, c.devices)});
+    window->resize(320, 568);
+    auto* root = new ZqDefaultViewController;
+    show(root);
+    auto* devices = new SceneIRDevViewController(theTransponder, root);
+    push(devices);
+    advance(400);
+    TableView* table = devices->tableView();
+    ASSERT_NE(table, nullptr);
+    for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
+      auto* cell = table->cellForRowAtIndexPath({0, row});
+      if (!cell) continue;  // below the window
+      auto* kind = cell->detailTextLabel();
+      auto* name = cell->textLabel();
+      const std::string at = "row " + std::to_string(row) + ": " + name->text().toStdString() + " / " +
+                             kind->text().toStdString();
+      EXPECT_EQ(kind->drawnText(), kind->text()) << at;
+      EXPECT_EQ(kind->fittedFont().pixelSize(), kind->font().pixelSize()) << at << " in " << kind->width();
+      EXPECT_GE(name->fittedFont().pixelSize(), lintel::platform::kLeastFontSize) << at;
+      // Whole wherever both fit side by side: the row's room between the picture and its right
+      // edge, less the gap between the two.
+      const int room = kind->geometry().right() + 1 - name->x() - 8;
+      const int kindWhole = QFontMetrics(kind->font()).horizontalAdvance(kind->text());
+      const int nameWhole = QFontMetrics(name->font()).horizontalAdvance(name->text());
+      if (kindWhole + nameWhole <= room) {
+        EXPECT_EQ(name->fittedFont().pixelSize(), name->font().pixelSize()) << at;
+      }
+      QFont least = name->font();
+      least.setPixelSize(lintel::platform::kLeastFontSize);
+      if (QFontMetrics(least).horizontalAdvance(name->text()) <= name->contentsRect().width()) {
+        EXPECT_EQ(name->drawnText(), name->text()) << at;
+      }
+    }
+    screenshot(window.get(), QStringLiteral("gateway_codes_device_kinds_320_%1").arg(&c == &cases[0] ? "added" : "long"));
   }
   lintel::platform::setLanguage(language);
 }
