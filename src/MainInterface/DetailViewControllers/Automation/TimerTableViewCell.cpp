@@ -90,8 +90,11 @@ void TimerTableViewCell::resetTheViews(bool isPortrait) {
   digits.setPixelSize(kTimeFontSize);
   const int hms = std::max(S, 3 * (QFontMetrics(digits).horizontalAdvance(QStringLiteral("00")) + 2 * kTimeMargin));
   const int days = int(W * 0.48125);
-  const int titleX = std::max(W - S - 2, 46 + hms + days + 2);
-  const int titleWidth = std::max(0, std::min(S, W - 2 - titleX));
+  // The name ends at the row's end and has all the room after the days: a wide window leaves
+  // far more than the last 120 points, and a long name shrunk into those read at 9 px beside
+  // an empty band.
+  const int titleX = 46 + hms + days + 2;
+  const int titleWidth = std::max(0, W - 2 - titleX);
   QWidget* content = contentView();
 
   hour_ = minute_ = second_ = workmode_ = 0;

@@ -201,3 +201,36 @@ TEST_F(TimerWidgets, TheRowShowsTimeDaysAndThePictureOfItsKindForTheWidth) {
   const int longer = lintel::platform::Application::sharedApplication().mainScreenLongerSide();
   EXPECT_EQ(row.hmsSegment()->width(), std::min(int(longer * 0.18125), 120));
 }
+
+// The name takes the room after the days up to the row's end, at any width: in a wide row a
+// long name reads at the row's own size instead of being shrunk into the last 120 points.
+TEST_F(TimerWidgets, ARowsNameHasAllTheRoomAfterItsDays) {
+  auto task = std::make_shared<TaskTimerAction>();
+  task->setTaskName(std::string("MMMMMMMMMMMMMMMMM1"));
+  task->setHour(6);
+  task->setMinute(45);
+  task->setWorkMode(0x1F);
+  const struct {
+    QSize window;
+    bool portrait;
+  } cases[] = {{{320, 568}, true}, {{375, 667}, true}, {{1280, 1024}, false}};
+  for (const auto& c : cases) {
+    window->resize(c.window);
+    settle();
+    auto& app = lintel::platform::Application::sharedApplication();
+    const int W = c.portrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+    SCOPED_TRACE(W);
+    TimerTableViewCell row;
+    row.resize(W, 42);
+    row.fillCellWithTaskTimerAction(task, c.portrait, nullptr, nullptr);
+    settle();
+    EXPECT_EQ(row.titleLabel()->geometry().x(), row.workModeSegment()->geometry().right() + 3);
+    EXPECT_EQ(row.titleLabel()->geometry().right(), W - 3);
+    if (W >= 1000) {
+      // Room for the whole name at the row's own size.
+      EXPECT_EQ(row.titleLabel()->drawnText(), row.titleLabel()->text());
+      EXPECT_EQ(QFontInfo(row.titleLabel()->fittedFont()).pixelSize(), QFontInfo(row.titleLabel()->font()).pixelSize());
+    }
+    screenshot(&row, QString("timer_row_long_name_at_%1").arg(W));
+  }
+}
