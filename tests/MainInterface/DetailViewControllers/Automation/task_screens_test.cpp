@@ -855,7 +855,9 @@ TEST_F(LinkageList, RowsReadTheConditionInWords) {
   EXPECT_EQ(hot->backgroundPicture(), "bg_camera_alert");
   EXPECT_EQ(hot->deviceValueLabel()->text(), "Hall");
   EXPECT_EQ(hot->sceneValueLabel()->text(), "Morning");
-  EXPECT_EQ(hot->linkValueLabel()->width(), 160);
+  // The values reach up to the delete button, 160 at the least upright.
+  EXPECT_EQ(hot->linkValueLabel()->width(), std::max(160, hot->deleteBtn()->x() - 8 - 85));
+  EXPECT_LT(hot->linkValueLabel()->geometry().right(), hot->deleteBtn()->x());
   EXPECT_EQ(dry->linkValueLabel()->text(), "Dry");
   EXPECT_EQ(dry->backgroundPicture(), "bg_camera_bottom");
   EXPECT_TRUE(dry->sceneValueLabel()->text().isEmpty());
@@ -871,7 +873,7 @@ TEST_F(LinkageList, RowsReadTheConditionInWords) {
   EXPECT_FALSE(list->isGoingToPortrait());
   auto* turned = qobject_cast<SensorLindedTableViewCell*>(list->theLinkedTaskTableView()->cellForRowAtIndexPath({0, 0}));
   ASSERT_NE(turned, nullptr);
-  EXPECT_EQ(turned->linkValueLabel()->width(), 220);
+  EXPECT_EQ(turned->linkValueLabel()->width(), 568 - 10 - 60 - 8 - 85);
   EXPECT_EQ(turned->deleteBtn()->geometry().right(), 568 - 10 - 1);
 }
 
