@@ -1,6 +1,7 @@
 // Adding an infrared device: the nine types and the way their codes are obtained.
 #include <QScrollBar>
 #include <QTest>
+#include <optional>
 
 #include "MainInterface/DetailViewControllers/IR/IRAddDeviceViewController.h"
 #include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
@@ -22,11 +23,22 @@ class AddDevice : public IRScreensTest {
     screen = new IRDeviceViewController(theTransponder);
     app->setTheCurrentIRSceneVC(screen);
     show(screen);
+    openAdder();
+    ASSERT_NE(adder, nullptr);
+  }
+  // Back to the device screen, the window made `size` (left as it is without one), and the add
+  // screen opened from there.
+  void openAdder(std::optional<QSize> size = std::nullopt) {
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+    if (size) {
+      window->resize(*size);
+      settle();
+    }
     tap(barButton("editButton"));
     settle();
     advance(400);  // the screen slides in before it can be touched
     adder = dynamic_cast<IRAddDeviceViewController*>(nav->topViewController());
-    ASSERT_NE(adder, nullptr);
   }
   ItemButton* tile(int k) { return reveal(adder->tiles().at(std::size_t(k))); }
   void back() {
@@ -129,14 +141,7 @@ TEST_F(AddDevice, TheGridFollowsTheWindowWhileTheBrandListCoversIt) {
   for (const Case& c : {Case{"opened at 375, narrowed to 320", {375, 667}, {320, 568}},
                         Case{"opened at 320, shown at 375", {320, 568}, {375, 667}}}) {
     SCOPED_TRACE(c.what);
-    nav->popToRootViewControllerAnimated(false);
-    settle();
-    window->resize(c.opened);
-    settle();
-    tap(barButton("editButton"));
-    settle();
-    advance(400);
-    adder = dynamic_cast<IRAddDeviceViewController*>(nav->topViewController());
+    openAdder(c.opened);
     ASSERT_NE(adder, nullptr);
     tap(tile(0));  // the air conditioner: the brand list
     settle();
@@ -176,14 +181,7 @@ TEST_F(AddDevice, TheGridFollowsTheWindowWhileTheBrandListCoversIt) {
 TEST_F(AddDevice, ALowWindowScrollsTheGridByADragToTheCustomTile) {
   for (const QSize size : {QSize(320, 568), QSize(375, 667), QSize(568, 320)}) {
     SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
-    nav->popToRootViewControllerAnimated(false);
-    settle();
-    window->resize(size);
-    settle();
-    tap(barButton("editButton"));
-    settle();
-    advance(400);
-    adder = dynamic_cast<IRAddDeviceViewController*>(nav->topViewController());
+    openAdder(size);
     ASSERT_NE(adder, nullptr);
     QWidget* view = adder->view();
     QScrollBar* bar = adder->backScrollView()->verticalScrollBar();
