@@ -339,6 +339,7 @@ TEST_F(LiveViewTest, ALiveViewOnTheWindowEndsWithItsOwnCallsCloseOnly) {
     next->loadDataWithInfo(info, QStringLiteral("D1"), true);
     window->addSubview(next);
     next->show();
+    next->move(0, 0);
     QPointer<YKVideoView> alive(next);
     const QString sid = c.sid == kNone    ? QString()
                         : c.sid == kCalls ? next->videoSid()
@@ -350,9 +351,11 @@ TEST_F(LiveViewTest, ALiveViewOnTheWindowEndsWithItsOwnCallsCloseOnly) {
     EXPECT_EQ(!alive, c.ends);
     EXPECT_EQ(!Call::status().active, c.ends);
     if (alive) {
+      // The user hangs up the call that stayed.
       tap(alive->button(10000));
       advance(250);
       settle();
+      EXPECT_FALSE(Call::status().active);
     }
   }
 }

@@ -109,6 +109,10 @@ TEST_F(ViewerEndToEnd, TheViewerRingsTheUserAnswersWithVideoTalksBackSnapsAndHan
   })) << "chosen: " << viewer.chosenType().toStdString();
   EXPECT_EQ(viewer.chosenType(), "p2p");
   ASSERT_TRUE(pumpAdvancing([&] { return live->button(10001)->isEnabled(); }));
+  // The panel slides out a quarter of a second after the answer, for a quarter of a second: the
+  // first pictures may come sooner.
+  QPointer<ConnectView> answered(panel);
+  EXPECT_TRUE(pumpAdvancing([&] { return !answered || answered->y() >= answered->height(); }));
   settle();
   EXPECT_EQ(window->findChild<ConnectView*>(), nullptr);  // the panel left
   screenshot(window.get(), QStringLiteral("live_view_call"));
