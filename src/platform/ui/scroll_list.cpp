@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/gestures.h"
 
 namespace lintel::platform {
 
@@ -61,6 +62,13 @@ class PageDrag : public QObject {
             b->setDown(false);
           } else if (auto* b = qobject_cast<QAbstractButton*>(touched_)) {
             b->setDown(false);
+          }
+          // A long press held on the touched widget or on the page around it ends without
+          // beginning: the moves and the release it would have ended on are the drag's.
+          for (QObject* o = touched_; o; o = o->parent()) {
+            for (auto* r : o->findChildren<LongPressGestureRecognizer*>(Qt::FindDirectChildrenOnly))
+              r->takeHeldPress();
+            if (o == area_->widget()) break;
           }
         }
         bar->setValue(startScroll_ - d.y());

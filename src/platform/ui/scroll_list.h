@@ -28,9 +28,10 @@ void setUpVerticalPage(QScrollArea* area);
 
 // A drag on such a page moves it up and down, as a finger does on a phone: a press on the page's
 // ground or on one of its buttons that then moves more than 10 points up or down drags the page,
-// and the button's touch is cancelled (touchCancel, and no tap on the release). Fields, sliders
-// and scroll views in the page keep their own drags. The page's widget is watched, with every
-// widget in it, those put in it later too.
+// and the button's touch is cancelled (touchCancel, and no tap on the release), as is a long
+// press held on it or on the page around it (it does not begin). Fields, sliders and scroll views
+// in the page keep their own drags. The page's widget is watched, with every widget in it, those
+// put in it later too.
 void dragsMoveThePage(QScrollArea* area);
 
 }  // namespace lintel::platform
