@@ -333,6 +333,80 @@ TEST_F(SensorPage, ALowWideWindowScrollsThePageByADragToItsLastRows) {
   advance(3500);  // the history's toast has gone
 }
 
+// With the keyboard up (the manager's name field being edited) in a window lower than the page,
+// a tap or a long press on the ground beside the controls puts the keyboard away; a drag of the
+// page, on its ground or begun on the rename button, only scrolls the page: it is no tap, no long
+// press when the finger stays down past its time, and the button renames nothing. A drag begun
+// in the name field is the field's.
+TEST_F(SensorPage, ATouchBesideTheControlsPutsTheKeyboardAwayAndADragOnlyScrolls) {
+  hub->setTheCurrentLoginMode(1);
+  auto d = addDevice(0x0402, 0x2501, 1, "Gate");
+  d->setZoneType(21);
+  window->resize(568, 320);
+  settle();
+  auto* page = open(d);
+  // The scroll view takes the focus on any press in it (Qt's click focus), which hides what the
+  // touches themselves do: taken off here, as a phone's scroll view takes no focus.
+  page->scrollView()->setFocusPolicy(Qt::NoFocus);
+  QLineEdit* field = page->textField();
+  QWidget* ground = field->parentWidget();
+  Button* rename = page->changeNameBtn();
+  QScrollBar* bar = page->scrollView()->verticalScrollBar();
+  ASSERT_GE(bar->maximum(), 20);
+  const QPoint beside(ground->width() / 2, 12);  // above the name row
+  const QPoint low(4, 160);                       // left of the panel, low on the page
+  // A touch at `from` (in `w`), moved up by `dy` in a few steps, held for `holdMs`, released.
+  auto touch = [&](QWidget* w, QPoint from, int dy, int holdMs) {
+    lintel::testing::windowPress(w, from);
+    for (int i = 1; i <= 4; ++i) lintel::testing::windowMove(w, from - QPoint(0, dy * i / 4));
+    advance(holdMs);
+    lintel::testing::windowRelease(w, from - QPoint(0, dy));
+    settle();
+  };
+  enum Keyboard { Away, Up, TakenByTheButton };
+  struct Case {
+    const char* what;
+    QWidget* w;
+    QPoint from;
+    int dy, holdMs;
+    Keyboard keyboard;
+    bool scrolls;
+  };
+  const QPoint middle = rename->rect().center();
+  for (const Case& c : std::vector<Case>{
+           {"tap on the ground", ground, beside, 0, 0, Away, false},
+           {"long press on the ground", ground, beside, 0, 700, Away, false},
+           {"drag on the ground", ground, low, 150, 0, Up, true},
+           {"drag on the ground, held", ground, low, 150, 1000, Up, true},
+           {"drag begun on the rename button", rename, middle, 150, 0, TakenByTheButton, true},
+           {"drag begun on the rename button, held", rename, middle, 150, 1000, TakenByTheButton, true},
+           {"drag begun in the name field", field, field->rect().center(), 150, 0, Up, false},
+       }) {
+    SCOPED_TRACE(c.what);
+    bar->setValue(0);
+    settle();
+    tap(field);
+    settle();
+    ASSERT_TRUE(field->hasFocus());
+    touch(c.w, c.from, c.dy, c.holdMs);
+    auto keyboardAsExpected = [&] {
+      switch (c.keyboard) {
+        case Away: return !field->hasFocus();
+        case Up: return field->hasFocus();
+        case TakenByTheButton: return rename->hasFocus();  // a press on a button takes the focus
+      }
+      return false;
+    };
+    EXPECT_TRUE(keyboardAsExpected());
+    EXPECT_EQ(bar->value() > 0, c.scrolls);
+    EXPECT_FALSE(rename->isDown());
+    EXPECT_TRUE(toasts().isEmpty());  // the rename button was not pressed
+    advance(1000);                    // a long press that should not begin has had its time
+    EXPECT_TRUE(keyboardAsExpected());
+  }
+  EXPECT_EQ(d->deviceName().value_or(""), "Gate");
+}
+
 TEST_F(SensorPage, ASensorTileOpensThePageOnceTheApplicationIsConnected) {
   const ModeItemView::Destinations before = ModeItemView::destinations();
   ModeItemView::destinations().sensor = nullptr;

@@ -44,42 +44,6 @@ class PageGround : public QWidget {
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
 };
 
-// A drag on the page's ground or panels moves the page up and down, as a finger does on a
-// phone; the controls keep their own touches.
-class PageDrag : public QObject {
- public:
-  explicit PageDrag(QScrollArea* area) : QObject(area), area_(area) {}
-  void watch(QWidget* w) { w->installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    switch (e->type()) {
-      case QEvent::MouseButtonPress: {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (m->button() == Qt::LeftButton && area_) {
-          anchor_.begin(m->globalPosition().toPoint(), area_->verticalScrollBar()->value());
-          dragging_ = true;
-        }
-        break;
-      }
-      case QEvent::MouseMove: {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (dragging_ && area_ && (m->buttons() & Qt::LeftButton))
-          area_->verticalScrollBar()->setValue(anchor_.scrollAt(m->globalPosition().toPoint()));
-        break;
-      }
-      case QEvent::MouseButtonRelease: dragging_ = false; break;
-      default: break;
-    }
-    return false;
-  }
-
- private:
-  QPointer<QScrollArea> area_;
-  lintel::platform::detail::DragAnchor anchor_;
-  bool dragging_ = false;
-};
-
 }  // namespace
 
 SensorInformationViewController::SensorInformationViewController(QObject* parent) : ZqDefaultViewController(parent) {}
@@ -186,11 +150,9 @@ void SensorInformationViewController::viewDidLoad() {
     if (s == GestureState::Began) viewTapGesture();
   });
   press->setMinimumPressDuration(0.6);
-  auto* drag = new PageDrag(scroll);
-  for (QWidget* ground : {static_cast<QWidget*>(page), static_cast<QWidget*>(iconFrame_.data()),
-                          static_cast<QWidget*>(lineView_.data()), static_cast<QWidget*>(nameBox_.data()),
-                          static_cast<QWidget*>(theBackView_.data())})
-    drag->watch(ground);
+  // A drag of the page (on its ground, a panel or a button) moves it and is no tap; the name
+  // field keeps its own drags.
+  dragsMoveThePage(scroll);
   hub()->setSensorDelegate(this);
 }
 
