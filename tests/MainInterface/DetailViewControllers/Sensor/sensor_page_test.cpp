@@ -32,6 +32,16 @@ class SensorPage : public SensorScreensTest {
     settle();
     return page;
   }
+  // A door contact's page in manager mode, in a small window turned wide (568 x 320): lower than
+  // the page's content.
+  SensorInformationViewController* openContactLowAndWide(std::uint16_t address) {
+    hub->setTheCurrentLoginMode(1);
+    auto d = addDevice(0x0402, address, 1, "Gate");
+    d->setZoneType(21);
+    window->resize(568, 320);
+    settle();
+    return open(d);
+  }
   static QString shown(lintel::platform::Label* l) { return l->isVisible() ? l->text() : QString("-"); }
 };
 
@@ -289,12 +299,7 @@ TEST_F(SensorPage, ANameReadsFromItsStartAndTwoThatDifferThereReadApart) {
 // shows where the page is, and a drag of the page, as a finger drags it, brings the history
 // button and the push switch ("Alarm settings") into sight, where the button is pressed.
 TEST_F(SensorPage, ALowWideWindowScrollsThePageByADragToItsLastRows) {
-  hub->setTheCurrentLoginMode(1);
-  auto d = addDevice(0x0402, 0x2500, 1, "Gate");
-  d->setZoneType(21);
-  window->resize(568, 320);
-  settle();
-  auto* page = open(d);
+  auto* page = openContactLowAndWide(0x2500);
   QWidget* view = page->view();
   QScrollBar* bar = page->scrollView()->verticalScrollBar();
   auto inSight = [&](QWidget* w) { return view->rect().contains(QRect(w->mapTo(view, QPoint(0, 0)), w->size())); };
@@ -339,12 +344,7 @@ TEST_F(SensorPage, ALowWideWindowScrollsThePageByADragToItsLastRows) {
 // press when the finger stays down past its time, and the button renames nothing. A drag begun
 // in the name field is the field's.
 TEST_F(SensorPage, ATouchBesideTheControlsPutsTheKeyboardAwayAndADragOnlyScrolls) {
-  hub->setTheCurrentLoginMode(1);
-  auto d = addDevice(0x0402, 0x2501, 1, "Gate");
-  d->setZoneType(21);
-  window->resize(568, 320);
-  settle();
-  auto* page = open(d);
+  auto* page = openContactLowAndWide(0x2501);
   // The scroll view takes the focus on any press in it (Qt's click focus), which hides what the
   // touches themselves do: taken off here, as a phone's scroll view takes no focus.
   page->scrollView()->setFocusPolicy(Qt::NoFocus);
@@ -404,7 +404,7 @@ TEST_F(SensorPage, ATouchBesideTheControlsPutsTheKeyboardAwayAndADragOnlyScrolls
     advance(1000);                    // a long press that should not begin has had its time
     EXPECT_TRUE(keyboardAsExpected());
   }
-  EXPECT_EQ(d->deviceName().value_or(""), "Gate");
+  EXPECT_EQ(page->theCurrentDevice()->deviceName().value_or(""), "Gate");
 }
 
 TEST_F(SensorPage, ASensorTileOpensThePageOnceTheApplicationIsConnected) {
