@@ -58,6 +58,8 @@ void LYImageColorPicker::setBackImageWithImage(const QString& name) {
   }
   imageView_->setImage(QPixmap::fromImage(theCurrentImage_));
   placeImageView();
+  // The marker shows the colour it showed, on this picture too.
+  if (shownHueSat_) placeShownHueSat();
   placeMarker();
 }
 
@@ -135,6 +137,8 @@ bool LYImageColorPicker::readPoint(QPointF p) {
   selectedPoint_ = p;
   const QRectF area(touchAvaliableRect_);
   selectedFraction_ = QPointF(at.x() / area.width(), at.y() / area.height());
+  if (lastColor_) shownHueSat_ = std::pair<double, double>(std::max(0.0f, lastColor_->hsvHueF()), lastColor_->hsvSaturationF());
+  colorSelectView_->show();
   placeMarker();
   return true;
 }
@@ -150,8 +154,8 @@ void LYImageColorPicker::showSelectedPoint(QPointF p) {
                     std::clamp(p.y(), area.top(), area.bottom() - 0.5)));
 }
 
-std::optional<QPointF> LYImageColorPicker::pointOfHueSat(double hue, double saturation) const {
-  if (theCurrentImage_.isNull() || scale_x_ <= 0 || scale_y_ <= 0) return std::nullopt;
+std::optional<std::pair<QPoint, double>> LYImageColorPicker::nearestHueSat(double hue, double saturation) const {
+  if (theCurrentImage_.isNull()) return std::nullopt;
   const QImage img = theCurrentImage_.convertToFormat(QImage::Format_ARGB32);
   double best = 1e9;
   QPoint at;
@@ -173,8 +177,41 @@ std::optional<QPointF> LYImageColorPicker::pointOfHueSat(double hue, double satu
     }
   }
   if (best > 1e8) return std::nullopt;
-  return QPointF(touchAvaliableRect_.left() + (at.x() + 0.5) / scale_x_,
-                 touchAvaliableRect_.top() + (at.y() + 0.5) / scale_y_);
+  return std::pair{at, std::sqrt(best)};
+}
+
+std::optional<QPointF> LYImageColorPicker::pointOfHueSat(double hue, double saturation) const {
+  if (scale_x_ <= 0 || scale_y_ <= 0) return std::nullopt;
+  const auto nearest = nearestHueSat(hue, saturation);
+  if (!nearest) return std::nullopt;
+  return QPointF(touchAvaliableRect_.left() + (nearest->first.x() + 0.5) / scale_x_,
+                 touchAvaliableRect_.top() + (nearest->first.y() + 0.5) / scale_y_);
+}
+
+void LYImageColorPicker::showHueSat(double hue, double saturation) {
+  shownHueSat_ = std::pair<double, double>(hue, saturation);
+  placeShownHueSat();
+  placeMarker();
+}
+
+void LYImageColorPicker::placeShownHueSat() {
+  // Nearer than this (a hue apart by its saturation, and a saturation apart, as fractions) the
+  // picture holds the colour: the bytes a touch there sends differ by a step or two at most.
+  constexpr double kHeld = 0.02;
+  const auto [hue, saturation] = *shownHueSat_;
+  const auto nearest = nearestHueSat(hue, saturation);
+  const QRectF area(touchAvaliableRect_);
+  if (!nearest || nearest->second > kHeld || area.isEmpty() || scale_x_ <= 0 || scale_y_ <= 0) {
+    // This picture has no such colour: no marker points at one that was not picked.
+    colorSelectView_->hide();
+    return;
+  }
+  const QPointF p(area.left() + (nearest->first.x() + 0.5) / scale_x_, area.top() + (nearest->first.y() + 0.5) / scale_y_);
+  const QPointF at = p - area.topLeft();
+  lastColor_ = getPixelColorAtLocation(QPointF(at.x() * scale_x_, at.y() * scale_y_), theCurrentImage_);
+  selectedPoint_ = p;
+  selectedFraction_ = QPointF(at.x() / area.width(), at.y() / area.height());
+  colorSelectView_->show();
 }
 
 void LYImageColorPicker::placeMarker() {
