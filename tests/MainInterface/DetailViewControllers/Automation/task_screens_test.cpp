@@ -668,6 +668,29 @@ TEST_F(LinkageEditor, TheTitleKeepsItsWordsAndBothEndsOfALongSensorName) {
   EXPECT_TRUE(lintel::testing::legible(nav->navigationBar(), "linkage editor's title"));
 }
 
+// At 320 points in English, the title takes the room between Back and Save: a sensor name that
+// fits there reads whole under the title's words (it read "Front d…contact" with about 20 points
+// free on each side, in a title given the bar less twice its wider side).
+TEST_F(LinkageEditor, TheTitleTakesTheRoomBetweenBackAndSave) {
+  InEnglish english;
+  auto sensor = addDevice(0x0060, 0x4401, 1, "Front door contact");
+  sensor->setDeviceName(std::string("Front door contact"));
+  auto* e = open(sensor);
+  ASSERT_EQ(window->width(), 320);
+  NavigationBar* bar = nav->navigationBar();
+  auto* title = qobject_cast<Label*>(bar->titleWidget());
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(bar->backButton(), nullptr);
+  const QString drawn = title->drawnText();
+  EXPECT_TRUE(drawn.endsWith("\nFront door contact")) << drawn.toStdString();
+  EXPECT_TRUE(lintel::testing::composedTextReads(title->text(), drawn));
+  // Between the controls, with no more than the bar's gap beside it.
+  EXPECT_GE(title->geometry().left(), bar->backButton()->geometry().right());
+  EXPECT_LE(title->geometry().right(), e->saveButton()->geometry().left());
+  EXPECT_TRUE(lintel::testing::legible(bar, "linkage editor's title"));
+  screenshot(window.get(), "linkage_editor_title_320");
+}
+
 TEST_F(LinkageEditor, ChecksInOrderAndALinkDownClosesWithoutTheTask) {
   auto sensor = addDevice(0x0060, 0x4400, 1, "Door");
   hub->alltheTasksArray() = {taskInfo("Wake")};  // a scene's timer task
