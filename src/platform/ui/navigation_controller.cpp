@@ -1,6 +1,7 @@
 #include "platform/ui/navigation_controller.h"
 
 #include <qdrawutil.h>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
