@@ -42,6 +42,29 @@ struct Screen {
   }
 };
 
+// A control right after `w` in its row (a value, a switch), at the gap a row keeps: the room
+// `w` has is all its row gives it.
+inline void neighbourAfter(QWidget* w) {
+  auto* next = new View(w->parentWidget());
+  next->setObjectName("neighbour");
+  next->setBackgroundColor(Qt::lightGray);
+  next->setGeometry(w->geometry().right() + 1 + 8, w->y(), 12, w->height());
+  next->show();
+}
+
+// Expects `r` legible where `expected` is empty, else a failure whose message holds `expected`
+// (and `widget`, where given).
+inline void expectVerdict(const ::testing::AssertionResult& r, const char* expected, const char* widget = "") {
+  if (std::string(expected).empty()) {
+    EXPECT_TRUE(r);
+    return;
+  }
+  ASSERT_FALSE(r);
+  const std::string m = r.message();
+  EXPECT_NE(m.find(widget), std::string::npos) << m;
+  EXPECT_NE(m.find(expected), std::string::npos) << m;
+}
+
 }  // namespace
 
 class LegibilityTest : public UiTest {
@@ -131,6 +154,7 @@ TEST_F(LegibilityTest, ShrunkTextsPassAndWidgetsCutByTheirRowFail) {
     Screen shrunk(Qt::white, Qt::black, "Front door lock of the house", width);
     shrunk.label->setAdjustsFontSizeToFitWidth(true);
     shrunk.label->setLineBreakMode(Qt::ElideRight);
+    neighbourAfter(shrunk.label);
     settle();
     EXPECT_EQ(bool(legible(&shrunk.window, "fixture")), width == 150) << width;
   }
@@ -190,16 +214,11 @@ TEST_F(LegibilityTest, TextsOfTheTablesAreNeverShortenedAndNamesOnlyInTheirMiddl
       row->setTextColor(Qt::black);
       row->setLineBreakMode(c.mode);
       row->show();
+      neighbourAfter(row);
       y += 24;
     }
     settle();
-    const auto r = legible(&s.window, "fixture");
-    if (std::string(c.expected).empty()) {
-      EXPECT_TRUE(r);
-    } else {
-      ASSERT_FALSE(r);
-      EXPECT_NE(std::string(r.message()).find(c.expected), std::string::npos) << r.message();
-    }
+    expectVerdict(legible(&s.window, "fixture"), c.expected);
   }
 }
 
@@ -259,15 +278,7 @@ TEST_F(LegibilityTest, ANameIsShortenedOnlyWhereItsRowHasNoMoreRoom) {
     }
     row->show();
     settle();
-    const auto r = legible(&s.window, "fixture");
-    if (std::string(c.expected).empty()) {
-      EXPECT_TRUE(r);
-    } else {
-      ASSERT_FALSE(r);
-      const std::string m = r.message();
-      EXPECT_NE(m.find("nameLabel \""), std::string::npos) << m;
-      EXPECT_NE(m.find(c.expected), std::string::npos) << m;
-    }
+    expectVerdict(legible(&s.window, "fixture"), c.expected, "nameLabel \"");
   }
 }
 
@@ -304,6 +315,7 @@ TEST_F(LegibilityTest, ByDefaultANameLosesItsMiddleAndATextOfTheTablesShowsWhole
     button->setGeometry(10, 92, width, 24);
     label->show();
     button->show();
+    neighbourAfter(label);
     settle();
     for (const auto& [drawn, font] : {std::pair{label->drawnText(), label->fittedFont()},
                                        std::pair{button->drawnTitle(), button->titleFont()}}) {

@@ -650,45 +650,42 @@ TEST_F(LinkageEditor, ATemperatureAlarmTaskOnTheWireJoinsTheSensorAndTheHub) {
   EXPECT_EQ(top(), e);
 }
 
-// In English at 320 points with a sensor name of 18 bytes, the title keeps its words whole and
-// both ends of the name (it read "New linkag…MMMMMMMMM3").
-TEST_F(LinkageEditor, TheTitleKeepsItsWordsAndBothEndsOfALongSensorName) {
+// In English at 320 points, the title keeps its words whole and takes the room between Back and
+// Save: a sensor name that fits there reads whole under the words (it read "Front d…contact" with
+// about 20 points free on each side, in a title given the bar less twice its wider side), and
+// one of 18 bytes keeps both of its ends (it read "New linkag…MMMMMMMMM3").
+TEST_F(LinkageEditor, TheTitleKeepsItsWordsAndTakesTheRoomBetweenBackAndSave) {
   InEnglish english;
-  auto sensor = addDevice(0x0060, 0x4400, 1, "MMMMMMMMMMMMMMMMM3");
-  sensor->setDeviceName(std::string("MMMMMMMMMMMMMMMMM3"));
-  auto* e = open(sensor);
-  ASSERT_EQ(window->width(), 320);
-  auto* title = qobject_cast<Label*>(nav->navigationBar()->titleWidget());
-  ASSERT_NE(title, nullptr);
-  EXPECT_EQ(e->title(), "New linkage: MMMMMMMMMMMMMMMMM3");
-  const QString drawn = title->drawnText();
-  EXPECT_TRUE(drawn.startsWith("New linkage")) << drawn.toStdString();
-  EXPECT_TRUE(drawn.endsWith("3")) << drawn.toStdString();
-  EXPECT_TRUE(lintel::testing::composedTextReads(title->text(), drawn));
-  EXPECT_TRUE(lintel::testing::legible(nav->navigationBar(), "linkage editor's title"));
-}
-
-// At 320 points in English, the title takes the room between Back and Save: a sensor name that
-// fits there reads whole under the title's words (it read "Front d…contact" with about 20 points
-// free on each side, in a title given the bar less twice its wider side).
-TEST_F(LinkageEditor, TheTitleTakesTheRoomBetweenBackAndSave) {
-  InEnglish english;
-  auto sensor = addDevice(0x0060, 0x4401, 1, "Front door contact");
-  sensor->setDeviceName(std::string("Front door contact"));
-  auto* e = open(sensor);
-  ASSERT_EQ(window->width(), 320);
-  NavigationBar* bar = nav->navigationBar();
-  auto* title = qobject_cast<Label*>(bar->titleWidget());
-  ASSERT_NE(title, nullptr);
-  ASSERT_NE(bar->backButton(), nullptr);
-  const QString drawn = title->drawnText();
-  EXPECT_TRUE(drawn.endsWith("\nFront door contact")) << drawn.toStdString();
-  EXPECT_TRUE(lintel::testing::composedTextReads(title->text(), drawn));
-  // Between the controls, with no more than the bar's gap beside it.
-  EXPECT_GE(title->geometry().left(), bar->backButton()->geometry().right());
-  EXPECT_LE(title->geometry().right(), e->saveButton()->geometry().left());
-  EXPECT_TRUE(lintel::testing::legible(bar, "linkage editor's title"));
-  screenshot(window.get(), "linkage_editor_title_320");
+  struct Case {
+    const char* name;
+    std::uint16_t address;
+    bool whole;  // else both of its ends show
+  };
+  for (const Case& c : {Case{"Front door contact", 0x4401, true}, Case{"MMMMMMMMMMMMMMMMM3", 0x4400, false}}) {
+    SCOPED_TRACE(c.name);
+    auto sensor = addDevice(0x0060, c.address, 1, c.name);
+    sensor->setDeviceName(std::string(c.name));
+    auto* e = open(sensor);
+    ASSERT_EQ(window->width(), 320);
+    NavigationBar* bar = nav->navigationBar();
+    auto* title = qobject_cast<Label*>(bar->titleWidget());
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(bar->backButton(), nullptr);
+    EXPECT_EQ(e->title(), QString("New linkage: ") + c.name);
+    const QString drawn = title->drawnText();
+    EXPECT_TRUE(drawn.startsWith("New linkage")) << drawn.toStdString();
+    if (c.whole)
+      EXPECT_TRUE(drawn.endsWith(QString("\n") + c.name)) << drawn.toStdString();
+    else
+      EXPECT_TRUE(drawn.endsWith("3")) << drawn.toStdString();
+    EXPECT_TRUE(lintel::testing::composedTextReads(title->text(), drawn));
+    EXPECT_GE(title->geometry().left(), bar->backButton()->geometry().right());
+    EXPECT_LE(title->geometry().right(), e->saveButton()->geometry().left());
+    EXPECT_TRUE(lintel::testing::legible(bar, "linkage editor's title"));
+    screenshot(window.get(), c.whole ? "linkage_editor_title_320" : "linkage_editor_title_320_long_name");
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
 }
 
 TEST_F(LinkageEditor, ChecksInOrderAndALinkDownClosesWithoutTheTask) {
