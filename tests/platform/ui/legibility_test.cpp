@@ -249,9 +249,9 @@ TEST_F(LegibilityTest, ANameIsShortenedOnlyWhereItsRowHasNoMoreRoom) {
       {"shrunk in half the row", name, 63, 90, 0, 0, false, false, true, "shrunk to"},
       {"shrunk in the room up to the switch", name, 63, 110, 0, 8, false, false, true, ""},
       {"whole in half the row", "Lamp", 63, 90, 0, 0, false, false, false, ""},
-      {"a text of the tables shrunk in half the row", "Enter a new device name", 63, 90, 0, 0, false, false, true, ""},
-      {"a row's slack beside a name that lacks more", name, 63, 0, 30, 14, false, false, false, ""},
-      {"a row's slack that the name lacks less than", name, 63, 0, 4, 14, false, false, false,
+      {"a text of the tables shrunk in half the row", "Enter a new device name", 63, 150, 0, 0, false, false, true, ""},
+      {"a row's slack beside a name that lacks more", "Porch light", 63, 0, 30, 14, false, false, false, ""},
+      {"a row's slack that the name lacks less than", "Porch light", 63, 0, 4, 14, false, false, false,
        "6 points beside it are free"},
   };
   for (const Case& c : cases) {
@@ -668,6 +668,7 @@ TEST_F(LegibilityTest, AComposedTextKeepsItsWordsAndBothEndsOfItsName) {
     label->setAlignment(Qt::AlignCenter);
     label->setAdjustsFontSizeToFitWidth(true);
     label->show();
+    neighbourAfter(label);
     settle();
     const QString shown = label->drawnText();
     EXPECT_EQ(shown.contains('\n'), c.twoLines) << shown.toStdString();
