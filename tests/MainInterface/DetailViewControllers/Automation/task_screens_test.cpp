@@ -875,9 +875,14 @@ TEST_F(LinkageList, RowsReadTheConditionInWords) {
   EXPECT_EQ(hot->backgroundPicture(), "bg_camera_alert");
   EXPECT_EQ(hot->deviceValueLabel()->text(), "Hall");
   EXPECT_EQ(hot->sceneValueLabel()->text(), "Morning");
-  // The values reach up to the delete button, 160 at the least upright.
-  EXPECT_EQ(hot->linkValueLabel()->width(), std::max(160, hot->deleteBtn()->x() - 8 - 85));
-  EXPECT_LT(hot->linkValueLabel()->geometry().right(), hot->deleteBtn()->x());
+  // The values beside the delete button reach up to it; those above and below it, to the
+  // row's edge.
+  const int rowEnd = hot->contentView()->width() - 10 - 1;
+  EXPECT_EQ(hot->deleteBtn()->geometry().right(), rowEnd);
+  EXPECT_EQ(hot->linkValueLabel()->geometry().right(), rowEnd);
+  EXPECT_EQ(hot->deviceValueLabel()->geometry().right(), hot->deleteBtn()->x() - 8 - 1);
+  EXPECT_EQ(hot->conditionValueLabel()->geometry().right(), hot->deleteBtn()->x() - 8 - 1);
+  EXPECT_EQ(hot->sceneValueLabel()->geometry().right(), rowEnd);
   EXPECT_EQ(dry->linkValueLabel()->text(), "Dry");
   EXPECT_EQ(dry->backgroundPicture(), "bg_camera_bottom");
   EXPECT_TRUE(dry->sceneValueLabel()->text().isEmpty());
@@ -893,12 +898,14 @@ TEST_F(LinkageList, RowsReadTheConditionInWords) {
   EXPECT_FALSE(list->isGoingToPortrait());
   auto* turned = qobject_cast<SensorLindedTableViewCell*>(list->theLinkedTaskTableView()->cellForRowAtIndexPath({0, 0}));
   ASSERT_NE(turned, nullptr);
-  EXPECT_EQ(turned->linkValueLabel()->width(), 568 - 10 - 60 - 8 - 85);
+  EXPECT_EQ(turned->deviceValueLabel()->width(), 568 - 10 - 60 - 8 - 85);
+  EXPECT_EQ(turned->linkValueLabel()->width(), 568 - 10 - 85);
   EXPECT_EQ(turned->deleteBtn()->geometry().right(), 568 - 10 - 1);
 }
 
 // In English at 320 points, an alarm task's name of 18 bytes keeps both its ends and the table's
-// word after it stays whole ("<name> [Notice]" lost its word to the row's width).
+// word after it stays whole ("<name> [Notice]" lost its word to the row's width), in the room
+// its line has up to the row's edge (it was shortened in 160 points with 59 free beside it).
 TEST_F(LinkageList, AnAlarmRowKeepsItsWordAndBothEndsOfALongName) {
   InEnglish english;
   const std::string name = "MMMMMMMMMMMMMMMMM4";
