@@ -15,7 +15,10 @@
 //       its placeholders filled in) may not be shortened at all; any other text (a name from
 //       the user or a peer, a record) only in its middle, so that both of its ends show, and
 //       two different texts of one list (one scroll view, else the screen) must not read the
-//       same as drawn;
+//       same as drawn. A name in a kit label is shortened, or shrunk below the label's own
+//       size, only where its row has no more room: not while the label could grow into empty
+//       room beside it (up to the next shown sibling beside it, or its parent's edge, less the
+//       gap a row keeps there); the failure says how many points were free;
 //   (c) with the English table, no Han text that the program itself writes is shown: a text
 //       written in its sources, or a Chinese string-table key (shown when its English text is
 //       missing). A name the user gave, such as a device named in Chinese by a fixture, is
@@ -866,6 +869,45 @@ inline Clip clip(const QWidget* w, QRect r, const QWidget* screen) {
   return c;
 }
 
+// The empty room beside `w` in its parent, in points: from each of its sides to the next shown
+// sibling beside it (one whose band of rows meets its own and that does not lie over it) or,
+// where none is, to the parent's edge. Hidden widgets give their place back.
+struct RoomBeside {
+  int left = 0, right = 0;
+  bool leftEdge = true, rightEdge = true;  // the room reaches the parent's edge
+};
+inline RoomBeside roomBeside(const QWidget* w) {
+  RoomBeside r;
+  const QWidget* parent = w->parentWidget();
+  if (!parent) return r;
+  const QRect g = w->geometry();
+  int left = 0, right = parent->width();  // the room's edges, the parent's coordinates
+  for (const QObject* o : parent->children()) {
+    auto* s = qobject_cast<const QWidget*>(o);
+    if (!s || s == w || s->isWindow() || !s->isVisible() || s->width() <= 0 || s->height() <= 0) continue;
+    const QRect sg = s->geometry();
+    if (sg.bottom() < g.top() || sg.top() > g.bottom()) continue;  // above or below it
+    if (sg.left() > g.right() && sg.left() < right) {
+      right = sg.left();
+      r.rightEdge = false;
+    } else if (sg.right() < g.left() && sg.right() + 1 > left) {
+      left = sg.right() + 1;
+      r.leftEdge = false;
+    }
+  }
+  r.left = std::max(0, g.left() - left);
+  r.right = std::max(0, right - g.right() - 1);
+  return r;
+}
+
+// The gaps a row keeps around a text: to a neighbour beside it, and to the edge of what holds
+// it. Room beyond these is room the text could have.
+inline constexpr int kGapToNeighbour = 8;
+inline constexpr int kGapToEdge = 16;
+// Less free room than this beside a shortened name is a row's slack, not room it was denied
+// (unless the name needs less to show whole).
+inline constexpr int kRoomWorthTaking = 12;
+
 inline bool isLarge(const QFont& f) {
   const int px = QFontInfo(f).pixelSize();
   return px >= 18 || (f.bold() && px >= 14);
@@ -1032,6 +1074,34 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
                                std::to_string(t.room) + " points)");
         else if (t.mode != Qt::ElideMiddle)
           fault(w, t.text, "loses its end: drawn \"" + drawn.toStdString() + "\" (a name may lose only its middle)");
+      }
+      // A name shortened or shrunk while its label could grow into empty room beside it: the
+      // label takes the room its row gives it (up to the next control that shows, or the row's
+      // edge), and a name shrinks or loses its middle only where that room is too small for it.
+      if (auto* kit = qobject_cast<const platform::Label*>(w); kit && !tableText) {
+        const QChar ellipsis(0x2026);
+        const bool shortened = drawn.count(ellipsis) > t.text.count(ellipsis);
+        const QFont normal = kit->font();
+        const int normalPx = normal.pixelSize() > 0 ? normal.pixelSize() : QFontInfo(normal).pixelSize();
+        const int fittedPx = QFontInfo(t.font).pixelSize();
+        const bool shrunk = fittedPx < normalPx;
+        if (shortened || shrunk) {
+          const RoomBeside beside = roomBeside(w);
+          const int free = std::max(0, beside.left - (beside.leftEdge ? kGapToEdge : kGapToNeighbour)) +
+                           std::max(0, beside.right - (beside.rightEdge ? kGapToEdge : kGapToNeighbour));
+          // What the name lacks to show whole at its row's size.
+          const int lacks = QFontMetrics(normal).horizontalAdvance(t.text) - t.room;
+          if (free > 0 && free >= std::min(lacks, kRoomWorthTaking)) {
+            std::string how = shortened ? "shortened to \"" + QString(drawn).replace('\n', ' ').toStdString() + "\"" : "";
+            if (shrunk)
+              how += std::string(shortened ? " and " : "") + "shrunk to " + std::to_string(fittedPx) + " points (its row's size is " +
+                     std::to_string(normalPx) + ")";
+            fault(w, t.text, how + " in a label of " + std::to_string(w->width()) + " points while " + std::to_string(free) +
+                                 " points beside it are free (" + std::to_string(beside.left) + " to its left, " +
+                                 std::to_string(beside.right) + " to its right; it lacks " + std::to_string(std::max(lacks, 0)) +
+                                 " to show whole)");
+          }
+        }
       }
       // Kept for the comparison of a list's texts as drawn (below).
       const QWidget* list = screen;

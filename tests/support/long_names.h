@@ -4,8 +4,9 @@
 // the longest the application accepts for it, through longName(): the widest characters of
 // the table's language up to the limit (UTF-8 bytes, or characters where the application
 // counts characters), and a last character that tells the names apart. Two names of one list
-// thus differ only in their last character, and a screen that cuts a name's end, or leaves
-// two names reading the same, fails the legibility check of its pictures.
+// thus differ only in their last character, and a screen that cuts a name's end, leaves two
+// names reading the same, or shortens or shrinks a name beside room its label could take, fails
+// the legibility check of its pictures, at every size the pass checks them at (maximised too).
 // A name keeps its long form for the whole program (the same short name, the same long one),
 // so that what a test hands the gateway and what a screen shows still agree.
 #pragma once

@@ -415,17 +415,10 @@ inline QRect roomBeside(const QWidget* w, const QWidget* window) {
   const QWidget* parent = w->parentWidget();
   if (!parent) return {};
   const QRect frame = w->geometry();
-  int left = 0, right = parent->width();
-  for (const QObject* o : parent->children()) {
-    auto* s = qobject_cast<const QWidget*>(o);
-    if (!s || s == w || s->isWindow() || !s->isVisible()) continue;
-    const QRect g = s->geometry();
-    if (g.bottom() < frame.top() || g.top() > frame.bottom()) continue;  // not beside it
-    if (g.left() >= frame.right()) right = std::min(right, g.left());
-    if (g.right() <= frame.left()) left = std::max(left, g.right() + 1);
-  }
+  const legibility::RoomBeside beside = legibility::roomBeside(w);
   const QPoint at = parent->mapTo(window, QPoint(0, 0));
-  return QRect(at.x() + left, at.y(), right - left, parent->height()) & window->rect();
+  return QRect(at.x() + frame.left() - beside.left, at.y(), beside.left + frame.width() + beside.right, parent->height()) &
+         window->rect();
 }
 
 // The band beside one line of items (window coordinates, `room` their room) that one more item

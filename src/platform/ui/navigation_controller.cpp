@@ -1,6 +1,7 @@
 #include "platform/ui/navigation_controller.h"
 
 #include <qdrawutil.h>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -88,6 +89,7 @@ QWidget* NavigationBar::buttonFor(BarButtonItem* item) {
                         !v->property(kHiddenByBar).toBool();
     v->setProperty(kHiddenByBar, QVariant());
     v->setParent(this);
+    v->installEventFilter(this);
     if (v->size().isEmpty()) v->resize(v->sizeHint());
     if (!hidden) v->show();
     return v;
@@ -195,25 +197,43 @@ void NavigationBar::layoutItems() {
     backButton_->move(x, bar.top() + (bar.height() - backButton_->height()) / 2);
     x += backButton_->width() + 4;
   }
+  // A view its screen has hidden keeps its place in the row but gives its room to the title.
   for (auto& w : left_) {
     if (!w) continue;
     w->move(x, bar.top() + (bar.height() - w->height()) / 2);
-    x += w->width() + 4;
+    if (!w->isHidden()) x += w->width() + 4;
   }
   int r = width() - 8;
   for (auto& w : right_) {
     if (!w) continue;
-    r -= w->width();
-    w->move(r, bar.top() + (bar.height() - w->height()) / 2);
-    r -= 4;
+    w->move(r - w->width(), bar.top() + (bar.height() - w->height()) / 2);
+    if (!w->isHidden()) r -= w->width() + 4;
   }
-  int side = std::max(x, width() - r);
   if (titleView_) {
     setCenter(titleView_, QPointF(width() / 2.0, bar.center().y() + 0.5));
-  } else {
-    int w = std::max(40, width() - 2 * side - 8);
-    title_->setGeometry((width() - w) / 2, bar.top(), w, bar.height());
+    return;
   }
+  // The title is centred in the bar where it shows whole there; else it takes the room between
+  // the controls that show, so that it shrinks or loses letters only where that is too small.
+  const int side = std::max(x, width() - r);
+  const int centred = std::max(40, width() - 2 * side - 8);
+  title_->setGeometry((width() - centred) / 2, bar.top(), centred, bar.height());
+  const QString drawn = title_->drawnText();
+  const bool whole = drawn.count(QChar(0x2026)) <= title_->text().count(QChar(0x2026)) &&
+                     title_->fittedFont().pixelSize() >= title_->font().pixelSize();
+  if (!whole && r - x - 8 > centred) title_->setGeometry(x + 4, bar.top(), r - x - 8, bar.height());
+}
+
+bool NavigationBar::eventFilter(QObject* watched, QEvent* e) {
+  // A bar view shown or hidden by its screen: the title's room changes.
+  if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)
+    for (const auto* views : {&left_, &right_})
+      for (const auto& w : *views)
+        if (w == watched) {
+          layoutItems();
+          return false;
+        }
+  return QWidget::eventFilter(watched, e);
 }
 
 void NavigationBar::resizeEvent(QResizeEvent*) { layoutItems(); }

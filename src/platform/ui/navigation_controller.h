@@ -6,7 +6,9 @@
 // - The bar (NavigationBar, dark with white texts unless told otherwise) shows the top screen's navigationItem(): the title or title
 //   view, left and right bar button items, and a back button ("backButton") when the stack
 //   holds more than one screen, titled by the screen below's backButtonTitle() or the
-//   "goback" text. The bar is 64 high: a 20-point band behind the status bar, then the 44
+//   "goback" text. The title is centred in the bar where it shows whole there, else it takes
+//   the room between the controls that show (a view its screen hides gives its room back).
+//   The bar is 64 high: a 20-point band behind the status bar, then the 44
 //   points of the bar proper (barRect()). Screens lie below it.
 // - A back tap goes through navigationBarShouldPopItem(): when the top screen's
 //   navigationShouldPopOnBackButton() says no, the screen stays and the dimmed back button
@@ -63,6 +65,7 @@ class NavigationBar : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void layoutItems();

@@ -42,6 +42,29 @@ struct Screen {
   }
 };
 
+// A control right after `w` in its row (a value, a switch), at the gap a row keeps: the room
+// `w` has is all its row gives it.
+inline void neighbourAfter(QWidget* w) {
+  auto* next = new View(w->parentWidget());
+  next->setObjectName("neighbour");
+  next->setBackgroundColor(Qt::lightGray);
+  next->setGeometry(w->geometry().right() + 1 + 8, w->y(), 12, w->height());
+  next->show();
+}
+
+// Expects `r` legible where `expected` is empty, else a failure whose message holds `expected`
+// (and `widget`, where given).
+inline void expectVerdict(const ::testing::AssertionResult& r, const char* expected, const char* widget = "") {
+  if (std::string(expected).empty()) {
+    EXPECT_TRUE(r);
+    return;
+  }
+  ASSERT_FALSE(r);
+  const std::string m = r.message();
+  EXPECT_NE(m.find(widget), std::string::npos) << m;
+  EXPECT_NE(m.find(expected), std::string::npos) << m;
+}
+
 }  // namespace
 
 class LegibilityTest : public UiTest {
@@ -131,6 +154,7 @@ TEST_F(LegibilityTest, ShrunkTextsPassAndWidgetsCutByTheirRowFail) {
     Screen shrunk(Qt::white, Qt::black, "Front door lock of the house", width);
     shrunk.label->setAdjustsFontSizeToFitWidth(true);
     shrunk.label->setLineBreakMode(Qt::ElideRight);
+    neighbourAfter(shrunk.label);
     settle();
     EXPECT_EQ(bool(legible(&shrunk.window, "fixture")), width == 150) << width;
   }
@@ -190,16 +214,71 @@ TEST_F(LegibilityTest, TextsOfTheTablesAreNeverShortenedAndNamesOnlyInTheirMiddl
       row->setTextColor(Qt::black);
       row->setLineBreakMode(c.mode);
       row->show();
+      neighbourAfter(row);
       y += 24;
     }
     settle();
-    const auto r = legible(&s.window, "fixture");
-    if (std::string(c.expected).empty()) {
-      EXPECT_TRUE(r);
-    } else {
-      ASSERT_FALSE(r);
-      EXPECT_NE(std::string(r.message()).find(c.expected), std::string::npos) << r.message();
+    expectVerdict(legible(&s.window, "fixture"), c.expected);
+  }
+}
+
+// A name takes the room its row gives it: shortened or shrunk while its label could grow into
+// empty room beside it (to the next control that shows, or the row's edge), it fails, and the
+// failure says how many points were free. A row 240 wide: a picture at its left (15 to 55), the
+// name label from 63, and a switch at its right.
+TEST_F(LegibilityTest, ANameIsShortenedOnlyWhereItsRowHasNoMoreRoom) {
+  setLanguage("en");
+  const QString name = "Living room colour light";
+  struct Case {
+    const char* what;
+    QString text;
+    int left, width;     // the label's frame in the row (width 0: the name's own width less `lacks`)
+    int lacks;           // with width 0
+    int gapToSwitch;     // where the switch starts, after the label's end (0: no switch)
+    bool switchHidden, pictureHidden, shrinks;
+    const char* expected;  // empty: legible
+  };
+  const Case cases[] = {
+      {"cut in half the row, the rest of it empty", name, 63, 90, 0, 0, false, false, false,
+       "71 points beside it are free (8 to its left, 87 to its right"},
+      {"cut in the room up to the switch", name, 63, 110, 0, 8, false, false, false, ""},
+      {"cut before the place of a hidden switch", name, 63, 110, 0, 8, true, false, false,
+       "51 points beside it are free (8 to its left, 67 to its right"},
+      {"cut beside the place of a hidden picture", name, 63, 110, 0, 8, false, true, false,
+       "47 points beside it are free (63 to its left, 8 to its right"},
+      {"shrunk in half the row", name, 63, 90, 0, 0, false, false, true, "shrunk to"},
+      {"shrunk in the room up to the switch", name, 63, 110, 0, 8, false, false, true, ""},
+      {"whole in half the row", "Lamp", 63, 90, 0, 0, false, false, false, ""},
+      {"a text of the tables shrunk in half the row", "Enter a new device name", 63, 150, 0, 0, false, false, true, ""},
+      {"a row's slack beside a name that lacks more", "Porch light", 63, 0, 30, 14, false, false, false, ""},
+      {"a row's slack that the name lacks less than", "Porch light", 63, 0, 4, 14, false, false, false,
+       "6 points beside it are free"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s(Qt::white, Qt::black, "Devices", 200);
+    auto* row = new View(s.backdrop);
+    row->setGeometry(0, 80, 240, 40);
+    auto* picture = new View(row);
+    picture->setBackgroundColor(Qt::darkGray);
+    picture->setGeometry(15, 0, 40, 40);
+    picture->setVisible(!c.pictureHidden);
+    auto* label = new Label(c.text, row);
+    label->setObjectName("nameLabel");
+    label->setFontSize(15);
+    label->setTextColor(Qt::black);
+    label->setAdjustsFontSizeToFitWidth(c.shrinks);
+    const int width = c.width ? c.width : QFontMetrics(label->font()).horizontalAdvance(c.text) - c.lacks;
+    label->setGeometry(c.left, 5, width, 30);
+    label->show();
+    if (c.gapToSwitch) {
+      auto* sw = new Switch(row);
+      sw->setGeometry(c.left + width + c.gapToSwitch, 5, 51, 31);
+      sw->setVisible(!c.switchHidden);
     }
+    row->show();
+    settle();
+    expectVerdict(legible(&s.window, "fixture"), c.expected, "nameLabel \"");
   }
 }
 
@@ -236,6 +315,7 @@ TEST_F(LegibilityTest, ByDefaultANameLosesItsMiddleAndATextOfTheTablesShowsWhole
     button->setGeometry(10, 92, width, 24);
     label->show();
     button->show();
+    neighbourAfter(label);
     settle();
     for (const auto& [drawn, font] : {std::pair{label->drawnText(), label->fittedFont()},
                                        std::pair{button->drawnTitle(), button->titleFont()}}) {
@@ -588,6 +668,7 @@ TEST_F(LegibilityTest, AComposedTextKeepsItsWordsAndBothEndsOfItsName) {
     label->setAlignment(Qt::AlignCenter);
     label->setAdjustsFontSizeToFitWidth(true);
     label->show();
+    neighbourAfter(label);
     settle();
     const QString shown = label->drawnText();
     EXPECT_EQ(shown.contains('\n'), c.twoLines) << shown.toStdString();

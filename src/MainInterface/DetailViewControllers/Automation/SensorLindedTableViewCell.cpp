@@ -92,15 +92,17 @@ void SensorLindedTableViewCell::layoutSubviews() {
   const int w = contentView()->width() > 0 ? contentView()->width() : screenW;
   backImage_->setGeometry(0, 0, w, kLinkedCellHeight - 2);
   backImage_->setImage(imageNamed(backgroundPicture_.isEmpty() ? "bg_camera_bottom" : backgroundPicture_, backImage_->size()));
-  const QRect deleteFrame(screenW - 10 - 60, (kLinkedCellHeight - 32) / 2, 60, 32);
-  // The values reach up to the delete button where the row leaves them more than their own
-  // width: a long name is then shrunk or shortened only where the row is really short.
-  const int valueW = std::max(isPad() ? 300 : isGoingToPortrait_ ? 160 : 220, deleteFrame.left() - 8 - 85);
+  const QRect deleteFrame(w - 10 - 60, (kLinkedCellHeight - 32) / 2, 60, 32);
+  // A value takes its line up to the delete button where the button lies beside it, else up to
+  // the row's edge: a long name is shrunk or shortened only where its line is really short.
   Label* left[] = {linkLabel_, deviceLabel_, conditionLabel_, sceneLabel_};
   Label* right[] = {linkValueLabel_, deviceValueLabel_, conditionValueLabel_, sceneValueLabel_};
   for (int i = 0; i < 4; ++i) {
-    left[i]->setGeometry(10, 4 + 25 * i, 70, 24);
-    right[i]->setGeometry(85, 4 + 25 * i, valueW, 24);
+    const QRect line(85, 4 + 25 * i, 0, 24);
+    const bool besideDelete = line.top() <= deleteFrame.bottom() && line.top() + line.height() > deleteFrame.top();
+    const int end = besideDelete ? deleteFrame.left() - 8 : w - 10;
+    left[i]->setGeometry(10, line.top(), 70, 24);
+    right[i]->setGeometry(85, line.top(), std::max(40, end - 85), 24);
   }
   deleteBtn_->setGeometry(deleteFrame);
 }

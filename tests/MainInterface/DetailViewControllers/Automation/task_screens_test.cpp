@@ -650,22 +650,42 @@ TEST_F(LinkageEditor, ATemperatureAlarmTaskOnTheWireJoinsTheSensorAndTheHub) {
   EXPECT_EQ(top(), e);
 }
 
-// In English at 320 points with a sensor name of 18 bytes, the title keeps its words whole and
-// both ends of the name (it read "New linkag…MMMMMMMMM3").
-TEST_F(LinkageEditor, TheTitleKeepsItsWordsAndBothEndsOfALongSensorName) {
+// In English at 320 points, the title keeps its words whole and takes the room between Back and
+// Save: a sensor name that fits there reads whole under the words (it read "Front d…contact" with
+// about 20 points free on each side, in a title given the bar less twice its wider side), and
+// one of 18 bytes keeps both of its ends (it read "New linkag…MMMMMMMMM3").
+TEST_F(LinkageEditor, TheTitleKeepsItsWordsAndTakesTheRoomBetweenBackAndSave) {
   InEnglish english;
-  auto sensor = addDevice(0x0060, 0x4400, 1, "MMMMMMMMMMMMMMMMM3");
-  sensor->setDeviceName(std::string("MMMMMMMMMMMMMMMMM3"));
-  auto* e = open(sensor);
-  ASSERT_EQ(window->width(), 320);
-  auto* title = qobject_cast<Label*>(nav->navigationBar()->titleWidget());
-  ASSERT_NE(title, nullptr);
-  EXPECT_EQ(e->title(), "New linkage: MMMMMMMMMMMMMMMMM3");
-  const QString drawn = title->drawnText();
-  EXPECT_TRUE(drawn.startsWith("New linkage")) << drawn.toStdString();
-  EXPECT_TRUE(drawn.endsWith("3")) << drawn.toStdString();
-  EXPECT_TRUE(lintel::testing::composedTextReads(title->text(), drawn));
-  EXPECT_TRUE(lintel::testing::legible(nav->navigationBar(), "linkage editor's title"));
+  struct Case {
+    const char* name;
+    std::uint16_t address;
+    bool whole;  // else both of its ends show
+  };
+  for (const Case& c : {Case{"Front door contact", 0x4401, true}, Case{"MMMMMMMMMMMMMMMMM3", 0x4400, false}}) {
+    SCOPED_TRACE(c.name);
+    auto sensor = addDevice(0x0060, c.address, 1, c.name);
+    sensor->setDeviceName(std::string(c.name));
+    auto* e = open(sensor);
+    ASSERT_EQ(window->width(), 320);
+    NavigationBar* bar = nav->navigationBar();
+    auto* title = qobject_cast<Label*>(bar->titleWidget());
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(bar->backButton(), nullptr);
+    EXPECT_EQ(e->title(), QString("New linkage: ") + c.name);
+    const QString drawn = title->drawnText();
+    EXPECT_TRUE(drawn.startsWith("New linkage")) << drawn.toStdString();
+    if (c.whole)
+      EXPECT_TRUE(drawn.endsWith(QString("\n") + c.name)) << drawn.toStdString();
+    else
+      EXPECT_TRUE(drawn.endsWith("3")) << drawn.toStdString();
+    EXPECT_TRUE(lintel::testing::composedTextReads(title->text(), drawn));
+    EXPECT_GE(title->geometry().left(), bar->backButton()->geometry().right());
+    EXPECT_LE(title->geometry().right(), e->saveButton()->geometry().left());
+    EXPECT_TRUE(lintel::testing::legible(bar, "linkage editor's title"));
+    screenshot(window.get(), c.whole ? "linkage_editor_title_320" : "linkage_editor_title_320_long_name");
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
 }
 
 TEST_F(LinkageEditor, ChecksInOrderAndALinkDownClosesWithoutTheTask) {
@@ -855,9 +875,14 @@ TEST_F(LinkageList, RowsReadTheConditionInWords) {
   EXPECT_EQ(hot->backgroundPicture(), "bg_camera_alert");
   EXPECT_EQ(hot->deviceValueLabel()->text(), "Hall");
   EXPECT_EQ(hot->sceneValueLabel()->text(), "Morning");
-  // The values reach up to the delete button, 160 at the least upright.
-  EXPECT_EQ(hot->linkValueLabel()->width(), std::max(160, hot->deleteBtn()->x() - 8 - 85));
-  EXPECT_LT(hot->linkValueLabel()->geometry().right(), hot->deleteBtn()->x());
+  // The values beside the delete button reach up to it; those above and below it, to the
+  // row's edge.
+  const int rowEnd = hot->contentView()->width() - 10 - 1;
+  EXPECT_EQ(hot->deleteBtn()->geometry().right(), rowEnd);
+  EXPECT_EQ(hot->linkValueLabel()->geometry().right(), rowEnd);
+  EXPECT_EQ(hot->deviceValueLabel()->geometry().right(), hot->deleteBtn()->x() - 8 - 1);
+  EXPECT_EQ(hot->conditionValueLabel()->geometry().right(), hot->deleteBtn()->x() - 8 - 1);
+  EXPECT_EQ(hot->sceneValueLabel()->geometry().right(), rowEnd);
   EXPECT_EQ(dry->linkValueLabel()->text(), "Dry");
   EXPECT_EQ(dry->backgroundPicture(), "bg_camera_bottom");
   EXPECT_TRUE(dry->sceneValueLabel()->text().isEmpty());
@@ -873,12 +898,14 @@ TEST_F(LinkageList, RowsReadTheConditionInWords) {
   EXPECT_FALSE(list->isGoingToPortrait());
   auto* turned = qobject_cast<SensorLindedTableViewCell*>(list->theLinkedTaskTableView()->cellForRowAtIndexPath({0, 0}));
   ASSERT_NE(turned, nullptr);
-  EXPECT_EQ(turned->linkValueLabel()->width(), 568 - 10 - 60 - 8 - 85);
+  EXPECT_EQ(turned->deviceValueLabel()->width(), 568 - 10 - 60 - 8 - 85);
+  EXPECT_EQ(turned->linkValueLabel()->width(), 568 - 10 - 85);
   EXPECT_EQ(turned->deleteBtn()->geometry().right(), 568 - 10 - 1);
 }
 
 // In English at 320 points, an alarm task's name of 18 bytes keeps both its ends and the table's
-// word after it stays whole ("<name> [Notice]" lost its word to the row's width).
+// word after it stays whole ("<name> [Notice]" lost its word to the row's width), in the room
+// its line has up to the row's edge (it was shortened in 160 points with 59 free beside it).
 TEST_F(LinkageList, AnAlarmRowKeepsItsWordAndBothEndsOfALongName) {
   InEnglish english;
   const std::string name = "MMMMMMMMMMMMMMMMM4";
