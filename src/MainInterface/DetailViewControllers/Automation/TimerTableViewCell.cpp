@@ -80,6 +80,9 @@ void TimerTableViewCell::resetTheViews(bool isPortrait) {
     w->hide();
     w->deleteLater();
   }
+  // The content view at the row's width of now (a row filled before it shows has had no
+  // resize event yet).
+  TableViewCell::layoutSubviews();
   QWidget* content = contentView();
 
   hour_ = minute_ = second_ = workmode_ = 0;

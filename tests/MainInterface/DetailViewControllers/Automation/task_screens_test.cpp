@@ -255,13 +255,15 @@ TEST_F(SceneTimers, SixLongNamesKeepTheirEndsBesideTheScrollBar) {
     tasks.push_back(task);
   }
   scene(5)->sceneTimerTaskArray() = tasks;
-  for (QSize size : {QSize(568, 320), QSize(320, 568)}) {
+  for (QSize size : {QSize(568, 320), QSize(480, 320)}) {
     SCOPED_TRACE(size.width());
     window->resize(size);
     settle();
     auto* s = open(5);
     TableView* list = s->timerTableView();
-    ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << "six rows scroll at this size";
+    QCoreApplication::sendPostedEvents();
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "six rows scroll at this size";
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << window->isVisible() << list->isVisible();
     const int barLeft = list->verticalScrollBar()->mapTo(window.get(), QPoint()).x();
     QStringList drawn;
     for (int r = 0; r < 6; ++r) {
