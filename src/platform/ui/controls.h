@@ -223,6 +223,8 @@ class Button : public QAbstractButton {
     borderColor_ = color;
     update();
   }
+  double borderWidth() const { return borderWidth_; }
+  QColor borderColor() const { return borderColor_; }
   void setFontSize(double points, bool bold = false);
 
   void setTitleEdgeInsets(EdgeInsets e) {
@@ -243,6 +245,7 @@ class Button : public QAbstractButton {
     hAlign_ = a;
     update();
   }
+  HorizontalAlignment contentHorizontalAlignment() const { return hAlign_; }
   // Pictures drawn dimmed while pressed (default on).
   void setAdjustsImageWhenHighlighted(bool on) { adjustsImage_ = on; }
   // The picture fits its rectangle at its own shape (default, PictureFit::Fit), or fills it on

@@ -430,23 +430,31 @@ void TableView::setSeparatorStyleNone(bool none) {
   reloadData();
 }
 
+namespace {
+// A view handed to the table as its header or footer, taken into the table's content. One whose
+// size nobody set (a plain view made only to end the list, hiding the separators of rows that
+// are not there) is a view of no height, as a fresh view is on the phone: Qt's own default for
+// a parentless widget (640 x 480) would add 480 points below the last row, and a short list
+// would scroll off its rows.
+void takeAsTableView(QWidget* v, QWidget* content) {
+  if (!v) return;
+  if (!v->testAttribute(Qt::WA_Resized)) v->resize(0, 0);
+  v->setParent(content);
+  v->show();
+}
+}  // namespace
+
 void TableView::setTableHeaderView(QWidget* v) {
   if (headerView_ && headerView_ != v) headerView_->deleteLater();
   headerView_ = v;
-  if (v) {
-    v->setParent(content_);
-    v->show();
-  }
+  takeAsTableView(v, content_);
   reloadData();
 }
 
 void TableView::setTableFooterView(QWidget* v) {
   if (footerView_ && footerView_ != v) footerView_->deleteLater();
   footerView_ = v;
-  if (v) {
-    v->setParent(content_);
-    v->show();
-  }
+  takeAsTableView(v, content_);
   reloadData();
 }
 

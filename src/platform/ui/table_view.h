@@ -244,7 +244,8 @@ class TableView : public QScrollArea {
   void setBackgroundColor(QColor c);
   void setAllowsSelection(bool on) { allowsSelection_ = on; }
   bool allowsSelection() const { return allowsSelection_; }
-  // Views above the first and below the last section (kept by the table), at their height.
+  // Views above the first and below the last section (kept by the table), at their height; a
+  // view whose size was never set has none (it only ends the list).
   void setTableHeaderView(QWidget* v);
   QWidget* tableHeaderView() const { return headerView_; }
   void setTableFooterView(QWidget* v);

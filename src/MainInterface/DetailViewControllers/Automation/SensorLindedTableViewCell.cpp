@@ -87,9 +87,9 @@ void SensorLindedTableViewCell::resetSubViewContent() {
 void SensorLindedTableViewCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   if (!backImage_) return;
-  const auto& app = Application::sharedApplication();
-  const int screenW = isGoingToPortrait_ ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
-  const int w = contentView()->width() > 0 ? contentView()->width() : screenW;
+  // The row's own width (the list's, less its scroll bar where one shows): the delete button
+  // keeps to the row's end, never under the bar.
+  const int w = contentView()->width();
   backImage_->setGeometry(0, 0, w, kLinkedCellHeight - 2);
   backImage_->setImage(imageNamed(backgroundPicture_.isEmpty() ? "bg_camera_bottom" : backgroundPicture_, backImage_->size()));
   const QRect deleteFrame(w - 10 - 60, (kLinkedCellHeight - 32) / 2, 60, 32);

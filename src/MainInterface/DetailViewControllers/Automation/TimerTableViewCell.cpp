@@ -7,7 +7,6 @@
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
-#include "platform/ui/application.h"
 
 using namespace lintel::platform;
 
@@ -73,28 +72,17 @@ void TimerTableViewCell::fillCellWithTaskTimerAction(const std::shared_ptr<TaskT
 }
 
 void TimerTableViewCell::resetTheViews(bool isPortrait) {
+  // The row lays itself out from its own width (layoutSubviews), whatever the orientation.
+  (void)isPortrait;
   // Everything of the previous fill goes.
   for (QWidget* w : contentView()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     if (w == textLabel() || w == detailTextLabel() || w == imageView()) continue;
     w->hide();
     w->deleteLater();
   }
-  Application& app = Application::sharedApplication();
-  const int W = isPortrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
-  const int S = int(std::min(W * 0.18125, 120.0));
-  // The widths of the time boxes, the days and the name, bounded by the room: the three boxes
-  // take at least what "00" needs at a readable size with a margin on each side (a narrow
-  // window's 58 points ran "06 45 00" together as "064500"), at the cost of the name's room at
-  // the row's end; where the room allows they are the ones given above.
-  QFont digits = font();
-  digits.setPixelSize(kTimeFontSize);
-  const int hms = std::max(S, 3 * (QFontMetrics(digits).horizontalAdvance(QStringLiteral("00")) + 2 * kTimeMargin));
-  const int days = int(W * 0.48125);
-  // The name ends at the row's end and has all the room after the days: a wide window leaves
-  // far more than the last 120 points, and a long name shrunk into those read at 9 px beside
-  // an empty band.
-  const int titleX = 46 + hms + days + 2;
-  const int titleWidth = std::max(0, W - 2 - titleX);
+  // The content view at the row's width of now (a row filled before it shows has had no
+  // resize event yet).
+  TableViewCell::layoutSubviews();
   QWidget* content = contentView();
 
   hour_ = minute_ = second_ = workmode_ = 0;
@@ -124,11 +112,11 @@ void TimerTableViewCell::resetTheViews(bool isPortrait) {
     hmsSegment_->segment(i)->setBorder(1, QColor(0xA0, 0xA4, 0xAB));
     hmsSegment_->segment(i)->setFontSize(kTimeFontSize);
   }
-  hmsSegment_->setGeometry(44, 1, hms, 40);
   hmsSegment_->setAttribute(Qt::WA_TransparentForMouseEvents);
   hmsSegment_->show();
 
-  workModeSegment_ = new LYSegmentView(QRect(hms + 46, 1, days, 40), dayTitles(), true, content);
+  const Frames f = frames(content->width());
+  workModeSegment_ = new LYSegmentView(f.days, dayTitles(), true, content);
   workModeSegment_->setObjectName("workModeSegment");
   workModeSegment_->setAttribute(Qt::WA_TransparentForMouseEvents);
   workModeSegment_->setTheMode(workmode_);
@@ -136,7 +124,6 @@ void TimerTableViewCell::resetTheViews(bool isPortrait) {
 
   titleLabel_ = new Label(content);
   titleLabel_->setObjectName("titleLabel");
-  titleLabel_->setGeometry(titleX, 1, titleWidth, 40);
   titleLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   titleLabel_->setAdjustsFontSizeToFitWidth(true);
   if (currentTimerType_ == SceneTask && currentTaskTimer_)
@@ -158,4 +145,40 @@ void TimerTableViewCell::resetTheViews(bool isPortrait) {
     iconName_ = "icon_scene";
   }
   if (!iconName_.isEmpty()) iconImageView_->setImage(imageNamed(iconName_, QSize(40, 40)));
+  placeViews();
+}
+
+TimerTableViewCell::Frames TimerTableViewCell::frames(int W) const {
+  // W is the row's own width: the list's less its scroll bar where one shows. A row sized from
+  // the window's side ran its name's last characters under the bar of a list that scrolls.
+  const int S = int(std::min(W * 0.18125, 120.0));
+  // The widths of the time boxes, the days and the name, bounded by the room: the three boxes
+  // take at least what "00" needs at a readable size with a margin on each side (a narrow
+  // window's 58 points ran "06 45 00" together as "064500"), at the cost of the name's room at
+  // the row's end; where the room allows they are the ones given above.
+  QFont digits = font();
+  digits.setPixelSize(kTimeFontSize);
+  const int hms = std::max(S, 3 * (QFontMetrics(digits).horizontalAdvance(QStringLiteral("00")) + 2 * kTimeMargin));
+  const int days = int(W * 0.48125);
+  // The name ends at the row's end and has all the room after the days: a wide row leaves far
+  // more than the last 120 points, and a long name shrunk into those read at 9 px beside an
+  // empty band.
+  const int titleX = 46 + hms + days + 2;
+  Frames f;
+  f.hms = QRect(44, 1, hms, 40);
+  f.days = QRect(hms + 46, 1, days, 40);
+  f.title = QRect(titleX, 1, std::max(0, W - 2 - titleX), 40);
+  return f;
+}
+
+void TimerTableViewCell::placeViews() {
+  const Frames f = frames(contentView()->width());
+  if (hmsSegment_) hmsSegment_->setGeometry(f.hms);
+  if (workModeSegment_ && workModeSegment_->geometry() != f.days) workModeSegment_->resetSelfFrame(f.days);
+  if (titleLabel_) titleLabel_->setGeometry(f.title);
+}
+
+void TimerTableViewCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  placeViews();
 }

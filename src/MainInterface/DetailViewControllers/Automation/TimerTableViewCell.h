@@ -1,7 +1,8 @@
 // The row of one gateway timer of a device or a group, or of one time-triggered task of a
 // scene: a picture for the kind, the time as three two-digit segments, the repeat days
-// (read only) and, for a scene task, its name. Every fill rebuilds the row from nothing for
-// the screen's width in the given orientation; the row takes no touches of its own.
+// (read only) and, for a scene task, its name. Every fill rebuilds the row from nothing; the
+// row lays it out from its own width (the list's, less its scroll bar where one shows) at every
+// layout, whatever the orientation given. The row takes no touches of its own.
 #pragma once
 
 #include <QPointer>
@@ -39,8 +40,14 @@ class TimerTableViewCell : public lintel::platform::TableViewCell {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void layoutSubviews() override;
 
  private:
+  struct Frames {
+    QRect hms, days, title;
+  };
+  Frames frames(int width) const;
+  void placeViews();
   unsigned currentTimerType_ = DeviceTimer;
   std::shared_ptr<TimerInfo> currentTimerInfo_;
   std::shared_ptr<TaskTimerAction> currentTaskTimer_;

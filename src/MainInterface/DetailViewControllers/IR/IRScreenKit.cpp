@@ -1,5 +1,6 @@
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
 
+#include <QFontMetrics>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <algorithm>
@@ -269,7 +270,16 @@ void IRListViewController::setEditBarButton(const char* titleKey, std::function<
   add->setTitleColor(Qt::white);
   add->setBorder(0.5, Qt::transparent);
   add->setCornerRadius(5);
-  add->resize(60, 30);
+  // The title stays inside the picture's light border. A title that would shrink below a
+  // readable size in the 60 points ("添加红外数据" at 10 points ran over that border) widens the
+  // button instead.
+  constexpr double kTitleInset = 4;
+  constexpr int kLeastTitleSize = 12;
+  add->setContentEdgeInsets({0, kTitleInset, 0, kTitleInset});
+  QFont least = add->font();
+  least.setPixelSize(kLeastTitleSize);
+  const int needs = QFontMetrics(least).horizontalAdvance(add->currentTitle()) + 2 * int(kTitleInset) + 2;
+  add->resize(std::max(60, needs), 30);
   connect(add, &Button::touchUpInside, this, [onTap = std::move(onTap)] { onTap(); });
   navigationItem()->setRightBarButtonItem(new BarButtonItem(add));
 }

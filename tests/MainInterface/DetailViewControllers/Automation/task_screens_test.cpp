@@ -16,6 +16,7 @@
 #include "support/screen_checks.h"
 #include "platform/ui/alert_view.h"
 #include "support/legibility.h"
+#include "support/list_checks.h"
 
 using namespace lintel::platform;
 using namespace automation_test;
@@ -237,6 +238,49 @@ TEST_F(SceneTimers, RowsWithTwoDigitTimesAndLongNamesReadAt320) {
   }
   EXPECT_TRUE(lintel::testing::namesKeepTheirEndsAndReadApart(names, drawn));
   screenshot(window.get(), "scene_timers_two_digit_times_long_names");
+}
+
+// Six tasks with long names that differ only at their end make the list scroll in a small
+// window: each row lays out from its own width, beside the scroll bar, so every name keeps its
+// last character out from under the bar and the names read apart; the list stops at its last
+// row.
+TEST_F(SceneTimers, SixLongNamesKeepTheirEndsBesideTheScrollBar) {
+  InEnglish english;
+  QStringList names;
+  std::vector<std::shared_ptr<TaskTimerAction>> tasks;
+  for (int i = 0; i < 6; ++i) {
+    names << QString(17, 'M') + QString::number(i + 1);
+    auto task = timerTask("Task", 5, 6 + i, 30, 0);
+    task->setTaskName(names.back().toStdString());
+    tasks.push_back(task);
+  }
+  scene(5)->sceneTimerTaskArray() = tasks;
+  for (QSize size : {QSize(568, 320), QSize(480, 320)}) {
+    SCOPED_TRACE(size.width());
+    window->resize(size);
+    settle();
+    auto* s = open(5);
+    TableView* list = s->timerTableView();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "six rows scroll at this size";
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << window->isVisible() << list->isVisible();
+    const int barLeft = list->verticalScrollBar()->mapTo(window.get(), QPoint()).x();
+    QStringList drawn;
+    for (int r = 0; r < 6; ++r) {
+      list->scrollToRowAtIndexPath({0, r}, ScrollPosition::None, false);
+      settle();
+      auto* row = qobject_cast<TimerTableViewCell*>(list->cellForRowAtIndexPath({0, r}));
+      ASSERT_NE(row, nullptr) << r;
+      EXPECT_LE(row->titleLabel()->mapTo(window.get(), QPoint(row->titleLabel()->width(), 0)).x(), barLeft) << r;
+      drawn << row->titleLabel()->drawnText();
+    }
+    EXPECT_TRUE(lintel::testing::namesKeepTheirEndsAndReadApart(names, drawn));
+    EXPECT_TRUE(lintel::testing::listsStopAtTheirRows(window.get(), "scene_timers_six", true));
+    EXPECT_TRUE(lintel::testing::textsClearOfScrollBars(window.get(), "scene_timers_six"));
+    screenshot(window.get(), QStringLiteral("scene_timers_six_long_names_%1").arg(size.width()));
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+  }
 }
 
 // In English at 320 points with a scene name of 18 bytes, the title keeps its words whole and

@@ -580,8 +580,8 @@ TEST_F(TimerScreens, TheEditorOpenedAtOneSizeIsWholeAtAnother) {
 
 // The timer list opened at one window size and shown at another builds its rows for the window
 // it is shown in (the time fields up to 120 points and wide enough for their figures, the days
-// 0.48125 of the width, all inside the window), and a row pressed through the window opens its
-// timer.
+// 0.48125 of the row's width, all inside the window), and a row pressed through the window opens
+// its timer.
 TEST_F(TimerScreens, TheListOpenedAtOneSizeBuildsItsRowsForTheWindowItIsShownIn) {
   auto socket = addDevice(0x0009, 0x1237, 1, "Socket");
   socket->timerArray() = {timerAt(socket->uId(), 7, 30), timerAt(socket->uId(), 8, 0)};
@@ -599,14 +599,17 @@ TEST_F(TimerScreens, TheListOpenedAtOneSizeBuildsItsRowsForTheWindowItIsShownIn)
     for (int i = 0; i < 2; ++i) {
       auto* row = qobject_cast<TimerTableViewCell*>(list->timerTableView()->cellForRowAtIndexPath({0, i}));
       ASSERT_NE(row, nullptr) << i;
-      // 0.18125 of the width up to 120, or what the figures need where that is less (a phone upright).
-      EXPECT_GE(row->hmsSegment()->width(), std::min(int(W * 0.18125), 120)) << i;
-      if (W >= 568) {
-        EXPECT_EQ(row->hmsSegment()->width(), std::min(int(W * 0.18125), 120)) << i;
+      // From the row's own width (the list's, less its scroll bar where one shows): 0.18125 of
+      // it up to 120, or what the figures need where that is less (a phone upright).
+      const int R = row->contentView()->width();
+      EXPECT_EQ(R, list->timerTableView()->viewport()->width()) << i;
+      EXPECT_GE(row->hmsSegment()->width(), std::min(int(R * 0.18125), 120)) << i;
+      if (R >= 560) {
+        EXPECT_EQ(row->hmsSegment()->width(), std::min(int(R * 0.18125), 120)) << i;
       }
       for (int b = 0; b < 3; ++b)
         EXPECT_EQ(row->hmsSegment()->segment(b)->drawnTitle(), row->hmsSegment()->segment(b)->title()) << i;
-      EXPECT_EQ(row->workModeSegment()->width(), int(W * 0.48125)) << i;
+      EXPECT_EQ(row->workModeSegment()->width(), int(R * 0.48125)) << i;
       EXPECT_TRUE(wholeInWindow(row->hmsSegment())) << i;
       for (auto* day : row->workModeSegment()->itemViewArray()) EXPECT_TRUE(wholeInWindow(day)) << i;
       EXPECT_LE(row->titleLabel()->mapTo(window.get(), QPoint(row->titleLabel()->width(), 0)).x(), W) << i;

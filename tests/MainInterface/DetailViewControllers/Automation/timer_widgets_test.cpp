@@ -196,10 +196,12 @@ TEST_F(TimerWidgets, TheRowShowsTimeDaysAndThePictureOfItsKindForTheWidth) {
   EXPECT_EQ(row.findChildren<TimerTableViewCell*>().size(), 0u);
   EXPECT_EQ(row.contentView()->findChildren<LYSegmentView*>(QString(), Qt::FindDirectChildrenOnly).size(), 1u);
 
-  // Landscape at 667: the time segments stop at 120.
+  // A row of 667 (a wide window): the time segments stop at 120, the days keep 0.48125 of it.
+  row.resize(667, 42);
   row.fillCellWithTimerInfo(timer, false, nullptr, device);
-  const int longer = lintel::platform::Application::sharedApplication().mainScreenLongerSide();
-  EXPECT_EQ(row.hmsSegment()->width(), std::min(int(longer * 0.18125), 120));
+  settle();
+  EXPECT_EQ(row.hmsSegment()->width(), 120);
+  EXPECT_EQ(row.workModeSegment()->width(), int(667 * 0.48125));
 }
 
 // The name takes the room after the days up to the row's end, at any width: in a wide row a
@@ -210,15 +212,16 @@ TEST_F(TimerWidgets, ARowsNameHasAllTheRoomAfterItsDays) {
   task->setHour(6);
   task->setMinute(45);
   task->setWorkMode(0x1F);
+  // The row's width is its own: the window's, or less beside a list's scroll bar (568 - 4).
   const struct {
     QSize window;
     bool portrait;
-  } cases[] = {{{320, 568}, true}, {{375, 667}, true}, {{1280, 1024}, false}};
+    int row;
+  } cases[] = {{{320, 568}, true, 320}, {{375, 667}, true, 375}, {{1280, 1024}, false, 1280}, {{568, 320}, false, 564}};
   for (const auto& c : cases) {
     window->resize(c.window);
     settle();
-    auto& app = lintel::platform::Application::sharedApplication();
-    const int W = c.portrait ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
+    const int W = c.row;
     SCOPED_TRACE(W);
     TimerTableViewCell row;
     row.resize(W, 42);

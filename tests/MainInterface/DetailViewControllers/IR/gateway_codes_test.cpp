@@ -1,6 +1,7 @@
 // Infrared codes in the gateway against the fake cloud relay through the process's link and
 // hub, in virtual time: the code list, storing a key as a code, and a scene's infrared steps.
 #include <QTest>
+#include <QScrollBar>
 #include <QWindow>
 
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
@@ -12,7 +13,9 @@
 #include "gateway/link_test_access.h"
 #include "ir_screens_fixture.h"
 #include "platform/ui/text_style.h"
+#include "support/list_checks.h"
 #include "support/screen_checks.h"
+#include "support/window_wheel.h"
 
 using namespace ir_test;
 using device_test::GatewayStage;
@@ -471,6 +474,38 @@ TEST_F(GatewayCodes, ALongCodeNameStaysClearOfItsNumber) {
       EXPECT_EQ(number->drawnText(), number->text()) << row;
     }
     screenshot(window.get(), QStringLiteral("gateway_codes_long_names_%1").arg(size.width()));
+  }
+  window->resize(320, 568);
+}
+
+// The stored codes in a small wide window: three fit and the wheel does not move them; twelve
+// scroll, and the wheel stops with the last one at the foot of the window (the list had a
+// footer of 480 points below its rows). The bar button's title reads whole inside its border
+// in Chinese.
+TEST_F(GatewayCodes, TheStoredCodesStopAtTheirRowsAndTheBarButtonHoldsItsTitle) {
+  const struct {
+    int count;
+    bool scrolls;
+  } cases[] = {{3, false}, {12, true}};
+  window->resize(568, 320);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    hub->allTheIRDataArray().clear();
+    for (int i = 1; i <= c.count; ++i) codes({{std::uint16_t(i), "code"}});
+    show(new ZqDefaultViewController);
+    auto* list = new ShowGatewayIRDataViewController(0, nullptr);
+    push(list);
+    TableView* table = list->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), c.count);
+    lintel::testing::windowWheel(table->viewport(), -10);
+    settle();
+    EXPECT_EQ(table->verticalScrollBar()->value() > 0, c.scrolls);
+    EXPECT_TRUE(lintel::testing::listsStopAtTheirRows(window.get(), "gateway_codes_wheeled", true));
+    auto* add = qobject_cast<lintel::platform::Button*>(barButton("editButton"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->drawnTitle(), add->currentTitle());
+    EXPECT_TRUE(lintel::testing::barTitlesInsideTheirButtons(window.get(), "gateway_codes_bar_button"));
+    screenshot(window.get(), QStringLiteral("gateway_codes_%1_at_568x320").arg(c.count));
   }
   window->resize(320, 568);
 }

@@ -135,47 +135,58 @@ void PermitSensorAlertCell::resetContents() {
 void PermitSensorAlertCell::addItemAtIndex(int index, int tag) {
   auto device = currentDeviceInfo_.lock();
   if (!device) return;
-  // The screen's width in the status bar's orientation.
-  const auto& app = Application::sharedApplication();
-  const int w = isPortrait(app.statusBarOrientation()) ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
-  const int h = int(theHight_);
   auto* icon = new ImageView(contentView());
   icon->setObjectName("sensorIcon");
-  icon->setGeometry(5, (h - 40) / 2, 45, 45);
   icon->setImage(imageNamed(iconName_, QSize(45, 45)));
-  icon->show();
   auto* name = new Label(contentView());
   name->setObjectName("sensorName");
-  name->setGeometry(50, 1, w - 50, 40);
   name->setTextColor(Qt::black);
   name->setText(QString::fromStdString(device->deviceName().value_or("")));
-  name->show();
-
-  const int x = index % 2 == 0 ? 50 : (w - 55) / 2 + 55;
-  const int y = index < 2 ? 41 : index < 4 ? 82 : 123;
   auto* sw = new Switch(contentView());
   sw->setObjectName(QString("itemSwitch%1").arg(tag));
   sw->setProperty("tag", tag);
-  // The switch at its own size (51 x 31) at the top of its row: rows are 41 apart from 41 on,
-  // and the cell ends 31 below the last row's top (72, 113 or 154).
-  sw->setGeometry(x, y, sw->sizeHint().width(), sw->sizeHint().height());
   sw->setOn(getFlag(*device, tag));
-  sw->show();
   auto* label = new Label(contentView());
   label->setObjectName(QString("itemLabel%1").arg(tag));
   label->setProperty("tag", tag);
-  // Beside the switch up to the column's end, from the gap above the switch down to its foot
-  // (where the cell ends under the last row): the item's whole text wraps onto the lines it
-  // needs (shrinking if need be) in a narrow column.
-  label->setGeometry(x + 55, y - 9, (w - 55) / 2 - 58, 40);
   label->setTextColor(Qt::black);
   label->setNumberOfLines(0);
   label->setAdjustsFontSizeToFitWidth(true);
-  label->show();
   labelsArray_.push_back(label);
-  for (QWidget* v : std::initializer_list<QWidget*>{icon, name, sw, label}) itemViews_.emplace_back(v);
+  for (QWidget* v : std::initializer_list<QWidget*>{icon, name, sw, label}) {
+    v->setProperty("position", index);
+    itemViews_.emplace_back(v);
+  }
+  placeItem(index, icon, name, sw, label);
+  for (QWidget* v : std::initializer_list<QWidget*>{icon, name, sw, label}) v->show();
   connect(sw, &Switch::toggled, this, [this, tag, sw] { actionValueChanged(tag, sw); });
   actionValueChanged(tag, sw);
+}
+
+// One item's views in the row's own width (the list's, less its scroll bar where one shows).
+void PermitSensorAlertCell::placeItem(int index, QWidget* icon, QWidget* name, QWidget* sw, QWidget* label) {
+  const int w = contentView()->width();
+  const int h = int(theHight_);
+  icon->setGeometry(5, (h - 40) / 2, 45, 45);
+  name->setGeometry(50, 1, std::max(0, w - 50), 40);
+  const int x = index % 2 == 0 ? 50 : (w - 55) / 2 + 55;
+  const int y = index < 2 ? 41 : index < 4 ? 82 : 123;
+  // The switch at its own size (51 x 31) at the top of its row: rows are 41 apart from 41 on,
+  // and the cell ends 31 below the last row's top (72, 113 or 154).
+  sw->setGeometry(x, y, sw->sizeHint().width(), sw->sizeHint().height());
+  // Beside the switch up to the column's end, from the gap above the switch down to its foot
+  // (where the cell ends under the last row): the item's whole text wraps onto the lines it
+  // needs (shrinking if need be) in a narrow column.
+  label->setGeometry(x + 55, y - 9, std::max(0, (w - 55) / 2 - 58), 40);
+}
+
+void PermitSensorAlertCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  for (std::size_t i = 0; i + 3 < itemViews_.size(); i += 4) {
+    QWidget* v[4] = {itemViews_[i], itemViews_[i + 1], itemViews_[i + 2], itemViews_[i + 3]};
+    if (!v[0] || !v[1] || !v[2] || !v[3]) continue;
+    placeItem(v[0]->property("position").toInt(), v[0], v[1], v[2], v[3]);
+  }
 }
 
 Label* PermitSensorAlertCell::getLabel(int item) const {

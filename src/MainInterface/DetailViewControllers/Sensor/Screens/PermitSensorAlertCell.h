@@ -40,7 +40,11 @@ class PermitSensorAlertCell : public lintel::platform::TableViewCell {
   lintel::platform::Switch* itemSwitch(int item) const;
   std::vector<lintel::platform::Switch*> switches() const;
 
+ protected:
+  void layoutSubviews() override;
+
  private:
+  void placeItem(int index, QWidget* icon, QWidget* name, QWidget* sw, QWidget* label);
   std::weak_ptr<DeviceInfo> currentDeviceInfo_;
   double theHight_ = 0;
   QString iconName_;
