@@ -196,8 +196,10 @@ void LYImageColorPicker::showHueSat(double hue, double saturation) {
 
 void LYImageColorPicker::placeShownHueSat() {
   // Nearer than this (a hue apart by its saturation, and a saturation apart, as fractions) the
-  // picture holds the colour: the bytes a touch there sends differ by a step or two at most.
-  constexpr double kHeld = 0.02;
+  // picture holds the colour: a touch there sends a hue a few steps apart at the most, and a
+  // saturation about a tenth of a step of the chart's shading apart (a chart that darkens its
+  // colours holds them a little short of full saturation).
+  constexpr double kHeld = 0.045;
   const auto [hue, saturation] = *shownHueSat_;
   const auto nearest = nearestHueSat(hue, saturation);
   const QRectF area(touchAvaliableRect_);

@@ -418,10 +418,11 @@ TEST_F(ControlScreenTest, ASwatchBecomesTheColourPickersChartAndTheMarkerShowsTh
     settle();
     ASSERT_TRUE(palette.isNull());
     EXPECT_EQ(colour->theCurrentImage(), imageNamed(QString("img_pigment%1").arg(c.swatch, 2, 10, QChar('0'))).toImage());
-    if (c.holdsTheBlue)
+    if (c.holdsTheBlue) {
       EXPECT_TRUE(colour_test::markerPointsAt(colour, hue, saturation));
-    else
+    } else {
       EXPECT_FALSE(colour->markerShown()) << "a marker on a colour that was not sent";
+    }
     screenshot(window.get(), QString("control_marker_on_swatch%1").arg(c.swatch));
   }
   EXPECT_EQ(stage.allCommandsSinceMark().size(), 1u) << "a change of chart sends nothing";
