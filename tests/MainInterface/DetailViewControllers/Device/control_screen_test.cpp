@@ -403,6 +403,7 @@ TEST_F(ControlScreenTest, ASwatchBecomesTheColourPickersChartAndTheMarkerShowsTh
   ASSERT_NEAR(hue, 172, 2);
   ASSERT_GE(saturation, 250);
   ASSERT_TRUE(colour_test::markerPointsAt(colour, hue, saturation));
+  stage.mark();
 
   struct Case {
     int swatch;
@@ -418,20 +419,21 @@ TEST_F(ControlScreenTest, ASwatchBecomesTheColourPickersChartAndTheMarkerShowsTh
     settle();
     ASSERT_TRUE(palette.isNull());
     EXPECT_EQ(colour->theCurrentImage(), imageNamed(QString("img_pigment%1").arg(c.swatch, 2, 10, QChar('0'))).toImage());
-    if (c.holdsTheBlue)
+    if (c.holdsTheBlue) {
       EXPECT_TRUE(colour_test::markerPointsAt(colour, hue, saturation));
-    else
+    } else {
       EXPECT_FALSE(colour->markerShown()) << "a marker on a colour that was not sent";
+    }
     screenshot(window.get(), QString("control_marker_on_swatch%1").arg(c.swatch));
   }
-  EXPECT_EQ(stage.allCommandsSinceMark().size(), 1u) << "a change of chart sends nothing";
+  EXPECT_TRUE(stage.allCommandsSinceMark().empty()) << "a change of chart sends nothing";
 
   // A report of a green while the wheel shows: the marker goes to the green.
   stage.reportValue(9, 0x0601, 1, 0x55);
-  stage.reportValue(10, 0x0601, 1, 0xFE);
-  ASSERT_TRUE(loop.runUntil([&] { return lamp->huesat() == 0x55FE; }, lintel::testing::kPatience));
+  stage.reportValue(10, 0x0601, 1, 0xC0);
+  ASSERT_TRUE(loop.runUntil([&] { return lamp->huesat() == 0x55C0; }, lintel::testing::kPatience));
   loop.runUntilIdle();
-  EXPECT_TRUE(colour_test::markerPointsAt(colour, 0x55, 0xFE));
+  EXPECT_TRUE(colour_test::markerPointsAt(colour, 0x55, 0xC0));
 }
 
 // The palette opened at one window size and shown at another (narrowed, restored from a

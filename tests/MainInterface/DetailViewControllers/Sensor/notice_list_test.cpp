@@ -221,7 +221,9 @@ TEST_F(NoticeListTest, ALockNoticeKeepsBothNamesEndsAndAllItsWords) {
     ASSERT_EQ(r.size(), 1u);
     const lintel::platform::Label* label = r[0]->textLabel();
     const QString drawn = label->drawnText();
-    if (c.user.size() == 40) EXPECT_NE(drawn, label->text()) << "the case needs a row too narrow for the whole";
+    if (c.user.size() == 40) {
+      EXPECT_NE(drawn, label->text()) << "the case needs a row too narrow for the whole";
+    }
     namespace legibility = lintel::testing::legibility;
     const std::vector<legibility::Segment> segments = {
         {"[", true}, {c.lock, false}, {"]", true}, {c.user, false}, {"-- " + words, true}};
@@ -232,8 +234,10 @@ TEST_F(NoticeListTest, ALockNoticeKeepsBothNamesEndsAndAllItsWords) {
     const QFontMetrics fm(label->fittedFont());
     const qsizetype close = drawn.indexOf(']');
     const QString lockShown = drawn.mid(1, close - 1), userShown = drawn.mid(close + 1, drawn.lastIndexOf("--") - close - 1);
-    if (lockShown != c.lock && userShown != c.user)
-      EXPECT_LE(std::abs(fm.horizontalAdvance(lockShown) - fm.horizontalAdvance(userShown)), 2 * fm.height()) << drawn.toStdString();
+    if (lockShown != c.lock && userShown != c.user) {
+      EXPECT_LE(std::abs(fm.horizontalAdvance(lockShown) - fm.horizontalAdvance(userShown)), 2 * fm.height())
+          << drawn.toStdString();
+    }
     lintel::testing::screenshot(window.get(),
                                 QString("notice_list_lock_user_%1_%2_%3").arg(c.language).arg(c.width).arg(c.user.size()));
     list->hide();
