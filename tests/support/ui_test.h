@@ -2,7 +2,8 @@
 // time) with the kit reset, and helpers to press widgets like a person and to keep
 // screenshots in the build tree (LINTEL_SCREENSHOT_DIR) for a look. Every screenshot is
 // also checked for legibility (support/legibility.h), with or without a screenshot folder,
-// at rest and with its buttons held, and for the shape of its pictures (support/picture_shapes.h).
+// at rest and with its buttons held, for the shape of its pictures (support/picture_shapes.h) and
+// for backdrops that leave part of the window bright (support/backdrops.h).
 //
 // The legibility pass: with LINTEL_LEGIBILITY_ONLY=1 (and LINTEL_LANG=en, registered by
 // tests/CMakeLists.txt for every program that takes screenshots), the program runs its tests
@@ -71,6 +72,7 @@
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
 #include "platform/strings.h"
+#include "support/backdrops.h"
 #include "support/legibility.h"
 #include "support/picture_shapes.h"
 
@@ -900,11 +902,14 @@ inline QString screenshot(QWidget* w, const QString& name) {
     const ::testing::AssertionResult whole = resized.whole(name);
     const ::testing::AssertionResult upToDate = resized.upToDate(name);
     const ::testing::AssertionResult shapes = picturesKeepTheirShape(w, name);
-    detail::LegibilityListener::instance().checked(bool(ok) && bool(whole) && bool(upToDate) && bool(shapes));
+    const ::testing::AssertionResult dimmed = backdropsCoverTheWindow(w, name);
+    detail::LegibilityListener::instance().checked(bool(ok) && bool(whole) && bool(upToDate) && bool(shapes) &&
+                                                   bool(dimmed));
     EXPECT_TRUE(ok) << resized.shownAs();
     EXPECT_TRUE(whole) << resized.shownAs();
     EXPECT_TRUE(upToDate) << resized.shownAs();
     EXPECT_TRUE(shapes) << resized.shownAs();
+    EXPECT_TRUE(dimmed) << resized.shownAs();
   } while (resized.next());
   if (!detail::openedElsewhere()) {
     // And with its buttons held: a held title reads as well as its resting one.
