@@ -22,7 +22,8 @@ inline bool dimsLikeABackdrop(const QWidget* w) {
   auto* v = qobject_cast<const platform::View*>(w);
   if (!v) return false;
   const QColor g = v->backgroundColor();
-  return g.alpha() >= 40 && g.alpha() <= 200 && std::max({g.red(), g.green(), g.blue()}) <= 0x40 &&
+  // (A screen's own light tint under a tip, 20 %, is no backdrop: the screen stays in use.)
+  return g.alpha() >= 80 && g.alpha() <= 200 && std::max({g.red(), g.green(), g.blue()}) <= 0x40 &&
          !legibility::holdsTextOnItsGround(v);
 }
 

@@ -427,7 +427,7 @@ TEST_F(LiveViewLockTest, TheLockPanelOfACallOpensTheDoorAndClosesAfterTheLocksAn
     EXPECT_EQ(keypad->modelView()->geometry(), window->rect());
     QWidget* onTheBar = window->childAt(lintel::testing::windowPoint(live->radioButton()));
     EXPECT_TRUE(onTheBar == keypad->modelView() || keypad->modelView()->isAncestorOf(onTheBar));
-    EXPECT_EQ(keypad->mapTo(live, QPoint(0, keypad->height())).y(), live->radioButton()->y());
+    EXPECT_EQ(live->mapFrom(window.get(), keypad->mapTo(window.get(), QPoint(0, keypad->height()))).y(), live->radioButton()->y());
     EXPECT_TRUE(lintel::testing::shownInside(keypad->button(KeyBoardView::kConfirmTag), window.get()));
     if (size == QSize(1280, 400)) screenshot(window.get(), QStringLiteral("live_view_lock_keypad_1280x400"));
   }

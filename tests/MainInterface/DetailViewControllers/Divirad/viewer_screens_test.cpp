@@ -365,7 +365,9 @@ TEST_F(OpenedElsewhereTest, TheBindingScreenFollowsTheWindowAndItsCodeReadsBack)
       EXPECT_TRUE(shownInside(v->qrCodeImageView(), window.get()));
       EXPECT_TRUE(shownInside(v->qrIntroduce(), window.get()));
       const int full = v->width() - 80;
-      if (v->qrView()->y() + 5 + full + 35 + 10 <= sight->height()) EXPECT_EQ(v->qrCodeImageView()->width(), full);
+      if (v->qrView()->y() + 5 + full + 35 + 10 <= sight->height()) {
+        EXPECT_EQ(v->qrCodeImageView()->width(), full);
+      }
       EXPECT_EQ(codeReadOffTheWindow(QStringLiteral("%1_%2x%3").arg(c.name).arg(size.width()).arg(size.height())), payload);
     }
     nav->popViewControllerAnimated(false);

@@ -233,8 +233,8 @@ TEST_F(LockPanelTest, TheKeypadOverTheLiveViewSendsTheMaskedPassword) {
   EXPECT_EQ(keypad->modelView()->parentWidget(), window.get());
   EXPECT_EQ(keypad->modelView()->geometry(), window->rect());
   EXPECT_TRUE(keypad->modelView()->geometry().contains(panel->geometry()));
-  EXPECT_EQ(keypad->mapTo(host, QPoint(0, 0)), QPoint(0, 285));
-  EXPECT_EQ(keypad->mapTo(host, QPoint(0, keypad->height())).y(), 597);  // the panel's bottom line
+  EXPECT_EQ(host->mapFrom(window.get(), keypad->mapTo(window.get(), QPoint(0, 0))), QPoint(0, 285));
+  EXPECT_EQ(host->mapFrom(window.get(), keypad->mapTo(window.get(), QPoint(0, keypad->height()))).y(), 597);  // the panel's bottom line
   screenshot(window.get(), QStringLiteral("lock_panel_keypad"));
 
   // The panel cannot be reached under the keypad and its backdrop.

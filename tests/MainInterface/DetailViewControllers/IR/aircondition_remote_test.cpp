@@ -243,7 +243,7 @@ TEST_F(AirConditionRemote, ThePanelsTextsStayInsideThePicturesFrameAndTheirOwn) 
                                "windDirectionImageView", "temperatureNumberLabel"}) {
         auto* w = picture->findChild<QWidget*>(name);
         ASSERT_NE(w, nullptr) << name;
-        EXPECT_TRUE(area.contains(QRectF(w->geometry()))) << name << " at " << w->x() << "," << w->y() << " " << w->width()
+        EXPECT_TRUE(area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(QRectF(w->geometry())))  // frames lie on whole pixels << name << " at " << w->x() << "," << w->y() << " " << w->width()
                                                           << " x " << w->height() << " on a picture " << picture->width()
                                                           << " x " << picture->height();
       }

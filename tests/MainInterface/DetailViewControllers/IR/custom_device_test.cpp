@@ -474,8 +474,9 @@ TEST_F(CustomDeviceTest, TheLayoutFollowsTheModeAndTheOrientation) {
     EXPECT_GE(at.top(), lintel::platform::Window::kStatusBarHeight) << "over the status bar";
     EXPECT_TRUE(window->rect().contains(at));
     const int below = window->height() - lintel::platform::Window::kStatusBarHeight;
-    if (popUp.height() <= below)
+    if (popUp.height() <= below) {
       EXPECT_NEAR(at.center().y(), lintel::platform::Window::kStatusBarHeight + below / 2.0, 1);
+    }
     EXPECT_NEAR(at.center().x(), window->width() / 2.0, 1);
   };
   for (const Case& c : cases) {
