@@ -3,7 +3,8 @@
 // screenshots in the build tree (LINTEL_SCREENSHOT_DIR) for a look. Every screenshot is
 // also checked for legibility (support/legibility.h), with or without a screenshot folder,
 // at rest and with its buttons held, for the shape of its pictures (support/picture_shapes.h),
-// and for its lists and bar buttons (support/list_checks.h).
+// for its lists and bar buttons (support/list_checks.h) and for backdrops that leave part of the
+// window bright (support/backdrops.h).
 //
 // The legibility pass: with LINTEL_LEGIBILITY_ONLY=1 (and LINTEL_LANG=en, registered by
 // tests/CMakeLists.txt for every program that takes screenshots), the program runs its tests
@@ -72,6 +73,7 @@
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
 #include "platform/strings.h"
+#include "support/backdrops.h"
 #include "support/legibility.h"
 #include "support/list_checks.h"
 #include "support/picture_shapes.h"
@@ -898,13 +900,15 @@ inline QString screenshot(QWidget* w, const QString& name) {
     // The passes also wheel each list to its end and back (the tests' own cases hold rows they
     // look at after a picture).
     const ::testing::AssertionResult lists = listsAndBarButtonsHold(w, name, detail::legibilityOnly());
+    const ::testing::AssertionResult dimmed = backdropsCoverTheWindow(w, name);
     detail::LegibilityListener::instance().checked(bool(ok) && bool(whole) && bool(upToDate) && bool(shapes) &&
-                                                   bool(lists));
+                                                   bool(lists) && bool(dimmed));
     EXPECT_TRUE(ok) << resized.shownAs();
     EXPECT_TRUE(whole) << resized.shownAs();
     EXPECT_TRUE(upToDate) << resized.shownAs();
     EXPECT_TRUE(shapes) << resized.shownAs();
     EXPECT_TRUE(lists) << resized.shownAs();
+    EXPECT_TRUE(dimmed) << resized.shownAs();
   } while (resized.next());
   if (!detail::openedElsewhere()) {
     // And with its buttons held: a held title reads as well as its resting one.

@@ -17,6 +17,7 @@
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application.h"
+#include "platform/ui/scroll_list.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/user_defaults.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
@@ -243,6 +244,7 @@ void DiviradDetailViewController::viewDidLoad() {
   scrollView_ = columnScroller(view(), QStringLiteral("detailScrollView"), QStringLiteral("transparent"));
   detailView_ = new DiviradDetailView(QRect(0, 0, Application::sharedApplication().mainScreenShorterSide(), view()->height()), this);
   scrollView_->setWidget(detailView_);
+  dragsMoveThePage(scrollView_);  // a drag moves the page as the wheel does
   viewDidLayoutSubviews();
 }
 

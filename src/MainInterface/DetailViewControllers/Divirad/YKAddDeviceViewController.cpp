@@ -13,6 +13,7 @@
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
+#include "platform/ui/scroll_list.h"
 #include "platform/ui/navigation_controller.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
 #include "viewer/WebSocket/Tools.h"
@@ -58,17 +59,25 @@ YKAddView::YKAddView(const QRect& frame, ViewController*, QWidget* parent) : Vie
   qrIntroduce_->setNumberOfLines(0);
   // A longer translation shrinks into the line under the code rather than being cut.
   qrIntroduce_->setAdjustsFontSizeToFitWidth(true);
-  layOut(frame.width());
+  layOut(frame.width(), frame.height());
 }
 
-int YKAddView::layOut(int s) {
+int YKAddView::layOut(int s, int visible) {
+  // Under the code, its caption (35) and a gap to the sight's foot.
+  constexpr int kCaption = 35, kFoot = 10;
+  // Below this a scanner reads no code: a lower sight scrolls instead.
+  constexpr int kSmallestCode = 120;
+  visible_ = visible;
   // The column is as wide as the screen's shorter side of the moment.
   resize(s, height());
   introLabel_->setGeometry(0, 40, s, 40);
   boundButton_->setGeometry((s - 50) / 2, 100, 50, 30);
-  qrView_->setGeometry(20, 130, s - 40, s - 40);
-  qrCodeImageView_->setGeometry(20, 5, s - 80, s - 80);
-  qrIntroduce_->setGeometry(0, (s - 40) - 35, s - 40, 34);
+  const int top = boundButton_->isHidden() ? introLabel_->geometry().bottom() + 1 + 10 : 130;
+  const int code = std::max(std::min(s - 80, visible - top - 5 - kCaption - kFoot), std::min(s - 80, kSmallestCode));
+  const int panel = s - 40;
+  qrView_->setGeometry(20, top, panel, code + 5 + kCaption);
+  qrCodeImageView_->setGeometry((panel - code) / 2, 5, code, code);
+  qrIntroduce_->setGeometry(0, code + 5, panel, kCaption - 1);
   // The panel counts while it is hidden too: the code comes into sight whole when it shows.
   return qrView_->geometry().bottom() + 1;
 }
@@ -101,6 +110,7 @@ void YKAddView::alertViewClickedButtonAtIndex(AlertView* alert, int buttonIndex)
   }
   strSSID_ = ssid;
   boundButton_->hide();
+  layOut(width(), visible_);  // the panel takes the button's place
   const QString password = alert->textFieldAtIndex(1) ? alert->textFieldAtIndex(1)->text() : QString();
   qrView_->show();
   const QImage code = ZOVovizizoRuzeveziz::ostraCreateQRCodeNewWithWifiSsid(
@@ -130,6 +140,7 @@ void YKAddDeviceViewController::viewDidLoad() {
   scrollView_ = columnScroller(view(), QStringLiteral("addScrollView"), QStringLiteral("rgb(242, 242, 242)"));
   addView_ = new YKAddView(QRect(0, 0, Application::sharedApplication().mainScreenShorterSide(), view()->height()), this);
   scrollView_->setWidget(addView_);
+  dragsMoveThePage(scrollView_);  // a drag moves the page as the wheel does
   viewDidLayoutSubviews();
 }
 
@@ -137,7 +148,9 @@ void YKAddDeviceViewController::viewDidLayoutSubviews() {
   ZqDefaultViewController::viewDidLayoutSubviews();
   if (!addView_) return;
   QPointer<YKAddView> column = addView_;
-  layOutColumn(scrollView_, column, view(), [column](int width) { return column->layOut(width); });
+  QPointer<QWidget> sight = view();
+  layOutColumn(scrollView_, column, view(),
+               [column, sight](int width) { return column->layOut(width, sight ? sight->height() : column->height()); });
 }
 
 void YKAddDeviceViewController::viewWillAppear(bool animated) {

@@ -20,9 +20,11 @@ class YKAddView : public lintel::platform::View, public lintel::platform::AlertV
   static constexpr char kKeyId[] = "7d91b3e40c58f2a6";
 
   YKAddView(const QRect& frame, lintel::platform::ViewController* controller, QWidget* parent = nullptr);
-  // Lays the view out as a column `s` wide (its height is left as it is); returns where its
-  // content ends.
-  int layOut(int s);
+  // Lays the view out as a column `s` wide in a sight `visible` high (its height is left as it
+  // is); returns where its content ends. The code is a square of the column's width less 80,
+  // bounded so that its panel ends inside the sight: a camera held to the window sees it whole
+  // without a scroll. Once the code shows, its panel takes the Bind button's place.
+  int layOut(int s, int visible);
 
   void boundClick();
   void getWiFiSSid();
@@ -42,6 +44,7 @@ class YKAddView : public lintel::platform::View, public lintel::platform::AlertV
   lintel::platform::Button* boundButton_ = nullptr;
   lintel::platform::Label* qrIntroduce_ = nullptr;
   QString strSSID_;
+  int visible_ = 0;  // the sight's height at the last layout
 };
 
 class YKAddDeviceViewController : public ZqDefaultViewController {

@@ -12,6 +12,7 @@
 #include "platform/strings.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/application.h"
+#include "platform/ui/backdrop.h"
 #include "platform/ui/text_style.h"
 #include "platform/ui/window.h"
 
@@ -180,33 +181,18 @@ void KeyBoardView::deleteButtonClick() {
   if (QLineEdit* field = keyboardTextField_; field && !field->text().isEmpty()) field->setText(field->text().chopped(1));
 }
 
-void KeyBoardView::showInBackdrop(QWidget* host, const QRect& backdrop) {
-  if (modelView_) return;  // shown once
-  auto* back = new View;
-  back->setObjectName(QStringLiteral("keyboardBackdrop"));
-  back->setBackgroundColor(kBackdrop);
-  back->setGeometry(backdrop);
-  modelView_ = back;
-  setParent(back);
-  setGeometry(pixelRect(frame_));
-  show();
-  if (auto* window = qobject_cast<Window*>(host)) {
-    window->addSubview(back);
-  } else {
-    back->setParent(host);
-    back->show();
-    back->raise();
-  }
-}
-
 void KeyBoardView::showInViewController(ViewController*) {
   Window* window = Application::sharedApplication().keyWindow();
   if (!window) {
     LINTEL_LOGW("doorlock", "no window to show the keypad in");
     return;
   }
-  showInBackdrop(window, window->rect());
-  if (!modelView_) return;
+  if (modelView_) return;  // shown once
+  auto* back = new Backdrop(window, kBackdrop);
+  back->setObjectName(QStringLiteral("keyboardBackdrop"));
+  modelView_ = back;
+  setParent(back);
+  show();
   window_ = window;
   window->installEventFilter(this);
   fitToWindow();
@@ -250,10 +236,10 @@ void KeyBoardView::fitToWindow() {
 }
 
 bool KeyBoardView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Resize) {
-    if (watched == window_) fitToWindow();
-    if (watched == view_) fitToView();
-  }
+  if (event->type() == QEvent::Resize && watched == window_) fitToWindow();
+  if (watched == view_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
+                           event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    fitToView();
   return View::eventFilter(watched, event);
 }
 
@@ -269,18 +255,30 @@ void KeyBoardView::showInView(QWidget* view) {
     LINTEL_LOGW("doorlock", "no view to show the keypad in");
     return;
   }
-  showInBackdrop(view, QRect(0, 0, view->width(), view->height() - 70));
-  if (!modelView_) return;
+  if (modelView_) return;  // shown once
+  // The backdrop covers the whole window, the view's bar and the window's other parts too; the
+  // keypad takes its place in the view.
+  auto* back = new Backdrop(view, kBackdrop);
+  back->setObjectName(QStringLiteral("keyboardBackdrop"));
+  modelView_ = back;
+  setParent(back);
   view_ = view;
   view->installEventFilter(this);
+  connect(back, &Backdrop::followed, this, &KeyBoardView::fitToView);
+  // The view goes (its call ended): the keypad and its backdrop with it.
+  connect(view, &QObject::destroyed, this, [this] { hideKeyboard(); });
+  fitToView();
+  show();
 }
 
-// Inside a view that changed its size: the backdrop down to its line, the keypad in its place.
+// Inside a view that changed its size or its place: the keypad in its place there, in the
+// backdrop's (the window's) coordinates; the backdrop shows while the view does.
 void KeyBoardView::fitToView() {
   QWidget* view = view_;
-  if (!view || !modelView_) return;
-  modelView_->setGeometry(0, 0, view->width(), std::max(0, view->height() - 70));
-  frame_ = frameInView(view->size());
+  auto* back = qobject_cast<Backdrop*>(modelView_.data());
+  if (!view || !back) return;
+  back->setVisible(view->isVisible() || !view->window()->isVisible());
+  frame_ = frameInView(view->size()).translated(back->placeOf(view).topLeft());
   layoutParts();
   setGeometry(pixelRect(frame_));
 }

@@ -10,10 +10,10 @@
 // centred on the window; the backdrop follows the window at every change of its size, and the
 // keypad takes its frame from the window's size each time, scaled by the shorter side, at its
 // gap to the window's foot and always wholly inside the window) or
-// inside a view (showInView: the backdrop then covers the view from the top down to 70 points
-// above its bottom, and the keypad takes frameInView's place there, again at every resize of
-// the view). Taps on the backdrop do nothing; only confirm and close end the keypad. Main
-// thread only.
+// inside a view (showInView: the keypad takes frameInView's place in the view, again at every
+// change of the view's size or place; its backdrop still covers the whole window, the view's
+// talk bar and the window's other parts too, and goes with the view). Taps on the backdrop do
+// nothing; only confirm and close end the keypad. Main thread only.
 #pragma once
 
 #include <QPointer>
@@ -47,8 +47,8 @@ class KeyBoardView : public lintel::platform::View {
 
   explicit KeyBoardView(const QRectF& frame, QWidget* parent = nullptr);
 
-  // The frame given at creation (points, fractions kept), and once shown over the window the
-  // frame it has there now; the widget lies on the whole pixels.
+  // The frame given at creation (points, fractions kept), and once shown the frame it has in
+  // the window now; the widget lies on the whole pixels.
   QRectF frame() const { return frame_; }
   void setDelegate(KeyBoardViewDelegate* d) { delegate_.set(d); }
   KeyBoardViewDelegate* delegate() const { return delegate_.get(); }
@@ -89,7 +89,6 @@ class KeyBoardView : public lintel::platform::View {
   // Places the field, the delete button and the keys in frame_.
   void layoutParts();
   void resetKeyboardNumber();
-  void showInBackdrop(QWidget* host, const QRect& backdrop);
 
   QRectF frame_;
   // The frame it was given, in the window's coordinates, and the window's size then: in a

@@ -17,6 +17,7 @@
 #include "platform/queues.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/backdrop.h"
 #include "platform/ui/window.h"
 
 using namespace lintel::platform;
@@ -147,19 +148,14 @@ void CustomDeviceView::showWithDeviceInfo(const std::shared_ptr<DeviceInfo>& dev
   theUIDString_ = QStringLiteral("Custom%1").arg(device->uId());
   getDataFromLocal();
 
-  auto* backdrop = new View;
+  // The backdrop covers the whole window and follows it; the pop-up lies below the status bar.
+  auto* backdrop = new Backdrop(window);
   backdrop->setObjectName("customDeviceBackdrop");
-  backdrop->setBackgroundColor(QColor(0, 0, 0, 102));
   modelView_ = backdrop;
   setParent(backdrop);
-  window->addSubview(backdrop);
   backdrop->installEventFilter(this);
+  connect(backdrop, &Backdrop::followed, this, [this] { centreBelowTheStatusBar(this); });
   theOrientation_ = window->interfaceOrientation();
-  auto& app = Application::sharedApplication();
-  backdrop->resize(isPortrait(theOrientation_) ? QSize(app.mainScreenShorterSide(), app.mainScreenLongerSide())
-                                               : QSize(app.mainScreenLongerSide(), app.mainScreenShorterSide()));
-  setCenter(backdrop, QPointF(window->width() / 2.0, window->height() / 2.0));
-  backdrop->show();
   QWidget::show();
   setEnabled(true);
   resetViewFrame();
@@ -180,21 +176,14 @@ void CustomDeviceView::resetViewFrame() {
     resize(kWidth, kHeight);
     resetBtnsFrameWithTopHight(0);
   }
-  if (modelView_) setCenter(this, QPointF(modelView_->width() / 2.0, modelView_->height() / 2.0));
+  centreBelowTheStatusBar(this);
 }
 
 void CustomDeviceView::orientationChangedWithOrientation(int orientation) {
   if (!modelView_) return;
   theOrientation_ = orientation;
+  // The backdrop follows the window by itself, and places the pop-up again once it has.
   resetViewFrame();
-  QWidget* window = modelView_->parentWidget();
-  auto& app = Application::sharedApplication();
-  const QSize s = isPortrait(orientation) ? QSize(app.mainScreenShorterSide(), app.mainScreenLongerSide())
-                                          : QSize(app.mainScreenLongerSide(), app.mainScreenShorterSide());
-  QRect to(QPoint(0, 0), s);
-  if (window) to.moveCenter(window->rect().center());
-  modelView_->setGeometry(to);
-  setCenter(this, QPointF(s.width() / 2.0, s.height() / 2.0));
 }
 
 void CustomDeviceView::getDataFromLocal() {

@@ -13,6 +13,7 @@
 #include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
+#include "platform/ui/backdrop.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
@@ -111,18 +112,15 @@ void SetCustomDeviceButtonsView::showWithDeviceInfo(const std::shared_ptr<Device
   const Array records = CustomDeviceView::defaultCustomDeviceView()->the9BtnContentsArray();
   if (theBtnTag_ < records.size()) resetContentWithDictionary(records[theBtnTag_]);
 
-  auto* backdrop = new View;
+  // Over the whole window, following it; the editor lies below the status bar.
+  auto* backdrop = new Backdrop(window);
   backdrop->setObjectName("customButtonEditorBackdrop");
-  backdrop->setBackgroundColor(QColor(0, 0, 0, 102));
   modelView_ = backdrop;
   setParent(backdrop);
-  window->addSubview(backdrop);
-  backdrop->setGeometry(window->rect());
   backdrop->installEventFilter(this);
-  backdrop->show();
-  backdrop->raise();
+  connect(backdrop, &Backdrop::followed, this, [this] { centreBelowTheStatusBar(this); });
   QWidget::show();
-  setCenter(this, QPointF(backdrop->width() / 2.0, backdrop->height() / 2.0));
+  centreBelowTheStatusBar(this);
   hideKeyboard();  // no keyboard until the user asks for one
 }
 
@@ -291,7 +289,7 @@ void SetCustomDeviceButtonsView::orientationChanged(int) {
   mainQueue().post([self] {
     if (!self || !self->modelView_ || !self->modelView_->parentWidget()) return;
     self->modelView_->setGeometry(self->modelView_->parentWidget()->rect());
-    setCenter(self, QPointF(self->modelView_->width() / 2.0, self->modelView_->height() / 2.0));
+    centreBelowTheStatusBar(self);
   });
 }
 

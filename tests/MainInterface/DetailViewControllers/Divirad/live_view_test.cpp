@@ -18,6 +18,7 @@
 #include "fakes/qt/SimulatedDoorViewer.h"
 #include "gateway/GatewayModels.h"
 #include "platform/strings.h"
+#include "support/screen_checks.h"
 #include "support/ui_test.h"
 #include "viewer_stage.h"
 #include "support/patience.h"
@@ -413,10 +414,23 @@ TEST_F(LiveViewLockTest, TheLockPanelOfACallOpensTheDoorAndClosesAfterTheLocksAn
   lintel::testing::windowClick(panel->unLockButton());
   KeyBoardView* keypad = panel->keyboard();
   ASSERT_NE(keypad, nullptr);
-  EXPECT_EQ(keypad->modelView()->parentWidget(), live);
-  EXPECT_EQ(keypad->modelView()->geometry(), QRect(0, 0, 375, 597));
+  // Its backdrop dims the whole window, the talk bar too, at every size the user gives it;
+  // the keypad stands in the live view on the bar's top line.
+  EXPECT_EQ(keypad->modelView()->parentWidget(), window.get());
+  EXPECT_EQ(keypad->modelView()->geometry(), window->rect());
   EXPECT_EQ(keypad->frame(), QRectF(0, 284.5, 375, 312.5));
   screenshot(window.get(), QStringLiteral("live_view_lock_keypad"));
+  for (QSize size : {QSize(1280, 400), QSize(568, 320), QSize(1280, 1024), QSize(375, 667)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    window->resize(size);
+    settle();
+    EXPECT_EQ(keypad->modelView()->geometry(), window->rect());
+    QWidget* onTheBar = window->childAt(lintel::testing::windowPoint(live->radioButton()));
+    EXPECT_TRUE(onTheBar == keypad->modelView() || keypad->modelView()->isAncestorOf(onTheBar));
+    EXPECT_EQ(live->mapFrom(window.get(), keypad->mapTo(window.get(), QPoint(0, keypad->height()))).y(), live->radioButton()->y());
+    EXPECT_TRUE(lintel::testing::shownInside(keypad->button(KeyBoardView::kConfirmTag), window.get()));
+    if (size == QSize(1280, 400)) screenshot(window.get(), QStringLiteral("live_view_lock_keypad_1280x400"));
+  }
   const std::size_t before = gateway.frameCount();
   for (const char* digit : {"2", "4", "6", "8", "0", "1"}) lintel::testing::windowClick(keypad->digitButton(digit));
   lintel::testing::windowClick(keypad->button(KeyBoardView::kConfirmTag));

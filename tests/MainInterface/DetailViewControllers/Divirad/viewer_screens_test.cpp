@@ -311,11 +311,13 @@ TEST_F(OpenedElsewhereTest, TheViewersPageFollowsTheWindowAndItsButtonsDoWhatThe
 }
 
 // The binding screen follows the window too: its instruction and Bind button show whole after a
-// restore from maximised, and the code made at one size is read off the window at the other.
+// restore from maximised, and the code made at one size is read off the window at the other and
+// at every size a desktop user gives it, without a scroll: the window shows it whole.
 TEST_F(OpenedElsewhereTest, TheBindingScreenFollowsTheWindowAndItsCodeReadsBack) {
   if (!lintel::testing::have_program("zbarimg")) GTEST_SKIP() << "zbarimg is needed";
   YKDiviradModel::setFetchSSIDHookForTests([] { return std::optional<QString>(QStringLiteral("Home")); });
   const QString payload = model().userName() + QStringLiteral(";Home;pw;7d91b3e40c58f2a6");
+  const QSize kWalked[] = {{320, 568}, {375, 667}, {667, 375}, {568, 320}, {900, 500}, {1280, 400}, {1280, 1024}};
   for (const auto& c : kOpenedElsewhere) {
     SCOPED_TRACE(c.name);
     resizeWindow(c.openedAt);
@@ -344,17 +346,62 @@ TEST_F(OpenedElsewhereTest, TheBindingScreenFollowsTheWindowAndItsCodeReadsBack)
     prompt->clickButton(1);
     settle();
     advance(400);  // the prompt has faded out
-    // The panel and the code keep their squares of the column's width.
-    EXPECT_EQ(v->qrView()->geometry(), QRect(20, 130, v->width() - 40, v->width() - 40));
-    EXPECT_EQ(v->qrCodeImageView()->geometry(), QRect(20, 5, v->width() - 80, v->width() - 80));
-    ASSERT_TRUE(scrollIntoSight(sight, v->qrCodeImageView()));
-    EXPECT_EQ(codeReadOffTheWindow(QString::fromLatin1(c.name)), payload);
-    // And back at the size it was opened at, the code still reads.
-    resizeWindow(c.openedAt);
-    ASSERT_TRUE(scrollIntoSight(sight, v->qrCodeImageView()));
-    EXPECT_EQ(codeReadOffTheWindow(QString::fromLatin1(c.name) + "_back"), payload);
+    // The panel takes the button's place under the instruction; the code is a centred square,
+    // the caption under it across the panel.
+    const QRect code = v->qrCodeImageView()->geometry();
+    EXPECT_EQ(v->qrView()->geometry().topLeft(), QPoint(20, v->introLabel()->geometry().bottom() + 11));
+    EXPECT_EQ(v->qrView()->width(), v->width() - 40);
+    EXPECT_EQ(code.width(), code.height());
+    EXPECT_NEAR(code.center().x(), v->qrView()->rect().center().x(), 1);
+    EXPECT_EQ(v->qrIntroduce()->geometry(), QRect(0, code.bottom() + 1, v->width() - 40, 34));
+    // At the back and at every size a user gives the window, the code shows whole in it
+    // without a scroll and reads off the window's picture; where the window is tall enough,
+    // at its full size (the column's width less 80).
+    std::vector<QSize> sizes(std::begin(kWalked), std::end(kWalked));
+    sizes.push_back(c.openedAt);
+    for (QSize size : sizes) {
+      SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+      resizeWindow(size);
+      EXPECT_TRUE(shownInside(v->qrCodeImageView(), window.get()));
+      EXPECT_TRUE(shownInside(v->qrIntroduce(), window.get()));
+      const int full = v->width() - 80;
+      if (v->qrView()->y() + 5 + full + 35 + 10 <= sight->height()) {
+        EXPECT_EQ(v->qrCodeImageView()->width(), full);
+      }
+      EXPECT_EQ(codeReadOffTheWindow(QStringLiteral("%1_%2x%3").arg(c.name).arg(size.width()).arg(size.height())), payload);
+    }
     nav->popViewControllerAnimated(false);
     settle();
+  }
+}
+
+// Where the binding column is taller than the window (a low wide window), a drag of the page
+// scrolls it as the wheel does, begun on its ground or on the Bind button (which is then not
+// pressed); a drag back brings the top into sight again.
+TEST_F(OpenedElsewhereTest, TheBindingPageScrollsByADrag) {
+  resizeWindow({568, 320});
+  auto* bind = push(new YKAddDeviceViewController);
+  YKAddView* v = bind->addView();
+  auto* scroller = qobject_cast<QScrollArea*>(v->parentWidget()->parentWidget());
+  ASSERT_NE(scroller, nullptr);
+  QScrollBar* bar = scroller->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the page fits: nothing to drag";
+  const struct {
+    const char* from;
+    QWidget* on;
+  } starts[] = {{"the ground", v->introLabel()}, {"the Bind button", v->boundButton()}};
+  for (const auto& s : starts) {
+    SCOPED_TRACE(s.from);
+    ASSERT_TRUE(scrollIntoSight(v->parentWidget(), s.on));
+    const int before = bar->value();
+    const QPoint from = s.on->rect().center();
+    lintel::testing::swipe(s.on, from, from - QPoint(0, 60));
+    settle();
+    EXPECT_GT(bar->value(), before);
+    EXPECT_TRUE(window->findChildren<lintel::platform::AlertView*>().isEmpty()) << "the drag pressed Bind";
+    lintel::testing::swipe(v->introLabel(), v->introLabel()->rect().center(), v->introLabel()->rect().center() + QPoint(0, 200));
+    settle();
+    EXPECT_EQ(bar->value(), 0);
   }
 }
 

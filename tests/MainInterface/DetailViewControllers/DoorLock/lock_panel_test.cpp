@@ -229,11 +229,12 @@ TEST_F(LockPanelTest, TheKeypadOverTheLiveViewSendsTheMaskedPassword) {
   ASSERT_NE(keypad, nullptr);
   EXPECT_EQ(keypad->frame(), QRectF(0, 284.5, 375, 312.5));
   ASSERT_NE(keypad->modelView(), nullptr);
-  EXPECT_EQ(keypad->modelView()->parentWidget(), host);
-  EXPECT_EQ(keypad->modelView()->geometry(), QRect(0, 0, 375, 597));
+  // Its backdrop covers the whole window, not the view down to the panel's line only.
+  EXPECT_EQ(keypad->modelView()->parentWidget(), window.get());
+  EXPECT_EQ(keypad->modelView()->geometry(), window->rect());
   EXPECT_TRUE(keypad->modelView()->geometry().contains(panel->geometry()));
-  EXPECT_EQ(keypad->mapTo(host, QPoint(0, 0)), QPoint(0, 285));
-  EXPECT_EQ(keypad->mapTo(host, QPoint(0, keypad->height())).y(), 597);  // the panel's bottom line
+  EXPECT_EQ(host->mapFrom(window.get(), keypad->mapTo(window.get(), QPoint(0, 0))), QPoint(0, 285));
+  EXPECT_EQ(host->mapFrom(window.get(), keypad->mapTo(window.get(), QPoint(0, keypad->height()))).y(), 597);  // the panel's bottom line
   screenshot(window.get(), QStringLiteral("lock_panel_keypad"));
 
   // The panel cannot be reached under the keypad and its backdrop.

@@ -1,6 +1,7 @@
 // The remote of a saved air conditioner, opened from the infrared device screen, against the
 // fake cloud relay: the first state on opening, the keys' frames and the panel, the temperature
 // that lasts as long as the device screen's rooms, and codes of every length.
+#include <QFontMetricsF>
 #include <QTest>
 
 #include "MainInterface/DetailViewControllers/IR/IRDeviceViewController.h"
@@ -208,4 +209,57 @@ TEST_F(AirConditionRemote, AnEmptySavedCodeStillGivesAThirteenByteFrame) {
   const auto frames = framesSent();
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0], (Bytes{0x30, 0x01, 0x00, 0x07, 25, 1, 2, 1, 0, 0, 1, 0xFF, 0x55}));
+}
+
+// On the panel picture, the rows' names, their pictures and the number lie inside the picture's
+// inner frame line (not on its bevel), each name's words within its frame; "temper" between
+// the temperature keys keeps to its own frame and does not run into the key under it; at every
+// size a user gives the window, in both languages.
+TEST_F(AirConditionRemote, ThePanelsTextsStayInsideThePicturesFrameAndTheirOwn) {
+  saveAirCondition(Data{0x11, 0x20});
+  // The language the program runs in comes back however the case ends.
+  struct Restore {
+    std::string language = lintel::platform::currentLanguage();
+    ~Restore() { lintel::platform::setLanguage(language); }
+  } restore;
+  for (const char* language : {"zh-Hans", "en"}) {
+    lintel::platform::setLanguage(language);
+    window->resize(375, 667);
+    openDevices();
+    auto* remote = openRemote();
+    ASSERT_NE(remote, nullptr);
+    IRAirConditionPanel* panel = remote->panel();
+    press(panel, kAirKeyPower);  // the pictures and the number show
+    press(panel, kAirKeyMode);
+    for (QSize size : {QSize(568, 320), QSize(667, 375), QSize(320, 568), QSize(1280, 1024), QSize(375, 667)}) {
+      SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+      window->resize(size);
+      settle();
+      advance(1000);
+      lintel::platform::ImageView* picture = panel->showDetailView();
+      const QRectF area = IRAirConditionPanel::pictureInnerArea(picture->size());
+      EXPECT_GT(area.left(), 8.0 * picture->width() / 300);  // past the inner frame line
+      for (const char* name : {"modeLabel", "windSpeedLabel", "windDirectionLabel", "modeImageView", "windSpeedImageView",
+                               "windDirectionImageView", "temperatureNumberLabel"}) {
+        auto* w = picture->findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_TRUE(area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(QRectF(w->geometry())))  // frames lie on whole pixels << name << " at " << w->x() << "," << w->y() << " " << w->width()
+                                                          << " x " << w->height() << " on a picture " << picture->width()
+                                                          << " x " << picture->height();
+      }
+      for (const char* name : {"modeLabel", "windSpeedLabel", "windDirectionLabel", "temL"}) {
+        auto* l = panel->findChild<lintel::platform::Label*>(name);
+        ASSERT_NE(l, nullptr) << name;
+        const QFontMetricsF m(l->font());
+        EXPECT_LE(m.horizontalAdvance(l->text()), l->width() + 0.5) << name;
+        EXPECT_LE(m.ascent() + m.descent(), l->height() + 0.5) << name << ": its words run out of its frame";
+        EXPECT_GE(l->font().pixelSize(), 9) << name;
+      }
+      auto* temL = panel->findChild<lintel::platform::Label*>("temL");
+      EXPECT_LE(temL->geometry().bottom(), panel->keyWithTag(kAirKeyTemperatureDown)->y() - 1);
+      EXPECT_GE(temL->y(), panel->keyWithTag(kAirKeyTemperatureUp)->geometry().bottom() + 1);
+      if (size == QSize(568, 320)) screenshot(window.get(), QStringLiteral("aircondition_panel_inside_its_frame_%1").arg(language));
+    }
+    closeRemote();
+  }
 }

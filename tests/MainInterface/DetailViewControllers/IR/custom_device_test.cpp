@@ -463,9 +463,24 @@ TEST_F(CustomDeviceTest, TheLayoutFollowsTheModeAndTheOrientation) {
     QPoint four, five;
   } cases[] = {{1, {320, 568}, {280, 350}, {100, 150}, {190, 150}},
                {1, {568, 320}, {430, 250}, {345, 50}, {5, 150}},
-               {0, {320, 568}, {280, 300}, {100, 100}, {190, 100}}};
+               {0, {320, 568}, {280, 300}, {100, 100}, {190, 100}},
+               {0, {568, 320}, {280, 300}, {100, 100}, {190, 100}}};
+  // The pop-up lies in the place below the status bar, in its middle where it fits there, and
+  // its backdrop covers the whole window.
+  auto belowTheStatusBar = [&](QSize popUp) {
+    const QRect at(remote()->mapTo(window.get(), QPoint(0, 0)), remote()->size());
+    EXPECT_EQ(remote()->modelView()->geometry(), window->rect());
+    EXPECT_EQ(at.size(), popUp);
+    EXPECT_GE(at.top(), lintel::platform::Window::kStatusBarHeight) << "over the status bar";
+    EXPECT_TRUE(window->rect().contains(at));
+    const int below = window->height() - lintel::platform::Window::kStatusBarHeight;
+    if (popUp.height() <= below) {
+      EXPECT_NEAR(at.center().y(), lintel::platform::Window::kStatusBarHeight + below / 2.0, 1);
+    }
+    EXPECT_NEAR(at.center().x(), window->width() / 2.0, 1);
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.window.width()));
     window->resize(c.window);
     advance(500);
     open(customDevice(), c.mode);
@@ -473,7 +488,8 @@ TEST_F(CustomDeviceTest, TheLayoutFollowsTheModeAndTheOrientation) {
     EXPECT_EQ(remote()->button(4)->geometry().topLeft(), c.four);
     EXPECT_EQ(remote()->button(5)->geometry().topLeft(), c.five);
     EXPECT_EQ(remote()->textField()->isVisible(), c.mode == 1);
-    EXPECT_TRUE(window->rect().contains(QRect(remote()->mapTo(window.get(), QPoint(0, 0)), remote()->size())));
+    belowTheStatusBar(c.popUp);
+    if (c.mode == 0 && c.window == QSize(568, 320)) lintel::testing::screenshot(window.get(), "custom_remote_low_window");
     if (c.mode == 1) {
       lintel::testing::screenshot(window.get(), c.window.width() > c.window.height() ? "custom_remote_manager_landscape"
                                                                                       : "custom_remote_manager");
@@ -488,6 +504,11 @@ TEST_F(CustomDeviceTest, TheLayoutFollowsTheModeAndTheOrientation) {
   window->resize(568, 320);
   advance(500);
   EXPECT_EQ(remote()->size(), QSize(430, 250));
+  belowTheStatusBar(QSize(430, 250));
+  // And a resize that keeps the orientation (maximised), where no rotation is told.
+  window->resize(1280, 1024);
+  advance(500);
+  belowTheStatusBar(QSize(430, 250));
 }
 
 // The custom device's tile opens its remote in both modes, through the tie made at start-up.

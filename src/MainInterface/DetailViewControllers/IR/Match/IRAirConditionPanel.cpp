@@ -133,15 +133,27 @@ IRAirConditionPanel::Frames IRAirConditionPanel::frames(double W, double H, bool
   f.temperatureUp = QRectF(cx, y, w, h);
   f.temL = QRectF(cx, y + h, w, row);
   f.temperatureDown = QRectF(cx, y + h + row, w, h);
+  // The rows and the number keep their proportions of P and W, inside the picture's inner area:
+  // where 0.1·P would put them on its bevel or its inner frame line, they start past the line.
+  const QRectF area = pictureInnerArea(f.display.size());
+  const double left = std::max(inner, area.left());
   const double rows[3] = {0.1 * P, 0.4 * P, 0.7 * P};
   for (int i = 0; i < 3; ++i) {
-    f.labels[i] = QRectF(inner, rows[i], 0.15 * W, row);
-    f.pictures[i] = QRectF(inner + 0.15 * W, rows[i], row, row);
+    const double top = std::clamp(rows[i], area.top(), std::max(area.top(), area.bottom() - row));
+    f.labels[i] = QRectF(left, top, 0.15 * W, row);
+    f.pictures[i] = QRectF(left + 0.15 * W, top, row, row);
   }
-  const double side = (portrait ? 0.6 : 0.75) * P;
-  const double right = f.display.width() - (0.15 * f.display.width() + 2 * inner);
-  f.temperatureNumber = QRectF(right - side, inner, side, side);
+  const double top = std::max(inner, area.top());
+  const double side = std::min((portrait ? 0.6 : 0.75) * P, std::max(0.0, area.bottom() - top));
+  const double right = std::min(f.display.width() - (0.15 * f.display.width() + 2 * inner), area.right());
+  f.temperatureNumber = QRectF(right - side, top, side, side);
   return f;
+}
+
+QRectF IRAirConditionPanel::pictureInnerArea(QSizeF display) {
+  // ic_air_bg is drawn stretched from 300 x 150: its bevel and its inner frame line end 10 in.
+  const double x = display.width() * 10 / 300, y = display.height() * 10 / 150;
+  return QRectF(x, y, std::max(0.0, display.width() - 2 * x), std::max(0.0, display.height() - 2 * y));
 }
 
 void IRAirConditionPanel::layoutFor(double W, double H, bool portrait, double duration) {
@@ -178,8 +190,14 @@ void IRAirConditionPanel::resetFontSize(const Frames& f) {
   const double font = ir_study::fittedKeyFontSize(f.power.size());
   for (auto& k : keys_)
     if (k) k->setFontSize(font);
-  temL_->setFontSize(font);
-  for (auto& l : rowLabels_) l->setFontSize(font);
+  // A label among the keys or on the panel takes the keys' size, or less where its words would
+  // run out of its frame (into the key under it, past the picture beside it).
+  auto fitted = [font](Label* l, const QRectF& box) {
+    QFont probe = l->font();
+    l->setFontSize(std::min(font, ir_study::fittedPixelSize(probe, l->text(), box.size())));
+  };
+  fitted(temL_, f.temL);
+  for (int i = 0; i < 3; ++i) fitted(rowLabels_[i], f.labels[i]);
   // The number is fitted on "22", its own text put back afterwards.
   const QString own = temperatureNumberLabel_->text();
   QFont number(temperatureFontFamily());

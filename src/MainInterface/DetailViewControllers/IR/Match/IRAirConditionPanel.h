@@ -60,6 +60,9 @@ class IRAirConditionPanel : public QWidget {
     QRectF labels[3], pictures[3], temperatureNumber;  // inside the display
   };
   static Frames frames(double W, double H, bool portrait);
+  // The part of the panel picture (ic_air_bg) inside its bevel and inner frame line, for the
+  // display's size: what is drawn on the picture lies there.
+  static QRectF pictureInnerArea(QSizeF display);
 
  private:
   void showState(const lintel::ir::IRAirConditionDisplay& display);
