@@ -1,6 +1,6 @@
 // The long-names pass: with LINTEL_LONG_NAMES=1 (registered by tests/CMakeLists.txt beside the
 // legibility passes), the fixtures that give names (the gateway's devices, groups, scenes,
-// tasks and timers, lock users, viewers, infrared devices and their codes) give every name at
+// tasks and timers, lock users' nicknames, viewers, infrared devices and their codes) give every name at
 // the longest the application accepts for it, through longName(): the widest characters of
 // the table's language up to the limit (UTF-8 bytes, or characters where the application
 // counts characters), and a last character that tells the names apart. Two names of one list
@@ -30,8 +30,11 @@ inline bool longNamesPass() {
 }
 
 // The limits the application puts on names (what its naming pop-ups accept).
-inline constexpr std::size_t kLongNameBytes = 18;          // device, group, scene, timer, task, lock user, code
+inline constexpr std::size_t kLongNameBytes = 18;          // device, group, scene, timer, task, code
 inline constexpr std::size_t kLongInfraredDeviceBytes = 20;  // a new infrared device
+// A lock user's nickname: the Edit user screen saves what its field holds, with no limit of
+// its own; the field takes the line edit's most, 32767 characters.
+inline constexpr std::size_t kLongLockUserCharacters = 32767;
 // An infrared room: its naming pop-ups take 20 bytes, and its rename at most 18 characters.
 inline constexpr std::size_t kLongRoomBytes = 20;
 inline constexpr std::size_t kLongRoomCharacters = 18;
@@ -57,17 +60,24 @@ inline std::string longName(const std::string& name, std::size_t limit = kLongNa
   // Han characters (three bytes each), an English one in capitals.
   const bool chinese = platform::currentLanguage().rfind("zh", 0) == 0;
   const std::string wide = chinese ? "\xE9\xBE\x99" : "M";  // "龙"
-  std::string out;
   auto count = [](const std::string& s) {
     std::size_t n = 0;
     for (unsigned char c : s) n += (c & 0xC0) != 0x80;
     return n;
   };
-  auto fits = [&](const std::string& s) {
-    return (unit == LimitUnit::Bytes ? s.size() : count(s)) <= limit && count(s) <= characters;
+  // Counted as it grows (a nickname runs to tens of thousands of characters).
+  std::size_t bytes = tail.size(), chars = count(tail);
+  auto fits = [&](const std::string& more) {
+    const std::size_t b = bytes + more.size(), c = chars + count(more);
+    return (unit == LimitUnit::Bytes ? b : c) <= limit && c <= characters;
   };
-  while (fits(out + wide + tail)) out += wide;
-  while (fits(out + "M" + tail)) out += "M";  // the bytes a Han character does not fill
+  std::string out;
+  for (const std::string& piece : {wide, std::string("M")})  // then the bytes a Han character does not fill
+    while (fits(piece)) {
+      out += piece;
+      bytes += piece.size();
+      chars += count(piece);
+    }
   given.insert(out + tail);
   return out + tail;
 }

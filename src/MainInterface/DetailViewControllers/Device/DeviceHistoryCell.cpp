@@ -1,6 +1,7 @@
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QLocale>
 #include <algorithm>
 
@@ -96,20 +97,35 @@ void DeviceHistoryCell::layoutSubviews() {
   if (!iconName_.isEmpty() && icon_->image().deviceIndependentSize().toSize() != icon_->size()) icon_->setImageNamed(iconName_);
   if (!iconImgName_.isEmpty() && iconImg_->image().deviceIndependentSize().toSize() != iconImg_->size())
     iconImg_->setImageNamed(iconImgName_);
-  const int left = 8 + side + 10;
+  // A row without a left picture (a lock record) gives its place to the texts.
+  const int left = icon_->isHidden() ? 8 : 8 + side + 10;
   const int right = iconImg_->isHidden() ? r.width() - 8 : iconImg_->x() - 8;
   const int width = std::max(0, right - left);
   const int firstH = h * 6 / 10;
-  // Texts follow the row's height (a tenth of the list), up to their usual sizes.
+  // Texts follow the row's height, up to their usual sizes (the lists keep rows at least
+  // kLeastHeight high, where both lines have them)...
   // ...and never below the least legible size.
   const double least = lintel::platform::kLeastFontSize;
   userIdLabel_->setFontSize(std::clamp(firstH * 0.5, least, 15.0));
   actionLabel_->setFontSize(std::clamp(firstH * 0.5, least, 15.0));
   timeLabel_->setFontSize(std::clamp((h - firstH) * 0.75, least, 13.0));
-  // A lock alarm has no action: its text takes the whole first line.
-  userIdLabel_->setGeometry(left, 0, lockAlarm_ ? width : width / 2, firstH);
-  actionLabel_->setGeometry(left + width / 2, 0, width - width / 2, firstH);
   timeLabel_->setGeometry(left, firstH, width, h - firstH);
+  // A lock alarm has no action: its text takes the whole first line.
+  if (lockAlarm_) {
+    userIdLabel_->setGeometry(left, 0, width, firstH);
+    actionLabel_->setGeometry(left + width, 0, 0, firstH);
+    return;
+  }
+  // The action begins at the row's middle, or further right where the first text needs it,
+  // keeping its own text whole on one line when the row has room for both (else the half
+  // the row it always had, where it wraps); the first text takes the room up to it.
+  constexpr int kGap = 8;
+  const int half = width / 2;
+  const int firstNeeds = QFontMetrics(userIdLabel_->font()).horizontalAdvance(userIdLabel_->text());
+  const int actionNeeds = std::min(half, QFontMetrics(actionLabel_->font()).horizontalAdvance(actionLabel_->text()));
+  const int actionX = std::max(half, std::min(firstNeeds + kGap, width - actionNeeds));
+  userIdLabel_->setGeometry(left, 0, std::max(0, actionX - kGap), firstH);
+  actionLabel_->setGeometry(left + actionX, 0, width - actionX, firstH);
 }
 
 void DeviceHistoryCell::prepareForReuse() {
@@ -124,6 +140,7 @@ void DeviceHistoryCell::prepareForReuse() {
 
 void DeviceHistoryCell::setIcon(const QString& name) {
   iconName_ = name;
+  icon_->setHidden(name.isEmpty());
   if (name.isEmpty())
     icon_->setImage(QPixmap());
   else

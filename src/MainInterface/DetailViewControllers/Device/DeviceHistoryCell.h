@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -19,6 +21,13 @@ class DeviceHistoryCell : public lintel::platform::TableViewCell {
   Q_OBJECT
  public:
   static constexpr const char* kReuseIdentifier = "historyCellid";
+  // The least height of a row: its first line (60%) holds 15-point text and its time line
+  // 13-point text. A list of ten rows to a page gives each a tenth of its height, but not
+  // less than this; a low window's list then scrolls.
+  static constexpr int kLeastHeight = 50;
+  static double heightInList(int listHeight, int rowsToAPage) {
+    return std::max(double(kLeastHeight), std::floor(listHeight / double(rowsToAPage)));
+  }
 
   explicit DeviceHistoryCell(const QString& reuseIdentifier = QString::fromLatin1(kReuseIdentifier));
 

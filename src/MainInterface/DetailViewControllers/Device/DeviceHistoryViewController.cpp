@@ -374,7 +374,7 @@ TableViewCell* DeviceHistoryViewController::tableViewCellForRowAtIndexPath(Table
 }
 
 double DeviceHistoryViewController::tableViewHeightForRowAtIndexPath(TableView* tv, IndexPath) {
-  if (tv == historyTableView_) return std::floor(tv->height() / double(kRecordsPerPage));  // ten fill the table
+  if (tv == historyTableView_) return DeviceHistoryCell::heightInList(tv->height(), kRecordsPerPage);  // ten fill the table, or scroll
   return kListRowHeight;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "MainInterface/DetailTabBarViewController.h"
@@ -10,7 +11,6 @@
 #include "gateway/JNI_iOS_SDK.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
-#include "platform/ui/application.h"
 
 using namespace lintel::platform;
 
@@ -67,16 +67,29 @@ EquipListCell::EquipListCell(const QString& reuseIdentifier) : TableViewCell(Sty
   clickButton_->lower();
 }
 
-int EquipListCell::screenWidth() const {
-  auto& app = Application::sharedApplication();
-  const int orientation = theViewController_ ? theViewController_->interfaceOrientation() : app.statusBarOrientation();
-  return isPortrait(orientation) ? app.mainScreenShorterSide() : app.mainScreenLongerSide();
-}
-
 void EquipListCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   clickButton_->setGeometry(contentView()->rect());
   clickButton_->lower();
+  layOutControls();
+}
+
+void EquipListCell::layOutControls() {
+  // From the row's own width: the switch centred 50 points from its right edge, the check box
+  // 5 points left of the switch.
+  const int W = contentView()->width();
+  switchCtl_->move(W - 50 - switchCtl_->width() / 2, switchCtl_->y());
+  selectBtn_->move(switchCtl_->x() - 5 - selectBtn_->width(), selectBtn_->y());
+  // The two labels are as wide as the first control that shows less 25 less the icon's right
+  // edge (they end 15 points before it); a hidden check box or switch gives its place back,
+  // up to 10 points before the row's edge.
+  int right = W - 10;
+  for (const QWidget* control : {static_cast<QWidget*>(selectBtn_), static_cast<QWidget*>(switchCtl_)})
+    if (!control->isHidden()) right = std::min(right, control->x() - 25 + (nameState_->x() - icon_->x() - icon_->width()));
+  const int w = std::max(0, right - nameState_->x());
+  nameState_->resize(w, nameState_->height());
+  type_->resize(w, type_->height());
+  fitNameState();
 }
 
 void EquipListCell::paintEvent(QPaintEvent* e) {
@@ -104,6 +117,7 @@ void EquipListCell::fillCellWithDeciceInfo(const std::shared_ptr<DeviceInfo>& de
   const QSignalBlocker quiet(switchCtl_);  // filling is not a tap
   switchCtl_->setOn(device->deviceState() != 0);
   setTypeAndImage();
+  layOutControls();  // a switch hidden for a lock or a transponder gives its place to the labels
 }
 
 void EquipListCell::fillWithDevice(const std::shared_ptr<DeviceInfo>& device) {
@@ -113,6 +127,7 @@ void EquipListCell::fillWithDevice(const std::shared_ptr<DeviceInfo>& device) {
   selectBtn_->hide();
   managerLayout_ = false;
   setTypeAndImage();
+  layOutControls();
 }
 
 void EquipListCell::fillWithScene(const std::shared_ptr<SenceInfo>& scene) {
@@ -124,33 +139,23 @@ void EquipListCell::fillWithScene(const std::shared_ptr<SenceInfo>& scene) {
   type_->setText(localized("scnen"));
   iconName_ = "icon_device_scene_switch";
   icon_->setImage(imageNamed(iconName_, icon_->size()));
+  layOutControls();
 }
 
 void EquipListCell::resetFrame() {
   auto* hub = DetailTabBarViewController::defaultDetailTabBarViewController();
   clickButton_->setGeometry(contentView()->rect());
   clickButton_->lower();
-  const int W = screenWidth();
-  // The switch centred at x = W - 50, the check box 5 points left of it.
-  switchCtl_->move(W - 50 - switchCtl_->width() / 2, switchCtl_->y());
-  selectBtn_->move(switchCtl_->x() - 5 - selectBtn_->width(), selectBtn_->y());
   const long long mode = hub->theCurrentLoginMode();
-  const int labelsX = icon_->x() + icon_->width();
   if (mode == 0) {
     managerLayout_ = false;
     selectBtn_->hide();
-    const int w = std::max(0, switchCtl_->x() - 25 - labelsX);
-    nameState_->resize(w, nameState_->height());
-    type_->resize(w, type_->height());
   } else if (mode == 1) {
     managerLayout_ = true;
     selectBtn_->setImage(imageNamed(haveSelected_ ? "icon_check_selected" : "icon_check_normal", selectBtn_->size()));
     selectBtn_->setVisible(canSelected_);
-    const int w = std::max(0, selectBtn_->x() - 25 - labelsX);
-    nameState_->resize(w, nameState_->height());
-    type_->resize(w, type_->height());
   }
-  fitNameState();
+  layOutControls();
 }
 
 void EquipListCell::setNameAndState(const QString& name, const QString& state) {

@@ -76,8 +76,8 @@ class EquipListCell : public lintel::platform::TableViewCell {
   void setNameAndState(const QString& name, const QString& state);
   void fitNameState();
   QString name_, state_;
-  // The screen's width in the list screen's orientation.
-  int screenWidth() const;
+  // Switch, check box and label widths from the row's width and the controls that show.
+  void layOutControls();
 
   lintel::platform::ImageView* icon_ = nullptr;
   lintel::platform::Label* nameState_ = nullptr;

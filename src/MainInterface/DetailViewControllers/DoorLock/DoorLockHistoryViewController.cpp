@@ -452,7 +452,7 @@ TableViewCell* DoorLockHistoryViewController::tableViewCellForRowAtIndexPath(Tab
 }
 
 double DoorLockHistoryViewController::tableViewHeightForRowAtIndexPath(TableView* tv, IndexPath) {
-  if (tv == tableview_) return std::floor(tv->height() / double(kRecordsPerPage));  // ten fill the table
+  if (tv == tableview_) return DeviceHistoryCell::heightInList(tv->height(), kRecordsPerPage);  // ten fill the table, or scroll
   return kListRowHeight;
 }
 

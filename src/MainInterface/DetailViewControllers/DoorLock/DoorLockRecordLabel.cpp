@@ -6,6 +6,7 @@
 #include "platform/ui/text_style.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 
 using namespace lintel::platform;
 
@@ -49,7 +50,15 @@ void DoorLockRecordLabel::resizeEvent(QResizeEvent* e) {
 void DoorLockRecordLabel::layoutLabels() {
   const int W = width();
   const int H = height();
-  userIdLabel_->setGeometry(W / 2 - 90, 0, alarm_ ? W / 2 + 90 : 90, H / 2);
+  if (alarm_) {
+    userIdLabel_->setGeometry(W / 2 - 90, 0, W / 2 + 90, H / 2);
+  } else {
+    // The user's column ends at the middle and is 90 wide; a longer name widens it to the
+    // left, up to 10 points from the view's edge, before it loses its middle.
+    const int needs = QFontMetrics(userIdLabel_->font()).horizontalAdvance(userIdLabel_->text()) + 1;
+    const int w = std::max(std::min(90, W / 2), std::min(needs, W / 2 - 10));
+    userIdLabel_->setGeometry(W / 2 - w, 0, w, H / 2);
+  }
   // The operation's line ends at the view's edge (a wrapped text would otherwise run 5 points
   // past it). An operation too long for one line takes the right column's whole height, and
   // the time line then ends where that column begins.

@@ -1,5 +1,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
 
+#include <QFontMetrics>
+#include <algorithm>
 #include <filesystem>
 
 #include "MainInterface/DetailViewControllers/Device/HistoryText.h"
@@ -57,8 +59,13 @@ DoorLockUserCell* DoorLockUserCell::cellWithTableView(TableView* tableView) {
 void DoorLockUserCell::setViewsFrame(const QRect& frame) {
   const int W = frame.width();
   const int h = height() > 0 ? height() : kRowHeight;
-  userNameLabel_->setGeometry(20, 0, W / 2 - 20, h);
-  userNickNameLabel_->setGeometry(userNameLabel_->geometry().right() + 1, 0, W / 2 - 20, h);
+  // The user's number is read whole, in the row's left half at the most; the nickname,
+  // right-aligned, takes the row from there to 20 points before its edge.
+  constexpr int kGap = 10;
+  const int numberNeeds = QFontMetrics(userNameLabel_->font()).horizontalAdvance(userNameLabel_->text()) + 1;
+  userNameLabel_->setGeometry(20, 0, std::max(0, std::min(W / 2 - 20, numberNeeds)), h);
+  const int nickX = userNameLabel_->geometry().right() + 1 + kGap;
+  userNickNameLabel_->setGeometry(nickX, 0, std::max(0, W - 20 - nickX), h);
   dividerView_->setGeometry(0, h - 1, W, 1);
 }
 
@@ -70,6 +77,7 @@ void DoorLockUserCell::layoutSubviews() {
 void DoorLockUserCell::setContentWithUserID(const QString& userID, const QString& userNickName) {
   userNameLabel_->setText(QString::fromStdString(lintel::doorlock::defaultLockUserNickname(userID.toStdString())));
   userNickNameLabel_->setText(userNickName);
+  if (width() > 0) setViewsFrame(rect());
 }
 
 // --- the list -------------------------------------------------------------------------------------

@@ -239,6 +239,46 @@ TEST_F(SceneEditor, RowsOpenTheMemberActionOrTheInfraredStepsAndASwipeDeletesAMe
 // A member's row is swiped from wherever the finger lands: its blank part (the row's
 // covering button), its picture, its text or its switch. Delete is offered every time, and
 // the drag neither opens the member action nor flips the switch.
+// In manager mode at 320 the device rows have no check box: a name runs up to the switch (up
+// to the row's end where a transponder has none) and reads whole, and the type line keeps its
+// size.
+TEST_F(SceneEditor, ADeviceRowsNameTakesTheRoomTheHiddenCheckBoxLeaves) {
+  const std::string language = currentLanguage();
+  setLanguage("en");
+  window->resize(320, 568);
+  auto curtain = addDevice(0x0202, 0x2101, 1, "Balcony curtain");
+  auto ir = addDevice(0x0161, 0x2102, 1, "Balcony remote");
+  auto plug = addDevice(0x0009, 0x2103, 1, "Balcony plug");
+  auto scene = evening();
+  auto m = std::make_shared<SenceData>();
+  m->setSenceDataByUID(ir->uId(), 0x0161, 1, 0, 0, 0, 3, 0);
+  scene->senceDatas() = {m};
+  auto* e = open(scene);
+  struct Case {
+    int section, row;
+    std::shared_ptr<DeviceInfo> device;
+  };
+  for (const Case& c : {Case{0, 0, ir}, Case{1, 0, curtain}, Case{1, 1, plug}}) {
+    EquipListCell* cell = row(e, c.section, c.row);
+    ASSERT_NE(cell, nullptr);
+    SCOPED_TRACE(cell->nameState()->text().toStdString());
+    EXPECT_EQ(cell->currentDeviceInfo(), c.device);
+    EXPECT_FALSE(cell->selectBtn()->isVisible());
+    const bool switchShows = c.device != ir;
+    const int right = switchShows ? cell->switchCtl()->x() - 15 : cell->contentView()->width() - 10;
+    EXPECT_EQ(cell->nameState()->geometry().right() + 1, right);
+    EXPECT_EQ(cell->type()->geometry().right() + 1, right);
+    EXPECT_EQ(cell->type()->drawnText(), cell->type()->text());
+    EXPECT_EQ(cell->type()->fittedFont().pixelSize(), 13);
+    if (!lintel::testing::longNamesPass()) {  // whole, at 16 points or down to 13
+      EXPECT_EQ(cell->nameState()->drawnText(), cell->nameState()->text());
+      EXPECT_GE(cell->nameState()->fittedFont().pixelSize(), 13);
+    }
+  }
+  screenshot(window.get(), "scene_editor_rows_320");
+  setLanguage(language);
+}
+
 TEST_F(SceneEditor, AMembersRowIsSwipedFromAnyPointAndTheDragIsNoTap) {
   auto light = addDevice(0x0110, 0x2001, 0x0B, "Light");
   auto scene = evening();

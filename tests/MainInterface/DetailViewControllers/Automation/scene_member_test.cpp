@@ -353,6 +353,45 @@ TEST_F(SceneMember, TheSwitchBindsToAScenesOrADeviceAndTheMarkFollowsTheLastComm
   EXPECT_EQ(b->selectedIndexPath(), (IndexPath{1, 0}));
 }
 
+// The binding screen's rows have neither switch nor check box: a scene's or a device's name
+// takes the row up to 10 points before its end (or before the mark of the row chosen), and
+// reads whole at its size, at 375 and maximised.
+TEST_F(SceneMember, ABindingRowsNameTakesTheWholeRow) {
+  auto sw = addDevice(0x0004, 0x3201, 1, "SceneSwitch");
+  sw->setIEEE({1, 2, 3, 4, 5, 6, 7, 8});
+  auto s5 = std::make_shared<SenceInfo>();
+  s5->setSenceID(5);
+  s5->setSenceName(lintel::testing::longName("Living room colour scene"));
+  hub->iOSSDK_GetASence(s5);
+  addDevice(0x0102, 0x3202, 1, "Living room colour light")->setIEEE({9, 10, 11, 12, 13, 14, 15, 16});
+  auto* b = new BindSceneSwitchDeviceViewController(sw);
+  nav->pushViewController(b, false);
+  settle();
+  for (QSize size : {QSize(375, 667), QSize(1280, 1024)}) {
+    window->resize(size);
+    settle();
+    for (int section = 0; section < 2; ++section) {
+      SCOPED_TRACE(testing::Message() << size.width() << " section " << section);
+      auto* cell = qobject_cast<EquipListCell*>(b->tableview()->cellForRowAtIndexPath({section, 0}));
+      ASSERT_NE(cell, nullptr);
+      Label* name = cell->nameState();
+      EXPECT_TRUE(cell->switchCtl()->isHidden());
+      EXPECT_EQ(name->geometry().right() + 1, cell->contentView()->width() - 10);
+      EXPECT_EQ(cell->type()->geometry().right() + 1, cell->contentView()->width() - 10);
+      // The longest name the gateway takes fits the row from 375 on.
+      EXPECT_EQ(name->drawnText(), name->text());
+      EXPECT_EQ(name->fittedFont().pixelSize(), 16);
+    }
+    screenshot(window.get(), QString("scene_switch_bindings_%1").arg(size.width()));
+  }
+  if (!lintel::testing::longNamesPass()) {
+    window->resize(375, 667);
+    settle();
+    auto* cell = qobject_cast<EquipListCell*>(b->tableview()->cellForRowAtIndexPath({1, 0}));
+    EXPECT_EQ(cell->nameState()->drawnText(), "Living room colour light");
+  }
+}
+
 // The rows drawn with the check mark, read from a picture of the table: the mark's blue in the
 // accessory strip at the right end of each row shown.
 std::vector<IndexPath> rowsDrawnMarked(TableView* table) {

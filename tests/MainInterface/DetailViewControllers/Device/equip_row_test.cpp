@@ -175,6 +175,58 @@ TEST_F(EquipRow, ALongNameLosesItsMiddleAndTheTypeReadsWhole) {
   setLanguage(language);
 }
 
+// The name and type labels run up to the first control that shows (15 points before it): the
+// check box in manager mode where the row may be selected, else the switch, and where a lock
+// or a transponder hides its switch too, up to 10 points before the row's end. A name that
+// fits there is drawn whole at its full size; the type line keeps its size.
+TEST_F(EquipRow, TheNameTakesTheRoomUpToTheNextControlThatShows) {
+  const std::string language = currentLanguage();
+  setLanguage("en");
+  screen->devices = {makeDevice(0x0202, 0x7401, 1, "Balcony curtain"), makeDevice(0x000A, 0x7402, 1, "Balcony lock"),
+                     makeDevice(0x0161, 0x7403, 1, "Balcony remote")};
+  show(screen);
+  window->resize(320, 568);
+  settle();
+  struct Case {
+    int mode;
+    bool canSelect;
+  };
+  for (const Case& c : {Case{0, true}, Case{1, true}, Case{1, false}}) {
+    hub->setTheCurrentLoginMode(c.mode);
+    screen->canSelect = c.canSelect;
+    screen->table->reloadData();
+    settle();
+    for (int r = 0; r < 3; ++r) {
+      SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.canSelect ? " selectable" : "") << " row " << r);
+      EquipListCell* row = screen->row(r);
+      ASSERT_NE(row, nullptr);
+      const bool checkBox = c.mode == 1 && c.canSelect;
+      const bool switchShows = r == 0;
+      EXPECT_EQ(row->selectBtn()->isVisible(), checkBox);
+      EXPECT_EQ(row->switchCtl()->isVisible(), switchShows);
+      const int right = checkBox ? row->selectBtn()->x() - 15
+                        : switchShows ? row->switchCtl()->x() - 15
+                                      : row->contentView()->width() - 10;
+      for (Label* l : {row->nameState(), row->type()}) EXPECT_EQ(l->geometry().right() + 1, right) << l->objectName().toStdString();
+      Label* name = row->nameState();
+      QFont full = name->font();
+      full.setPixelSize(16);
+      if (QFontMetrics(full).horizontalAdvance(name->text()) <= name->contentsRect().width()) {
+        EXPECT_EQ(name->drawnText(), name->text());
+        EXPECT_EQ(name->fittedFont().pixelSize(), 16);
+      }
+      EXPECT_EQ(row->type()->fittedFont().pixelSize(), 13);
+    }
+  }
+  // Not selectable in manager mode, the curtain's whole name with its state fits at 320.
+  if (!lintel::testing::longNamesPass()) {
+    EXPECT_EQ(screen->row(0)->nameState()->drawnText(), "Balcony curtain-" + QString::fromStdString(localizedString("onLine")));
+  }
+  lintel::testing::screenshot(window.get(), "device_rows_room");
+  hub->setTheCurrentLoginMode(0);
+  setLanguage(language);
+}
+
 TEST_F(EquipRow, PlainDeviceAndSceneRows) {
   show(screen);
   auto* row = new EquipListCell;

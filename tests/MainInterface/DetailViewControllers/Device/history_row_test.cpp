@@ -1,14 +1,17 @@
 // The history row: texts by type, device id and zone type, pictures, lock records.
 #include <QDateTime>
+#include <QFontMetrics>
 #include <filesystem>
 
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
 #include "MainInterface/DetailViewControllers/Device/HistoryText.h"
+#include "MainInterface/DetailViewControllers/Device/history_row_room.h"
 #include "platform/plist_file.h"
 #include "support/ui_test.h"
 
 using lintel::history::fillNumber;
 using lintel::platform::Dictionary;
+using lintel::platform::Label;
 using lintel::platform::Value;
 
 namespace {
@@ -162,6 +165,60 @@ TEST_F(HistoryRowTest, LocalLockRecords) {
   EXPECT_EQ(cell.userIdLabel()->text(), "Dad");
   EXPECT_EQ(cell.actionLabel()->textColor(), QColor(0xA0, 0x00, 0x10));  // the readable red
   EXPECT_EQ(cell.iconImgName(), "icon_warning_record");
+}
+
+// A lock record has no left picture: its texts begin where the picture would be. The nickname
+// takes the first line up to the operation (which keeps its words whole), shrinking or losing
+// its middle only where the row has no room for both; it never runs into the operation.
+TEST_F(HistoryRowTest, ALockRecordsNicknameTakesTheRoomUpToItsOperation) {
+  const std::uint32_t uid = 0x00030B03;
+  const QString nick = "WWWWWWWWWWWWWWWWW2";  // 18 characters, as the users screen takes them
+  ASSERT_TRUE(lintel::platform::writePlistFile(DeviceHistoryCell::lockUsersFilePath(uid).toStdString(),
+                                               Value(Dictionary{{"5", Value(nick.toStdString())}, {"6", Value("Dad")}})));
+  struct Case {
+    int width;
+    const char* user;
+  };
+  const Case cases[] = {{320, "5"}, {375, "5"}, {1280, "5"}, {320, "6"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " user " << c.user);
+    DeviceHistoryCell cell;
+    cell.setDeviceInfo(device(uid, 0x000A, 0));
+    cell.resize(c.width, 55);
+    cell.fillWithDict({{"type", Value("0")}, {"userID", Value(c.user)}, {"operation", Value("密码开锁")},
+                       {"time", Value("1718010000")}});
+    EXPECT_TRUE(cell.icon()->isHidden());
+    EXPECT_TRUE(lintel::testing::historyNameTakesItsRoom(cell));
+  }
+  // In a wide row the whole nickname reads at its size beside its operation.
+  DeviceHistoryCell cell;
+  cell.setDeviceInfo(device(uid, 0x000A, 0));
+  cell.resize(1280, 55);
+  cell.fillWithDict({{"type", Value("0")}, {"userID", Value("5")}, {"operation", Value("密码开锁")}, {"time", Value("0")}});
+  EXPECT_EQ(cell.userIdLabel()->drawnText(), nick);
+  EXPECT_EQ(cell.userIdLabel()->fittedFont(), cell.userIdLabel()->font());
+}
+
+// A row shorter than its two lines need (a tenth of a low window's list) is not given: the
+// list keeps rows at their least height and scrolls.
+TEST_F(HistoryRowTest, ARowInAListIsNeverLowerThanItsTwoLinesNeed) {
+  struct Case {
+    int listHeight, row;
+  };
+  const Case cases[] = {{530, 53}, {252, DeviceHistoryCell::kLeastHeight}, {200, DeviceHistoryCell::kLeastHeight},
+                        {900, 90}};
+  for (const Case& c : cases) EXPECT_EQ(DeviceHistoryCell::heightInList(c.listHeight, 10), c.row) << c.listHeight;
+  DeviceHistoryCell cell;
+  cell.resize(568, DeviceHistoryCell::kLeastHeight);
+  cell.fillWithUID(1, 0x0302, 0, record(2345), 1);
+  // Both lines at their full sizes, each inside its part of the row.
+  EXPECT_EQ(cell.userIdLabel()->fittedFont(), cell.userIdLabel()->font());
+  EXPECT_EQ(cell.userIdLabel()->font().pixelSize(), 15);
+  EXPECT_EQ(cell.timeLabel()->font().pixelSize(), 13);
+  for (Label* l : {cell.userIdLabel(), cell.timeLabel()})
+    EXPECT_GE(l->contentsRect().height(), QFontMetrics(l->font()).height()) << l->objectName().toStdString();
+  EXPECT_LE(cell.timeLabel()->geometry().bottom(), cell.height() - 1);
+  EXPECT_GE(cell.icon()->height(), 40);
 }
 
 TEST(HistoryText, TableFormatsAreFilledOnlyWhereTheyAskForANumber) {

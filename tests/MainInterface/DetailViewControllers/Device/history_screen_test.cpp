@@ -1,6 +1,7 @@
 // The device history screen against the fake gateway cloud: requests, pages, filters and
 // the toasts of its failures.
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 #include <atomic>
 #include <cstdlib>
@@ -388,8 +389,46 @@ TEST_F(HistoryScreenTest, RotationLaysTheScreenOutForTheNewShape) {
   EXPECT_EQ(find<QWidget>("topBar")->geometry(), QRect(0, 0, v->width(), int(0.05 * 375)));
   EXPECT_EQ(find<QWidget>("typeButton")->geometry().left(), v->width() / 2);
   EXPECT_EQ(find<QWidget>("pageBar")->geometry().bottom(), v->height() - 1);
-  EXPECT_NEAR(records()->rectForRowAtIndexPath({0, 0}).height(), records()->height() / 10.0, 1);
+  // A tenth of this low list would be lower than a row's two lines: rows keep their height.
+  EXPECT_EQ(records()->rectForRowAtIndexPath({0, 0}).height(),
+            std::max(DeviceHistoryCell::kLeastHeight, records()->height() / 10));
   lintel::testing::screenshot(window.get(), "history_landscape");
+}
+
+// In a low window a page of ten rows does not fit: each row keeps the height its two lines
+// need (texts at their sizes, the time line above the row's separator, the picture at its
+// size), and the list scrolls to its last row and no further.
+TEST_F(HistoryScreenTest, InALowWindowRowsKeepTheirHeightAndTheListScrolls) {
+  cloud->addRecords(kThermometer->uId(), 1, temperatures(10));
+  for (QSize size : {QSize(667, 375), QSize(568, 320)}) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    window->resize(size);
+    const int before = int(cloud->requests().size());
+    open(kThermometer);
+    ASSERT_TRUE(answered(before + 1));
+    advance(500);
+    TableView* list = records();
+    ASSERT_EQ(list->numberOfRowsInSection(0), 10);
+    EXPECT_LT(list->height(), 10 * DeviceHistoryCell::kLeastHeight);
+    EXPECT_GT(list->contentSize().height(), list->viewport()->height());
+    for (int r = 0; r < 10; ++r) {
+      list->scrollToRowAtIndexPath({0, r}, lintel::platform::ScrollPosition::None, false);
+      settle();
+      auto* row = static_cast<DeviceHistoryCell*>(list->cellForRowAtIndexPath({0, r}));
+      ASSERT_NE(row, nullptr);
+      EXPECT_EQ(row->height(), DeviceHistoryCell::kLeastHeight) << r;
+      EXPECT_EQ(row->userIdLabel()->fittedFont().pixelSize(), 15) << r;
+      EXPECT_EQ(row->timeLabel()->fittedFont().pixelSize(), 13) << r;
+      // The time line's text ends above the row's separator (its last point).
+      const QRect time = row->timeLabel()->geometry();
+      EXPECT_LE(time.y() + (time.height() + QFontMetrics(row->timeLabel()->font()).height()) / 2, row->height() - 1) << r;
+      EXPECT_GE(row->icon()->height(), 40) << r;
+    }
+    // The last row ends at the list's foot when the list is scrolled to its end.
+    const QRect last = list->rectForRowAtIndexPath({0, 9});
+    EXPECT_EQ(last.bottom() - list->contentOffset().y(), list->viewport()->height() - 1);
+    lintel::testing::screenshot(window.get(), QString("history_low_%1x%2").arg(size.width()).arg(size.height()));
+  }
 }
 
 // The drop-down lists opened at one window size and shown at another (turned wide, maximised,

@@ -25,9 +25,12 @@ inline std::shared_ptr<DeviceInfo> lockDevice(std::uint32_t uid = 0x10005, const
   return d;
 }
 
-// Names a user of `lock` (stored as the users screen stores a nickname).
+// Names a user of `lock` (stored as the users screen stores a nickname; in the long-names pass
+// as long as that screen's field takes).
 inline void saveLockUser(const DeviceInfo& lock, const std::string& id, const std::string& nickname) {
-  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(lock, id, lintel::testing::longName(nickname));
+  using lintel::testing::LimitUnit;
+  DoorLockTools::defaultTools().saveUserTolocalFileWithDeviceInfo(
+      lock, id, lintel::testing::longName(nickname, lintel::testing::kLongLockUserCharacters, LimitUnit::Characters));
 }
 
 inline void removeLockFiles(const DeviceInfo& lock) {

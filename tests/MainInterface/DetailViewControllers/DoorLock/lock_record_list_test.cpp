@@ -13,6 +13,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockHistoryViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockRecordText.h"
+#include "MainInterface/DetailViewControllers/Device/history_row_room.h"
 #include "lock_screens_stage.h"
 #include "support/screen_checks.h"
 #include "support/ui_test.h"
@@ -425,6 +426,34 @@ TEST_F(LockRecordListTest, TheDeviceHistoryUserButtonOpensTheLockUsers) {
   EXPECT_EQ(users->currentDeviceInfo(), lock);
 }
 
+// A nickname as long as the users screen takes, in the list at 320, 375 and maximised: it
+// begins at the row's margin (a lock record has no left picture) and takes the line up to its
+// operation, whole where the row holds it, never running into the operation.
+TEST_F(LockRecordListTest, ALongNicknameTakesTheRoomOfItsRow) {
+  saveLockUser(*lock, "5", "WWWWWWWWWWWWWWWWW2");
+  saveLockUser(*lock, "6", "Dad");
+  DoorLockTools::defaultTools().saveDoorLockHistoryArray(
+      Array{opRecord("5", text("keyPadEvent").toStdString(), kBase + 500), opRecord("6", "opened", kBase + 400)}, *lock);
+  cloud->addRecords(lock->uId(), 8, {CloudRecord(kBase, 2, QString("5"), 0).withAttData(0)});
+  openList();
+  for (QSize size : {QSize(320, 568), QSize(375, 667), QSize(1280, 1024)}) {
+    window->resize(size);
+    settle();
+    for (int r = 0; r < 2; ++r) {
+      SCOPED_TRACE(testing::Message() << size.width() << " row " << r);
+      auto* row = static_cast<DeviceHistoryCell*>(list->tableView()->cellForRowAtIndexPath({0, r}));
+      ASSERT_NE(row, nullptr);
+      EXPECT_TRUE(lintel::testing::historyNameTakesItsRoom(*row));
+    }
+    lintel::testing::screenshot(window.get(), QString("lock_record_list_long_nickname_%1").arg(size.width()));
+  }
+  // Maximised, the whole nickname reads.
+  if (!lintel::testing::longNamesPass()) {
+    auto* row = static_cast<DeviceHistoryCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+    EXPECT_EQ(row->userIdLabel()->drawnText(), "WWWWWWWWWWWWWWWWW2");
+  }
+}
+
 // --- the three-line record view ----------------------------------------------------------------
 
 TEST_F(LockScreensTest, RecordLabelLines) {
@@ -463,6 +492,34 @@ TEST_F(LockScreensTest, RecordLabelLines) {
     EXPECT_EQ(label.timeLabel()->geometry(), QRect(60, 30, 240, 30)) << c.name;
   }
   EXPECT_EQ(DoorLockRecordLabel::timeStringWithTimeInterval("1500000000"), "2017-07-14 02:40:00");
+}
+
+// The user's column of a record line ends at the middle and is 90 wide; a longer name widens
+// it to the left, up to 10 points from the view's edge, and is drawn whole where that holds it.
+TEST_F(LockScreensTest, ARecordLinesLongNameWidensItsColumnToTheLeft) {
+  struct Case {
+    const char* nickname;
+    int width;
+    int x;  // where the user's column begins; -1: as far as the view lets it
+  };
+  const Case cases[] = {{"Grandpa", 375, 375 / 2 - 90}, {"WWWWWWWWWWWWWWWWW2", 320, 10}, {"WWWWWWWWWWWWWWWWW2", 1280, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.nickname << " " << c.width);
+    saveLockUser(*lock, "3", c.nickname);
+    DoorLockRecordLabel label(QRect(0, 0, c.width, 40));
+    label.setLabelWithDoorLockInfo(*lock, opRecord("3", "opened", 1500000000).dictionary());
+    const QRect user = label.userIdLabel()->geometry();
+    EXPECT_EQ(user.right() + 1, c.width / 2);
+    if (c.x >= 0) {
+      EXPECT_EQ(user.x(), c.x);
+    }
+    EXPECT_LE(user.right() + 5, label.operationLabel()->x());
+    EXPECT_EQ(label.timeLabel()->x(), c.width / 2 - 90);
+    if (c.x != 10) {
+      EXPECT_EQ(label.userIdLabel()->drawnText(), label.userIdLabel()->text());
+    }
+    removeLockFiles(*lock);
+  }
 }
 
 }  // namespace

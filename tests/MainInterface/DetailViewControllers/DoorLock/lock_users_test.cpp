@@ -8,6 +8,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/LockRecordText.h"
 #include "MainInterface/DetailViewControllers/DoorLock/UserEditingViewController.h"
 #include "lock_screens_stage.h"
+#include "support/name_room.h"
 #include "support/screen_checks.h"
 #include "support/ui_test.h"
 
@@ -55,6 +56,37 @@ TEST_F(LockUsersTest, UsersAreListedByNumber) {
   EXPECT_EQ(nav->navigationBar()->titleWidget()->property("text").toString(), text("DoorLockUserManager"));
   EXPECT_TRUE(lintel::testing::shownInside(find<QWidget>("nickNameLabel"), window.get()));
   lintel::testing::screenshot(window.get(), "lock_users");
+}
+
+// A nickname takes its row from beside the user's number to 20 points before the row's end,
+// at 320, 375 and maximised: drawn whole where that holds it, else keeping both its ends.
+TEST_F(LockUsersTest, ANicknameTakesTheRowBesideTheNumber) {
+  saveLockUser(*lock, "1", "WWWWWWWWWWWWWWWWW1");
+  saveLockUser(*lock, "2", "WWWWWWWWWWWWWWWWW2");
+  openUsers();
+  for (QSize size : lintel::testing::kNameRoomSizes) {
+    window->resize(size);
+    settle();
+    QStringList drawn;
+    for (int r = 0; r < 2; ++r) {
+      auto* cell = static_cast<DoorLockUserCell*>(users->userTableView()->cellForRowAtIndexPath({0, r}));
+      ASSERT_NE(cell, nullptr);
+      const lintel::platform::Label* number = cell->userNameLabel();
+      const lintel::platform::Label* nick = cell->userNickNameLabel();
+      SCOPED_TRACE(testing::Message() << size.width() << " " << number->text().toStdString());
+      EXPECT_EQ(number->drawnText(), number->text());
+      EXPECT_EQ(nick->x(), number->geometry().right() + 1 + 10);
+      EXPECT_EQ(nick->geometry().right() + 1, cell->width() - 20);
+      EXPECT_TRUE(lintel::testing::nameReadsInItsRoom(nick));
+      drawn << nick->drawnText();
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+    lintel::testing::screenshot(window.get(), QString("lock_users_long_nicknames_%1").arg(size.width()));
+  }
+  if (!lintel::testing::longNamesPass()) {  // maximised
+    auto* cell = static_cast<DoorLockUserCell*>(users->userTableView()->cellForRowAtIndexPath({0, 0}));
+    EXPECT_EQ(cell->userNickNameLabel()->drawnText(), "WWWWWWWWWWWWWWWWW1");
+  }
 }
 
 TEST_F(LockUsersTest, ALockWithoutUsersFileListsNobodyAndDeletingWritesNothing) {

@@ -11,6 +11,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "sensor_screens_fixture.h"
 #include "support/legibility.h"
+#include "support/name_room.h"
 
 using namespace lintel::platform;
 using namespace sensor_screens_test;
@@ -294,6 +295,39 @@ TEST_F(SensorAlarms, TheHubsAlertButtonsOpenTheChooserOfEachKind) {
   EXPECT_EQ(kinds, (std::vector<int>{0, 1, 2}));
   window->makeKeyAndVisible();
   settle();
+}
+
+// A sensor's name takes its row up to 7 points before the tick (15 before the row's end where
+// there is none), at 320, 375 and maximised: whole where that holds it, else with both ends.
+TEST_F(SensorAlarms, TheChoosersNamesRunUpToTheirTick) {
+  auto front = addDevice(0x0060, 0x3101, 1, "Front door contact WW1");
+  addDevice(0x0060, 0x3102, 1, "Front door contact WW2");
+  hub->setTheMagnetic(front);
+  auto* chooser = new SelectMainItemViewController(2);
+  nav->pushViewController(chooser, false);
+  settle();
+  for (QSize size : lintel::testing::kNameRoomSizes) {
+    window->resize(size);
+    settle();
+    QStringList drawn;
+    for (int r = 0; r < 2; ++r) {
+      TableViewCell* cell = chooser->tableview()->cellForRowAtIndexPath({0, r});
+      ASSERT_NE(cell, nullptr);
+      SCOPED_TRACE(testing::Message() << size.width() << " row " << r);
+      EXPECT_EQ(cell->accessoryType() == TableViewCell::AccessoryCheckmark, r == 0);
+      Label* name = cell->textLabel();
+      const int tickLeft = cell->width() - 15 - 4 - 7;  // the tick's leftmost point
+      EXPECT_EQ(name->geometry().right() + 1, r == 0 ? tickLeft - 7 : cell->contentView()->width() - 15);
+      EXPECT_TRUE(lintel::testing::nameReadsInItsRoom(name, 3));
+      drawn << name->drawnText();
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+    screenshot(window.get(), QString("main_sensor_chooser_long_names_%1").arg(size.width()));
+  }
+  // Maximised, the whole name reads beside its tick.
+  const Label* first = chooser->tableview()->cellForRowAtIndexPath({0, 0})->textLabel();
+  EXPECT_EQ(first->drawnText(), first->text());
+  hub->setTheMagnetic(nullptr);
 }
 
 TEST_F(SensorAlarms, TheMainContactIsChosenClearedAndMoved) {

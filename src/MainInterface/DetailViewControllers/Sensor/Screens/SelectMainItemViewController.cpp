@@ -25,12 +25,17 @@ void LYCell::layoutSubviews() {
   imageView()->setGeometry(5, (content->height() - side) / 2, side, side);
   const int titleX = imageView()->geometry().right() + 1 + 6;
   const bool subtitleFollowed = detailTextLabel()->x() == textLabel()->x() || detailTextLabel()->x() == oldTitleX;
+  // Beside a tick the texts run to the content's edge, 7 points before the tick (the tick's
+  // place already keeps them off the row's edge); without one, 15 points before the edge.
+  const int right = (accessoryType() == AccessoryNone ? content->width() - 15 : content->width()) - 1;
   QRect t = textLabel()->geometry();
   t.setLeft(titleX);
+  t.setRight(right);
   textLabel()->setGeometry(t);
   if (subtitleFollowed) {
     QRect d = detailTextLabel()->geometry();
     d.setLeft(titleX);
+    d.setRight(right);
     detailTextLabel()->setGeometry(d);
   }
 }

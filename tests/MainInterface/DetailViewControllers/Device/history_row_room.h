@@ -1,0 +1,45 @@
+// What a history row's first line owes its name (the record list of a lock, the history
+// screen): without a left picture the texts begin at the row's 8-point margin; the name takes
+// the line up to the operation, 8 points before it, and never runs into it; the operation keeps
+// the room its words need; the name is drawn whole at its size where the row holds it beside
+// the operation, and otherwise its label reaches the operation and the name keeps both ends.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <algorithm>
+
+#include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
+
+namespace lintel::testing {
+
+inline ::testing::AssertionResult historyNameTakesItsRoom(const DeviceHistoryCell& row) {
+  const lintel::platform::Label* user = row.userIdLabel();
+  const lintel::platform::Label* action = row.actionLabel();
+  auto fail = [&](const char* what) {
+    return ::testing::AssertionFailure() << what << " (name " << user->geometry().x() << ".." << user->geometry().right()
+                                         << " drawn \"" << user->drawnText().toStdString() << "\", operation at "
+                                         << action->x() << ", row " << row.width() << ")";
+  };
+  const int left = row.icon()->isHidden() ? 8 : row.icon()->geometry().right() + 1 + 10;
+  if (user->x() != left || row.timeLabel()->x() != left) return fail("the texts do not begin after the picture's place");
+  if (user->geometry().right() + 8 > action->x()) return fail("the name runs into the operation");
+  // The operation keeps the room its words need on one line (at most half the line, where a
+  // long one wraps).
+  const int right = row.iconImg()->isHidden() ? row.width() - 8 : row.iconImg()->x() - 8;
+  const int actionNeeds = std::min((right - left) / 2, QFontMetrics(action->font()).horizontalAdvance(action->text()));
+  if (action->width() < actionNeeds) return fail("the operation has less room than its words need");
+  const int room = right - left - actionNeeds - 8;
+  const QString name = user->text();
+  if (QFontMetrics(user->font()).horizontalAdvance(name) <= room) {
+    if (user->drawnText() != name || user->fittedFont() != user->font()) return fail("a name that fits is not whole");
+  } else {
+    if (user->geometry().right() + 1 + 8 != action->x()) return fail("a long name's label stops short of the operation");
+    const QString drawn = user->drawnText();
+    if (!drawn.startsWith(name.left(1)) || !drawn.endsWith(name.right(2))) return fail("the name lost an end");
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace lintel::testing
