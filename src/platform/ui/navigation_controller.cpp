@@ -70,17 +70,24 @@ void NavigationBar::setBackgroundImage(const QPixmap& image, QMargins caps) {
   update();
 }
 
+namespace {
+constexpr char kHiddenByBar[] = "lintelHiddenByBar";
+constexpr char kScreenSubview[] = "lintelScreenSubviewOfBar";
+}  // namespace
+
 void NavigationBar::addSubview(QWidget* v, const QRect& barFrame) {
   v->setParent(this);
   v->setGeometry(fromBarRect(barFrame));
   v->show();
+  // The title keeps clear of it wherever it goes, and takes its room back when it goes.
+  v->setProperty(kScreenSubview, true);
+  v->installEventFilter(this);
+  connect(v, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { layoutItems(); }, Qt::QueuedConnection); });
+  layoutItems();
 }
 
 QWidget* NavigationBar::titleWidget() const { return titleView_ ? titleView_.data() : title_; }
 
-namespace {
-constexpr char kHiddenByBar[] = "lintelHiddenByBar";
-}  // namespace
 
 QWidget* NavigationBar::buttonFor(BarButtonItem* item) {
   if (QWidget* v = item->customView()) {
@@ -213,6 +220,18 @@ void NavigationBar::layoutItems() {
     setCenter(titleView_, QPointF(width() / 2.0, bar.center().y() + 0.5));
     return;
   }
+  // A control a screen puts on the bar by itself (not as an item) bounds the title's room too.
+  for (QWidget* c : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (c == title_ || c == backButton_ || c->isHidden() || c->width() * 3 > width()) continue;
+    if (std::find(left_.begin(), left_.end(), c) != left_.end() ||
+        std::find(right_.begin(), right_.end(), c) != right_.end())
+      continue;
+    if (!c->geometry().intersects(QRect(0, bar.top(), width(), bar.height()))) continue;
+    if (c->geometry().center().x() > width() / 2)
+      r = std::min(r, c->x() - 4);
+    else
+      x = std::max(x, c->geometry().right() + 5);
+  }
   // The title is centred in the bar where it shows whole there; else it takes the room between
   // the controls that show, so that it shrinks or loses letters only where that is too small.
   const int side = std::max(x, width() - r);
@@ -226,6 +245,12 @@ void NavigationBar::layoutItems() {
 
 bool NavigationBar::eventFilter(QObject* watched, QEvent* e) {
   // A bar view shown or hidden by its screen: the title's room changes.
+  if (watched->property(kScreenSubview).toBool() &&
+      (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::ShowToParent ||
+       e->type() == QEvent::HideToParent)) {
+    layoutItems();
+    return false;
+  }
   if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)
     for (const auto* views : {&left_, &right_})
       for (const auto& w : *views)

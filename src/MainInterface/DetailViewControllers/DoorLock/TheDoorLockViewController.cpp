@@ -1,5 +1,6 @@
 #include "MainInterface/DetailViewControllers/DoorLock/TheDoorLockViewController.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <algorithm>
@@ -369,7 +370,20 @@ void TheDoorLockViewController::resetTheSubViewsFrame(double duration) {
   const double W =
       scrolls ? std::max(1.0, screenWidth - scrollView_->verticalScrollBar()->sizeHint().width()) : screenWidth;
 
-  const QRectF name(W / 2 - 70, 0.009 * H, 140, 35);  // 0.009 H below the bar
+  // The name is centred in 140 points (0.009 H below the bar); a longer name widens its label
+  // into the room the row leaves (16 points from the edges, and the rename button's place on
+  // its right in manager mode) before it shrinks.
+  QFont nameFont = nameLabel_->font();
+  nameFont.setPixelSize(21);
+  const double needs = QFontMetricsF(nameFont).horizontalAdvance(nameLabel_->text()) + 2;
+  double left = W / 2 - 70, right = W / 2 + 70;
+  if (needs > 140) {
+    const double rightEnd = isManager() ? W - 16 - 80 - 10 : W - 16;
+    right = std::max(right, std::min(W / 2 + needs / 2, rightEnd));
+    left = std::min(left, std::max(16.0, right - needs));
+    if (!isManager()) left = std::min(W / 2 - 70, W - right);  // centred where nothing stands beside it
+  }
+  const QRectF name(left, 0.009 * H, right - left, 35);
   place(nameLabel_, name, t);
   place(changeNameButton_, QRectF(name.right() + 10, name.top() + 3, 80, 30), t);
   changeNameButton_->setVisible(isManager());
@@ -621,19 +635,24 @@ void TheDoorLockViewController::changeNameBtnClick() {
   dialog->show();
 }
 
+void TheDoorLockViewController::showName(const QString& name) {
+  nameLabel_->setText(name);
+  resetTheSubViewsFrame(0);  // a longer or shorter name takes another width
+}
+
 void TheDoorLockViewController::changeNameTo(const QString& typed) {
   if (!nameLabel_) return;  // the screen's view has gone
   const QString name = typed.trimmed();
-  nameLabel_->setText(name);
+  showName(name);
   const QByteArray bytes = name.toUtf8();
   if (std::size_t(bytes.size()) > kNameLimit) {
     toast(text("deviceNameLen").replace(QStringLiteral("%d"), QString::number(kNameLimit)));
-    nameLabel_->setText(nameOf(*doorLock_));
+    showName(nameOf(*doorLock_));
     return;
   }
   if (name.isEmpty()) {
     toast(text("inputNewDeviceName"));
-    nameLabel_->setText(nameOf(*doorLock_));
+    showName(nameOf(*doorLock_));
     return;
   }
   JNI_iOS_SDK* l = link();
@@ -647,7 +666,7 @@ void TheDoorLockViewController::changeNameTo(const QString& typed) {
       auto say = [&](const char* k) { toastThrough(hubRef.data(), text(k)); };
       if (result < 0) {
         say("changeNameFailed");
-        if (self && self->nameLabel_) self->nameLabel_->setText(nameOf(*lock));
+        if (self && self->nameLabel_) self->showName(nameOf(*lock));
         return;
       }
       lock->setDeviceName(newName);

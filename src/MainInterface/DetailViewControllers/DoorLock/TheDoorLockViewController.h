@@ -94,6 +94,8 @@ class TheDoorLockViewController : public ZqDefaultViewController,
   void instantMessageButtonClick();
   void changeNameBtnClick();
   // The rename dialog's "sure" with the text typed.
+  // Shows `name` in the title label, laid out for its width.
+  void showName(const QString& name);
   void changeNameTo(const QString& typed);
   void editButtonClidk();
   void isActivate();

@@ -107,8 +107,15 @@ class HistoryScreenTest : public lintel::testing::UiTest {
   TableView* records() { return find<TableView>("historyTableView"); }
   QStringList rowTexts() {
     QStringList out;
-    for (int i = 0; i < records()->numberOfRowsInSection(0); ++i)
-      out.append(static_cast<DeviceHistoryCell*>(records()->cellForRowAtIndexPath({0, i}))->userIdLabel()->text());
+    // A row keeps the height of its two lines, so in a low window the page scrolls: each row is
+    // brought into sight before it is read, and the list goes back to its top.
+    for (int i = 0; i < records()->numberOfRowsInSection(0); ++i) {
+      records()->scrollToRowAtIndexPath({0, i}, lintel::platform::ScrollPosition::None, false);
+      auto* row = static_cast<DeviceHistoryCell*>(records()->cellForRowAtIndexPath({0, i}));
+      out.append(row ? row->userIdLabel()->text() : QString());
+    }
+    if (records()->numberOfRowsInSection(0) > 0)
+      records()->scrollToRowAtIndexPath({0, 0}, lintel::platform::ScrollPosition::None, false);
     return out;
   }
   // Opens a drop-down list with its button and taps row `row`, as a person would.

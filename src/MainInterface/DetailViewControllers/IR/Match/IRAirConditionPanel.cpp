@@ -194,7 +194,8 @@ void IRAirConditionPanel::resetFontSize(const Frames& f) {
   // run out of its frame (into the key under it, past the picture beside it).
   auto fitted = [font](Label* l, const QRectF& box) {
     QFont probe = l->font();
-    l->setFontSize(std::min(font, ir_study::fittedPixelSize(probe, l->text(), box.size())));
+    l->setFontSize(std::max(double(lintel::platform::kLeastFontSize),
+                            std::min(font, ir_study::fittedPixelSize(probe, l->text(), box.size()))));
   };
   fitted(temL_, f.temL);
   for (int i = 0; i < 3; ++i) fitted(rowLabels_[i], f.labels[i]);
