@@ -66,8 +66,10 @@ void AlarmInfoCell::layoutSubviews() {
   picImgView_->setGeometry(x, 10, 80, 60);
   // The event (the viewer's name in a sentence) takes two lines where one is too narrow (a
   // narrow phone in editing mode), the time below it.
-  eventLabel_->setGeometry(x + 90, 6, w - x - 120, 40);
-  timeLabel_->setGeometry(x + 90, 48, w - x - 120, 20);
+  // The unread mark's place, when it is hidden, is the texts' too.
+  const int end = unreadImg_->isHidden() ? w - 10 : w - 30;
+  eventLabel_->setGeometry(x + 90, 6, end - x - 90, 40);
+  timeLabel_->setGeometry(x + 90, 48, end - x - 90, 20);
   unreadImg_->setGeometry(w - 24, 34, 12, 12);
 }
 
@@ -81,6 +83,7 @@ void AlarmInfoCell::setData(const std::shared_ptr<Alarms>& alarm) {
   selectionImage_ = alarm->isSelceted() ? QStringLiteral("icon_ Select_all") : QStringLiteral("icon_ Select_all_1");
   deleImgView_->setImageNamed(selectionImage_);
   unreadImg_->setVisible(!alarm->isRead());
+  layoutSubviews();
 }
 
 // ---- the screen ---------------------------------------------------------------------------------
