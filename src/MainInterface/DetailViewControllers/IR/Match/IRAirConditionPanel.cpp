@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/text_style.h"
 
 using namespace lintel::platform;
 using lintel::ir::IRAirConditionState;
