@@ -132,7 +132,7 @@ void ChangeNameView::showInViewController(ZqDefaultViewController* host, quint8 
   auto* backdrop = new View;
   backdrop->setObjectName("changeNameBackdrop");
   backdrop->setBackgroundColor(QColor(0, 0, 0, 102));
-  backdrop->resize(screenSize(portrait_));
+  backdrop->resize(window->size());  // the whole window, whatever its size
   backdrop_ = backdrop;
   setParent(backdrop);
   window->addSubview(backdrop);

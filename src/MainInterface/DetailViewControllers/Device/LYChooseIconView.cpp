@@ -108,7 +108,11 @@ LYChooseIconView::LYChooseIconView() {
   configeTheView();
 }
 
-QSize LYChooseIconView::screenSize() const { return screenSizeFor(isPortrait_); }
+// The window the chooser is shown in, once it is; the screen's sides before.
+QSize LYChooseIconView::screenSize() const {
+  if (modelView_ && modelView_->parentWidget()) return modelView_->parentWidget()->size();
+  return screenSizeFor(isPortrait_);
+}
 
 QRect LYChooseIconView::panelFrame() const {
   const QSize s = screenSize();

@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/strings.h"
 #include "platform/queues.h"
+#include "platform/ui/backdrop.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
@@ -62,10 +63,9 @@ void QRSureOrNotAlertView::showInViewController(ViewController*) {
     LINTEL_LOGW("doorlock", "no window to show the confirmation in");
     return;
   }
-  auto* back = new View;
+  // A kit backdrop: it covers the whole window and follows it at every change of its size.
+  auto* back = new Backdrop(window, kBackdrop);
   back->setObjectName(QStringLiteral("sureOrNotBackdrop"));
-  back->setBackgroundColor(kBackdrop);
-  back->setGeometry(window->rect());
   modelView_ = back;
   // Only the dimmed area reaches the backdrop: the overlay keeps its own taps.
   connect(back, &View::tapped, this, [this] { tapGesture(); });
