@@ -1,5 +1,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/DeviceManageViewController.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 #include <iterator>
 
@@ -72,8 +74,12 @@ DeviceManageCell::DeviceManageCell(const QString& reuseIdentifier) : TableViewCe
 void DeviceManageCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const int w = contentView()->width(), h = contentView()->height();
-  txtLabel_->setGeometry(15, 0, w / 2, h);
-  detailLabel_->setGeometry(w / 2, 0, w / 2 - 35, h);
+  // The title takes its own width (at most half the row); the value, right-aligned, has the
+  // rest up to the arrow, so that a long name shortens only where the row has no more room.
+  const int titleW = std::min(QFontMetrics(txtLabel_->font()).horizontalAdvance(txtLabel_->text()) + 2, w / 2 - 15);
+  txtLabel_->setGeometry(15, 0, titleW, h);
+  const int detailX = 15 + titleW + 8;
+  detailLabel_->setGeometry(detailX, 0, std::max(0, w - 35 - detailX), h);
   imgView_->setGeometry(w - 27, (h - 14) / 2, 14, 14);
 }
 
