@@ -197,7 +197,7 @@ void ChangeNameView::hostOrientationChanged(qint64 o, int attempt) {
   }
   QWidget* window = backdrop_->parentWidget();
   if (!window) return;
-  QSize s = screenSize(portrait_);
+  const QSize s = window->size();  // the backdrop covers the whole window, whatever its size
   QRect to(QPoint(0, 0), s);
   to.moveCenter(window->rect().center());
   centerBeforeKeyboard_ = QPointF(s.width() / 2.0, s.height() / 2.0);
