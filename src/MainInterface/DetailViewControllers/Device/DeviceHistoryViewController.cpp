@@ -171,8 +171,9 @@ void DeviceHistoryViewController::buildViews() {
 
   historyTableView_ = new TableView(TableViewStyle::Plain, v);
   historyTableView_->setObjectName("historyTableView");
+  // Rows take no selection; the list scrolls (wheel and drag) where ten rows of their least
+  // height are more than it shows.
   historyTableView_->setAllowsSelection(false);
-  historyTableView_->setAttribute(Qt::WA_TransparentForMouseEvents);  // rows take no touches
   historyTableView_->setDataSource(this);
   historyTableView_->setDelegate(this);
 

@@ -155,7 +155,8 @@ void DoorLockHistoryViewController::addSubViews() {
   tableview_->setObjectName("tableview");
   tableview_->setSeparatorStyleNone(true);
   tableview_->setAllowsSelection(false);
-  tableview_->setAttribute(Qt::WA_TransparentForMouseEvents);  // rows can be neither tapped nor scrolled
+  // Rows cannot be tapped; the list scrolls where ten rows of their least height are more than
+  // it shows.
   tableview_->setDataSource(this);
   tableview_->setDelegate(this);
 
