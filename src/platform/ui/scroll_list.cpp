@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <cstdlib>
 
 #include "platform/ui/controls.h"
@@ -102,6 +103,31 @@ class PageDrag : public QObject {
   bool taken_ = false;
 };
 
+// An up-and-down wheel over a strip that scrolls only sideways scrolls the list the strip lies
+// in (Qt would turn it into a sideways scroll of the strip, and the list under the mouse would
+// never move).
+class StripWheel : public QObject {
+ public:
+  explicit StripWheel(QScrollArea* area) : QObject(area), area_(area) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::Wheel) return false;
+    auto* w = static_cast<QWheelEvent*>(e);
+    if (std::abs(w->angleDelta().y()) <= std::abs(w->angleDelta().x())) return false;
+    for (QWidget* p = area_->parentWidget(); p; p = p->parentWidget()) {
+      auto* list = qobject_cast<QAbstractScrollArea*>(p);
+      if (!list || list->verticalScrollBar()->maximum() <= 0) continue;
+      QWheelEvent copy(list->viewport()->mapFromGlobal(w->globalPosition()), w->globalPosition(), w->pixelDelta(),
+                       w->angleDelta(), w->buttons(), w->modifiers(), w->phase(), w->inverted());
+      QCoreApplication::sendEvent(list->viewport(), &copy);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QScrollArea* area_;
+};
+
 }  // namespace
 
 void setUpHorizontalStrip(QScrollArea* area) {
@@ -114,6 +140,7 @@ void setUpHorizontalStrip(QScrollArea* area) {
       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"
       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
   area->setWidgetResizable(false);
+  area->viewport()->installEventFilter(new StripWheel(area));
 }
 
 void setUpVerticalPage(QScrollArea* area) {
