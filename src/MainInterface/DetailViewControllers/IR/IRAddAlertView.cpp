@@ -121,6 +121,8 @@ void IRAddAlertView::showWithAddSceneByType(std::int64_t type, const std::shared
 
 QSize IRAddAlertView::screenSize(bool portrait) const {
   auto& app = Application::sharedApplication();
+  // The window the pop-up and its backdrop cover, whatever its size; the screen's sides without one.
+  if (const Window* window = app.keyWindow()) return window->size();
   return portrait ? QSize(app.mainScreenShorterSide(), app.mainScreenLongerSide())
                   : QSize(app.mainScreenLongerSide(), app.mainScreenShorterSide());
 }

@@ -15,6 +15,8 @@ constexpr int kWidth = 300;
 constexpr int kHeight = 87;
 QSize screenSize(bool portrait) {
   auto& app = Application::sharedApplication();
+  // The window the pop-up and its backdrop cover, whatever its size; the screen's sides without one.
+  if (const Window* window = app.keyWindow()) return window->size();
   return portrait ? QSize(app.mainScreenShorterSide(), app.mainScreenLongerSide())
                   : QSize(app.mainScreenLongerSide(), app.mainScreenShorterSide());
 }
