@@ -7,6 +7,7 @@
 #include "platform/qt/localized_text.h"
 #include "platform/queues.h"
 #include "platform/strings.h"
+#include "platform/ui/backdrop.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
@@ -129,14 +130,11 @@ void ChangeNameView::showInViewController(ZqDefaultViewController* host, quint8 
   keyboardHide_ = ScopedObserver(kKeyboardDidHideNotification, [this](const Notification&) { keyboardHidden_ = true; });
   hostConnection_ = connect(host, &ZqDefaultViewController::currentOrientationChanged, this,
                             [this](qint64 o) { hostOrientationChanged(o, 0); });
-  auto* backdrop = new View;
+  // A kit backdrop: it covers the whole window and follows it at every change of its size.
+  auto* backdrop = new Backdrop(window, QColor(0, 0, 0, 102));
   backdrop->setObjectName("changeNameBackdrop");
-  backdrop->setBackgroundColor(QColor(0, 0, 0, 102));
-  backdrop->resize(window->size());  // the whole window, whatever its size
   backdrop_ = backdrop;
   setParent(backdrop);
-  window->addSubview(backdrop);
-  setCenter(backdrop, QPointF(window->width() / 2.0, window->height() / 2.0));
   backdrop->installEventFilter(this);
   QWidget::show();
   raise();
@@ -197,12 +195,11 @@ void ChangeNameView::hostOrientationChanged(qint64 o, int attempt) {
   }
   QWidget* window = backdrop_->parentWidget();
   if (!window) return;
-  const QSize s = window->size();  // the backdrop covers the whole window, whatever its size
-  QRect to(QPoint(0, 0), s);
-  to.moveCenter(window->rect().center());
+  // The backdrop follows the window by itself; the pop-up goes to its new middle.
+  const QSize s = window->size();
   centerBeforeKeyboard_ = QPointF(s.width() / 2.0, s.height() / 2.0);
   animate(Application::sharedApplication().statusBarOrientationAnimationDuration(),
-          {animateGeometry(backdrop_, to), animateCenter(this, centerBeforeKeyboard_)});
+          {animateCenter(this, centerBeforeKeyboard_)});
 }
 
 void ChangeNameView::showAlert(const QString& message) {
