@@ -180,34 +180,19 @@ std::optional<std::pair<QPoint, double>> LYImageColorPicker::nearestHueSat(doubl
   // another size, a pixel blends with them (the rim of a wheel with the white around it).
   constexpr int kAround = 1;
   double best = kNone;
-  std::vector<double> around(apart.size(), kNone);
+  QPoint at;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       double d = 0;
       for (int ny = std::max(0, y - kAround); ny <= std::min(h - 1, y + kAround); ++ny)
         for (int nx = std::max(0, x - kAround); nx <= std::min(w - 1, x + kAround); ++nx)
           d = std::max(d, apart[std::size_t(ny) * w + nx]);
-      around[std::size_t(y) * w + x] = d;
-      best = std::min(best, d);
-    }
-  if (best >= kNone) return std::nullopt;
-  // Of the pixels that hold the colour about as well, the brightest: a lamp's colour is its hue
-  // and saturation at full light (its brightness is set apart), and in the dark end of a chart
-  // every pixel reads as nearly any hue.
-  constexpr double kAsWell = 0.02;
-  QPoint at;
-  double brightest = -1;
-  for (int y = 0; y < h; ++y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      if (around[std::size_t(y) * w + x] > best + kAsWell) continue;
-      const double v = QColor::fromRgb(row[x]).valueF();
-      if (v > brightest) {
-        brightest = v;
+      if (d < best) {
+        best = d;
         at = QPoint(x, y);
       }
     }
-  }
+  if (best >= kNone) return std::nullopt;
   return std::pair{at, best};
 }
 
