@@ -271,7 +271,7 @@ std::string composedStringAfter(const std::string& value, const std::string& fra
 }
 
 std::string composedStringOfParts(const ComposedParts& parts) {
-  std::string text = parts.before + parts.value + parts.after;
+  std::string text = parts.before + parts.value + parts.between + parts.second + parts.after;
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_composed.size() > 4096) g_composed.clear();
   g_composed[text] = parts;

@@ -28,14 +28,18 @@ std::string composedStringAfter(const std::string& value, const std::string& fra
 // The parts of a text made by composedString or composedStrings: text == before +
 // value + after, where before and after are the table's words and value the name (or, with
 // valueIsWords, a text of the table too). nullopt for any other text.
+// A line that holds two names (a lock and its user) has a second one after the first, with the
+// words between them: text == before + value + between + second + after. The kit keeps all its
+// words and both ends of each name, and shortens the two in their middles, sharing what must go.
 struct ComposedParts {
   std::string before, value, after;
   bool valueIsWords = false;
+  std::string between, second;
 };
 std::optional<ComposedParts> composedParts(const std::string& text);
 // A text composed before it reached the screen (a stored record: a notice's "[Hall] The door
 // opened"), with the parts its reader found in it: known to the kit from now on as composedString's
-// texts are. Returns the text, before + value + after.
+// texts are. Returns the text, before + value + between + second + after.
 std::string composedStringOfParts(const ComposedParts& parts);
 
 }  // namespace lintel::platform

@@ -150,12 +150,32 @@ QString nameInRoom(const QString& name, const QFontMetrics& fm, int room) {
   return e;
 }
 
+// Two names in `room` together: whole when they fit, else each shortened in its middle. What
+// must go is shared: each name keeps at least half the room (all it needs, where that is less),
+// and one that needs less leaves the rest to the other. Empty when either would lose an end.
+std::optional<std::pair<QString, QString>> namesInRoom(const QString& first, const QString& second,
+                                                        const QFontMetrics& fm, int room) {
+  const int w1 = fm.horizontalAdvance(first), w2 = fm.horizontalAdvance(second);
+  if (w1 + w2 <= room) return std::pair{first, second};
+  const int half = room / 2;
+  const int room1 = w1 <= half ? w1 : (w2 <= room - half ? room - w2 : half);
+  QString a = nameInRoom(first, fm, room1), b = nameInRoom(second, fm, room - room1);
+  if (a.isEmpty() || b.isEmpty()) return std::nullopt;
+  return std::pair{a, b};
+}
+
 // A composed text on one line in `room`: whole when it fits, else its words whole and its name
-// shortened in its middle; empty when that does not fit (or the value is words too).
+// (its two names) shortened in its middle; empty when that does not fit (or the value is words too).
 QString composedOneLine(const ComposedParts& parts, const QString& whole, const QFontMetrics& fm, int room) {
   if (fm.horizontalAdvance(whole) <= room) return whole;
   if (parts.valueIsWords) return {};
   const QString before = QString::fromStdString(parts.before), after = QString::fromStdString(parts.after);
+  if (!parts.second.empty()) {
+    const QString between = QString::fromStdString(parts.between);
+    const auto names = namesInRoom(QString::fromStdString(parts.value), QString::fromStdString(parts.second), fm,
+                                   room - fm.horizontalAdvance(before + between + after));
+    return names ? before + names->first + between + names->second + after : QString();
+  }
   const QString name = nameInRoom(QString::fromStdString(parts.value), fm, room - fm.horizontalAdvance(before) - fm.horizontalAdvance(after));
   return name.isEmpty() ? QString() : before + name + after;
 }
@@ -244,27 +264,30 @@ std::optional<ComposedLines> composedLines(const Label& label) {
   for (int px = size; px >= second; --px)
     if (QFontMetrics(sized(f, px)).horizontalAdvance(whole) <= width) return ComposedLines{sized(f, px), sized(f, px), whole, {}};
   // Two lines, the words over the name (the name over the words that follow it, where the
-  // text begins with it), where the label is high enough.
-  const QString before = withoutSeparators(QString::fromStdString(parts->before));
-  const QString value = QString::fromStdString(parts->value);
-  QString words = before, tail = QString::fromStdString(parts->after);
-  if (words.isEmpty()) words = withoutSeparators(tail), tail.clear();
-  std::optional<int> wordsSize;
-  for (int px = size; px >= least && !wordsSize; --px)
-    if (QFontMetrics(sized(f, px)).horizontalAdvance(words) <= width) wordsSize = px;
-  std::optional<std::pair<int, QString>> nameLine;
-  for (int px = second; px >= least && !nameLine && !words.isEmpty(); --px) {
-    const QFontMetrics fm(sized(f, px));
-    const int room = width - fm.horizontalAdvance(tail);
-    const QString shown = parts->valueIsWords ? (fm.horizontalAdvance(value) <= room ? value : QString()) : nameInRoom(value, fm, room);
-    if (!shown.isEmpty()) nameLine = std::pair{px, shown + tail};
+  // text begins with it), where the label is high enough. Two names (a lock and its user) stay
+  // on one line, with their words whole between them.
+  if (parts->second.empty()) {
+    const QString before = withoutSeparators(QString::fromStdString(parts->before));
+    const QString value = QString::fromStdString(parts->value);
+    QString words = before, tail = QString::fromStdString(parts->after);
+    if (words.isEmpty()) words = withoutSeparators(tail), tail.clear();
+    std::optional<int> wordsSize;
+    for (int px = size; px >= least && !wordsSize; --px)
+      if (QFontMetrics(sized(f, px)).horizontalAdvance(words) <= width) wordsSize = px;
+    std::optional<std::pair<int, QString>> nameLine;
+    for (int px = second; px >= least && !nameLine && !words.isEmpty(); --px) {
+      const QFontMetrics fm(sized(f, px));
+      const int room = width - fm.horizontalAdvance(tail);
+      const QString shown = parts->valueIsWords ? (fm.horizontalAdvance(value) <= room ? value : QString()) : nameInRoom(value, fm, room);
+      if (!shown.isEmpty()) nameLine = std::pair{px, shown + tail};
+    }
+    if (wordsSize && nameLine &&
+        QFontMetrics(sized(f, *wordsSize)).height() + QFontMetrics(sized(f, nameLine->first)).height() <= box.height()) {
+      if (before.isEmpty()) return ComposedLines{sized(f, nameLine->first), sized(f, *wordsSize), nameLine->second, words};
+      return ComposedLines{sized(f, *wordsSize), sized(f, nameLine->first), words, nameLine->second};
+    }
   }
-  if (wordsSize && nameLine &&
-      QFontMetrics(sized(f, *wordsSize)).height() + QFontMetrics(sized(f, nameLine->first)).height() <= box.height()) {
-    if (before.isEmpty()) return ComposedLines{sized(f, nameLine->first), sized(f, *wordsSize), nameLine->second, words};
-    return ComposedLines{sized(f, *wordsSize), sized(f, nameLine->first), words, nameLine->second};
-  }
-  // One line: the words whole, the name short in its middle.
+  // One line: the words whole, the name (each name) short in its middle.
   for (int px = second; px >= least; --px) {
     const QString line = composedOneLine(*parts, whole, QFontMetrics(sized(f, px)), width);
     if (!line.isEmpty()) return ComposedLines{sized(f, px), sized(f, px), line, {}};

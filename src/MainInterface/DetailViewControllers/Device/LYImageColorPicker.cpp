@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "platform/qt/pictures.h"
 
@@ -58,6 +59,8 @@ void LYImageColorPicker::setBackImageWithImage(const QString& name) {
   }
   imageView_->setImage(QPixmap::fromImage(theCurrentImage_));
   placeImageView();
+  // The marker shows the colour it showed, on this picture too.
+  if (shownHueSat_) placeShownHueSat();
   placeMarker();
 }
 
@@ -135,6 +138,8 @@ bool LYImageColorPicker::readPoint(QPointF p) {
   selectedPoint_ = p;
   const QRectF area(touchAvaliableRect_);
   selectedFraction_ = QPointF(at.x() / area.width(), at.y() / area.height());
+  if (lastColor_) shownHueSat_ = std::pair<double, double>(std::max(0.0f, lastColor_->hsvHueF()), lastColor_->hsvSaturationF());
+  colorSelectView_->show();
   placeMarker();
   return true;
 }
@@ -150,31 +155,81 @@ void LYImageColorPicker::showSelectedPoint(QPointF p) {
                     std::clamp(p.y(), area.top(), area.bottom() - 0.5)));
 }
 
-std::optional<QPointF> LYImageColorPicker::pointOfHueSat(double hue, double saturation) const {
-  if (theCurrentImage_.isNull() || scale_x_ <= 0 || scale_y_ <= 0) return std::nullopt;
+std::optional<std::pair<QPoint, double>> LYImageColorPicker::nearestHueSat(double hue, double saturation) const {
+  if (theCurrentImage_.isNull()) return std::nullopt;
   const QImage img = theCurrentImage_.convertToFormat(QImage::Format_ARGB32);
-  double best = 1e9;
-  QPoint at;
-  for (int y = 0; y < img.height(); ++y) {
+  const int w = img.width(), h = img.height();
+  constexpr double kNone = 1e9;
+  // How far each pixel's colour lies from the one looked for (none for a transparent pixel).
+  std::vector<double> apart(std::size_t(w) * std::size_t(h), kNone);
+  for (int y = 0; y < h; ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = 0; x < img.width(); ++x) {
+    for (int x = 0; x < w; ++x) {
       if (qAlpha(row[x]) == 0) continue;
       const QColor c = QColor::fromRgb(row[x]);
-      const double h = std::max(0.0f, c.hsvHueF());  // no hue (grey) counts as red
-      double dh = std::abs(h - hue);
+      const double ch = std::max(0.0f, c.hsvHueF());  // no hue (grey) counts as red
+      double dh = std::abs(ch - hue);
       dh = std::min(dh, 1.0 - dh);
       // Hue weighs by saturation: near white every hue is the same colour.
       const double s = c.hsvSaturationF();
-      const double d = (dh * std::min(s, saturation)) * (dh * std::min(s, saturation)) + (s - saturation) * (s - saturation);
+      apart[std::size_t(y) * w + x] = std::sqrt((dh * std::min(s, saturation)) * (dh * std::min(s, saturation)) +
+                                                (s - saturation) * (s - saturation));
+    }
+  }
+  // A pixel counts as far as the farthest of it and the pixels around it: drawn at
+  // another size, a pixel blends with them (the rim of a wheel with the white around it).
+  constexpr int kAround = 1;
+  double best = kNone;
+  QPoint at;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double d = 0;
+      for (int ny = std::max(0, y - kAround); ny <= std::min(h - 1, y + kAround); ++ny)
+        for (int nx = std::max(0, x - kAround); nx <= std::min(w - 1, x + kAround); ++nx)
+          d = std::max(d, apart[std::size_t(ny) * w + nx]);
       if (d < best) {
         best = d;
         at = QPoint(x, y);
       }
     }
+  if (best >= kNone) return std::nullopt;
+  return std::pair{at, best};
+}
+
+std::optional<QPointF> LYImageColorPicker::pointOfHueSat(double hue, double saturation) const {
+  if (scale_x_ <= 0 || scale_y_ <= 0) return std::nullopt;
+  const auto nearest = nearestHueSat(hue, saturation);
+  if (!nearest) return std::nullopt;
+  return QPointF(touchAvaliableRect_.left() + (nearest->first.x() + 0.5) / scale_x_,
+                 touchAvaliableRect_.top() + (nearest->first.y() + 0.5) / scale_y_);
+}
+
+void LYImageColorPicker::showHueSat(double hue, double saturation) {
+  shownHueSat_ = std::pair<double, double>(hue, saturation);
+  placeShownHueSat();
+  placeMarker();
+}
+
+void LYImageColorPicker::placeShownHueSat() {
+  // Nearer than this (a hue apart by its saturation, and a saturation apart, as fractions) the
+  // picture holds the colour: a touch there sends a hue a few steps apart at the most, and a
+  // saturation about a tenth of a step of the chart's shading apart (a chart that darkens its
+  // colours holds them a little short of full saturation).
+  constexpr double kHeld = 0.045;
+  const auto [hue, saturation] = *shownHueSat_;
+  const auto nearest = nearestHueSat(hue, saturation);
+  const QRectF area(touchAvaliableRect_);
+  if (!nearest || nearest->second > kHeld || area.isEmpty() || scale_x_ <= 0 || scale_y_ <= 0) {
+    // This picture has no such colour: no marker points at one that was not picked.
+    colorSelectView_->hide();
+    return;
   }
-  if (best > 1e8) return std::nullopt;
-  return QPointF(touchAvaliableRect_.left() + (at.x() + 0.5) / scale_x_,
-                 touchAvaliableRect_.top() + (at.y() + 0.5) / scale_y_);
+  const QPointF p(area.left() + (nearest->first.x() + 0.5) / scale_x_, area.top() + (nearest->first.y() + 0.5) / scale_y_);
+  const QPointF at = p - area.topLeft();
+  lastColor_ = getPixelColorAtLocation(QPointF(at.x() * scale_x_, at.y() * scale_y_), theCurrentImage_);
+  selectedPoint_ = p;
+  selectedFraction_ = QPointF(at.x() / area.width(), at.y() / area.height());
+  colorSelectView_->show();
 }
 
 void LYImageColorPicker::placeMarker() {

@@ -8,7 +8,9 @@
 // shape, as large as fits in the control and centred (the bar of type 1 spans the control); the
 // touch area is the picture's view, and a touch at (x, y) of that view reads the pixel at
 // (x * scale_x, y * scale_y) of the picture. The marker keeps its place on the picture (a
-// fraction of its width and height) when the control is resized or shows another picture.
+// fraction of its width and height) when the control is resized. Another picture shows the
+// colour the marker showed (the one picked, or the one given to showHueSat) where that picture
+// holds it; a picture that does not hold it shows no marker until a touch.
 #pragma once
 
 #include <QColor>
@@ -18,6 +20,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 #include "Common/Helpers/RGBTransHSV.h"
 #include "platform/ui/controls.h"
@@ -63,6 +66,12 @@ class LYImageColorPicker : public QWidget {
   // Where the picture shows the colour nearest to `hue` and `saturation` (0 to 1; hue on a
   // circle, the upper rows first on a tie), in control coordinates; none without a picture.
   std::optional<QPointF> pointOfHueSat(double hue, double saturation) const;
+  // Shows the colour `hue` and `saturation` (0 to 1) as the selected one, without sending any
+  // event: the marker goes where the picture shows it (a picture without it shows no marker),
+  // and stays on it when the picture changes.
+  void showHueSat(double hue, double saturation);
+  // Whether the marker shows (the picture holds the colour it shows, or was touched).
+  bool markerShown() const { return !colorSelectView_->isHidden(); }
 
  signals:
   void touchDown();
@@ -86,6 +95,10 @@ class LYImageColorPicker : public QWidget {
   // Lays the picture's view out in the control (its touch area and scales with it).
   void placeImageView();
   void placeMarker();
+  // The picture's colour nearest to `hue` and `saturation` and how far it lies from them.
+  std::optional<std::pair<QPoint, double>> nearestHueSat(double hue, double saturation) const;
+  // Puts the marker on the colour it shows, in the picture shown now.
+  void placeShownHueSat();
 
   unsigned currentType_ = 0;
   QImage theCurrentImage_;
@@ -101,6 +114,9 @@ class LYImageColorPicker : public QWidget {
   // stands on the picture whatever its frame (a resize, another picture).
   QPointF selectedFraction_;
   std::optional<QColor> lastColor_;
+  // The colour the marker shows, hue and saturation (0 to 1): the one picked, or shown by
+  // showHueSat; none before either.
+  std::optional<std::pair<double, double>> shownHueSat_;
 };
 
 // The colour's components as the colour conversions take them (none stays none).

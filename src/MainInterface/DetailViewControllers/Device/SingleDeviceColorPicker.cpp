@@ -545,8 +545,7 @@ void SingleDeviceColorPicker::showModelColour() {
   // The bytes the commands send are fractions x 255: the mark lies where a pick sends them again.
   const std::uint16_t huesat = currentDeviceInfo_->huesat();
   markerHueSat_ = huesat;
-  if (auto p = colorPicker_->pointOfHueSat((huesat >> 8) / 255.0, (huesat & 0xFF) / 255.0))
-    colorPicker_->showSelectedPoint(*p);
+  colorPicker_->showHueSat((huesat >> 8) / 255.0, (huesat & 0xFF) / 255.0);
 }
 
 void SingleDeviceColorPicker::followReportedColourTemperature() {

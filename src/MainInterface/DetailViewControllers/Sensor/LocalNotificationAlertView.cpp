@@ -38,11 +38,13 @@ constexpr int kLineY = 64;
 constexpr int kTableTop = 65;
 
 // A notice's body as the list draws it. A notice of a device reads "[<device name>] <words>"
-// (after a warning sign for an alarm; a lock's user may stand between the name and the words):
-// the kit is told which part is the name, so that a row too narrow for the whole keeps the
-// words whole and both ends of the name, and two devices whose names differ at one end read
-// apart. The body is stored as one text (and read again after a restart): its parts are found
-// in it, the name running from the first "[" to the last "]".
+// (after a warning sign for an alarm); a lock's notice names its user too, between the lock's
+// name and the words: "[<lock name>]<user>-- <words>". The kit is told which parts are names, so
+// that a row too narrow for the whole keeps the words whole and both ends of each name (what
+// must go comes out of the middles of the two), and two devices whose names differ at one end
+// read apart. The body is stored as one text (and read again after a restart): its parts are
+// found in it, the name running from the first "[" to the last "]", the user from there to the
+// last "--" (a name or a nickname may hold either).
 QString noticeText(const QString& body) {
   constexpr qsizetype kLongestSign = 4;  // a warning sign before the bracket
   const qsizetype open = body.indexOf(u'['), close = body.lastIndexOf(u']');
@@ -50,6 +52,10 @@ QString noticeText(const QString& body) {
   ComposedParts parts;
   parts.value = body.left(close + 1).toStdString();
   parts.after = body.mid(close + 1).toStdString();
+  if (const qsizetype dashes = body.lastIndexOf(QStringLiteral("--")); dashes > close + 1) {
+    parts.second = body.mid(close + 1, dashes - close - 1).toStdString();
+    parts.after = body.mid(dashes).toStdString();
+  }
   return QString::fromStdString(composedStringOfParts(parts));
 }
 

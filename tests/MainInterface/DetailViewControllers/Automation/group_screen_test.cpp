@@ -9,6 +9,7 @@
 #include "Common/Helpers/DeviceControlRules.h"
 #include "Common/Helpers/RGBTransHSV.h"
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
+#include "MainInterface/DetailViewControllers/Device/colour_marker.h"
 #include "MainInterface/DetailViewControllers/Device/ModeCell.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "MainInterface/DetailViewControllers/DoorLock/TheDoorLockViewController.h"
@@ -199,7 +200,7 @@ TEST_F(GroupScreens, TheColourPickerSendsGroupCommandsWithTheDelayInTenths) {
 // A colour picked and the window then resized (restored from maximised, maximised, turned):
 // the marker stays on the colour that was sent. The colour under it is read from the chart as
 // the window draws it and turned into the bytes the screen sends. A swatch picked then puts
-// the marker on the new chart, at the same place of it.
+// the marker where the new chart shows that colour.
 TEST_F(GroupScreens, ThePickersMarkerStaysOnTheColourSentThroughAResize) {
   struct Case {
     QSize opened, shown;
@@ -232,29 +233,14 @@ TEST_F(GroupScreens, ThePickersMarkerStaysOnTheColourSentThroughAResize) {
     resize(c.shown);
     reveal(p, 1);
     ASSERT_EQ(p->colorPicker(), colour);
-    ImageView* drawn = colour->imageView();
-    ImageView* marker = colour->colorSelectView();
-    const QPoint centre = marker->geometry().center();
-    ASSERT_TRUE(drawn->geometry().contains(centre)) << "the marker lies off the chart";
-    // The chart as drawn, without the marker over it.
-    const QImage picture = drawn->grab().toImage();
-    const QPoint inPicture = (QPointF(drawn->mapFrom(colour, centre)) * picture.devicePixelRatio()).toPoint();
-    const QColor under = picture.pixelColor(inPicture);
-    const auto bytes = lintel::device::hueSatBytes(RGBTransHSV::colorToHsv(colorComponents(under)));
-    const int hueApart = std::min(std::abs(bytes.hue - hue), 256 - std::abs(bytes.hue - hue));
-    EXPECT_LE(hueApart, 6) << "sent " << hue << ", under the marker " << int(bytes.hue);
-    EXPECT_LE(std::abs(bytes.saturation - saturation), 12) << "sent " << saturation << ", under the marker "
-                                                          << int(bytes.saturation);
+    EXPECT_TRUE(colour_test::markerPointsAt(colour, hue, saturation));
     screenshot(window.get(), name);
 
-    // Another chart (a swatch of another shape): the marker stays on it, at the same place.
-    const QPointF before((centre.x() - drawn->x()) / double(drawn->width()), (centre.y() - drawn->y()) / double(drawn->height()));
+    // Another chart (the colour wheel, of another shape): the marker goes to the colour sent
+    // on it, not to the place it had on the old one.
     p->selectedPhoto(QString::fromStdString(lintel::device::swatchName(2)));
     settle();
-    const QPoint moved = marker->geometry().center();
-    EXPECT_TRUE(drawn->geometry().contains(moved)) << "the marker lies off the swatch";
-    EXPECT_NEAR((moved.x() - drawn->x()) / double(drawn->width()), before.x(), 0.02);
-    EXPECT_NEAR((moved.y() - drawn->y()) / double(drawn->height()), before.y(), 0.02);
+    EXPECT_TRUE(colour_test::markerPointsAt(colour, hue, saturation)) << "on the wheel";
     nav->popViewControllerAnimated(false);
     settle();
   }

@@ -8,6 +8,7 @@
 #include "MainInterface/DetailViewControllers/Automation/SetDeviceTimerViewController.h"
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
 #include "device_fixture.h"
+#include "MainInterface/DetailViewControllers/Device/colour_marker.h"
 #include "device_gateway_stage.h"
 #include "support/screen_checks.h"
 #include "platform/qt/pictures.h"
@@ -384,16 +385,55 @@ TEST_F(ControlScreenTest, TheTimerButtonAsksForTimersAndOpensTheListAfterItsWait
   hub->setTheCurrentLoginMode(0);
 }
 
-TEST_F(ControlScreenTest, ASwatchBecomesTheColourPickersChart) {
-  auto* s = open(makeDevice(0x0210, 0x0601, 1, "彩色灯泡", 1));
-  const QImage before = s->colorPicker()->theCurrentImage();
-  tap(s->changePhotoBtn());
-  auto* palette = window->findChild<ImagePickerView*>();
-  ASSERT_NE(palette, nullptr);
-  tap(palette->swatch(2));
-  EXPECT_NE(s->colorPicker()->theCurrentImage(), before);
-  EXPECT_EQ(s->colorPicker()->theCurrentImage(), imageNamed("img_pigment02").toImage());
-  advance(400);
+// A colour lamp sent a saturated blue, then each chart of the palette in turn: the swatch
+// becomes the picker's chart, and the marker goes where that chart shows the blue sent (read
+// under the marker as the window draws the chart); a chart without that blue shows no marker.
+// On the wheel at last, a report of another colour moves the marker to it.
+TEST_F(ControlScreenTest, ASwatchBecomesTheColourPickersChartAndTheMarkerShowsTheColourSentOnIt) {
+  auto lamp = makeDevice(0x0210, 0x0601, 1, "彩色灯泡", 1);
+  auto* s = open(lamp);
+  LYImageColorPicker* colour = s->colorPicker();
+  ASSERT_EQ(colour->touchAvaliableRect(), QRect(0, 25, 300, 250));  // the 360 x 300 chart at 1.2
+  // Picture (243, 2): hue 243/360, nearly full saturation.
+  lintel::testing::windowClick(colour, QPoint(203, 27));
+  const auto cmds = stage.allCommandsSinceMark();
+  ASSERT_EQ(cmds.size(), 1u);
+  ASSERT_EQ(cmds[0][0], 0x84);
+  const int hue = cmds[0][14], saturation = cmds[0][15];
+  ASSERT_NEAR(hue, 172, 2);
+  ASSERT_GE(saturation, 250);
+  ASSERT_TRUE(colour_test::markerPointsAt(colour, hue, saturation));
+  stage.mark();
+
+  struct Case {
+    int swatch;
+    bool holdsTheBlue;  // 04 runs from red to yellow, 06 holds pale colours only
+  } cases[] = {{1, true}, {2, true}, {3, true}, {4, false}, {5, true}, {6, false}, {2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("swatch " + std::to_string(c.swatch));
+    tap(s->changePhotoBtn());
+    QPointer<ImagePickerView> palette = window->findChild<ImagePickerView*>();
+    ASSERT_FALSE(palette.isNull());
+    tap(palette->swatch(c.swatch));
+    advance(400);
+    settle();
+    ASSERT_TRUE(palette.isNull());
+    EXPECT_EQ(colour->theCurrentImage(), imageNamed(QString("img_pigment%1").arg(c.swatch, 2, 10, QChar('0'))).toImage());
+    if (c.holdsTheBlue) {
+      EXPECT_TRUE(colour_test::markerPointsAt(colour, hue, saturation));
+    } else {
+      EXPECT_FALSE(colour->markerShown()) << "a marker on a colour that was not sent";
+    }
+    screenshot(window.get(), QString("control_marker_on_swatch%1").arg(c.swatch));
+  }
+  EXPECT_TRUE(stage.allCommandsSinceMark().empty()) << "a change of chart sends nothing";
+
+  // A report of a green while the wheel shows: the marker goes to the green.
+  stage.reportValue(9, 0x0601, 1, 0x55);
+  stage.reportValue(10, 0x0601, 1, 0xC0);
+  ASSERT_TRUE(loop.runUntil([&] { return lamp->huesat() == 0x55C0; }, lintel::testing::kPatience));
+  loop.runUntilIdle();
+  EXPECT_TRUE(colour_test::markerPointsAt(colour, 0x55, 0xC0));
 }
 
 // The palette opened at one window size and shown at another (narrowed, restored from a

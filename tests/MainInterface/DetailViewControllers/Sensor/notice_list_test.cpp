@@ -11,6 +11,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "platform/ui/text_style.h"
+#include "support/legibility.h"
 #include "support/long_names.h"
 #include "support/screen_checks.h"
 #include "platform/ui/ui_types.h"
@@ -180,6 +181,68 @@ TEST_F(NoticeListTest, TwoDevicesWhoseNamesDifferAtTheirEndReadApartAt320InEngli
   }
   EXPECT_TRUE(lintel::testing::namesKeepTheirEndsAndReadApart({names[1], names[0]}, shown));
   lintel::testing::screenshot(window.get(), "notice_list_two_long_names");
+}
+
+// A lock's notice names the lock and its user ("[<lock>]<user>-- <words>", as the application
+// delegate writes it): at 320 and 375, in both languages, with an 18-byte lock name and a
+// nickname of 18 and of 40 characters, the row keeps every word whole and both ends of each name
+// on one line; what gives way comes out of the names' middles, shared between them.
+TEST_F(NoticeListTest, ALockNoticeKeepsBothNamesEndsAndAllItsWords) {
+  struct Language {
+    std::string was = lintel::platform::currentLanguage();
+    ~Language() { lintel::platform::setLanguage(was); }
+  } restore;
+  struct Case {
+    const char* language;
+    int width;
+    QString lock, user;
+  };
+  const QString lockEn = "Front door lock 01", lockZh = QString::fromUtf8("前门智能门锁");  // 18 bytes each
+  const QString user18 = "A" + QString(16, 'N') + "1", user40 = "A" + QString(38, 'N') + "1";
+  const QString userZh40 = QString::fromUtf8("甲") + QString(38, QChar(0x9F98)) + QString::fromUtf8("乙");
+  const Case cases[] = {{"en", 375, lockEn, user18},   {"en", 320, lockEn, user18},     {"en", 375, lockEn, user40},
+                        {"en", 320, lockEn, user40},   {"zh-Hans", 375, lockZh, user18}, {"zh-Hans", 320, lockZh, user18},
+                        {"zh-Hans", 375, lockZh, userZh40}, {"zh-Hans", 320, lockZh, userZh40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " at " + std::to_string(c.width) + ", a nickname of " +
+                 std::to_string(c.user.size()));
+    lintel::platform::setLanguage(c.language);
+    // The pop-up made again in this language, for the window of this width.
+    LocalNotificationAlertView::resetForTests();
+    list = LocalNotificationAlertView::instanceLocalNotificationAlertView();
+    window->resize(c.width, 568);
+    settle();
+    notices.clear();
+    const QString words = QString::fromStdString(lintel::platform::localizedString("remoteControl"));
+    add(("[" + c.lock + "]" + c.user + "-- " + words).toStdString(), 4);
+    list->show();
+    advance(500);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 1u);
+    const lintel::platform::Label* label = r[0]->textLabel();
+    const QString drawn = label->drawnText();
+    if (c.user.size() == 40) {
+      EXPECT_NE(drawn, label->text()) << "the case needs a row too narrow for the whole";
+    }
+    namespace legibility = lintel::testing::legibility;
+    const std::vector<legibility::Segment> segments = {
+        {"[", true}, {c.lock, false}, {"]", true}, {c.user, false}, {"-- " + words, true}};
+    EXPECT_EQ(legibility::composedFault(segments, drawn), "");
+    EXPECT_FALSE(drawn.contains('\n')) << drawn.toStdString();
+    EXPECT_GE(QFontInfo(label->fittedFont()).pixelSize(), 9);
+    // Where both names give way, they share the room: about as wide as each other.
+    const QFontMetrics fm(label->fittedFont());
+    const qsizetype close = drawn.indexOf(']');
+    const QString lockShown = drawn.mid(1, close - 1), userShown = drawn.mid(close + 1, drawn.lastIndexOf("--") - close - 1);
+    if (lockShown != c.lock && userShown != c.user) {
+      EXPECT_LE(std::abs(fm.horizontalAdvance(lockShown) - fm.horizontalAdvance(userShown)), 2 * fm.height())
+          << drawn.toStdString();
+    }
+    lintel::testing::screenshot(window.get(),
+                                QString("notice_list_lock_user_%1_%2_%3").arg(c.language).arg(c.width).arg(c.user.size()));
+    list->hide();
+    advance(400);
+  }
 }
 
 // A new alarm while the list fades out shows it again at full strength: the fade that was
