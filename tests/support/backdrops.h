@@ -44,7 +44,7 @@ inline ::testing::AssertionResult backdropsCoverTheWindow(QWidget* window, const
   }
   if (faults.empty()) return ::testing::AssertionSuccess();
   auto r = ::testing::AssertionFailure();
-  r << "screen \"" << name.toStdString() << "\": a backdrop covers only part of the window:";
+  r << "screen \"" << name.toStdString() << "\" is not legible: a backdrop covers only part of the window:";
   for (const auto& f : faults) r << "\n  " << f;
   return r;
 }

@@ -140,7 +140,10 @@ void setUpHorizontalStrip(QScrollArea* area) {
       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"
       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
   area->setWidgetResizable(false);
-  area->viewport()->installEventFilter(new StripWheel(area));
+  // Its thin bar too: the wheel over it is the same gesture over the same strip.
+  auto* wheel = new StripWheel(area);
+  area->viewport()->installEventFilter(wheel);
+  area->horizontalScrollBar()->installEventFilter(wheel);
 }
 
 void setUpVerticalPage(QScrollArea* area) {

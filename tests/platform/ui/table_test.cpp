@@ -1,9 +1,11 @@
 // Table views (sections, heights, reuse, selection, swipe-to-delete) and collection views.
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QWindow>
 
 #include "platform/ui/collection_view.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/scroll_list.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
 #include "support/ui_test.h"
@@ -27,6 +29,8 @@ class Rooms : public ViewController, public TableViewDataSource, public TableVie
   // Rows with their own controls: a clear button over the whole row (it selects the row, as
   // many screens do), a switch and a slider on top of it.
   bool controls = false;
+  // Rows that hold a strip of icons wider than the row, which scrolls sideways.
+  bool strips = false;
   int coverTaps = 0, switchFlips = 0;
 
   void loadView() override {
@@ -62,6 +66,16 @@ class Rooms : public ViewController, public TableViewDataSource, public TableVie
       slider->setGeometry(20, 6, 150, 31);
       slider->setMaximumValue(100);
       for (QWidget* w : cell->contentView()->findChildren<QWidget*>()) w->show();
+    }
+    if (strips && !cell->findChild<QScrollArea*>("strip")) {
+      auto* strip = new QScrollArea(cell->contentView());
+      strip->setObjectName("strip");
+      setUpHorizontalStrip(strip);
+      auto* icons = new QWidget;
+      icons->resize(900, 36);
+      strip->setWidget(icons);
+      strip->setGeometry(0, 0, 300, 44);
+      strip->show();
     }
     return cell;
   }
@@ -364,6 +378,31 @@ TEST_F(TableTest, DraggingScrollsLikeAFinger) {
   dragRow(rooms->table, {0, 8}, -300);
   EXPECT_EQ(rooms->table->contentOffset().y(), 300);
   EXPECT_TRUE(rooms->selected.empty());  // a drag is not a tap
+}
+
+// An up-and-down wheel over a row's sideways strip, or over the strip's thin bar, is the list's:
+// the strip does not swallow it.
+TEST_F(TableTest, AnUpAndDownWheelOverASidewaysStripScrollsTheList) {
+  rooms->strips = true;
+  rooms->rows[0].clear();
+  for (int i = 0; i < 30; ++i) rooms->rows[0].push_back(QString("设备 %1").arg(i));
+  rooms->table->reloadData();
+  settle();
+  TableViewCell* cell = rooms->table->cellForRowAtIndexPath({0, 1});
+  ASSERT_NE(cell, nullptr);
+  auto* strip = cell->findChild<QScrollArea*>("strip");
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(strip->horizontalScrollBar()->isVisible());
+  for (QWidget* over : {static_cast<QWidget*>(strip->viewport()), static_cast<QWidget*>(strip->horizontalScrollBar())}) {
+    SCOPED_TRACE(over->metaObject()->className());
+    rooms->table->verticalScrollBar()->setValue(0);
+    const QPoint at = over->mapTo(window.get(), over->rect().center());
+    QWidget* under = window->childAt(at);
+    ASSERT_TRUE(under == over || over->isAncestorOf(under));
+    lintel::testing::detail::sendWheel(window.get(), at, -1);
+    EXPECT_GT(rooms->table->contentOffset().y(), 0);
+    EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
+  }
 }
 
 TEST_F(TableTest, PullingPastTheTopRefreshesUntilEnded) {

@@ -8,6 +8,7 @@
 #include "platform/qt/pictures.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/backdrop.h"
 #include "platform/ui/window.h"
 
 using namespace lintel::platform;
@@ -150,14 +151,14 @@ void IRAddAlertView::show(const QString& icon, const QString& title, const QStri
   });
   keyboardHide_ = ScopedObserver(kKeyboardDidHideNotification, [this](const Notification&) { isKeyboardHide_ = true; });
   isPortrait_ = isPortrait(window->interfaceOrientation());
-  auto* backdrop = new View;
+  // The backdrop covers the window and follows it to every size; the pop-up keeps to its middle.
+  auto* backdrop = new Backdrop(window, QColor(0, 0, 0, 102));
   backdrop->setObjectName("IRAddAlertBackdrop");
-  backdrop->setBackgroundColor(QColor(0, 0, 0, 102));
-  backdrop->resize(screenSize(isPortrait_));
   modelView_ = backdrop;
   setParent(backdrop);
-  window->addSubview(backdrop);
-  setCenter(backdrop, QPointF(window->width() / 2.0, window->height() / 2.0));
+  connect(backdrop, &Backdrop::followed, this, [this, backdrop] {
+    if (isKeyboardHide_) setCenter(this, QPointF(backdrop->width() / 2.0, backdrop->height() / 2.0));
+  });
   backdrop->installEventFilter(this);
   backdrop->show();
   QWidget::show();

@@ -6,6 +6,7 @@
 #include "platform/queues.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/backdrop.h"
 #include "platform/ui/window.h"
 
 using namespace lintel::platform;
@@ -50,14 +51,14 @@ void IRAlertMsgView::showSomeTime(std::int64_t seconds) {
     if (it != n.userInfo.end()) orientationWillChange(std::any_cast<int>(it->second));
   });
   theMsgLabel_->setText(ir_screens::text("studyAlertMsg"));
-  auto* layer = new View;
+  // The backdrop covers the window and follows it to every size; the prompt keeps to its middle.
+  auto* layer = new Backdrop(window, QColor(0, 0, 0, 102));
   layer->setObjectName("IRAlertMsgLayer");
-  layer->setBackgroundColor(QColor(0, 0, 0, 102));
-  layer->resize(screenSize(isPortrait(window->interfaceOrientation())));
   modelView_ = layer;
   setParent(layer);
-  window->addSubview(layer);
-  setCenter(layer, QPointF(window->width() / 2.0, window->height() / 2.0));
+  connect(layer, &Backdrop::followed, this, [this, layer] {
+    setCenter(this, QPointF(layer->width() / 2.0, layer->height() / 2.0));
+  });
   layer->show();
   QWidget::show();
   setCenter(this, QPointF(layer->width() / 2.0, layer->height() / 2.0));
