@@ -904,6 +904,43 @@ inline RoomBeside roomBeside(const QWidget* w) {
 // it. Room beyond these is room the text could have.
 inline constexpr int kGapToNeighbour = 8;
 inline constexpr int kGapToEdge = 16;
+
+// The free room beside `w` on its line: the room beside it (roomBeside) less the gaps a row
+// keeps there, and the part of a neighbouring plain label that its text leaves empty (its
+// words could move over: the label is wider than its text). `left` and `right` are the room
+// next to `w`, `further` the room its neighbours' labels leave empty.
+struct LineRoom {
+  int free = 0;
+  int left = 0, right = 0, further = 0;
+};
+inline LineRoom lineRoom(const QWidget* w) {
+  LineRoom r;
+  const QWidget* parent = w->parentWidget();
+  if (!parent) return r;
+  const RoomBeside beside = roomBeside(w);
+  r.left = beside.left;
+  r.right = beside.right;
+  r.free = std::max(0, beside.left - (beside.leftEdge ? kGapToEdge : kGapToNeighbour)) +
+           std::max(0, beside.right - (beside.rightEdge ? kGapToEdge : kGapToNeighbour));
+  // The neighbours that end the room on each side.
+  const QRect g = w->geometry();
+  for (const QObject* o : parent->children()) {
+    auto* s = qobject_cast<const platform::Label*>(o);
+    if (!s || s == w || s->isWindow() || !s->isVisible() || s->width() <= 0 || groundAlpha(s) >= 0.1) continue;
+    const QRect sg = s->geometry();
+    if (sg.bottom() < g.top() || sg.top() > g.bottom()) continue;
+    const bool onRight = !beside.rightEdge && sg.left() == g.right() + 1 + beside.right;
+    const bool onLeft = !beside.leftEdge && sg.right() + 1 == g.left() - beside.left;
+    if (!onRight && !onLeft) continue;
+    const auto t = shownText(s);
+    if (!t || t->text.trimmed().isEmpty()) continue;
+    const QRect glyphs = t->rect & s->rect();
+    if (glyphs.isEmpty()) continue;
+    r.further += std::max(0, s->width() - glyphs.width());
+  }
+  r.free += r.further;
+  return r;
+}
 // Less free room than this beside a shortened name is a row's slack, not room it was denied
 // (unless the name needs less to show whole).
 inline constexpr int kRoomWorthTaking = 12;
@@ -1086,9 +1123,8 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
         const int fittedPx = QFontInfo(t.font).pixelSize();
         const bool shrunk = fittedPx < normalPx;
         if (shortened || shrunk) {
-          const RoomBeside beside = roomBeside(w);
-          const int free = std::max(0, beside.left - (beside.leftEdge ? kGapToEdge : kGapToNeighbour)) +
-                           std::max(0, beside.right - (beside.rightEdge ? kGapToEdge : kGapToNeighbour));
+          const LineRoom beside = lineRoom(w);
+          const int free = beside.free;
           // What the name lacks to show whole at its row's size.
           const int lacks = QFontMetrics(normal).horizontalAdvance(t.text) - t.room;
           if (free > 0 && free >= std::min(lacks, kRoomWorthTaking)) {
@@ -1098,7 +1134,9 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
                      std::to_string(normalPx) + ")";
             fault(w, t.text, how + " in a label of " + std::to_string(w->width()) + " points while " + std::to_string(free) +
                                  " points beside it are free (" + std::to_string(beside.left) + " to its left, " +
-                                 std::to_string(beside.right) + " to its right; it lacks " + std::to_string(std::max(lacks, 0)) +
+                                 std::to_string(beside.right) + " to its right" +
+                                 (beside.further ? ", " + std::to_string(beside.further) + " beyond its neighbours" : "") +
+                                 "; it lacks " + std::to_string(std::max(lacks, 0)) +
                                  " to show whole)");
           }
         }

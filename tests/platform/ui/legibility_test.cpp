@@ -237,6 +237,11 @@ TEST_F(LegibilityTest, ANameIsShortenedOnlyWhereItsRowHasNoMoreRoom) {
     int gapToSwitch;     // where the switch starts, after the label's end (0: no switch)
     bool switchHidden, pictureHidden, shrinks;
     const char* expected;  // empty: legible
+    // A text in the switch's place (a record's operation): in a label up to the row's end,
+    // or (`besideWhole`) in one of its own width that ends at the row's margin, the name's
+    // label up to 8 points before it.
+    const char* beside = nullptr;
+    bool besideWhole = false;
   };
   const Case cases[] = {
       {"cut in half the row, the rest of it empty", name, 63, 90, 0, 0, false, false, false,
@@ -253,6 +258,11 @@ TEST_F(LegibilityTest, ANameIsShortenedOnlyWhereItsRowHasNoMoreRoom) {
       {"a row's slack beside a name that lacks more", "Porch light", 63, 0, 30, 14, false, false, false, ""},
       {"a row's slack that the name lacks less than", "Porch light", 63, 0, 4, 14, false, false, false,
        "6 points beside it are free"},
+      {"cut before a short text whose label runs on to the row's end", name, 63, 90, 0, 8, false, false, false,
+       "beyond its neighbours", "Open"},
+      {"shrunk before a short text whose label runs on to the row's end", name, 63, 90, 0, 8, false, false, true,
+       "beyond its neighbours", "Open"},
+      {"cut before a text that ends at the row's margin", name, 63, 0, 0, 8, false, false, false, "", "Open", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -268,10 +278,19 @@ TEST_F(LegibilityTest, ANameIsShortenedOnlyWhereItsRowHasNoMoreRoom) {
     label->setFontSize(15);
     label->setTextColor(Qt::black);
     label->setAdjustsFontSizeToFitWidth(c.shrinks);
-    const int width = c.width ? c.width : QFontMetrics(label->font()).horizontalAdvance(c.text) - c.lacks;
+    int width = c.width ? c.width : QFontMetrics(label->font()).horizontalAdvance(c.text) - c.lacks;
+    if (c.beside) {
+      auto* beside = new Label(c.beside, row);
+      beside->setFontSize(15);
+      beside->setTextColor(Qt::black);
+      const int besideWidth = QFontMetrics(beside->font()).horizontalAdvance(c.beside) + 1;
+      if (c.besideWhole) width = 240 - 16 - besideWidth - c.gapToSwitch - c.left;
+      const int x = c.left + width + c.gapToSwitch;
+      beside->setGeometry(x, 5, c.besideWhole ? besideWidth : 240 - x, 30);
+    }
     label->setGeometry(c.left, 5, width, 30);
     label->show();
-    if (c.gapToSwitch) {
+    if (c.gapToSwitch && !c.beside) {
       auto* sw = new Switch(row);
       sw->setGeometry(c.left + width + c.gapToSwitch, 5, 51, 31);
       sw->setVisible(!c.switchHidden);

@@ -118,11 +118,18 @@ void DeviceHistoryCell::layoutSubviews() {
   }
   // The action begins at the row's middle, or further right where the first text needs it,
   // keeping its own text whole on one line when the row has room for both (else the half
-  // the row it always had, where it wraps); the first text takes the room up to it.
+  // the row it always had, where it wraps, narrowed to the width its wrapped lines take); the
+  // first text takes the room up to it.
   constexpr int kGap = 8;
   const int half = width / 2;
   const int firstNeeds = QFontMetrics(userIdLabel_->font()).horizontalAdvance(userIdLabel_->text());
-  const int actionNeeds = std::min(half, QFontMetrics(actionLabel_->font()).horizontalAdvance(actionLabel_->text()));
+  int actionNeeds = QFontMetrics(actionLabel_->font()).horizontalAdvance(actionLabel_->text());
+  if (actionNeeds > half) {
+    actionLabel_->setGeometry(left + width - half, 0, half, firstH);
+    const QFont fitted = actionLabel_->fittedFont();
+    const QRect wrapped = QFontMetrics(fitted).boundingRect(QRect(0, 0, half, 1 << 20), Qt::TextWordWrap, actionLabel_->text());
+    actionNeeds = std::min(half, wrapped.width() + 1);
+  }
   const int actionX = std::max(half, std::min(firstNeeds + kGap, width - actionNeeds));
   userIdLabel_->setGeometry(left, 0, std::max(0, actionX - kGap), firstH);
   actionLabel_->setGeometry(left + actionX, 0, width - actionX, firstH);

@@ -50,20 +50,28 @@ void DoorLockRecordLabel::resizeEvent(QResizeEvent* e) {
 void DoorLockRecordLabel::layoutLabels() {
   const int W = width();
   const int H = height();
+  const QString text = operationLabel_->text();
+  // Where the user's column ends: the middle, unless a name too long for the column widened
+  // to the left takes the line up to the operation's words, which keep their one line.
+  int middle = W / 2;
   if (alarm_) {
     userIdLabel_->setGeometry(W / 2 - 90, 0, W / 2 + 90, H / 2);
   } else {
     // The user's column ends at the middle and is 90 wide; a longer name widens it to the
-    // left, up to 10 points from the view's edge, before it loses its middle.
+    // left, up to 10 points from the view's edge, then to the right, up to 5 points before
+    // its operation's words end 10 points from the view's edge, before it loses its middle.
     const int needs = QFontMetrics(userIdLabel_->font()).horizontalAdvance(userIdLabel_->text()) + 1;
-    const int w = std::max(std::min(90, W / 2), std::min(needs, W / 2 - 10));
-    userIdLabel_->setGeometry(W / 2 - w, 0, w, H / 2);
+    if (needs > W / 2 - 10) {
+      const int operationNeeds = QFontMetrics(operationLabel_->font()).horizontalAdvance(text) + 1;
+      middle = std::max(W / 2, std::min(10 + needs, W - 10 - operationNeeds - 5));
+    }
+    const int w = std::max(std::min(90, W / 2), std::min(needs, middle - 10));
+    userIdLabel_->setGeometry(middle - w, 0, w, H / 2);
   }
   // The operation's line ends at the view's edge (a wrapped text would otherwise run 5 points
   // past it). An operation too long for one line takes the right column's whole height, and
   // the time line then ends where that column begins.
-  const QRect operation(W / 2 + 5, 0, W - (W / 2 + 5), H / 2);
-  const QString text = operationLabel_->text();
+  const QRect operation(middle + 5, 0, W - (middle + 5), H / 2);
   const bool tall = !alarm_ && !text.isEmpty() && QFontMetrics(operationLabel_->font()).horizontalAdvance(text) > operation.width();
   operationLabel_->setGeometry(tall ? operation.adjusted(0, 0, 0, H - operation.height()) : operation);
   if (tall) {

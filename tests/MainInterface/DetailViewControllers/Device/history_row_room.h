@@ -25,12 +25,20 @@ inline ::testing::AssertionResult historyNameTakesItsRoom(const DeviceHistoryCel
   const int left = row.icon()->isHidden() ? 8 : row.icon()->geometry().right() + 1 + 10;
   if (user->x() != left || row.timeLabel()->x() != left) return fail("the texts do not begin after the picture's place");
   if (user->geometry().right() + 8 > action->x()) return fail("the name runs into the operation");
-  // The operation keeps the room its words need on one line (at most half the line, where a
-  // long one wraps).
+  // The operation keeps the room its words need on one line; a long one wraps in at most half
+  // the line, each of its words whole.
   const int right = row.iconImg()->isHidden() ? row.width() - 8 : row.iconImg()->x() - 8;
-  const int actionNeeds = std::min((right - left) / 2, QFontMetrics(action->font()).horizontalAdvance(action->text()));
-  if (action->width() < actionNeeds) return fail("the operation has less room than its words need");
-  const int room = right - left - actionNeeds - 8;
+  const int oneLine = QFontMetrics(action->font()).horizontalAdvance(action->text());
+  if (oneLine <= (right - left) / 2) {
+    if (action->width() < oneLine) return fail("the operation has less room than its words need");
+  } else {
+    if (action->width() > (right - left) / 2) return fail("a long operation takes more than half the line");
+    const QFontMetrics fitted(action->fittedFont());
+    const QRect wrapped = fitted.boundingRect(QRect(0, 0, action->width(), 1 << 20), Qt::TextWordWrap, action->text());
+    if (wrapped.width() > action->width() || wrapped.height() > action->height())
+      return fail("the operation's wrapped words do not fit its label");
+  }
+  const int room = right - left - std::min(action->width(), oneLine) - 8;
   const QString name = user->text();
   if (QFontMetrics(user->font()).horizontalAdvance(name) <= room) {
     if (user->drawnText() != name || user->fittedFont() != user->font()) return fail("a name that fits is not whole");

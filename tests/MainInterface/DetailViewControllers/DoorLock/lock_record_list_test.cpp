@@ -426,32 +426,54 @@ TEST_F(LockRecordListTest, TheDeviceHistoryUserButtonOpensTheLockUsers) {
   EXPECT_EQ(users->currentDeviceInfo(), lock);
 }
 
-// A nickname as long as the users screen takes, in the list at 320, 375 and maximised: it
-// begins at the row's margin (a lock record has no left picture) and takes the line up to its
-// operation, whole where the row holds it, never running into the operation.
+// Nicknames of 18 characters in the list at 320, 375 and maximised, in both languages, beside
+// an operation of each length: a name begins at the row's margin (a lock record has no left
+// picture) and takes the line up to its operation, whole at its size where the line holds both,
+// never running into the operation; it shrinks or loses its middle only where the line has no
+// more room (the check reads the line's free room up to the texts beside it).
 TEST_F(LockRecordListTest, ALongNicknameTakesTheRoomOfItsRow) {
-  saveLockUser(*lock, "5", "WWWWWWWWWWWWWWWWW2");
-  saveLockUser(*lock, "6", "Dad");
-  DoorLockTools::defaultTools().saveDoorLockHistoryArray(
-      Array{opRecord("5", text("keyPadEvent").toStdString(), kBase + 500), opRecord("6", "opened", kBase + 400)}, *lock);
-  cloud->addRecords(lock->uId(), 8, {CloudRecord(kBase, 2, QString("5"), 0).withAttData(0)});
-  openList();
-  for (QSize size : {QSize(320, 568), QSize(375, 667), QSize(1280, 1024)}) {
-    window->resize(size);
-    settle();
-    for (int r = 0; r < 2; ++r) {
-      SCOPED_TRACE(testing::Message() << size.width() << " row " << r);
-      auto* row = static_cast<DeviceHistoryCell*>(list->tableView()->cellForRowAtIndexPath({0, r}));
-      ASSERT_NE(row, nullptr);
-      EXPECT_TRUE(lintel::testing::historyNameTakesItsRoom(*row));
+  using namespace lintel::doorlock;
+  const std::string language = lintel::platform::currentLanguage();
+  // The widest letters, which no phone row holds, and narrower ones that a row holds whole.
+  const char* const nicknames[] = {"WWWWWWWWWWWWWWWWW2", "NNNNNNNNNNNNNNNNN1", "wwwwwwwwwwwwwwwww2"};
+  for (const char* lang : {"en", "zh-Hans"}) {
+    lintel::platform::setLanguage(lang);
+    for (const char* nickname : nicknames) {
+      removeLockFiles(*lock);
+      saveLockUser(*lock, "5", nickname);
+      saveLockUser(*lock, "6", "Dad");
+      const std::string remote = lockEventText(kLockKindOperation, kLockSourceRemote, 5, 0, LockRoad::Live).text;
+      DoorLockTools::defaultTools().saveDoorLockHistoryArray(
+          Array{opRecord("5", remote, kBase + 600), opRecord("5", text("keyPadEvent").toStdString(), kBase + 500),
+                opRecord("6", "opened", kBase + 400)},
+          *lock);
+      cloud->clearRecords();
+      cloud->addRecords(lock->uId(), 8, {CloudRecord(kBase, 2, QString("5"), 0).withAttData(0)});
+      openList();
+      for (QSize size : {QSize(320, 568), QSize(375, 667), QSize(1280, 1024)}) {
+        window->resize(size);
+        settle();
+        SCOPED_TRACE(testing::Message() << lang << " " << nickname << " " << size.width());
+        for (int r = 0; r < 3; ++r) {
+          SCOPED_TRACE(testing::Message() << "row " << r);
+          auto* row = static_cast<DeviceHistoryCell*>(list->tableView()->cellForRowAtIndexPath({0, r}));
+          ASSERT_NE(row, nullptr);
+          EXPECT_TRUE(lintel::testing::historyNameTakesItsRoom(*row));
+        }
+        const QString shot = QString("lock_record_list_long_nickname_%1_%2_%3").arg(lang).arg(nickname[0]).arg(size.width());
+        EXPECT_TRUE(lintel::testing::legible(window.get(), shot));
+        lintel::testing::screenshot(window.get(), shot);
+      }
+      // Maximised, the whole nickname reads.
+      if (!lintel::testing::longNamesPass()) {
+        auto* row = static_cast<DeviceHistoryCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+        EXPECT_EQ(row->userIdLabel()->drawnText(), nickname);
+      }
+      lintel::testing::tap(find<Button>("comeBackButton"));
+      advance(400);
     }
-    lintel::testing::screenshot(window.get(), QString("lock_record_list_long_nickname_%1").arg(size.width()));
   }
-  // Maximised, the whole nickname reads.
-  if (!lintel::testing::longNamesPass()) {
-    auto* row = static_cast<DeviceHistoryCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
-    EXPECT_EQ(row->userIdLabel()->drawnText(), "WWWWWWWWWWWWWWWWW2");
-  }
+  lintel::platform::setLanguage(language);
 }
 
 // --- the three-line record view ----------------------------------------------------------------
@@ -495,7 +517,8 @@ TEST_F(LockScreensTest, RecordLabelLines) {
 }
 
 // The user's column of a record line ends at the middle and is 90 wide; a longer name widens
-// it to the left, up to 10 points from the view's edge, and is drawn whole where that holds it.
+// it to the left, up to 10 points from the view's edge, then to the right, as far as its
+// operation's words leave room on the line, and is drawn whole where that holds it.
 TEST_F(LockScreensTest, ARecordLinesLongNameWidensItsColumnToTheLeft) {
   struct Case {
     const char* nickname;
@@ -509,7 +532,9 @@ TEST_F(LockScreensTest, ARecordLinesLongNameWidensItsColumnToTheLeft) {
     DoorLockRecordLabel label(QRect(0, 0, c.width, 40));
     label.setLabelWithDoorLockInfo(*lock, opRecord("3", "opened", 1500000000).dictionary());
     const QRect user = label.userIdLabel()->geometry();
-    EXPECT_EQ(user.right() + 1, c.width / 2);
+    EXPECT_GE(user.right() + 1, c.width / 2);
+    const auto* operation = label.operationLabel();
+    EXPECT_LE(operation->x() + QFontMetrics(operation->font()).horizontalAdvance(operation->text()), c.width - 10);
     if (c.x >= 0) {
       EXPECT_EQ(user.x(), c.x);
     }

@@ -387,6 +387,39 @@ TEST_F(LockScreenTest, RecordLinesShowTheLongestRecordTextsWhole) {
   lintel::platform::setLanguage(language);
 }
 
+// A record line's nickname takes the line up to its operation before it loses its middle:
+// 18 characters beside a short operation, in both languages at both phone widths and
+// maximised, read whole where the line holds both (the check reads the line's free room up to
+// the operation's text), and keep both ends where it does not.
+TEST_F(LockScreenTest, ARecordLinesNicknameTakesTheLineBesideItsOperation) {
+  using namespace lintel::doorlock;
+  const std::string language = lintel::platform::currentLanguage();
+  for (const char* lang : {"zh-Hans", "en"})
+    for (const char* nickname : {"wwwwwwwwwwwwwwwww2", "NNNNNNNNNNNNNNNNN1", "WWWWWWWWWWWWWWWWW2"}) {
+      lintel::platform::setLanguage(lang);
+      std::filesystem::remove(DoorLockTools::historyFilePath(kLockA));
+      saveLockUser(*lock, "1", nickname);
+      const std::string remote = lockEventText(kLockKindOperation, kLockSourceRemote, 1, 0, LockRoad::Live).text;
+      DoorLockTools::defaultTools().saveDoorLockOpenReportWithDevice(*lock, "1", remote, false);
+      for (const QSize size : {QSize(320, 568), QSize(375, 667), QSize(1280, 1024)}) {
+        SCOPED_TRACE(testing::Message() << lang << " " << nickname << " " << size.width());
+        window->resize(size);
+        open();
+        const auto* record = screen->recordLabel(1);
+        const auto* user = record->userIdLabel();
+        const auto* operation = record->operationLabel();
+        EXPECT_EQ(operation->drawnText().toStdString(), remote);
+        EXPECT_LE(user->geometry().right() + 5, operation->x());
+        const QString drawn = user->drawnText();
+        EXPECT_TRUE(drawn.startsWith(nickname[0]) && drawn.endsWith(QString(nickname).right(2))) << drawn.toStdString();
+        const QString name = QString("lock_record_line_nickname_%1_%2_%3").arg(lang).arg(nickname[0]).arg(size.width());
+        EXPECT_TRUE(lintel::testing::legible(window.get(), name));
+        screenshot(window.get(), name);
+      }
+    }
+  lintel::platform::setLanguage(language);
+}
+
 // The first cloud page fills the lines, unless the record file holds a newer record.
 TEST_F(LockScreenTest, CloudRecordsShowUnlessTheFileHoldsNewerOnes) {
   using lintel::testing::FakeGatewayCloud;
