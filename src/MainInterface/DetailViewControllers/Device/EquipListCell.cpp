@@ -9,6 +9,7 @@
 #include "MainInterface/DetailViewControllers/Device/DeviceTabRules.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 
@@ -113,7 +114,7 @@ void EquipListCell::fillCellWithDeciceInfo(const std::shared_ptr<DeviceInfo>& de
   currentDeviceInfo_ = device;
   if (!device) return;
   const bool online = device->deviceStatus() != 0;
-  setNameAndState(QString::fromStdString(device->deviceName().value_or("")), localized(online ? "onLine" : "offLine"));
+  setNameAndState(QString::fromStdString(device->deviceName().value_or("")), online ? "onLine" : "offLine");
   const QSignalBlocker quiet(switchCtl_);  // filling is not a tap
   switchCtl_->setOn(device->deviceState() != 0);
   setTypeAndImage();
@@ -158,30 +159,30 @@ void EquipListCell::resetFrame() {
   layOutControls();
 }
 
-void EquipListCell::setNameAndState(const QString& name, const QString& state) {
+void EquipListCell::setNameAndState(const QString& name, const QString& stateKey) {
   name_ = name;
-  state_ = state;
+  stateKey_ = stateKey;
   fitNameState();
 }
 
 void EquipListCell::fitNameState() {
-  const QString tail = state_.isEmpty() ? QString() : "-" + state_;
-  const int room = nameState_->contentsRect().width();
+  // "name-state": the state's words stay whole and the kit shortens only the name's middle,
+  // from 16 points down to 13 (composedLines), so both ends of two similar names keep apart.
+  // A name alone shrinks down to 13 where that makes it fit, then loses its middle.
   QFont f = nameState_->font();
-  int px = 16;
-  for (; px > 13; --px) {
+  f.setPixelSize(16);
+  if (stateKey_.isEmpty()) {
+    const int room = nameState_->contentsRect().width();
+    int px = 16;
+    for (; px > 13; --px) {
+      f.setPixelSize(px);
+      if (QFontMetrics(f).horizontalAdvance(name_) <= room) break;
+    }
     f.setPixelSize(px);
-    if (QFontMetrics(f).horizontalAdvance(name_ + tail) <= room) break;
   }
-  f.setPixelSize(px);
   nameState_->setFont(f);
-  // What still does not fit comes out of the middle of the name: the state stays whole, and
-  // both ends of the name (two similar names keep apart).
-  const QFontMetrics fm(f);
-  QString name = name_;
-  if (fm.horizontalAdvance(name_ + tail) > room)
-    name = fm.elidedText(name_, Qt::ElideMiddle, std::max(0, room - fm.horizontalAdvance(tail)));
-  nameState_->setText(name + tail);
+  const QByteArray key = stateKey_.toUtf8();
+  nameState_->setText(stateKey_.isEmpty() ? name_ : composedTextAfter(name_, "-%@", key.constData()));
 }
 
 void EquipListCell::setTypeAndImage() {
