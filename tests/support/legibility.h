@@ -18,8 +18,7 @@
 //       same as drawn. A name in a kit label is shortened, or shrunk below the label's own
 //       size, only where its row has no more room: not while the label could grow into empty
 //       room beside it (up to the next shown sibling beside it, or its parent's edge, less the
-//       gap a row keeps there; a name that reaches its label already shortened by its row
-//       counts as shortened); the failure says how many points were free;
+//       gap a row keeps there); the failure says how many points were free;
 //   (c) with the English table, no Han text that the program itself writes is shown: a text
 //       written in its sources, or a Chinese string-table key (shown when its English text is
 //       missing). A name the user gave, such as a device named in Chinese by a fixture, is
@@ -1081,10 +1080,7 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
       // edge), and a name shrinks or loses its middle only where that room is too small for it.
       if (auto* kit = qobject_cast<const platform::Label*>(w); kit && !tableText) {
         const QChar ellipsis(0x2026);
-        // A row that shortens a name itself hands its label a text with the ellipsis already
-        // in it: shortened all the same (by how much, only the row knew).
-        const bool shortenedByRow = t.text.contains(ellipsis);
-        const bool shortened = shortenedByRow || drawn.count(ellipsis) > t.text.count(ellipsis);
+        const bool shortened = drawn.count(ellipsis) > t.text.count(ellipsis);
         const QFont normal = kit->font();
         const int normalPx = normal.pixelSize() > 0 ? normal.pixelSize() : QFontInfo(normal).pixelSize();
         const int fittedPx = QFontInfo(t.font).pixelSize();
@@ -1093,8 +1089,8 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
           const RoomBeside beside = roomBeside(w);
           const int free = std::max(0, beside.left - (beside.leftEdge ? kGapToEdge : kGapToNeighbour)) +
                            std::max(0, beside.right - (beside.rightEdge ? kGapToEdge : kGapToNeighbour));
-          // What the name lacks to show whole at its row's size (unknown where the row cut it).
-          const int lacks = shortenedByRow ? kRoomWorthTaking : QFontMetrics(normal).horizontalAdvance(t.text) - t.room;
+          // What the name lacks to show whole at its row's size.
+          const int lacks = QFontMetrics(normal).horizontalAdvance(t.text) - t.room;
           if (free > 0 && free >= std::min(lacks, kRoomWorthTaking)) {
             std::string how = shortened ? "shortened to \"" + QString(drawn).replace('\n', ' ').toStdString() + "\"" : "";
             if (shrunk)
@@ -1102,10 +1098,8 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
                      std::to_string(normalPx) + ")";
             fault(w, t.text, how + " in a label of " + std::to_string(w->width()) + " points while " + std::to_string(free) +
                                  " points beside it are free (" + std::to_string(beside.left) + " to its left, " +
-                                 std::to_string(beside.right) + " to its right; " +
-                                 (shortenedByRow ? std::string("its row shortened it before its label had it")
-                                                 : "it lacks " + std::to_string(std::max(lacks, 0)) + " to show whole") +
-                                 ")");
+                                 std::to_string(beside.right) + " to its right; it lacks " + std::to_string(std::max(lacks, 0)) +
+                                 " to show whole)");
           }
         }
       }

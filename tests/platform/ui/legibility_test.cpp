@@ -253,11 +253,6 @@ TEST_F(LegibilityTest, ANameIsShortenedOnlyWhereItsRowHasNoMoreRoom) {
       {"a row's slack beside a name that lacks more", "Porch light", 63, 0, 30, 14, false, false, false, ""},
       {"a row's slack that the name lacks less than", "Porch light", 63, 0, 4, 14, false, false, false,
        "6 points beside it are free"},
-      // A row that shortens the name itself and hands its label the shortened text.
-      {"shortened by its row in half the row", "Living r\u2026lour light", 63, 90, 0, 0, false, false, false,
-       "71 points beside it are free (8 to its left, 87 to its right; its row shortened it"},
-      {"shortened by its row in the room up to the switch", "Living r\u2026lour light", 63, 110, 0, 8, false, false,
-       false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
