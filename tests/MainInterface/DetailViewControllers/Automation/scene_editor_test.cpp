@@ -283,7 +283,9 @@ TEST_F(SceneEditor, ADeviceRowsNameTakesTheRoomTheHiddenCheckBoxLeaves) {
     const QString drawn = cell->nameState()->drawnText();
     EXPECT_TRUE(drawn.startsWith(name.left(3)) && drawn.endsWith(name.right(2) + online)) << drawn.toStdString();
     EXPECT_GE(cell->nameState()->fittedFont().pixelSize(), 13);
-    if (c.whole && !lintel::testing::longNamesPass()) EXPECT_EQ(drawn, cell->nameState()->text());  // at 16 points or down to 13
+    if (c.whole && !lintel::testing::longNamesPass()) {
+      EXPECT_EQ(drawn, cell->nameState()->text());  // at 16 points or down to 13
+    }
   }
   screenshot(window.get(), "scene_editor_rows_320");
   setLanguage(language);
