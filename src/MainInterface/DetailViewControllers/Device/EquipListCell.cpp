@@ -81,12 +81,16 @@ void EquipListCell::layOutControls() {
   const int W = contentView()->width();
   switchCtl_->move(W - 50 - switchCtl_->width() / 2, switchCtl_->y());
   selectBtn_->move(switchCtl_->x() - 5 - selectBtn_->width(), selectBtn_->y());
-  // The two labels are as wide as the first control that shows less 25 less the icon's right
-  // edge (they end 15 points before it); a hidden check box or switch gives its place back,
-  // up to 10 points before the row's edge.
+  // The two labels start 8 points after the icon and end 8 points before the first control
+  // that shows; a hidden check box or switch gives its place back, up to 10 points before the
+  // row's edge. (At 15 points from the switch a name of 179 points was shrunk in 170 beside
+  // the room it lacked.)
+  const int left = icon_->x() + icon_->width() + 8;
+  nameState_->move(left, nameState_->y());
+  type_->move(left, type_->y());
   int right = W - 10;
   for (const QWidget* control : {static_cast<QWidget*>(selectBtn_), static_cast<QWidget*>(switchCtl_)})
-    if (!control->isHidden()) right = std::min(right, control->x() - 25 + (nameState_->x() - icon_->x() - icon_->width()));
+    if (!control->isHidden()) right = std::min(right, control->x() - 8);
   const int w = std::max(0, right - nameState_->x());
   nameState_->resize(w, nameState_->height());
   type_->resize(w, type_->height());

@@ -272,7 +272,7 @@ TEST_F(SceneEditor, ADeviceRowsNameTakesTheRoomTheHiddenCheckBoxLeaves) {
     EXPECT_EQ(cell->currentDeviceInfo(), c.device);
     EXPECT_FALSE(cell->selectBtn()->isVisible());
     const bool switchShows = c.device != ir;
-    const int right = switchShows ? cell->switchCtl()->x() - 15 : cell->contentView()->width() - 10;
+    const int right = switchShows ? cell->switchCtl()->x() - 8 : cell->contentView()->width() - 10;
     EXPECT_EQ(cell->nameState()->geometry().right() + 1, right);
     EXPECT_EQ(cell->type()->geometry().right() + 1, right);
     EXPECT_EQ(cell->type()->drawnText(), cell->type()->text());
