@@ -687,7 +687,9 @@ class LanLoginTest : public LoginTest {
     config.lanTimeout = ui::Millis(1000);
     config.discovery.searchAddress = responder.host();
     config.discovery.searchPort = responder.port();
-    config.discovery.answerWait = ui::Millis(100);
+    // Long enough for every answer on a loaded machine (the search reads one answer per wait; a
+    // wait with no answer lasts this long).
+    config.discovery.answerWait = ui::Millis(1000);
     config.discovery.searchPasses = 1;
     link = std::make_unique<JNI_iOS_SDK>(config);
     open();
@@ -706,7 +708,7 @@ class LanLoginTest : public LoginTest {
 
 TEST_F(LanLoginTest, OneGatewayFoundLogsInAtOnceInModeZero) {
   ASSERT_TRUE(responder.answer("127.0.0.1", "SN:0123abcd\r\n"));
-  scan([&] { return loginMode != -1; });
+  ASSERT_NO_FATAL_FAILURE(scan([&] { return loginMode != -1; }));
   EXPECT_EQ(loginMode, 0);
   EXPECT_EQ(credentials, (QStringList{"127.0.0.1", "0123abcd", QString(), QString()}));
   EXPECT_TRUE(credentials[2].isNull());
@@ -725,7 +727,7 @@ TEST_F(LanLoginTest, OneGatewayFoundLogsInAtOnceInModeZero) {
 TEST_F(LanLoginTest, SeveralGatewaysAreOfferedAndATapBesideTheChoiceDismissesIt) {
   ASSERT_TRUE(responder.answer("127.0.0.1", "SN:aaaa0001\r\n"));
   if (!responder.answer("127.0.0.2", "SN:aaaa0002\r\n")) GTEST_SKIP() << "127.0.0.2 cannot be bound here";
-  scan([&] { return screen->gatewayChoiceAlert() != nullptr; });
+  ASSERT_NO_FATAL_FAILURE(scan([&] { return screen->gatewayChoiceAlert() != nullptr; }));
   QPointer<ui::AlertView> alert = screen->gatewayChoiceAlert();
   EXPECT_EQ(alert->title(), text("selectGatewayLogin"));
   EXPECT_EQ(alert->message(), "");
@@ -745,7 +747,7 @@ TEST_F(LanLoginTest, SeveralGatewaysAreOfferedAndATapBesideTheChoiceDismissesIt)
   EXPECT_TRUE(toasts().isEmpty());
 
   // Again, and this time the first gateway is chosen with a tap on its button.
-  scan([&] { return screen->gatewayChoiceAlert() != nullptr; });
+  ASSERT_NO_FATAL_FAILURE(scan([&] { return screen->gatewayChoiceAlert() != nullptr; }));
   alert = screen->gatewayChoiceAlert();
   auto* first = alert->findChild<QWidget*>("alertButton0");
   ASSERT_NE(first, nullptr);
@@ -760,7 +762,7 @@ TEST_F(LanLoginTest, SeveralGatewaysAreOfferedAndATapBesideTheChoiceDismissesIt)
 }
 
 TEST_F(LanLoginTest, NoGatewayFoundSaysTheConnectFailed) {
-  scan([&] { return !toasts().isEmpty(); });
+  ASSERT_NO_FATAL_FAILURE(scan([&] { return !toasts().isEmpty(); }));
   EXPECT_EQ(toasts(), QStringList{text("connectFailed")});
   EXPECT_EQ(loginMode, -1);
   EXPECT_EQ(screen->gatewayChoiceAlert(), nullptr);

@@ -233,7 +233,8 @@ void TableViewCell::layoutSubviews() {
       const int titleKeeps = std::min(titleNeeds, titleGives ? room / 3 : room / 2);
       int dw = hasDetail ? std::min(detail_->sizeHint().width(), room - titleKeeps) : 0;
       detail_->setGeometry(right - dw, 0, dw, height());
-      text_->setGeometry(x, 0, right - x - dw - 8, height());
+      // The gap to the detail only where a detail shows: a title alone takes the row to its margin.
+      text_->setGeometry(x, 0, right - x - (dw > 0 ? dw + 8 : 0), height());
       break;
     }
     case StyleValue2: {

@@ -157,6 +157,22 @@ TEST_F(TableTest, ARowFilledAgainKeepsItsWordsAtFullSizeAtEveryWidth) {
   screenshot(window.get(), "table_rows_filled_again");
 }
 
+// A title without a detail takes its row up to the row's margin: no gap is kept for a detail
+// that does not show. Beside a detail, the gap stands.
+TEST_F(TableTest, ATitleAloneTakesItsRowToTheMargin) {
+  rooms->rows[0] = {"Living room television", "Hall"};
+  rooms->details = {"", "Fan"};
+  rooms->table->reloadData();
+  settle();
+  TableViewCell* alone = rooms->table->cellForRowAtIndexPath({0, 0});
+  TableViewCell* beside = rooms->table->cellForRowAtIndexPath({0, 1});
+  ASSERT_NE(alone, nullptr);
+  ASSERT_NE(beside, nullptr);
+  EXPECT_FALSE(alone->detailTextLabel()->isVisible());
+  EXPECT_EQ(alone->textLabel()->geometry().right() + 1, alone->contentView()->width() - 15);
+  EXPECT_EQ(beside->textLabel()->geometry().right() + 1 + 8, beside->detailTextLabel()->geometry().left());
+}
+
 // A list left open over the window (a pop-up's list that covers it) lays its rows out again when
 // the window is maximised and restored: every row as wide as the list, its words whole.
 TEST_F(TableTest, AnOpenListLaysItsRowsOutAgainThroughAResize) {

@@ -1,5 +1,6 @@
 #include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
+#include "platform/ui/text_style.h"
 
 using namespace lintel::platform;
 
@@ -126,6 +128,7 @@ void TimerTableViewCell::resetTheViews(bool isPortrait) {
   titleLabel_->setObjectName("titleLabel");
   titleLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   titleLabel_->setAdjustsFontSizeToFitWidth(true);
+  nameSize_ = QFontInfo(titleLabel_->font()).pixelSize();
   if (currentTimerType_ == SceneTask && currentTaskTimer_)
     titleLabel_->setText(QString::fromStdString(currentTaskTimer_->taskName().value_or("")));
   titleLabel_->show();
@@ -175,7 +178,42 @@ void TimerTableViewCell::placeViews() {
   const Frames f = frames(contentView()->width());
   if (hmsSegment_) hmsSegment_->setGeometry(f.hms);
   if (workModeSegment_ && workModeSegment_->geometry() != f.days) workModeSegment_->resetSelfFrame(f.days);
-  if (titleLabel_) titleLabel_->setGeometry(f.title);
+  if (titleLabel_) {
+    titleLabel_->setGeometry(f.title);
+    fitTitle();
+  }
+}
+
+void TimerTableViewCell::fitTitle() {
+  // The name's place is narrow beside the days but as high as the row: a name that one line
+  // shows only shrunk (or shortened) takes two lines, broken between its words, where they
+  // hold it whole at a larger size; else one line, shrunk down to the least size and then
+  // short in its middle.
+  Label* l = titleLabel_;
+  l->setNumberOfLines(1);
+  l->setAdjustsFontSizeToFitWidth(true);
+  QFont f = l->font();
+  f.setPixelSize(nameSize_);
+  l->setFont(f);
+  const QString name = l->text();
+  if (name.isEmpty()) return;
+  const QRect box = l->contentsRect();
+  const QFont oneLine = l->fittedFont();
+  const int onePx = oneLine.pixelSize();
+  const bool oneLineWhole = QFontMetrics(oneLine).horizontalAdvance(name) <= box.width();
+  if (oneLineWhole && onePx == nameSize_) return;
+  const int lowest = oneLineWhole ? onePx + 1 : std::max(onePx, kLeastFontSize);
+  for (int px = nameSize_; px >= lowest; --px) {
+    f.setPixelSize(px);
+    const QFontMetrics fm(f);
+    const QRect r = fm.boundingRect(QRect(0, 0, box.width(), 1 << 20), Qt::TextWordWrap, name);
+    if (r.width() <= box.width() && r.height() <= box.height() && r.height() <= 2 * fm.lineSpacing()) {
+      l->setAdjustsFontSizeToFitWidth(false);
+      l->setFont(f);
+      l->setNumberOfLines(2);
+      return;
+    }
+  }
 }
 
 void TimerTableViewCell::layoutSubviews() {

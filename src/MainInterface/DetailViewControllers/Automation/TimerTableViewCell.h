@@ -48,6 +48,9 @@ class TimerTableViewCell : public lintel::platform::TableViewCell {
   };
   Frames frames(int width) const;
   void placeViews();
+  // One line for the name, or two where they show it whole at a larger size.
+  void fitTitle();
+  int nameSize_ = 0;  // the name's own size, before any fitting
   unsigned currentTimerType_ = DeviceTimer;
   std::shared_ptr<TimerInfo> currentTimerInfo_;
   std::shared_ptr<TaskTimerAction> currentTaskTimer_;

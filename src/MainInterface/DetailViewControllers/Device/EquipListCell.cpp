@@ -9,6 +9,7 @@
 #include "MainInterface/DetailViewControllers/Device/DeviceTabRules.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 
@@ -80,12 +81,16 @@ void EquipListCell::layOutControls() {
   const int W = contentView()->width();
   switchCtl_->move(W - 50 - switchCtl_->width() / 2, switchCtl_->y());
   selectBtn_->move(switchCtl_->x() - 5 - selectBtn_->width(), selectBtn_->y());
-  // The two labels are as wide as the first control that shows less 25 less the icon's right
-  // edge (they end 15 points before it); a hidden check box or switch gives its place back,
-  // up to 10 points before the row's edge.
+  // The two labels start 8 points after the icon and end 8 points before the first control
+  // that shows; a hidden check box or switch gives its place back, up to 10 points before the
+  // row's edge. (At 15 points from the switch a name of 179 points was shrunk in 170 beside
+  // the room it lacked.)
+  const int left = icon_->x() + icon_->width() + 8;
+  nameState_->move(left, nameState_->y());
+  type_->move(left, type_->y());
   int right = W - 10;
   for (const QWidget* control : {static_cast<QWidget*>(selectBtn_), static_cast<QWidget*>(switchCtl_)})
-    if (!control->isHidden()) right = std::min(right, control->x() - 25 + (nameState_->x() - icon_->x() - icon_->width()));
+    if (!control->isHidden()) right = std::min(right, control->x() - 8);
   const int w = std::max(0, right - nameState_->x());
   nameState_->resize(w, nameState_->height());
   type_->resize(w, type_->height());
@@ -113,7 +118,7 @@ void EquipListCell::fillCellWithDeciceInfo(const std::shared_ptr<DeviceInfo>& de
   currentDeviceInfo_ = device;
   if (!device) return;
   const bool online = device->deviceStatus() != 0;
-  setNameAndState(QString::fromStdString(device->deviceName().value_or("")), localized(online ? "onLine" : "offLine"));
+  setNameAndState(QString::fromStdString(device->deviceName().value_or("")), online ? "onLine" : "offLine");
   const QSignalBlocker quiet(switchCtl_);  // filling is not a tap
   switchCtl_->setOn(device->deviceState() != 0);
   setTypeAndImage();
@@ -158,30 +163,30 @@ void EquipListCell::resetFrame() {
   layOutControls();
 }
 
-void EquipListCell::setNameAndState(const QString& name, const QString& state) {
+void EquipListCell::setNameAndState(const QString& name, const QString& stateKey) {
   name_ = name;
-  state_ = state;
+  stateKey_ = stateKey;
   fitNameState();
 }
 
 void EquipListCell::fitNameState() {
-  const QString tail = state_.isEmpty() ? QString() : "-" + state_;
-  const int room = nameState_->contentsRect().width();
+  // "name-state": the state's words stay whole and the kit shortens only the name's middle,
+  // from 16 points down to 13 (composedLines), so both ends of two similar names keep apart.
+  // A name alone shrinks down to 13 where that makes it fit, then loses its middle.
   QFont f = nameState_->font();
-  int px = 16;
-  for (; px > 13; --px) {
+  f.setPixelSize(16);
+  if (stateKey_.isEmpty()) {
+    const int room = nameState_->contentsRect().width();
+    int px = 16;
+    for (; px > 13; --px) {
+      f.setPixelSize(px);
+      if (QFontMetrics(f).horizontalAdvance(name_) <= room) break;
+    }
     f.setPixelSize(px);
-    if (QFontMetrics(f).horizontalAdvance(name_ + tail) <= room) break;
   }
-  f.setPixelSize(px);
   nameState_->setFont(f);
-  // What still does not fit comes out of the middle of the name: the state stays whole, and
-  // both ends of the name (two similar names keep apart).
-  const QFontMetrics fm(f);
-  QString name = name_;
-  if (fm.horizontalAdvance(name_ + tail) > room)
-    name = fm.elidedText(name_, Qt::ElideMiddle, std::max(0, room - fm.horizontalAdvance(tail)));
-  nameState_->setText(name + tail);
+  const QByteArray key = stateKey_.toUtf8();
+  nameState_->setText(stateKey_.isEmpty() ? name_ : composedTextAfter(name_, "-%@", key.constData()));
 }
 
 void EquipListCell::setTypeAndImage() {

@@ -71,11 +71,11 @@ class EquipListCell : public lintel::platform::TableViewCell {
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  // The name line: "name-state" (or the name alone) at 16 points, down to 13 for a long
-  // name; beyond that the name loses its middle.
-  void setNameAndState(const QString& name, const QString& state);
+  // The name line: "name-state" (the state by its table key; or the name alone) at 16
+  // points, down to 13 for a long name; beyond that the name loses its middle.
+  void setNameAndState(const QString& name, const QString& stateKey);
   void fitNameState();
-  QString name_, state_;
+  QString name_, stateKey_;
   // Switch, check box and label widths from the row's width and the controls that show.
   void layOutControls();
 

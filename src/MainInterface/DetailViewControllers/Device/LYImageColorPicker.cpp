@@ -159,9 +159,15 @@ std::optional<std::pair<QPoint, double>> LYImageColorPicker::nearestHueSat(doubl
   if (theCurrentImage_.isNull()) return std::nullopt;
   const QImage img = theCurrentImage_.convertToFormat(QImage::Format_ARGB32);
   const int w = img.width(), h = img.height();
+  const std::size_t n = std::size_t(w) * std::size_t(h);
   constexpr double kNone = 1e9;
-  // How far each pixel's colour lies from the one looked for (none for a transparent pixel).
-  std::vector<double> apart(std::size_t(w) * std::size_t(h), kNone);
+  // A pixel holds the colour where a touch on it sends a hue at most this far from the one
+  // looked for (by its saturation, as below) and a saturation at most this far: 6 and 12 of the
+  // 255 steps a command carries, a chart's neighbouring pixels and its own rounding.
+  constexpr double kHueHeld = 6.0 / 255, kSaturationHeld = 12.0 / 255;
+  // How far each pixel's colour lies from the one looked for (none for a transparent pixel),
+  // how far past holding it it lies (above 1: it does not hold it), and how bright it is.
+  std::vector<double> apart(n, kNone), pastHeld(n, kNone), value(n, 0);
   for (int y = 0; y < h; ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
     for (int x = 0; x < w; ++x) {
@@ -172,27 +178,54 @@ std::optional<std::pair<QPoint, double>> LYImageColorPicker::nearestHueSat(doubl
       dh = std::min(dh, 1.0 - dh);
       // Hue weighs by saturation: near white every hue is the same colour.
       const double s = c.hsvSaturationF();
-      apart[std::size_t(y) * w + x] = std::sqrt((dh * std::min(s, saturation)) * (dh * std::min(s, saturation)) +
-                                                (s - saturation) * (s - saturation));
+      const double hueApart = dh * std::min(s, saturation), saturationApart = std::abs(s - saturation);
+      const std::size_t i = std::size_t(y) * w + x;
+      apart[i] = std::sqrt(hueApart * hueApart + saturationApart * saturationApart);
+      pastHeld[i] = std::max(hueApart / kHueHeld, saturationApart / kSaturationHeld);
+      value[i] = c.valueF();
     }
   }
   // A pixel counts as far as the farthest of it and the pixels around it: drawn at
   // another size, a pixel blends with them (the rim of a wheel with the white around it).
   constexpr int kAround = 1;
-  double best = kNone;
+  auto farthestAround = [&](const std::vector<double>& of, int x, int y) {
+    double d = 0;
+    for (int ny = std::max(0, y - kAround); ny <= std::min(h - 1, y + kAround); ++ny)
+      for (int nx = std::max(0, x - kAround); nx <= std::min(w - 1, x + kAround); ++nx)
+        d = std::max(d, of[std::size_t(ny) * w + nx]);
+    return d;
+  };
+  std::vector<double> around(n), heldAround(n);
+  double best = kNone, brightest = -1;
   QPoint at;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      double d = 0;
-      for (int ny = std::max(0, y - kAround); ny <= std::min(h - 1, y + kAround); ++ny)
-        for (int nx = std::max(0, x - kAround); nx <= std::min(w - 1, x + kAround); ++nx)
-          d = std::max(d, apart[std::size_t(ny) * w + nx]);
-      if (d < best) {
-        best = d;
+      const std::size_t i = std::size_t(y) * w + x;
+      around[i] = farthestAround(apart, x, y);
+      heldAround[i] = farthestAround(pastHeld, x, y);
+      if (around[i] < best) {
+        best = around[i];
         at = QPoint(x, y);
       }
+      if (heldAround[i] <= 1) brightest = std::max(brightest, value[i]);
     }
   if (best >= kNone) return std::nullopt;
+  // Of the pixels that hold the colour, one about as bright as the brightest, the nearest of
+  // those: a lamp's colour is its hue and saturation in full light (its brightness is set
+  // apart), and a chart that fades to black holds every hue in its dark end too, as pixels
+  // that read as black.
+  constexpr double kAsBright = 0.05;
+  if (brightest >= 0) {
+    double nearest = kNone;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::size_t i = std::size_t(y) * w + x;
+        if (heldAround[i] <= 1 && value[i] >= brightest - kAsBright && around[i] < nearest) {
+          nearest = around[i];
+          at = QPoint(x, y);
+        }
+      }
+  }
   return std::pair{at, best};
 }
 

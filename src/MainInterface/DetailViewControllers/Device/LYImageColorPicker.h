@@ -64,7 +64,8 @@ class LYImageColorPicker : public QWidget {
   // its colour and fraction, without sending any event: the state a screen opens at.
   void showSelectedPoint(QPointF p);
   // Where the picture shows the colour nearest to `hue` and `saturation` (0 to 1; hue on a
-  // circle, the upper rows first on a tie), in control coordinates; none without a picture.
+  // circle, the upper rows first on a tie), in its light where it holds the colour bright and
+  // dark, in control coordinates; none without a picture.
   std::optional<QPointF> pointOfHueSat(double hue, double saturation) const;
   // Shows the colour `hue` and `saturation` (0 to 1) as the selected one, without sending any
   // event: the marker goes where the picture shows it (a picture without it shows no marker),
@@ -95,7 +96,8 @@ class LYImageColorPicker : public QWidget {
   // Lays the picture's view out in the control (its touch area and scales with it).
   void placeImageView();
   void placeMarker();
-  // The picture's colour nearest to `hue` and `saturation` and how far it lies from them.
+  // Where the picture shows `hue` and `saturation` (among the pixels that hold them, one of the
+  // brightest) and how far the picture's nearest colour lies from them.
   std::optional<std::pair<QPoint, double>> nearestHueSat(double hue, double saturation) const;
   // Puts the marker on the colour it shows, in the picture shown now.
   void placeShownHueSat();

@@ -37,6 +37,19 @@ class SceneEditor : public AutomationTest {
     hub->iOSSDK_GetASence(s);
     return hub->allTheSencesArray().back();
   }
+  // A member of a scene: the device of `uid` and `deviceId` (for a transponder, its infrared
+  // step `irid`).
+  static std::shared_ptr<SenceData> member(std::uint32_t uid, std::uint16_t deviceId, std::uint16_t irid = 0) {
+    auto m = std::make_shared<SenceData>();
+    m->setSenceDataByUID(uid, deviceId, 1, 0, 0, 0, irid, 0);
+    return m;
+  }
+  // The editor open on Evening with `device` its one member.
+  SceneEditViewController* openWithOneMember(const std::shared_ptr<DeviceInfo>& device, std::uint16_t irid = 0) {
+    auto scene = evening();
+    scene->senceDatas() = {member(device->uId(), device->deviceId(), irid)};
+    return open(scene);
+  }
   EquipListCell* row(SceneEditViewController* e, int section, int r) {
     e->theTableView()->scrollToRowAtIndexPath({section, r}, ScrollPosition::Middle, false);
     settle();
@@ -161,13 +174,8 @@ TEST_F(SceneEditor, RowsOpenTheMemberActionOrTheInfraredStepsAndASwipeDeletesAMe
   auto sensing = addDevice(0x0009, 0x2005, 1, "Sensing");
   sensing->setHasSensor(1);
   auto scene = evening();
-  auto member = [](std::uint32_t uid, std::uint16_t id, std::uint16_t irid) {
-    auto m = std::make_shared<SenceData>();
-    m->setSenceDataByUID(uid, id, 1, 0, 0, 0, irid, 0);
-    return m;
-  };
-  scene->senceDatas() = {member(light->uId(), 0x0110, 0), member(ir->uId(), 0x0161, 3), member(ir->uId(), 0x0161, 4),
-                         member(0x00FF9999, 0x0101, 0)};  // the last one's device has left
+  scene->senceDatas() = {member(light->uId(), 0x0110), member(ir->uId(), 0x0161, 3), member(ir->uId(), 0x0161, 4),
+                         member(0x00FF9999, 0x0101)};  // the last one's device has left
   auto* e = open(scene);
   EXPECT_EQ(e->sceneDatasDeviceArray(), (std::vector<std::shared_ptr<DeviceInfo>>{light, ir}));
   EXPECT_EQ(e->canBeAddedDeviceArray(), (std::vector<std::shared_ptr<DeviceInfo>>{sw, plug}));
@@ -236,12 +244,12 @@ TEST_F(SceneEditor, RowsOpenTheMemberActionOrTheInfraredStepsAndASwipeDeletesAMe
   EXPECT_EQ(scene->senceDatas().size(), 3u);
 }
 
-// A member's row is swiped from wherever the finger lands: its blank part (the row's
-// covering button), its picture, its text or its switch. Delete is offered every time, and
-// the drag neither opens the member action nor flips the switch.
 // In manager mode at 320 the device rows have no check box: a name runs up to the switch (up
 // to the row's end where a transponder has none) and reads whole, and the type line keeps its
-// size.
+// size. The demo household's longest name does not fit there even at 13 points: the row hands
+// its label the whole name with its state, so that the kit shortens it (only in its middle,
+// the state whole) where the checks of the pictures see how and beside what room (the row
+// cut it itself and the label showed the checks an already shortened text).
 TEST_F(SceneEditor, ADeviceRowsNameTakesTheRoomTheHiddenCheckBoxLeaves) {
   const std::string language = currentLanguage();
   setLanguage("en");
@@ -249,43 +257,46 @@ TEST_F(SceneEditor, ADeviceRowsNameTakesTheRoomTheHiddenCheckBoxLeaves) {
   auto curtain = addDevice(0x0202, 0x2101, 1, "Balcony curtain");
   auto ir = addDevice(0x0161, 0x2102, 1, "Balcony remote");
   auto plug = addDevice(0x0009, 0x2103, 1, "Balcony plug");
-  auto scene = evening();
-  auto m = std::make_shared<SenceData>();
-  m->setSenceDataByUID(ir->uId(), 0x0161, 1, 0, 0, 0, 3, 0);
-  scene->senceDatas() = {m};
-  auto* e = open(scene);
+  auto colour = addDevice(0x0102, 0x2104, 1, "Living room colour light");
+  auto* e = openWithOneMember(ir, 3);
+  const QString online = "-" + QString::fromStdString(localizedString("onLine"));
   struct Case {
     int section, row;
     std::shared_ptr<DeviceInfo> device;
+    bool whole;  // outside the long-names pass
   };
-  for (const Case& c : {Case{0, 0, ir}, Case{1, 0, curtain}, Case{1, 1, plug}}) {
+  for (const Case& c : {Case{0, 0, ir, true}, Case{1, 0, curtain, true}, Case{1, 1, plug, true}, Case{1, 2, colour, false}}) {
     EquipListCell* cell = row(e, c.section, c.row);
     ASSERT_NE(cell, nullptr);
     SCOPED_TRACE(cell->nameState()->text().toStdString());
     EXPECT_EQ(cell->currentDeviceInfo(), c.device);
     EXPECT_FALSE(cell->selectBtn()->isVisible());
     const bool switchShows = c.device != ir;
-    const int right = switchShows ? cell->switchCtl()->x() - 15 : cell->contentView()->width() - 10;
+    const int right = switchShows ? cell->switchCtl()->x() - 8 : cell->contentView()->width() - 10;
     EXPECT_EQ(cell->nameState()->geometry().right() + 1, right);
     EXPECT_EQ(cell->type()->geometry().right() + 1, right);
     EXPECT_EQ(cell->type()->drawnText(), cell->type()->text());
     EXPECT_EQ(cell->type()->fittedFont().pixelSize(), 13);
-    if (!lintel::testing::longNamesPass()) {  // whole, at 16 points or down to 13
-      EXPECT_EQ(cell->nameState()->drawnText(), cell->nameState()->text());
-      EXPECT_GE(cell->nameState()->fittedFont().pixelSize(), 13);
+    // The label holds the whole name and its state; what it draws keeps both ends and the state.
+    const QString name = QString::fromStdString(c.device->deviceName().value_or(""));
+    EXPECT_EQ(cell->nameState()->text(), name + online);
+    const QString drawn = cell->nameState()->drawnText();
+    EXPECT_TRUE(drawn.startsWith(name.left(3)) && drawn.endsWith(name.right(2) + online)) << drawn.toStdString();
+    EXPECT_GE(cell->nameState()->fittedFont().pixelSize(), 13);
+    if (c.whole && !lintel::testing::longNamesPass()) {
+      EXPECT_EQ(drawn, cell->nameState()->text());  // at 16 points or down to 13
     }
   }
   screenshot(window.get(), "scene_editor_rows_320");
   setLanguage(language);
 }
 
+// A member's row is swiped from wherever the finger lands: its blank part (the row's
+// covering button), its picture, its text or its switch. Delete is offered every time, and
+// the drag neither opens the member action nor flips the switch.
 TEST_F(SceneEditor, AMembersRowIsSwipedFromAnyPointAndTheDragIsNoTap) {
   auto light = addDevice(0x0110, 0x2001, 0x0B, "Light");
-  auto scene = evening();
-  auto m = std::make_shared<SenceData>();
-  m->setSenceDataByUID(light->uId(), 0x0110, 1, 0, 0, 0, 0, 0);
-  scene->senceDatas() = {m};
-  auto* e = open(scene);
+  auto* e = openWithOneMember(light);
   EquipListCell* r = row(e, 0, 0);
   ASSERT_NE(r, nullptr);
   const int y = r->height() / 2;

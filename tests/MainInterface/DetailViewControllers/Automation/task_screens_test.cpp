@@ -240,6 +240,50 @@ TEST_F(SceneTimers, RowsWithTwoDigitTimesAndLongNamesReadAt320) {
   screenshot(window.get(), "scene_timers_two_digit_times_long_names");
 }
 
+// The name's place beside the days is narrow but as high as the row. A name of words that one
+// line shows only at the least size (its capitals some 7 pixels high, "Mor…ine") takes two
+// lines, broken between its words, whole and larger; a name of one long word, which two lines
+// cannot hold whole, keeps one line and loses only its middle. At both phone widths, in both
+// languages.
+TEST_F(SceneTimers, ANameOfWordsTakesTwoLinesWhereOneShowsItOnlyAtTheLeastSize) {
+  const std::string language = currentLanguage();
+  const QString words = "Morning routine", oneWord = QString(17, 'M') + "1";
+  auto first = timerTask("Wake", 5, 6, 45, 0), second = timerTask("Sleep", 5, 23, 0, 0);
+  first->setTaskName(words.toStdString());
+  second->setTaskName(oneWord.toStdString());
+  scene(5)->sceneTimerTaskArray() = {first, second};
+  struct Case {
+    const char* language;
+    QSize size;
+    int leastPx;  // the size the two lines keep at least
+  };
+  for (const Case& c : {Case{"en", {320, 568}, 11}, Case{"en", {375, 667}, 12}, Case{"zh-Hans", {320, 568}, 11},
+                        Case{"zh-Hans", {375, 667}, 12}}) {
+    SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.size.width()));
+    setLanguage(c.language);
+    window->resize(c.size);
+    settle();
+    auto* s = open(5);
+    auto* row = qobject_cast<TimerTableViewCell*>(s->timerTableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(row, nullptr);
+    Label* name = row->titleLabel();
+    EXPECT_EQ(name->text(), words);
+    EXPECT_EQ(name->numberOfLines(), 2);
+    EXPECT_GE(QFontInfo(name->fittedFont()).pixelSize(), c.leastPx);
+    const QRect drawn = QFontMetrics(name->fittedFont()).boundingRect(name->contentsRect(), int(name->alignment()) | Qt::TextWordWrap, words);
+    EXPECT_TRUE(name->contentsRect().contains(drawn)) << drawn.width() << " x " << drawn.height() << " in " << name->width();
+    row = qobject_cast<TimerTableViewCell*>(s->timerTableView()->cellForRowAtIndexPath({0, 1}));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->titleLabel()->numberOfLines(), 1);
+    const QString cut = row->titleLabel()->drawnText();
+    EXPECT_TRUE(cut.startsWith("M") && cut.endsWith("M1")) << cut.toStdString();
+    screenshot(window.get(), QStringLiteral("scene_timers_names_%1_%2").arg(c.language).arg(c.size.width()));
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+  }
+  setLanguage(language);
+}
+
 // Six tasks with long names that differ only at their end make the list scroll in a small
 // window: each row lays out from its own width, beside the scroll bar, so every name keeps its
 // last character out from under the bar and the names read apart; the list stops at its last

@@ -385,55 +385,71 @@ TEST_F(ControlScreenTest, TheTimerButtonAsksForTimersAndOpensTheListAfterItsWait
   hub->setTheCurrentLoginMode(0);
 }
 
-// A colour lamp sent a saturated blue, then each chart of the palette in turn: the swatch
-// becomes the picker's chart, and the marker goes where that chart shows the blue sent (read
-// under the marker as the window draws the chart); a chart without that blue shows no marker.
-// On the wheel at last, a report of another colour moves the marker to it.
+// A colour lamp sent a saturated blue, and another a saturated red, then each chart of the
+// palette in turn: the swatch becomes the picker's chart, and the marker goes where that chart
+// shows the colour sent (read under the marker as the window draws the chart), in its light on
+// the chart that fades to black; a chart without that colour shows no marker. On the wheel at
+// last, a report of another colour moves the marker to it.
 TEST_F(ControlScreenTest, ASwatchBecomesTheColourPickersChartAndTheMarkerShowsTheColourSentOnIt) {
-  auto lamp = makeDevice(0x0210, 0x0601, 1, "彩色灯泡", 1);
-  auto* s = open(lamp);
-  LYImageColorPicker* colour = s->colorPicker();
-  ASSERT_EQ(colour->touchAvaliableRect(), QRect(0, 25, 300, 250));  // the 360 x 300 chart at 1.2
-  // Picture (243, 2): hue 243/360, nearly full saturation.
-  lintel::testing::windowClick(colour, QPoint(203, 27));
-  const auto cmds = stage.allCommandsSinceMark();
-  ASSERT_EQ(cmds.size(), 1u);
-  ASSERT_EQ(cmds[0][0], 0x84);
-  const int hue = cmds[0][14], saturation = cmds[0][15];
-  ASSERT_NEAR(hue, 172, 2);
-  ASSERT_GE(saturation, 250);
-  ASSERT_TRUE(colour_test::markerPointsAt(colour, hue, saturation));
-  stage.mark();
+  struct Sent {
+    const char* name;
+    std::uint16_t shortAdr;
+    QPoint touched;  // on the first chart, in the picker
+    int hue;         // the hue byte sent, about
+    bool held[6];    // by swatch 01 .. 06
+  } sends[] = {
+      // Picture (243, 2): hue 243/360, nearly full saturation. 04 runs from red to yellow, 06
+      // holds pale colours only.
+      {"blue", 0x0601, {203, 27}, 172, {true, true, true, false, true, false}},
+      // Picture (358, 2): a red a few steps short of the hue's end, where it meets hue 0. 05 runs
+      // from cyan to purple.
+      {"red", 0x0602, {298, 27}, 253, {true, true, true, true, false, false}},
+  };
+  for (const Sent& sent : sends) {
+    SCOPED_TRACE(sent.name);
+    auto lamp = makeDevice(0x0210, sent.shortAdr, 1, "彩色灯泡", 1);
+    auto* s = open(lamp);
+    LYImageColorPicker* colour = s->colorPicker();
+    ASSERT_EQ(colour->touchAvaliableRect(), QRect(0, 25, 300, 250));  // the 360 x 300 chart at 1.2
+    lintel::testing::windowClick(colour, sent.touched);
+    const auto cmds = stage.allCommandsSinceMark();
+    ASSERT_EQ(cmds.size(), 1u);
+    ASSERT_EQ(cmds[0][0], 0x84);
+    const int hue = cmds[0][14], saturation = cmds[0][15];
+    ASSERT_NEAR(hue, sent.hue, 2);
+    ASSERT_GE(saturation, 250);
+    ASSERT_TRUE(colour_test::markerPointsAt(colour, hue, saturation));
+    stage.mark();
 
-  struct Case {
-    int swatch;
-    bool holdsTheBlue;  // 04 runs from red to yellow, 06 holds pale colours only
-  } cases[] = {{1, true}, {2, true}, {3, true}, {4, false}, {5, true}, {6, false}, {2, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE("swatch " + std::to_string(c.swatch));
-    tap(s->changePhotoBtn());
-    QPointer<ImagePickerView> palette = window->findChild<ImagePickerView*>();
-    ASSERT_FALSE(palette.isNull());
-    tap(palette->swatch(c.swatch));
-    advance(400);
-    settle();
-    ASSERT_TRUE(palette.isNull());
-    EXPECT_EQ(colour->theCurrentImage(), imageNamed(QString("img_pigment%1").arg(c.swatch, 2, 10, QChar('0'))).toImage());
-    if (c.holdsTheBlue) {
-      EXPECT_TRUE(colour_test::markerPointsAt(colour, hue, saturation));
-    } else {
-      EXPECT_FALSE(colour->markerShown()) << "a marker on a colour that was not sent";
+    for (int swatch : {1, 2, 3, 4, 5, 6, 2}) {
+      SCOPED_TRACE("swatch " + std::to_string(swatch));
+      tap(s->changePhotoBtn());
+      QPointer<ImagePickerView> palette = window->findChild<ImagePickerView*>();
+      ASSERT_FALSE(palette.isNull());
+      tap(palette->swatch(swatch));
+      advance(400);
+      settle();
+      ASSERT_TRUE(palette.isNull());
+      EXPECT_EQ(colour->theCurrentImage(), imageNamed(QString("img_pigment%1").arg(swatch, 2, 10, QChar('0'))).toImage());
+      if (sent.held[swatch - 1]) {
+        EXPECT_TRUE(colour_test::markerPointsAt(colour, hue, saturation));
+      } else {
+        EXPECT_FALSE(colour->markerShown()) << "a marker on a colour that was not sent";
+      }
+      screenshot(window.get(), QString("control_marker_%1_on_swatch%2").arg(sent.name).arg(swatch));
     }
-    screenshot(window.get(), QString("control_marker_on_swatch%1").arg(c.swatch));
-  }
-  EXPECT_TRUE(stage.allCommandsSinceMark().empty()) << "a change of chart sends nothing";
+    EXPECT_TRUE(stage.allCommandsSinceMark().empty()) << "a change of chart sends nothing";
 
-  // A report of a green while the wheel shows: the marker goes to the green.
-  stage.reportValue(9, 0x0601, 1, 0x55);
-  stage.reportValue(10, 0x0601, 1, 0xC0);
-  ASSERT_TRUE(loop.runUntil([&] { return lamp->huesat() == 0x55C0; }, lintel::testing::kPatience));
-  loop.runUntilIdle();
-  EXPECT_TRUE(colour_test::markerPointsAt(colour, 0x55, 0xC0));
+    // A report of a green while the wheel shows: the marker goes to the green.
+    stage.reportValue(9, sent.shortAdr, 1, 0x55);
+    stage.reportValue(10, sent.shortAdr, 1, 0xC0);
+    ASSERT_TRUE(loop.runUntil([&] { return lamp->huesat() == 0x55C0; }, lintel::testing::kPatience));
+    loop.runUntilIdle();
+    EXPECT_TRUE(colour_test::markerPointsAt(colour, 0x55, 0xC0));
+    nav->popViewControllerAnimated(false);
+    settle();
+    stage.mark();
+  }
 }
 
 // The palette opened at one window size and shown at another (narrowed, restored from a

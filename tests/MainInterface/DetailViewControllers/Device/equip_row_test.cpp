@@ -175,7 +175,7 @@ TEST_F(EquipRow, ALongNameLosesItsMiddleAndTheTypeReadsWhole) {
   setLanguage(language);
 }
 
-// The name and type labels run up to the first control that shows (15 points before it): the
+// The name and type labels run up to the first control that shows (8 points before it): the
 // check box in manager mode where the row may be selected, else the switch, and where a lock
 // or a transponder hides its switch too, up to 10 points before the row's end. A name that
 // fits there is drawn whole at its full size; the type line keeps its size.
@@ -204,8 +204,8 @@ TEST_F(EquipRow, TheNameTakesTheRoomUpToTheNextControlThatShows) {
       const bool switchShows = r == 0;
       EXPECT_EQ(row->selectBtn()->isVisible(), checkBox);
       EXPECT_EQ(row->switchCtl()->isVisible(), switchShows);
-      const int right = checkBox ? row->selectBtn()->x() - 15
-                        : switchShows ? row->switchCtl()->x() - 15
+      const int right = checkBox ? row->selectBtn()->x() - 8
+                        : switchShows ? row->switchCtl()->x() - 8
                                       : row->contentView()->width() - 10;
       for (Label* l : {row->nameState(), row->type()}) EXPECT_EQ(l->geometry().right() + 1, right) << l->objectName().toStdString();
       Label* name = row->nameState();

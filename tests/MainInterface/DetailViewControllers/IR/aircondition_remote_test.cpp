@@ -243,9 +243,10 @@ TEST_F(AirConditionRemote, ThePanelsTextsStayInsideThePicturesFrameAndTheirOwn) 
                                "windDirectionImageView", "temperatureNumberLabel"}) {
         auto* w = picture->findChild<QWidget*>(name);
         ASSERT_NE(w, nullptr) << name;
-        EXPECT_TRUE(area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(QRectF(w->geometry())))  // frames lie on whole pixels << name << " at " << w->x() << "," << w->y() << " " << w->width()
-                                                          << " x " << w->height() << " on a picture " << picture->width()
-                                                          << " x " << picture->height();
+        // (Frames lie on whole pixels.)
+        EXPECT_TRUE(area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(QRectF(w->geometry())))
+            << name << " at " << w->x() << "," << w->y() << " " << w->width() << " x " << w->height()
+            << " on a picture " << picture->width() << " x " << picture->height();
       }
       for (const char* name : {"modeLabel", "windSpeedLabel", "windDirectionLabel", "temL"}) {
         auto* l = panel->findChild<lintel::platform::Label*>(name);
