@@ -907,7 +907,8 @@ inline constexpr int kGapToEdge = 16;
 
 // The free room beside `w` on its line: the room beside it (roomBeside) less the gaps a row
 // keeps there, and the part of a neighbouring plain label that its text leaves empty (its
-// words could move over: the label is wider than its text). `left` and `right` are the room
+// words could move over: the label is wider than its text), less the edge's gap where that
+// label runs to its parent's edge. `left` and `right` are the room
 // next to `w`, `further` the room its neighbours' labels leave empty.
 struct LineRoom {
   int free = 0;
@@ -936,7 +937,9 @@ inline LineRoom lineRoom(const QWidget* w) {
     if (!t || t->text.trimmed().isEmpty()) continue;
     const QRect glyphs = t->rect & s->rect();
     if (glyphs.isEmpty()) continue;
-    r.further += std::max(0, s->width() - glyphs.width());
+    // A neighbour that runs to the parent's edge keeps its words the edge's gap from it.
+    const bool toTheEdge = onRight ? sg.right() + 1 >= parent->width() : sg.left() <= 0;
+    r.further += std::max(0, s->width() - glyphs.width() - (toTheEdge ? kGapToEdge : 0));
   }
   r.free += r.further;
   return r;
