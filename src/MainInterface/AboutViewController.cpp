@@ -1,6 +1,10 @@
 #include "MainInterface/AboutViewController.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainterPath>
 #include <QRegion>
 
@@ -96,6 +100,7 @@ void AboutCompanyView::showWithGatewayVersion(const QString& gatewayVersion, con
   gatewayValue_->setText(gatewayVersion);
   softWareVerLabel_->setText(QStringLiteral("%1:").arg(text("appVersion")));
   softwareVersion_->setText(appVersion);
+  layoutLines();
   theViewController_ = inViewController;
 
   if (backView_) backView_->deleteLater();
@@ -120,6 +125,26 @@ void AboutCompanyView::showWithGatewayVersion(const QString& gatewayVersion, con
   backView_->show();
   QWidget::show();
   showing_ = true;
+}
+
+void AboutCompanyView::layoutLines() {
+  // The titles take a column as wide as the widest of them (at least its first 110 points),
+  // right-aligned before their values; the values keep the room their widest needs. A title
+  // shrinks only where the panel has no more room for it.
+  const std::pair<Label*, Label*> lines[] = {
+      {accountLabel_, accountValue_}, {gatewayLabel_, gatewayValue_}, {softWareVerLabel_, softwareVersion_}};
+  constexpr int kLeft = 10, kGap = 5, kMinTitle = 110;
+  const int inner = width() - 2 * kLeft;
+  int titles = 0, values = 0;
+  for (const auto& [title, value] : lines) {
+    titles = std::max(titles, QFontMetrics(title->font()).horizontalAdvance(title->text()) + 1);
+    values = std::max(values, QFontMetrics(value->font()).horizontalAdvance(value->text()) + 1);
+  }
+  const int column = std::clamp(titles, kMinTitle, std::max(kMinTitle, inner - kGap - values));
+  for (const auto& [title, value] : lines) {
+    title->setGeometry(kLeft, title->y(), column, title->height());
+    value->setGeometry(kLeft + column + kGap, value->y(), inner - column - kGap, value->height());
+  }
 }
 
 void AboutCompanyView::layoutInWindow() {

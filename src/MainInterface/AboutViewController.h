@@ -59,6 +59,7 @@ class AboutCompanyView : public lintel::platform::View {
 
  private:
   AboutCompanyView();
+  void layoutLines();
   void layoutInWindow();
 
   QPointer<lintel::platform::View> backView_;

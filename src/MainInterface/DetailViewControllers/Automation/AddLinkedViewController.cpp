@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QFontMetrics>
+
 #include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
 #include "Common/Toast.h"
@@ -191,8 +193,11 @@ void AddLinkedViewController::resetViewFrame() {
   conditionValueButton_->setGeometry(20 + half, 122, half, 36);
   for (Button* b : {conditionButton_.data(), conditionValueButton_.data()})
     b->setBackgroundImage(imageNamed("bg_button_normal", b->size()));
-  sceneLabel_->setGeometry(10, 166, w / 2 - 10, 30);
-  selectedSceneNameLabel_->setGeometry(w / 2, 166, w / 2 - 10, 30);
+  // The chosen scene's name takes its line from 8 points after the title's words (at most
+  // half the line for the title) to the row's end.
+  const int titleW = std::min(w / 2 - 10, QFontMetrics(sceneLabel_->font()).horizontalAdvance(sceneLabel_->text()) + 1);
+  sceneLabel_->setGeometry(10, 166, titleW, 30);
+  selectedSceneNameLabel_->setGeometry(10 + titleW + 8, 166, w - 10 - (10 + titleW + 8), 30);
   sceneTableView_->setGeometry(0, 200, w, std::max(0, view()->height() - 200));
   if (auto* sceneBack = view()->findChild<ImageView*>("sceneBack")) {
     sceneBack->setGeometry(0, 164, w, 34);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QFontMetrics>
+
 #include "Common/Toast.h"
 #include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailTabBarViewController.h"
@@ -94,15 +96,21 @@ void SensorLindedTableViewCell::layoutSubviews() {
   backImage_->setImage(imageNamed(backgroundPicture_.isEmpty() ? "bg_camera_bottom" : backgroundPicture_, backImage_->size()));
   const QRect deleteFrame(w - 10 - 60, (kLinkedCellHeight - 32) / 2, 60, 32);
   // A value takes its line up to the delete button where the button lies beside it, else up to
-  // the row's edge: a long name is shrunk or shortened only where its line is really short.
+  // the row's edge. Values line up at their column; one too long for it starts earlier, 8 points
+  // after its line's title, so that a long name is shrunk or shortened only where its whole
+  // line is really short.
   Label* left[] = {linkLabel_, deviceLabel_, conditionLabel_, sceneLabel_};
   Label* right[] = {linkValueLabel_, deviceValueLabel_, conditionValueLabel_, sceneValueLabel_};
+  constexpr int kTitleX = 10, kTitleW = 70, kValueX = 85, kGap = 8;
   for (int i = 0; i < 4; ++i) {
-    const QRect line(85, 4 + 25 * i, 0, 24);
-    const bool besideDelete = line.top() <= deleteFrame.bottom() && line.top() + line.height() > deleteFrame.top();
+    const int top = 4 + 25 * i;
+    const bool besideDelete = top <= deleteFrame.bottom() && top + 24 > deleteFrame.top();
     const int end = besideDelete ? deleteFrame.left() - 8 : w - 10;
-    left[i]->setGeometry(10, line.top(), 70, 24);
-    right[i]->setGeometry(85, line.top(), std::max(40, end - 85), 24);
+    const int needs = QFontMetrics(right[i]->font()).horizontalAdvance(right[i]->text());
+    const int titleNeeds = std::min(kTitleW, QFontMetrics(left[i]->font()).horizontalAdvance(left[i]->text()) + 1);
+    const int x = needs > end - kValueX ? std::max(kTitleX + titleNeeds + kGap, end - needs) : kValueX;
+    left[i]->setGeometry(kTitleX, top, x == kValueX ? kTitleW : x - kGap - kTitleX, 24);
+    right[i]->setGeometry(x, top, std::max(40, end - x), 24);
   }
   deleteBtn_->setGeometry(deleteFrame);
 }
