@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <algorithm>
 
@@ -25,12 +26,22 @@ inline ::testing::AssertionResult historyNameTakesItsRoom(const DeviceHistoryCel
   const int left = row.icon()->isHidden() ? 8 : row.icon()->geometry().right() + 1 + 10;
   if (user->x() != left || row.timeLabel()->x() != left) return fail("the texts do not begin after the picture's place");
   if (user->geometry().right() + 8 > action->x()) return fail("the name runs into the operation");
-  // The operation keeps the room its words need on one line; a long one wraps in at most half
-  // the line, each of its words whole.
+  // The operation keeps the room its words need on one line, or wraps them onto the lines its
+  // label holds where the name needs the room, no smaller than the time line; a long one wraps
+  // in at most half the line, each of its words whole.
   const int right = row.iconImg()->isHidden() ? row.width() - 8 : row.iconImg()->x() - 8;
   const int oneLine = QFontMetrics(action->font()).horizontalAdvance(action->text());
   if (oneLine <= (right - left) / 2) {
-    if (action->width() < oneLine) return fail("the operation has less room than its words need");
+    if (action->width() < oneLine) {
+      if (QFontMetrics(user->font()).horizontalAdvance(user->text()) + 8 + oneLine <= right - left)
+        return fail("the operation wraps where the name does not need its room");
+      if (QFontInfo(action->fittedFont()).pixelSize() < QFontInfo(row.timeLabel()->font()).pixelSize())
+        return fail("the operation shrinks below the time line to give the name room");
+      const QRect wrapped =
+          QFontMetrics(action->fittedFont()).boundingRect(QRect(0, 0, action->width(), 1 << 20), Qt::TextWordWrap, action->text());
+      if (wrapped.width() > action->width() || wrapped.height() > action->height())
+        return fail("the operation's wrapped words do not fit its label");
+    }
   } else {
     if (action->width() > (right - left) / 2) return fail("a long operation takes more than half the line");
     const QFontMetrics fitted(action->fittedFont());

@@ -461,6 +461,13 @@ TEST_F(LockRecordListTest, ALongNicknameTakesTheRoomOfItsRow) {
           EXPECT_TRUE(lintel::testing::historyNameTakesItsRoom(*row));
         }
         const QString shot = QString("lock_record_list_long_nickname_%1_%2_%3").arg(lang).arg(nickname[0]).arg(size.width());
+        // In the narrowest row in English, an operation of several words wraps onto two lines
+        // and a nickname of narrower letters reads whole beside it.
+        if (size.width() == 320 && std::string(lang) == "en" && nickname[0] != 'W')
+          for (int r = 0; r < 2; ++r) {
+            auto* row = static_cast<DeviceHistoryCell*>(list->tableView()->cellForRowAtIndexPath({0, r}));
+            EXPECT_EQ(row->userIdLabel()->drawnText(), nickname) << "row " << r;
+          }
         EXPECT_TRUE(lintel::testing::legible(window.get(), shot));
         lintel::testing::screenshot(window.get(), shot);
       }
