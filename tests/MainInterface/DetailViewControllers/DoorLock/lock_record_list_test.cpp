@@ -7,6 +7,8 @@
 #include <QTest>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
@@ -435,8 +437,13 @@ TEST_F(LockRecordListTest, ALongNicknameTakesTheRoomOfItsRow) {
   using namespace lintel::doorlock;
   const std::string language = lintel::platform::currentLanguage();
   // The widest letters, which no phone row holds, and narrower ones that a row holds whole.
-  const char* const nicknames[] = {"WWWWWWWWWWWWWWWWW2", "NNNNNNNNNNNNNNNNN1", "wwwwwwwwwwwwwwwww2"};
-  for (const char* lang : {"en", "zh-Hans"}) {
+  std::vector<const char*> nicknames = {"WWWWWWWWWWWWWWWWW2", "NNNNNNNNNNNNNNNNN1", "wwwwwwwwwwwwwwwww2"};
+  std::vector<std::string> languages = {"en", "zh-Hans"};
+  // A pass reads the screens in its own language; the long-names pass makes every nickname one
+  // of its own, as long as the field takes (one of them is enough).
+  if (lintel::testing::detail::legibilityOnly()) languages = {language};
+  if (lintel::testing::longNamesPass()) nicknames.resize(1);
+  for (const std::string& lang : languages) {
     lintel::platform::setLanguage(lang);
     for (const char* nickname : nicknames) {
       removeLockFiles(*lock);
@@ -460,10 +467,10 @@ TEST_F(LockRecordListTest, ALongNicknameTakesTheRoomOfItsRow) {
           ASSERT_NE(row, nullptr);
           EXPECT_TRUE(lintel::testing::historyNameTakesItsRoom(*row));
         }
-        const QString shot = QString("lock_record_list_long_nickname_%1_%2_%3").arg(lang).arg(nickname[0]).arg(size.width());
+        const QString shot = QString("lock_record_list_long_nickname_%1_%2_%3").arg(QString::fromStdString(lang)).arg(nickname[0]).arg(size.width());
         // In the narrowest row in English, an operation of several words wraps onto two lines
         // and a nickname of narrower letters reads whole beside it.
-        if (size.width() == 320 && std::string(lang) == "en" && nickname[0] != 'W')
+        if (size.width() == 320 && lang == "en" && nickname[0] != 'W' && !lintel::testing::longNamesPass())
           for (int r = 0; r < 2; ++r) {
             auto* row = static_cast<DeviceHistoryCell*>(list->tableView()->cellForRowAtIndexPath({0, r}));
             EXPECT_EQ(row->userIdLabel()->drawnText(), nickname) << "row " << r;
