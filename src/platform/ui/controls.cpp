@@ -310,7 +310,11 @@ QFont Label::fittedFont() const {
     QFontMetrics fm(f);
     bool fits = lines_ == 1
                     ? fm.horizontalAdvance(text()) <= box.width()
-                    : fm.boundingRect(QRect(0, 0, box.width(), 1 << 20), Qt::TextWordWrap, text()).height() <= box.height();
+                    : [&] {
+                        // Wrapped: its lines fit the height, and no word runs past the width.
+                        const QRect r = fm.boundingRect(QRect(0, 0, box.width(), 1 << 20), Qt::TextWordWrap, text());
+                        return r.height() <= box.height() && r.width() <= box.width();
+                      }();
     if (fits) break;
     --size;
   }

@@ -1,7 +1,10 @@
 #include "MainInterface/DetailViewControllers/Automation/ShowLinkedViewController.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include <QFontMetrics>
 
 #include "MainInterface/DefaultHub.h"
 #include "MainInterface/DetailViewControllers/Automation/AutomationLook.h"
@@ -161,13 +164,15 @@ void ShowLinkedViewController::resetViewFrame() {
   resetTheIconImage();
   const QString name =
       theCurrentDeviceInfo_ ? QString::fromStdString(theCurrentDeviceInfo_->deviceName().value_or("")) : QString();
-  textField_->setGeometry(80, 25, w - 170, 30);
+  // The add button is as wide as its word needs (at least 50 points); the name takes the rest.
+  const int addW = std::clamp(QFontMetrics(addButton_->font()).horizontalAdvance(addButton_->title()) + 24, 50, 70);
+  textField_->setGeometry(80, 25, w - 10 - addW - 10 - 80, 30);
   textField_->setText(name);
   textField_->setCursorPosition(0);
   nameBox_->setGeometry(textField_->geometry());
   nameValueLabel_->setGeometry(kNameInset, 0, std::max(0, nameBox_->width() - 2 * kNameInset), nameBox_->height());
   nameValueLabel_->setText(name);
-  addButton_->setGeometry(w - 80, 25, 70, 30);
+  addButton_->setGeometry(w - 10 - addW, 25, addW, 30);
   addButton_->setBackgroundImage(imageNamed("bg_button_normal", addButton_->size()));
   addButton_->setBackgroundImage(imageNamed("bg_button_gray", addButton_->size()), StateHighlighted);
   lineView_->setGeometry(0, kTopHeight - 1, w, 1);

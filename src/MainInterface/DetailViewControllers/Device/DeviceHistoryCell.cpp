@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 #include "platform/plist_file.h"
 #include "platform/ui/text_style.h"
+#include "platform/ui/wrapped_text.h"
 
 using namespace lintel::platform;
 using lintel::history::fillNumber;
@@ -135,30 +136,13 @@ void DeviceHistoryCell::layoutSubviews() {
   // (a nickname) room by wrapping onto the lines its label holds, shrinking for it no smaller
   // than the time line below.
   if (firstNeeds + kGap + actionNeeds > width) {
-    const QString action = actionLabel_->text();
-    const QFontMetrics fm(actionLabel_->font());
-    int longestWord = 0;
-    for (const QString& word : action.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-      longestWord = std::max(longestWord, fm.horizontalAdvance(word) + 1);
-    const int least = QFontInfo(timeLabel_->font()).pixelSize();
-    auto holds = [&](int w) {
-      actionLabel_->setGeometry(left + width - w, 0, w, firstH);
-      return QFontInfo(actionLabel_->fittedFont()).pixelSize() >= least;
-    };
-    // The narrowest width, from what the name leaves (never under the longest word) up to what
-    // the operation takes now, at which its lines still hold it at that size.
-    int lo = std::max(width - firstNeeds - kGap, longestWord), hi = actionNeeds;
-    if (lo < hi && holds(hi)) {
-      while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (holds(mid))
-          hi = mid;
-        else
-          lo = mid + 1;
-      }
-      holds(hi);
-      const QFont fitted = actionLabel_->fittedFont();
-      actionNeeds = std::min(actionNeeds, QFontMetrics(fitted).boundingRect(QRect(0, 0, hi, 1 << 20), Qt::TextWordWrap, action).width() + 1);
+    QFont least = actionLabel_->font();
+    least.setPixelSize(QFontInfo(timeLabel_->font()).pixelSize());
+    const int narrow = lintel::platform::narrowestWrapWidth(actionLabel_->text(), least, firstH, width - firstNeeds - kGap, actionNeeds);
+    if (narrow < actionNeeds) {
+      actionLabel_->setGeometry(left + width - narrow, 0, narrow, firstH);
+      const QFontMetrics fitted(actionLabel_->fittedFont());
+      actionNeeds = std::min(actionNeeds, fitted.boundingRect(QRect(0, 0, narrow, 1 << 20), Qt::TextWordWrap, actionLabel_->text()).width() + 1);
     }
   }
   const int actionX = std::max(half, std::min(firstNeeds + kGap, width - actionNeeds));

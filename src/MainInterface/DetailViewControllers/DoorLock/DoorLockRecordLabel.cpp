@@ -4,6 +4,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
 #include "gateway/GatewayModels.h"
 #include "platform/ui/text_style.h"
+#include "platform/ui/wrapped_text.h"
 
 #include <QFontMetrics>
 #include <algorithm>
@@ -59,10 +60,14 @@ void DoorLockRecordLabel::layoutLabels() {
   } else {
     // The user's column ends at the middle and is 90 wide; a longer name widens it to the
     // left, up to 10 points from the view's edge, then to the right, up to 5 points before
-    // its operation's words end 10 points from the view's edge, before it loses its middle.
+    // its operation's words end 10 points from the view's edge (an operation of several words
+    // wrapping onto the lines the view's height holds, where the name needs that room), before
+    // it loses its middle.
     const int needs = QFontMetrics(userIdLabel_->font()).horizontalAdvance(userIdLabel_->text()) + 1;
     if (needs > W / 2 - 10) {
-      const int operationNeeds = QFontMetrics(operationLabel_->font()).horizontalAdvance(text) + 1;
+      int operationNeeds = QFontMetrics(operationLabel_->font()).horizontalAdvance(text) + 1;
+      if (10 + needs > W - 10 - operationNeeds - 5)
+        operationNeeds = narrowestWrapWidth(text, operationLabel_->font(), H, W - 25 - needs, operationNeeds);
       middle = std::max(W / 2, std::min(10 + needs, W - 10 - operationNeeds - 5));
     }
     const int w = std::max(std::min(90, W / 2), std::min(needs, middle - 10));

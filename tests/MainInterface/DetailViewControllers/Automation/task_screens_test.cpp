@@ -1,5 +1,7 @@
 // The scene timers, the linkage editor and the linkage list against the fake gateway.
+#include <QFontMetrics>
 #include <QTest>
+#include <algorithm>
 
 #include "Common/LYHudView.h"
 #include "MainInterface/DetailViewControllers/Automation/AddLinkedViewController.h"
@@ -1049,6 +1051,9 @@ TEST_F(LinkageList, TheSensorsNameReadsFromBothEndsAndTwoNamesReadApart) {
     const QRect box(shown->mapTo(window.get(), QPoint(0, 0)), shown->size());
     EXPECT_GE(box.left(), list->theIconImageView()->mapTo(window.get(), QPoint(list->theIconImageView()->width(), 0)).x());
     EXPECT_LT(box.right(), list->addButton()->mapTo(window.get(), QPoint(0, 0)).x());
+    // The add button is only as wide as its word needs: the rest of the line is the name's.
+    const Button* add = list->addButton();
+    EXPECT_LE(add->width(), std::max(50, QFontMetrics(add->font()).horizontalAdvance(add->title()) + 24));
     nav->popViewControllerAnimated(false);
     settle();
   }

@@ -28,6 +28,7 @@
 #include "platform/ui/text_style.h"
 #include "platform/user_defaults.h"
 #include "support/legibility.h"
+#include "support/long_names.h"
 #include "support/screen_checks.h"
 #include "support/scroll_checks.h"
 #include "support/patience.h"
@@ -412,6 +413,11 @@ TEST_F(LockScreenTest, ARecordLinesNicknameTakesTheLineBesideItsOperation) {
         EXPECT_LE(user->geometry().right() + 5, operation->x());
         const QString drawn = user->drawnText();
         EXPECT_TRUE(drawn.startsWith(nickname[0]) && drawn.endsWith(QString(nickname).right(2))) << drawn.toStdString();
+        // In English the operation's two words wrap onto two lines where the nickname needs
+        // their room, and a nickname of narrower letters reads whole at 320 too.
+        if (std::string(lang) == "en" && nickname[0] != 'W' && !lintel::testing::longNamesPass()) {
+          EXPECT_EQ(drawn.toStdString(), nickname);
+        }
         const QString name = QString("lock_record_line_nickname_%1_%2_%3").arg(lang).arg(nickname[0]).arg(size.width());
         EXPECT_TRUE(lintel::testing::legible(window.get(), name));
         screenshot(window.get(), name);
