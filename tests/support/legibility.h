@@ -908,8 +908,8 @@ inline constexpr int kGapToEdge = 16;
 // The free room beside `w` on its line: the room beside it (roomBeside) less the gaps a row
 // keeps there, and the part of a neighbouring plain label that its text leaves empty (its
 // words could move over: the label is wider than its text), less the edge's gap where that
-// label runs to its parent's edge. `left` and `right` are the room
-// next to `w`, `further` the room its neighbours' labels leave empty.
+// label runs to its parent's edge. `left` and `right` are the room next to `w`, `further` the
+// room its neighbours' labels leave empty.
 struct LineRoom {
   int free = 0;
   int left = 0, right = 0, further = 0;

@@ -53,7 +53,7 @@ void DoorLockRecordLabel::layoutLabels() {
   const int H = height();
   const QString text = operationLabel_->text();
   // Where the user's column ends: the middle, unless a name too long for the column widened
-  // to the left takes the line up to the operation's words, which keep their one line.
+  // to the left takes the line up to the operation's words.
   int middle = W / 2;
   if (alarm_) {
     userIdLabel_->setGeometry(W / 2 - 90, 0, W / 2 + 90, H / 2);
