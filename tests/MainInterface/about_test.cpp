@@ -3,6 +3,7 @@
 #define LINTEL_UI_TEST_MAIN
 #include <QTest>
 #include <memory>
+#include <utility>
 
 #include "Common/HelpHtmlViewController.h"
 #include "Common/MessageTips.h"
@@ -244,6 +245,15 @@ TEST_F(AboutTest, RowsActByTheirPlaceWhateverTheirTexts) {
     EXPECT_EQ(panel->accountValue()->text(), "alice");
     EXPECT_EQ(panel->softwareVersion()->text(), AboutViewController::appVersion());
     EXPECT_EQ(panel->accountLabel()->text(), text("userAccount") + ":");
+    // Each title reads whole at its size, and its value begins after it.
+    for (const auto& [title, value] : {std::pair{panel->accountLabel(), panel->accountValue()},
+                                       std::pair{panel->gatewayLabel(), panel->gatewayValue()},
+                                       std::pair{panel->softWareVerLabel(), panel->softwareVersion()}}) {
+      SCOPED_TRACE(title->text().toStdString());
+      EXPECT_EQ(title->fittedFont(), title->font());
+      EXPECT_EQ(title->drawnText(), title->text());
+      EXPECT_GT(value->x(), title->geometry().right());
+    }
     if (std::string(language) == "en") screenshot(window.get(), "about_version_panel_en");
     tap(panel->backView(), QPoint(5, 5));
     advance(300);
