@@ -92,7 +92,8 @@ int curtainSegmentForReport(std::uint8_t state) { return state <= 2 ? state : -1
 
 TileRowLayout tileRowLayout(double width) {
   TileRowLayout l;
-  l.maxItemNum = width > 0 ? static_cast<int>(std::floor(width / kTileWidth)) : 0;
+  // n tiles need n * 128 + (n + 1) * kTileLeastGap.
+  l.maxItemNum = width > kTileLeastGap ? static_cast<int>(std::floor((width - kTileLeastGap) / (kTileWidth + kTileLeastGap))) : 0;
   if (l.maxItemNum < 1) {
     l.maxItemNum = 0;
     return l;

@@ -62,7 +62,13 @@ int curtainSegmentForReport(std::uint8_t state);
 
 inline constexpr double kTileWidth = 128;
 inline constexpr double kTileHeight = 120;
-// A row of tiles for a screen `width` wide: width / 128 tiles (rounded down), equal gaps.
+// The least gap between two tiles of a row and between a row's outer tiles and its edges.
+inline constexpr double kTileLeastGap = 8;
+// The room above a tab's first row of tiles, below the navigation bar (the device tab's rows
+// keep it between them too).
+inline constexpr double kTilesTopMargin = 16;
+// A row of tiles for a screen `width` wide: as many 128-point tiles as fit with at least
+// kTileLeastGap before, between and after them, the room left shared as equal gaps.
 struct TileRowLayout {
   int maxItemNum = 0;
   double gap = 0;

@@ -116,12 +116,25 @@ TEST(TileRules, RowLayout) {
   EXPECT_NEAR(narrow.gap, 21.333, 0.001);
   ASSERT_EQ(narrow.frames.size(), 2u);
   EXPECT_NEAR(narrow.frames[1].x, 2 * narrow.gap + 128, 1e-9);
-  const TileRowLayout wide = tileRowLayout(768);
-  EXPECT_EQ(wide.maxItemNum, 6);
-  EXPECT_EQ(wide.gap, 0);
-  EXPECT_EQ(wide.frames[5].x, 640);
+  // Where whole tiles would fill the row edge to edge (6 x 128 = 768, 7 x 128 = 896), one
+  // tile fewer leaves them a gap from each other and from both edges.
+  struct Case {
+    double width;
+    int perRow;
+    double gap;
+  };
+  for (const Case c : {Case{768, 5, 21.333}, Case{896, 6, 18.286}, Case{280, 2, 8}, Case{279, 1, 75.5},
+                       Case{1270, 9, 11.8}}) {
+    const TileRowLayout l = tileRowLayout(c.width);
+    EXPECT_EQ(l.maxItemNum, c.perRow) << c.width;
+    EXPECT_NEAR(l.gap, c.gap, 0.001) << c.width;
+    EXPECT_GE(l.gap, kTileLeastGap) << c.width;
+    ASSERT_EQ(l.frames.size(), std::size_t(c.perRow)) << c.width;
+    EXPECT_NEAR(c.width - l.frames.back().x - kTileWidth, l.gap, 1e-9) << c.width;
+  }
   EXPECT_EQ(tileRowLayout(100).maxItemNum, 0);
   EXPECT_TRUE(tileRowLayout(100).frames.empty());
+  EXPECT_EQ(tileRowLayout(143).maxItemNum, 0);  // 128 and a gap each side need 144
   // Five items at two a row: the last row shows one.
   EXPECT_EQ(tilesShownInRow(5, 2, 0), 2);
   EXPECT_EQ(tilesShownInRow(5, 2, 2), 1);

@@ -101,7 +101,10 @@ TableViewCell* HubTileTabViewController::tableViewCellForRowAtIndexPath(TableVie
 }
 
 double HubTileTabViewController::tableViewHeightForRowAtIndexPath(TableView*, IndexPath) { return kRowHeight; }
-double HubTileTabViewController::tableViewHeightForHeaderInSection(TableView*, int) { return 0; }
+// The first row keeps the device tab's margin below the bar, its tiles' top border in sight.
+double HubTileTabViewController::tableViewHeightForHeaderInSection(TableView*, int) {
+  return lintel::device::kTilesTopMargin;
+}
 double HubTileTabViewController::tableViewHeightForFooterInSection(TableView*, int) { return 0; }
 
 void HubTileTabViewController::reloadTableAndNavigation() {

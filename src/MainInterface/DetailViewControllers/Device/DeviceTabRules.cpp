@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Common/Helpers/DeviceControlRules.h"
 #include "gateway/GatewayModels.h"
 
 namespace lintel::device {
@@ -53,7 +54,7 @@ const DeviceList& devicesOfSection(const DeviceTabLayout& layout, const std::vec
   return all;
 }
 
-int tilesPerRow(double width) { return std::max(0, static_cast<int>(std::floor(width / 128.0))); }
+int tilesPerRow(double width) { return tileRowLayout(width).maxItemNum; }
 
 int rowsForDevices(std::size_t count, int perRow) {
   if (perRow <= 0) return 0;

@@ -44,7 +44,8 @@ std::size_t numberOfSections(const DeviceTabLayout& layout, const std::vector<st
 // The devices of `section`; empty for a section or filter that does not exist.
 const DeviceList& devicesOfSection(const DeviceTabLayout& layout, const std::vector<std::size_t>& sectionArray,
                                    std::size_t section, const DeviceList& all, const TypedLists& typed);
-// Tiles per row for a screen `width` wide, and the rows `count` devices take.
+// Tiles per row for a screen `width` wide (each with its gaps, tileRowLayout), and the rows
+// `count` devices take.
 int tilesPerRow(double width);
 int rowsForDevices(std::size_t count, int perRow);
 

@@ -159,7 +159,8 @@ double DeviceViewController::tableViewHeightForRowAtIndexPath(TableView*, IndexP
 
 double DeviceViewController::tableViewHeightForHeaderInSection(TableView*, int) {
   // Without section titles the first row keeps the gap that lies between rows from the bar.
-  return layout_.sectionsPerType() ? 44 : kRowHeight - lintel::device::kTileHeight;
+  static_assert(kRowHeight - lintel::device::kTileHeight == lintel::device::kTilesTopMargin);
+  return layout_.sectionsPerType() ? 44 : lintel::device::kTilesTopMargin;
 }
 
 double DeviceViewController::tableViewHeightForFooterInSection(TableView*, int) { return 0.01; }

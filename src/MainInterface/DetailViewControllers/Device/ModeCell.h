@@ -1,6 +1,7 @@
-// One table row of home tiles: as many 128 x 120 tiles as the row's width holds, spaced
-// evenly (DeviceControlRules: tileRowLayout). Every fill makes new tiles; a device tile is
-// registered in the hub's deviceModelViewArray, where the device tab finds it for badges.
+// One table row of home tiles: as many 128 x 120 tiles as the row's width holds with a gap
+// between them and at both ends (DeviceControlRules: tileRowLayout). Every fill makes new
+// tiles; a device tile is registered in the hub's deviceModelViewArray, where the device tab
+// finds it for badges.
 #pragma once
 
 #include <QPointer>

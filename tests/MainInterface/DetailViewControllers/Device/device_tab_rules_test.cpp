@@ -64,8 +64,10 @@ TEST(DeviceTabRules, RowsHoldAsManyTilesAsTheWidthAllows) {
     std::size_t devices;
     int perRow, rows;
   };
-  for (const Case c : {Case{320, 5, 2, 3}, Case{375, 6, 2, 3}, Case{736, 5, 5, 1}, Case{667, 11, 5, 3},
-                       Case{768, 0, 6, 0}, Case{100, 4, 0, 0}}) {
+  // Tiles keep a gap from each other and the edges: 667 and 896 hold one tile fewer than
+  // their width / 128.
+  for (const Case c : {Case{320, 5, 2, 3}, Case{375, 6, 2, 3}, Case{736, 5, 5, 1}, Case{667, 11, 4, 3},
+                       Case{768, 0, 5, 0}, Case{896, 7, 6, 2}, Case{100, 4, 0, 0}}) {
     EXPECT_EQ(tilesPerRow(c.width), c.perRow) << c.width;
     EXPECT_EQ(rowsForDevices(c.devices, tilesPerRow(c.width)), c.rows) << c.width;
   }

@@ -12,6 +12,10 @@
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/user_defaults.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
+#include "Common/Helpers/DeviceControlRules.h"
+#include "gateway/GatewayModels.h"
+#include "platform/ui/table_view.h"
+#include "support/long_names.h"
 
 using namespace lintel::platform;
 using namespace device_tab_test;
@@ -111,7 +115,7 @@ TEST_F(DeviceTabTest, EveryTileShowsWholeAtTheWidthInUse) {
     QSize window;
     int perRow;
     const char* picture;
-  } cases[] = {{{667, 375}, 5, "device_tab_landscape_667"}, {{320, 568}, 2, nullptr}, {{375, 667}, 2, nullptr}};
+  } cases[] = {{{667, 375}, 4, "device_tab_landscape_667"}, {{320, 568}, 2, nullptr}, {{375, 667}, 2, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window.width());
     window->resize(c.window);
@@ -125,7 +129,7 @@ TEST_F(DeviceTabTest, EveryTileShowsWholeAtTheWidthInUse) {
     ASSERT_FALSE(rows.empty());
     const auto& first = rows.begin()->second;
     EXPECT_EQ(int(first.size()), c.perRow);
-    EXPECT_EQ(int(first.size()), width / 128);
+    EXPECT_EQ(int(first.size()), lintel::device::tileRowLayout(width).maxItemNum);
     const double gap = (width - 128.0 * c.perRow) / (c.perRow + 1);
     for (auto& [top, tiles] : rows) {
       std::sort(tiles.begin(), tiles.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
@@ -138,6 +142,66 @@ TEST_F(DeviceTabTest, EveryTileShowsWholeAtTheWidthInUse) {
     }
     if (c.picture) lintel::testing::screenshot(window.get(), c.picture);
   }
+  hub->setSelectedIndex(0);
+  settle();
+}
+
+// The group, scene and device tabs in a desktop's wide windows: neighbouring tiles keep a gap
+// between them and from both sides of the list (where whole tiles would fill the row edge to
+// edge, the row holds one fewer), and the first row starts the same margin below the bar on
+// the three tabs, its tiles' top border in sight.
+TEST_F(DeviceTabTest, TilesKeepApartAndBelowTheBarAlikeOnTheThreeTabs) {
+  ASSERT_NE(deviceTabWithLamps(14, 0x2201), nullptr);
+  // The scene tab asks the gateway for its scenes when it first shows: past that, the list
+  // below is the one it shows.
+  hub->setSelectedIndex(1);
+  settle();
+  advance(2500);
+  for (int i = 0; i < 14; ++i) {
+    auto g = std::make_shared<GroupInfo>();
+    g->setGroupID(std::uint16_t(0x60 + i));
+    g->setGroupName(lintel::testing::longName("Group"));
+    hub->allTheGroupsArray().push_back(g);
+    auto s = std::make_shared<SenceInfo>();
+    s->setSenceID(std::uint16_t(0x60 + i));
+    s->setSenceName(lintel::testing::longName("Scene"));
+    hub->allTheSencesArray().push_back(s);
+  }
+  QMetaObject::invokeMethod(hub->selectedViewController(), "reloadSceneTableView");
+  auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+  for (QSize size : {QSize(900, 500), QSize(1280, 400), QSize(1280, 1024)}) {
+    window->resize(size);
+    settle();
+    advance(500);
+    for (int index : {0, 1, 2}) {
+      SCOPED_TRACE(::testing::Message() << size.width() << " x " << size.height() << ", tab " << index);
+      hub->setSelectedIndex(index);
+      settle();
+      QWidget* tab = hub->selectedViewController()->view();
+      auto* table = tab->findChild<TableView*>("theTableView");
+      ASSERT_NE(table, nullptr);
+      table->setContentOffset(QPoint(0, 0));
+      settle();
+      const QRect shown = inWindow(table->viewport());
+      std::map<int, std::vector<QRect>> rows;  // by top edge
+      for (auto* t : tab->findChildren<ModeItemView*>())
+        if (t->isVisible() && inWindow(t).intersects(shown)) rows[inWindow(t).top()].push_back(inWindow(t));
+      ASSERT_GE(rows.size(), 2u);
+      for (auto& [top, tiles] : rows) {
+        std::sort(tiles.begin(), tiles.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+        EXPECT_GE(tiles.front().left() - shown.left(), lintel::device::kTileLeastGap) << "row at " << top;
+        EXPECT_GE(shown.right() - tiles.back().right(), lintel::device::kTileLeastGap) << "row at " << top;
+        for (std::size_t i = 1; i < tiles.size(); ++i)
+          EXPECT_GE(tiles[i].left() - tiles[i - 1].right() - 1, lintel::device::kTileLeastGap) << "row at " << top;
+      }
+      // Rows stand apart too.
+      EXPECT_GT(std::next(rows.begin())->first, rows.begin()->second.front().bottom() + 1);
+      const int barBottom = inWindow(nav->navigationBar()).bottom() + 1;
+      EXPECT_EQ(rows.begin()->first - barBottom, lintel::device::kTilesTopMargin);
+    }
+    if (size == QSize(900, 500)) lintel::testing::screenshot(window.get(), "device_tab_wide_900");
+  }
+  window->resize(320, 568);
   hub->setSelectedIndex(0);
   settle();
 }

@@ -84,9 +84,10 @@ TEST_F(TilesTest, RowsHoldAsManyTilesAsTheWidthAllows) {
   delete row;
   row = nullptr;
   fillRow(devices, 0, 2);
-  EXPECT_EQ(row->maxItemNum(), 6);
-  EXPECT_EQ(row->layoutInPoints().gap, 0);
-  EXPECT_EQ(tile(5)->geometry(), QRect(640, 0, 128, 120));
+  // 768 would hold six tiles edge to edge: five keep their gaps.
+  EXPECT_EQ(row->maxItemNum(), 5);
+  EXPECT_NEAR(row->layoutInPoints().gap, 21.33, 0.01);
+  EXPECT_EQ(tile(4)->geometry(), QRect(619, 0, 128, 120));
 }
 
 TEST_F(TilesTest, DeviceTilesShowNameStateDotAndBadge) {
@@ -305,7 +306,7 @@ TEST_F(TilesTest, GalleryScreenshot) {
   hub->deviceBadgeNumDictinary()[std::to_string(devices[6]->uId())] = "2";
   const std::vector<TileItem> list = tileItems(devices);
   std::vector<std::unique_ptr<ModeCell>> rows;
-  for (int r = 0; r < 5; ++r) {
+  for (int r = 0; r < 6; ++r) {  // five tiles to a 768-point row
     auto cell = std::make_unique<ModeCell>();
     cell->setParent(screen->view());
     cell->setGeometry(0, 10 + 124 * r, 768, 120);
