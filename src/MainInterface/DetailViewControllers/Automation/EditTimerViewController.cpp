@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kListRowHeight = 44;
 constexpr std::uint16_t kCurtain = 0x0202;
+constexpr int kRowInset = 15;  // where the rows' own titles start (the switch row's label)
 
 QString two(int v) { return QString("%1").arg(v, 2, 10, QChar('0')); }
 
@@ -148,11 +149,13 @@ void EditTimerViewController::makeControls() {
     auto* l = new Label;
     l->setObjectName(QString("sectionLabel%1").arg(s));
     l->setTextColor(QColor(0x00, 0x66, 0xCC));  // a blue that reads on the sections' grey
+    // The title starts where its rows' contents do (kRowInset), its ground spanning the row.
+    l->setContentsMargins(kRowInset, 0, kRowInset, 0);
     labels_[s] = l;
   }
   labels_[SwitchSection]->setText(text("timeOnOf"));
   labels_[LevelSection]->setText(text("brightness"));
-  labels_[ColourSection]->setText(QString("  %1").arg(text("color")));
+  labels_[ColourSection]->setText(text("color"));
   labels_[WorkModeSection]->setText(text("workmode"));
   labels_[TimeSection]->setText(text("regularTime"));
 

@@ -191,6 +191,48 @@ TEST_F(TimerScreens, TheTitleReadsWholeOnAPhoneInBothLanguages) {
   setLanguage(language);
 }
 
+// Each section's title starts where its row's contents do (the switch row's label, 15 points
+// in), not at the window's edge, on a phone and maximised.
+TEST_F(TimerScreens, SectionTitlesShareTheirRowsInset) {
+  auto light = addDevice(0x0101, 0x2004, 1, "Light");
+  for (QSize size : {QSize(320, 568), QSize(1280, 1024)}) {
+    SCOPED_TRACE(size.width());
+    window->resize(size);
+    settle();
+    auto* e = editor(3, light);
+    reveal(e, EditTimerViewController::SwitchSection);
+    const int rowInset = e->switchLable()->mapTo(window.get(), QPoint(0, 0)).x();
+    EXPECT_EQ(rowInset, 15);
+    for (auto s : {EditTimerViewController::SwitchSection, EditTimerViewController::LevelSection,
+                   EditTimerViewController::WorkModeSection, EditTimerViewController::TimeSection}) {
+      SCOPED_TRACE(int(s));
+      reveal(e, s);
+      Label* title = e->sectionLabel(s);
+      ASSERT_TRUE(title->isVisible());
+      ASSERT_FALSE(title->text().isEmpty());
+      const QRect at(title->mapTo(window.get(), QPoint(0, 0)), title->size());
+      EXPECT_EQ(at.x() + title->contentsRect().left(), rowInset);
+      // Where its first letter's ink begins: the title's blue, from the left.
+      const QImage shot = window->grab(at).toImage();
+      int ink = -1;
+      for (int x = 0; x < shot.width() && ink < 0; ++x)
+        for (int y = 0; y < shot.height(); ++y) {
+          const QColor c = shot.pixelColor(x, y);
+          if (c.blue() - c.red() > 60) {
+            ink = x;
+            break;
+          }
+        }
+      ASSERT_GE(ink, 0);
+      EXPECT_GE(at.x() + ink, rowInset);
+      EXPECT_LE(at.x() + ink, rowInset + 3);
+    }
+    if (size.width() == 320) screenshot(window.get(), "timer_section_titles_320");
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
 TEST_F(TimerScreens, AGroupTimerAtSevenThirtyWithTheTimeFromTheList) {
   auto group = addGroup(3, "Hall");
   auto* e = editor(3, nullptr, group);
