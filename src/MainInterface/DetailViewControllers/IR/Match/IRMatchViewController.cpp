@@ -51,6 +51,9 @@ Button* helpButton(QWidget* parent, const char* name, const char* key) {
 
 // sizeForString:WithFont:size: the height of a text in the 14-point system font at width W
 // (the help labels' font: a point is a pixel of the window).
+// The help panel's margin from the window's edges.
+constexpr double kPanelInset = 15;
+
 double textHeight(const QString& s, double W) {
   QFont f;
   f.setPixelSize(14);
@@ -333,23 +336,26 @@ double IRMatchViewController::resettheHelpViewFrame(double W, double duration) {
     else w->setGeometry(r.toRect());
   };
   double y = family_.panelContentsLower ? 64 : 0;
-  const double h1 = textHeight(stepOneLabel_->text(), W);
-  place(stepOneLabel_, QRectF(0, y, W, h1));
+  // The step texts and buttons keep kPanelInset from the window's edges.
+  const double inner = std::max(1.0, W - 2 * kPanelInset);
+  const double h1 = textHeight(stepOneLabel_->text(), inner);
+  place(stepOneLabel_, QRectF(kPanelInset, y, inner, h1));
   y += h1;
   place(tapOrLongPressBtn_, QRectF((W - 120) / 2, y, 120, 44));
   y += 44;
-  const double h2 = textHeight(stepTwoLabel_->text(), W);
-  place(stepTwoLabel_, QRectF(0, y, W, h2));
+  const double h2 = textHeight(stepTwoLabel_->text(), inner);
+  place(stepTwoLabel_, QRectF(kPanelInset, y, inner, h2));
   y += h2;
-  // The pair stands 120 points either side of the test button, bounded by the window: in a
-  // window narrower than 360 points that would put them past its edges, so each keeps to its
-  // edge (and both narrow where two would not fit side by side).
-  const double pair = std::min(120.0, W / 2);
-  place(preBtn_, QRectF(std::clamp((W - 120) / 2 - 120, 0.0, W - pair), y, pair, 44));
-  place(nextBtn_, QRectF(std::clamp((W - 120) / 2 + 120, 0.0, W - pair), y, pair, 44));
+  // The pair stands 120 points either side of the test button, bounded by the inset: in a
+  // window narrower than 390 points that would put them past it, so each keeps to its side
+  // (and both narrow where two would not fit side by side with a gap).
+  const double pair = std::max(0.0, std::min(120.0, (inner - kPanelInset) / 2));
+  const double last = std::max(kPanelInset, W - kPanelInset - pair);
+  place(preBtn_, QRectF(std::clamp((W - 120) / 2 - 120, kPanelInset, last), y, pair, 44));
+  place(nextBtn_, QRectF(std::clamp((W - 120) / 2 + 120, kPanelInset, last), y, pair, 44));
   y += 44;
-  const double h3 = textHeight(stepThreeLabel_->text(), W);
-  place(stepThreeLabel_, QRectF(0, y, W, h3));
+  const double h3 = textHeight(stepThreeLabel_->text(), inner);
+  place(stepThreeLabel_, QRectF(kPanelInset, y, inner, h3));
   y += h3;
   place(helpView_, QRectF(0, 0, W, y));
   helpView_->show();

@@ -315,11 +315,13 @@ TEST_F(MatchTest, SteppingGivesEveryCandidateInOrderAndWrapsAtBothEnds) {
     EXPECT_EQ(frames[i], sendPayload(frameOf(sets[setAt[steps[i].position]], 5))) << i;
 }
 
-// At any window width the help panel's "Previous" and "Next" stand inside the window, apart,
-// and step through the candidates when pressed: also when the screen was opened at another
+// At any window width the help panel's "Previous" and "Next" stand inside the window, 15 points
+// off its edges (the step texts start that far in too), apart, and step through the candidates
+// when pressed: also when the screen was opened at another
 // width (at 375, or maximised to a desktop's 1280 x 1024) and the window was narrowed or
 // restored since. The set-top box's panel, 64 points lower, is laid out by the same rule.
 TEST_F(MatchTest, PreviousAndNextStayInsideTheWindowAtAnyWidth) {
+  constexpr int kInset = 15;
   struct Case {
     std::int64_t type;
     QSize opened, shown;
@@ -347,11 +349,20 @@ TEST_F(MatchTest, PreviousAndNextStayInsideTheWindowAtAnyWidth) {
     advance(1000);
     auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
     const QRect previous = inWindow(screen->preBtn()), next = inWindow(screen->nextBtn());
-    EXPECT_GE(previous.left(), 0);
-    EXPECT_LE(next.right(), window->width() - 1);
+    // Off the window's edges by the panel's inset, and apart.
+    const int page = inWindow(screen->helpView()).width();
+    EXPECT_GE(previous.left(), kInset);
+    EXPECT_LE(next.right(), page - 1 - kInset);
     EXPECT_LT(previous.right(), next.left());
     EXPECT_EQ(previous.top(), next.top());
-    if (window->width() >= 360) {  // where the pair fits, 120 points either side of the test button
+    // The step texts start at the same inset, not at the window's edge, and end as far from the
+    // other edge.
+    for (lintel::platform::Label* step : {screen->stepOneLabel(), screen->stepTwoLabel(), screen->stepThreeLabel()}) {
+      SCOPED_TRACE(step->objectName().toStdString());
+      EXPECT_EQ(inWindow(step).left(), kInset);
+      EXPECT_EQ(inWindow(step).right(), page - 1 - kInset);
+    }
+    if (page >= 390) {  // where the pair fits, 120 points either side of the test button
       EXPECT_EQ(next.left() - previous.left(), 240);
       EXPECT_EQ(previous.width(), 120);
     }
