@@ -48,7 +48,9 @@ void ZqSettingAlertView::addButtonForTheAlertViewWithTitle(const QString& title,
   b->setTitleColor(Qt::black);
   b->setTitleColor(Qt::black, StateHighlighted);
   b->setFontSize(14);
-  b->setTitleEdgeInsets({5, -10, 5, 5});
+  // The picture and the title both move 10 to the left; the title keeps kIconGap from the
+  // picture's right edge.
+  b->setTitleEdgeInsets({5, -10 + kIconGap, 5, 5});
   b->setImage(image);
   b->setImageEdgeInsets({5, -10, 5, 5});
   b->setImageScalesToFit(true);

@@ -48,6 +48,8 @@ class ZqSettingAlertView : public lintel::platform::View {
   bool isPortrait() const { return isPortrait_; }
   lintel::platform::View* modelView() const { return modelView_; }
   lintel::platform::Button* buttonAt(int index) const;
+  // The room between an item's picture and its title.
+  static constexpr int kIconGap = 8;
 
   void buttonClick(lintel::platform::Button* button);
   void changeColor(lintel::platform::Button* button);

@@ -1,5 +1,6 @@
 // The settings pop-up menu and the rename pop-up.
 #include <QPainter>
+#include <cmath>
 #include <QPointer>
 
 #include "Common/ChangeNameView.h"
@@ -87,6 +88,44 @@ TEST_F(MenuTest, GeometryWithAndWithoutAScale) {
   advance(400);
   EXPECT_TRUE(plain.isNull());
   EXPECT_TRUE(delegate.picked.empty());
+}
+
+// Each item's picture stands one gap from its title's first letter, in both languages: the
+// picture fills its frame to the edge, and the title's ink starts no nearer than the gap.
+TEST_F(MenuTest, EachPictureStandsOneGapFromItsTitle) {
+  QPixmap square(30, 30);
+  square.fill(QColor(0x3A, 0x7C, 0xA5));
+  for (const QString& title : {QString::fromUtf8("全部设备"), QString("Refresh")}) {
+    SCOPED_TRACE(title.toStdString());
+    QPointer<ZqSettingAlertView> menu = ZqSettingAlertView::alertView();
+    menu->addButtonForTheAlertViewWithTitle(title, square);
+    menu->setWidthScale(0.9);
+    menu->setDelegate(&delegate);
+    menu->showInViewController(screen);
+    settle();
+    Button* item = menu->buttonAt(0);
+    const QRectF content = item->contentRectForBounds(item->rect());
+    const QRectF picture = item->imageRectForContentRect(content);
+    const QRectF words = item->titleRectForContentRect(content);
+    ASSERT_FALSE(picture.isEmpty());
+    EXPECT_GE(picture.left(), 0);
+    EXPECT_NEAR(words.left() - picture.right(), ZqSettingAlertView::kIconGap, 0.5);
+    // The drawn ink: the first dark column right of the picture.
+    const QImage shot = item->grab().toImage();
+    const int from = int(std::ceil(picture.right()));
+    int ink = -1;
+    for (int x = from; x < shot.width() && ink < 0; ++x)
+      for (int y = 0; y < shot.height(); ++y)
+        if (qGray(shot.pixel(x, y)) < 100) {
+          ink = x;
+          break;
+        }
+    ASSERT_GE(ink, 0);
+    EXPECT_GE(ink - from, ZqSettingAlertView::kIconGap);
+    if (title == "Refresh") screenshot(window.get(), "setting_menu_icon_gap");
+    menu->hide();
+    advance(400);
+  }
 }
 
 TEST_F(MenuTest, PressColoursAndReleaseReportsTheIndex) {
