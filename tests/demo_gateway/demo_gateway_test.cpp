@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -290,5 +291,78 @@ TEST_F(DemoGatewayTest, OnTheHomeNetworkTheHouseholdAnswersAndTakesOnlyAWholeIma
     EXPECT_EQ(lan.firmwareChecksum(), c.checksum);
     EXPECT_EQ(gateway.firmwareVersion(), c.checksum == sum && c.addresses.size() == 3 ? DemoHousehold::kVersion
                                                                                        : DemoHousehold::kOlderVersion);
+  }
+}
+
+namespace {
+
+// The gateway's delete of a device (short address, IEEE address, endpoint), as the link sends it.
+lintel::demo::Bytes deletePayload(const DemoDevice& d) {
+  lintel::demo::Bytes p{0x95, 12, 2, std::uint8_t(d.shortAddress & 0xFF), std::uint8_t(d.shortAddress >> 8)};
+  p.insert(p.end(), 8, 0x11);
+  p.push_back(d.endpoint);
+  p.insert(p.end(), 6, 0);
+  return p;
+}
+
+}  // namespace
+
+// Events and readings are addressed to their devices, not to places in the device list: after
+// one delete, and after four (the list shorter than the places the events once took), every
+// event and a round of readings reaches its own device, or says that device is gone and sends
+// nothing.
+TEST(DemoHouseholdEvents, EachReachesItsOwnDeviceOrSaysItWasDeleted) {
+  const std::vector<std::vector<std::string>> deletes = {
+      {"Kettle socket"},
+      {"Kettle socket", "Front door contact", "Garden thermometer", "Hall light"},
+  };
+  for (const auto& deleted : deletes) {
+    SCOPED_TRACE(deleted.size());
+    DemoHousehold h;
+    const std::vector<DemoDevice> before = h.devices();
+    auto named = [&](const std::string& name) {
+      return *std::find_if(before.begin(), before.end(), [&](const DemoDevice& d) { return d.name == name; });
+    };
+    for (const std::string& name : deleted) {
+      std::string line;
+      h.handle(deletePayload(named(name)), line);
+      EXPECT_EQ(line, "delete \"" + name + "\" from the gateway");
+    }
+    ASSERT_EQ(h.devices().size(), before.size() - deleted.size());
+    // Each play, the device it is for.
+    struct Play {
+      std::function<std::vector<lintel::demo::Bytes>(std::string&)> run;
+      const char* device;
+    };
+    const std::vector<Play> plays = {
+        {[&](std::string& l) { return h.event(DemoHousehold::Event::DoorContact, l); }, "Front door contact"},
+        {[&](std::string& l) { return h.event(DemoHousehold::Event::Motion, l); }, "Hall motion sensor"},
+        {[&](std::string& l) { return h.event(DemoHousehold::Event::LockAlarm, l); }, "Front door lock"},
+        {[&](std::string& l) { return h.event(DemoHousehold::Event::LockBattery, l); }, "Front door lock"},
+        // A round of readings: the thermometer, the motion sensor, the door contact, the lock.
+        {[&](std::string& l) { return h.sensorReading(l); }, "Garden thermometer"},
+        {[&](std::string& l) { return h.sensorReading(l); }, "Hall motion sensor"},
+        {[&](std::string& l) { return h.sensorReading(l); }, "Front door contact"},
+        {[&](std::string& l) { return h.sensorReading(l); }, "Front door lock"},
+    };
+    for (const Play& play : plays) {
+      SCOPED_TRACE(play.device);
+      const bool gone = std::find(deleted.begin(), deleted.end(), play.device) != deleted.end();
+      std::string line;
+      const auto records = play.run(line);
+      EXPECT_NE(line.find("\"" + std::string(play.device) + "\""), std::string::npos) << line;
+      if (gone) {
+        EXPECT_TRUE(records.empty());
+        EXPECT_NE(line.find("deleted"), std::string::npos) << line;
+        continue;
+      }
+      ASSERT_FALSE(records.empty()) << line;
+      const DemoDevice d = named(play.device);
+      for (const auto& r : records) {
+        ASSERT_GE(r.size(), 5u);
+        EXPECT_EQ(r[2] | r[3] << 8, d.shortAddress) << line;
+        EXPECT_EQ(r[4], d.endpoint) << line;
+      }
+    }
   }
 }

@@ -231,6 +231,13 @@ DemoHousehold::DemoHousehold() {
       {0x1A0D, 1, 0x0162, 0, "Custom remote", 0},  // nine buttons (DemoServices writes them)
   };
   auto uidOf = [this](std::size_t i) { return devices_[i].uid(); };
+  auto role = [this](std::size_t i) { return Role{devices_[i].uid(), devices_[i].name}; };
+  doorContact_ = role(6);
+  motionSensor_ = role(7);
+  thermometer_ = role(8);
+  lock_ = role(9);
+  transponder_ = role(10);
+  customDevice_ = role(12);
   groups_ = {{1, "Living room", {uidOf(0), uidOf(2), uidOf(4)}}, {2, "Bedroom", {uidOf(1), uidOf(3), uidOf(5)}}};
   scenes_ = {
       {1, "Good morning", {{uidOf(0), 1, 255, 0, 0}, {uidOf(3), 1, 200, 0, 0}, {uidOf(5), 1, 0, 0, 0}}},
@@ -266,10 +273,16 @@ const DemoDevice* DemoHousehold::device(std::uint32_t uid) const {
 
 DemoDevice* DemoHousehold::find(std::uint32_t uid) { return const_cast<DemoDevice*>(device(uid)); }
 
-std::uint32_t DemoHousehold::thermometerUid() const { return devices_[8].uid(); }
-std::uint32_t DemoHousehold::lockUid() const { return devices_[9].uid(); }
-std::uint32_t DemoHousehold::transponderUid() const { return devices_[10].uid(); }
-std::uint32_t DemoHousehold::customDeviceUid() const { return devices_[12].uid(); }
+std::uint32_t DemoHousehold::thermometerUid() const { return thermometer_.uid; }
+std::uint32_t DemoHousehold::lockUid() const { return lock_.uid; }
+std::uint32_t DemoHousehold::transponderUid() const { return transponder_.uid; }
+std::uint32_t DemoHousehold::customDeviceUid() const { return customDevice_.uid; }
+
+const DemoDevice* DemoHousehold::player(const Role& role, const char* what, std::string& log) const {
+  const DemoDevice* d = device(role.uid);
+  if (!d) log = std::string(what) + ": \"" + role.name + "\" was deleted from the gateway, nothing sent";
+  return d;
+}
 
 DemoGroup* DemoHousehold::groupNamed(const std::string& name) {
   for (auto& g : groups_)
@@ -1077,28 +1090,36 @@ std::optional<DemoHousehold::Event> DemoHousehold::eventNamed(const std::string&
 std::vector<Bytes> DemoHousehold::event(Event e, std::string& log) {
   switch (e) {
     case Event::DoorContact: {
+      const DemoDevice* door = player(doorContact_, "event", log);
+      if (!door) return {};
+      const DemoDevice& d = *door;
       doorOpen_ = !doorOpen_;
-      const DemoDevice& d = devices_[6];
       log = "event: \"" + d.name + "\" " + (doorOpen_ ? "open" : "closed");
       // The zone status: bit 0 the contact open (the alarm), bit 3 a low battery (not here).
       return {attributeReport(d, 0x0500, 0x0080, 0x21, doorOpen_ ? 1 : 0)};
     }
     case Event::Motion: {
+      const DemoDevice* sensor = player(motionSensor_, "event", log);
+      if (!sensor) return {};
+      const DemoDevice& d = *sensor;
       motion_ = !motion_;
-      const DemoDevice& d = devices_[7];
       log = "event: \"" + d.name + "\" " + (motion_ ? "someone" : "no one");
       return {attributeReport(d, 0x0406, 0x0000, 0x20, motion_ ? 1 : 0)};
     }
     case Event::LockAlarm: {
       // Someone at the lock, then a tamper alarm, in turn.
       static const std::uint8_t kCodes[] = {4, 6};
+      const DemoDevice* lock = player(lock_, "event", log);
+      if (!lock) return {};
+      const DemoDevice& d = *lock;
       const std::uint8_t code = kCodes[alarmTurn_++ % 2];
-      const DemoDevice& d = devices_[9];
       log = "event: \"" + d.name + "\" alarm " + std::to_string(code);
       return {attributeReport(d, 0x0009, 0xF0F5, 0x42, 0, Bytes{0, code})};
     }
     case Event::LockBattery: {
-      const DemoDevice& d = devices_[9];
+      const DemoDevice* lock = player(lock_, "event", log);
+      if (!lock) return {};
+      const DemoDevice& d = *lock;
       log = "event: \"" + d.name + "\" battery " + std::to_string(lockBattery_ / 2) + "%";
       return {attributeReport(d, 0x0001, 0x0021, 0x20, lockBattery_)};
     }
@@ -1110,8 +1131,10 @@ std::vector<Bytes> DemoHousehold::sensorReading(std::string& log) {
   switch (readingTurn_++ % 4) {
     case 0: {
       // The garden cools and warms by a tenth of a degree around -4.5 C.
+      const DemoDevice* thermometer = player(thermometer_, "reading", log);
+      if (!thermometer) return {};
+      const DemoDevice& d = *thermometer;
       temperature_ += (readingTurn_ / 4) % 8 < 4 ? -10 : 10;
-      const DemoDevice& d = devices_[8];
       char buf[96];
       std::snprintf(buf, sizeof buf, "reading: \"%s\" %.2f C", d.name.c_str(), temperature_ / 100.0);
       log = buf;

@@ -198,6 +198,15 @@ class DemoHousehold {
   std::uint16_t nextTaskId_ = 3;
   std::uint16_t nextIRCodeId_ = 4;
   unsigned readingTurn_ = 0;
+  // The devices that play events and readings, by identity (a delete leaves the others where
+  // they are in devices_), with the names they had when the household was made.
+  struct Role {
+    std::uint32_t uid = 0;
+    std::string name;
+  };
+  Role doorContact_, motionSensor_, thermometer_, lock_, transponder_, customDevice_;
+  // The device of a role, or null when it was deleted; then `log` says so.
+  const DemoDevice* player(const Role& role, const char* what, std::string& log) const;
   unsigned alarmTurn_ = 0;
   int temperature_ = -450;  // hundredths of a degree: a winter evening outdoors
   bool motion_ = false;
