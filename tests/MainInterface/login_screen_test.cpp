@@ -12,9 +12,11 @@
 #include "platform/ui/application_lifecycle.h"
 #include "fakes/fake_udp_responder.h"
 #include "login_fixture.h"
+#include "platform/qt/composed_text.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "qr_pictures.h"
+#include "support/legibility.h"
 #include "support/patience.h"
 #include "support/screen_checks.h"
 #include "support/scroll_checks.h"
@@ -274,6 +276,38 @@ TEST_F(LoginTest, DeletingTheOnlyRecordClearsTheFieldsAndSwitchesItsPushOff) {
   EXPECT_EQ(screen->passwdTextField()->text(), "");
   EXPECT_EQ(list->height(), 40);
   EXPECT_EQ(removedPushes, (std::vector<std::pair<QString, QString>>{{"A", "a"}}));
+}
+
+// A saved account's row reads its words with their colon before the name: on one line where
+// both fit, and over the name where a long name needs a line of its own (the name keeping both
+// ends), in both languages.
+TEST_F(LoginTest, ASavedAccountsRowKeepsItsColonWithALongName) {
+  const std::string language = ui::currentLanguage();
+  saved = accounts({{"acct7", "a"}, {"upstairs-household-account-4471-0930", "b"}});
+  open();
+  for (const char* lang : {"en", "zh-Hans"}) {
+    SCOPED_TRACE(lang);
+    ui::setLanguage(lang);
+    // The words as the language writes them before a name, colon included ("Account:").
+    const QString composed = ui::composedText("account", QStringLiteral("X"));
+    const QString words = composed.left(composed.indexOf('X')).trimmed();
+    ASSERT_TRUE(words.endsWith(':') || words.endsWith(QChar(0xFF1A))) << words.toStdString();
+    tap(screen->accountListBtn());  // the list shows, filled in the language of the moment
+    ui::TableView* list = screen->tableView();
+    ASSERT_TRUE(list->isVisible());
+    const QString shortRow = list->cellForRowAtIndexPath({0, 0})->textLabel()->drawnText();
+    EXPECT_TRUE(shortRow.startsWith(words)) << shortRow.toStdString();
+    EXPECT_TRUE(shortRow.endsWith(QStringLiteral("acct7"))) << shortRow.toStdString();
+    ui::Label* label = list->cellForRowAtIndexPath({0, 1})->textLabel();
+    const QStringList lines = label->drawnText().split('\n');
+    ASSERT_EQ(lines.size(), 2) << label->drawnText().toStdString();
+    EXPECT_EQ(lines[0], words);
+    EXPECT_TRUE(lintel::testing::composedTextReads(label->text(), label->drawnText()));
+    screenshot(window.get(), QStringLiteral("login_list_long_name_%1").arg(lang));
+    tap(screen->accountListBtn());
+    advance(200);
+  }
+  ui::setLanguage(language);
 }
 
 TEST_F(LoginTest, ALongListStopsAtFourTenthsOfTheScreen) {

@@ -267,7 +267,9 @@ std::optional<ComposedLines> composedLines(const Label& label) {
   // text begins with it), where the label is high enough. Two names (a lock and its user) stay
   // on one line, with their words whole between them.
   if (parts->second.empty()) {
-    const QString before = withoutSeparators(QString::fromStdString(parts->before));
+    // The words keep their colon over the name ("Account:"); the name line starts with it.
+    QString before = QString::fromStdString(parts->before).trimmed();
+    if (withoutSeparators(before).isEmpty()) before.clear();
     const QString value = QString::fromStdString(parts->value);
     QString words = before, tail = QString::fromStdString(parts->after);
     if (words.isEmpty()) words = withoutSeparators(tail), tail.clear();

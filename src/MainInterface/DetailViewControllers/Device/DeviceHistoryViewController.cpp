@@ -22,7 +22,6 @@ using lintel::history::text;
 
 namespace {
 
-constexpr int kTimeListHeight = 200;
 constexpr int kPageBarHeight = 40;
 constexpr int kPageLabelWidth = 200;
 constexpr int kPageButtonSide = 32;
@@ -228,8 +227,8 @@ void DeviceHistoryViewController::layoutViews(double duration) {
       {topBar_, QRect(0, 0, W, topH)},
       {startTimeButton_, QRect(0, 0, half, topH)},
       {typeButton_, QRect(half, 0, W - half, topH)},
-      {timeTableView_, QRect(0, topH, half, kTimeListHeight)},
-      {typeTableView_, QRect(half, topH, W - half, kListRowHeight * listRows)},
+      {timeTableView_, QRect(0, topH, half, lintel::history::dropDownListHeight(int(kTimeKeys.size())))},
+      {typeTableView_, QRect(half, topH, W - half, lintel::history::dropDownListHeight(listRows))},
       {historyTableView_, QRect(0, topH, W, std::max(0, H - topH - kPageBarHeight))},
       {pageBar_, QRect(0, H - kPageBarHeight, W, kPageBarHeight)},
       {lineView_, QRect(0, 0, W, 1)},

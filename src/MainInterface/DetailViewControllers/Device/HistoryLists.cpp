@@ -34,7 +34,7 @@ class DropDownListCell : public TableViewCell {
 TableView* dropDownList(const char* name, QWidget* parent, TableViewDataSource* source, TableViewDelegate* delegate) {
   auto* list = new TableView(TableViewStyle::Plain, parent);
   list->setObjectName(name);
-  list->setStyleSheet(QStringLiteral("QScrollArea#%1 { border: 1px solid black; border-radius: 3px; }").arg(name));
+  list->setStyleSheet(QStringLiteral("QScrollArea#%1 { border: %2px solid black; border-radius: 3px; }").arg(name).arg(kListBorder));
   list->setRowHeight(kListRowHeight);
   list->hide();
   list->setDataSource(source);

@@ -20,8 +20,14 @@ namespace lintel::history {
 // Row height of the drop-down lists.
 inline constexpr int kListRowHeight = 40;
 
-// A hidden drop-down list named `name`, framed by a thin black border, rows kListRowHeight,
-// filled by `source` and answered by `delegate`.
+// The drop-down lists' border, drawn inside their frames.
+inline constexpr int kListBorder = 1;
+// The height of a drop-down list that shows `rows` rows whole, without scrolling: the rows and
+// the border above and below them.
+inline constexpr int dropDownListHeight(int rows) { return rows > 0 ? kListRowHeight * rows + 2 * kListBorder : 0; }
+
+// A hidden drop-down list named `name`, framed by a thin black border (kListBorder), rows
+// kListRowHeight, filled by `source` and answered by `delegate`.
 lintel::platform::TableView* dropDownList(const char* name, QWidget* parent, lintel::platform::TableViewDataSource* source,
                                           lintel::platform::TableViewDelegate* delegate);
 // Shows a hidden list over everything else (reloaded, taking touches), or hides a shown one.

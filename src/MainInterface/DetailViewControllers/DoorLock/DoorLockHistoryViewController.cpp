@@ -35,7 +35,6 @@ using lintel::history::text;
 
 namespace {
 
-constexpr int kTimeListHeight = 200;
 constexpr int kPageLabelWidth = 200;
 constexpr int kPageButtonSide = 32;
 constexpr Millis kReloadAfterMerge{500};
@@ -247,8 +246,8 @@ void DoorLockHistoryViewController::resetViewFrame(double duration) {
   std::vector<std::pair<QWidget*, QRect>> frames = {
       {startTimeButton_, QRect(0, 0, buttonWidth, buttonHeight)},
       {typeButton_, QRect(W / 2, 0, buttonWidth, buttonHeight)},
-      {timeTabbleView_, QRect(0, 0, buttonWidth, kTimeListHeight)},
-      {typeTabbleView_, QRect(W / 2, 0, buttonWidth, kListRowHeight * types)},
+      {timeTabbleView_, QRect(0, 0, buttonWidth, lintel::history::dropDownListHeight(int(kTimeKeys.size())))},
+      {typeTabbleView_, QRect(W / 2, 0, buttonWidth, lintel::history::dropDownListHeight(types))},
       {tableview_, QRect(0, 0, W, tableHeight)},
       {pageView_, QRect(0, D - barHeight, W, barHeight)},
       {pageDividerView_, QRect(0, 0, W, 1)},

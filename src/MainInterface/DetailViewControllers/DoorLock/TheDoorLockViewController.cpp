@@ -394,7 +394,9 @@ void TheDoorLockViewController::resetTheSubViewsFrame(double duration) {
   place(dividers_[0], QRectF(0, 0, W, 1), t);
   place(dividers_[1], QRectF(W / 2, 0, 1, 0.7 * A), t);
   place(dividers_[2], QRectF(0, 0.7 * A, W, 1), t);
-  place(dividers_[3], QRectF(0, A - 1, W, 1), t);
+  // The lower divider along the middle view's foot as the view is drawn: its height in whole
+  // points may be a point short of A, and a divider below it would not show.
+  place(dividers_[3], QRectF(0, pixelRect(middle).height() - 1, W, 1), t);
   // The two buttons stand above their labels: 70 points centred at 0.285 A where the middle
   // view has the room, else as large as the room between its top and the labels' top (a low
   // window, 568 x 320), so that no icon lies over its label.

@@ -1,5 +1,6 @@
 // The device history screen against the fake gateway cloud: requests, pages, filters and
 // the toasts of its failures.
+#include <QScrollBar>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QTest>
@@ -470,6 +471,10 @@ TEST_F(HistoryScreenTest, TheDropDownListsOpenedAtOneSizeFillTheirRowsAtAnother)
     EXPECT_EQ(list->width(), button->width());
     const int rows = list->numberOfRowsInSection(0);
     ASSERT_GT(rows, 0);
+    // Its rows fit it: no scroll bar, nothing to scroll, the last row whole at its foot.
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->rectForRowAtIndexPath({0, rows - 1}).bottom(), list->viewport()->height() - 1);
     for (int i = 0; i < rows; ++i) {
       auto* cell = list->cellForRowAtIndexPath({0, i});
       ASSERT_NE(cell, nullptr) << i;

@@ -157,6 +157,14 @@ TEST_F(IconChooserTest, FollowsEveryChangeOfTheWindowsSize) {
       ASSERT_NE(row(r), nullptr);
       EXPECT_LE(row(r)->width(), chooser->width()) << r;
     }
+    // The header's band spans the panel: its picture is drawn over the whole header.
+    QWidget* header = chooser->theIconsTableView()->headerViewForSection(0);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->width(), chooser->theIconsTableView()->viewport()->width());
+    header->grab();  // paints it: it notes what it drew
+    const auto band = lintel::platform::drawnPictures(header);
+    ASSERT_EQ(band.size(), 1u);
+    EXPECT_EQ(band[0].rect.toAlignedRect(), header->rect());
     const std::size_t before = delegate->chosen.size();
     lintel::testing::windowClick(row(0)->iconButtons().at(0));
     EXPECT_EQ(delegate->chosen.size(), before + 1);

@@ -1,5 +1,6 @@
 // The device and lock history screen: pages of the lock's record file, the time ranges, the
 // cloud's lock events and alarms merged into the file, the history flag of the hub.
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -46,6 +47,7 @@ class LockHistoryScreenTest : public LockScreensTest {
     lintel::testing::tap(screen->naviTitleButton());
     TableView* list = screen->timeTabbleView();
     ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "the ranges fit the list";
     lintel::testing::windowClick(list->cellForRowAtIndexPath({0, row}));
     settle();
     EXPECT_FALSE(list->isVisible());

@@ -693,6 +693,29 @@ TEST_F(LockScreenTest, NoIconCoversItsLabelAtAnyWindowSize) {
   lintel::platform::setLanguage(language);
 }
 
+// The middle view's four dividers are drawn at every window size: each lies inside the view,
+// the top one on its first row of points and the lower one on its last.
+TEST_F(LockScreenTest, TheMiddleViewsDividersShowAtEverySize) {
+  open();
+  for (const QSize size : {QSize(320, 568), QSize(375, 667), QSize(568, 320), QSize(900, 500), QSize(1280, 400), QSize(1280, 1024)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    window->resize(size);
+    settle();
+    advance(500);  // a turn's animation has run
+    QWidget* middle = screen->middleView();
+    for (const char* name : {"dividerTop", "dividerMiddle", "dividerBottom1", "dividerBottom2"}) {
+      const auto* divider = middle->findChild<QWidget*>(name);
+      ASSERT_NE(divider, nullptr) << name;
+      EXPECT_TRUE(divider->isVisible()) << name;
+      EXPECT_FALSE(divider->geometry().isEmpty()) << name;
+      EXPECT_TRUE(middle->rect().contains(divider->geometry())) << name << " at " << ::testing::PrintToString(divider->geometry())
+                                                                << " in " << ::testing::PrintToString(middle->rect());
+    }
+    EXPECT_EQ(middle->findChild<QWidget*>("dividerTop")->y(), 0);
+    EXPECT_EQ(middle->findChild<QWidget*>("dividerBottom2")->geometry().bottom(), middle->height() - 1);
+  }
+}
+
 // In a low window (568 x 320, 667 x 375) the lock button lies below the view: a scroll bar shows
 // where the page is, the page takes the width beside it, and a drag of the page, as a finger
 // drags it, brings the button into sight, where a tap opens the keypad. A drag that starts on

@@ -77,8 +77,10 @@ Label* headerLabel(QWidget* parent, const QString& s) {
   return l;
 }
 
-// Makes `child` fill `header` at every size.
+// Makes `child` fill `header` at every size, whatever size its own content asks for (a button
+// would keep its own height, centred in a band of the header's colour).
 void fill(QWidget* header, QWidget* child) {
+  child->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   auto* layout = new QHBoxLayout(header);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(child);

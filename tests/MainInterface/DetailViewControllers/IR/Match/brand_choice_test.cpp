@@ -147,6 +147,40 @@ TEST_F(MatchTest, AnEmptyBrandListShowsEmptyTablesAndOpensNothing) {
   }
 }
 
+// Each header spans its column at every width, wide and maximised too: its band's picture is
+// drawn over the whole header, and the "Match by brand" button fills its header (no band of the
+// header's colour beside or above it).
+TEST_F(MatchTest, HeadersSpanTheirColumns) {
+  for (const QSize size : {QSize(375, 667), QSize(900, 500), QSize(1280, 1024)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    window->resize(size);
+    auto* brands = openBrands(kIRDeviceTelevision);
+    settle();
+    // The picture paints the window: each view notes what it drew.
+    screenshot(window.get(), QStringLiteral("brand_headers_%1x%2").arg(size.width()).arg(size.height()));
+    const struct {
+      lintel::platform::TableView* table;
+      int section;
+    } headers[] = {{brands->theTrademarkTabelView(), 0}, {brands->theTypeTableView(), 0}, {brands->theTypeTableView(), 1}};
+    for (const auto& h : headers) {
+      QWidget* header = h.table->headerViewForSection(h.section);
+      ASSERT_NE(header, nullptr);
+      EXPECT_EQ(header->width(), h.table->viewport()->width());
+      const auto pictures = lintel::platform::drawnPictures(header);
+      ASSERT_EQ(pictures.size(), 1u);
+      EXPECT_EQ(pictures[0].rect.toAlignedRect(), header->rect());
+    }
+    auto* match = brands->theTypeTableView()->headerViewForSection(0)->findChild<lintel::platform::Button*>("autoMatchBtn");
+    ASSERT_NE(match, nullptr);
+    EXPECT_EQ(match->geometry(), match->parentWidget()->rect());
+    const auto back = lintel::platform::drawnPictures(match);
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back[0].rect.toAlignedRect(), match->rect());
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
 // Names of one list that differ only at their end read differently as drawn, in both halves of
 // the screen, at 320 and 375 points wide and in both languages: a name that does not fit shrinks,
 // then loses its middle, and keeps both ends.
