@@ -27,7 +27,8 @@
 // and a maximise to a desktop of 1280 x 1024, each from the opened size (the narrowing turned across and back first, as the
 // resize pass below turns it, so that this pass does that one's work in the same process); the
 // second opens maximised and checks after a restore to 375 x 667. The first then changes the
-// window's height alone (FramesAtSize below). LINTEL_OPENED_ELSEWHERE=phone or =maximised runs one of them in every
+// window's height alone (FramesAtSize below; LINTEL_HEIGHT_STEP=0 leaves it out, to time what
+// it costs). LINTEL_OPENED_ELSEWHERE=phone or =maximised runs one of them in every
 // iteration.
 // Covered: in the first iteration of that pass, a picture whose window shows a screen pushed or
 // presented over another also checks the screen beneath (CoveredScreen below): the window is
@@ -707,6 +708,7 @@ class ResizedForPicture {
   // long-names pass leaves it out: the names are read at their widths.
   ::testing::AssertionResult heightAlone(const QString& name) {
     if (!window_ || checks_.empty() || openedVariant() != 0 || longNamesRun()) return ::testing::AssertionSuccess();
+    if (const char* v = std::getenv("LINTEL_HEIGHT_STEP"); v && std::string(v) == "0") return ::testing::AssertionSuccess();
     std::vector<std::string> faults;
     struct Change {
       QSize from, to;
