@@ -26,7 +26,9 @@
 // after a narrowing to 320 x 568, a turn to a small wide window (568 x 320) and to 667 x 375
 // and a maximise to a desktop of 1280 x 1024, each from the opened size (the narrowing turned across and back first, as the
 // resize pass below turns it, so that this pass does that one's work in the same process); the
-// second opens maximised and checks after a restore to 375 x 667. LINTEL_OPENED_ELSEWHERE=phone or =maximised runs one of them in every
+// second opens maximised and checks after a restore to 375 x 667. The first then changes the
+// window's height alone (FramesAtSize below; LINTEL_HEIGHT_STEP=0 leaves it out, to time what
+// it costs). LINTEL_OPENED_ELSEWHERE=phone or =maximised runs one of them in every
 // iteration.
 // Covered: in the first iteration of that pass, a picture whose window shows a screen pushed or
 // presented over another also checks the screen beneath (CoveredScreen below): the window is
@@ -248,6 +250,10 @@ inline QSize openedSizeOf(QSize s) {
   if (!phoneShaped(s)) return s;
   if (openedVariant() == 1) return kDesktopSize;
   return s.width() > s.height() ? QSize(667, 375) : QSize(375, 667);
+}
+inline bool longNamesRun() {
+  const char* v = std::getenv("LINTEL_LONG_NAMES");
+  return v && *v && std::string(v) != "0";
 }
 // The sizes a picture of a window opened at `opened` is checked at (none for another window).
 inline std::vector<QSize> checkedSizesOf(QSize opened) {
@@ -568,6 +574,81 @@ class GridsAsOpened {
   }
 };
 
+// A change of the height alone (the "opened elsewhere" pass's first iteration, after the
+// picture's other sizes): the window is taken from 375 x 667 to 375 x 900 and from 1280 x 400
+// to 1280 x 1024, and each view that shows must have the frame it takes when the window comes
+// to that size with its width changed too (as opened afresh there): a view that lays out only
+// when its width changes, or puts back a frame kept from an earlier size, differs. The window
+// is also checked there as at the other sizes (whole(), upToDate()), without a second reading
+// of its texts: the frames say whether anything moved.
+class FramesAtSize {
+ public:
+  static FramesAtSize of(QWidget* window) {
+    FramesAtSize f;
+    for (QWidget* c : window->findChildren<QWidget*>()) {
+      if (!c->isVisibleTo(window) || qobject_cast<QScrollBar*>(c)) continue;
+      // What a scroll view holds is as tall as its content and scrolled where the user left it:
+      // its own frame counts, and its rows and views inside.
+      const QWidget* parent = c->parentWidget();
+      if (auto* area = parent ? qobject_cast<QScrollArea*>(parent->parentWidget()) : nullptr; area && area->widget() == c)
+        continue;
+      f.frames_[c] = {c, c->geometry(), placeOf(c)};
+    }
+    return f;
+  }
+  // The views whose frames differ from `fresh`'s (a few, named).
+  void differFrom(const FramesAtSize& fresh, const std::string& how, std::vector<std::string>& faults) const {
+    int told = 0;
+    for (const auto& [w, now] : frames_) {
+      const auto it = fresh.frames_.find(w);
+      // The same view in the same place (not one made since where a gone one was).
+      if (it == fresh.frames_.end() || !it->second.view || !now.view || it->second.place != now.place) continue;
+      const QRect a = now.frame, b = it->second.frame;
+      if (std::abs(a.left() - b.left()) <= 1 && std::abs(a.top() - b.top()) <= 1 && std::abs(a.width() - b.width()) <= 1 &&
+          std::abs(a.height() - b.height()) <= 1)
+        continue;
+      if (++told > 4) break;
+      auto rect = [](QRect r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + " x " +
+               std::to_string(r.height());
+      };
+      faults.push_back(legibility::describe(w, {}) + " at " + rect(a) + " after " + how + ", at " + rect(b) +
+                       " when the window comes to that size with its width changed too: laid out for an earlier size");
+    }
+  }
+
+ private:
+  struct Frame {
+    QPointer<const QWidget> view;
+    QRect frame;
+    std::string place;
+  };
+  // A row's views are compared with the same row's: a list filled again may hand a row's
+  // widgets to another place.
+  static std::string placeOf(const QWidget* w) {
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+      if (auto* cell = qobject_cast<const platform::TableViewCell*>(p)) {
+        const auto* list = holder<platform::TableView>(cell);
+        const auto ip = list ? list->indexPathForCell(cell) : std::nullopt;
+        return ip ? std::to_string(ip->section) + "/" + std::to_string(ip->row) : "unlisted";
+      }
+      if (auto* cell = qobject_cast<const platform::CollectionViewCell*>(p)) {
+        const auto* grid = holder<platform::CollectionView>(cell);
+        const auto ip = grid ? grid->indexPathForCell(cell) : std::nullopt;
+        return ip ? std::to_string(ip->section) + "/" + std::to_string(ip->item()) : "unlisted";
+      }
+    }
+    return {};
+  }
+  template <class List>
+  static const List* holder(const QWidget* cell) {
+    for (const QWidget* p = cell->parentWidget(); p; p = p->parentWidget())
+      if (auto* list = qobject_cast<const List*>(p)) return list;
+    return nullptr;
+  }
+  std::map<const QWidget*, Frame> frames_;
+};
+
 class ResizedForPicture {
  public:
   explicit ResizedForPicture(QWidget* w) {
@@ -620,6 +701,42 @@ class ResizedForPicture {
     auto size = [](QSize s) { return std::to_string(s.width()) + " x " + std::to_string(s.height()); };
     if (checks_.empty()) return "resized from " + size(given_);
     return "opened at " + size(given_) + ", shown at " + size(checks_[step_]);
+  }
+
+  // The change of the height alone (FramesAtSize above), in the first iteration of the "opened
+  // elsewhere" pass, after the picture's other sizes (the window is at the last of them). The
+  // long-names pass leaves it out: the names are read at their widths.
+  ::testing::AssertionResult heightAlone(const QString& name) {
+    if (!window_ || checks_.empty() || openedVariant() != 0 || longNamesRun()) return ::testing::AssertionSuccess();
+    if (const char* v = std::getenv("LINTEL_HEIGHT_STEP"); v && std::string(v) == "0") return ::testing::AssertionSuccess();
+    std::vector<std::string> faults;
+    struct Change {
+      QSize from, to;
+    };
+    std::vector<Change> changes;
+    if (given_ == QSize(375, 667)) changes.push_back({QSize(375, 667), QSize(375, 900)});
+    changes.push_back({QSize(1280, 400), kDesktopSize});
+    auto size = [](QSize s) { return std::to_string(s.width()) + " x " + std::to_string(s.height()); };
+    for (const Change& c : changes) {
+      // As opened there: the window comes to the size with its width changed (from the
+      // maximised window, or from the opened size).
+      resizeTo(window_->width() == c.to.width() ? given_ : kDesktopSize);
+      resizeTo(c.to);
+      const FramesAtSize fresh = FramesAtSize::of(window_);
+      resizeTo(c.from);
+      resizeTo(c.to);
+      if (!window_) break;
+      const std::string how = "the height alone changed from " + size(c.from) + " to " + size(c.to);
+      FramesAtSize::of(window_).differFrom(fresh, how, faults);
+      for (const auto& r : {whole(window_, name), upToDate(window_, name)})
+        if (!r) faults.push_back(std::string(r.message()) + " (after " + how + ")");
+    }
+    if (faults.empty()) return ::testing::AssertionSuccess();
+    auto r = ::testing::AssertionFailure();
+    r << "screen \"" << name.toStdString() << "\" (" << platform::currentLanguage() << ") " << kNotLegible
+      << " after a change of its window's height alone:";
+    for (const auto& f : faults) r << "\n  " << f;
+    return r;
   }
 
   // Every control of the window that the user sees lies whole inside it, or inside a scroll
@@ -910,6 +1027,11 @@ inline QString screenshot(QWidget* w, const QString& name) {
     EXPECT_TRUE(lists) << resized.shownAs();
     EXPECT_TRUE(dimmed) << resized.shownAs();
   } while (resized.next());
+  {
+    const ::testing::AssertionResult heightAlone = resized.heightAlone(name);
+    if (!heightAlone) detail::LegibilityListener::instance().checked(false);
+    EXPECT_TRUE(heightAlone) << resized.shownAs();
+  }
   if (!detail::openedElsewhere()) {
     // And with its buttons held: a held title reads as well as its resting one.
     const ::testing::AssertionResult ok = legibleWhileHeld(w, name);

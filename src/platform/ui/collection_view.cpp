@@ -244,7 +244,9 @@ void CollectionView::layoutVisibleOnce(CollectionViewDataSource* ds) {
 
 void CollectionView::resizeEvent(QResizeEvent* e) {
   QScrollArea::resizeEvent(e);
-  if (content_->width() != viewport()->width()) computeLayout();
+  // Every change of size lays the items out again, the height alone included: a grid's items
+  // are sized from the window of the moment.
+  if (content_->width() != viewport()->width() || e->size() != e->oldSize()) computeLayout();
   layoutVisible();
 }
 

@@ -662,11 +662,19 @@ void TableView::layoutVisibleOnce(TableViewDataSource* ds) {
 
 void TableView::resizeEvent(QResizeEvent* e) {
   QScrollArea::resizeEvent(e);
-  if (content_->width() != viewport()->width() || content_->height() < viewport()->height()) {
+  const bool newWidth = content_->width() != viewport()->width();
+  // Every change of size lays the list out again, the height alone included: a list made
+  // shorter keeps no content of its former height (it would scroll past its last row).
+  const bool newSize = e->size() != e->oldSize();
+  if (newWidth || newSize || content_->height() < viewport()->height()) {
     for (TableViewCell* c : cells_.cells()) c->resize(viewport()->width(), c->height());
     computeLayout();
   }
   layoutVisible();
+  // And its rows: a row may take its frames from the window of the moment (a control at the
+  // window's shorter side), and a row whose width stays gets no resize of its own.
+  if (!newWidth && newSize)
+    for (TableViewCell* c : cells_.cells()) c->layoutSubviews();
 }
 
 void TableView::scrollContentsBy(int dx, int dy) {

@@ -43,9 +43,10 @@ void SetDeviceTimerViewController::viewDidLoad() {
 
 void SetDeviceTimerViewController::viewDidLayoutSubviews() {
   if (timerTableView_) timerTableView_->setGeometry(view()->rect());
-  // The rows are built for the window's width: at a new one (a turn, a resize within one
-  // orientation, a maximise or a restore) every row is built again for it.
-  if (rowsWidth_ >= 0 && rowsWidth_ != windowSize().width()) reloadTheTableView();
+  // The rows are built for the window's size and orientation: at a new one (a turn, a resize
+  // within one orientation, a maximise or a restore, the height alone changed too) every row is
+  // built again for it.
+  if (rowsSize_.isValid() && rowsSize_ != windowSize()) reloadTheTableView();
   layoutTitleView();
 }
 
@@ -136,7 +137,7 @@ void SetDeviceTimerViewController::reloadTheTableView() {
   // The rows take the window's orientation of the moment, whatever it was when the list opened.
   const QSize size = windowSize();
   isGoingToPortrait_ = size.height() >= size.width();
-  rowsWidth_ = size.width();
+  rowsSize_ = size;
   refreshTimers();
   if (timerTableView_) timerTableView_->reloadData();
   emit timerTableReloaded();

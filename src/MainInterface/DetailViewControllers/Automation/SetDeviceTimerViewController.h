@@ -80,7 +80,7 @@ class SetDeviceTimerViewController : public ZqDefaultViewController,
   std::weak_ptr<GroupInfo> group_;
   std::vector<std::shared_ptr<TimerInfo>> timers_;
   bool isGoingToPortrait_ = true;
-  int rowsWidth_ = -1;  // the window's width the rows were last built for
+  QSize rowsSize_;  // the window's size the rows were last built for (none yet: invalid)
   QPointer<lintel::platform::TableView> timerTableView_;
   QPointer<lintel::platform::Button> addButton_;
   QPointer<lintel::platform::Label> headerLabel_;

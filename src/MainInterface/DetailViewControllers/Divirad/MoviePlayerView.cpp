@@ -61,13 +61,9 @@ void MoviePlayerView::resizeEvent(QResizeEvent*) {
 void MoviePlayerView::setFullscreen(bool on) {
   if (on == fullscreen_) return;
   fullscreen_ = on;
-  if (on) {
-    embedded_ = geometry();
-    fillParent();
-  } else if (embedded_.isValid()) {
-    setGeometry(embedded_);
-  }
+  if (on) fillParent();
   raise();
+  emit fullscreenChanged(on);
 }
 
 void MoviePlayerView::fillParent() {

@@ -7,7 +7,9 @@
 // the clip again from its start (not one that failed). When it has
 // loaded or failed, it posts kLoadStateDidChangeNotification. Embedded controls: play/pause and full
 // screen; full screen fills the whole of the view it plays in (its parent: the screen) and
-// follows that view's size.
+// follows that view's size. The embedded frame is its owner's to lay out, from the screen of
+// the moment: leaving full screen emits fullscreenChanged(false), and the owner lays the player
+// out there (no frame kept from when it went full screen is put back).
 #pragma once
 
 #include <QImage>
@@ -53,6 +55,9 @@ class MoviePlayerView : public QWidget {
   QRect pictureRect() const;
   lintel::platform::Button* playButton() const { return playButton_; }
   lintel::platform::Button* fullscreenButton() const { return fullscreenButton_; }
+
+ signals:
+  void fullscreenChanged(bool on);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -101,7 +106,6 @@ class MoviePlayerView : public QWidget {
   int framesShown_ = 0;
   qint64 audioBytes_ = 0;
   QImage image_;
-  QRect embedded_;
   QPointer<QWidget> watched_;
   lintel::platform::Button* playButton_ = nullptr;
   lintel::platform::Button* fullscreenButton_ = nullptr;

@@ -1,6 +1,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/VideoPlayViewController.h"
 
 #include <QDir>
+#include <algorithm>
 
 #include "Common/MessageTips.h"
 #include "MainInterface/DetailViewControllers/Divirad/ImageDownloadCache.h"
@@ -79,12 +80,30 @@ void VideoPlayViewController::creatMpMoviewController() {
 }
 
 void VideoPlayViewController::startPlayer() {
-  const int w = Application::sharedApplication().mainScreenShorterSide();
   moviePlayer_ = new MoviePlayerView(videoPath(), view());
-  moviePlayer_->setGeometry(0, 150, w, 260);
+  connect(moviePlayer_, &MoviePlayerView::fullscreenChanged, this, [this] { layoutPlayer(); });
+  layoutPlayer();
   moviePlayer_->show();
   moviePlayer_->setFullscreen(true);
   moviePlayer_->play();
+}
+
+QRect VideoPlayViewController::embeddedPlayerFrame() {
+  const QSize page = isViewLoaded() ? view()->size() : QSize();
+  const int height = std::clamp(page.height(), 0, 260);
+  const int top = std::clamp(page.height() - height, 0, 150);
+  return QRect(0, top, page.width(), height);
+}
+
+// Full screen, the player follows the page itself; embedded, it takes its frame from the page
+// at every layout, the height alone changed too.
+void VideoPlayViewController::layoutPlayer() {
+  if (moviePlayer_ && !moviePlayer_->isFullscreen()) moviePlayer_->setGeometry(embeddedPlayerFrame());
+}
+
+void VideoPlayViewController::viewDidLayoutSubviews() {
+  ZqDefaultViewController::viewDidLayoutSubviews();
+  layoutPlayer();
 }
 
 void VideoPlayViewController::failVideo() {

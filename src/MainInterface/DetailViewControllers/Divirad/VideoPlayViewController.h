@@ -25,11 +25,17 @@ class VideoPlayViewController : public ZqDefaultViewController {
   static QString videoPath();
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+  // The embedded player's frame in this page of the moment: 260 points tall, 150 below the
+  // page's top and as wide as the page; moved up, and made shorter where the page is shorter, so
+  // that the whole player and its controls stay inside the page.
+  QRect embeddedPlayerFrame();
   void comeBack();
 
  private:
   void failVideo();
   void startPlayer();
+  void layoutPlayer();
   std::shared_ptr<Alarms> list_;
   QPointer<MoviePlayerView> moviePlayer_;
   bool downloaded_ = false;

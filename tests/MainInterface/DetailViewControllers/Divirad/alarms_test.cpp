@@ -913,6 +913,60 @@ TEST_F(VideoTest, AfterItsEndPlayShowsTheClipAgainFromItsStart) {
   EXPECT_TRUE(tips(video->view()).contains("播放完成"));
 }
 
+// The player left from its full window, and the window resized while the clip plays in its
+// small frame: the player is laid out from the page of the moment (as wide as the page, inside
+// it), and its ▶ and ⤢ are whole in the window and take a finger.
+TEST_F(VideoTest, TheSmallPlayerFollowsThePageAtEverySize) {
+  cloud.addFile("CLIP", fixtures().mp4);
+  VideoPlayViewController* video = open(QJsonArray{"CLIP"});
+  ASSERT_TRUE(pump([&] { return video->moviePlayer() != nullptr; }));
+  MoviePlayerView* player = video->moviePlayer();
+  ASSERT_TRUE(player->isFullscreen());
+  auto holds = [&](const std::string& how) {
+    SCOPED_TRACE(how);
+    const QWidget* page = video->view();
+    EXPECT_FALSE(player->isFullscreen());
+    EXPECT_TRUE(page->rect().contains(player->geometry())) << player->geometry().x() << "," << player->geometry().y()
+                                                           << " " << player->width() << " x " << player->height();
+    EXPECT_EQ(player->width(), page->width());
+    EXPECT_EQ(player->height(), std::min(260, page->height()));
+    EXPECT_LE(player->y(), 150);
+    for (lintel::platform::Button* b : {player->playButton(), player->fullscreenButton()}) {
+      const QRect r(b->mapTo(window.get(), QPoint(0, 0)), b->size());
+      EXPECT_TRUE(window->rect().contains(r)) << b->objectName().toStdString();
+      EXPECT_EQ(window->childAt(r.center()), b) << b->objectName().toStdString();
+    }
+  };
+  struct Case {
+    QSize leftAt;
+    QRect frame;  // where the page is tall enough: the place the clip is shown at
+  };
+  for (const Case& c : {Case{{320, 568}, {0, 150, 320, 260}}, Case{{568, 320}, {}},
+                        Case{{1280, 1024}, {0, 150, 1280, 260}}}) {
+    window->resize(c.leftAt);
+    settle();
+    tap(player->fullscreenButton());
+    settle();
+    const std::string at = std::to_string(window->width()) + " x " + std::to_string(window->height());
+    holds("left full screen at " + at);
+    if (c.frame.isValid() && window->size() == c.leftAt) {
+      EXPECT_EQ(player->geometry(), c.frame);
+    }
+    if (c.leftAt == QSize(568, 320)) screenshot(window.get(), QStringLiteral("alarm_video_small_568x320"));
+    // Resized while it plays small: narrowed, turned wide, the height alone changed.
+    for (QSize size : {QSize(320, 568), QSize(667, 375), QSize(375, 667), QSize(375, 900)}) {
+      window->resize(size);
+      settle();
+      holds("left full screen at " + at + ", then resized to " + std::to_string(size.width()) + " x " +
+            std::to_string(size.height()));
+    }
+    tap(player->fullscreenButton());
+    settle();
+    EXPECT_TRUE(player->isFullscreen());
+    EXPECT_EQ(player->geometry(), video->view()->rect());
+  }
+}
+
 TEST_F(VideoTest, NoClipSaysSoAndALateDownloadStillWritesTheFile) {
   VideoPlayViewController* none = open(QJsonArray{});
   EXPECT_TRUE(tips(none->view()).contains("视频资源不存在"));

@@ -154,15 +154,16 @@ TEST_F(PushSettings, TheLockRowFollowsTheCloudsAnswerAndItsSwitchRegistersOrUnre
 }
 
 // Opened with the window at one size and shown at another (narrowed, maximised to a desktop's
-// 1280 x 1024 and restored, turned wide): the lock row's switch stands whole inside its row
-// and the window, and a tap turns it.
+// 1280 x 1024 and restored, turned wide, the height alone changed from 1280 x 400 to
+// maximised): the lock row's switch stands whole inside its row and the window, at the row's
+// end (the window's shorter side of the moment less 70), and a tap turns it.
 TEST_F(PushSettings, TheLockSwitchStaysWholeInAWindowResizedWhileTheScreenShows) {
   struct Case {
     QSize opened, shown;
   };
   int searches = 0;
   for (const Case& c : {Case{{375, 667}, {320, 568}}, Case{{1280, 1024}, {375, 667}}, Case{{375, 667}, {667, 375}},
-                        Case{{320, 568}, {1280, 1024}}}) {
+                        Case{{320, 568}, {1280, 1024}}, Case{{1280, 400}, {1280, 1024}}}) {
     const QString name = QString("push_settings_opened_%1x%2_shown_%3x%4")
                              .arg(c.opened.width()).arg(c.opened.height()).arg(c.shown.width()).arg(c.shown.height());
     SCOPED_TRACE(name.toStdString());
@@ -181,6 +182,8 @@ TEST_F(PushSettings, TheLockSwitchStaysWholeInAWindowResizedWhileTheScreenShows)
     EXPECT_TRUE(window->rect().contains(inWindow)) << inWindow.x() << " " << inWindow.width();
     EXPECT_TRUE(QRect(lockRow->mapTo(window.get(), QPoint(0, 0)), lockRow->size()).contains(inWindow));
     EXPECT_EQ(control->width(), 51);
+    const int shorter = std::min(window->width(), window->height());
+    EXPECT_EQ(control->x(), std::min(shorter, lockRow->contentView()->width()) - 70);
     EXPECT_EQ(window->childAt(lintel::testing::windowPoint(control)), control);
     screenshot(window.get(), name);
     const bool was = control->isOn();
