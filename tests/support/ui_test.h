@@ -79,6 +79,7 @@
 #include "support/legibility.h"
 #include "support/list_checks.h"
 #include "support/picture_shapes.h"
+#include "support/status_strip.h"
 
 // Readable geometry in test failures.
 inline void PrintTo(const QRect& r, std::ostream* os) {
@@ -1017,7 +1018,7 @@ inline QString screenshot(QWidget* w, const QString& name) {
     // The passes also wheel each list to its end and back (the tests' own cases hold rows they
     // look at after a picture).
     const ::testing::AssertionResult lists = listsAndBarButtonsHold(w, name, detail::legibilityOnly());
-    const ::testing::AssertionResult dimmed = backdropsCoverTheWindow(w, name);
+    const ::testing::AssertionResult dimmed = backdropsAndPopUpsHold(w, name);
     detail::LegibilityListener::instance().checked(bool(ok) && bool(whole) && bool(upToDate) && bool(shapes) &&
                                                    bool(lists) && bool(dimmed));
     EXPECT_TRUE(ok) << resized.shownAs();

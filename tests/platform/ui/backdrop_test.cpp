@@ -1,15 +1,18 @@
-// The kit's backdrop (platform/ui/backdrop.h) and the screenshots' check that a backdrop covers
-// the whole window (support/backdrops.h).
+// The kit's backdrop (platform/ui/backdrop.h), the screenshots' check that a backdrop covers
+// the whole window (support/backdrops.h) and the one that pop-ups lie below the status bar
+// (support/status_strip.h).
 #include <QPointer>
 
 #include "platform/ui/backdrop.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
 #include "support/backdrops.h"
+#include "support/status_strip.h"
 #include "support/ui_test.h"
 
 using namespace lintel::platform;
 using lintel::testing::backdropsCoverTheWindow;
+using lintel::testing::popUpsLieBelowTheStatusBar;
 using lintel::testing::UiTest;
 
 namespace {
@@ -91,6 +94,60 @@ TEST_F(BackdropTest, TheCheckFailsABackdropThatLeavesPartOfTheWindowBright) {
     const ::testing::AssertionResult r = backdropsCoverTheWindow(window.get(), QString::fromLatin1(c.what));
     EXPECT_EQ(bool(r), c.passes) << r.message();
     delete v;
+  }
+}
+
+// The check fails a pop-up, a keypad or a panel that reaches into the status bar's strip, on a
+// backdrop, held by the window or by a view without a ground, and lets pass the tip above the
+// status bar, a sheet as large as the window (a call) and a screen's own views.
+TEST_F(BackdropTest, TheCheckFailsAPopUpOverTheStatusBar) {
+  enum Holder { OnABackdrop, OnTheWindow, AboveTheStatusBar, InAGroundlessView, OnABackdropInAScreen, InAScreen };
+  const struct {
+    const char* what;
+    Holder holder;
+    QRect frame;
+    bool passes;
+  } cases[] = {
+      {"a keypad on a backdrop, at the status bar's foot", OnABackdrop, {0, 20, 375, 312}, true},
+      {"a keypad on a backdrop, its top at 13", OnABackdrop, {0, 13, 375, 312}, false},
+      {"a keypad on a backdrop, its top at 0", OnABackdrop, {34, 0, 300, 250}, false},
+      {"a pop-up the window holds, one point into the bar", OnTheWindow, {20, 19, 335, 200}, false},
+      {"a pop-up the window holds, below the bar", OnTheWindow, {20, 20, 335, 200}, true},
+      {"the tip above the status bar", AboveTheStatusBar, {0, 0, 375, 20}, true},
+      {"a sheet as large as the window", OnTheWindow, {0, 0, 375, 667}, true},
+      {"a panel in a view without a ground", InAGroundlessView, {0, 5, 375, 170}, false},
+      {"a panel on a backdrop in a screen", OnABackdropInAScreen, {0, 0, 375, 170}, false},
+      {"a screen's own bar", InAScreen, {0, 0, 375, 64}, true},
+  };
+  auto* screen = new ViewController;
+  window->setRootViewController(screen);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QPointer<View> holder = new View;
+    holder->setGeometry(window->rect());
+    if (c.holder == OnABackdrop || c.holder == OnABackdropInAScreen) holder->setBackgroundColor(Backdrop::dimmed());
+    auto* popUp = new View(c.holder == OnTheWindow || c.holder == AboveTheStatusBar ? nullptr : holder.data());
+    popUp->setObjectName(QStringLiteral("popUp"));
+    popUp->setBackgroundColor(Qt::white);
+    popUp->setGeometry(c.frame);
+    QPointer<QWidget> added = popUp->parentWidget() ? static_cast<QWidget*>(holder) : popUp;
+    if (c.holder == AboveTheStatusBar) {
+      window->addSubviewAboveStatusBar(popUp);
+      delete holder;
+    } else if (c.holder == OnABackdropInAScreen || c.holder == InAScreen) {
+      holder->setParent(screen->view());
+      holder->show();
+    } else {
+      window->addSubview(added);
+      if (added != holder) delete holder;
+    }
+    settle();
+    const ::testing::AssertionResult r = popUpsLieBelowTheStatusBar(window.get(), QString::fromLatin1(c.what));
+    EXPECT_EQ(bool(r), c.passes) << r.message();
+    if (!c.passes) {
+      EXPECT_NE(std::string(r.message()).find("popUp at ("), std::string::npos) << r.message();
+    }
+    delete added;
   }
 }
 

@@ -212,7 +212,7 @@ void DeviceListView::unluckClick() {
     LINTEL_LOGW(kTag, "lock panel outside a view: no keypad");
     return;
   }
-  auto* keyboard = new KeyBoardView(KeyBoardView::frameInView(host->size()));
+  auto* keyboard = new KeyBoardView(KeyBoardView::frameInView(host->size(), KeyBoardView::underTheStatusBar(host)));
   keyboard->setDelegate(this);
   keyboard->showInView(host);
   keyboard_ = keyboard;

@@ -243,11 +243,20 @@ bool KeyBoardView::eventFilter(QObject* watched, QEvent* event) {
   return View::eventFilter(watched, event);
 }
 
-QRectF KeyBoardView::frameInView(QSize size) {
+QRectF KeyBoardView::frameInView(QSize size, double underTheBar) {
   const double w = size.width(), h = size.height();
-  const double keypadWidth = std::max(0.0, std::min(std::min(w, h), 6 * (h - 70) / 5));
+  const double room = h - 70 - std::max(0.0, underTheBar);
+  const double keypadWidth = std::max(0.0, std::min(std::min(w, h), 6 * room / 5));
   const double keypadHeight = 5 * keypadWidth / 6;
   return QRectF((w - keypadWidth) / 2, h - keypadHeight - 70, keypadWidth, keypadHeight);
+}
+
+double KeyBoardView::underTheStatusBar(const QWidget* view) {
+  auto* window = view ? qobject_cast<const Window*>(view->window()) : nullptr;
+  const QWidget* bar = window ? window->statusBar() : nullptr;
+  if (!bar || bar->isHidden()) return 0;
+  const int top = view->mapTo(window, QPoint(0, 0)).y();
+  return std::clamp(bar->geometry().bottom() + 1 - top, 0, view->height());
 }
 
 void KeyBoardView::showInView(QWidget* view) {
@@ -278,7 +287,8 @@ void KeyBoardView::fitToView() {
   auto* back = qobject_cast<Backdrop*>(modelView_.data());
   if (!view || !back) return;
   back->setVisible(view->isVisible() || !view->window()->isVisible());
-  frame_ = frameInView(view->size()).translated(back->placeOf(view).topLeft());
+  // The view may run under the window's status bar (a call's view does): the keypad lies below it.
+  frame_ = frameInView(view->size(), underTheStatusBar(view)).translated(back->placeOf(view).topLeft());
   layoutParts();
   setGeometry(pixelRect(frame_));
 }

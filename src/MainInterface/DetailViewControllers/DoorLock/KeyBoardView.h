@@ -10,10 +10,11 @@
 // centred on the window; the backdrop follows the window at every change of its size, and the
 // keypad takes its frame from the window's size each time, scaled by the shorter side, at its
 // gap to the window's foot and always wholly inside the window) or
-// inside a view (showInView: the keypad takes frameInView's place in the view, again at every
-// change of the view's size or place; its backdrop still covers the whole window, the view's
-// talk bar and the window's other parts too, and goes with the view). Taps on the backdrop do
-// nothing; only confirm and close end the keypad. Main thread only.
+// inside a view (showInView: the keypad takes frameInView's place in the view, below the
+// window's status bar where the view runs under it, again at every change of the view's size
+// or place; its backdrop still covers the whole window, the view's talk bar and the window's
+// other parts too, and goes with the view). Taps on the backdrop do nothing; only confirm and
+// close end the keypad. Main thread only.
 #pragma once
 
 #include <QPointer>
@@ -57,10 +58,13 @@ class KeyBoardView : public lintel::platform::View {
   void showInViewController(lintel::platform::ViewController* vc);
   // Inside `view`, following its size.
   void showInView(QWidget* view);
-  // The keypad's frame inside a view of `size`: as wide as the view's shorter side, narrower
-  // where that would not fit above the line 70 points over the view's bottom, on which its
+  // The keypad's frame inside a view of `size` whose top `underTheBar` points lie under the
+  // window's status bar: as wide as the view's shorter side, narrower where that would not fit
+  // between the status bar's foot and the line 70 points over the view's bottom, on which its
   // bottom lies; centred across.
-  static QRectF frameInView(QSize size);
+  static QRectF frameInView(QSize size, double underTheBar = 0);
+  // How far `view`'s top runs under its window's status bar (0 where it starts below it).
+  static double underTheStatusBar(const QWidget* view);
   // Takes the keypad and its backdrop away.
   void hideKeyboard();
 

@@ -428,6 +428,7 @@ TEST_F(LiveViewLockTest, TheLockPanelOfACallOpensTheDoorAndClosesAfterTheLocksAn
     QWidget* onTheBar = window->childAt(lintel::testing::windowPoint(live->radioButton()));
     EXPECT_TRUE(onTheBar == keypad->modelView() || keypad->modelView()->isAncestorOf(onTheBar));
     EXPECT_EQ(live->mapFrom(window.get(), keypad->mapTo(window.get(), QPoint(0, keypad->height()))).y(), live->radioButton()->y());
+    EXPECT_GE(keypad->mapTo(window.get(), QPoint(0, 0)).y(), window->statusBar()->geometry().bottom() + 1);
     EXPECT_TRUE(lintel::testing::shownInside(keypad->button(KeyBoardView::kConfirmTag), window.get()));
     if (size == QSize(1280, 400)) screenshot(window.get(), QStringLiteral("live_view_lock_keypad_1280x400"));
   }
@@ -455,6 +456,45 @@ TEST_F(LiveViewLockTest, TheLockPanelOfACallOpensTheDoorAndClosesAfterTheLocksAn
   ASSERT_NE(live->listView(), nullptr);
   EXPECT_TRUE(live->listView()->isPopup());
   EXPECT_EQ(hub->doorLockInfoDelegate(), static_cast<DoorLockInfoDelegate*>(live->listView()));
+}
+
+// Opened in a low window, the call's keypad lies between the status bar's foot and the talk bar:
+// the call's view runs under the status bar, the keypad never does (it hid the clock, and a
+// door notice's tip drew over its top keys).
+TEST_F(LiveViewLockTest, TheKeypadOfACallOpenedInALowWindowLiesBelowTheStatusBar) {
+  ASSERT_EQ(link->connectLANZllByIp("127.0.0.1", "0a0b0c0d"), 1);
+  YKVideoView* live = openCall()->videoView();
+  ASSERT_NE(live, nullptr);
+  const struct {
+    QSize size;
+    QRect keypad;  // in the window
+  } cases[] = {{{568, 320}, {146, 20, 276, 230}}, {{900, 500}, {204, 20, 492, 410}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.width()) + " x " + std::to_string(c.size.height()));
+    window->resize(c.size);
+    settle();
+    ASSERT_EQ(live->mapTo(window.get(), QPoint(0, 0)).y(), 0);  // the call's view runs under the status bar
+    lintel::testing::windowClick(live->button(10003));
+    advance(250);
+    QPointer<DeviceListView> panel = live->listView();
+    ASSERT_TRUE(panel);
+    hub->doorLockInfoDelegate()->doorLock(lock->uId(), true);
+    lintel::testing::windowClick(panel->unLockButton());
+    QPointer<KeyBoardView> keypad = panel->keyboard();
+    ASSERT_TRUE(keypad);
+    settle();
+    EXPECT_EQ(QRect(keypad->mapTo(window.get(), QPoint(0, 0)), keypad->size()), c.keypad);
+    EXPECT_EQ(window->statusBar()->geometry().bottom() + 1, c.keypad.top());
+    EXPECT_EQ(live->mapFrom(window.get(), QPoint(0, c.keypad.bottom() + 1)).y(), live->radioButton()->y());
+    EXPECT_EQ(keypad->modelView()->geometry(), window->rect());
+    screenshot(window.get(), QStringLiteral("live_view_lock_keypad_opened_%1x%2").arg(c.size.width()).arg(c.size.height()));
+    lintel::testing::windowClick(keypad->button(KeyBoardView::kCloseTag));
+    settle();
+    EXPECT_FALSE(keypad && keypad->isVisible());
+    lintel::testing::windowClick(panel->cancelButton());
+    advance(250);
+    settle();
+  }
 }
 
 // The lock's own reports, as the gateway sends them, reach the panel through the hub: the
