@@ -18,7 +18,9 @@
 //       same as drawn. A name in a kit label is shortened, or shrunk below the label's own
 //       size, only where its row has no more room: not while the label could grow into empty
 //       room beside it (up to the next shown sibling beside it, or its parent's edge, less the
-//       gap a row keeps there); the failure says how many points were free;
+//       gap a row keeps there; beside a kit button, up to what the button draws: the rest of
+//       its frame is room too; a title view's text has the bar's room beside that view); the
+//       failure says how many points were free;
 //   (c) with the English table, no Han text that the program itself writes is shown: a text
 //       written in its sources, or a Chinese string-table key (shown when its English text is
 //       missing). A name the user gave, such as a device named in Chinese by a fixture, is
@@ -69,6 +71,7 @@
 #include "platform/ui/alert_view.h"
 #include "platform/ui/fading.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
 
@@ -893,6 +896,12 @@ inline RoomBeside roomBeside(const QWidget* w) {
     } else if (sg.right() < g.left() && sg.right() + 1 > left) {
       left = sg.right() + 1;
       r.leftEdge = false;
+    } else if (sg.left() < g.left() && sg.right() >= g.left() && sg.right() < g.right()) {
+      left = std::max(left, g.left());  // lies across its left edge (a tap frame wider than its word)
+      r.leftEdge = false;
+    } else if (sg.right() > g.right() && sg.left() <= g.right() && sg.left() > g.left()) {
+      right = std::min(right, g.right() + 1);  // across its right edge
+      r.rightEdge = false;
     }
   }
   r.left = std::max(0, g.left() - left);
@@ -904,6 +913,37 @@ inline RoomBeside roomBeside(const QWidget* w) {
 // it. Room beyond these is room the text could have.
 inline constexpr int kGapToNeighbour = 8;
 inline constexpr int kGapToEdge = 16;
+
+// Where the room beside `g` (in `parent`) ends on one side at a kit button: the part of the
+// button's frame there beyond what it draws (its picture and its words as drawn), up to that
+// end of the room. A frame may run on past its word, even over `g`.
+inline int buttonEmptyToward(const QWidget* parent, const QRect& g, const RoomBeside& beside, bool onLeft) {
+  if (onLeft ? beside.leftEdge : beside.rightEdge) return 0;
+  const int end = onLeft ? g.left() - beside.left : g.right() + 1 + beside.right;  // where the room ends
+  for (const QObject* o : parent->children()) {
+    auto* b = qobject_cast<const platform::Button*>(o);
+    if (!b || b->isWindow() || !b->isVisible()) continue;
+    const QRect bg = b->geometry();
+    if (bg.bottom() < g.top() || bg.top() > g.bottom()) continue;
+    if (onLeft ? !(bg.left() < end && bg.right() + 1 >= end) : !(bg.left() <= end && bg.right() >= end)) continue;
+    const QRectF content = b->contentRectForBounds(QRectF(b->rect()));
+    QRectF drawn;
+    if (!b->image().isNull()) drawn = b->imageRectForContentRect(content);
+    if (const QString words = b->drawnTitle(); !words.isEmpty()) {
+      const QRectF tr = b->titleRectForContentRect(content);
+      const double wide = std::min(tr.width(), QFontMetricsF(b->titleFont()).horizontalAdvance(words));
+      const auto align = b->contentHorizontalAlignment();
+      const double x = align == platform::Button::AlignLeft    ? tr.left()
+                       : align == platform::Button::AlignRight ? tr.right() - wide
+                                                               : tr.center().x() - wide / 2;
+      drawn |= QRectF(x, tr.top(), wide, tr.height());
+    }
+    drawn &= QRectF(b->rect());
+    if (drawn.isEmpty()) return 0;
+    return std::max(0, onLeft ? end - bg.left() - int(std::ceil(drawn.right())) : bg.left() + int(std::floor(drawn.left())) - end);
+  }
+  return 0;
+}
 
 // The free room beside `w` on its line: the room beside it (roomBeside) less the gaps a row
 // keeps there, and the part of a neighbouring plain label that its text leaves empty (its
@@ -921,10 +961,31 @@ inline LineRoom lineRoom(const QWidget* w) {
   const RoomBeside beside = roomBeside(w);
   r.left = beside.left;
   r.right = beside.right;
-  r.free = std::max(0, beside.left - (beside.leftEdge ? kGapToEdge : kGapToNeighbour)) +
-           std::max(0, beside.right - (beside.rightEdge ? kGapToEdge : kGapToNeighbour));
-  // The neighbours that end the room on each side.
   const QRect g = w->geometry();
+  // A kit button beside it whose frame runs on past what it draws (a tap area wider than its
+  // word or picture): that empty part is room too, the gap kept from what the button draws.
+  auto sideFree = [](const QWidget* parent, const QRect& g, const RoomBeside& beside, bool onLeft, int& empty) {
+    empty = buttonEmptyToward(parent, g, beside, onLeft);
+    const bool edge = onLeft ? beside.leftEdge : beside.rightEdge;
+    return std::max(0, (onLeft ? beside.left : beside.right) + empty - (edge ? kGapToEdge : kGapToNeighbour));
+  };
+  int emptyLeft = 0, emptyRight = 0;
+  r.free = sideFree(parent, g, beside, true, emptyLeft) + sideFree(parent, g, beside, false, emptyRight);
+  // A text of a title view that a screen puts on the navigation bar, as wide as that view on a
+  // side: the room beside the view on the bar is the text's room there.
+  if (auto* bar = qobject_cast<const platform::NavigationBar*>(parent->parentWidget()); bar && bar->titleWidget() == parent) {
+    const RoomBeside around = roomBeside(parent);
+    int empty = 0;
+    if (g.left() <= 0 && beside.leftEdge) {
+      r.free += sideFree(bar, parent->geometry(), around, true, empty);
+      r.left += around.left, emptyLeft += empty;
+    }
+    if (g.right() + 1 >= parent->width() && beside.rightEdge) {
+      r.free += sideFree(bar, parent->geometry(), around, false, empty);
+      r.right += around.right, emptyRight += empty;
+    }
+  }
+  // The neighbours that end the room on each side.
   for (const QObject* o : parent->children()) {
     auto* s = qobject_cast<const platform::Label*>(o);
     if (!s || s == w || s->isWindow() || !s->isVisible() || s->width() <= 0 || groundAlpha(s) >= 0.1) continue;
@@ -942,6 +1003,7 @@ inline LineRoom lineRoom(const QWidget* w) {
     r.further += std::max(0, s->width() - glyphs.width() - (toTheEdge ? kGapToEdge : 0));
   }
   r.free += r.further;
+  r.further += emptyLeft + emptyRight;
   return r;
 }
 // Less free room than this beside a shortened name is a row's slack, not room it was denied

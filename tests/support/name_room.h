@@ -10,6 +10,7 @@
 #include <array>
 
 #include "platform/ui/controls.h"
+#include "support/legibility.h"
 
 namespace lintel::testing {
 
@@ -25,6 +26,23 @@ inline ::testing::AssertionResult nameReadsInItsRoom(const lintel::platform::Lab
   } else if (!drawn.startsWith(name.left(1)) || !drawn.endsWith(name.right(tail))) {
     return ::testing::AssertionFailure() << "\"" << drawn.toStdString() << "\" lost an end";
   }
+  return ::testing::AssertionSuccess();
+}
+
+// `label`'s name drawn whole, or shortened keeping both its ends only where its label has no
+// free room beside it: up to the next control that shows, a neighbouring button counted up to
+// the word or picture it draws, and for a title view on the navigation bar up to the bar's
+// controls (legibility::lineRoom, less one gap).
+inline ::testing::AssertionResult nameTakesTheRoomBesideIt(const lintel::platform::Label* label, int tail = 2) {
+  if (auto r = nameReadsInItsRoom(label, tail); !r) return r;
+  const QString name = label->text();
+  if (label->drawnText() == name && label->fittedFont().pixelSize() >= label->font().pixelSize())
+    return ::testing::AssertionSuccess();
+  const legibility::LineRoom room = legibility::lineRoom(label);
+  if (room.free > 0)
+    return ::testing::AssertionFailure() << "\"" << label->drawnText().toStdString() << "\" shortened while " << room.free
+                                         << " points beside it are free (" << room.left << " to its left, " << room.right
+                                         << " to its right)";
   return ::testing::AssertionSuccess();
 }
 

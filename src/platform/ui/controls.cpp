@@ -742,6 +742,21 @@ QRectF Button::imageRectForContentRect(const QRectF& content) const {
   return l.image;
 }
 
+QRectF Button::drawnContentRect() const {
+  const QRectF bounds(rect());
+  const QRectF content = contentRectForBounds(bounds);
+  QRectF drawn;
+  if (!forState(images_, QPixmap()).isNull()) drawn = imageRectForContentRect(content) & bounds;
+  if (const QString shown = drawnTitle(); !shown.isEmpty()) {
+    // The words as painted: aligned in the title's rectangle as paintEvent aligns them.
+    const QRectF tr = titleRectForContentRect(content);
+    const double w = std::min(tr.width(), QFontMetricsF(titleFont()).horizontalAdvance(shown));
+    const double x = hAlign_ == AlignLeft ? tr.left() : hAlign_ == AlignRight ? tr.right() - w : tr.center().x() - w / 2;
+    drawn |= QRectF(x, tr.top(), w, tr.height()) & bounds;
+  }
+  return drawn;
+}
+
 QSize Button::sizeHint() const {
   QFontMetrics fm(font());
   QPixmap img = forState(images_, QPixmap());

@@ -291,6 +291,9 @@ class Button : public QAbstractButton {
   virtual QRectF contentRectForBounds(const QRectF& bounds) const;
   virtual QRectF titleRectForContentRect(const QRectF& content) const;
   virtual QRectF imageRectForContentRect(const QRectF& content) const;
+  // What the button draws (its picture and its title's words, as shortened), in its own
+  // coordinates: a frame may run on past it, a tap area wider than its word.
+  QRectF drawnContentRect() const;
   // The title's font after shrinking to fit (when asked).
   QFont titleFont() const;
   QSize sizeHint() const override;

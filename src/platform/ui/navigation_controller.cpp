@@ -47,6 +47,9 @@ NavigationBar::NavigationBar(NavigationController* owner, QWidget* parent) : QWi
   title_->setFont(titleFont_);
   title_->setTextColor(titleColor_);
   title_->setAdjustsFontSizeToFitWidth(true);
+  // It lies under the controls, and so does a screen's title view: a tap on the part of a tap
+  // frame the title takes reaches the control.
+  title_->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void NavigationBar::setBarTintColor(QColor c) {
@@ -186,6 +189,9 @@ void NavigationBar::refresh() {
   for (auto* r : item->rightBarButtonItems()) right_.emplace_back(buttonFor(r));
   if (QWidget* tv = item->titleView()) {
     tv->setParent(this);
+    // Below the bar's controls: the title may take the part of a tap frame its word leaves
+    // empty, and a tap there still reaches the control.
+    tv->lower();
     if (tv->size().isEmpty()) tv->resize(tv->sizeHint());
     tv->show();
     titleView_ = tv;
@@ -217,30 +223,66 @@ void NavigationBar::layoutItems() {
     if (!w->isHidden()) r -= w->width() + 4;
   }
   if (titleView_) {
-    setCenter(titleView_, QPointF(width() / 2.0, bar.center().y() + 0.5));
+    const QRect f = titleFrame(titleView_->width());
+    titleView_->move(f.x(), bar.top() + (bar.height() - titleView_->height()) / 2);
     return;
   }
-  // A control a screen puts on the bar by itself (not as an item) bounds the title's room too.
-  for (QWidget* c : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (c == title_ || c == backButton_ || c->isHidden() || c->width() * 3 > width()) continue;
-    if (std::find(left_.begin(), left_.end(), c) != left_.end() ||
-        std::find(right_.begin(), right_.end(), c) != right_.end())
-      continue;
-    if (!c->geometry().intersects(QRect(0, bar.top(), width(), bar.height()))) continue;
-    if (c->geometry().center().x() > width() / 2)
-      r = std::min(r, c->x() - 4);
-    else
-      x = std::max(x, c->geometry().right() + 5);
-  }
-  // The title is centred in the bar where it shows whole there; else it takes the room between
-  // the controls that show, so that it shrinks or loses letters only where that is too small.
-  const int side = std::max(x, width() - r);
-  const int centred = std::max(40, width() - 2 * side - 8);
+  // The title is centred in the bar where it shows whole there; else it takes the whole room
+  // between what the controls draw, so that it shrinks or loses letters only where that is too
+  // small.
+  const QRect room = titleRoom();
+  const int side = std::max(room.left(), width() - room.right() - 1);
+  const int centred = std::max(40, width() - 2 * side);
   title_->setGeometry((width() - centred) / 2, bar.top(), centred, bar.height());
   const QString drawn = title_->drawnText();
   const bool whole = drawn.count(QChar(0x2026)) <= title_->text().count(QChar(0x2026)) &&
                      title_->fittedFont().pixelSize() >= title_->font().pixelSize();
-  if (!whole && r - x - 8 > centred) title_->setGeometry(x + 4, bar.top(), r - x - 8, bar.height());
+  if (!whole && room.width() > centred) title_->setGeometry(room);
+}
+
+namespace {
+// What `c` draws, in its parent's coordinates: a kit button's picture and words, else its frame.
+QRect drawnPart(const QWidget* c) {
+  if (auto* b = qobject_cast<const Button*>(c)) {
+    const QRectF d = b->drawnContentRect();
+    if (!d.isEmpty()) return d.toAlignedRect().translated(c->pos());
+  }
+  return c->geometry();
+}
+}  // namespace
+
+QRect NavigationBar::titleRoom() const {
+  const QRect bar = barRect();
+  int left = kTitleGap, right = width() - kTitleGap;  // the room's edges: [left, right)
+  auto bound = [&](const QWidget* c, bool onLeft) {
+    if (!c || c->isHidden()) return;
+    const QRect d = drawnPart(c);
+    if (onLeft)
+      left = std::max(left, d.right() + 1 + kTitleGap);
+    else
+      right = std::min(right, d.left() - kTitleGap);
+  };
+  bound(backButton_, true);
+  for (const auto& w : left_) bound(w, true);
+  for (const auto& w : right_) bound(w, false);
+  // A control a screen puts on the bar by itself (not as an item) bounds the title's room too.
+  for (QWidget* c : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (c == title_ || c == titleView_ || c == backButton_ || c->isHidden() || c->width() * 3 > width()) continue;
+    if (std::find(left_.begin(), left_.end(), c) != left_.end() ||
+        std::find(right_.begin(), right_.end(), c) != right_.end())
+      continue;
+    if (!c->geometry().intersects(QRect(0, bar.top(), width(), bar.height()))) continue;
+    bound(c, c->geometry().center().x() <= width() / 2);
+  }
+  return QRect(left, bar.top(), std::max(0, right - left), bar.height());
+}
+
+QRect NavigationBar::titleFrame(int w) const {
+  const QRect room = titleRoom();
+  w = std::max(0, std::min(w, std::max(room.width(), 0)));
+  const int centred = (width() - w) / 2;
+  const int x = std::clamp(centred, room.left(), std::max(room.left(), room.left() + room.width() - w));
+  return QRect(x, room.top(), w, room.height());
 }
 
 bool NavigationBar::eventFilter(QObject* watched, QEvent* e) {

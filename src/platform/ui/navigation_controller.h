@@ -62,6 +62,20 @@ class NavigationBar : public QWidget {
   QWidget* backButton() const { return backButton_; }
   QWidget* titleWidget() const;
 
+  // The gap a title keeps from what a control beside it draws, and from the bar's edge.
+  static constexpr int kTitleGap = 8;
+  // The title's room on the bar (this widget's coordinates, the bar proper's height): from what
+  // the controls on its left draw (the Back button's chevron and word, an item's word or
+  // picture) plus one gap, to what those on its right draw less one gap; the bar's edge less
+  // one gap where no control stands on that side. A tap frame wider than its word, or a view
+  // its screen hides, takes none of it. A screen that makes its own title view sizes it to
+  // this room at most.
+  QRect titleRoom() const;
+  // Where a title `width` wide goes: centred in the bar where it lies whole inside the room
+  // there, else moved along into the room as little as it needs (at the room's left where it
+  // is wider than the room).
+  QRect titleFrame(int width) const;
+
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;

@@ -472,6 +472,72 @@ TEST_F(ControllersTest, NavigationItemShowsTitleAndBarButtons) {
   EXPECT_EQ(a->view()->geometry(), QRect(0, 0, 375, 667));
 }
 
+// The bar's title has the room between what its controls draw (Back's chevron and word, an
+// item's word) plus one gap, or the bar's edge less one where none stands there: not their tap
+// frames. A title that fits centred in the bar stays centred; a longer one takes the room, over
+// the part of Back's tap frame its word leaves empty, and a tap there still goes Back.
+TEST_F(ControllersTest, TheTitleTakesTheRoomBetweenWhatTheControlsDraw) {
+  Window w;
+  auto* a = new Probe(&log, "A");
+  auto* nav = new NavigationController(a);
+  w.setRootViewController(nav);
+  w.show();
+  auto* b = new Probe(&log, "B");
+  nav->pushViewController(b, false);
+  settle();
+  NavigationBar* bar = nav->navigationBar();
+  auto* back = qobject_cast<Button*>(bar->backButton());
+  ASSERT_NE(back, nullptr);
+  auto* title = bar->findChild<Label*>("navigationTitle");
+  const int backEnds = back->x() + int(std::ceil(back->drawnContentRect().right()));
+  ASSERT_LT(backEnds + 10, back->geometry().right()) << "Back's tap frame runs on past its word";
+  QRect room = bar->titleRoom();
+  EXPECT_EQ(room.left(), backEnds + NavigationBar::kTitleGap);
+  EXPECT_EQ(room.left() + room.width(), 375 - NavigationBar::kTitleGap);
+
+  // Short: centred.
+  EXPECT_EQ(title->drawnText(), "B");
+  EXPECT_NEAR(title->geometry().center().x(), 375 / 2, 1);
+  // Wider than the box centred in the bar, narrower than the room: whole, in the room.
+  const int side = std::max(room.left(), 375 - (room.left() + room.width()));
+  QString longer = "W";
+  const QFontMetrics fm(title->font());
+  while (fm.horizontalAdvance(longer) < 375 - 2 * side + 6) longer += "W";
+  ASSERT_LT(fm.horizontalAdvance(longer) + 4, room.width());
+  b->navigationItem()->setTitle(longer);
+  EXPECT_EQ(title->drawnText(), longer);
+  EXPECT_EQ(title->geometry(), room);
+  EXPECT_LT(title->x(), back->geometry().right());
+
+  // A right item: the room ends one gap before its word.
+  auto* item = new BarButtonItem("编辑", [] {});
+  item->setObjectName("rightBtn");
+  b->navigationItem()->setRightBarButtonItem(item);
+  auto* right = bar->findChild<Button*>("rightBtn");
+  ASSERT_NE(right, nullptr);
+  room = bar->titleRoom();
+  EXPECT_EQ(room.left() + room.width(), right->x() + int(std::floor(right->drawnContentRect().left())) - NavigationBar::kTitleGap);
+  // A title view a screen sizes to the room goes there; a narrow one is centred.
+  auto* view = new QWidget;
+  view->resize(room.width(), NavigationBar::kBarHeight);
+  b->navigationItem()->setTitleView(view);
+  EXPECT_EQ(view->geometry(), room);
+  view->resize(60, NavigationBar::kBarHeight);
+  b->navigationItem()->setTitleView(view);
+  EXPECT_NEAR(view->geometry().center().x(), 375 / 2, 1);
+  view->resize(room.width(), NavigationBar::kBarHeight);
+  b->navigationItem()->setTitleView(view);
+
+  // Back's tap frame is whole: a tap at its end, under the title, goes Back.
+  back = qobject_cast<Button*>(bar->backButton());  // (the bar makes its buttons again on each change)
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(view->geometry().contains(QPoint(back->geometry().right() - 2, back->geometry().center().y())));
+  tap(back, QPoint(back->width() - 3, back->height() / 2));
+  advance(400);
+  settle();
+  EXPECT_EQ(nav->topViewController(), a);
+}
+
 TEST_F(ControllersTest, CustomBarViewsStayShownAcrossLaterItemsUnlessTheScreenHidThem) {
   Window w;
   auto* a = new Probe(&log, "A");

@@ -335,6 +335,45 @@ TEST_F(ControlsTest, ALongPressedButtonCoveredOrHiddenTakesNoLaterClick) {
   }
 }
 
+// What a button draws, not its frame: its picture and its words as aligned (and as shortened)
+// in a frame 200 wide.
+TEST_F(ControlsTest, AButtonsDrawnContentIsItsPictureAndItsWordsNotItsFrame) {
+  QPixmap chevron(13, 22);
+  chevron.fill(Qt::black);
+  struct Case {
+    const char* what;
+    Button::HorizontalAlignment align;
+    bool picture;
+    QString title;
+    double left, right;  // expected; -1: worked out from the words' width below
+  };
+  const QFont font = [] {
+    Button probe;
+    probe.setFontSize(16);
+    return probe.titleFont();
+  }();
+  const double words = QFontMetricsF(font).horizontalAdvance("Back");
+  const Case cases[] = {
+      {"picture and words at the left, the words 6 after it", Button::AlignLeft, true, "Back", 0, 13 + 6 + words},
+      {"words alone, centred", Button::AlignCenter, false, "Back", 100 - words / 2, 100 + words / 2},
+      {"picture alone at the right", Button::AlignRight, true, "", 187, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Button b;
+    b.resize(200, 36);
+    b.setFontSize(16);
+    if (c.picture) b.setImage(chevron);
+    b.setTitle(c.title);
+    b.setTitleEdgeInsets({0, 6, 0, -6});
+    if (c.align == Button::AlignCenter) b.setTitleEdgeInsets({});
+    b.setContentHorizontalAlignment(c.align);
+    const QRectF d = b.drawnContentRect();
+    EXPECT_NEAR(d.left(), c.left, 1.5);
+    EXPECT_NEAR(d.right(), c.right, 1.5);
+  }
+}
+
 TEST_F(ControlsTest, BadgeHidesWhenEmptyAndGrowsWithItsText) {
   QWidget parent;
   auto* badge = new BadgeView(&parent);

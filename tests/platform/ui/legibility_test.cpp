@@ -12,6 +12,8 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
 #include "platform/ui/text_style.h"
 #include "support/legibility.h"
 #include "support/ui_test.h"
@@ -298,6 +300,87 @@ TEST_F(LegibilityTest, ANameIsShortenedOnlyWhereItsRowHasNoMoreRoom) {
     row->show();
     settle();
     expectVerdict(legible(&s.window, "fixture"), c.expected, "nameLabel \"");
+  }
+}
+
+// Beside a kit button, a name's room runs up to what the button draws (its word), less one gap:
+// the rest of its frame (a tap area wider than its word) is room too. A row 240 wide: a "Back"
+// button at its left, its frame `after` points past its word, then the name up to the row's edge
+// less the edge's gap. And a text of a screen's title view on the navigation bar has the bar's
+// room beside that view: a view narrower than the room, the bar centring it, leaves room free.
+TEST_F(LegibilityTest, ATapFrameBeyondItsWordAndTheBarBesideATitleViewAreRoom) {
+  setLanguage("en");
+  struct RowCase {
+    const char* what;
+    int after;          // the button's frame past its word
+    bool overTheFrame;  // the name starts one gap after the word, over the frame's end
+    const char* expected;
+  };
+  const RowCase rows[] = {
+      {"after a frame 20 past its word", 20, false, "points beside it are free (8 to its left, 16 to its right"},
+      {"one gap after the word, over the frame", 20, true, ""},
+      {"after a frame that ends at its word", 0, false, ""},
+      {"after a frame 4 past its word (a row's slack)", 4, false, ""},
+  };
+  for (const RowCase& c : rows) {
+    SCOPED_TRACE(c.what);
+    Screen s(Qt::white, Qt::black, "Devices", 200);
+    auto* row = new View(s.backdrop);
+    row->setGeometry(0, 80, 240, 40);
+    auto* back = new Button(row);
+    back->setObjectName("back");
+    back->setTitle("Back");
+    back->setTitleColor(Qt::black);
+    back->setFontSize(16);
+    back->setContentHorizontalAlignment(Button::AlignLeft);
+    const int word = QFontMetrics(back->titleFont()).horizontalAdvance("Back") + 1;
+    back->setGeometry(8, 5, word + c.after, 30);
+    auto* label = new Label("Living room colour light by the door", row);
+    label->setObjectName("nameLabel");
+    label->setFontSize(15);
+    label->setTextColor(Qt::black);
+    label->setLineBreakMode(Qt::ElideMiddle);
+    const int left = 8 + word + 8 + (c.overTheFrame ? 0 : c.after);
+    label->setGeometry(left, 5, 240 - 16 - left, 30);
+    row->show();
+    settle();
+    ASSERT_NE(label->drawnText(), label->text()) << "the case needs a name that does not fit";
+    expectVerdict(legible(&s.window, "fixture"), c.expected, "nameLabel \"");
+  }
+
+  struct BarCase {
+    const char* what;
+    bool roomWide;  // else 120 wide, centred by the bar
+    const char* expected;
+  };
+  for (const BarCase& c : {BarCase{"a title view narrower than the room", false, "points beside it are free"},
+                           BarCase{"a title view as wide as the room", true, ""}}) {
+    SCOPED_TRACE(c.what);
+    Window w;
+    auto* below = new ViewController;
+    below->setTitle("Devices");
+    auto* nav = new NavigationController(below);
+    w.setRootViewController(nav);
+    w.resize(375, 667);
+    w.show();
+    auto* top = new ViewController;
+    nav->pushViewController(top, false);
+    settle();
+    NavigationBar* bar = nav->navigationBar();
+    auto* view = new QWidget;
+    view->setObjectName("titleView");
+    view->resize(c.roomWide ? bar->titleRoom().width() : 120, NavigationBar::kBarHeight);
+    auto* name = new Label(QString(25, 'W') + "1", view);
+    name->setObjectName("titleName");
+    name->setFontSize(14);
+    name->setTextColor(Qt::white);
+    name->setLineBreakMode(Qt::ElideMiddle);
+    name->setGeometry(view->rect());
+    top->navigationItem()->setTitleView(view);
+    settle();
+    ASSERT_EQ(bar->titleWidget(), view);
+    ASSERT_NE(name->drawnText(), name->text()) << "the case needs a name that does not fit";
+    expectVerdict(legible(&w, "fixture"), c.expected, "titleName \"");
   }
 }
 

@@ -261,16 +261,14 @@ void EditTimerViewController::viewDidLayoutSubviews() {
 
 void EditTimerViewController::layoutTitleView() {
   if (!titleView_) return;
-  // The room the bar leaves: its width less the back button's side, on both sides (the title
-  // stays centred).
+  // The room the bar gives its title (between what its controls draw); the bar centres the
+  // title where it fits there.
   NavigationController* nav = navigationController();
   NavigationBar* bar = nav ? nav->navigationBar() : nullptr;
-  int room = screenWidth() / 2;
-  if (bar) {
-    int side = 8;
-    if (QWidget* back = bar->backButton(); back && !back->isHidden()) side = back->x() + back->width() + 4;
-    room = std::max(60, bar->width() - 2 * side - 8);
-  }
+  // A screen covered by another lays its title out again as it comes back: the bar shows the
+  // top screen's controls meanwhile.
+  if (bar && nav->topViewController() != this) return;
+  const int room = bar ? std::max(60, bar->titleRoom().width()) : screenWidth() / 2;
   if (room == titleRoom_) return;
   titleRoom_ = room;
   constexpr int kBar = NavigationBar::kBarHeight;
@@ -318,11 +316,14 @@ void EditTimerViewController::layoutTitleView() {
   titleName_->setFont(name);
   titleName_->setTextColor(colour);
   titleName_->setVisible(named);
-  titleView_->resize(room, kBar);
+  // As wide as its longer line, up to the room (the kind's words wrap as they did in it).
+  const int headW = height(head, titleHead_->text(), wrap).first;
+  const int wide = std::min(room, std::max(headW, named ? QFontMetrics(name).horizontalAdvance(nameText) : 0) + 2);
+  titleView_->resize(wide, kBar);
   const int top = std::max(0, (kBar - headH - nameH) / 2);
-  titleHead_->setGeometry(0, top, room, headH);
-  titleName_->setGeometry(0, top + headH, room, nameH);
-  navigationItem()->setTitleView(titleView_);  // the bar centres it again at its new size
+  titleHead_->setGeometry(0, top, wide, headH);
+  titleName_->setGeometry(0, top + headH, wide, nameH);
+  navigationItem()->setTitleView(titleView_);  // the bar places it again at its new size
 }
 
 // ---- the main table --------------------------------------------------------------------------------

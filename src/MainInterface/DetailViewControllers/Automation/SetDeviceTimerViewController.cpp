@@ -83,17 +83,14 @@ void SetDeviceTimerViewController::viewWillAppear(bool animated) {
 
 void SetDeviceTimerViewController::layoutTitleView() {
   if (!titleView_) return;
-  // The room between the bar's buttons, the title centred.
+  // The room the bar gives its title (between what its controls draw); the bar centres the
+  // title where it fits there.
   NavigationController* nav = navigationController();
   NavigationBar* bar = nav ? nav->navigationBar() : nullptr;
-  int room = view()->width() / 2;
-  if (bar) {
-    int side = 8;
-    if (QWidget* back = bar->backButton(); back && !back->isHidden()) side = back->x() + back->width() + 4;
-    if (BarButtonItem* right = navigationItem()->rightBarButtonItem(); right && right->customView())
-      side = std::max(side, right->customView()->width() + 12);
-    room = std::max(60, bar->width() - 2 * side - 8);
-  }
+  // A screen covered by another lays its title out again as it comes back: the bar shows the
+  // top screen's controls meanwhile.
+  if (bar && nav->topViewController() != this) return;
+  const int room = bar ? std::max(60, bar->titleRoom().width()) : view()->width() / 2;
   constexpr int kBar = NavigationBar::kBarHeight;
   const QColor colour = bar ? bar->titleColor() : QColor(Qt::white);
   // The list's words in bold, 17 points down to 13 where they do not fit; the name in 14.
@@ -113,10 +110,13 @@ void SetDeviceTimerViewController::layoutTitleView() {
   titleName_->setFont(name);
   titleName_->setTextColor(colour);
   titleName_->setVisible(named);
-  titleView_->resize(room, kBar);
+  // As wide as its longer line, up to the room.
+  const int wide = std::min(room, std::max(QFontMetrics(head).horizontalAdvance(titleHead_->text()),
+                                           named ? QFontMetrics(name).horizontalAdvance(titleName_->text()) : 0) + 2);
+  titleView_->resize(wide, kBar);
   const int top = std::max(0, (kBar - headH - nameH) / 2);
-  titleHead_->setGeometry(0, top, room, headH);
-  titleName_->setGeometry(0, top + headH, room, nameH);
+  titleHead_->setGeometry(0, top, wide, headH);
+  titleName_->setGeometry(0, top + headH, wide, nameH);
   navigationItem()->setTitleView(titleView_);
 }
 

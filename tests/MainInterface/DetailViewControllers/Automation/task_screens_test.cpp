@@ -19,6 +19,7 @@
 #include "platform/ui/alert_view.h"
 #include "support/legibility.h"
 #include "support/list_checks.h"
+#include "support/name_room.h"
 
 using namespace lintel::platform;
 using namespace automation_test;
@@ -769,8 +770,13 @@ TEST_F(LinkageEditor, TheTitleKeepsItsWordsAndTakesTheRoomBetweenBackAndSave) {
     else
       EXPECT_TRUE(drawn.endsWith("3")) << drawn.toStdString();
     EXPECT_TRUE(lintel::testing::composedTextReads(title->text(), drawn));
-    EXPECT_GE(title->geometry().left(), bar->backButton()->geometry().right());
-    EXPECT_LE(title->geometry().right(), e->saveButton()->geometry().left());
+    // Between what Back and Save draw, one gap from each (their tap frames may run on under it).
+    auto* back = qobject_cast<Button*>(bar->backButton());
+    ASSERT_NE(back, nullptr);
+    EXPECT_GE(title->geometry().left(), back->x() + int(std::ceil(back->drawnContentRect().right())) + NavigationBar::kTitleGap);
+    EXPECT_LE(title->geometry().right() + 1, e->saveButton()->mapTo(bar, QPoint(int(std::floor(e->saveButton()->drawnContentRect().left())), 0)).x() -
+                                                 NavigationBar::kTitleGap);
+    EXPECT_TRUE(lintel::testing::nameTakesTheRoomBesideIt(title));
     EXPECT_TRUE(lintel::testing::legible(bar, "linkage editor's title"));
     screenshot(window.get(), c.whole ? "linkage_editor_title_320" : "linkage_editor_title_320_long_name");
     nav->popViewControllerAnimated(false);
@@ -1058,6 +1064,44 @@ TEST_F(LinkageList, TheSensorsNameReadsFromBothEndsAndTwoNamesReadApart) {
     settle();
   }
   EXPECT_TRUE(lintel::testing::namesKeepTheirEndsAndReadApart(names, drawn));
+}
+
+// The list's title on the bar, the list's words and the sensor's name, at 375 with a name of 18
+// wide letters: the name reads whole, from what Back draws (its chevron and word) plus one gap
+// to the bar's edge less one (Back's tap frame runs on some 20 points past its word and kept the
+// name short beside that room).
+TEST_F(LinkageList, TheTitleTakesTheRoomFromBacksWordToTheBarsEdge) {
+  const std::string language = currentLanguage();
+  window->resize(375, 667);
+  settle();
+  std::uint16_t address = 0x5800;
+  for (const char* lang : {"en", "zh-Hans"}) {
+    SCOPED_TRACE(lang);
+    setLanguage(lang);
+    const QString name = QString(17, 'W') + "1";
+    auto sensor = addDevice(0x0302, ++address, 1, "S");
+    sensor->setDeviceName(name.toStdString());
+    open(sensor);
+    advance(6000);
+    NavigationBar* bar = nav->navigationBar();
+    auto* title = qobject_cast<Label*>(bar->titleWidget());
+    ASSERT_NE(title, nullptr);
+    auto* back = qobject_cast<Button*>(bar->backButton());
+    ASSERT_NE(back, nullptr);
+    const QString drawn = title->drawnText();
+    EXPECT_TRUE(lintel::testing::composedTextReads(title->text(), drawn));
+    EXPECT_TRUE(drawn.endsWith(name)) << drawn.toStdString();
+    EXPECT_TRUE(lintel::testing::nameTakesTheRoomBesideIt(title));
+    // Clear of what Back draws; its tap frame is as it was, and a tap at its end goes Back.
+    EXPECT_GE(title->x(), int(std::ceil(back->drawnContentRect().right())) + back->x() + NavigationBar::kTitleGap);
+    EXPECT_EQ(back->width(), back->sizeHint().width() + 8);
+    screenshot(window.get(), QString("linkage_list_title_long_name_%1").arg(lang));
+    tap(back, QPoint(back->width() - 3, back->height() / 2));
+    advance(400);
+    settle();
+    EXPECT_EQ(top(), root);
+  }
+  setLanguage(language);
 }
 
 TEST_F(LinkageList, DeleteAsksFirstThenDeletesByNameAndAsksForTheTasksAgain) {

@@ -9,6 +9,7 @@
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/navigation_controller.h"
+#include "support/name_room.h"
 
 using namespace lintel::platform;
 using namespace automation_test;
@@ -183,7 +184,12 @@ TEST_F(TimerScreens, TheTitleReadsWholeOnAPhoneInBothLanguages) {
     QWidget* title = bar->titleWidget();
     ASSERT_EQ(title, head->parentWidget());
     EXPECT_TRUE(bar->rect().contains(title->geometry()));
-    EXPECT_GT(title->x(), bar->backButton()->geometry().right());
+    // Clear of what Back draws (its tap frame may run on under the title), the name with no
+    // room free beside it where it is shortened.
+    auto* back = qobject_cast<Button*>(bar->backButton());
+    ASSERT_NE(back, nullptr);
+    EXPECT_GE(title->x(), back->x() + int(std::ceil(back->drawnContentRect().right())) + NavigationBar::kTitleGap);
+    EXPECT_TRUE(lintel::testing::nameTakesTheRoomBesideIt(name));
     screenshot(window.get(), QString("timer_title_%1_%2").arg(c.language).arg(c.window.width()));
     nav->popViewControllerAnimated(false);
     settle();
@@ -231,6 +237,58 @@ TEST_F(TimerScreens, SectionTitlesShareTheirRowsInset) {
     nav->popViewControllerAnimated(false);
     settle();
   }
+}
+
+// The list's title on the bar: its words over the device's name. Nothing stands on the bar's
+// right, so the name has the room from what Back draws (its chevron and word) plus one gap to
+// the bar's edge less one, centred in the bar where it fits there (a box mirrored around Back
+// shortened the colour lamp's name at 320 in Chinese beside 89 empty points); where even that
+// room is too small, it loses its middle with no room free beside it.
+TEST_F(TimerScreens, TheListTitleTakesTheBarsRoomFromBacksWordToTheEdge) {
+  const std::string language = currentLanguage();
+  const QString wide = QString(17, 'W') + "1";
+  struct Case {
+    const char* language;
+    QSize window;
+    QString name;
+    bool whole, centred;
+  } cases[] = {
+      {"zh-Hans", {320, 568}, "Living room colour light", true, false},
+      {"en", {375, 667}, wide, true, false},
+      {"en", {320, 568}, wide + wide, false, false},
+      {"zh-Hans", {375, 667}, "Lamp", true, true},
+  };
+  std::uint16_t address = 0x2100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.window.width()) + " " + c.name.toStdString());
+    setLanguage(c.language);
+    window->resize(c.window);
+    settle();
+    auto lamp = addDevice(0x0102, ++address, 1, c.name.toStdString().c_str());
+    nav->pushViewController(new SetDeviceTimerViewController(0, lamp, {}), false);
+    settle();
+    NavigationBar* bar = nav->navigationBar();
+    auto* name = bar->findChild<Label*>("timerListTitleName");
+    ASSERT_NE(name, nullptr);
+    ASSERT_EQ(name->text(), c.name);
+    EXPECT_TRUE(lintel::testing::nameTakesTheRoomBesideIt(name));
+    if (c.whole) {
+      EXPECT_EQ(name->drawnText(), c.name);
+    }
+    auto* back = qobject_cast<Button*>(bar->backButton());
+    ASSERT_NE(back, nullptr);
+    const QWidget* title = bar->titleWidget();
+    ASSERT_EQ(title, name->parentWidget());
+    EXPECT_GE(title->x(), back->x() + int(std::ceil(back->drawnContentRect().right())) + NavigationBar::kTitleGap);
+    EXPECT_LE(title->geometry().right() + 1, bar->width() - NavigationBar::kTitleGap);
+    if (c.centred) {
+      EXPECT_NEAR(title->geometry().center().x(), bar->width() / 2, 1);
+    }
+    screenshot(window.get(), QString("timer_list_title_%1_%2_%3").arg(c.language).arg(c.window.width()).arg(c.name.size()));
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+  setLanguage(language);
 }
 
 TEST_F(TimerScreens, AGroupTimerAtSevenThirtyWithTheTimeFromTheList) {
