@@ -2,6 +2,7 @@
 
 #include <QEvent>
 
+#include "Common/NoticeText.h"
 #include "platform/log.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
@@ -118,7 +119,9 @@ void MyStatusBarTipsWindow::show(const QPixmap* image, const QString& message) {
     imageView_->hide();
     label_->setGeometry(0, 0, width(), height());
   }
-  label_->setText("  " + message);
+  // A device's notice keeps its words whole and both ends of its name, as the list of notices
+  // draws it.
+  label_->setText(noticeText(message, QStringLiteral("  ")));
   setCenter(label_, QPointF(center(label_).x(), -10));
   tracks.push_back(animateCenter(label_, QPointF(center(label_).x(), 10)));
   animate(0.2, std::move(tracks));

@@ -737,6 +737,31 @@ TEST_F(AppDelegateTest, NoticeTipShowsForThreeSeconds) {
   EXPECT_FALSE(tip->isShown());
 }
 
+// A door contact's name as long as a device's name may be: at 320 in English the tip keeps its
+// words whole and both ends of the name, so that two contacts differing at their end read apart.
+TEST_F(AppDelegateTest, ANoticesTipKeepsBothEndsOfALongNameAndItsWordsWhole) {
+  struct Restore {
+    std::string language = currentLanguage();
+    ~Restore() { setLanguage(language); }
+  } restore;
+  setLanguage("en");
+  launch();
+  delegate->window()->resize(320, 568);
+  settle();
+  const QString name = "WWWWWWWWWWWWWWWWW1";
+  const QString words = QString::fromStdString(localizedString("theDoorHasClose"));
+  raise("[" + name + "] " + words, 0, device(1, 0x0402));
+  advance(250);
+  MyStatusBarTipsWindow* tip = MyStatusBarTipsWindow::shareTipsWindow();
+  ASSERT_TRUE(tip->isShown());
+  EXPECT_EQ(tip->width(), 320);
+  const QString drawn = tip->label()->drawnText();
+  // (Whole, a little smaller, or shortened in the name's middle: both ends show either way.)
+  EXPECT_TRUE(drawn.contains("[WWW") && drawn.contains("W1] " + words)) << drawn.toStdString();
+  EXPECT_TRUE(lintel::testing::composedTextReads(tip->label()->text(), drawn));
+  lintel::testing::screenshot(delegate->window(), "notice_tip_long_name");
+}
+
 TEST_F(AppDelegateTest, ATapOnANoticesTipShowsTheNoticeList) {
   launch();
   LocalNotificationAlertView* list = LocalNotificationAlertView::instanceLocalNotificationAlertView();

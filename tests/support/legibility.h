@@ -74,6 +74,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
+#include "support/drawn_bounds.h"
 
 namespace lintel::testing {
 
@@ -326,6 +327,10 @@ inline std::vector<Segment> composedSegments(const QString& text, const std::str
   }
   if (!best.empty() && head.size() <= bestWords) return best;
   if (head.isEmpty() && best.empty()) {
+    std::vector<Segment> notice;
+    for (auto& [piece, words] : noticePieces(whole, [&](const QString& w) { return isTableText(w, language); }))
+      notice.push_back({piece, words});
+    if (!notice.empty()) return notice;
     // A value followed by a text of the table in square brackets, a row's tag ("<name> [Notice]").
     if (!whole.endsWith(']')) return {};
     const qsizetype open = whole.lastIndexOf('[');
@@ -487,8 +492,9 @@ inline std::optional<ShownText> shownText(const QWidget* w) {
     const QFontMetrics fm(t.font);
     const int flags = int(l->alignment()) | (t.wraps ? Qt::TextWordWrap : 0);
     // One line of a kit label is drawn elided to its box.
-    const bool whole = !t.elides || fm.horizontalAdvance(t.text) <= box.width();
-    t.drawn = t.elides ? kit->drawnText() : t.text;
+    // (Several lines of plain text: each word as the kit draws it, one too wide shortened.)
+    t.drawn = kit && (t.elides || t.wraps) && t.text == l->text() ? kit->drawnText() : t.text;
+    const bool whole = t.elides ? fm.horizontalAdvance(t.text) <= box.width() : t.drawn == t.text;
     t.mode = kit ? kit->lineBreakMode() : Qt::ElideRight;
     t.rect = fm.boundingRect(box, flags, whole ? t.text : t.drawn);
     t.room = box.width();
@@ -1160,8 +1166,9 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
                              std::to_string(c.shown.height()) + " of its text's " + std::to_string(glyphs.width()) +
                              " x " + std::to_string(glyphs.height()));
     }
+    if (const std::string past = pastTheWindow(w, glyphs); !c.cutBy && !c.scrolled && !past.empty()) fault(w, t.text, past);
     const bool tableText = isTableText(t.text, language);
-    if (t.elides && !t.text.isEmpty()) {
+    if ((t.elides || (t.wraps && t.drawn != t.text)) && !t.text.isEmpty()) {
       const QString& drawn = t.drawn;
       if (drawn.isEmpty() || drawn == QString(QChar(0x2026))) {
         fault(w, t.text, "its text has " + std::to_string(t.room) + " points: nothing of it shows");

@@ -180,6 +180,31 @@ QString composedOneLine(const ComposedParts& parts, const QString& whole, const 
   return name.isEmpty() ? QString() : before + name + after;
 }
 
+// Whether a label's text is plain (not rich text).
+bool plainText(const QLabel& l) {
+  return l.textFormat() != Qt::RichText && !(l.textFormat() == Qt::AutoText && Qt::mightBeRichText(l.text()));
+}
+
+// Whether `text`, wrapped at its breaks in `width`, has a piece that runs past the width (a word
+// wider than the width alone on its line).
+bool runsPastWidth(const QString& text, const QFontMetrics& fm, int width) {
+  return fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).width() > width;
+}
+
+// `text` as drawn wrapped in `width`: whole where each word fits, else each word wider than the
+// width shortened by `mode` (a name in its middle).
+QString wrappedInWidth(const QString& text, const QFontMetrics& fm, int width, Qt::TextElideMode mode) {
+  if (mode == Qt::ElideNone || width <= 0 || !runsPastWidth(text, fm, width)) return text;
+  QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString& line : lines) {
+    QStringList words = line.split(QLatin1Char(' '));
+    for (QString& word : words)
+      if (!word.isEmpty() && runsPastWidth(word, fm, width)) word = fm.elidedText(word, mode, width);
+    line = words.join(QLatin1Char(' '));
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
 int pixelSizeOf(const QFont& f) { return f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize(); }
 
 // The size of a composed text's second line, the name under its words (14 under a 17 title).
@@ -303,16 +328,21 @@ QFont Label::fittedFont() const {
   QFont f = font();
   if (text().isEmpty()) return f;
   if (const auto c = composedLines(*this)) return c->second.pixelSize() < c->first.pixelSize() ? c->second : c->first;
-  if (!adjusts_ && !(lines_ == 1 && !wordWrap() && isTableText(text().toStdString()))) return f;
+  const bool tableText = isTableText(text().toStdString());
+  // Several lines of the system's own words with a word wider than the label: they shrink
+  // until each word fits its width (they are never shortened).
+  const bool tableWordsRunPast = !adjusts_ && lines_ != 1 && tableText && plainText(*this) &&
+                                 runsPastWidth(text(), QFontMetrics(f), contentsRect().width());
+  if (!adjusts_ && !(lines_ == 1 && !wordWrap() && tableText) && !tableWordsRunPast) return f;
   int size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
   QRect box = contentsRect();
   const int least = std::min(size, kLeastFontSize);
   while (size > least) {
     f.setPixelSize(size);
     QFontMetrics fm(f);
-    bool fits = lines_ == 1
-                    ? fm.horizontalAdvance(text()) <= box.width()
-                    : [&] {
+    bool fits = lines_ == 1             ? fm.horizontalAdvance(text()) <= box.width()
+                : tableWordsRunPast ? !runsPastWidth(text(), fm, box.width())
+                                    : [&] {
                         // Wrapped: its lines fit the height, and no word runs past the width.
                         const QRect r = fm.boundingRect(QRect(0, 0, box.width(), 1 << 20), Qt::TextWordWrap, text());
                         return r.height() <= box.height() && r.width() <= box.width();
@@ -324,9 +354,17 @@ QFont Label::fittedFont() const {
   return f;
 }
 
+// (Several lines of plain text: the text, each word wider than the label shortened by the line
+// break mode, unless it is the system's own words, which shrink instead, down to the least size:
+// see fittedFont.)
 QString Label::drawnText() const {
   const bool plainLine = lines_ == 1 && !wordWrap() && textFormat() != Qt::RichText && !(textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
-  if (!plainLine) return text();
+  if (!plainLine) {
+    // Several lines: a word wider than the label loses its middle, as one line does (the
+    // system's own words only shrink).
+    if (lines_ == 1 || !plainText(*this) || isTableText(text().toStdString())) return text();
+    return wrappedInWidth(text(), QFontMetrics(fittedFont()), contentsRect().width(), elide_);
+  }
   if (const auto c = composedLines(*this)) return c->line2.isEmpty() ? c->line1 : c->line1 + QLatin1Char('\n') + c->line2;
   // What fits by its advance is drawn whole (elidedText would cut an exact fit).
   const QFontMetrics fm(fittedFont());
@@ -341,7 +379,9 @@ void Label::paintEvent(QPaintEvent* e) {
   // everything else is QLabel's.
   const bool plainLine = lines_ == 1 && !wordWrap() && textFormat() != Qt::RichText && !(textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
   paintRoundedBackground();
-  if (!adjusts_ && (!plainLine || QFontMetrics(font()).horizontalAdvance(text()) <= contentsRect().width())) {
+  // Several lines of plain text whose word runs past the label are drawn as drawnText() says.
+  const bool wrappedFits = lines_ == 1 || !plainText(*this) || !runsPastWidth(text(), QFontMetrics(font()), contentsRect().width());
+  if (!adjusts_ && wrappedFits && (!plainLine || QFontMetrics(font()).horizontalAdvance(text()) <= contentsRect().width())) {
     QLabel::paintEvent(e);
     return;
   }
@@ -374,7 +414,7 @@ void Label::paintEvent(QPaintEvent* e) {
   if (lines_ == 1) {
     p.drawText(contentsRect(), int(alignment()), drawnText());
   } else {
-    p.drawText(contentsRect(), int(alignment()) | Qt::TextWordWrap, text());
+    p.drawText(contentsRect(), int(alignment()) | Qt::TextWordWrap, drawnText());
   }
 }
 

@@ -725,6 +725,12 @@ TEST_F(LegibilityTest, AComposedTextKeepsItsWordsAndBothEndsOfItsName) {
       {name + " [Notice]", "MMMMMMMMMMMMMMMMM1 [Not\u2026", "its words \"[Notice]\" are cut"},
       {name + " [Notice]", "MMMMMMMMMMMM\u2026 [Notice]", "loses its end"},
       {name + " [Notice]", "MMMMM\u2026MMMM1 [Notice]", ""},
+      // A notice: the name in brackets before the words, a lock's user between them.
+      {"  [" + name + "] The door closed", "  [MMMMMMMMMMMMMMMM\u2026] The door closed", "loses its end"},
+      {"  [" + name + "] The door closed", "  [MMMMMMMM\u2026MMMMMM1] The door closed", ""},
+      {"[" + name + "] The door closed", "[MMMMMMMM\u2026MMMMMM1] The door clo\u2026", "its words \"The door closed\" are cut"},
+      {"[Front]" + name + "-- Fingerprint", "[Front]MMMMMMMMMMM\u2026-- Fingerprint", "loses its end"},
+      {"[Front]" + name + "-- Fingerprint", "[Front]MMMMM\u2026MMMM1-- Fingerprint", ""},
   };
   for (const Drawn& d : drawn) {
     SCOPED_TRACE(d.drawn.toStdString());
@@ -739,6 +745,7 @@ TEST_F(LegibilityTest, AComposedTextKeepsItsWordsAndBothEndsOfItsName) {
   EXPECT_TRUE(composedSegments("Scene timers", "en").empty());  // a whole text of the table
   EXPECT_TRUE(composedSegments(name, "en").empty());            // a name alone
   EXPECT_TRUE(composedSegments(name + " [" + name + "]", "en").empty());  // no table text in the brackets
+  EXPECT_TRUE(composedSegments("[" + name + "] " + name, "en").empty());  // no table text after the name
 
   // Labels 150 points wide, one line high (20) or two (44): the kit's composed text, and the
   // same words and a name set as one plain text.
@@ -823,6 +830,68 @@ class Squares : public CollectionViewDataSource {
 // on purpose and a grid with fewer items than fit pass. A page whose control lies below the
 // window with nothing to scroll it fails, and so does one that scrolls only with the wheel; a
 // page with the kit's scroll bar passes.
+// A text drawn past its label's frame or past the window's edge is cut: a word wider than a
+// wrapping label among them. The kit's wrapping label shortens such a word in its middle (a
+// name) or shrinks it (the tables' words), as one line does.
+TEST_F(LegibilityTest, ATextDrawnPastItsFrameOrTheWindowFails) {
+  setLanguage("en");
+  const QString name = "MMMMMMMMMMMMMMMMM1";
+  struct Case {
+    const char* what;
+    QString shown;
+    int width;
+    bool qtLabel;           // Qt's own wrapping label instead of the kit's
+    Qt::TextElideMode mode;  // the kit label's
+    bool panelAlone;         // the picture is of a panel wider than its window, the label past the window's edge
+    const char* expected;    // empty: legible
+  };
+  const Case cases[] = {
+      {"a word wider than Qt's wrapping label", name, 100, true, Qt::ElideMiddle, false, "without an ellipsis"},
+      {"the kit's wrapping label shortens a name in its middle", "Front " + name, 100, false, Qt::ElideMiddle, false, ""},
+      {"a wrapping label that cuts a name's end", name, 100, false, Qt::ElideRight, false, "loses its end"},
+      {"the tables' word shrinks in a wrapping label", "Instructions", 60, false, Qt::ElideMiddle, false, ""},
+      {"a panel grabbed alone, its name past the window", "Front door", 150, false, Qt::ElideMiddle, true,
+       "past the window's right edge"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s(Qt::white, Qt::black, c.shown, c.width);
+    s.label->setGeometry(10, 20, c.width, 80);
+    s.label->setNumberOfLines(0);
+    s.label->setLineBreakMode(c.mode);
+    if (c.qtLabel) {
+      auto* plain = new QLabel(c.shown, s.backdrop);
+      plain->setObjectName("titleLabel");
+      plain->setGeometry(s.label->geometry());
+      plain->setFont(s.label->font());
+      plain->setAlignment(Qt::AlignCenter);
+      plain->setWordWrap(true);
+      plain->show();
+      delete s.label;
+      s.label = nullptr;
+    }
+    if (c.panelAlone) {
+      s.backdrop->setGeometry(0, 0, 400, 120);
+      s.label->move(200, 20);
+    } else if (s.label) {
+      neighbourAfter(s.label);  // the row gives the label no more room
+    }
+    settle();
+    expectVerdict(legible(c.panelAlone ? static_cast<QWidget*>(s.backdrop) : &s.window, "bounds"), c.expected, "titleLabel");
+    if (!s.label || c.mode != Qt::ElideMiddle || c.panelAlone) continue;
+    // What the kit draws: the name keeps both ends; the tables' word stays whole, smaller.
+    const QString drawn = s.label->drawnText();
+    if (c.shown == "Instructions") {
+      EXPECT_EQ(drawn, c.shown);
+      EXPECT_LT(s.label->fittedFont().pixelSize(), 15);
+      EXPECT_GE(s.label->fittedFont().pixelSize(), kLeastFontSize);
+    } else {
+      EXPECT_TRUE(drawn.startsWith("Front MMM") && drawn.endsWith("M1") && drawn.contains(QChar(0x2026))) << drawn.toStdString();
+      EXPECT_EQ(s.label->fittedFont().pixelSize(), 15);
+    }
+  }
+}
+
 TEST_F(LegibilityTest, AGridOrPageLeftAsAnotherWindowHadItFails) {
   using lintel::testing::detail::GridsAsOpened;
   using lintel::testing::detail::ResizedForPicture;

@@ -21,6 +21,9 @@ using namespace lintel::platform;
 
 namespace {
 constexpr double kSlide = 0.25;
+// The name keeps this margin from the window's edges (a name too long for the rest loses its
+// middle).
+constexpr int kNameMargin = 16;
 }  // namespace
 
 ConnectView::ConnectView(const QRect& frame, QWidget* parent) : BackgroundView(frame, parent) {
@@ -64,7 +67,7 @@ void ConnectView::layoutForSize() {
   if (h >= w) {
     // Upright: the name, the visitor's picture below it and the three answers along the
     // bottom, equal margins outside and double gaps between them.
-    nameLabel_->setGeometry(0, 60, int(w), 40);
+    nameLabel_->setGeometry(kNameMargin, 60, std::max(0, int(w) - 2 * kNameMargin), 40);
     imageView_->setGeometry(QRectF(w / 2 - 100, 140, 200, 200).toRect());
     const double g = (w - 210) / 6;
     for (int i = 0; i < buttons_.size(); ++i) buttons_[i]->move(QPointF(g + i * (2 * g + 70), h - 130).toPoint());
@@ -73,7 +76,7 @@ void ConnectView::layoutForSize() {
   // Wide: the name across the top, the picture in the left half and the answers in the right
   // half, each centred in the height left under the name.
   constexpr double kTop = 70;
-  nameLabel_->setGeometry(0, 24, int(w), 40);
+  nameLabel_->setGeometry(kNameMargin, 24, std::max(0, int(w) - 2 * kNameMargin), 40);
   const double side = std::max(0.0, std::min(200.0, h - kTop - 20));
   imageView_->setGeometry(QRectF(w / 4 - side / 2, kTop + (h - kTop - side) / 2, side, side).toRect());
   const double g = (w / 2 - 210) / 6;

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <any>
 
+#include "Common/NoticeText.h"
 #include "platform/qt/pictures.h"
 #include "platform/queues.h"
 #include "platform/strings.h"
-#include "platform/table_texts.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/text_style.h"
@@ -36,28 +36,6 @@ constexpr double kHideSeconds = 0.4;
 constexpr int kHeaderTop = 20;
 constexpr int kLineY = 64;
 constexpr int kTableTop = 65;
-
-// A notice's body as the list draws it. A notice of a device reads "[<device name>] <words>"
-// (after a warning sign for an alarm); a lock's notice names its user too, between the lock's
-// name and the words: "[<lock name>]<user>-- <words>". The kit is told which parts are names, so
-// that a row too narrow for the whole keeps the words whole and both ends of each name (what
-// must go comes out of the middles of the two), and two devices whose names differ at one end
-// read apart. The body is stored as one text (and read again after a restart): its parts are
-// found in it, the name running from the first "[" to the last "]", the user from there to the
-// last "--" (a name or a nickname may hold either).
-QString noticeText(const QString& body) {
-  constexpr qsizetype kLongestSign = 4;  // a warning sign before the bracket
-  const qsizetype open = body.indexOf(u'['), close = body.lastIndexOf(u']');
-  if (open < 0 || open > kLongestSign || close <= open + 1) return body;
-  ComposedParts parts;
-  parts.value = body.left(close + 1).toStdString();
-  parts.after = body.mid(close + 1).toStdString();
-  if (const qsizetype dashes = body.lastIndexOf(QStringLiteral("--")); dashes > close + 1) {
-    parts.second = body.mid(close + 1, dashes - close - 1).toStdString();
-    parts.after = body.mid(dashes).toStdString();
-  }
-  return QString::fromStdString(composedStringOfParts(parts));
-}
 
 }  // namespace
 

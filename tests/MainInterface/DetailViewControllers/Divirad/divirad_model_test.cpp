@@ -18,6 +18,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
 #include "platform/folders.h"
 #include "platform/ui/alert_view.h"
+#include "support/long_names.h"
 #include "support/temp_dir.h"
 #include "viewer_stage.h"
 #include "support/patience.h"
@@ -422,10 +423,12 @@ TEST_F(ModelTest, ACallAnsweredFromARingShowsTheViewersName) {
   QPointer<ConnectView> panel = model().ringPanel();
   ASSERT_TRUE(panel);
   // The panel names the viewer once the list is in (it asks again each second until then).
+  const QString named = QString::fromStdString(lintel::testing::longName("Front door"));
   ASSERT_TRUE(pump([&] {
     advance(100);
-    return panel->nameLabel()->text() == "Front door";
+    return panel->nameLabel()->text() == named;
   }));
+  screenshot(window.get(), QStringLiteral("ring_panel_named"));
   tap(panel->button(1002));
   for (int i = 0; i < 3; ++i) {
     advance(250);
@@ -435,13 +438,59 @@ TEST_F(ModelTest, ACallAnsweredFromARingShowsTheViewersName) {
   ASSERT_TRUE(live);
   EXPECT_TRUE(live->nameLabel()->text().isEmpty());
   advance(1000);
-  EXPECT_EQ(live->nameLabel()->text(), "Front door");
+  EXPECT_EQ(live->nameLabel()->text(), named);
   tap(live->button(10000));
   for (int i = 0; i < 2; ++i) {
     advance(250);
     settle();
   }
   EXPECT_FALSE(live);
+}
+
+// A viewer named as long as a name may be rings at 320 x 568: in either language its name is
+// drawn inside the window, between the panel's margins, and keeps both of its ends.
+TEST_F(ModelTest, TheRingPanelDrawsALongNameInsideTheWindowWithBothEnds) {
+  struct Restore {
+    std::string language = lintel::platform::currentLanguage();
+    ~Restore() { lintel::platform::setLanguage(language); }
+  } restore;
+  const QString name = QStringLiteral("WWWWWWWWWWWWWWWWW1");
+  cloud.setReply(QStringLiteral("bdylist"), [name](const QJsonObject&) {
+    return QList<QJsonObject>{{{"method", "bdylist"},
+                               {"bdylist", QJsonArray{QJsonObject{{"bid", "B1"}, {"name", "DV0001"}, {"nick", name}}}},
+                               {"onlines", QJsonArray{QJsonObject{{"bid", "B1"}, {"uid", "D1"}}}}}};
+  });
+  window->resize(320, 568);
+  login();
+  for (const char* language : {"zh-Hans", "en"}) {
+    SCOPED_TRACE(language);
+    lintel::platform::setLanguage(language);
+    QJsonObject call = ring();
+    call["sid"] = QStringLiteral("S-%1").arg(QString::fromLatin1(language));
+    fromCloud(call);
+    QPointer<ConnectView> panel = model().ringPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(pump([&] {
+      advance(100);
+      return panel->nameLabel()->text() == name;
+    }));
+    advance(250);
+    settle();
+    lintel::platform::Label* label = panel->nameLabel();
+    const QString drawn = label->drawnText();
+    EXPECT_TRUE(drawn.startsWith("WW") && drawn.endsWith("W1") && drawn.contains(QChar(0x2026))) << drawn.toStdString();
+    const QRect glyphs = QFontMetrics(label->fittedFont())
+                             .boundingRect(label->contentsRect(), int(label->alignment()) | Qt::TextWordWrap, drawn)
+                             .translated(label->mapTo(window.get(), QPoint()));
+    EXPECT_GE(glyphs.left(), 0);
+    EXPECT_LE(glyphs.right(), window->width() - 1);
+    screenshot(window.get(), QStringLiteral("ring_panel_long_name_%1").arg(QString::fromLatin1(language)));
+    tap(panel->button(1000));
+    ASSERT_TRUE(pump([&] {
+      advance(100);
+      return !panel;
+    }));
+  }
 }
 
 TEST_F(ModelTest, ThePanelAsksForTheListEverySecondUntilItNamesTheViewer) {
