@@ -478,6 +478,30 @@ inline void gridsKeepUp(QWidget* window, std::vector<std::string>& faults) {
   }
 }
 
+// A grid's items stand apart: two neighbours of one line that touch (or overlap), or an item
+// that touches the window's left or right edge, fail (tiles need a gap between them and a
+// margin from the window's edges at every width).
+inline void gridItemsApart(QWidget* window, std::vector<std::string>& faults) {
+  for (platform::CollectionView* g : window->findChildren<platform::CollectionView*>()) {
+    if (!g->isVisible() || g->width() <= 0) continue;
+    const QPointF origin = g->viewport()->mapTo(window, QPoint(0, 0)) - QPoint(g->horizontalScrollBar()->value(), 0);
+    for (int s = 0; s < g->numberOfSections(); ++s) {
+      const int n = g->numberOfItemsInSection(s);
+      std::string fault;
+      for (int i = 0; i < n && fault.empty(); ++i) {
+        const QRectF f = g->exactFrameForItemAtIndexPath(platform::IndexPath::forItem(i, s)).translated(origin);
+        if (f.left() < 1 || f.right() > window->width() - 1)
+          fault = "item " + std::to_string(i) + " touches the window's " + (f.left() < 1 ? "left" : "right") + " edge";
+        if (i + 1 >= n || !fault.empty()) continue;
+        const QRectF next = g->exactFrameForItemAtIndexPath(platform::IndexPath::forItem(i + 1, s)).translated(origin);
+        if (next.top() < f.bottom() && next.left() < f.right() + 1)
+          fault = "items " + std::to_string(i) + " and " + std::to_string(i + 1) + " touch";
+      }
+      if (!fault.empty()) faults.push_back(legibility::describe(g, {}) + ": " + fault + " (section " + std::to_string(s) + ")");
+    }
+  }
+}
+
 inline void pagesScrollAsTheyShow(QWidget* window, std::vector<std::string>& faults) {
   for (QAbstractScrollArea* a : window->findChildren<QAbstractScrollArea*>()) {
     if (!a->isVisible() || qobject_cast<platform::CollectionView*>(a) || qobject_cast<platform::TableView*>(a) ||
@@ -832,6 +856,7 @@ class ResizedForPicture {
   static ::testing::AssertionResult upToDate(QWidget* window, const QString& name) {
     std::vector<std::string> faults;
     gridsKeepUp(window, faults);
+    gridItemsApart(window, faults);
     pagesScrollAsTheyShow(window, faults);
     if (openedElsewhere() && openedVariant() == 1) GridsAsOpened::compare(window, name, faults);
     if (faults.empty()) return ::testing::AssertionSuccess();

@@ -826,8 +826,9 @@ class Squares : public CollectionViewDataSource {
 
 // The resize passes' check that a window's grids, lists and pages keep up with it: a grid left
 // at the width of another window (its items leave a band where more of them would fit), or
-// with its items sized for another window, fails; a grid that fills its window, a grid centred
-// on purpose and a grid with fewer items than fit pass. A page whose control lies below the
+// with its items sized for another window, fails, and so does one whose items touch each other
+// or the window's edge; a grid that fills its window, a grid centred on purpose and a grid with
+// fewer items than fit pass. A page whose control lies below the
 // window with nothing to scroll it fails, and so does one that scrolls only with the wheel; a
 // page with the kit's scroll bar passes.
 // A text drawn past its label's frame or past the window's edge is cut: a word wider than a
@@ -902,6 +903,7 @@ TEST_F(LegibilityTest, AGridOrPageLeftAsAnotherWindowHadItFails) {
     double side;
     int count;
     const char* fault;  // empty: passes
+    double spacing = 10, inset = 5;  // between items; the sides' section inset
   };
   const GridCase grids[] = {
       {"a grid that fills its window", {1280, 1024}, {0, 0, 1280, 1024}, 80, 40, ""},
@@ -910,6 +912,11 @@ TEST_F(LegibilityTest, AGridOrPageLeftAsAnotherWindowHadItFails) {
       {"a grid of a phone's width centred in a wide window", {1280, 1024}, {452, 0, 375, 1024}, 80, 40, ""},
       {"a grid with fewer items than fit", {1280, 1024}, {0, 0, 375, 1024}, 80, 3, ""},
       {"one item to a line in a grid that fits them", {375, 667}, {0, 0, 375, 667}, 245, 6, ""},
+      // Tiles need a gap between them and a margin from the window's edges.
+      {"neighbours that touch", {375, 667}, {0, 0, 375, 667}, 91.25, 8, "collectionView: items 0 and 1 touch", 0},
+      {"items against the window's edge", {375, 667}, {0, 0, 375, 667}, 80, 8,
+       "collectionView: item 0 touches the window's left edge", 10, 0},
+      {"a grid without insets inside the window's edges", {375, 667}, {10, 0, 355, 667}, 80, 8, "", 10, 0},
   };
   for (const GridCase& c : grids) {
     SCOPED_TRACE(c.what);
@@ -922,7 +929,8 @@ TEST_F(LegibilityTest, AGridOrPageLeftAsAnotherWindowHadItFails) {
     grid->registerCellClass("square", [] { return new CollectionViewCell; });
     FlowLayout layout;
     layout.itemSize = QSizeF(c.side, c.side);
-    layout.sectionInset = EdgeInsets{10, 5, 10, 5};
+    layout.minimumInteritemSpacing = c.spacing;
+    layout.sectionInset = EdgeInsets{10, c.inset, 10, c.inset};
     grid->setLayout(layout);
     grid->setDataSource(&squares);
     grid->reloadData();
@@ -949,7 +957,8 @@ TEST_F(LegibilityTest, AGridOrPageLeftAsAnotherWindowHadItFails) {
     grid->registerCellClass("square", [] { return new CollectionViewCell; });
     grid->setDataSource(&squares);
     FlowLayout layout;
-    layout.itemSize = QSizeF(87.5, 87.5);  // four to a line at 375
+    layout.itemSize = QSizeF(87.5, 87.5);  // three to a line at 375
+    layout.sectionInset = EdgeInsets{0, 5, 0, 5};
     grid->setLayout(layout);
     window.show();
     settle();

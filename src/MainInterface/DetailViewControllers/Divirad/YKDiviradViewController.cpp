@@ -119,6 +119,9 @@ void YKDiviradViewController::viewDidLoad() {
   FlowLayout layout;
   layout.minimumInteritemSpacing = 10;
   layout.minimumLineSpacing = 10;
+  // Three tiles (a third of the width less 10 each) and their two gaps leave 10 points: 5 at
+  // either side keep the outer tiles off the window's edges.
+  layout.sectionInset = EdgeInsets{0, 5, 0, 5};
   collectionView_->setLayout(layout);
   collectionView_->setBackgroundColor(Qt::white);
   collectionView_->registerCellClass(QStringLiteral("DiviradCell"), [] { return new DiviradCell; });
