@@ -74,6 +74,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
+#include "platform/ui/wrapped_text.h"
 #include "support/drawn_bounds.h"
 
 namespace lintel::testing {
@@ -1021,6 +1022,24 @@ inline bool isLarge(const QFont& f) {
   return px >= 18 || (f.bold() && px >= 14);
 }
 
+// The lines of a wrapped label as it draws them, joined by " / ", where one holds a character
+// broken off its word alone (the kit's label wraps such a text narrower where it can); empty
+// where none does.
+inline QString loneCharacterLines(const QWidget* w, const ShownText& t) {
+  auto* l = qobject_cast<const QLabel*>(w);
+  auto* kit = qobject_cast<const platform::Label*>(w);
+  if (!l || !t.wraps || (kit && kit->numberOfLines() == 1) || l->textFormat() == Qt::RichText ||
+      (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
+    return {};
+  const int room = l->contentsRect().width();
+  const int width = kit ? platform::wrapWidthWithoutLoneCharacter(t.text, t.font, room) : room;
+  const QStringList lines = platform::wrappedLines(t.text, t.font, width);
+  if (!platform::hasLoneCharacter(lines)) return {};
+  QStringList shown;
+  for (const QString& line : lines) shown << line.trimmed();
+  return shown.join(QStringLiteral(" / "));
+}
+
 }  // namespace legibility
 
 // Whether `drawn`, what a widget draws of the composed text `text` (its two lines joined by a
@@ -1158,6 +1177,8 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
         fault(w, t.text, "text is " + std::to_string(glyphs.height()) + " high in " +
                              std::to_string(t.available.height()) + ": cut by " + std::to_string(overH));
     }
+    if (const QString lines = legibility::loneCharacterLines(w, t); !lines.isEmpty())
+      fault(w, t.text, "wraps a character alone onto a line: \"" + lines.toStdString() + "\"");
     if (c.cutBy && c.cutBy != w) {
       if (c.shown.isEmpty())
         fault(w, t.text, "lies wholly outside " + describe(c.cutBy, {}));

@@ -17,6 +17,7 @@
 #include "platform/qt/pictures.h"
 #include "platform/table_texts.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/wrapped_text.h"
 
 namespace lintel::platform {
 
@@ -374,14 +375,34 @@ QString Label::drawnText() const {
   return fm.elidedText(text(), isTableText(text().toStdString()) ? Qt::ElideRight : elide_, room);
 }
 
+namespace {
+
+// Where a label's wrapped plain text is drawn in `box`: the whole box, or a narrower part of it
+// (placed by the alignment) where wrapping at the box's width would leave a character alone on
+// a line.
+std::optional<QRect> wrapBoxWithoutLoneCharacter(const Label& label, const QFont& font, const QRect& box) {
+  if (label.numberOfLines() == 1 || !label.wordWrap() || label.textFormat() == Qt::RichText ||
+      (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text())))
+    return std::nullopt;
+  const int w = wrapWidthWithoutLoneCharacter(label.text(), font, box.width());
+  if (w == box.width()) return std::nullopt;
+  const Qt::Alignment h = label.alignment() & Qt::AlignHorizontal_Mask;
+  const int left = h & Qt::AlignRight ? box.right() + 1 - w : h & Qt::AlignHCenter ? box.left() + (box.width() - w) / 2 : box.left();
+  return QRect(left, box.top(), w, box.height());
+}
+
+}  // namespace
+
 void Label::paintEvent(QPaintEvent* e) {
   // One line of plain text that does not fit ends in an ellipsis, as on the phone platform;
-  // everything else is QLabel's.
+  // wrapped text that would leave a character alone on a line wraps narrower; everything else
+  // is QLabel's.
   const bool plainLine = lines_ == 1 && !wordWrap() && textFormat() != Qt::RichText && !(textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
   paintRoundedBackground();
   // Several lines of plain text whose word runs past the label are drawn as drawnText() says.
   const bool wrappedFits = lines_ == 1 || !plainText(*this) || !runsPastWidth(text(), QFontMetrics(font()), contentsRect().width());
-  if (!adjusts_ && wrappedFits && (!plainLine || QFontMetrics(font()).horizontalAdvance(text()) <= contentsRect().width())) {
+  if (!adjusts_ && wrappedFits && (!plainLine || QFontMetrics(font()).horizontalAdvance(text()) <= contentsRect().width()) &&
+      !wrapBoxWithoutLoneCharacter(*this, font(), contentsRect())) {
     QLabel::paintEvent(e);
     return;
   }
@@ -414,7 +435,7 @@ void Label::paintEvent(QPaintEvent* e) {
   if (lines_ == 1) {
     p.drawText(contentsRect(), int(alignment()), drawnText());
   } else {
-    p.drawText(contentsRect(), int(alignment()) | Qt::TextWordWrap, drawnText());
+    p.drawText(wrapBoxWithoutLoneCharacter(*this, f, contentsRect()).value_or(contentsRect()), int(alignment()) | Qt::TextWordWrap, drawnText());
   }
 }
 

@@ -224,6 +224,53 @@ TEST_F(LegibilityTest, TextsOfTheTablesAreNeverShortenedAndNamesOnlyInTheirMiddl
   }
 }
 
+// A wrapped label leaves no character of a word alone on a line: the kit's label wraps such a
+// text narrower, into lines of even length; a label that wraps at its whole width, or one too
+// narrow for two characters a line, fails.
+TEST_F(LegibilityTest, AWrappedLabelLeavesNoCharacterAlone) {
+  const QString alarm = QStringLiteral("允许低电量报警");
+  const int sixCharacters = [&] {  // as wide as the first six: the seventh would wrap alone
+    QFont f;
+    f.setPixelSize(15);
+    return QFontMetrics(f).horizontalAdvance(alarm.left(6)) + 2;
+  }();
+  struct Case {
+    const char* what;
+    QString text;
+    int width;
+    bool kit;
+    const char* expected;  // empty: legible
+  };
+  const Case cases[] = {
+      {"the kit's label wraps into even lines", alarm, sixCharacters, true, ""},
+      {"a label wrapped at its whole width", alarm, sixCharacters, false, "wraps a character alone onto a line"},
+      {"a character a line", alarm, 16, true, "wraps a character alone onto a line"},
+      {"one character alone is its whole text", QStringLiteral("警"), 16, false, ""},
+      {"words wrap at their spaces", QStringLiteral("On: low battery alarm"), 120, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s(Qt::white, Qt::black, "Alarms", 200);
+    QLabel* l = c.kit ? new Label(c.text, s.backdrop) : new QLabel(c.text, s.backdrop);
+    l->setObjectName("itemLabel");
+    l->setWordWrap(true);
+    QPalette ink = l->palette();
+    ink.setColor(QPalette::WindowText, Qt::black);
+    l->setPalette(ink);
+    if (auto* kit = qobject_cast<Label*>(l)) {
+      kit->setNumberOfLines(0);
+      kit->setTextColor(Qt::black);
+    }
+    QFont f = l->font();
+    f.setPixelSize(15);
+    l->setFont(f);
+    l->setGeometry(10, 75, c.width, 44);
+    l->show();
+    settle();
+    expectVerdict(legible(&s.window, "fixture"), c.expected, "itemLabel");
+  }
+}
+
 // A name takes the room its row gives it: shortened or shrunk while its label could grow into
 // empty room beside it (to the next control that shows, or the row's edge), it fails, and the
 // failure says how many points were free. A row 240 wide: a picture at its left (15 to 55), the

@@ -64,18 +64,16 @@ QScrollArea* columnScroller(QWidget* view, const QString& objectName, const QStr
 
 void layOutColumn(QScrollArea* scroller, QWidget* column, QWidget* view, const std::function<int(int width)>& layOut) {
   if (!scroller || !column || !view) return;
-  // Room under the column's foot, so that its last row does not touch the window's edge.
-  constexpr int kFoot = 20;
   scroller->setGeometry(view->rect());
   const int room = std::max(1, view->width());
   int width = std::clamp(Application::sharedApplication().mainScreenShorterSide(), 1, room);
-  int height = layOut(width) + kFoot;
+  int height = layOut(width) + kColumnFoot;
   if (height > view->height()) {
     // It scrolls: the scroll bar takes its share of the width.
     const int bar = scroller->verticalScrollBar()->sizeHint().width();
     if (width > room - bar) {
       width = std::max(1, room - bar);
-      height = layOut(width) + kFoot;
+      height = layOut(width) + kColumnFoot;
     }
   }
   column->resize(width, std::max(height, view->height()));

@@ -26,8 +26,11 @@ void setViewerGround(QWidget* view, const QString& colour);
 // whole of `view`, scrolling up and down where the window is lower than the column (a wide
 // window), the column centred; its viewport painted in `ground`.
 QScrollArea* columnScroller(QWidget* view, const QString& objectName, const QString& ground);
+// The room a column keeps under its content, so that its last row does not touch the window's
+// edge: content that ends this far above the view's foot fits without scrolling.
+inline constexpr int kColumnFoot = 20;
 // After a change of `view`'s size: the scroller covers it again and the column is laid out at
 // the window's shorter side of the moment, or narrower where a scroll bar beside it would leave
 // it less room; it is at least as tall as the view. `layOut` places the column's content at the
-// width it is given and returns where that content ends.
+// width it is given and returns where that content ends (kColumnFoot is kept under it).
 void layOutColumn(QScrollArea* scroller, QWidget* column, QWidget* view, const std::function<int(int width)>& layOut);

@@ -63,8 +63,9 @@ YKAddView::YKAddView(const QRect& frame, ViewController*, QWidget* parent) : Vie
 }
 
 int YKAddView::layOut(int s, int visible) {
-  // Under the code, its caption (35) and a gap to the sight's foot.
-  constexpr int kCaption = 35, kFoot = 10;
+  // Under the code, its caption (35) and the room the column keeps under its content: a code
+  // that fits the sight leaves the page still.
+  constexpr int kCaption = 35, kFoot = kColumnFoot;
   // Below this a scanner reads no code: a lower sight scrolls instead.
   constexpr int kSmallestCode = 120;
   visible_ = visible;

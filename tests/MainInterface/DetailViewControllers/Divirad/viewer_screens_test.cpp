@@ -365,11 +365,47 @@ TEST_F(OpenedElsewhereTest, TheBindingScreenFollowsTheWindowAndItsCodeReadsBack)
       EXPECT_TRUE(shownInside(v->qrCodeImageView(), window.get()));
       EXPECT_TRUE(shownInside(v->qrIntroduce(), window.get()));
       const int full = v->width() - 80;
-      if (v->qrView()->y() + 5 + full + 35 + 10 <= sight->height()) {
+      if (v->qrView()->y() + 5 + full + 35 + 20 <= sight->height()) {
         EXPECT_EQ(v->qrCodeImageView()->width(), full);
       }
       EXPECT_EQ(codeReadOffTheWindow(QStringLiteral("%1_%2x%3").arg(c.name).arg(size.width()).arg(size.height())), payload);
     }
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
+// Where the window is tall enough for the code at its least size, the binding page fits its
+// sight before Bind and after: no scroll bar, and the wheel does not move it.
+TEST_F(OpenedElsewhereTest, TheBindingPageThatFitsDoesNotScroll) {
+  YKDiviradModel::setFetchSSIDHookForTests([] { return std::optional<QString>(QStringLiteral("Home")); });
+  const QSize sizes[] = {{900, 500}, {1280, 400}, {1280, 1024}, {375, 667}};
+  for (QSize size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    resizeWindow(size);
+    auto* bind = push(new YKAddDeviceViewController);
+    YKAddView* v = bind->addView();
+    auto* scroller = qobject_cast<QScrollArea*>(v->parentWidget()->parentWidget());
+    ASSERT_NE(scroller, nullptr);
+    auto stays = [&](const char* when) {
+      SCOPED_TRACE(when);
+      EXPECT_EQ(scroller->verticalScrollBar()->maximum(), 0);
+      EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+      lintel::testing::windowWheel(v->parentWidget(), -1);
+      settle();
+      EXPECT_EQ(v->y(), 0);  // the column has not moved in its sight
+    };
+    stays("before Bind");
+    lintel::testing::tap(v->boundButton());
+    lintel::platform::AlertView* prompt = nullptr;
+    for (auto* a : window->findChildren<lintel::platform::AlertView*>())
+      if (a->objectName() == "wifiPasswordPrompt" && a->isVisible()) prompt = a;
+    ASSERT_NE(prompt, nullptr);
+    prompt->clickButton(1);
+    settle();
+    advance(400);  // the prompt has faded out
+    ASSERT_TRUE(v->qrView()->isVisible());
+    stays("with the code");
     nav->popViewControllerAnimated(false);
     settle();
   }

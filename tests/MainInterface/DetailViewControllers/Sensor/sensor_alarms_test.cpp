@@ -9,6 +9,7 @@
 #include "MainInterface/HubAppBridge.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/wrapped_text.h"
 #include "sensor_screens_fixture.h"
 #include "support/legibility.h"
 #include "support/name_room.h"
@@ -240,6 +241,67 @@ TEST_F(SensorAlarms, TheDeviceTabMenuOpensItAndTheMainSensorAlertGoesToTheHub) {
   EXPECT_EQ(alert->buttonTitleAtIndex(3), text("magnetometer"));
   alert->clickButton(0);
   settle();
+}
+
+// At 320 points, in both languages and with each switch on and off, every item's label reads on
+// at most two lines, with no character of a word alone on a line, at a legible size inside its
+// box: the label takes the room its row gives before it wraps or shrinks.
+TEST_F(SensorAlarms, EachLabelTakesTwoLinesAtMostWithNoCharacterAlone) {
+  struct LanguageBack {
+    std::string was = currentLanguage();
+    ~LanguageBack() { setLanguage(was); }
+  } back;
+  ASSERT_EQ(window->width(), 320);
+  zone(0x5001, 21, "Gate");
+  zone(0x5002, 43, "Kitchen");
+  addDevice(0x0302, 0x5003, 1, "Climate");
+  zone(0x5004, 45, "Safe");
+  zone(0x5005, 42, "Bath");
+  zone(0x5006, 13, "Hall");
+  // The lines a label draws, as the kit wraps them.
+  auto linesOf = [](Label* l) {
+    const QFont f = l->fittedFont();
+    return wrappedLines(l->text(), f, wrapWidthWithoutLoneCharacter(l->text(), f, l->contentsRect().width()));
+  };
+  for (const char* language : {"zh-Hans", "en"}) {
+    setLanguage(language);
+    auto* s = open();
+    for (int r = 0; r < int(s->datasource().size()); ++r) {
+      s->tableview()->scrollToRowAtIndexPath({0, r}, ScrollPosition::Top, false);
+      settle();
+      PermitSensorAlertCell* cell = row(s, r);
+      ASSERT_NE(cell, nullptr);
+      for (int pass = 0; pass < 2; ++pass) {  // on, then off
+        for (Switch* sw : cell->switches()) {
+          Label* l = cell->getLabel(sw->property("tag").toInt());
+          ASSERT_NE(l, nullptr);
+          SCOPED_TRACE(testing::Message() << language << " row " << r << ": " << l->text().toStdString());
+          const QStringList lines = linesOf(l);
+          EXPECT_LE(lines.size(), 2) << lines.join(" / ").toStdString();
+          EXPECT_FALSE(hasLoneCharacter(lines)) << lines.join(" / ").toStdString();
+          const QFontMetrics fm(l->fittedFont());
+          EXPECT_GE(QFontInfo(l->fittedFont()).pixelSize(), 9);
+          EXPECT_LE(fm.height() * lines.size(), l->height());
+          for (const QString& line : lines) EXPECT_LE(fm.horizontalAdvance(line.trimmed()), l->width()) << line.toStdString();
+          // The label lies beside its switch, inside the row, and clear of the next switch.
+          EXPECT_GE(l->x(), sw->geometry().right() + 1);
+          EXPECT_LE(l->geometry().right(), cell->contentView()->width() - 1);
+          for (Switch* other : cell->switches()) {
+            if (other != sw) {
+              EXPECT_FALSE(l->geometry().intersects(other->geometry()));
+            }
+          }
+        }
+        if (pass == 0) {
+          for (Switch* sw : cell->switches()) windowClick(sw);
+        }
+        settle();
+      }
+      if (r == 0) screenshot(window.get(), QStringLiteral("sensor_alarm_labels_320_%1").arg(language));
+    }
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
 }
 
 // The chooser's title is two texts of the tables, both whole in English at 320 points, the

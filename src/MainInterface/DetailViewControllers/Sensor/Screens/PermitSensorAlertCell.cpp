@@ -5,6 +5,8 @@
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
+#include "platform/ui/text_style.h"
+#include "platform/ui/wrapped_text.h"
 
 using namespace lintel::platform;
 
@@ -34,6 +36,25 @@ void setFlag(DeviceInfo& d, int item, bool on) {
     case 5: d.setPermitLowEnergyAlert(on); break;
     default: d.setPermitSensorLinkAlert(on); break;
   }
+}
+
+// An item's label at the largest size, from its own down to the least legible one, at which
+// its text takes two lines at most in its box, each word whole and no character alone on a
+// line: a narrow column reads "On: low / battery alarm" rather than three smaller lines.
+void fitOnTwoLines(Label* label) {
+  QFont f = label->font();
+  const QRect box = label->contentsRect();
+  int size = label->property("ownSize").toInt();
+  for (; size > kLeastFontSize; --size) {
+    f.setPixelSize(size);
+    const QFontMetrics fm(f);
+    const QStringList lines = wrappedLines(label->text(), f, wrapWidthWithoutLoneCharacter(label->text(), f, box.width()));
+    bool fits = lines.size() <= 2 && lines.size() * fm.height() <= box.height();
+    for (const QString& line : lines) fits = fits && fm.horizontalAdvance(line.trimmed()) <= box.width();
+    if (fits) break;
+  }
+  f.setPixelSize(size);
+  label->setFont(f);
 }
 
 }  // namespace
@@ -130,6 +151,7 @@ void PermitSensorAlertCell::resetContents() {
   int position = 0;
   for (int n = 0; n < 7; ++n)
     if (mask & (1u << n)) addItemAtIndex(position++, n);
+  placeItems();  // with every item in: a last one alone in its row takes the row
 }
 
 void PermitSensorAlertCell::addItemAtIndex(int index, int tag) {
@@ -152,6 +174,7 @@ void PermitSensorAlertCell::addItemAtIndex(int index, int tag) {
   label->setTextColor(Qt::black);
   label->setNumberOfLines(0);
   label->setAdjustsFontSizeToFitWidth(true);
+  label->setProperty("ownSize", QFontInfo(label->font()).pixelSize());
   labelsArray_.push_back(label);
   for (QWidget* v : std::initializer_list<QWidget*>{icon, name, sw, label}) {
     v->setProperty("position", index);
@@ -169,19 +192,32 @@ void PermitSensorAlertCell::placeItem(int index, QWidget* icon, QWidget* name, Q
   const int h = int(theHight_);
   icon->setGeometry(5, (h - 40) / 2, 45, 45);
   name->setGeometry(50, 1, std::max(0, w - 50), 40);
-  const int x = index % 2 == 0 ? 50 : (w - 55) / 2 + 55;
+  // Two columns: the first at 50, the second from the middle of what the icon leaves.
+  const int second = (w - 55) / 2 + 55;
+  const int x = index % 2 == 0 ? 50 : second;
   const int y = index < 2 ? 41 : index < 4 ? 82 : 123;
   // The switch at its own size (51 x 31) at the top of its row: rows are 41 apart from 41 on,
   // and the cell ends 31 below the last row's top (72, 113 or 154).
-  sw->setGeometry(x, y, sw->sizeHint().width(), sw->sizeHint().height());
-  // Beside the switch up to the column's end, from the gap above the switch down to its foot
-  // (where the cell ends under the last row): the item's whole text wraps onto the lines it
-  // needs (shrinking if need be) in a narrow column.
-  label->setGeometry(x + 55, y - 9, std::max(0, (w - 55) / 2 - 58), 40);
+  const QSize switchSize = sw->sizeHint();
+  sw->setGeometry(x, y, switchSize.width(), switchSize.height());
+  // The label takes the room its row gives, before its words wrap or shrink: from just after
+  // the switch to just before the next column's switch, or to the row's end where its item has
+  // no neighbour on its right (the last of an odd number, alone in its row); from the gap above
+  // the switch down to its foot (where the cell ends under the last row). Its whole text wraps
+  // onto two lines where one is too short.
+  const bool neighbourOnRight = index % 2 == 0 && index + 1 < int(itemViews_.size() / 4);
+  const int left = sw->geometry().right() + 1 + 2;
+  const int right = neighbourOnRight ? second - 7 : w - 3;
+  label->setGeometry(left, y - 9, std::max(0, right - left), 40);
+  fitOnTwoLines(static_cast<Label*>(label));
 }
 
 void PermitSensorAlertCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
+  placeItems();
+}
+
+void PermitSensorAlertCell::placeItems() {
   for (std::size_t i = 0; i + 3 < itemViews_.size(); i += 4) {
     QWidget* v[4] = {itemViews_[i], itemViews_[i + 1], itemViews_[i + 2], itemViews_[i + 3]};
     if (!v[0] || !v[1] || !v[2] || !v[3]) continue;
@@ -211,6 +247,9 @@ std::vector<Switch*> PermitSensorAlertCell::switches() const {
 
 void PermitSensorAlertCell::actionValueChanged(int item, Switch* sender) {
   const bool on = sender->isOn();
-  if (Label* l = getLabel(item)) l->setText(QString("%1%2").arg(text(on ? "permit" : "forbid"), title(item)));
+  if (Label* l = getLabel(item)) {
+    l->setText(QString("%1%2").arg(text(on ? "permit" : "forbid"), title(item)));
+    fitOnTwoLines(l);
+  }
   if (auto device = currentDeviceInfo_.lock()) setFlag(*device, item, on);
 }

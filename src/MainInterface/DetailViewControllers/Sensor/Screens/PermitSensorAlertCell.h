@@ -45,6 +45,8 @@ class PermitSensorAlertCell : public lintel::platform::TableViewCell {
 
  private:
   void placeItem(int index, QWidget* icon, QWidget* name, QWidget* sw, QWidget* label);
+  // Places every item's views again (placeItem) in the row's width of the moment.
+  void placeItems();
   std::weak_ptr<DeviceInfo> currentDeviceInfo_;
   double theHight_ = 0;
   QString iconName_;
