@@ -735,27 +735,33 @@ class ResizedForPicture {
     if (!window_ || checks_.empty() || openedVariant() != 0 || longNamesRun()) return ::testing::AssertionSuccess();
     if (const char* v = std::getenv("LINTEL_HEIGHT_STEP"); v && std::string(v) == "0") return ::testing::AssertionSuccess();
     std::vector<std::string> faults;
-    struct Change {
-      QSize from, to;
-    };
-    std::vector<Change> changes;
-    if (given_ == QSize(375, 667)) changes.push_back({QSize(375, 667), QSize(375, 900)});
-    changes.push_back({QSize(1280, 400), kDesktopSize});
     auto size = [](QSize s) { return std::to_string(s.width()) + " x " + std::to_string(s.height()); };
-    for (const Change& c : changes) {
-      // As opened there: the window comes to the size with its width changed (from the
-      // maximised window, or from the opened size).
-      resizeTo(window_->width() == c.to.width() ? given_ : kDesktopSize);
-      resizeTo(c.to);
-      const FramesAtSize fresh = FramesAtSize::of(window_);
-      resizeTo(c.from);
-      resizeTo(c.to);
-      if (!window_) break;
-      const std::string how = "the height alone changed from " + size(c.from) + " to " + size(c.to);
+    // Each size as opened there: reached with the width changed (the maximised one from the
+    // opened size, as the last of the picture's sizes; 375 x 900 from the maximised one).
+    if (window_->size() != kDesktopSize) {
+      resizeTo(given_);
+      resizeTo(kDesktopSize);
+    }
+    const FramesAtSize freshMaximised = FramesAtSize::of(window_);
+    const bool upright = given_ == QSize(375, 667);
+    FramesAtSize freshTall;
+    if (upright) {
+      resizeTo(QSize(375, 900));
+      freshTall = FramesAtSize::of(window_);
+    }
+    // Then the height alone changes, from a size reached with the width changed: what was laid
+    // out there must follow.
+    auto change = [&](QSize from, QSize to, const FramesAtSize& fresh) {
+      resizeTo(from);
+      resizeTo(to);
+      if (!window_) return;
+      const std::string how = "the height alone changed from " + size(from) + " to " + size(to);
       FramesAtSize::of(window_).differFrom(fresh, how, faults);
       for (const auto& r : {whole(window_, name), upToDate(window_, name)})
         if (!r) faults.push_back(std::string(r.message()) + " (after " + how + ")");
-    }
+    };
+    change(QSize(1280, 400), kDesktopSize, freshMaximised);
+    if (upright && window_) change(QSize(375, 667), QSize(375, 900), freshTall);
     if (faults.empty()) return ::testing::AssertionSuccess();
     auto r = ::testing::AssertionFailure();
     r << "screen \"" << name.toStdString() << "\" (" << platform::currentLanguage() << ") " << kNotLegible
