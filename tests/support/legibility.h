@@ -933,6 +933,10 @@ inline int buttonEmptyToward(const QWidget* parent, const QRect& g, const RoomBe
     const QRect bg = b->geometry();
     if (bg.bottom() < g.top() || bg.top() > g.bottom()) continue;
     if (onLeft ? !(bg.left() < end && bg.right() + 1 >= end) : !(bg.left() <= end && bg.right() >= end)) continue;
+    // One with a ground, a background picture or a border fills its frame.
+    if (b->backgroundColor().alpha() || (b->borderWidth() > 0 && b->borderColor().alpha()) ||
+        !b->backgroundImage(platform::ControlState(b->state())).isNull() || !b->backgroundImage().isNull())
+      return 0;
     const QRectF content = b->contentRectForBounds(QRectF(b->rect()));
     QRectF drawn;
     if (!b->image().isNull()) drawn = b->imageRectForContentRect(content);

@@ -805,6 +805,9 @@ QRectF Button::imageRectForContentRect(const QRectF& content) const {
 
 QRectF Button::drawnContentRect() const {
   const QRectF bounds(rect());
+  // A ground, a background picture or a border: the button draws its whole frame.
+  if (background_.alpha() || (borderWidth_ > 0 && borderColor_.alpha()) || !forState(backgrounds_, QPixmap()).isNull())
+    return backgroundRectForBounds(bounds) & bounds;
   const QRectF content = contentRectForBounds(bounds);
   QRectF drawn;
   if (!forState(images_, QPixmap()).isNull()) drawn = imageRectForContentRect(content) & bounds;

@@ -345,7 +345,8 @@ TEST_F(ControlsTest, AButtonsDrawnContentIsItsPictureAndItsWordsNotItsFrame) {
     Button::HorizontalAlignment align;
     bool picture;
     QString title;
-    double left, right;  // expected; -1: worked out from the words' width below
+    double left, right;  // expected
+    bool ground = false;  // a ground colour: the whole frame is drawn
   };
   const QFont font = [] {
     Button probe;
@@ -357,6 +358,7 @@ TEST_F(ControlsTest, AButtonsDrawnContentIsItsPictureAndItsWordsNotItsFrame) {
       {"picture and words at the left, the words 6 after it", Button::AlignLeft, true, "Back", 0, 13 + 6 + words},
       {"words alone, centred", Button::AlignCenter, false, "Back", 100 - words / 2, 100 + words / 2},
       {"picture alone at the right", Button::AlignRight, true, "", 187, 200},
+      {"words on a ground of their own", Button::AlignCenter, false, "Back", 0, 200, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -368,6 +370,7 @@ TEST_F(ControlsTest, AButtonsDrawnContentIsItsPictureAndItsWordsNotItsFrame) {
     b.setTitleEdgeInsets({0, 6, 0, -6});
     if (c.align == Button::AlignCenter) b.setTitleEdgeInsets({});
     b.setContentHorizontalAlignment(c.align);
+    if (c.ground) b.setBackgroundColor(Qt::red);
     const QRectF d = b.drawnContentRect();
     EXPECT_NEAR(d.left(), c.left, 1.5);
     EXPECT_NEAR(d.right(), c.right, 1.5);

@@ -362,12 +362,14 @@ TEST_F(LegibilityTest, ATapFrameBeyondItsWordAndTheBarBesideATitleViewAreRoom) {
     int after;          // the button's frame past its word
     bool overTheFrame;  // the name starts one gap after the word, over the frame's end
     const char* expected;
+    bool ground = false;  // the button fills its frame with a colour
   };
   const RowCase rows[] = {
       {"after a frame 20 past its word", 20, false, "points beside it are free (8 to its left, 16 to its right"},
       {"one gap after the word, over the frame", 20, true, ""},
       {"after a frame that ends at its word", 0, false, ""},
       {"after a frame 4 past its word (a row's slack)", 4, false, ""},
+      {"after a frame 20 past its word, filled with its ground", 20, false, "", true},
   };
   for (const RowCase& c : rows) {
     SCOPED_TRACE(c.what);
@@ -380,6 +382,7 @@ TEST_F(LegibilityTest, ATapFrameBeyondItsWordAndTheBarBesideATitleViewAreRoom) {
     back->setTitleColor(Qt::black);
     back->setFontSize(16);
     back->setContentHorizontalAlignment(Button::AlignLeft);
+    if (c.ground) back->setBackgroundColor(QColor(0xE0, 0xE0, 0xE0));
     const int word = QFontMetrics(back->titleFont()).horizontalAdvance("Back") + 1;
     back->setGeometry(8, 5, word + c.after, 30);
     auto* label = new Label("Living room colour light by the door", row);
