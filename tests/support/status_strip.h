@@ -6,7 +6,7 @@
 // A pop-up is what lies over the window's screens below its status bar (a view the window holds
 // besides its screens, and what a dimmed backdrop holds anywhere in the window). A dimmed
 // backdrop, an alert's and an action sheet's own shades and a smaller view that only holds others
-// (no ground of its own) are looked through to what they hold; any other view as large as the
+// (no ground of its own) are looked through to what they hold; any other view over the whole
 // window is a sheet of its own (the ring panel, a call, with or without a ground), which runs
 // under the status bar as the screens do.
 #pragma once
@@ -39,13 +39,15 @@ inline ::testing::AssertionResult popUpsLieBelowTheStatusBar(QWidget* window, co
   };
   std::function<void(QWidget*)> look = [&](QWidget* v) {
     if (v->isWindow() || !v->isVisible()) return;
-    const QRect at = QRect(v->mapTo(win, QPoint(0, 0)), v->size()) & win->rect();
+    const QRect placed(v->mapTo(win, QPoint(0, 0)), v->size());
+    const QRect at = placed & win->rect();
     if (!at.intersects(strip)) return;
+    const bool sheet = placed.contains(win->rect());
     const bool shade = dynamic_cast<const platform::AlertView*>(v) || dynamic_cast<const platform::ActionSheet*>(v);
-    if (dimsLikeABackdrop(v) || shade || (holdsOnly(v) && v->size() != win->size())) {
+    if (dimsLikeABackdrop(v) || shade || (holdsOnly(v) && !sheet)) {
       for (QObject* o : v->children())
         if (auto* c = qobject_cast<QWidget*>(o)) look(c);
-    } else if (v->size() != win->size()) {
+    } else if (!sheet) {
       faults.push_back(legibility::describe(v, {}) + " at (" + std::to_string(at.x()) + ", " + std::to_string(at.y()) +
                        ", " + std::to_string(at.width()) + " x " + std::to_string(at.height()) + ") reaches " +
                        std::to_string(strip.bottom() + 1 - at.top()) + " points into the status bar");
