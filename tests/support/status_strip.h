@@ -4,11 +4,11 @@
 // the pop-up's top.
 //
 // A pop-up is what lies over the window's screens below its status bar (a view the window holds
-// besides its screens, and what a dimmed backdrop holds anywhere in the window). A view that
-// only holds others (no ground of its own) and a dimmed backdrop are looked through to what they
-// hold, and so are an alert's and an action sheet's own shades; any other view as large as the
-// window is a sheet of its own (the ring panel, a call), which runs under the status bar as the
-// screens do.
+// besides its screens, and what a dimmed backdrop holds anywhere in the window). A dimmed
+// backdrop, an alert's and an action sheet's own shades and a smaller view that only holds others
+// (no ground of its own) are looked through to what they hold; any other view over the whole
+// window is a sheet of its own (the ring panel, a call, with or without a ground), which runs
+// under the status bar as the screens do.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,11 +39,12 @@ inline ::testing::AssertionResult popUpsLieBelowTheStatusBar(QWidget* window, co
   };
   std::function<void(QWidget*)> look = [&](QWidget* v) {
     if (v->isWindow() || !v->isVisible()) return;
-    const QRect at = QRect(v->mapTo(win, QPoint(0, 0)), v->size()) & win->rect();
+    const QRect placed(v->mapTo(win, QPoint(0, 0)), v->size());
+    const QRect at = placed & win->rect();
     if (!at.intersects(strip)) return;
-    const bool sheet = v->size() == win->size();
+    const bool sheet = placed.contains(win->rect());
     const bool shade = dynamic_cast<const platform::AlertView*>(v) || dynamic_cast<const platform::ActionSheet*>(v);
-    if (dimsLikeABackdrop(v) || holdsOnly(v) || shade) {
+    if (dimsLikeABackdrop(v) || shade || (holdsOnly(v) && !sheet)) {
       for (QObject* o : v->children())
         if (auto* c = qobject_cast<QWidget*>(o)) look(c);
     } else if (!sheet) {

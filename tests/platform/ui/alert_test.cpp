@@ -120,10 +120,12 @@ TEST_F(AlertTest, ActionSheetOrdersDestructiveOthersCancel) {
 // the start: only its backdrop darkens in; its box hides what lies beneath it and its title reads
 // on it.
 TEST_F(AlertTest, APopUpComesInAtFullStrengthWhileAnotherViewFades) {
-  auto* under = new View(window.get());
+  // The screen beneath, laid out by the window at every size it is shown at.
+  auto* screen = new ViewController;
+  window->setRootViewController(screen);
+  auto* under = qobject_cast<View*>(screen->view());
+  ASSERT_NE(under, nullptr);
   under->setBackgroundColor(Qt::black);  // what a pale box would let through
-  under->setGeometry(window->rect());
-  under->show();
   for (const bool sheet : {false, true}) {
     SCOPED_TRACE(sheet ? "action sheet" : "alert");
     auto* fading = new Label(t("sure"), window.get());

@@ -101,7 +101,15 @@ TEST_F(BackdropTest, TheCheckFailsABackdropThatLeavesPartOfTheWindowBright) {
 // backdrop, held by the window or by a view without a ground, and lets pass the tip above the
 // status bar, a sheet as large as the window (a call) and a screen's own views.
 TEST_F(BackdropTest, TheCheckFailsAPopUpOverTheStatusBar) {
-  enum Holder { OnABackdrop, OnTheWindow, AboveTheStatusBar, InAGroundlessView, OnABackdropInAScreen, InAScreen };
+  enum Holder {
+    OnABackdrop,
+    OnTheWindow,
+    AboveTheStatusBar,
+    InAGroundlessView,
+    ASheetWithoutAGround,
+    OnABackdropInAScreen,
+    InAScreen
+  };
   const struct {
     const char* what;
     Holder holder;
@@ -114,8 +122,9 @@ TEST_F(BackdropTest, TheCheckFailsAPopUpOverTheStatusBar) {
       {"a pop-up the window holds, one point into the bar", OnTheWindow, {20, 19, 335, 200}, false},
       {"a pop-up the window holds, below the bar", OnTheWindow, {20, 20, 335, 200}, true},
       {"the tip above the status bar", AboveTheStatusBar, {0, 0, 375, 20}, true},
-      {"a sheet as large as the window", OnTheWindow, {0, 0, 375, 667}, true},
+      {"a sheet as large as the window", OnTheWindow, {}, true},
       {"a panel in a view without a ground", InAGroundlessView, {0, 5, 375, 170}, false},
+      {"a sheet without a ground as large as the window, its picture", ASheetWithoutAGround, {}, true},
       {"a panel on a backdrop in a screen", OnABackdropInAScreen, {0, 0, 375, 170}, false},
       {"a screen's own bar", InAScreen, {0, 0, 375, 64}, true},
   };
@@ -124,12 +133,12 @@ TEST_F(BackdropTest, TheCheckFailsAPopUpOverTheStatusBar) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     QPointer<View> holder = new View;
-    holder->setGeometry(window->rect());
+    holder->setGeometry(c.holder == InAGroundlessView ? QRect(0, 0, 375, 300) : window->rect());
     if (c.holder == OnABackdrop || c.holder == OnABackdropInAScreen) holder->setBackgroundColor(Backdrop::dimmed());
     auto* popUp = new View(c.holder == OnTheWindow || c.holder == AboveTheStatusBar ? nullptr : holder.data());
     popUp->setObjectName(QStringLiteral("popUp"));
     popUp->setBackgroundColor(Qt::white);
-    popUp->setGeometry(c.frame);
+    popUp->setGeometry(c.frame.isEmpty() ? window->rect() : c.frame);  // (none: the window's whole)
     QPointer<QWidget> added = popUp->parentWidget() ? static_cast<QWidget*>(holder) : popUp;
     if (c.holder == AboveTheStatusBar) {
       window->addSubviewAboveStatusBar(popUp);
