@@ -24,6 +24,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/YKDiviradModel.h"
 #include "MainInterface/DetailViewControllers/Divirad/YKVideoView.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceHistoryCell.h"
+#include "MainInterface/DetailViewControllers/Device/DeviceTabRules.h"
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockRecordLabel.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
@@ -610,7 +611,8 @@ TEST_F(DemoApp, TheWideWindowShowsWholeTiles) {
   }
   for (auto* t : window()->findChildren<ModeItemView*>())
     if (t->isVisible() && table->isAncestorOf(t) && t->mapTo(window(), QPoint()).y() == firstTop) ++inFirstRow;
-  EXPECT_EQ(inFirstRow, viewport.width() / 128);
+  // As many tiles as fit with their gaps, not edge to edge.
+  EXPECT_EQ(inFirstRow, lintel::device::tilesPerRow(viewport.width()));
 }
 
 // ---- what a newcomer meets on the group, scene and sensor screens ------------------------

@@ -133,6 +133,7 @@ void DoorLockHistoryViewController::viewDidDisappear(bool animated) {
 
 void DoorLockHistoryViewController::viewDidLayoutSubviews() {
   ZqDefaultViewController::viewDidLayoutSubviews();
+  layoutTitleView();
   resetViewFrame(rotationDuration_);
   rotationDuration_ = 0;
 }
@@ -209,16 +210,14 @@ void DoorLockHistoryViewController::setTheNavigationView() {
   titleView->resize(textWidth + textHeight + 10, textHeight);
   auto* button = new NaviTitleButton(titleView);
   button->setObjectName("naviTitleButton");
-  button->setGeometry(titleView->rect());
   button->setTitle(naviTitle_);
   button->setTitleColor(Qt::white);
   button->setFontSize(20);
   button->setImage(imageNamed("icon_arrow_record", QSize(textHeight, textHeight)));
-  button->setTitleEdgeInsets({0, 0, double(textWidth), double(textHeight)});
-  button->setImageEdgeInsets({double(textWidth), 0, double(textHeight), double(textHeight)});
   connect(button, &Button::touchUpInside, this, [this] { startTimeButtonClick(); });
   naviTitleButton_ = button;
   item->setTitleView(titleView);
+  layoutTitleView();
   item->setHidesBackButton(true);
   Button* back = lintel::doorlock::lockBarButton("comeBackButton", "icon_back_normal", "icon_back_pressed", "goback");
   connect(back, &Button::touchUpInside, this, [this] { comeBack(); });
@@ -226,6 +225,28 @@ void DoorLockHistoryViewController::setTheNavigationView() {
   Button* user = barButtonOnPicture("userButton", "icon_setting_normal", "icon_setting_pressed", text("user"));
   connect(user, &Button::touchUpInside, this, [this] { userButtonClick(); });
   item->setRightBarButtonItem(new BarButtonItem(user));
+}
+
+void DoorLockHistoryViewController::layoutTitleView() {
+  if (!naviTitleButton_) return;
+  QWidget* titleView = naviTitleButton_->parentWidget();
+  QFont font;
+  font.setPixelSize(20);
+  const QFontMetrics metrics(font);
+  const int textHeight = metrics.height();
+  int textWidth = metrics.horizontalAdvance(naviTitle_);
+  // The name before "record" may be long: the words take the bar's room less the arrow, and
+  // the button shortens the name's middle where they need more.
+  NavigationController* nav = navigationController();
+  NavigationBar* bar = nav ? nav->navigationBar() : nullptr;
+  if (bar && nav->topViewController() == this)
+    textWidth = std::max(textHeight, std::min(textWidth, bar->titleRoom().width() - textHeight - 10));
+  titleView->resize(textWidth + textHeight + 10, textHeight);
+  naviTitleButton_->setGeometry(titleView->rect());
+  naviTitleButton_->setTitleEdgeInsets({0, 0, double(textWidth), double(textHeight)});
+  naviTitleButton_->setImageEdgeInsets({double(textWidth), 0, double(textHeight), double(textHeight)});
+  // The bar places the view again at its new width.
+  if (bar && nav->topViewController() == this) navigationItem()->setTitleView(titleView);
 }
 
 void DoorLockHistoryViewController::resetViewFrame(double duration) {

@@ -113,6 +113,8 @@ class DoorLockHistoryViewController : public ZqDefaultViewController,
  private:
   void addSubViews();
   void setTheNavigationView();
+  // The title view as wide as its words and arrow, up to the room the bar gives its title.
+  void layoutTitleView();
   void resetViewFrame(double duration);
   void readFileInRange();
   void showNothing();
