@@ -7,10 +7,12 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 #include "platform/log.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/scroll_list.h"
 #include "platform/ui/window.h"
 #include "platform/table_texts.h"
 
@@ -44,6 +46,10 @@ namespace {
 
 constexpr int kAlertWidth = 270;
 constexpr int kButtonHeight = 44;
+// The margin a pop-up keeps inside the room below the status bar.
+constexpr int kRoomMargin = 10;
+// The room the slim bar of a scroll view takes at its right (platform/ui/scroll_list.h).
+constexpr int kScrollBarWidth = 8;
 const QColor kBlue = kTintTextColor;
 const QColor kSeparator(0, 0, 0, 50);
 
@@ -138,12 +144,12 @@ void AlertView::build() {
       if (f) f->setParent(nullptr);
     delete box_;
   }
+  head_.clear();
   box_ = new View(this);
   box_->setObjectName("alertBox");
   box_->setBackgroundColor(QColor(0xFA, 0xFA, 0xFA));
   box_->setCornerRadius(12);
-  int y = 20;
-  int inner = kAlertWidth - 32;
+  const int inner = kAlertWidth - 32;
   if (!title_.isEmpty()) {
     auto* t = new Label(title_, box_);
     t->setObjectName("alertTitle");
@@ -151,9 +157,7 @@ void AlertView::build() {
     t->setTextColor(textColor_);
     t->setAlignment(Qt::AlignCenter);
     t->setNumberOfLines(wrapsWhole(title_, t->font(), inner) ? 0 : 1);
-    int h = t->heightForWidth(inner);
-    t->setGeometry(16, y, inner, std::max(h, 22));
-    y += t->height() + 4;
+    head_.emplace_back(t);
   }
   if (!message_.isEmpty()) {
     auto* m = new Label(message_, box_);
@@ -162,62 +166,146 @@ void AlertView::build() {
     m->setTextColor(textColor_);
     m->setAlignment(Qt::AlignCenter);
     m->setNumberOfLines(wrapsWhole(message_, m->font(), inner) ? 0 : 1);
-    int h = m->heightForWidth(inner);
-    m->setGeometry(16, y, inner, std::max(h, 18));
-    y += m->height() + 4;
+    head_.emplace_back(m);
   }
   for (auto& f : fields_) {
     if (!f) continue;
     f->setParent(box_);
-    f->setGeometry(16, y + 6, inner, 28);
     f->setStyleSheet("QLineEdit { border: 0.5px solid #C8C7CC; border-radius: 4px; background: white; padding: 0 4px; }");
     f->show();
-    y += 34;
+    head_.emplace_back(f.data());
   }
-  y += 16;
-  // Without a title, message or field the buttons begin at the top: no empty band above them.
-  if (title_.isEmpty() && message_.isEmpty() && std::none_of(fields_.begin(), fields_.end(), [](auto& f) { return bool(f); }))
-    y = 0;
-  int n = int(buttons_.size());
-  auto makeButton = [this](int index, QRect r) {
-    auto* b = new Button(box_);
+  // The buttons lie in a scroll view on the box's own ground: it scrolls only where the window is
+  // too low for them.
+  buttonsArea_ = new QScrollArea(box_);
+  buttonsArea_->setObjectName("alertButtons");
+  setUpVerticalPage(buttonsArea_);
+  buttonsArea_->setStyleSheet("QScrollArea#alertButtons { background: transparent; }");
+  // The bar's track ends short of the box's rounded foot.
+  buttonsArea_->verticalScrollBar()->setStyleSheet(
+      "QScrollBar:vertical { width: 8px; background: transparent; margin: 0 0 10px 0; }"
+      "QScrollBar::handle:vertical { background: rgba(0,0,0,110); border-radius: 3px; min-height: 24px; margin: 0 1px; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
+  buttonsArea_->viewport()->setAutoFillBackground(false);
+  buttonsPage_ = new QWidget;
+  buttonsPage_->setObjectName("alertButtonsPage");
+  buttonsArea_->setWidget(buttonsPage_);
+  buttonsPage_->setAutoFillBackground(false);  // the box's own ground shows through
+  const int n = int(buttons_.size());
+  auto makeButton = [this](int index) {
+    auto* b = new Button(buttonsPage_);
     b->setObjectName(QString("alertButton%1").arg(index));
     b->setTitle(buttons_[index]);
     b->setTitleColor(kBlue);
     b->setFontSize(17, index == cancelIndex_);
-    b->setGeometry(r);
     connect(b, &Button::clicked, this, [this, index] { clickButton(index); });
-    auto* line = new Hairline(box_);
-    line->setGeometry(r.x(), r.y(), r.width(), 1);
+    auto* line = new Hairline(buttonsPage_);
+    line->setObjectName(QString("alertLine%1").arg(index));
   };
-  if (n == 2) {
-    // Side by side, the cancel button on the left.
-    int first = cancelIndex_ == 0 ? 0 : 0;
-    makeButton(first, QRect(0, y, kAlertWidth / 2, kButtonHeight));
-    makeButton(1 - first, QRect(kAlertWidth / 2, y, kAlertWidth - kAlertWidth / 2, kButtonHeight));
-    auto* v = new Hairline(box_);
-    v->setGeometry(kAlertWidth / 2, y, 1, kButtonHeight);
-    y += kButtonHeight;
-  } else {
-    // Stacked, the cancel button last.
-    for (int i = 0; i < n; ++i) {
-      if (i == cancelIndex_) continue;
-      makeButton(i, QRect(0, y, kAlertWidth, kButtonHeight));
-      y += kButtonHeight;
-    }
-    if (cancelIndex_ >= 0) {
-      makeButton(cancelIndex_, QRect(0, y, kAlertWidth, kButtonHeight));
-      y += kButtonHeight;
-    }
-  }
-  box_->resize(kAlertWidth, y);
+  // Two side by side, the cancel button on the left; more stacked, the cancel button last.
+  for (int i = 0; i < n; ++i)
+    if (n == 2 || i != cancelIndex_) makeButton(i);
+  if (n != 2 && cancelIndex_ >= 0) makeButton(cancelIndex_);
+  if (n == 2) (new Hairline(buttonsPage_))->setObjectName("alertLineBetween");
+  dragsMoveThePage(buttonsArea_);
+  edge_ = new Hairline(box_);
   box_->show();
   layoutBox();
 }
 
+QRect popUpRoom(const QWidget* overlay, int margin) {
+  int top = 0;
+  if (auto* window = overlay ? qobject_cast<const Window*>(overlay->parentWidget()) : nullptr) {
+    const QWidget* bar = window->statusBar();
+    if (bar && !bar->isHidden())
+      top = std::max(0, overlay->mapFrom(window, QPoint(0, bar->geometry().bottom() + 1)).y());
+  }
+  return QRect(0, top, overlay->width(), std::max(0, overlay->height() - top)).adjusted(margin, margin, -margin, -margin);
+}
+
 void AlertView::layoutBox() {
   if (!box_) return;
-  setCenter(box_, QPointF(width() / 2.0, height() / 2.0));
+  const QRect room = popUpRoom(this, kRoomMargin);
+  const int width = std::max(0, std::min(kAlertWidth, room.width()));
+  const int inner = std::max(0, width - 32);
+  // The column, top to bottom: the head's parts and then the buttons.
+  std::vector<int> tops, ends;
+  int y = 20;
+  for (const auto& part : head_) {
+    tops.push_back(y);
+    if (!part) {
+    } else if (qobject_cast<QLineEdit*>(part)) {
+      y += 34;
+    } else {
+      const int h = std::max(static_cast<Label*>(part.data())->heightForWidth(inner), part->objectName() == "alertTitle" ? 22 : 18);
+      part->resize(inner, h);
+      y += h + 4;
+    }
+    ends.push_back(y);
+  }
+  // Without a title, message or field the buttons begin at the top: no empty band above them.
+  const int buttonsTop = head_.empty() ? 0 : y + 16;
+  const int n = int(buttons_.size());
+  const int buttonsHeight = n == 2 ? kButtonHeight : n * kButtonHeight;
+  const int total = buttonsTop + buttonsHeight;
+  // What stays: the head's parts from the top while the buttons keep room for two rows under
+  // them (all of them where everything fits).
+  size_t kept = head_.size();
+  if (total > room.height()) {
+    const int leave = std::min(buttonsHeight, 2 * kButtonHeight);
+    while (kept > 0 && ends[kept - 1] + leave > room.height()) --kept;
+  }
+  const int split = kept == head_.size() ? buttonsTop : kept == 0 ? 0 : tops[kept];
+  const int height = std::min(total, std::max(room.height(), split + kButtonHeight));
+  const bool scrolls = total > height;
+  const int pageWidth = scrolls ? width - kScrollBarWidth : width;
+  for (size_t i = 0; i < head_.size(); ++i) {
+    QWidget* part = head_[i];
+    if (!part) continue;
+    QWidget* holder = i < kept ? static_cast<QWidget*>(box_) : buttonsPage_;
+    const bool focused = part->hasFocus();
+    if (part->parentWidget() != holder) {
+      part->setParent(holder);
+      part->show();
+      if (focused) part->setFocus();
+    }
+    const int at = i < kept ? tops[i] : tops[i] - split;
+    if (qobject_cast<QLineEdit*>(part))
+      part->setGeometry(16, at + 6, inner, 28);
+    else
+      part->move(16, at);
+  }
+  // The buttons and the line over each.
+  int by = buttonsTop - split;
+  auto place = [&](int index, QRect r) {
+    if (auto* b = buttonsPage_->findChild<QWidget*>(QString("alertButton%1").arg(index), Qt::FindDirectChildrenOnly))
+      b->setGeometry(r);
+    if (auto* l = buttonsPage_->findChild<QWidget*>(QString("alertLine%1").arg(index), Qt::FindDirectChildrenOnly))
+      l->setGeometry(r.x(), r.y(), r.width(), 1);
+  };
+  if (n == 2) {
+    place(0, QRect(0, by, pageWidth / 2, kButtonHeight));
+    place(1, QRect(pageWidth / 2, by, pageWidth - pageWidth / 2, kButtonHeight));
+    if (auto* v = buttonsPage_->findChild<QWidget*>("alertLineBetween", Qt::FindDirectChildrenOnly))
+      v->setGeometry(pageWidth / 2, by, 1, kButtonHeight);
+  } else {
+    for (int i = 0; i < n; ++i) {
+      if (i == cancelIndex_) continue;
+      place(i, QRect(0, by, pageWidth, kButtonHeight));
+      by += kButtonHeight;
+    }
+    if (cancelIndex_ >= 0) place(cancelIndex_, QRect(0, by, pageWidth, kButtonHeight));
+  }
+  buttonsArea_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  buttonsPage_->resize(pageWidth, total - split);
+  buttonsArea_->setGeometry(0, split, width, height - split);
+  // A line under what stays where the buttons scroll beneath it.
+  edge_->setGeometry(0, split, width, 1);
+  edge_->setVisible(scrolls && split > 0);
+  edge_->raise();
+  box_->resize(width, height);
+  box_->move(room.left() + (room.width() - width) / 2, room.top() + std::max(0, (room.height() - height) / 2));
 }
 
 void AlertView::resizeEvent(QResizeEvent*) { layoutBox(); }
@@ -294,26 +382,35 @@ QString ActionSheet::buttonTitleAtIndex(int index) const {
 
 void ActionSheet::layoutPanel() {
   if (!panel_) return;
-  int w = width() - 16;
-  int y = 0;
-  auto* group = panel_->findChild<View*>("actionSheetGroup", Qt::FindDirectChildrenOnly);
-  auto* cancel = panel_->findChild<View*>("actionSheetCancelGroup", Qt::FindDirectChildrenOnly);
-  if (group) {
-    int gy = 0;
-    for (QWidget* c : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      c->setGeometry(0, gy, w, c->height());
-      gy += c->height();
-    }
-    group->setGeometry(0, 0, w, gy);
-    y = gy;
+  constexpr int kRow = 57, kTitle = 44, kGap = 8;
+  const QRect room = popUpRoom(this, kGap);
+  const int w = room.width();
+  const int cancelPart = cancelGroup_ ? kGap + kRow : 0;
+  const int titleHeight = title_.isEmpty() ? 0 : kTitle;
+  const int rowsHeight = int(rows_.size()) * kRow;
+  // The group takes the room the cancel button leaves; its rows scroll under its title where
+  // they do not fit (one row at least shows).
+  const int groupHeight =
+      std::min(titleHeight + rowsHeight, std::max(room.height() - cancelPart, titleHeight + std::min(rowsHeight, kRow)));
+  const bool scrolls = titleHeight + rowsHeight > groupHeight;
+  const int pageWidth = scrolls ? w - kScrollBarWidth : w;
+  if (auto* t = group_->findChild<QWidget*>("actionSheetTitle", Qt::FindDirectChildrenOnly)) t->setGeometry(0, 0, w, kTitle);
+  for (size_t i = 0; i < rows_.size(); ++i) rows_[i]->setGeometry(0, int(i) * kRow, pageWidth, kRow);
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    // The line over each row that follows another part of the group.
+    const size_t row = rows_.size() - lines_.size() + i;
+    lines_[i]->setGeometry(0, int(row) * kRow, pageWidth, 1);
   }
-  if (cancel) {
-    y += 8;
-    for (QWidget* c : cancel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) c->setGeometry(0, 0, w, 57);
-    cancel->setGeometry(0, y, w, 57);
-    y += 57;
+  rowsArea_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  rowsPage_->resize(pageWidth, rowsHeight);
+  rowsArea_->setGeometry(0, titleHeight, w, groupHeight - titleHeight);
+  group_->setGeometry(0, 0, w, groupHeight);
+  if (cancelGroup_) {
+    for (QWidget* c : cancelGroup_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) c->setGeometry(0, 0, w, kRow);
+    cancelGroup_->setGeometry(0, groupHeight + kGap, w, kRow);
   }
-  panel_->setGeometry(8, height() - y - 8, w, y);
+  const int panelHeight = groupHeight + cancelPart;
+  panel_->setGeometry(room.left(), room.bottom() + 1 - panelHeight, w, panelHeight);
 }
 
 void ActionSheet::resizeEvent(QResizeEvent*) {
@@ -335,48 +432,56 @@ void ActionSheet::showInView(QWidget* view) {
     return;
   }
   panel_ = new QWidget(this);
-  auto* group = new View(panel_);
-  group->setObjectName("actionSheetGroup");
-  group->setBackgroundColor(QColor(0xFA, 0xFA, 0xFA));
-  group->setCornerRadius(13);
+  group_ = new View(panel_);
+  group_->setObjectName("actionSheetGroup");
+  group_->setBackgroundColor(QColor(0xFA, 0xFA, 0xFA));
+  group_->setCornerRadius(13);
+  if (!title_.isEmpty()) {
+    auto* t = new Label(title_, group_);
+    t->setObjectName("actionSheetTitle");
+    t->setFontSize(13);
+    t->setTextColor(kSecondaryTextColor);
+    t->setAlignment(Qt::AlignCenter);
+  }
+  // The rows lie in a scroll view on the group's own ground, under the title.
+  rowsArea_ = new QScrollArea(group_);
+  rowsArea_->setObjectName("actionSheetButtons");
+  setUpVerticalPage(rowsArea_);
+  rowsArea_->setStyleSheet("QScrollArea#actionSheetButtons { background: transparent; }");
+  rowsArea_->viewport()->setAutoFillBackground(false);
+  rowsPage_ = new QWidget;
+  rowsPage_->setObjectName("actionSheetButtonsPage");
+  rowsArea_->setWidget(rowsPage_);
+  rowsPage_->setAutoFillBackground(false);  // the group's own ground shows through
   auto addRow = [this](QWidget* parent, int index) {
     auto* b = new Button(parent);
     b->setObjectName(QString("actionSheetButton%1").arg(index));
     b->setTitle(buttons_[index]);
     b->setTitleColor(index == destructiveIndex_ ? kDestructiveColor : kTintTextColor);
     b->setFontSize(20, index == cancelIndex_);
-    b->resize(100, 57);
     connect(b, &Button::clicked, this, [this, index] { clickButton(index); });
+    return b;
   };
-  if (!title_.isEmpty()) {
-    auto* t = new Label(title_, group);
-    t->setObjectName("actionSheetTitle");
-    t->setFontSize(13);
-    t->setTextColor(kSecondaryTextColor);
-    t->setAlignment(Qt::AlignCenter);
-    t->resize(100, 44);
-  }
   for (int i = 0; i < numberOfButtons(); ++i)
-    if (i != cancelIndex_) addRow(group, i);
-  if (cancelIndex_ >= 0) {
-    auto* cancel = new View(panel_);
-    cancel->setObjectName("actionSheetCancelGroup");
-    cancel->setBackgroundColor(Qt::white);
-    cancel->setCornerRadius(13);
-    addRow(cancel, cancelIndex_);
+    if (i != cancelIndex_) rows_.push_back(addRow(rowsPage_, i));
+  // Hairlines between the parts of the group (over each row below the title or another row).
+  for (size_t i = title_.isEmpty() ? 1 : 0; i < rows_.size(); ++i) {
+    auto* line = new Hairline(rowsPage_);
+    lines_.push_back(line);
   }
-  // Hairlines between the rows of the group.
+  dragsMoveThePage(rowsArea_);
+  if (cancelIndex_ >= 0) {
+    cancelGroup_ = new View(panel_);
+    cancelGroup_->setObjectName("actionSheetCancelGroup");
+    cancelGroup_->setBackgroundColor(Qt::white);
+    cancelGroup_->setCornerRadius(13);
+    addRow(cancelGroup_, cancelIndex_);
+  }
   win->addSubview(this);
   setGeometry(win->rect());
   win->installEventFilter(this);
   QWidget::show();
   layoutPanel();
-  auto rows = group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-  for (qsizetype i = 1; i < rows.size(); ++i) {
-    auto* line = new Hairline(group);
-    line->setGeometry(0, rows[i]->y(), group->width(), 1);
-    line->show();
-  }
   QRect end = panel_->geometry();
   panel_->move(end.x(), height());
   setAlpha(this, 1);

@@ -11,12 +11,20 @@
 // button first (index 0, red), the other buttons, then the cancel button (last index),
 // set apart. A tap outside counts as the cancel button. Buttons are "actionSheetButton<i>".
 //
+// Both lie in the room below the window's status bar, a margin inside the window, at every size
+// the window takes while they show. Where the title, the message and the buttons are taller than
+// that room, the buttons scroll in the box (the wheel, a drag or the slim bar move them) while
+// the title stays: the alert's "alertButtons" scroll view, the action sheet's
+// "actionSheetButtons" one.
+//
 // Both delete themselves (later) once dismissed; they live while shown.
 #pragma once
 
 #include <QColor>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -30,6 +38,10 @@ namespace lintel::platform {
 
 class AlertView;
 class ActionSheet;
+
+// The room a pop-up over `overlay`'s window may take: below the status bar (where it shows),
+// `margin` inside the window's edges, in the coordinates of `overlay` (which covers the window).
+QRect popUpRoom(const QWidget* overlay, int margin);
 
 class AlertViewDelegate {
  public:
@@ -107,6 +119,12 @@ class AlertView : public QWidget {
   void layoutBox();
 
   QString title_, message_;
+  // The title, the message and the fields, top to bottom: kept in the box above the buttons,
+  // those that do not leave the buttons room scrolling with them.
+  std::vector<QPointer<QWidget>> head_;
+  QScrollArea* buttonsArea_ = nullptr;
+  QWidget* buttonsPage_ = nullptr;
+  QWidget* edge_ = nullptr;  // the line between what stays and what scrolls
   std::vector<QString> buttons_;
   int cancelIndex_ = -1;
   Style style_ = Default;
@@ -162,6 +180,12 @@ class ActionSheet : public QWidget {
  private:
   void layoutPanel();
   QString title_;
+  View* group_ = nullptr;
+  QScrollArea* rowsArea_ = nullptr;
+  QWidget* rowsPage_ = nullptr;
+  std::vector<QWidget*> rows_;    // the buttons of the group, top to bottom
+  std::vector<QWidget*> lines_;   // the line over each row that has one
+  View* cancelGroup_ = nullptr;
   std::vector<QString> buttons_;
   int cancelIndex_ = -1, destructiveIndex_ = -1;
   bool dismissing_ = false;
