@@ -1,7 +1,9 @@
 // The About tab driven like a user: on the hub, after a login through the fake cloud relay,
 // with the push model talking to the fake gateway cloud; virtual time.
 #define LINTEL_UI_TEST_MAIN
+#include <QScrollArea>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -25,6 +27,7 @@
 #include "platform/user_defaults.h"
 #include "support/ui_test.h"
 #include "support/patience.h"
+#include "support/window_wheel.h"
 
 using lintel::platform::AlertView;
 using lintel::platform::Array;
@@ -396,6 +399,91 @@ TEST_F(AboutTest, AccountSwitchThroughTheRelay) {
   settle();
   advance(1200);
   EXPECT_TRUE(tips().isEmpty());
+}
+
+// Nine saved accounts at a small window turned wide (the alert opened there) and at a wide low
+// one (opened upright and resized while it shows): the alert lies below the status bar inside
+// the window, its names scroll under its title, and each name, brought into sight by the wheel
+// or a drag, switches to that account on a click; "取消" at the foot cancels.
+TEST_F(AboutTest, NineSavedAccountsEachReachedAndChosen) {
+  openAbout();
+  Array accounts{account("alice", "a")};
+  static const char* const kNames[] = {"bob", "carol", "dave", "erin", "frank", "grace", "heidi", "ivan"};
+  for (const char* name : kNames) accounts.push_back(account(name, "p"));
+  saveAccounts(accounts);
+  struct Case {
+    QSize opened, shown;
+  };
+  for (const Case& c : {Case{{568, 320}, {568, 320}}, Case{{375, 667}, {1280, 400}}}) {
+    SCOPED_TRACE(std::to_string(c.shown.width()) + " x " + std::to_string(c.shown.height()));
+    for (int index = 0; index <= 9; ++index) {
+      SCOPED_TRACE(index);
+      window->resize(c.opened);
+      settle();
+      about->aboutTableView()->scrollToRowAtIndexPath(IndexPath{0, 3}, lintel::platform::ScrollPosition::Middle, false);
+      settle();
+      tapRow(0, 3);
+      AlertView* choice = alert();
+      ASSERT_NE(choice, nullptr);
+      ASSERT_EQ(choice->numberOfButtons(), 10);
+      advance(250);
+      window->resize(c.shown);
+      settle();
+      if (index == 0)
+        screenshot(window.get(), QStringLiteral("about_switch_nine_accounts_%1x%2").arg(c.shown.width()).arg(c.shown.height()));
+      QWidget* box = choice->findChild<QWidget*>(QStringLiteral("alertBox"));
+      QWidget* title = choice->findChild<QWidget*>(QStringLiteral("alertTitle"));
+      auto* area = choice->findChild<QScrollArea*>(QStringLiteral("alertButtons"));
+      ASSERT_NE(box, nullptr);
+      ASSERT_NE(title, nullptr);
+      ASSERT_NE(area, nullptr);
+      const QRect boxAt(box->mapTo(window.get(), QPoint()), box->size());
+      EXPECT_GE(boxAt.top(), window->statusBar()->height() + 10);
+      EXPECT_LE(boxAt.bottom(), c.shown.height() - 11);
+      // The saved order, "取消" last.
+      QWidget* button = choice->findChild<QWidget*>(QStringLiteral("alertButton%1").arg(index));
+      ASSERT_NE(button, nullptr);
+      const QPoint titleAt = title->mapTo(window.get(), QPoint());
+      QWidget* view = area->viewport();
+      auto seen = [&] { return view->rect().contains(QRect(button->mapTo(view, QPoint()), button->size())); };
+      for (int step = 0; step < 40 && !seen(); ++step) {
+        const int below = button->mapTo(view, QPoint(0, button->height())).y() - view->height();
+        const int above = -button->mapTo(view, QPoint()).y();
+        if (index % 2 == 0) {
+          lintel::testing::windowWheel(view, below > 0 ? -1 : 1);
+        } else {
+          // A drag moves the page once past 10 points.
+          const int by = std::clamp(below > 0 ? -std::max(below + 2, 30) : std::max(above + 2, 30),
+                                    -(view->height() - 24), view->height() - 24);
+          const QPoint from(view->width() / 2, by < 0 ? view->height() - 12 : 12);
+          lintel::testing::swipe(view, from, from + QPoint(0, by));
+        }
+        settle();
+      }
+      ASSERT_TRUE(seen());
+      EXPECT_EQ(title->mapTo(window.get(), QPoint()), titleAt);
+      EXPECT_FALSE(about->isShowTip()) << "a drag chose an account";
+      const size_t loginsBefore = relay.logins().size();
+      lintel::testing::windowClick(button);
+      if (index == 0) {
+        advance(300);
+        EXPECT_EQ(alert(), nullptr);
+        EXPECT_FALSE(about->isShowTip());
+        EXPECT_EQ(relay.logins().size(), loginsBefore);
+        continue;
+      }
+      const QString name = index == 1 ? QStringLiteral("alice") : QString::fromLatin1(kNames[index - 2]);
+      EXPECT_EQ(choice->buttonTitleAtIndex(index), name);
+      EXPECT_TRUE(about->isShowTip());
+      ASSERT_TRUE(loop.runUntil([&] { return !about->isShowTip(); }, lintel::testing::kPatience));
+      ASSERT_EQ(relay.logins().size(), loginsBefore + 1);
+      EXPECT_EQ(QString::fromStdString(relay.logins().back()), name + (index == 1 ? " a" : " p"));  // name and password
+      advance(1200);
+      EXPECT_EQ(hub->userName(), name);
+      EXPECT_EQ(tips(), QStringList{"切换成功"});
+      advance(4000);
+    }
+  }
 }
 
 TEST_F(AboutTest, LogOutReturnsToTheLoginScreenAndKeepsTheLink) {

@@ -1,8 +1,12 @@
-// Alert views and action sheets: indexes, delegates, dismissal.
+// Alert views and action sheets: indexes, delegates, dismissal, their place in the room below
+// the status bar and their buttons scrolling where that room is too low.
 #include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <functional>
 
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
@@ -10,8 +14,10 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/ui_types.h"
 #include "platform/ui/window.h"
+#include "support/alert_reach.h"
 #include "support/shown_as_drawn.h"
 #include "support/ui_test.h"
+#include "support/window_wheel.h"
 
 using namespace lintel::platform;
 using lintel::testing::screenshot;
@@ -242,4 +248,230 @@ TEST_F(AlertTest, AnOldPictureLeftOnTheWindowIsToldApart) {
   swatch->update();
   EXPECT_TRUE(showsWhatItDraws(window.get(), "drawn again"));
   delete swatch;
+}
+
+namespace {
+
+// The sizes a window with many buttons' alert is tried at: a small window turned wide, one lower
+// still, and a wide low desktop window.
+const QSize kLowSizes[] = {{568, 320}, {568, 280}, {1280, 400}};
+
+std::string sizeName(QSize s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); }
+
+// Brings `button` whole into sight in `area`, by the wheel over the area or by a drag that starts
+// on a button of it, as a user does; false when it cannot be.
+bool bringIntoSight(const std::function<void()>& settle, QAbstractScrollArea* area, QWidget* button, bool byDrag) {
+  QWidget* view = area->viewport();
+  auto seen = [&] {
+    const QRect at(button->mapTo(view, QPoint(0, 0)), button->size());
+    return view->rect().contains(at);
+  };
+  for (int step = 0; step < 40 && !seen(); ++step) {
+    const int below = button->mapTo(view, QPoint(0, button->height())).y() - view->height();
+    const int above = -button->mapTo(view, QPoint(0, 0)).y();
+    if (byDrag) {
+      // From the middle of the view, by what is needed (at most the view's height less a little).
+      // A drag moves the page once past 10 points.
+      const int by = std::clamp(below > 0 ? -std::max(below + 2, 30) : std::max(above + 2, 30), -(view->height() - 24),
+                                view->height() - 24);
+      const QPoint from(view->width() / 2, by < 0 ? view->height() - 12 : 12);
+      lintel::testing::swipe(view, from, from + QPoint(0, by));
+    } else {
+      lintel::testing::windowWheel(view, below > 0 ? -1 : 1);
+    }
+    settle();
+  }
+  return seen();
+}
+
+}  // namespace
+
+// An alert of many buttons lies in the room below the status bar, 10 points inside the window,
+// opened at a low size or made low while it shows; its buttons scroll under its title, the wheel
+// and a drag bring each into sight (a drag that starts on a button does not press it) and a click
+// on it chooses it.
+TEST_F(AlertTest, ManyButtonsLieBelowTheStatusBarAndScrollIntoReach) {
+  QStringList names;
+  for (int i = 1; i <= 8; ++i) names << QStringLiteral("gateway%1").arg(i);
+  struct Case {
+    QSize opened, shown;
+  };
+  std::vector<Case> cases;
+  for (QSize s : kLowSizes) cases.push_back({s, s});
+  cases.push_back({{375, 667}, {568, 280}});
+  cases.push_back({{375, 667}, {1280, 400}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE("opened at " + sizeName(c.opened) + ", shown at " + sizeName(c.shown));
+    for (int index = 0; index < 9; ++index) {
+      SCOPED_TRACE(index);
+      window->resize(c.opened);
+      settle();
+      QPointer<AlertView> alert = new AlertView(t("aboutChooseGateway"), QString(), &rec, t("cancel"), names);
+      alert->show();
+      advance(200);
+      window->resize(c.shown);
+      settle();
+      if (index == 0) screenshot(window.get(), QString::fromStdString("alert_nine_buttons_" + sizeName(c.shown)));
+      QWidget* box = alert->findChild<QWidget*>("alertBox");
+      QWidget* title = alert->findChild<QWidget*>("alertTitle");
+      auto* area = alert->findChild<QScrollArea*>("alertButtons");
+      ASSERT_NE(box, nullptr);
+      ASSERT_NE(title, nullptr);
+      ASSERT_NE(area, nullptr);
+      const QRect boxAt(box->mapTo(window.get(), QPoint()), box->size());
+      EXPECT_EQ(boxAt.top(), Window::kStatusBarHeight + 10);
+      EXPECT_EQ(boxAt.bottom(), c.shown.height() - 11);
+      EXPECT_EQ(boxAt.left(), c.shown.width() - 1 - boxAt.right()) << "in the middle";
+      EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+      EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+      const QPoint titleAt = title->mapTo(window.get(), QPoint());
+      QWidget* button = alert->findChild<QWidget*>(QStringLiteral("alertButton%1").arg(index));
+      ASSERT_NE(button, nullptr);
+      rec.calls.clear();
+      ASSERT_TRUE(bringIntoSight([this] { settle(); }, area, button, index % 2 == 1));
+      EXPECT_TRUE(rec.calls.empty()) << "a drag pressed a button";
+      EXPECT_EQ(title->mapTo(window.get(), QPoint()), titleAt) << "the title stays";
+      if (index == 0) {
+        // Cancel, the last row, shows at the box's foot once scrolled to.
+        EXPECT_EQ(button->mapTo(window.get(), QPoint(0, button->height())).y(), boxAt.bottom() + 1);
+        screenshot(window.get(), QString::fromStdString("alert_nine_buttons_scrolled_" + sizeName(c.shown)));
+      }
+      lintel::testing::windowClick(button);
+      advance(250);
+      settle();
+      EXPECT_EQ(rec.calls, (std::vector<std::string>{"clicked" + std::to_string(index), "will" + std::to_string(index),
+                                                     "did" + std::to_string(index)}));
+      EXPECT_TRUE(alert.isNull());
+    }
+  }
+  window->resize(375, 667);
+}
+
+// Few buttons need no scrolling: the box is as tall as what it holds, in the middle of the room
+// below the status bar, and its buttons do not scroll.
+TEST_F(AlertTest, AFewButtonsFitWithoutScrolling) {
+  for (QSize size : {QSize(568, 320), QSize(568, 280), QSize(375, 667)}) {
+    SCOPED_TRACE(sizeName(size));
+    window->resize(size);
+    settle();
+    auto* alert = new AlertView(t("alert"), t("sureToDelete"), &rec, t("cancel"), {t("sure")});
+    alert->show();
+    advance(200);
+    QWidget* box = alert->findChild<QWidget*>("alertBox");
+    auto* area = alert->findChild<QScrollArea*>("alertButtons");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    const QRect boxAt(box->mapTo(window.get(), QPoint()), box->size());
+    EXPECT_EQ(boxAt.width(), 270);
+    EXPECT_LE(std::abs((boxAt.top() - 20) - (size.height() - 1 - boxAt.bottom())), 1) << "in the middle of the room";
+    EXPECT_GE(boxAt.top(), 30);
+    alert->dismissWithClickedButtonIndex(0, false);
+    settle();
+  }
+  window->resize(375, 667);
+}
+
+// An action sheet of many rows rises to the room below the status bar and no further; its rows
+// scroll under its title, the cancel button stays at its foot, and every row is reached and
+// chosen.
+TEST_F(AlertTest, AnActionSheetOfManyRowsScrollsBelowTheStatusBar) {
+  QStringList names;
+  for (int i = 1; i <= 10; ++i) names << QStringLiteral("choice %1").arg(i);
+  for (QSize size : {QSize(568, 280), QSize(1280, 400)}) {
+    SCOPED_TRACE(sizeName(size));
+    window->resize(size);
+    settle();
+    for (int index : {0, 5, 10, 11}) {  // the destructive row, one in the middle, the last, cancel
+      SCOPED_TRACE(index);
+      auto* sheet = new ActionSheet(t("modifyName"), &rec, t("cancel"), t("delete"), names);
+      sheet->showInView();
+      advance(300);
+      if (index == 0) screenshot(window.get(), QString::fromStdString("action_sheet_many_rows_" + sizeName(size)));
+      QWidget* group = sheet->findChild<QWidget*>("actionSheetGroup");
+      auto* area = sheet->findChild<QScrollArea*>("actionSheetButtons");
+      ASSERT_NE(group, nullptr);
+      ASSERT_NE(area, nullptr);
+      QWidget* panel = group->parentWidget();
+      const QRect panelAt(panel->mapTo(window.get(), QPoint()), panel->size());
+      EXPECT_EQ(panelAt.top(), Window::kStatusBarHeight + 8);
+      EXPECT_EQ(panelAt.bottom(), size.height() - 9);
+      QWidget* button = sheet->findChild<QWidget*>(QStringLiteral("actionSheetButton%1").arg(index));
+      ASSERT_NE(button, nullptr);
+      rec.calls.clear();
+      if (area->isAncestorOf(button)) {
+        ASSERT_TRUE(bringIntoSight([this] { settle(); }, area, button, index == 5));
+      }
+      EXPECT_TRUE(rec.calls.empty());
+      lintel::testing::windowClick(button);
+      advance(300);
+      settle();
+      EXPECT_EQ(rec.calls, (std::vector<std::string>{"sheet" + std::to_string(index), "sheetDid" + std::to_string(index)}));
+    }
+  }
+  window->resize(375, 667);
+}
+
+// The check of every screenshot fails an alert or an action sheet that reaches into the status
+// bar's strip or past the window's edge, and one whose buttons no scrolling brings into sight.
+TEST_F(AlertTest, TheCheckFailsAnAlertOutOfReach) {
+  enum Fault { None, IntoTheStrip, PastTheFoot, PastTheSide, PageCut, SheetIntoTheStrip, SheetPageCut };
+  const struct {
+    const char* what;
+    Fault fault;
+    const char* told;  // a part of the message
+  } cases[] = {
+      {"as laid out", None, ""},
+      {"its top 6 points into the status bar", IntoTheStrip, "6 points into the status bar"},
+      {"its foot below the window", PastTheFoot, "below the window's foot"},
+      {"past the right edge", PastTheSide, "past the window's right edge"},
+      {"its last buttons past what scrolls", PageCut, "no scrolling brings it whole into sight"},
+      {"an action sheet into the status bar", SheetIntoTheStrip, "points into the status bar"},
+      {"an action sheet's rows past what scrolls", SheetPageCut, "no scrolling brings it whole into sight"},
+  };
+  QStringList names;
+  for (int i = 1; i <= 8; ++i) names << QStringLiteral("gateway%1").arg(i);
+  window->resize(568, 320);
+  settle();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool sheet = c.fault == SheetIntoTheStrip || c.fault == SheetPageCut;
+    QPointer<QWidget> popUp;
+    if (sheet) {
+      auto* s = new ActionSheet(t("modifyName"), &rec, t("cancel"), QString(), names);
+      s->showInView();
+      popUp = s;
+    } else {
+      auto* a = new AlertView(t("aboutChooseGateway"), QString(), &rec, t("cancel"), names);
+      a->show();
+      popUp = a;
+    }
+    advance(300);
+    QWidget* box = sheet ? popUp->findChild<QWidget*>("actionSheetGroup")->parentWidget() : popUp->findChild<QWidget*>("alertBox");
+    QWidget* page = popUp->findChild<QWidget*>(sheet ? "actionSheetButtonsPage" : "alertButtonsPage");
+    ASSERT_NE(box, nullptr);
+    if (c.fault == PageCut || c.fault == SheetPageCut) {
+      ASSERT_NE(page, nullptr);
+    }
+    switch (c.fault) {
+      case None: break;
+      case IntoTheStrip: box->move(box->x(), 14); break;
+      case SheetIntoTheStrip: box->move(box->x(), 10); break;
+      case PastTheFoot: box->move(box->x(), 320 - box->height() / 2); break;
+      case PastTheSide: box->move(568 - box->width() / 2, box->y()); break;
+      case PageCut:
+      case SheetPageCut: page->resize(page->width(), page->height() - 60); break;
+    }
+    const ::testing::AssertionResult r = lintel::testing::alertsWithinReach(window.get(), QString::fromLatin1(c.what));
+    EXPECT_EQ(bool(r), c.fault == None) << r.message();
+    if (!r) {
+      EXPECT_NE(std::string(r.message()).find(c.told), std::string::npos) << r.message();
+    }
+    if (sheet)
+      qobject_cast<ActionSheet*>(popUp)->dismissWithClickedButtonIndex(0, false);
+    else
+      qobject_cast<AlertView*>(popUp)->dismissWithClickedButtonIndex(0, false);
+    settle();
+  }
+  window->resize(375, 667);
 }

@@ -1,4 +1,5 @@
 // The timer editor and the timer list against the fake gateway.
+#include <QScrollArea>
 #include <QTest>
 
 #include "MainInterface/DetailViewControllers/Automation/EditTimerViewController.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/alert_view.h"
 #include "platform/ui/navigation_controller.h"
 #include "support/name_room.h"
+#include "support/window_wheel.h"
 
 using namespace lintel::platform;
 using namespace automation_test;
@@ -494,6 +496,57 @@ TEST_F(TimerScreens, TheAddButtonOffersTheKindsThatSuitTheDevice) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->currentTimerType(), 3);
   EXPECT_EQ(e->currentTimerMode(), 1);
+}
+
+// The kind alert of a colour lamp (four kinds and "cancel") lies below the status bar inside the
+// window in a window as low as 280 points, opened there or made that low while it shows; its
+// last kind, brought into sight by the wheel, opens the editor for that kind on a click.
+TEST_F(TimerScreens, TheKindAlertLiesBelowTheStatusBarInALowWindow) {
+  auto lamp = addDevice(0x0102, 0x7101, 1, "Lamp");
+  for (const QSize opened : {QSize(568, 280), QSize(320, 568)}) {
+    SCOPED_TRACE(opened.width());
+    window->resize(opened);
+    settle();
+    auto* list = new SetDeviceTimerViewController(0, lamp, {});
+    nav->pushViewController(list, false);
+    settle();
+    lintel::testing::windowClick(list->addButton());
+    settle();
+    QPointer<AlertView> kinds = list->timerAlertView();
+    ASSERT_FALSE(kinds.isNull());
+    advance(250);
+    window->resize(568, 280);
+    settle();
+    if (opened == QSize(568, 280)) screenshot(window.get(), QStringLiteral("timer_kind_alert_568x280"));
+    QWidget* box = kinds->findChild<QWidget*>(QStringLiteral("alertBox"));
+    auto* area = kinds->findChild<QScrollArea*>(QStringLiteral("alertButtons"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(area, nullptr);
+    const QRect boxAt(box->mapTo(window.get(), QPoint()), box->size());
+    EXPECT_GE(boxAt.top(), window->statusBar()->height() + 10);
+    EXPECT_LE(boxAt.bottom(), 280 - 11);
+    QWidget* last = kinds->findChild<QWidget*>(QStringLiteral("alertButton4"));  // "colorTime"
+    ASSERT_NE(last, nullptr);
+    QWidget* view = area->viewport();
+    for (int step = 0; step < 20 && !view->rect().contains(QRect(last->mapTo(view, QPoint()), last->size())); ++step) {
+      lintel::testing::windowWheel(view, -1);
+      settle();
+    }
+    ASSERT_TRUE(view->rect().contains(QRect(last->mapTo(view, QPoint()), last->size())));
+    lintel::testing::windowClick(last);
+    advance(300);
+    settle();
+    auto* e = dynamic_cast<EditTimerViewController*>(top());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->currentTimerType(), 4);
+    nav->popViewControllerAnimated(false);
+    settle();
+    nav->popViewControllerAnimated(false);
+    settle();
+    advance(3500);
+  }
+  window->resize(320, 568);
+  settle();
 }
 
 TEST_F(TimerScreens, TheListShowsDeletesAndReloadsOnReports) {
