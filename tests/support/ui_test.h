@@ -3,8 +3,9 @@
 // screenshots in the build tree (LINTEL_SCREENSHOT_DIR) for a look. Every screenshot is
 // also checked for legibility (support/legibility.h), with or without a screenshot folder,
 // at rest and with its buttons held, for the shape of its pictures (support/picture_shapes.h),
-// for its lists and bar buttons (support/list_checks.h) and for backdrops that leave part of the
-// window bright (support/backdrops.h).
+// for its lists and bar buttons (support/list_checks.h), for backdrops that leave part of the
+// window bright (support/backdrops.h) and for drop-down lists beside their fields
+// (support/drop_downs.h).
 //
 // The legibility pass: with LINTEL_LEGIBILITY_ONLY=1 (and LINTEL_LANG=en, registered by
 // tests/CMakeLists.txt for every program that takes screenshots), the program runs its tests
@@ -76,6 +77,7 @@
 #include "platform/ui/window.h"
 #include "platform/strings.h"
 #include "support/backdrops.h"
+#include "support/drop_downs.h"
 #include "support/legibility.h"
 #include "support/list_checks.h"
 #include "support/picture_shapes.h"
@@ -1050,14 +1052,16 @@ inline QString screenshot(QWidget* w, const QString& name) {
     // look at after a picture).
     const ::testing::AssertionResult lists = listsAndBarButtonsHold(w, name, detail::legibilityOnly());
     const ::testing::AssertionResult dimmed = backdropsAndPopUpsHold(w, name);
+    const ::testing::AssertionResult dropDowns = dropDownsBesideTheirFields(w, name);
     detail::LegibilityListener::instance().checked(bool(ok) && bool(whole) && bool(upToDate) && bool(shapes) &&
-                                                   bool(lists) && bool(dimmed));
+                                                   bool(lists) && bool(dimmed) && bool(dropDowns));
     EXPECT_TRUE(ok) << resized.shownAs();
     EXPECT_TRUE(whole) << resized.shownAs();
     EXPECT_TRUE(upToDate) << resized.shownAs();
     EXPECT_TRUE(shapes) << resized.shownAs();
     EXPECT_TRUE(lists) << resized.shownAs();
     EXPECT_TRUE(dimmed) << resized.shownAs();
+    EXPECT_TRUE(dropDowns) << resized.shownAs();
   } while (resized.next());
   {
     const ::testing::AssertionResult heightAlone = resized.heightAlone(name);
