@@ -31,7 +31,8 @@ constexpr int kWidth = 280, kHeight = 300;
 constexpr int kKeyWidth = 80, kKeyHeight = 100;
 // The pop-up keeps this far from the window's edges and the status bar's foot.
 constexpr int kMargin = 10;
-// Below the last row of keys, inside the box: their titles keep off its border.
+// Below the last row of keys, inside the box: their titles keep off its border (and in normal
+// mode the first row's pictures as far below its top).
 constexpr int kFootMargin = 8;
 // Rows shrink to the room down to this height: a key's title takes its lowest fifth, and a
 // title of 15 points needs 18.
@@ -184,7 +185,8 @@ void CustomDeviceView::resetViewFrame() {
   QWidget* back = parentWidget();
   const QRect place = back ? popUpPlaceIn(back->size()) : QRect(0, Window::kStatusBarHeight, 1 << 16, 1 << 16);
   const QRect room = place.adjusted(kMargin, kMargin, -kMargin, -kMargin);
-  const int top = manager ? 50 : 0;
+  // Below the rename row in manager mode; else a margin above the first row's pictures.
+  const int top = manager ? 50 : kFootMargin;
   // Three keys to a row (five in manager mode on a wide window); five where three rows of keys
   // stand taller than the room and five keys fit across it.
   int perRow = manager && !portrait ? 5 : 3;

@@ -474,9 +474,9 @@ TEST_F(CustomDeviceTest, TheLayoutFollowsTheModeAndTheOrientation) {
   } cases[] = {{1, {320, 568}, {280, 358}, {100, 150}, {190, 150}},
                {1, {568, 320}, {430, 258}, {345, 50}, {5, 150}},
                {1, {568, 280}, {430, 240}, {345, 50}, {5, 141}},
-               {0, {320, 568}, {280, 308}, {100, 100}, {190, 100}},
-               {0, {568, 320}, {430, 208}, {345, 0}, {5, 100}},
-               {0, {568, 280}, {430, 208}, {345, 0}, {5, 100}}};
+               {0, {320, 568}, {280, 316}, {100, 108}, {190, 108}},
+               {0, {568, 320}, {430, 216}, {345, 8}, {5, 108}},
+               {0, {568, 280}, {430, 216}, {345, 8}, {5, 108}}};
   // The pop-up lies in the room below the status bar, a margin from it and from the window's
   // edges, in its middle; its keys' titles keep a margin from the box's border; its backdrop
   // covers the whole window.
