@@ -4,8 +4,8 @@
 // also checked for legibility (support/legibility.h), with or without a screenshot folder,
 // at rest and with its buttons held, for the shape of its pictures (support/picture_shapes.h),
 // for its lists and bar buttons (support/list_checks.h), for backdrops that leave part of the
-// window bright (support/backdrops.h) and for alerts whose buttons are out of reach
-// (support/alert_reach.h).
+// window bright (support/backdrops.h), for alerts whose buttons are out of reach
+// (support/alert_reach.h) and for drop-down lists beside their fields (support/drop_downs.h).
 //
 // The legibility pass: with LINTEL_LEGIBILITY_ONLY=1 (and LINTEL_LANG=en, registered by
 // tests/CMakeLists.txt for every program that takes screenshots), the program runs its tests
@@ -78,6 +78,7 @@
 #include "platform/strings.h"
 #include "support/alert_reach.h"
 #include "support/backdrops.h"
+#include "support/drop_downs.h"
 #include "support/legibility.h"
 #include "support/list_checks.h"
 #include "support/picture_shapes.h"
@@ -1053,8 +1054,10 @@ inline QString screenshot(QWidget* w, const QString& name) {
     const ::testing::AssertionResult lists = listsAndBarButtonsHold(w, name, detail::legibilityOnly());
     const ::testing::AssertionResult dimmed = backdropsAndPopUpsHold(w, name);
     const ::testing::AssertionResult reached = alertsWithinReach(w, name);
+    const ::testing::AssertionResult dropDowns = dropDownsBesideTheirFields(w, name);
     detail::LegibilityListener::instance().checked(bool(ok) && bool(whole) && bool(upToDate) && bool(shapes) &&
-                                                   bool(lists) && bool(dimmed) && bool(reached));
+                                                   bool(lists) && bool(dimmed) && bool(reached) &&
+                                                   bool(dropDowns));
     EXPECT_TRUE(ok) << resized.shownAs();
     EXPECT_TRUE(whole) << resized.shownAs();
     EXPECT_TRUE(upToDate) << resized.shownAs();
@@ -1062,6 +1065,7 @@ inline QString screenshot(QWidget* w, const QString& name) {
     EXPECT_TRUE(lists) << resized.shownAs();
     EXPECT_TRUE(dimmed) << resized.shownAs();
     EXPECT_TRUE(reached) << resized.shownAs();
+    EXPECT_TRUE(dropDowns) << resized.shownAs();
   } while (resized.next());
   {
     const ::testing::AssertionResult heightAlone = resized.heightAlone(name);

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -874,6 +878,21 @@ void Button::paintEvent(QPaintEvent*) {
 
 void Button::focusOutEvent(QFocusEvent* e) { QWidget::focusOutEvent(e); }
 
+namespace {
+// A press on a button ends the editing of a field of its window before the button takes the
+// touch, as a desktop's field gives up its focus to the button pressed (one that takes no focus
+// included): the button acts on this click. A phone's first tap beside the keyboard only closes
+// it; a desktop shows no keyboard, and a click spent on ending an edit looked like a button that
+// did nothing.
+void endEditingOfItsWindow(QWidget* button) {
+  QWidget* editing = button->window() ? button->window()->focusWidget() : nullptr;
+  if (!editing || editing == button) return;
+  if (qobject_cast<QLineEdit*>(editing) || qobject_cast<QTextEdit*>(editing) || qobject_cast<QPlainTextEdit*>(editing) ||
+      qobject_cast<QAbstractSpinBox*>(editing))
+    editing->clearFocus();
+}
+}  // namespace
+
 void Button::mousePressEvent(QMouseEvent* e) {
   // The second press of a double click comes here too. It is a press only for the button that
   // had the first one: a button that came under the pointer in between (the screen below one
@@ -889,6 +908,7 @@ void Button::mousePressEvent(QMouseEvent* e) {
       return;
     }
   }
+  if (e->button() == Qt::LeftButton) endEditingOfItsWindow(this);
   QAbstractButton::mousePressEvent(e);
   if (e->button() == Qt::LeftButton) {
     inside_ = true;

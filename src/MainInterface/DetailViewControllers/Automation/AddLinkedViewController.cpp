@@ -15,6 +15,7 @@
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
+#include "platform/ui/drop_down.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/navigation_controller.h"
 
@@ -34,11 +35,6 @@ QString nameOf(const SenceInfo& s) { return QString::fromStdString(s.senceName()
 AddLinkedViewController::AddLinkedViewController(QObject* parent) : ZqDefaultViewController(parent) {}
 
 AddLinkedViewController::~AddLinkedViewController() = default;
-
-int AddLinkedViewController::screenHeight() const {
-  const auto& app = Application::sharedApplication();
-  return isGoingToPortrait_ ? app.mainScreenLongerSide() : app.mainScreenShorterSide();
-}
 
 // ---- building ------------------------------------------------------------------------------------
 
@@ -232,15 +228,13 @@ void AddLinkedViewController::conditionValueButtonClick() {
 void AddLinkedViewController::resetConditionTableViewFrame() {
   if (!conditionTableView_) return;
   Button* under = theConditionType_ == 2 ? conditionValueButton_.data() : conditionButton_.data();
-  const QRect b = under->geometry();
   const int entries = theConditionType_ == 1 ? int(conditionArray_.size())
                       : theConditionType_ == 2 ? int(conditionValueArray_.size())
                                                : 0;
-  // The view begins under the status bar and the navigation bar; the list ends no lower
-  // than 20 points above the screen's bottom edge.
-  const int bottom = std::min(view()->height(), screenHeight() - 20 - 44) - 20;
-  const int height = std::clamp(entries * kDropDownRowHeight, 0, std::max(0, bottom - b.bottom() - 1));
-  conditionTableView_->setGeometry(b.x(), b.bottom() + 1, b.width(), height);
+  // Beside its button by the kit's drop-down rule: below it where the screen's room takes every
+  // entry, else above it, else shortened to the larger side (its rows scroll); it follows the
+  // button while it shows.
+  showDropDown(conditionTableView_, under, entries * kDropDownRowHeight, [this] { conditionTableView_->hide(); });
   conditionTableView_->reloadData();
 }
 

@@ -83,7 +83,6 @@ class AddLinkedViewController : public ZqDefaultViewController,
 
  private:
   void refreshScenes();
-  int screenHeight() const;
   void showButtonTitles();
 
   std::shared_ptr<DeviceInfo> theCurrentDeviceInfo_;

@@ -16,6 +16,7 @@
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
+#include "platform/ui/drop_down.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
@@ -248,13 +249,12 @@ void EditTimerViewController::viewWillAppear(bool animated) {
 void EditTimerViewController::viewDidLayoutSubviews() {
   if (tableView_) {
     tableView_->setGeometry(view()->rect());
-    // The rows are laid out across the window's width: at a new width they are laid out again,
-    // and an open value list goes with its time field.
+    // The rows are laid out across the window's width: at a new width they are laid out again
+    // (an open value list follows its time field by itself).
     if (rowsWidth_ >= 0 && rowsWidth_ != screenWidth()) {
       rowsWidth_ = screenWidth();
       tableView_->reloadData();
     }
-    if (isTimeListShown() && !listFading_ && selectedTimeSegIndex_ >= 0) placeTimeList(int(selectedTimeSegIndex_), false);
   }
   layoutTitleView();
 }
@@ -431,21 +431,19 @@ void EditTimerViewController::detailTimerSegmentClick(int index) {
   }
   theTimeTableView_->reloadData();
   placeTimeList(index, true);
-  theTimeTableView_->show();
-  theTimeTableView_->raise();
 }
 
 void EditTimerViewController::placeTimeList(int index, bool scrollToCurrent) {
-  // One field wide, a few rows high, below the fields in the upper half, above them otherwise.
+  // One field wide, a few rows high, beside its field (below it where the room takes the rows,
+  // else above, else shortened to the larger side), following it while it shows: the kit's
+  // drop-down rule. A field out of sight is scrolled into it; one that cannot be closes the list.
   QWidget* field = timeSegment_->segment(index);
-  const QPoint at = field->mapTo(view(), QPoint(0, 0));
-  const int listHeight = 4 * kListRowHeight;
-  const int y = at.y() < view()->height() / 2 ? at.y() + field->height() : at.y() - listHeight;
-  theTimeTableView_->setGeometry(at.x(), std::max(0, y), field->width(), listHeight);
-  if (!scrollToCurrent) return;
+  showDropDown(theTimeTableView_, field, 4 * kListRowHeight, [this] { hideTheTableViwe(); });
+  if (!scrollToCurrent || !isTimeListShown()) return;
+  const int listHeight = theTimeTableView_->height();
   const int rows = currentTableType_ == 0 ? 24 : 60;
   const int current = index == 0 ? currentTimerInfo_->h() : index == 1 ? currentTimerInfo_->m() : currentTimerInfo_->s();
-  const int offset = std::clamp(current * kListRowHeight - listHeight / 2, 0, rows * kListRowHeight - listHeight);
+  const int offset = std::clamp(current * kListRowHeight - listHeight / 2, 0, std::max(0, rows * kListRowHeight - listHeight));
   theTimeTableView_->setContentOffset(QPoint(0, offset), true);
 }
 

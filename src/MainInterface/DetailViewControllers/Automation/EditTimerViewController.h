@@ -99,7 +99,7 @@ class EditTimerViewController : public ZqDefaultViewController,
   QString temperatureHeader() const;
   // The width the rows are laid out across: the window's, at every layout.
   int screenWidth() const;
-  // Puts the value list at time field `index` (and, when asked, scrolls to its number).
+  // Shows the value list beside time field `index` (and, when asked, scrolls to its number).
   void placeTimeList(int index, bool scrollToCurrent);
   std::uint32_t targetId() const;
   // Lays the title's two parts out in the room the bar leaves between its buttons.

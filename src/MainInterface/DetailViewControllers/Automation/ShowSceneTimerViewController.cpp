@@ -15,6 +15,7 @@
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/drop_down.h"
 #include "platform/ui/gestures.h"
 
 using namespace lintel::platform;
@@ -412,17 +413,13 @@ bool ShowSceneTimerViewController::isValueListShown() const {
 
 void ShowSceneTimerViewController::placeValueList() {
   Button* b = timeButton(currentSelectTableType_);
+  // Upright, 0.4 of the window's height; wide, down to 10 points above the screen's foot. Beside
+  // its button by the kit's drop-down rule (below it where that room takes it, else above,
+  // else shortened to the larger side), following the button while it shows.
   const QPoint at = b->mapTo(view(), QPoint(0, b->height()));
-  const auto& app = Application::sharedApplication();
-  int h;
-  if (isGoingToPortrait_) {
-    h = int(0.4 * app.mainScreenLongerSide());
-  } else {
-    const int tabBar = isPad() ? 56 : 49;
-    h = app.mainScreenShorterSide() - 20 - 44 - tabBar - at.y() - 10;
-  }
-  h = std::max(kValueRowHeight, h);
-  selectTimeTableView_->setGeometry(at.x(), at.y(), b->width(), h);
+  const QWidget* w = view()->window();
+  const int wanted = isGoingToPortrait_ ? int(0.4 * (w ? w->height() : view()->height())) : view()->height() - at.y() - 10;
+  showDropDown(selectTimeTableView_, b, std::max(kValueRowHeight, wanted), [this] { closeValueList(false); });
 }
 
 void ShowSceneTimerViewController::timeBtnClick(Button* button) {
@@ -442,11 +439,9 @@ void ShowSceneTimerViewController::timeBtnClick(Button* button) {
   currentSelectTableType_ = type;
   selectTimeTableView_->setContentOffset(QPoint(0, 0));
   selectTimeTableView_->setWindowOpacity(1);
+  ++valueListShows_;
   placeValueList();
   selectTimeTableView_->reloadData();
-  ++valueListShows_;
-  selectTimeTableView_->show();
-  selectTimeTableView_->raise();
   const int rows = type == 0 ? 24 : 60;
   const int h = selectTimeTableView_->height();
   const int offset = std::clamp(button->title().toInt() * kValueRowHeight - h / 2, 0,

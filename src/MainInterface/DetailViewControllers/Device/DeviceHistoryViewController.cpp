@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
 #include "platform/queues.h"
+#include "platform/ui/drop_down.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 
@@ -227,8 +228,11 @@ void DeviceHistoryViewController::layoutViews(double duration) {
       {topBar_, QRect(0, 0, W, topH)},
       {startTimeButton_, QRect(0, 0, half, topH)},
       {typeButton_, QRect(half, 0, W - half, topH)},
-      {timeTableView_, QRect(0, topH, half, lintel::history::dropDownListHeight(int(kTimeKeys.size())))},
-      {typeTableView_, QRect(half, topH, W - half, lintel::history::dropDownListHeight(listRows))},
+      // Below their buttons where the screen's room takes them whole, else shortened to it.
+      {timeTableView_, dropDownFrame(QRect(0, 0, half, topH), lintel::history::dropDownListHeight(int(kTimeKeys.size())),
+                                     QRect(QPoint(0, 0), size))},
+      {typeTableView_, dropDownFrame(QRect(half, 0, W - half, topH), lintel::history::dropDownListHeight(listRows),
+                                     QRect(QPoint(0, 0), size))},
       {historyTableView_, QRect(0, topH, W, std::max(0, H - topH - kPageBarHeight))},
       {pageBar_, QRect(0, H - kPageBarHeight, W, kPageBarHeight)},
       {lineView_, QRect(0, 0, W, 1)},

@@ -26,6 +26,7 @@
 #include "platform/qt/pictures.h"
 #include "platform/queues.h"
 #include "platform/strings.h"
+#include "platform/ui/drop_down.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 
@@ -267,8 +268,12 @@ void DoorLockHistoryViewController::resetViewFrame(double duration) {
   std::vector<std::pair<QWidget*, QRect>> frames = {
       {startTimeButton_, QRect(0, 0, buttonWidth, buttonHeight)},
       {typeButton_, QRect(W / 2, 0, buttonWidth, buttonHeight)},
-      {timeTabbleView_, QRect(0, 0, buttonWidth, lintel::history::dropDownListHeight(int(kTimeKeys.size())))},
-      {typeTabbleView_, QRect(W / 2, 0, buttonWidth, lintel::history::dropDownListHeight(types))},
+      // The time list hangs from the navigation title that opens it, the type list below its
+      // button: each shortened to the screen's room where that is lower than its rows.
+      {timeTabbleView_, dropDownFrame(QRect(0, 0, buttonWidth, 0), lintel::history::dropDownListHeight(int(kTimeKeys.size())),
+                                      QRect(0, 0, W, D))},
+      {typeTabbleView_, dropDownFrame(QRect(W / 2, 0, buttonWidth, buttonHeight), lintel::history::dropDownListHeight(types),
+                                      QRect(0, 0, W, D))},
       {tableview_, QRect(0, 0, W, tableHeight)},
       {pageView_, QRect(0, D - barHeight, W, barHeight)},
       {pageDividerView_, QRect(0, 0, W, 1)},

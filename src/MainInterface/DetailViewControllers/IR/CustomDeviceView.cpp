@@ -28,6 +28,15 @@ namespace {
 constexpr char kDefaultPicture[] = "icon_device_transmission";
 constexpr char kButtonsKey[] = "customk9btn";
 constexpr int kWidth = 280, kHeight = 300;
+constexpr int kKeyWidth = 80, kKeyHeight = 100;
+// The pop-up keeps this far from the window's edges and the status bar's foot.
+constexpr int kMargin = 10;
+// Below the last row of keys, inside the box: their titles keep off its border (and in normal
+// mode the first row's pictures as far below its top).
+constexpr int kFootMargin = 8;
+// Rows shrink to the room down to this height: a key's title takes its lowest fifth, and a
+// title of 15 points needs 18.
+constexpr int kLeastKeyHeight = 90;
 
 QString defaultTitle(int tag) { return QStringLiteral("custom%1").arg(tag); }
 
@@ -82,7 +91,7 @@ void CustomDeviceView::addTextFieldAndChangeNameBtn() {
   changeNameBtn_->setBackgroundImage(imageNamed("bg_button_pressed", QSize(100, 40)), StateHighlighted);
   changeNameBtn_->setBorder(1, Qt::transparent);
   changeNameBtn_->setCornerRadius(3);
-  changeNameBtn_->setFocusPolicy(Qt::NoFocus);  // a press leaves the keyboard to the field
+  changeNameBtn_->setFocusPolicy(Qt::NoFocus);  // a press ends the edit and renames on the same click
   connect(changeNameBtn_, &Button::touchUpInside, this, [this] { changeNameBtnClick(); });
   resetTextFieldAndChangeBtnFrame();
 }
@@ -103,7 +112,7 @@ void CustomDeviceView::addBtns() {
     b->setBorder(1, Qt::transparent);
     b->setCornerRadius(5);
     pictureSources_[std::size_t(tag)] = kDefaultPicture;
-    b->setFocusPolicy(Qt::NoFocus);  // a press while the keyboard is up only closes it
+    b->setFocusPolicy(Qt::NoFocus);  // a press ends an edit under way and acts on the same click
     connect(b, &Button::touchUpInside, this, [this, b] { theFuncBtnClick(b); });
     buttonsArray_[std::size_t(tag)] = b;
   }
@@ -112,12 +121,13 @@ void CustomDeviceView::addBtns() {
 
 void CustomDeviceView::resetBtnsFrameWithTopHight(double top) {
   const int w = width();
-  const bool fiveInARow = top > 0 && w > kWidth;
+  const int perRow = perRow_ > 0 ? perRow_ : (top > 0 && w > kWidth ? 5 : 3);
+  const int keyHeight = keyHeight_ > 0 ? keyHeight_ : kKeyHeight;
   for (int k = 0; k < kButtons; ++k) {
-    const int perRow = fiveInARow ? 5 : 3;
     const int r = k / perRow, c = k % perRow;
-    const double gap = fiveInARow ? (w - 400) / 6.0 : (w - 240) / 4.0;
-    buttonsArray_[std::size_t(k)]->setGeometry(int(gap + (gap + 80) * c), int(top + 100 * r), 80, 100);
+    const double gap = (w - perRow * kKeyWidth) / double(perRow + 1);
+    buttonsArray_[std::size_t(k)]->setGeometry(int(gap + (gap + kKeyWidth) * c), int(top + keyHeight * r), kKeyWidth,
+                                               keyHeight);
   }
 }
 
@@ -154,7 +164,11 @@ void CustomDeviceView::showWithDeviceInfo(const std::shared_ptr<DeviceInfo>& dev
   modelView_ = backdrop;
   setParent(backdrop);
   backdrop->installEventFilter(this);
-  connect(backdrop, &Backdrop::followed, this, [this] { centreBelowTheStatusBar(this); });
+  // At every size of the window the pop-up takes the room of that size.
+  connect(backdrop, &Backdrop::followed, this, [this] {
+    if (auto* w = qobject_cast<Window*>(this->window())) theOrientation_ = w->interfaceOrientation();
+    resetViewFrame();
+  });
   theOrientation_ = window->interfaceOrientation();
   QWidget::show();
   setEnabled(true);
@@ -163,19 +177,28 @@ void CustomDeviceView::showWithDeviceInfo(const std::shared_ptr<DeviceInfo>& dev
 }
 
 void CustomDeviceView::resetViewFrame() {
-  if (theLoginMode_ == 1) {
-    textField_->show();
-    changeNameBtn_->show();
-    const bool portrait = isPortrait(theOrientation_) || theOrientation_ == OrientationUnknown;
-    resize(portrait ? QSize(280, 350) : QSize(430, 250));
-    resetTextFieldAndChangeBtnFrame();
-    resetBtnsFrameWithTopHight(50);
-  } else {
-    textField_->hide();
-    changeNameBtn_->hide();
-    resize(kWidth, kHeight);
-    resetBtnsFrameWithTopHight(0);
-  }
+  const bool manager = theLoginMode_ == 1;
+  textField_->setVisible(manager);
+  changeNameBtn_->setVisible(manager);
+  const bool portrait = isPortrait(theOrientation_) || theOrientation_ == OrientationUnknown;
+  // The room below the status bar, inside the window, a margin from each edge.
+  QWidget* back = parentWidget();
+  const QRect place = back ? popUpPlaceIn(back->size()) : QRect(0, Window::kStatusBarHeight, 1 << 16, 1 << 16);
+  const QRect room = place.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+  // Below the rename row in manager mode; else a margin above the first row's pictures.
+  const int top = manager ? 50 : kFootMargin;
+  // Three keys to a row (five in manager mode on a wide window); five where three rows of keys
+  // stand taller than the room and five keys fit across it.
+  int perRow = manager && !portrait ? 5 : 3;
+  if (perRow == 3 && top + 3 * kKeyHeight + kFootMargin > room.height() && room.width() >= 5 * kKeyWidth + 30) perRow = 5;
+  const int rows = (kButtons + perRow - 1) / perRow;
+  // The rows take the room's height where it is lower than theirs.
+  const int keyHeight = std::clamp((room.height() - top - kFootMargin) / rows, kLeastKeyHeight, kKeyHeight);
+  perRow_ = perRow;
+  keyHeight_ = keyHeight;
+  resize(perRow == 5 ? 430 : kWidth, top + rows * keyHeight + kFootMargin);
+  resetTextFieldAndChangeBtnFrame();
+  resetBtnsFrameWithTopHight(top);
   centreBelowTheStatusBar(this);
 }
 
@@ -256,10 +279,7 @@ bool CustomDeviceView::isEditing() const { return textField_ && textField_->hasF
 
 void CustomDeviceView::theFuncBtnClick(ItemButton* button) {
   if (!button || !modelView_) return;
-  if (isEditing()) {
-    textField_->clearFocus();
-    return;
-  }
+  textField_->clearFocus();  // an edit under way ends: the press acts all the same
   auto device = deviceInfo_.lock();
   if (!device) return;
   const int tag = button->tag();
@@ -289,10 +309,7 @@ void CustomDeviceView::theFuncBtnClick(ItemButton* button) {
 
 void CustomDeviceView::changeNameBtnClick() {
   if (renaming_) return;
-  if (isEditing()) {
-    textField_->clearFocus();
-    return;
-  }
+  textField_->clearFocus();  // the edit ends and the name typed goes at once
   auto device = deviceInfo_.lock();
   if (!device) return;
   const std::string name = textField_->text().toStdString();

@@ -5,6 +5,11 @@
 //   send command (1 to 112 bytes; any other length shows "operaFail" and sends nothing).
 // - Manager mode: a press opens the button editor (SetCustomDeviceButtonsView); a rename row
 //   above the buttons renames the device on the gateway.
+// The pop-up lies in the room below the status bar, a margin from the window's edges, at every
+// size of the window: three keys to a row, five in manager mode on a wide window and where three
+// rows would stand taller than the room; the rows lower to the room's height (down to 90 points),
+// with a margin below the last row's titles inside the box. A press acts on the first click,
+// also while the rename field is being edited.
 // The buttons live in the documents folder, in "Custom<uid>.plist":
 //   {"customk9btn": nine {"k9name", "k9icon", "k9data"}} (strings; entry i is button i),
 // with the icons in "<uid>_<i>_device.png". A device without a store shows custom0 to custom8,
@@ -101,6 +106,8 @@ class CustomDeviceView : public lintel::platform::View {
   std::array<QString, kButtons> pictureSources_;
   lintel::platform::ScopedObserver rotation_;
   JNI_iOS_SDK* link_ = nullptr;
+  // The keys' layout of the moment: keys to a row and their height (0 before the first show).
+  int perRow_ = 0, keyHeight_ = 0;
   // A rename is on its way: a second click on "change name" sends nothing.
   bool renaming_ = false;
 };

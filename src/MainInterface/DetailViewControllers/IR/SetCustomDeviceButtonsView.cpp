@@ -33,7 +33,7 @@ Button* editorButton(QWidget* parent, const char* name, const QString& title) {
   b->setBackgroundImage(imageNamed("bg_button_pressed", QSize(130, 40)), StateHighlighted);
   b->setBorder(1, Qt::transparent);
   b->setCornerRadius(3);
-  b->setFocusPolicy(Qt::NoFocus);  // a press while a field is edited only closes the keyboard
+  b->setFocusPolicy(Qt::NoFocus);  // a press ends an edit under way and acts on the same click
   return b;
 }
 
@@ -143,10 +143,7 @@ void SetCustomDeviceButtonsView::hideKeyboard() {
 }
 
 void SetCustomDeviceButtonsView::changeIconClick() {
-  if (isEditing()) {
-    hideKeyboard();
-    return;
-  }
+  hideKeyboard();  // an edit under way ends: the press acts all the same
   auto* choice = new AlertView(QString(), QString(), this, text("cancel"), {text("openCamera"), text("openPhoto")});
   choice->setObjectName("iconSourceAlert");
   choice->show();
@@ -232,10 +229,7 @@ void SetCustomDeviceButtonsView::imagePickerControllerDidFinishPickingMedia(cons
 }
 
 void SetCustomDeviceButtonsView::sureBtnClick() {
-  if (isEditing()) {
-    hideKeyboard();
-    return;
-  }
+  hideKeyboard();  // an edit under way ends: the press acts all the same
   auto device = deviceInfo_.lock();
   if (!device || !modelView_) return;
   const QString name = nameText_->text(), code = dataText_->text();
@@ -259,10 +253,7 @@ void SetCustomDeviceButtonsView::sureBtnClick() {
 }
 
 void SetCustomDeviceButtonsView::cancelBtnClick() {
-  if (isEditing()) {
-    hideKeyboard();
-    return;
-  }
+  hideKeyboard();  // an edit under way ends: the press acts all the same
   hide();
 }
 

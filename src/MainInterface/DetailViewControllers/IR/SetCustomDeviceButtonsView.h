@@ -4,7 +4,9 @@
 // Confirm hands name, code and icon to the remote and saves its store; the icon file (a
 // 120 x 120 PNG, the picture in a circle of 80 at the middle) is written then too, so that a
 // cancelled edit keeps the old icon. A code text over 112 UTF-8 bytes is refused at confirm
-// ("irCodeTooLong"): the remote could never send it.
+// ("irCodeTooLong"): the remote could never send it. Its buttons act on the first click, also
+// while a field is being edited (the edit ends and the click goes on); a click on the backdrop
+// beside it while a field is edited only ends the edit, so that a stray click loses no typing.
 #pragma once
 
 #include <QImage>

@@ -10,6 +10,7 @@
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/navigation_controller.h"
+#include "support/drop_downs.h"
 #include "support/name_room.h"
 #include "support/window_wheel.h"
 
@@ -20,6 +21,7 @@ using hubtest::timerRecordOf;
 namespace {
 
 constexpr std::uint8_t kAddTimer = 0x9A, kGetTimers = 0x99, kDeleteTimer = 0x9B;
+constexpr int kTimeListLeast = 88;  // two of the time list's rows
 
 class TimerScreens : public AutomationTest {
  protected:
@@ -421,6 +423,47 @@ TEST_F(TimerScreens, ATapOnTheScreenClosesTheValueListButNotOnARowOrAButton) {
   advance(100);
   EXPECT_FALSE(e->isTimeListShown());
   EXPECT_EQ(e->timeSegment()->segment(1)->title(), "2");
+}
+
+// The hour list opens beside its field and never over it, with its field in sight: opened in a
+// low wide window, and opened upright and then turned to a low window (the field lay below the
+// window's edge there) or maximised. A row picked through the window sets the hour.
+TEST_F(TimerScreens, TheHourListLiesBesideItsFieldOpenedInALowWindowOrTurnedToIt) {
+  using lintel::testing::dropDownBesideItsField;
+  using lintel::testing::windowClick;
+  auto group = addGroup(3, "Hall");  // a group timer: its time fields lie lowest
+  struct Case {
+    QSize opened, shown;
+  } cases[] = {{{568, 320}, {568, 320}}, {{375, 667}, {568, 320}}, {{375, 667}, {568, 280}}, {{568, 320}, {1280, 1024}}};
+  for (const Case& c : cases) {
+    const QString sizes = QString("%1x%2_to_%3x%4").arg(c.opened.width()).arg(c.opened.height()).arg(c.shown.width()).arg(c.shown.height());
+    SCOPED_TRACE(sizes.toStdString());
+    window->resize(c.opened);
+    settle();
+    auto* e = editor(3, nullptr, group);
+    reveal(e, EditTimerViewController::TimeSection);
+    QWidget* hours = e->timeSegment()->segment(0);
+    windowClick(hours);
+    settle();
+    ASSERT_TRUE(e->isTimeListShown());
+    EXPECT_TRUE(dropDownBesideItsField(e->theTimeTableView(), hours, window.get(), "opened at " + sizes));
+    window->resize(c.shown);
+    settle();
+    advance(400);
+    ASSERT_TRUE(e->isTimeListShown());
+    EXPECT_TRUE(dropDownBesideItsField(e->theTimeTableView(), hours, window.get(), "shown at " + sizes));
+    EXPECT_GE(e->theTimeTableView()->height(), kTimeListLeast) << "too short to pick from";
+    screenshot(window.get(), "timer_hour_list_" + sizes);
+    TableView* list = e->theTimeTableView();
+    list->scrollToRowAtIndexPath({0, 9}, ScrollPosition::Middle, false);
+    settle();
+    windowClick(list->cellForRowAtIndexPath({0, 9}));
+    advance(100);
+    EXPECT_FALSE(e->isTimeListShown());
+    EXPECT_EQ(e->timeSegment()->segment(0)->title(), "9");
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
 }
 
 TEST_F(TimerScreens, AnExistingTimerIsShownReadOnly) {

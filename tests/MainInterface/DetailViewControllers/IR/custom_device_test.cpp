@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 #include <filesystem>
 
 #include "MainInterface/DetailTabBarViewController.h"
@@ -420,23 +421,32 @@ TEST_F(CustomDeviceTest, ADamagedStoreIsMovedAsideAndTheNextEditWritesANewFile) 
   EXPECT_EQ(readWholeFile(storeFile() + ".corrupt"), damaged);
 }
 
-TEST_F(CustomDeviceTest, ManagerModeRenamesTheDeviceAndTheKeyboardTakesTheFirstPress) {
+TEST_F(CustomDeviceTest, ManagerModeRenamesTheDeviceAndAPressWhileTypingActsAtOnce) {
   auto device = customDevice();
   open(device, 1);
   ASSERT_TRUE(remote()->textField()->isVisible());
   EXPECT_EQ(remote()->textField()->placeholderText(), "自定义设备");
-  // With the keyboard up a press only closes it.
+  // While the name is being typed a press on a key ends the edit and opens the key's editor on
+  // the same click (a desktop shows no keyboard that a first click would close).
   QApplication::setActiveWindow(window.get());
-  remote()->textField()->setFocus();
+  windowClick(remote()->textField());
   ASSERT_TRUE(remote()->textField()->hasFocus());
   windowClick(remote()->button(1));
   EXPECT_FALSE(remote()->textField()->hasFocus());
-  EXPECT_EQ(editor(), nullptr);
+  QPointer<SetCustomDeviceButtonsView> e = editor();
+  ASSERT_NE(e, nullptr);
+  windowClick(e->cancelBtn());
+  advance(500);
+  ASSERT_TRUE(!e || !e->isShown());
 
+  // A name typed and "change name" clicked once: the rename goes.
   const QString eighteen = "六个汉字名称";  // 18 UTF-8 bytes
+  windowClick(remote()->textField());
+  ASSERT_TRUE(remote()->textField()->hasFocus());
   remote()->textField()->setText(eighteen);
   std::size_t from = mark();
   windowClick(remote()->changeNameBtn());
+  EXPECT_FALSE(remote()->textField()->hasFocus());
   auto sent = sentSince(from);
   ASSERT_EQ(sent.size(), 1u);
   Bytes expected{0x94, 0x16, 0x34, 0x12, 0x01, 0x12};
@@ -461,23 +471,34 @@ TEST_F(CustomDeviceTest, TheLayoutFollowsTheModeAndTheOrientation) {
     int mode;
     QSize window, popUp;
     QPoint four, five;
-  } cases[] = {{1, {320, 568}, {280, 350}, {100, 150}, {190, 150}},
-               {1, {568, 320}, {430, 250}, {345, 50}, {5, 150}},
-               {0, {320, 568}, {280, 300}, {100, 100}, {190, 100}},
-               {0, {568, 320}, {280, 300}, {100, 100}, {190, 100}}};
-  // The pop-up lies in the place below the status bar, in its middle where it fits there, and
-  // its backdrop covers the whole window.
+  } cases[] = {{1, {320, 568}, {280, 358}, {100, 150}, {190, 150}},
+               {1, {568, 320}, {430, 258}, {345, 50}, {5, 150}},
+               {1, {568, 280}, {430, 240}, {345, 50}, {5, 141}},
+               {0, {320, 568}, {280, 316}, {100, 108}, {190, 108}},
+               {0, {568, 320}, {430, 216}, {345, 8}, {5, 108}},
+               {0, {568, 280}, {430, 216}, {345, 8}, {5, 108}}};
+  // The pop-up lies in the room below the status bar, a margin from it and from the window's
+  // edges, in its middle; its keys' titles keep a margin from the box's border; its backdrop
+  // covers the whole window.
   auto belowTheStatusBar = [&](QSize popUp) {
+    constexpr int kMargin = 8;
     const QRect at(remote()->mapTo(window.get(), QPoint(0, 0)), remote()->size());
     EXPECT_EQ(remote()->modelView()->geometry(), window->rect());
     EXPECT_EQ(at.size(), popUp);
-    EXPECT_GE(at.top(), lintel::platform::Window::kStatusBarHeight) << "over the status bar";
-    EXPECT_TRUE(window->rect().contains(at));
-    const int below = window->height() - lintel::platform::Window::kStatusBarHeight;
-    if (popUp.height() <= below) {
-      EXPECT_NEAR(at.center().y(), lintel::platform::Window::kStatusBarHeight + below / 2.0, 1);
-    }
+    const QRect room(0, lintel::platform::Window::kStatusBarHeight, window->width(),
+                     window->height() - lintel::platform::Window::kStatusBarHeight);
+    EXPECT_TRUE(room.adjusted(kMargin, kMargin, -kMargin, -kMargin).contains(at))
+        << "at (" << at.x() << ", " << at.y() << ", " << at.width() << " x " << at.height() << ") in a room of "
+        << room.width() << " x " << room.height() << " points below the status bar";
+    EXPECT_NEAR(at.center().y(), room.center().y(), 1);
     EXPECT_NEAR(at.center().x(), window->width() / 2.0, 1);
+    const QRect inside = remote()->rect().adjusted(0, 0, 0, -kMargin);
+    for (int k = 0; k < CustomDeviceView::kButtons; ++k) {
+      const QRect key = remote()->button(k)->geometry();
+      EXPECT_TRUE(inside.contains(key)) << "key " << k << " at (" << key.x() << ", " << key.y() << ", " << key.width()
+                                        << " x " << key.height() << "), its title " << remote()->height() - key.bottom() - 1
+                                        << " points above the box's foot";
+    }
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.window.width()));
@@ -489,7 +510,8 @@ TEST_F(CustomDeviceTest, TheLayoutFollowsTheModeAndTheOrientation) {
     EXPECT_EQ(remote()->button(5)->geometry().topLeft(), c.five);
     EXPECT_EQ(remote()->textField()->isVisible(), c.mode == 1);
     belowTheStatusBar(c.popUp);
-    if (c.mode == 0 && c.window == QSize(568, 320)) lintel::testing::screenshot(window.get(), "custom_remote_low_window");
+    if (c.mode == 0 && c.window.width() == 568)
+      lintel::testing::screenshot(window.get(), QString("custom_remote_low_window_%1").arg(c.window.height()));
     if (c.mode == 1) {
       lintel::testing::screenshot(window.get(), c.window.width() > c.window.height() ? "custom_remote_manager_landscape"
                                                                                       : "custom_remote_manager");
@@ -503,12 +525,59 @@ TEST_F(CustomDeviceTest, TheLayoutFollowsTheModeAndTheOrientation) {
   open(customDevice(), 1);
   window->resize(568, 320);
   advance(500);
-  EXPECT_EQ(remote()->size(), QSize(430, 250));
-  belowTheStatusBar(QSize(430, 250));
-  // And a resize that keeps the orientation (maximised), where no rotation is told.
+  EXPECT_EQ(remote()->size(), QSize(430, 258));
+  belowTheStatusBar(QSize(430, 258));
+  // A resize that keeps the orientation (maximised, then low), where no rotation is told.
   window->resize(1280, 1024);
   advance(500);
-  belowTheStatusBar(QSize(430, 250));
+  belowTheStatusBar(QSize(430, 258));
+  window->resize(568, 280);
+  advance(500);
+  belowTheStatusBar(QSize(430, 240));
+}
+
+// OK saves the button on the first click while its name is being typed: the click that ends the
+// edit is the click on OK, as a desktop's is.
+TEST_F(CustomDeviceTest, OkSavesOnTheFirstClickWhileAFieldIsBeingTyped) {
+  auto device = customDevice();
+  open(device, 1);
+  windowClick(remote()->button(2));
+  QPointer<SetCustomDeviceButtonsView> e = editor();
+  ASSERT_NE(e, nullptr);
+  QApplication::setActiveWindow(window.get());
+  windowClick(e->dataText());
+  ASSERT_TRUE(e->dataText()->hasFocus());
+  QTest::keyClick(e->dataText(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(e->dataText(), "A1B2");
+  windowClick(e->nameText());
+  ASSERT_TRUE(e->nameText()->hasFocus());
+  QTest::keyClick(e->nameText(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(e->nameText(), "Fan");
+  ASSERT_TRUE(e->nameText()->hasFocus());
+  windowClick(e->sureBtn());
+  ASSERT_FALSE(toasts().empty());
+  EXPECT_EQ(toasts().back(), text("operatingSuccess"));
+  EXPECT_TRUE(!e || !e->isShown()) << "the editor stayed open after one click on OK";
+  EXPECT_EQ(remote()->button(2)->currentTitle(), "Fan");
+  EXPECT_EQ(remote()->buttonData(2), "A1B2");
+  const auto json =
+      QJsonDocument::fromJson(QByteArray::fromStdString(lintel::testing::plistAsJsonByPython(storeFile()))).object();
+  const auto entries = json["dict"].toObject()["customk9btn"].toObject()["array"].toArray();
+  ASSERT_EQ(entries.size(), 9);
+  EXPECT_EQ(entries[2].toObject()["dict"].toObject()["k9name"].toObject()["string"].toString(), "Fan");
+  advance(500);
+
+  // Cancel too acts on its first click while a field is being typed.
+  windowClick(remote()->button(3));
+  e = editor();
+  ASSERT_NE(e, nullptr);
+  windowClick(e->nameText());
+  ASSERT_TRUE(e->nameText()->hasFocus());
+  QTest::keyClicks(e->nameText(), "x");
+  windowClick(e->cancelBtn());
+  EXPECT_TRUE(!e || !e->isShown()) << "the editor stayed open after one click on Cancel";
+  advance(500);
+  EXPECT_EQ(remote()->button(3)->currentTitle(), "custom3");
 }
 
 // The custom device's tile opens its remote in both modes, through the tie made at start-up.
