@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/queues.h"
 #include "platform/ui/application.h"
+#include "platform/ui/tip_room.h"
 #include "platform/ui/window.h"
 
 using namespace lintel::platform;
@@ -39,6 +40,7 @@ MessageTipView::MessageTipView(QSize screen, QWidget* parent) : View(parent) {
   tipView_->setBackgroundColor(QColor(0, 0, 0, 230));
   tipView_->setCornerRadius(5);
   tipView_->setUserInteractionEnabled(false);
+  markAsTip(tipView_);
   tipLabel_ = new Label(tipView_);
   tipLabel_->setObjectName("tipLabel");
   tipLabel_->setTextColor(Qt::white);
@@ -53,9 +55,14 @@ MessageTipView::MessageTipView(QSize screen, QWidget* parent) : View(parent) {
 }
 
 void MessageTipView::layoutInWindow() {
-  QWidget* top = parentWidget() ? window() : nullptr;
-  resize(top ? top->size() : Application::sharedApplication().mainScreenSize());
+  resize(parentWidget() ? parentWidget()->size() : Application::sharedApplication().mainScreenSize());
   setMessage(message_);
+}
+
+QRect MessageTipView::inTheRoom(QRect wanted) const {
+  if (!parentWidget()) return wanted;
+  const QRect room = tipRoomIn(this).adjusted(kTipMargin, kTipMargin, -kTipMargin, -kTipMargin);
+  return room.isValid() ? placedInside(wanted, room) : wanted;
 }
 
 QSize MessageTipView::boundingRectWithSize(QSize size, const QString& message, const QFont& font) {
@@ -77,7 +84,7 @@ void MessageTipView::setMessage(const QString& message) {
 void MessageTipView::layoutTip() {
   QSize s = measure(message_);
   int w = s.width(), h = s.height();
-  tipView_->setGeometry((width() - w - 20) / 2, (height() - h) / 2 + 20, w + 20, h + 20);
+  tipView_->setGeometry(inTheRoom(QRect((width() - w - 20) / 2, (height() - h) / 2 + 20, w + 20, h + 20)));
   tipLabel_->setGeometry(10, 10, w, h);
 }
 
@@ -102,7 +109,7 @@ LoadMessageView::LoadMessageView(QSize screen, QWidget* parent) : MessageTipView
 void LoadMessageView::layoutTip() {
   QSize s = measure(message_);
   int w = s.width(), h = s.height();
-  tipView_->setGeometry((width() - w - 20) / 2, (height() - h - 60) / 2, w + 20, h + 60);
+  tipView_->setGeometry(inTheRoom(QRect((width() - w - 20) / 2, (height() - h - 60) / 2, w + 20, h + 60)));
   // The 40-point frame, drawn at 0.7 of its size around its centre.
   QRect frame((w - 20) / 2, 10, 40, 40);
   activityIndicator_->resize(28, 28);
@@ -111,7 +118,7 @@ void LoadMessageView::layoutTip() {
 }
 
 MessageTipView* presentMessageTips(ViewController* vc, const QString& message) {
-  auto* tip = new MessageTipView(Application::sharedApplication().mainScreenSize(), vc->view());
+  auto* tip = new MessageTipView(vc->view()->size(), vc->view());
   tip->setMessage(message);
   tip->show();
   tip->raise();
@@ -125,15 +132,15 @@ MessageTipView* presentMessageTips(const QString& message) {
     LINTEL_LOGW("tips", "no window for \"%s\"", message.toUtf8().constData());
     return nullptr;
   }
-  auto* tip = new MessageTipView(Application::sharedApplication().mainScreenSize());
-  tip->setMessage(message);
+  auto* tip = new MessageTipView(w->size());
   w->addSubview(tip);
+  tip->setMessage(message);
   removeLater(tip, 2000);
   return tip;
 }
 
 LoadMessageView* presentLoadViewTips(ViewController* vc, const QString& message) {
-  auto* tip = new LoadMessageView(Application::sharedApplication().mainScreenSize(), vc->view());
+  auto* tip = new LoadMessageView(vc->view()->size(), vc->view());
   tip->setMessage(message);
   tip->show();
   tip->raise();

@@ -9,6 +9,7 @@
 #include "platform/queues.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/tip_room.h"
 #include "platform/ui/window.h"
 
 using namespace lintel::platform;
@@ -72,13 +73,27 @@ void fitToastFont(Label* label) {
 
 namespace {
 
-// Keeps a toast at its resting place, three quarters down the window's middle, while the window
-// changes its size: one still sliding in from below the old foot (and still transparent)
+// Where a toast of `label`'s size rests centred at `wanted`: moved the least that keeps it in the
+// room between the bars of the window's top screen (a low window's tab bar rose over three
+// quarters of its height).
+QPointF restingCentre(const Label* label, QWidget* window, QPointF wanted) {
+  QRect box(QPoint(0, 0), label->size());
+  box.moveCenter(wanted.toPoint());
+  const QRect room = tipRoomInWindow(window).adjusted(kTipMargin, kTipMargin, -kTipMargin, -kTipMargin);
+  if (!room.isValid()) return wanted;
+  const QRect placed = placedInside(box, room);
+  return wanted + QPointF(placed.topLeft() - box.topLeft());
+}
+
+// Keeps a toast at its resting place, three quarters down the window's middle (between the
+// screen's bars), while the window changes its size: one still sliding in from below the old foot (and still transparent)
 // arrives at once.
 class FollowsWindow : public QObject {
  public:
-  FollowsWindow(Label* label, QWidget* window, AnimationId slide) : QObject(label), label_(label), window_(window), slide_(slide) {
+  FollowsWindow(Label* label, Window* window, AnimationId slide) : QObject(label), label_(label), window_(window), slide_(slide) {
     window->installEventFilter(this);
+    // Once the window has laid its screens out for the new size: the bars are in their new place.
+    connect(window, &Window::laidOut, this, [this] { rest(); });
   }
   ~FollowsWindow() override {
     if (window_) window_->removeEventFilter(this);
@@ -91,12 +106,17 @@ class FollowsWindow : public QObject {
         cancelAnimation(slide_, true);
         setAlpha(label_, 0.9);
       }
-      setCenter(label_, QPointF(window_->width() / 2.0, 0.75 * window_->height()));
+      rest();
     }
     return QObject::eventFilter(watched, e);
   }
 
  private:
+  void rest() {
+    if (label_ && window_)
+      setCenter(label_, restingCentre(label_, window_, QPointF(window_->width() / 2.0, 0.75 * window_->height())));
+  }
+
   QPointer<Label> label_;
   QPointer<QWidget> window_;
   AnimationId slide_;
@@ -112,6 +132,7 @@ Label* alertWithMSG(const QString& message, const QColor& titleColor, const QCol
   }
   auto* label = new Label;
   label->setObjectName("toastLabel");
+  markAsTip(label);
   // A toast lies over the window and takes no touches: a tap reaches the control beneath.
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   label->resize(Application::sharedApplication().mainScreenShorterSide() / 2, 40);
@@ -128,6 +149,7 @@ Label* alertWithMSG(const QString& message, const QColor& titleColor, const QCol
                            .arg(labelBackColor.name(QColor::HexArgb)));
   label->setText(message);
   fitToastFont(label);
+  place.endCenter = restingCentre(label, window, place.endCenter);
   setAlpha(label, 0);
   QPointer<Label> l(label);
   const AnimationId slide = animate(0.3, {animateAlpha(label, 0.9), animateCenter(label, place.endCenter)}, [l] {

@@ -1,6 +1,7 @@
 // The toast: a short text that rises from the bottom edge of the main window, holds and
 // fades. Half the shorter screen side wide and 40 high; it starts centred 20 points below
-// the bottom edge and rises to three quarters of the height while fading in (0.3 s), holds
+// the bottom edge and rises to three quarters of the height (or the nearest place between the
+// bars of the window's top screen, where that lies under its tab bar) while fading in (0.3 s), holds
 // (2.5 s), fades out (0.2 s) and leaves the window: 3.0 s in all. Toasts do not queue; a
 // second one overlaps the first. A toast takes no touches: what lies beneath gets them.
 //

@@ -4,6 +4,7 @@
 
 #include "platform/log.h"
 #include "platform/ui/application.h"
+#include "platform/ui/tip_room.h"
 #include "platform/ui/window.h"
 
 using namespace lintel::platform;
@@ -70,6 +71,7 @@ void ZqActivityIndicatorview::startAnimating() {
     box_->setBackgroundColor(QColor(0x20, 0x20, 0x20, 240));
     box_->setCornerRadius(8);
     box_->setUserInteractionEnabled(false);
+  markAsTip(box_);
     indicatorView_ = new ActivityIndicatorView(ActivityIndicatorView::White, box_);
     indicatorView_->setObjectName("indicatorView");
     if (!messageLabel_) {
@@ -100,8 +102,11 @@ void ZqActivityIndicatorview::layoutInWindow() {
   if (!window || !box_ || !indicatorView_ || !messageLabel_) return;
   backdrop_->setGeometry(window->rect());
   const double midX = backdrop_->width() / 2.0, midY = backdrop_->height() / 2.0;
-  box_->setGeometry(int(midX - 60), int(midY - 30), 120, 90);
-  setCenter(indicatorView_, QPointF(midX - box_->x(), midY - box_->y()));
+  // (Moved the least that keeps it between the bars of the screen beneath, in a low window.)
+  const QRect room = tipRoomInWindow(window).adjusted(kTipMargin, kTipMargin, -kTipMargin, -kTipMargin);
+  const QRect wanted(int(midX - 60), int(midY - 30), 120, 90);
+  box_->setGeometry(room.isValid() ? placedInside(wanted, room) : wanted);
+  setCenter(indicatorView_, QPointF(60, 30));
   messageLabel_->setGeometry(5, indicatorView_->geometry().bottom() + 8, 110, 90 - indicatorView_->geometry().bottom() - 12);
 }
 

@@ -2,7 +2,8 @@
 // whole main window (black at alpha 0.4) with a small white spinner in the middle and, when
 // a message was set, the message in white under it. Any touch on the backdrop stops it.
 // A second startAnimating() while it runs reuses the backdrop it shows. The backdrop and its
-// box are laid out again at every change of the window's size.
+// box are laid out again at every change of the window's size, the box between the bars of the
+// screen beneath.
 #pragma once
 
 #include <QObject>

@@ -9,6 +9,7 @@
 #include "Common/ZqActivityIndicatorview.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "views_fixture.h"
 
 using namespace lintel::platform;
@@ -164,8 +165,10 @@ TEST_F(TipsTest, MessageTipBoxFitsItsText) {
   QSize need = MessageTipView::boundingRectWithSize(QSize(160, 10000), "已保存", tip->tipLabel()->font());
   EXPECT_EQ(tip->tipView()->height(), 60);  // one line still gets 40 + 20
   EXPECT_EQ(tip->tipView()->width(), need.width() + 20);
+  // It covers the screen's view, below the navigation bar (568 - 64 high), 20 points below its middle.
+  EXPECT_EQ(tip->size(), QSize(320, 568 - 64));
   EXPECT_EQ(tip->tipView()->x(), (320 - need.width() - 20) / 2);
-  EXPECT_EQ(tip->tipView()->y(), (568 - 40) / 2 + 20);
+  EXPECT_EQ(tip->tipView()->y(), (568 - 64 - 40) / 2 + 20);
 
   QString longText = "网关连接已断开，请检查网络设置后重新登录，或者稍后再试一次";
   auto* wrapped = presentMessageTips(screen, longText);
@@ -175,7 +178,8 @@ TEST_F(TipsTest, MessageTipBoxFitsItsText) {
 }
 
 // A tip shown at one window size and still showing after a turn, a maximise or a narrowing
-// covers the window of now and keeps its box where that window's middle is, its text inside.
+// covers what it is shown in (the screen's view, the window) as it is now and keeps its box
+// where that cover's middle is, its text inside.
 TEST_F(TipsTest, MessageTipsFollowTheWindowsSize) {
   for (QSize to : {QSize(568, 320), QSize(1280, 1024), QSize(320, 480)}) {
     SCOPED_TRACE(to.width());
@@ -188,14 +192,16 @@ TEST_F(TipsTest, MessageTipsFollowTheWindowsSize) {
     settle();
     for (MessageTipView* tip : {onScreen.data(), onWindow.data(), static_cast<MessageTipView*>(loading.data())}) {
       ASSERT_NE(tip, nullptr);
-      EXPECT_EQ(tip->size(), to);
+      EXPECT_EQ(tip->size(), tip->parentWidget()->size());
       const QRect box = tip->tipView()->geometry();
       EXPECT_NEAR(box.center().x(), to.width() / 2.0, 1.0);
       EXPECT_TRUE(tip->rect().contains(box));
       const QRect label(tip->tipLabel()->mapTo(window.get(), QPoint(0, 0)), tip->tipLabel()->size());
       EXPECT_TRUE(window->rect().contains(label)) << label.x() << "," << label.y();
     }
-    EXPECT_EQ(onScreen->tipView()->y(), (to.height() - 40) / 2 + 20);
+    EXPECT_EQ(onScreen->size(), QSize(to.width(), to.height() - 64));
+    EXPECT_EQ(onWindow->size(), to);
+    EXPECT_EQ(onScreen->tipView()->y(), (to.height() - 64 - 40) / 2 + 20);
     dismissTips(screen);
     advance(3000);
   }
@@ -263,7 +269,7 @@ TEST_F(TipsTest, TipsAndTheIndicatorFollowEveryChangeOfTheWindowsSize) {
     settle();
     for (const Shown& s : shown) {
       SCOPED_TRACE(std::string(s.what) + " at " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
-      EXPECT_EQ(s.cover->size(), size);
+      EXPECT_EQ(s.cover->size(), s.cover->parentWidget()->size());
       const QRect box = inWindow(s.box);
       EXPECT_TRUE(window->rect().contains(box)) << box.x() << "," << box.y() << " " << box.width() << " x " << box.height();
       EXPECT_LE(std::abs(box.center().x() - size.width() / 2), 1);
@@ -271,6 +277,51 @@ TEST_F(TipsTest, TipsAndTheIndicatorFollowEveryChangeOfTheWindowsSize) {
     }
   }
   screenshot(window.get(), "tips_after_the_window_changed");
+}
+
+// In a window low enough that three quarters of its height lie near or under a tab bar, or
+// with a long text over a low screen, a toast, a message tip (on the screen, on the window), a
+// loading tip and the activity indicator's box lie in the room between the navigation bar and
+// the tab bar, inside the window; at 320 x 568 the toast keeps its place three quarters down.
+TEST_F(TipsTest, TipsAndToastsLieBetweenTheBars) {
+  auto* tabs = new TabBarController;
+  auto* tabScreen = new Screen;
+  auto* tabNav = new NavigationController(tabScreen);
+  tabs->setViewControllers({tabNav});
+  window->setRootViewController(tabs);
+  settle();
+  auto inWindow = [&](const QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+  const QString longText = QString::fromUtf8("网关连接已断开，请检查网络设置后重新登录，或者稍后再试一次，网关连接已断开，请检查网络设置");
+  for (QSize size : {QSize(320, 568), QSize(568, 280), QSize(568, 320), QSize(1280, 400), QSize(900, 260)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    window->resize(size);
+    settle();
+    QPointer<Label> toast = Toast::alertWithMSG("连接失败", Qt::white, Qt::black);
+    QPointer<MessageTipView> onScreen = presentMessageTips(tabScreen, longText);
+    QPointer<MessageTipView> onWindow = presentMessageTips("两秒");
+    QPointer<LoadMessageView> loading = presentLoadViewTips(tabScreen, "正在加载");
+    auto indicator = ZqActivityIndicatorview::activityIndicatorview();
+    indicator->startAnimating();
+    advance(300);
+    ASSERT_TRUE(toast && onScreen && onWindow && loading);
+    const QRect navBar = inWindow(tabNav->navigationBar()), tabBar = inWindow(tabs->tabBar());
+    for (const QWidget* box : std::vector<const QWidget*>{toast.data(), onScreen->tipView(), onWindow->tipView(),
+                                                          loading->tipView(), indicator->box()}) {
+      SCOPED_TRACE(box->objectName().toStdString());
+      const QRect at = inWindow(box);
+      EXPECT_TRUE(window->rect().contains(at));
+      EXPECT_GT(at.top(), navBar.bottom());
+      EXPECT_LT(at.bottom(), tabBar.top()) << "the box's foot " << at.bottom() << ", the tab bar's top " << tabBar.top();
+    }
+    if (size == QSize(320, 568)) {
+      EXPECT_EQ(center(toast), QPointF(160, 426));
+    }
+    EXPECT_TRUE(lintel::testing::tipsLieBetweenTheBars(window.get(), QStringLiteral("tips")));
+    if (size == QSize(568, 280)) screenshot(window.get(), "tips_between_the_bars");
+    indicator->stopAnimating();
+    dismissTips(tabScreen);
+    advance(3500);
+  }
 }
 
 namespace {

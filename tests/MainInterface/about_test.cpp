@@ -498,3 +498,47 @@ TEST_F(AboutTest, LogOutReturnsToTheLoginScreenAndKeepsTheLink) {
   EXPECT_EQ(link->linkState(), lintel::gateway::kLinkUp);
   EXPECT_EQ(link->runningThreads(), 2);
 }
+
+// With one saved gateway, "Gateway" shows a tip: in a low wide window (568 x 320), opened there
+// or turned there while it shows, and at the other sizes, its box lies in the room between the
+// navigation bar and the tab bar, inside the window.
+TEST_F(AboutTest, TheOnlyGatewayTipLiesBetweenTheBars) {
+  openAbout();
+  saveAccounts({account("alice", "a")});
+  auto* nav = hub->navigationController();
+  ASSERT_NE(nav, nullptr);
+  const struct {
+    QSize opened, shown;
+  } cases[] = {{{568, 320}, {568, 320}}, {{375, 667}, {568, 320}}, {{568, 320}, {320, 568}},
+               {{1280, 400}, {1280, 400}}, {{667, 375}, {1280, 1024}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("opened at " + std::to_string(c.opened.width()) + " x " + std::to_string(c.opened.height()) +
+                 ", shown at " + std::to_string(c.shown.width()) + " x " + std::to_string(c.shown.height()));
+    window->resize(c.opened);
+    settle();
+    about->aboutTableView()->scrollToRowAtIndexPath(IndexPath{0, 3}, lintel::platform::ScrollPosition::Middle,
+                                                    false);
+    settle();
+    tapRow(0, 3);
+    window->resize(c.shown);
+    settle();
+    MessageTipView* tip = nullptr;
+    for (auto* t : window->findChildren<MessageTipView*>())
+      if (t->isVisible()) tip = t;
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->message(), text("aboutOnlyOneGateway"));
+    auto inWindow = [&](const QWidget* v) { return QRect(v->mapTo(window.get(), QPoint(0, 0)), v->size()); };
+    const QRect box = inWindow(tip->tipView());
+    const QRect navBar = inWindow(nav->navigationBar()), tabBar = inWindow(hub->tabBar());
+    EXPECT_TRUE(window->rect().contains(box));
+    EXPECT_GT(box.top(), navBar.bottom());
+    EXPECT_LT(box.bottom(), tabBar.top()) << "the box's foot " << box.bottom() << ", the tab bar's top " << tabBar.top();
+    EXPECT_TRUE(box.contains(inWindow(tip->tipLabel())));
+    EXPECT_TRUE(lintel::testing::tipsLieBetweenTheBars(window.get(), QStringLiteral("about_only_gateway_tip")));
+    if (c.shown == QSize(568, 320) && c.opened == c.shown) screenshot(window.get(), "about_only_gateway_tip");
+    advance(4000);
+    EXPECT_TRUE(tips().isEmpty());
+  }
+  window->resize(375, 667);
+  settle();
+}

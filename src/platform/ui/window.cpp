@@ -146,6 +146,11 @@ void Window::addSubviewAboveStatusBar(QWidget* view) {
   restack();
 }
 
+bool Window::liesAboveStatusBar(const QWidget* view) const {
+  return view && view->parentWidget() == this &&
+         std::any_of(topOverlays_.begin(), topOverlays_.end(), [view](auto& p) { return p == view; });
+}
+
 void Window::restack() {
   for (auto& p : presented_)
     if (p && p->isViewLoaded()) p->view()->raise();
@@ -158,10 +163,38 @@ void Window::restack() {
 
 void Window::childEvent(QChildEvent* e) {
   QWidget::childEvent(e);
+  // A view of the window that raises itself (to come over the other pop-ups) stays below the
+  // status bar: only the tips put above it draw in its strip.
+  if (e->type() == QEvent::ChildAdded && e->child()->isWidgetType() && statusBar_ && e->child() != statusBar_) {
+    e->child()->installEventFilter(this);
+    keepStatusBarOnTop();
+  }
   if (e->type() == QEvent::ChildRemoved) {
     overlays_.erase(
         std::remove_if(overlays_.begin(), overlays_.end(), [this](auto& p) { return !p || p->parentWidget() != this; }),
         overlays_.end());
+  }
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::ZOrderChange && statusBar_ && watched != statusBar_) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->parentWidget() == this && !liesAboveStatusBar(w)) keepStatusBarOnTop();
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void Window::keepStatusBarOnTop() {
+  const QObjectList& kids = children();
+  const qsizetype bar = kids.indexOf(statusBar_);
+  for (qsizetype i = bar + 1; bar >= 0 && i < kids.size(); ++i) {
+    auto* w = qobject_cast<QWidget*>(kids[i]);
+    if (w && !liesAboveStatusBar(w)) {
+      statusBar_->raise();
+      for (auto& o : topOverlays_)
+        if (o && o->parentWidget() == this) o->raise();
+      return;
+    }
   }
 }
 

@@ -46,8 +46,10 @@ class Window : public QWidget {
   }
   // Puts `view` above the screens (and above earlier such views), below the status bar.
   void addSubview(QWidget* view);
-  // Puts `view` above the status bar too (tips shown over the status bar).
+  // Puts `view` above the status bar too (tips shown over the status bar). Only such views
+  // lie above it: a view of the window raised by itself (QWidget::raise) stays below it.
   void addSubviewAboveStatusBar(QWidget* view);
+  bool liesAboveStatusBar(const QWidget* view) const;
   QWidget* statusBar() const { return statusBar_; }
 
   // Used by ViewController's presentation.
@@ -65,9 +67,12 @@ class Window : public QWidget {
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void childEvent(QChildEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void restack();
+  // Raises the status bar and the tips above it again over a view that came over them.
+  void keepStatusBarOnTop();
   void layoutScreens();
 
   QPointer<ViewController> root_;

@@ -33,9 +33,12 @@ LocalNotificationAlertView::Clear& clearSource() {
 
 constexpr Millis kFillDelay{500};
 constexpr double kHideSeconds = 0.4;
-constexpr int kHeaderTop = 20;
-constexpr int kLineY = 64;
-constexpr int kTableTop = 65;
+// The list lies below the window's status strip, which shows the dimmed screen and the bar's
+// clock, name and battery over it; its header is at its top.
+constexpr int kListTop = Window::kStatusBarHeight;
+constexpr int kHeaderTop = 0;
+constexpr int kLineY = 44;
+constexpr int kTableTop = 45;
 
 }  // namespace
 
@@ -142,8 +145,12 @@ void LocalNotificationAlertView::show() {
     if (QWidget* window = modelView_->parentWidget()) layoutFor(window->width(), window->height());
     modelView_->setWindowOpacity(1.0);
     animateAlpha(modelView_, 1.0).apply(1.0);
+    // Over what the window holds over its screens, below its status bar.
+    if (w && modelView_->parentWidget() == w)
+      w->addSubview(modelView_);
+    else
+      modelView_->raise();
     modelView_->show();
-    modelView_->raise();
   }
   QWidget::show();
   if (pendingFill_) mainQueue().cancel(*pendingFill_);
@@ -227,12 +234,17 @@ void LocalNotificationAlertView::placeInWindow() {
 
 void LocalNotificationAlertView::resizeEvent(QResizeEvent* e) {
   View::resizeEvent(e);
-  layoutFor(width(), height());
+  layoutParts();
 }
 
 void LocalNotificationAlertView::layoutFor(int width, int height) {
   if (modelView_) modelView_->setGeometry(0, 0, width, height);
-  setGeometry(0, 0, width, height);
+  setGeometry(0, kListTop, width, std::max(0, height - kListTop));
+  layoutParts();
+}
+
+void LocalNotificationAlertView::layoutParts() {
+  const int width = this->width(), height = this->height();
   iconView_->setGeometry(5, kHeaderTop, 40, 40);
   titleLabel_->setGeometry(50, kHeaderTop, std::max(0, width - 100), 40);
   closeBtn_->setGeometry(width - 45, kHeaderTop, 40, 40);

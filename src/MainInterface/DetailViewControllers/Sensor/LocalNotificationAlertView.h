@@ -1,4 +1,4 @@
-// The alarm notice list: one full-screen pop-up for the process
+// The alarm notice list: one pop-up over the window for the process
 // (instanceLocalNotificationAlertView()), made on first use and hidden. Shown over a black
 // backdrop of alpha 0.4 in the key window, it lists the stored notices newest first (body,
 // and under it the time; red for type 5), under a header with the alarm picture, the title
@@ -7,8 +7,9 @@
 //
 // The notices are the application delegate's: the pop-up reads and clears them through the
 // source it installs (setNoticeSource()) and keeps no copy. While shown it follows the
-// window's rotations (resetTheContent) and every other change of the window's size: it takes
-// the window's size of the moment.
+// window's rotations (resetTheContent) and every other change of the window's size: the backdrop
+// takes the window's size of the moment, and the list the room below the window's status strip
+// (the bar's clock, name and battery stay in sight over the dimmed screen).
 #pragma once
 
 #include <QPointer>
@@ -89,7 +90,10 @@ class LocalNotificationAlertView : public lintel::platform::View,
 
  private:
   LocalNotificationAlertView();
+  // The backdrop over a window of `width` x `height`, the list below its status strip.
   void layoutFor(int width, int height);
+  // The header and the list for the pop-up's own size.
+  void layoutParts();
   void layoutInWindow();
   // Reloads the list and centres the backdrop on the window, keeping what came up over it.
   void placeInWindow();

@@ -14,6 +14,7 @@
 #include "support/legibility.h"
 #include "support/long_names.h"
 #include "support/screen_checks.h"
+#include "support/status_strip.h"
 #include "platform/ui/ui_types.h"
 #include "support/ui_test.h"
 
@@ -97,13 +98,15 @@ TEST_F(NoticeListTest, ListsNewestFirstAndATapOnARowClearsAll) {
   EXPECT_EQ(r[1]->textLabel()->palette().color(QPalette::WindowText), lintel::platform::kDestructiveColor);
   EXPECT_EQ(r[1]->typeLabel()->palette().color(QPalette::WindowText), lintel::platform::kDestructiveColor);
   EXPECT_EQ(r[0]->textLabel()->palette().color(QPalette::WindowText), QColor(Qt::black));
-  // The header as laid out for the window.
+  // The header as laid out for the window (in the window's coordinates), below the status strip.
   const int w = window->width();
+  auto inWindow = [&](QWidget* v) { return QRect(v->mapTo(window.get(), QPoint(0, 0)), v->size()); };
   EXPECT_EQ(list->modelView()->geometry(), window->rect());
-  EXPECT_EQ(list->iconView()->geometry(), QRect(5, 20, 40, 40));
-  EXPECT_EQ(list->closeBtn()->geometry(), QRect(w - 45, 20, 40, 40));
+  EXPECT_EQ(inWindow(list), QRect(0, 20, w, window->height() - 20));
+  EXPECT_EQ(inWindow(list->iconView()), QRect(5, 20, 40, 40));
+  EXPECT_EQ(inWindow(list->closeBtn()), QRect(w - 45, 20, 40, 40));
   EXPECT_EQ(list->titleLabel()->text(), QString::fromStdString(lintel::platform::localizedString("alertList")));
-  EXPECT_EQ(list->tableView()->geometry().top(), 65);
+  EXPECT_EQ(inWindow(list->tableView()).top(), 65);
   lintel::testing::screenshot(window.get(), "notice_list");
 
   TitleRecorder titles;
@@ -266,6 +269,61 @@ TEST_F(NoticeListTest, ShownAgainWhileItFadesOutItStaysAtFullStrength) {
   ASSERT_EQ(rows().size(), 1u);
   EXPECT_EQ(rows()[0]->textLabel()->text(), "B");
   lintel::testing::screenshot(window.get(), "notice_list_shown_again");
+}
+
+// Up at 375 x 667, maximised and at 568 x 320, opened there or while the window changes under
+// it: the list lies in the room below the status strip, the status bar stays over the dimmed
+// window with its clock, name and battery readable, and the close button and the rows take a
+// click through the window.
+TEST_F(NoticeListTest, TheListLeavesTheStatusStripShowing) {
+  // Over a screen with a dark bar under the status bar, which draws in white there (the hub's).
+  auto* screen = new lintel::platform::ViewController;
+  window->setRootViewController(screen);
+  auto* band = new lintel::platform::View(screen->view());
+  band->setBackgroundColor(QColor(0x1E, 0x2A, 0x3A));
+  band->setGeometry(0, 0, 2000, 64);
+  band->show();
+  Application::sharedApplication().setStatusBarStyle(lintel::platform::StatusBarStyleLightContent);
+  for (const auto& [opened, shown] : {std::pair{QSize(375, 667), QSize(375, 667)}, std::pair{QSize(1280, 1024), QSize(1280, 1024)},
+                                      std::pair{QSize(375, 667), QSize(1280, 1024)}, std::pair{QSize(1280, 1024), QSize(568, 320)},
+                                      std::pair{QSize(568, 320), QSize(375, 667)}}) {
+    const std::string size = std::to_string(shown.width()) + "x" + std::to_string(shown.height());
+    SCOPED_TRACE("opened at " + std::to_string(opened.width()) + " x " + std::to_string(opened.height()) + ", shown at " + size);
+    window->resize(opened);
+    settle();
+    add("A", 0);
+    add("B", 5);
+    list->show();
+    advance(500);
+    window->resize(shown);
+    settle();
+    ASSERT_EQ(rows().size(), 2u);
+    const QRect sheet(list->mapTo(window.get(), QPoint(0, 0)), list->size());
+    EXPECT_EQ(sheet, QRect(0, 20, shown.width(), shown.height() - 20));
+    EXPECT_EQ(QRect(list->tableView()->mapTo(window.get(), QPoint(0, 0)), list->tableView()->size()).bottom(),
+              shown.height() - 1);
+    // The status bar over the dimmed window, not under the list.
+    const QObjectList& layers = window->children();
+    EXPECT_GT(layers.indexOf(window->statusBar()), layers.indexOf(list->modelView()));
+    EXPECT_GE(lintel::testing::strip::statusBarContrast(window.get()), 4.5);
+    EXPECT_TRUE(lintel::testing::popUpsLieBelowTheStatusBar(window.get(), QString::fromStdString(size)));
+    lintel::testing::screenshot(window.get(), QString::fromStdString("notice_list_strip_" + size));
+    // A click on a row reaches it (and closes the list, as every row does).
+    const int before = clears;
+    lintel::testing::tap(rows()[1]);
+    advance(400);
+    EXPECT_EQ(clears, before + 1);
+    EXPECT_TRUE(list->isNowHidden());
+    EXPECT_FALSE(list->modelView()->isVisible());
+  }
+  // And the close button.
+  add("C", 1);
+  list->show();
+  advance(500);
+  lintel::testing::tap(list->closeBtn());
+  advance(400);
+  EXPECT_TRUE(list->isNowHidden());
+  Application::sharedApplication().setStatusBarStyle(lintel::platform::StatusBarStyleDefault);
 }
 
 TEST(NoticeTypes, TextKeys) {
