@@ -43,19 +43,25 @@ void thresholdChecks(const DeviceInfo& d, Quantity q, std::int32_t number, Outco
     std::string text;
     switch (q) {
       case Quantity::Temperature:
-        text = word("temper") + word(comparisonKey(code, "less", "equal", "more")) +
-               format(":%0.2f℃", static_cast<double>(operand) / 100.0);
+        text = platform::wordsThenValue(word("temper") + word(comparisonKey(code, "less", "equal", "more")) + ":",
+                                        format("%0.2f℃", static_cast<double>(operand) / 100.0));
         break;
       case Quantity::Humidity0301:
       case Quantity::Humidity0302:
-        text = word("humidi") + word(comparisonKey(code, "less", "equal", "more")) + ":" + std::to_string(operand) + "%";
+        text = platform::wordsThenValue(word("humidi") + word(comparisonKey(code, "less", "equal", "more")) + ":",
+                                        std::to_string(operand) + "%");
         break;
       case Quantity::Light:
-        text = word("lighrIntensity_C") + word(comparisonKey(code, "weeker", "equal", "strongger")) + ":" +
-               std::to_string(operand);
+        text = platform::wordsThenValue(
+            word("lighrIntensity_C") + word(comparisonKey(code, "weeker", "equal", "strongger")) + ":",
+            std::to_string(operand));
         break;
-      case Quantity::PM25: text = word(comparisonKey(code, "pm25Less", "pm25Equal", "pm25More")) + std::to_string(operand); break;
-      case Quantity::Smoke: text = word(comparisonKey(code, "gasLess", "gasEqual", "gasMore")) + std::to_string(operand); break;
+      case Quantity::PM25:
+        text = platform::wordsThenValue(word(comparisonKey(code, "pm25Less", "pm25Equal", "pm25More")), std::to_string(operand));
+        break;
+      case Quantity::Smoke:
+        text = platform::wordsThenValue(word(comparisonKey(code, "gasLess", "gasEqual", "gasMore")), std::to_string(operand));
+        break;
     }
     out.notices.push_back({bracketed(d, text), kNoticeLinkage});
   }

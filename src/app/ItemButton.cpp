@@ -1,6 +1,7 @@
 #include "app/ItemButton.h"
 
 #include <QImage>
+#include <algorithm>
 #include <QPainter>
 
 #include "platform/qt/pictures.h"
@@ -70,5 +71,8 @@ QRectF ItemButton::imageRectForContentRect(const QRectF& content) const {
 }
 
 QRectF ItemButton::titleRectForContentRect(const QRectF& content) const {
-  return QRectF(0, content.height() * 0.8, content.width(), content.height() * 0.2);
+  // The title keeps a margin from the tile's border on both sides: a long name shortened to
+  // the title's width starts and ends inside the tile's rounded face.
+  const double margin = std::min(kTitleMargin, content.width() / 4);
+  return QRectF(margin, content.height() * 0.8, content.width() - 2 * margin, content.height() * 0.2);
 }

@@ -368,4 +368,26 @@ std::optional<std::map<std::string, std::string>> parseStringsTable(const std::s
   return out;
 }
 
+std::string wordsThenValue(const std::string& words, const std::string& value) {
+  // The last character of the words, read backwards from UTF-8, past a closing colon.
+  std::size_t end = words.size();
+  if (end > 0 && words[end - 1] == ':') --end;
+  if (end == 0 || value.empty()) return words + value;
+  const unsigned char last = static_cast<unsigned char>(words[end - 1]);
+  if (last == ' ' || last == '\t' || last == '\n' || last == '(' || last == '[') return words + value;
+  if (last < 0x80) return words + " " + value;
+  std::size_t start = end - 1;
+  while (start > 0 && (static_cast<unsigned char>(words[start]) & 0xC0) == 0x80) --start;
+  const auto lead = static_cast<unsigned char>(words[start]);
+  const int bytes = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  char32_t c = bytes == 4 ? lead & 0x07 : bytes == 3 ? lead & 0x0F : bytes == 2 ? lead & 0x1F : lead;
+  for (std::size_t i = start + 1; i < end; ++i) c = (c << 6) | (static_cast<unsigned char>(words[i]) & 0x3F);
+  // Chinese, Japanese and Korean letters, their punctuation and full-width forms run words and
+  // values together; other letters (accented Latin, Greek, Cyrillic) take a space.
+  const bool runsTogether = (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+                            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+                            (c >= 0xFF00 && c <= 0xFFEF) || c >= 0x20000;
+  return runsTogether ? words + value : words + " " + value;
+}
+
 }  // namespace lintel::platform

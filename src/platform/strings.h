@@ -30,6 +30,12 @@ std::vector<std::string> tableLanguages();
 // The whole table that `language` reads (as the current language would), read afresh.
 std::map<std::string, std::string> stringTable(const std::string& language);
 
+// Words of the table followed by a value ("Humidity below" and "60%", "Light intensity:" and
+// "120"): joined with a space where the words end in a language that spaces its words (after a
+// colon too), and as they stand after Chinese or Japanese words ("湿度低于60%") or words that end
+// in a space already.
+std::string wordsThenValue(const std::string& words, const std::string& value);
+
 // Parses one table; nullopt with `error` (line number and reason) when it is malformed.
 std::optional<std::map<std::string, std::string>> parseStringsTable(const std::string& text,
                                                                      std::string* error = nullptr);

@@ -95,6 +95,39 @@ TEST(SensorTasks, AlarmTasksFireOnTheirThresholds) {
   EXPECT_EQ(decode(*zone, num(1), 0x0500, 0x0080).front(), (Notice{"[Gate] " + word("theDoorHasOpen"), 3}));
 }
 
+// A threshold notice keeps a space between its words and the value in English ("Humidity
+// below: 65%"), and runs them together in Chinese as it reads ("湿度等于:65%").
+TEST(SensorTasks, AThresholdNoticesValueStandsApartFromItsWordsInEnglish) {
+  struct Restore {
+    std::string language = lintel::platform::currentLanguage();
+    ~Restore() { lintel::platform::setLanguage(language); }
+  } restore;
+  struct Case {
+    std::uint16_t deviceId, cluster;
+    std::int32_t reading;
+    std::shared_ptr<TaskDeviceAction> task;
+    const char *en, *zh;
+  } cases[] = {
+      {0x0301, 0x0402, -500, task(1, 1000), "[S] Temperature below: 10.00℃", "[S] 温度低于:10.00℃"},
+      {0x0302, 0x0405, 6550, task(0, 0, 2, 65), "[S] Humidity equal to: 65%", "[S] 湿度等于:65%"},
+      {0x0106, 0x0400, 20, task(1, 100), "[S] Light intensity weaker than: 100", "[S] 光照强度弱于:100"},
+      {0x0309, 0x042A, 150, task(3, 100), "[S] PM2.5 above 100", "[S] PM2.5高于100"},
+      {0x0310, 0x042B, 50, task(1, 300), "[S] Smoke below 300", "[S] 烟雾浓度低于300"},
+  };
+  for (const char* language : {"en", "zh-Hans"}) {
+    lintel::platform::setLanguage(language);
+    for (const Case& c : cases) {
+      const std::string expected = std::string(language) == "en" ? c.en : c.zh;
+      SCOPED_TRACE(expected);
+      auto d = sensor(c.deviceId, "S");
+      d->sensorLinkedTaskArray() = {c.task};
+      const auto notices = decode(*d, num(c.reading), c.cluster, 0x0000);
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices[0].text, expected);
+    }
+  }
+}
+
 TEST(SensorZones, ZoneStatusRules) {
   struct Case {
     const char* name;

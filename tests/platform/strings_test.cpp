@@ -193,3 +193,26 @@ TEST(StringsTable, AnEnglishFormatKeyFillsWithItsValue) {
   EXPECT_STREQ(row, "Temperature: -5.0 °C");
   setLanguage("zh-Hans");
 }
+
+// Words then a value: a space after words of a language that spaces its words (past a closing
+// colon too), none after Chinese, Japanese or Korean words or full-width punctuation, nor after
+// words that end in a space or an opening bracket.
+TEST(StringsTable, WordsThenAValueKeepASpaceWhereTheirLanguageSpacesWords) {
+  const struct {
+    const char *words, *value, *joined;
+  } cases[] = {
+      {"Humidity below", "60%", "Humidity below 60%"},
+      {"Temperature above:", "25.00℃", "Temperature above: 25.00℃"},
+      {"Température", "3", "Température 3"},
+      {"湿度低于", "60%", "湿度低于60%"},
+      {"温度低于:", "10.00℃", "温度低于:10.00℃"},
+      {"光照强度：", "120", "光照强度：120"},
+      {"温度かな", "5", "温度かな5"},
+      {"온도", "5", "온도5"},
+      {"PM2.5 below ", "80", "PM2.5 below 80"},
+      {"(", "5", "(5"},
+      {"", "5", "5"},
+      {"Humidity", "", "Humidity"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lintel::platform::wordsThenValue(c.words, c.value), c.joined) << c.words;
+}

@@ -35,9 +35,14 @@ QString stateText(const TaskDeviceAction& t, bool needsEqual, const char* on, co
   return {};
 }
 
+// The words, then the value (a space between them in English: "Humidity below 60%").
+QString wordsThenValue(const QString& words, const QString& value) {
+  return QString::fromStdString(platform::wordsThenValue(words.toStdString(), value.toStdString()));
+}
+
 QString withNumber(const QString& first, const QString& word, long long value, const char* suffix = "") {
   if (word.isEmpty()) return first;
-  return first + word + QString::number(value) + QString::fromUtf8(suffix);
+  return wordsThenValue(first + word, QString::number(value) + QString::fromUtf8(suffix));
 }
 
 }  // namespace
@@ -133,7 +138,7 @@ QString conditionText(const DeviceInfo& sensor, const TaskDeviceAction& t) {
       if (word.isEmpty()) return platform::text("temper");
       // Hundredths of a degree, read signed so that a frost reads below zero.
       const double degrees = static_cast<std::int32_t>(t.data1()) / 100.0;
-      return platform::text("temper") + word + QString::asprintf("%0.2f", degrees) + QString::fromUtf8("℃");
+      return wordsThenValue(platform::text("temper") + word, QString::asprintf("%0.2f", degrees) + QString::fromUtf8("℃"));
     }
     return {};
   }

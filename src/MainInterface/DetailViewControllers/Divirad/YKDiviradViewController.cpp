@@ -169,6 +169,21 @@ void YKDiviradViewController::viewWillDisappear(bool animated) {
   loginObserver_.reset();
 }
 
+namespace {
+
+// The bar button's word and its size for it, as a new button gets them: a 50 x 30 face whose
+// title fits it, widened where that title would shrink past reading. A word that changes
+// (manager mode entered or left) sizes the button again from its face, never from the width an
+// earlier word gave it.
+void titleEditButton(Button* button, const QString& title) {
+  button->setGeometry(0, 2, 50, 30);
+  button->setTitle(title);
+  autoFitFontSizeToFitTheButtonWithscale(button, 0.6);
+  keepBarButtonTitleReadable(button);
+}
+
+}  // namespace
+
 void YKDiviradViewController::setTheNavigationView() {
   DetailTabBarViewController* h = hub();
   if (!h || !h->naviItem()) return;
@@ -178,16 +193,13 @@ void YKDiviradViewController::setTheNavigationView() {
   const QString title = mode == 1 ? text("add") : mode == 0 ? text("config") : QString();
   auto* button = new Button;
   button->setObjectName(QStringLiteral("monitorEditButton"));
-  button->setGeometry(0, 2, 50, 30);
   button->setBackgroundImage(imageNamed(QStringLiteral("icon_setting_normal"), QSize(50, 30)));
   button->setBackgroundImage(imageNamed(QStringLiteral("icon_setting_pressed"), QSize(50, 30)), StateSelected);
-  button->setTitle(title);
   button->setTitleColor(Qt::white);
   button->setTitleAdjustsFontSizeToFitWidth(true);
   button->setBorder(0.5, Qt::transparent);
   button->setCornerRadius(5);
-  autoFitFontSizeToFitTheButtonWithscale(button, 0.6);
-  keepBarButtonTitleReadable(button);
+  titleEditButton(button, title);
   connect(button, &Button::touchUpInside, this, [this] { editButtonClidk(); });
   editButton_ = button;
   auto* item = new BarButtonItem(button);
@@ -205,7 +217,8 @@ void YKDiviradViewController::reloadDeviceTableView() {
     return;
   }
   const QString title = text(mode == 1 ? "add" : "config");
-  editButton_->setTitle(title);
+  titleEditButton(editButton_, title);
+  // The bar lays its buttons out again at the button's new width.
   h->naviItem()->rightBarButtonItem()->setTitle(title);
 }
 

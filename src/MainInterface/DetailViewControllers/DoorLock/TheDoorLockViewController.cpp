@@ -372,16 +372,23 @@ void TheDoorLockViewController::resetTheSubViewsFrame(double duration) {
 
   // The name is centred in 140 points (0.009 H below the bar); a longer name widens its label
   // into the room the row leaves (16 points from the edges, and the rename button's place on
-  // its right in manager mode) before it shrinks.
+  // its right in manager mode) before it shrinks. In manager mode the label never reaches into
+  // the button's place: in a narrow window it moves left (and shrinks, losing its middle)
+  // rather than pushing the button to the window's edge.
   QFont nameFont = nameLabel_->font();
   nameFont.setPixelSize(21);
   const double needs = QFontMetricsF(nameFont).horizontalAdvance(nameLabel_->text()) + 2;
+  const double rightEnd = isManager() ? W - 16 - 80 - 10 : W - 16;
   double left = W / 2 - 70, right = W / 2 + 70;
   if (needs > 140) {
-    const double rightEnd = isManager() ? W - 16 - 80 - 10 : W - 16;
     right = std::max(right, std::min(W / 2 + needs / 2, rightEnd));
     left = std::min(left, std::max(16.0, right - needs));
     if (!isManager()) left = std::min(W / 2 - 70, W - right);  // centred where nothing stands beside it
+  }
+  if (isManager() && right > rightEnd) {
+    right = std::max(16.0, rightEnd);
+    left = std::max(16.0, std::min(left, right - std::max(140.0, needs)));
+    left = std::min(left, right);
   }
   const QRectF name(left, 0.009 * H, right - left, 35);
   place(nameLabel_, name, t);

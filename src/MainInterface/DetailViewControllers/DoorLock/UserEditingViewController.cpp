@@ -1,5 +1,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/UserEditingViewController.h"
 
+#include <algorithm>
+
 #include "MainInterface/DetailViewControllers/Device/HistoryText.h"
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockTools.h"
 #include "MainInterface/DetailViewControllers/DoorLock/LockBarButtons.h"
@@ -11,6 +13,9 @@ using namespace lintel::platform;
 using lintel::history::text;
 
 namespace {
+
+// Where the field's text starts, and the heading above it.
+constexpr int kTextInset = 20;
 
 Button* whiteButton(const char* name, const char* titleKey, QWidget* parent) {
   auto* b = new Button(parent);
@@ -86,7 +91,7 @@ void UserEditingViewController::addSubviews() {
   QFont f = userNickNameTextField_->font();
   f.setPointSizeF(20);
   userNickNameTextField_->setFont(f);
-  userNickNameTextField_->setTextMargins(20, 0, 0, 0);  // the empty left margin view
+  userNickNameTextField_->setTextMargins(kTextInset, 0, 0, 0);  // the empty left margin view
   userNickNameTextField_->setText(userNickName_);
   connect(userNickNameTextField_, &QLineEdit::returnPressed, this, [this] { textFieldShouldReturn(); });
   sureButton_ = whiteButton("sureButton", "sure", v);
@@ -99,7 +104,8 @@ void UserEditingViewController::resetViewsFrame() {
   if (!sureButton_) return;
   // The screen lies under the navigation bar (64 points).
   const int W = view()->width();
-  userNickNameLabel_->setGeometry(0, 0, W, 40);
+  // The heading starts where the field's text does (its margin), not on the window's edge.
+  userNickNameLabel_->setGeometry(kTextInset, 0, std::max(0, W - 2 * kTextInset), 40);
   userNickNameTextField_->setGeometry(0, 40, W, 50);
   sureButton_->setGeometry(10, 100, W - 20, 40);
   cancelButton_->setGeometry(10, 150, W - 20, 40);

@@ -922,6 +922,52 @@ TEST_F(LinkageList, LoadingAsksForTheTasksAndTheirDetailsUnderTheHud) {
   EXPECT_FALSE(LYHudView::defaultHudView()->isShowing());
 }
 
+// In English the condition's words and its value keep a space between them ("Humidity below
+// 60%"); the Chinese runs them together as it reads ("湿度低于60%"); in the linkage list's row too.
+TEST_F(LinkageList, AConditionsWordsAndValueKeepASpaceInEnglish) {
+  struct Restore {
+    std::string language = lintel::platform::currentLanguage();
+    ~Restore() { lintel::platform::setLanguage(language); }
+  } restore;
+  struct Case {
+    std::uint16_t deviceId;
+    std::uint8_t c1;
+    std::uint32_t d1;
+    std::uint8_t c2;
+    std::uint32_t d2;
+    const char *en, *zh;
+  } cases[] = {
+      {0x0302, 0, 0, 1, 60, "Humidity below 60%", "湿度低于60%"},
+      {0x0301, 3, 2500, 0, 0, "Temperature above 25.00℃", "温度高于25.00℃"},
+      {0x0302, 1, static_cast<std::uint32_t>(-550), 0, 0, "Temperature below -5.50℃", "温度低于-5.50℃"},
+      {0x0106, 3, 120, 0, 0, "Light intensity stronger than 120", "光照强度强于120"},
+      {0x0309, 2, 80, 0, 0, "PM2.5 equal to 80", "PM2.5等于80"},
+      {0x0310, 1, 300, 0, 0, "Smoke below 300", "烟雾浓度低于300"},
+  };
+  for (const char* language : {"en", "zh-Hans"}) {
+    lintel::platform::setLanguage(language);
+    for (const Case& c : cases) {
+      const QString expected = QString::fromUtf8(std::string(language) == "en" ? c.en : c.zh);
+      SCOPED_TRACE(expected.toStdString());
+      DeviceInfo d;
+      d.setDeviceId(c.deviceId);
+      TaskDeviceAction t(0, c.deviceId, c.c1, c.d1, c.c2, c.d2, 5, std::string("T"), false);
+      EXPECT_EQ(lintel::linkage::conditionText(d, t), expected);
+    }
+  }
+  // The row of the list, in English.
+  lintel::platform::setLanguage("en");
+  auto sensor = addDevice(0x0302, 0x5678, 1, "Hall");
+  sensor->sensorLinkedTaskArray() = {linkTask(sensor, "Dry", 0, 0, 1, 60, 5)};
+  auto* list = open(sensor);
+  advance(6000);
+  auto* row = qobject_cast<SensorLindedTableViewCell*>(list->theLinkedTaskTableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->conditionValueLabel()->text(), "Humidity below 60%");
+  EXPECT_EQ(row->conditionValueLabel()->drawnText(), "Humidity below 60%");
+  screenshot(window.get(), "linkage_list_en_humidity");
+}
+
 TEST_F(LinkageList, RowsReadTheConditionInWords) {
   struct Case {
     std::uint16_t deviceId, zone;

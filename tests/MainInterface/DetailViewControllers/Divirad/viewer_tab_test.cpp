@@ -26,6 +26,8 @@
 #include "fakes/qt/FakeGatewayCloud.h"
 #include "fakes/qt/SimulatedDoorViewer.h"
 #include "platform/ui/alert_view.h"
+#include "platform/qt/localized_text.h"
+#include "support/screen_checks.h"
 #include "support/stun_server.h"
 #include "support/temp_dir.h"
 #include "support/ui_test.h"
@@ -225,6 +227,49 @@ TEST_F(ViewerTabTest, TheBarButtonsTitleReadsAtALegibleSize) {
   ASSERT_NE(pageButton, nullptr);
   EXPECT_GE(pageButton->titleFont().pixelSize(), 14);
   EXPECT_EQ(pageButton->drawnTitle(), "Settings");
+}
+
+// The bar button takes the size of its word whenever its word changes: after manager mode is
+// entered ("Add") and left with the hub's Exit ("Settings"), the button is as wide as a fresh
+// one, its title at the same readable size with room inside its border, in both languages.
+TEST_F(ViewerTabTest, TheBarButtonIsSizedToItsWordAfterManagerModeIsLeft) {
+  struct LanguageBack {
+    std::string was = lintel::platform::currentLanguage();
+    ~LanguageBack() { lintel::platform::setLanguage(was); }
+  } back;
+  login();
+  for (const char* language : {"en", "zh-Hans"}) {
+    SCOPED_TRACE(language);
+    lintel::platform::setLanguage(language);
+    hub->setTheCurrentLoginMode(0);
+    hub->setSelectedIndex(0);
+    settle();
+    showTab();
+    lintel::platform::Button* fresh = tab->editButton();
+    ASSERT_NE(fresh, nullptr);
+    const QString settings = fresh->currentTitle();
+    const QSize freshSize = fresh->size();
+    const int freshFont = fresh->titleFont().pixelSize();
+
+    hub->setTheCurrentLoginMode(1);
+    hub->reloadTheDetailsTableView();
+    settle();
+    EXPECT_EQ(tab->editButton()->currentTitle(), lintel::platform::text("add"));
+    tap(hub->exitButton());
+    settle();
+    advance(400);
+    ASSERT_EQ(hub->theCurrentLoginMode(), 0);
+    lintel::platform::Button* button = tab->editButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->currentTitle(), settings);
+    EXPECT_EQ(button->size(), freshSize);
+    EXPECT_EQ(button->titleFont().pixelSize(), freshFont);
+    EXPECT_EQ(button->drawnTitle(), settings);
+    // The word keeps room inside the border on both sides, and the button stands in the bar.
+    EXPECT_LE(QFontMetrics(button->titleFont()).horizontalAdvance(settings) + 8, button->width());
+    EXPECT_TRUE(lintel::testing::shownInside(button, window.get()));
+    screenshot(window.get(), QStringLiteral("viewer_tab_after_manager_mode_%1").arg(language));
+  }
 }
 
 TEST_F(ViewerTabTest, ATapOpensTheViewersPageWithItsIds) {

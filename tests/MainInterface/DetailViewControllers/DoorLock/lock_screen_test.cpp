@@ -3,6 +3,7 @@
 // shuffled keypad and the masked opening command, the lock's reports (given to the screen as
 // the hub's door-lock delegate calls), battery, badge and record lines, renaming and deleting
 // in manager mode, the item-view path, and the openers: a lock tile and a routed lock push.
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <algorithm>
@@ -861,6 +862,45 @@ TEST_F(LockScreenTest, ManagerRenamesTheLock) {
   EXPECT_EQ(toasts(), QStringList{text("changeNameFailed")});
   EXPECT_EQ(screen->nameLabel()->text(), six);
   EXPECT_EQ(lock->deviceName(), utf8.toStdString());
+}
+
+// In manager mode in the narrowest window the rename button keeps 16 points from the window's
+// edge and its gap from the name, with a short name and with the longest the lock takes: the
+// name moves left and loses its middle rather than pushing the button out.
+TEST_F(LockScreenTest, TheRenameButtonKeepsOffTheEdgeWithAnyName) {
+  struct Restore {
+    std::string language = lintel::platform::currentLanguage();
+    ~Restore() { lintel::platform::setLanguage(language); }
+  } restore;
+  for (const char* language : {"zh-Hans", "en"}) {
+    lintel::platform::setLanguage(language);
+    for (const char* name : {"Front", "WWWWWWWWWWWWWWWWW1", "前门大门锁一"}) {
+      SCOPED_TRACE(std::string(language) + " " + name);
+      lock->setDeviceName(std::string(name));
+      window->resize(320, 568);
+      settle();
+      open(true);
+      advance(500);
+      const int W = window->width();
+      const QRect button = lintel::testing::shownRect(screen->changeNameButton(), window.get());
+      const QRect label = lintel::testing::shownRect(screen->nameLabel(), window.get());
+      EXPECT_TRUE(screen->changeNameButton()->isVisible());
+      EXPECT_LE(button.right() + 1, W - 16) << lintel::testing::detail::describe(button) << " in a window " << W << " wide";
+      EXPECT_GE(button.left(), 16);
+      EXPECT_GE(label.left(), 16) << lintel::testing::detail::describe(label);
+      EXPECT_GE(button.left() - (label.right() + 1), 4) << lintel::testing::detail::describe(label) << " beside "
+                                                         << lintel::testing::detail::describe(button);
+      // The name reads from both its ends, inside its label.
+      const QString drawn = screen->nameLabel()->drawnText();
+      const QString whole = QString::fromUtf8(name);
+      EXPECT_TRUE(drawn.startsWith(whole.left(1)) && drawn.endsWith(whole.right(1))) << drawn.toStdString();
+      EXPECT_LE(QFontMetricsF(screen->nameLabel()->fittedFont()).horizontalAdvance(drawn), label.width() + 0.5)
+          << drawn.toStdString();
+      screenshot(window.get(), QStringLiteral("lock_screen_manager_320_%1_%2").arg(language).arg(whole.size()));
+      nav->popViewControllerAnimated(false);
+      settle();
+    }
+  }
 }
 
 TEST_F(LockScreenTest, ConfirmedDeleteRemovesTheLock) {

@@ -8,6 +8,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/LockRecordText.h"
 #include "MainInterface/DetailViewControllers/DoorLock/UserEditingViewController.h"
 #include "lock_screens_stage.h"
+#include "platform/qt/localized_text.h"
 #include "support/name_room.h"
 #include "support/screen_checks.h"
 #include "support/ui_test.h"
@@ -197,4 +198,45 @@ TEST_F(LockUsersTest, TheUserEditorsFieldAndButtonsStandOnItsGreyPage) {
     EXPECT_EQ(pixel(w, QPoint(2, w->height() / 2)), QColor(Qt::white));
   }
   lintel::testing::screenshot(window.get(), "lock_user_edit_page");
+}
+
+// The editor's heading starts where its field's text does, off the window's edge, and keeps
+// that inset on the right too, in the narrowest window and maximised, in both languages.
+TEST_F(LockUsersTest, TheEditorsHeadingIsInsetLikeItsFieldsText) {
+  struct Restore {
+    std::string language = lintel::platform::currentLanguage();
+    ~Restore() { lintel::platform::setLanguage(language); }
+  } restore;
+  saveLockUser(*lock, "4", "Aunt");
+  for (const char* language : {"zh-Hans", "en"}) {
+    lintel::platform::setLanguage(language);
+    openUsers();
+    UserEditingViewController* screen = edit(0);
+    ASSERT_NE(screen, nullptr);
+    for (QSize size : {QSize(320, 568), QSize(1280, 1024), QSize(375, 667)}) {
+      SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+      window->resize(size);
+      settle();
+      lintel::platform::Label* heading = screen->userNickNameLabel();
+      QLineEdit* field = screen->userNickNameTextField();
+      ASSERT_TRUE(heading && field);
+      EXPECT_EQ(heading->text(), lintel::platform::text("userNickName"));
+      // Where the heading's words are drawn, and where the field's text starts.
+      const QFontMetrics fm(heading->fittedFont());
+      const QRect words = fm.boundingRect(heading->contentsRect(), int(heading->alignment()), heading->drawnText());
+      const int left = heading->mapTo(window.get(), words.topLeft()).x();
+      const int right = heading->mapTo(window.get(), words.topRight()).x();
+      field->setCursorPosition(0);
+      const int fieldText = field->mapTo(window.get(), field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()).x();
+      EXPECT_GE(left, 20) << "the heading's words start at x " << left;
+      EXPECT_NEAR(left, fieldText, 4) << "the field's text starts at x " << fieldText;
+      EXPECT_LE(right, window->width() - 20);
+      EXPECT_EQ(heading->drawnText(), heading->text());
+    }
+    lintel::testing::screenshot(window.get(), QStringLiteral("lock_user_edit_heading_%1").arg(language));
+    nav->popViewControllerAnimated(false);
+    settle();
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
 }

@@ -3,9 +3,11 @@
 // payloads (a frame of 65 bytes or more comes in two payloads, put together again here).
 #pragma once
 
+#include <QFontMetricsF>
 #include <algorithm>
 
 #include "support/gateway_stage.h"
+#include "support/screen_checks.h"
 #include "MainInterface/DetailViewControllers/IR/Match/IRAirConditionPanel.h"
 #include "ir_screens_fixture.h"
 #include "platform/queues.h"
@@ -63,6 +65,46 @@ class AirConditionScreensTest : public IRScreensTest {
 
   lintel::testing::GatewayStage& stage = lintel::testing::GatewayStage::shared();
 };
+
+// The window sizes a user gives the panel, the tall ones among them (the number's square grows
+// with the height), and a desktop's maximised window.
+inline const std::vector<QSize>& panelSizes() {
+  static const std::vector<QSize> sizes{QSize(375, 900), QSize(320, 900), QSize(375, 667),
+                                        QSize(320, 568), QSize(568, 320), QSize(667, 375), QSize(1280, 1024)};
+  return sizes;
+}
+
+// The panel's parts on its picture keep apart, each wholly inside the picture: the temperature
+// number, the rows' names and their pictures (frames, and the number's digits inside its own).
+inline ::testing::AssertionResult panelPartsApart(IRAirConditionPanel* panel) {
+  if (!panel) return ::testing::AssertionFailure() << "no panel";
+  QWidget* picture = panel->showDetailView();
+  const char* const names[] = {"temperatureNumberLabel", "modeLabel",          "windSpeedLabel",        "windDirectionLabel",
+                               "modeImageView",          "windSpeedImageView", "windDirectionImageView"};
+  std::vector<std::pair<std::string, QRect>> parts;
+  for (const char* name : names) {
+    auto* w = picture->findChild<QWidget*>(name);
+    if (!w) return ::testing::AssertionFailure() << "no " << name;
+    if (!w->isVisible() || w->geometry().isEmpty()) return ::testing::AssertionFailure() << name << " does not show";
+    if (!picture->rect().contains(w->geometry()))
+      return ::testing::AssertionFailure() << name << " at " << lintel::testing::detail::describe(w->geometry())
+                                           << " runs out of the panel picture " << lintel::testing::detail::describe(picture->rect());
+    parts.emplace_back(name, w->geometry());
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    for (std::size_t j = i + 1; j < parts.size(); ++j)
+      if (parts[i].second.intersects(parts[j].second))
+        return ::testing::AssertionFailure() << parts[i].first << " at " << lintel::testing::detail::describe(parts[i].second)
+                                             << " overlaps " << parts[j].first << " at "
+                                             << lintel::testing::detail::describe(parts[j].second) << " on a picture "
+                                             << picture->width() << " x " << picture->height();
+  auto* number = panel->temperatureNumberLabel();
+  const QFontMetricsF m(number->font());
+  if (m.horizontalAdvance(number->text()) > number->width() + 0.5 || m.ascent() + m.descent() > number->height() + 0.5)
+    return ::testing::AssertionFailure() << "the number \"" << number->text().toStdString() << "\" runs out of its "
+                                         << lintel::testing::detail::describe(number->geometry());
+  return ::testing::AssertionSuccess();
+}
 
 // The frame's state bytes: temperature, speed, direction, automatic direction, power, key tag,
 // mode.

@@ -275,3 +275,36 @@ TEST_F(AirConditionMatch, AfterTheTransponderHasGoneNothingIsSent) {
   EXPECT_EQ(screen->panel()->modePicture(), "ic_air_mode_auto");
   EXPECT_TRUE(framesSent().empty());
 }
+
+// The matching screen's panel below its help: Power and Mode pressed, the number and the
+// pictures keep apart at every shape of the window, the tall narrow ones included, in both
+// languages.
+TEST_F(AirConditionMatch, ThePanelsNumberAndPicturesKeepApartAtEveryShape) {
+  struct Restore {
+    std::string language = lintel::platform::currentLanguage();
+    ~Restore() { pf::setLanguage(language); }
+  } restore;
+  for (const char* language : {"zh-Hans", "en"}) {
+    pf::setLanguage(language);
+    window->resize(375, 900);
+    settle();
+    auto* screen = openModel("KF-26", 0);
+    ASSERT_NE(screen, nullptr);
+    IRAirConditionPanel* panel = screen->panel();
+    ASSERT_NE(panel, nullptr);
+    press(panel, kAirKeyPower);
+    press(panel, kAirKeyMode);
+    ASSERT_FALSE(panel->temperatureNumberLabel()->text().isEmpty());
+    for (QSize size : panelSizes()) {
+      SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+      window->resize(size);
+      settle();
+      advance(1000);
+      EXPECT_TRUE(panelPartsApart(panel));
+      if (size == QSize(375, 900)) screenshot(window.get(), QStringLiteral("aircondition_match_375x900_%1").arg(language));
+    }
+    screen->setTheDeviceSaved(true);  // nothing to store on leaving
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}

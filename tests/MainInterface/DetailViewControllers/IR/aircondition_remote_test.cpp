@@ -264,3 +264,42 @@ TEST_F(AirConditionRemote, ThePanelsTextsStayInsideThePicturesFrameAndTheirOwn) 
     closeRemote();
   }
 }
+
+// Power and Mode pressed (cooling: the number and the three pictures show), the panel's number
+// and pictures keep apart at every shape of the window, the tall narrow ones included (the
+// number's square grows with the height), resized to it or opened there, in both languages.
+TEST_F(AirConditionRemote, TheNumberAndThePicturesKeepApartAtEveryShape) {
+  saveAirCondition(Data{0x11, 0x20});
+  struct Restore {
+    std::string language = lintel::platform::currentLanguage();
+    ~Restore() { lintel::platform::setLanguage(language); }
+  } restore;
+  for (const char* language : {"zh-Hans", "en"}) {
+    lintel::platform::setLanguage(language);
+    for (const QSize opened : {QSize(375, 667), QSize(375, 900)}) {
+      window->resize(opened);
+      settle();
+      openDevices();
+      auto* remote = openRemote();
+      ASSERT_NE(remote, nullptr);
+      IRAirConditionPanel* panel = remote->panel();
+      press(panel, kAirKeyPower);
+      press(panel, kAirKeyMode);
+      ASSERT_EQ(panel->temperatureNumberLabel()->text(), "25");
+      for (QSize size : panelSizes()) {
+        SCOPED_TRACE(std::string(language) + " opened at " + std::to_string(opened.height()) + ", shown at " +
+                     std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        window->resize(size);
+        settle();
+        advance(1000);
+        EXPECT_TRUE(panelPartsApart(panel));
+        EXPECT_TRUE(lintel::testing::shownInside(panel->showDetailView(), window.get()));
+        if (size == QSize(375, 900) && opened == size)
+          screenshot(window.get(), QStringLiteral("aircondition_remote_375x900_%1").arg(language));
+      }
+      closeRemote();
+      nav->popViewControllerAnimated(false);
+      settle();
+    }
+  }
+}

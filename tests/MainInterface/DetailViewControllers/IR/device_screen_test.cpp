@@ -1,4 +1,5 @@
 // The infrared device screen: its grid, its store, the device menu and the remotes it opens.
+#include <QFontMetricsF>
 #include <QTest>
 #include <filesystem>
 
@@ -292,5 +293,40 @@ TEST_F(DeviceScreen, TheGridOpenedAtOneSizeIsWholeAtAnother) {
     EXPECT_NE(dynamic_cast<IRStudyTheCustomViewController*>(nav->topViewController()), nullptr);
     nav->popViewControllerAnimated(false);
     settle();
+  }
+}
+
+// A name as long as a device takes is shortened inside its tile with a margin at both sides:
+// its words start and end at least 3 points in from the tile's border (the title's room is
+// inset 4), and keep both its ends; a short name stays whole and centred.
+TEST_F(DeviceScreen, ATilesNameKeepsAMarginInsideTheTile) {
+  const char* const names[] = {"WWWWWWWWWWWWWWWWW1", "WWWWWWWWWWWWWWWWW2", "前门大门锁一", "TV"};
+  IRSceneInfo::DeviceArray devices;
+  for (const char* n : names) devices.push_back(device(n, 6));
+  writeStore({room("卧室", 0, devices)});
+  open();
+  for (QSize size : {QSize(320, 568), QSize(1280, 1024), QSize(568, 320)}) {
+    window->resize(size);
+    settle();
+    advance(1000);
+    for (std::size_t k = 0; k < std::size(names); ++k) {
+      SCOPED_TRACE(std::string(names[k]) + " at " + std::to_string(size.width()));
+      ItemButton* t = tile(k);
+      ASSERT_NE(t, nullptr);
+      const QString whole = QString::fromUtf8(names[k]);
+      ASSERT_EQ(t->currentTitle(), whole);
+      const QRectF room = t->titleRectForContentRect(t->contentRectForBounds(QRectF(t->rect())));
+      const QString drawn = t->drawnTitle();
+      const double wide = QFontMetricsF(t->titleFont()).horizontalAdvance(drawn);
+      const double left = room.center().x() - wide / 2, right = room.center().x() + wide / 2;
+      EXPECT_GE(left, 3.0) << "\"" << drawn.toStdString() << "\" starts at x " << left;
+      EXPECT_LE(right, t->width() - 3.0) << "\"" << drawn.toStdString() << "\" ends at x " << right << " of "
+                                         << t->width();
+      EXPECT_TRUE(drawn.startsWith(whole.left(1)) && drawn.endsWith(whole.right(1))) << drawn.toStdString();
+      if (whole.size() <= 2) {
+        EXPECT_EQ(drawn, whole);
+      }
+    }
+    screenshot(window.get(), QStringLiteral("device_grid_long_names_%1").arg(size.width()));
   }
 }

@@ -237,6 +237,64 @@ TEST_F(KeyedRemotes, InLandscapeCreateModeRowsEndAboveTheCompleteKey) {
   }
 }
 
+// In create mode the complete key is pinned at the foot: every remote of the family keeps its
+// buttons apart by its rows' gap, at least 4 points, the last row above the complete key too,
+// in the small wide windows where the rows must shrink to clear it, in both languages.
+TEST_F(KeyedRemotes, EveryRemotesButtonsKeepTheirRowsGapFromTheCompleteKey) {
+  struct Restore {
+    std::string language = lintel::platform::currentLanguage();
+    ~Restore() { lintel::platform::setLanguage(language); }
+  } restore;
+  const struct {
+    const char* name;
+    Opener create;
+  } remotes[] = {{"dvd", creator<IRStudyDVDViewController>()},
+                 {"set_top_box", creator<IRStudySetTopBoxViewController>()},
+                 {"television", creator<IRStudyTelevisionViewController>()},
+                 {"fan", creator<IRStudyFanViewController>()},
+                 {"projector", creator<IRStudyProjectorViewController>()},
+                 {"lamp", creator<IRStudyELampViewController>()}};
+  for (const char* language : {"zh-Hans", "en"}) {
+    lintel::platform::setLanguage(language);
+    auto* devices = deviceScreen();
+    for (const auto& r : remotes) {
+      auto* remote = r.create(devices->iRSceneInfo(), theTransponder);
+      push(remote);
+      advance(400);
+      for (QSize size : {QSize(568, 320), QSize(667, 375), QSize(320, 568), QSize(375, 667)}) {
+        SCOPED_TRACE(std::string(language) + " " + r.name + " " + std::to_string(size.width()) + " x " +
+                     std::to_string(size.height()));
+        window->resize(size);
+        advance(600);
+        std::vector<Button*> buttons;
+        for (const auto& k : remote->member().keys)
+          if (!k.isLabel) buttons.push_back(remote->keyWithTag(k.tag));
+        buttons.push_back(remote->keyWithTag(int(remote->member().completeTag)));
+        for (Button* b : buttons) {
+          ASSERT_NE(b, nullptr);
+          EXPECT_TRUE(lintel::testing::shownInside(b, window.get())) << b->objectName().toStdString();
+        }
+        // Two buttons are apart by the room between their frames across or down, whichever is more.
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+          for (std::size_t j = i + 1; j < buttons.size(); ++j) {
+            const QRect a = buttons[i]->geometry(), b = buttons[j]->geometry();
+            const int across = std::max(b.left() - (a.right() + 1), a.left() - (b.right() + 1));
+            const int down = std::max(b.top() - (a.bottom() + 1), a.top() - (b.bottom() + 1));
+            EXPECT_GE(std::max(across, down), 4) << buttons[i]->currentTitle().toStdString() << " and "
+                                                 << buttons[j]->currentTitle().toStdString() << " stand "
+                                                 << std::max(across, down) << " points apart";
+          }
+        if (size == QSize(568, 320))
+          screenshot(window.get(), QStringLiteral("%1_create_568x320_%2").arg(r.name, language));
+      }
+      nav->popViewControllerAnimated(false);
+      settle();
+      window->resize(320, 568);
+      advance(600);
+    }
+  }
+}
+
 TEST_F(KeyedRemotes, TheIPSetTopBoxChoiceLearnsASetTopBox) {
   auto* devices = deviceScreen();
   tap(barButton("editButton"));

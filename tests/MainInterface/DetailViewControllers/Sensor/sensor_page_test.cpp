@@ -86,6 +86,27 @@ TEST_F(SensorPage, RowsReadTheLastReadingByKind) {
   }
 }
 
+// A light sensor's reading follows its words after a space in English ("Light intensity:
+// 120"), directly in Chinese ("光照强度:120").
+TEST_F(SensorPage, ALightReadingStandsApartFromItsWordsInEnglish) {
+  struct Restore {
+    std::string language = lintel::platform::currentLanguage();
+    ~Restore() { lintel::platform::setLanguage(language); }
+  } restore;
+  hub->setTheCurrentLoginMode(1);
+  std::uint16_t address = 0x2100;
+  for (const auto& [language, expected] : {std::pair{"en", "Light intensity: 120"}, std::pair{"zh-Hans", "光照强度:120"}}) {
+    SCOPED_TRACE(language);
+    lintel::platform::setLanguage(language);
+    auto d = addDevice(0x0106, ++address, 1, "S");
+    d->setSensordata(120);
+    auto* page = open(d);
+    EXPECT_EQ(shown(page->valueLabel1()), QString::fromUtf8(expected));
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
 TEST_F(SensorPage, AReportOfThisSensorShowsTheRefreshTimeEvenAfterTheLinkageList) {
   auto contact = addDevice(0x0402, 0x5678, 1, "Gate");
   contact->setZoneType(21);

@@ -110,10 +110,11 @@ struct IRStudyGrid {
   // The column gap is 5 % of the screen's width in the current orientation (else of its
   // shorter side).
   bool columnGapFromWidth = false;
-  // In create mode, where the rows would reach the complete key (a key area under 500 points),
-  // the row keys shrink so that the last row ends one row gap above it.
-  bool rowsClearTheCompleteKey = false;
 };
+// Rows keep at least this many points apart, in a short window too. In create mode, where the
+// rows would reach the complete key pinned at the foot, the row keys shrink so that the last
+// row ends one row gap above it, for every member.
+inline constexpr double kLeastRowGap = 4;
 
 // A member of the learning family.
 struct IRStudyMember {

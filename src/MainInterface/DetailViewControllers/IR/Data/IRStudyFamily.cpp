@@ -171,7 +171,7 @@ constexpr IRRemoteKey kLampKeys[] = {
 
 // Key heights and row gaps, fractions of H: use mode, then create mode.
 constexpr IRStudyGrid kTelevisionGrid{0.10, 0.08, 1.0 / 45, 0.028};
-constexpr IRStudyGrid kSetTopBoxGrid{0.10, 0.10, 1.0 / 45, 0.01, false, true};
+constexpr IRStudyGrid kSetTopBoxGrid{0.10, 0.10, 1.0 / 45, 0.01};
 constexpr IRStudyGrid kDVDGrid{0.10, 0.10, 0.3 / 8, 0.2 / 9};
 constexpr IRStudyGrid kFanGrid{0.10, 0.10, 0.4 / 7, 0.3 / 8, true};
 
@@ -228,12 +228,12 @@ IRKeyRect keyFrame(const IRStudyMember& member, const IRRemoteKey& key, bool cre
                    double shorterSide) {
   const Columns c = columnsOf(member, W, shorterSide);
   double h = (create ? member.grid.keyHeightCreate : member.grid.keyHeightUse) * H;
-  const double gap = (create ? member.grid.rowGapCreate : member.grid.rowGapUse) * H;
-  if (create && member.grid.rowsClearTheCompleteKey && H < 500 && !member.keys.empty()) {
+  const double gap = std::max(kLeastRowGap, (create ? member.grid.rowGapCreate : member.grid.rowGapUse) * H);
+  if (create && !member.keys.empty()) {
     int rows = 0;
     for (const auto& k : member.keys) rows = std::max(rows, k.row + 1);
     const double completeTop = completeKeyFrame(member, W, H, shorterSide).y;
-    h = std::min(h, (completeTop - (rows + 1) * gap) / rows);
+    h = std::max(0.0, std::min(h, (completeTop - (rows + 1) * gap) / rows));
   }
   return gridKeyFrame(key, W, c.gap, h, gap);
 }

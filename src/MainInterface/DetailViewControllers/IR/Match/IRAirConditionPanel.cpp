@@ -141,12 +141,18 @@ IRAirConditionPanel::Frames IRAirConditionPanel::frames(double W, double H, bool
   const double rows[3] = {0.1 * P, 0.4 * P, 0.7 * P};
   for (int i = 0; i < 3; ++i) {
     const double top = std::clamp(rows[i], area.top(), std::max(area.top(), area.bottom() - row));
+    // A picture stands one gap right of its name's 0.15 W.
     f.labels[i] = QRectF(left, top, 0.15 * W, row);
-    f.pictures[i] = QRectF(left + 0.15 * W, top, row, row);
+    f.pictures[i] = QRectF(left + 0.15 * W + kPartGap, top, row, row);
   }
+  // The number's square grows with the panel's height while its right edge comes from the
+  // width: in a tall, narrow window it would reach over the pictures' column, so it starts one
+  // gap right of that column at the most.
+  const double picturesRight = f.pictures[0].right();
   const double top = std::max(inner, area.top());
-  const double side = std::min((portrait ? 0.6 : 0.75) * P, std::max(0.0, area.bottom() - top));
   const double right = std::min(f.display.width() - (0.15 * f.display.width() + 2 * inner), area.right());
+  const double side = std::max(0.0, std::min({(portrait ? 0.6 : 0.75) * P, area.bottom() - top,
+                                               right - (picturesRight + kPartGap)}));
   f.temperatureNumber = QRectF(right - side, top, side, side);
   return f;
 }

@@ -54,6 +54,8 @@ class IRAirConditionPanel : public QWidget {
   // setTheBtnsNormalBackImage: every key's normal background "btn_studied".
   void setTheBtnsNormalBackImage();
 
+  // The least room between two neighbouring parts on the panel picture.
+  static constexpr double kPartGap = 4;
   // Where the parts lie for a screen W x H (in the panel's coordinates).
   struct Frames {
     QRectF power, display, manual, windSpeed, mode, autoDir, temperatureUp, temL, temperatureDown;

@@ -47,7 +47,7 @@ Rows rowsFor(const DeviceInfo& sensor) {
     case 0x0308: return withFixedTamper(state(pick(data != 0, "gasLeakage", "normal")));
     case 0x0310: return withFixedTamper(state(QString::number(data)));
     case 0x0106:
-      return Rows{platform::text("lightIntensity"), QString("%1:%2").arg(platform::text("lighrIntensity_C")).arg(data), {}, {}, {}, false};
+      return Rows{platform::text("lightIntensity"), QString::fromStdString(platform::wordsThenValue(platform::localizedString("lighrIntensity_C") + ":", std::to_string(data))), {}, {}, {}, false};
     case 0x0309: return Rows{QStringLiteral("PM2_5:"), QString::number(data), {}, {}, {}, false};
     case 0x0402: break;
     default: return {};

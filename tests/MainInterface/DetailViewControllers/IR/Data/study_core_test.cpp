@@ -286,8 +286,10 @@ TEST_F(StudyCore, GridsFollowEachMembersProportions) {
        IRRemoteKey::kLeftOfCentre, 54, 11.2 + 5 * 61.6, 60, 50.4},
       {"projector create right of centre", lintel::ir::studyMemberForType(4), true, 320, 504, 6,
        IRRemoteKey::kRightOfCentre, 206, 14.112 + 6 * 54.432, 60, 40.32},
-      {"set-top box create", lintel::ir::studyMemberForType(5), true, 320, 504, 7, 0, 16, 5.04 + 7 * 55.44, 60,
-       50.4},
+      // (Its rows of 10 % would end 0.08 points above the complete key: they shrink to end one
+      // row gap above it.)
+      {"set-top box create", lintel::ir::studyMemberForType(5), true, 320, 504, 7, 0, 16,
+       5.04 + 7 * ((443.6 - 9 * 5.04) / 8 + 5.04), 60, (443.6 - 9 * 5.04) / 8},
   };
   for (const auto& c : cases) {
     const auto f = lintel::ir::keyFrame(*c.member, row(*c.member, c.r, c.column), c.create, c.W, c.H, 320);
@@ -300,18 +302,28 @@ TEST_F(StudyCore, GridsFollowEachMembersProportions) {
   EXPECT_NEAR(complete.x, 130, 1e-9);
   EXPECT_NEAR(complete.y, 507.6 - 64, 1e-9);
 
-  // The complete key lies below the last row in create mode, in both orientations; the set-top
-  // box's rows shrink in landscape to end one row gap above it.
+  // The complete key lies below the last row in create mode, in both orientations, at least one
+  // row gap (and 4 points) below it: every member's rows shrink where they would come nearer.
   for (std::int64_t type : {6, 1, 2, 4, 5, 7}) {
     const auto& m = *lintel::ir::studyMemberForType(type);
-    for (auto [W, H] : {std::pair{320.0, 504.0}, std::pair{568.0, 256.0}}) {
+    for (auto [W, H] : {std::pair{320.0, 504.0}, std::pair{568.0, 256.0}, std::pair{667.0, 311.0},
+                        std::pair{375.0, 603.0}, std::pair{1280.0, 960.0}}) {
       double lastBottom = 0;
       for (const auto& k : m.keys) lastBottom = std::max(lastBottom, lintel::ir::keyFrame(m, k, true, W, H, 320).bottom());
-      EXPECT_LT(lastBottom, lintel::ir::completeKeyFrame(m, W, H, 320).y) << m.className << " " << W;
+      const double rowGap = lintel::ir::keyFrame(m, m.keys.front(), true, W, H, 320).y;  // row 0 starts one gap down
+      EXPECT_GE(rowGap, 4 - 1e-9) << m.className << " " << W;  // rows at least 4 points apart
+      EXPECT_GE(lintel::ir::completeKeyFrame(m, W, H, 320).y - lastBottom, rowGap - 1e-9) << m.className << " " << W;
     }
   }
+  // The set-top box in a small wide window: rows 4 points apart (its 1 % of H would be 2.56),
+  // the last 4 points above the complete key, which keeps its height.
   const auto& stb = *lintel::ir::studyMemberForType(5);
   const auto last = lintel::ir::keyFrame(stb, row(stb, 7), true, 568, 256, 320);
-  EXPECT_NEAR(lintel::ir::completeKeyFrame(stb, 568, 256, 320).y - last.bottom(), 2.56, 1e-9);
+  EXPECT_NEAR(lintel::ir::completeKeyFrame(stb, 568, 256, 320).y - last.bottom(), 4, 1e-9);
   EXPECT_NEAR(lintel::ir::completeKeyFrame(stb, 568, 256, 320).height, 25.6, 1e-9);
+  // The DVD player's rows keep their height where they clear the complete key (320 x 504) and
+  // shrink where they would not (568 x 256, where they ended 1.4 points above it).
+  const auto& dvd = *lintel::ir::studyMemberForType(1);
+  EXPECT_NEAR(lintel::ir::keyFrame(dvd, row(dvd, 6), true, 320, 504, 320).height, 50.4, 1e-9);
+  EXPECT_LT(lintel::ir::keyFrame(dvd, row(dvd, 6), true, 568, 256, 320).height, 25.6);
 }
