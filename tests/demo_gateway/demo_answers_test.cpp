@@ -2,11 +2,15 @@
 // device, group, scene, timer, task, lock and infrared screens send, the demo's answer goes
 // through the application's gateway link and reply parser, and what comes out is the state the
 // screen then shows (a curtain that was opened reports "open", the week-day timer Monday to
-// Friday, the lock's unlock result, a learned key the learning screen accepts...).
+// Friday, the lock's unlock result, a learned key the learning screen accepts...); and what the
+// household runs by itself, read off the wire as the application's link reads it: the timers
+// and scene timers at their time, the linkages on the sensor reports that meet them, the
+// sensors' readings right after a new login's device list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -26,6 +30,7 @@ using lintel::demo::Bytes;
 using lintel::demo::DemoDevice;
 using lintel::demo::DemoGateway;
 using lintel::demo::DemoHousehold;
+using lintel::demo::LocalTime;
 using lintel::platform::Data;
 using lintel::platform::Dictionary;
 
@@ -64,7 +69,8 @@ class Decoded : public JNIOperatingDelegate {
   void iOSSDK_GatewayInfo(std::shared_ptr<GatewayInfo>) override { add("gateway info"); }
   void iOSSDK_GetUserString(const lintel::gateway::Text& t) override { add("user string " + text(t)); }
   void iOSSDK_GetANewDevice(std::shared_ptr<DeviceInfo> d) override {
-    add("device " + std::to_string(d->uId()) + " " + text(d->deviceName()));
+    add("device " + std::to_string(d->uId()) + " " + text(d->deviceName()) +
+        (d->Sensordata() ? " reading " + std::to_string(d->Sensordata()) : std::string()));
   }
   void iOSSDK_GetDeviceState(std::uint8_t v, std::uint32_t uid) override { add(value("state", uid, v)); }
   void iOSSDK_GetDeviceLevel(std::uint8_t v, std::uint32_t uid) override { add(value("level", uid, v)); }
@@ -153,6 +159,10 @@ class DemoAnswers : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(gateway.listening());
+    logIn();
+  }
+  void TearDown() override { logOut(); }
+  void logIn() {
     JNI_iOS_SDK::Config config;
     config.cloudHost = config.alternateCloudHost = "127.0.0.1";
     config.cloudPort = config.alternateCloudPort = gateway.port();
@@ -162,10 +172,43 @@ class DemoAnswers : public testing::Test {
     link->setDelegate(decoded);
     ASSERT_EQ(link->connectRemoteZllByUserName(DemoHousehold::kAccount, DemoHousehold::kPassword), 1);
   }
-  void TearDown() override {
+  void logOut() {
+    if (!link) return;
     link->ReleaseResource();
     loop.runUntilIdle();
     link.reset();
+  }
+  // Every answer to what was sent before has come: the gateway answers in order, and its own
+  // records (a timer's, a linkage's) went out before it read this request.
+  void sync() {
+    const auto before = count("gateway info");
+    link->getGateWayInfo();
+    ASSERT_TRUE(loop.runUntil([&] { return count("gateway info") > before; }, lintel::testing::kPatience)) << all();
+  }
+  std::size_t count(const std::string& part) {
+    const auto lines = decoded->lines();
+    return std::size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+  }
+  // Where the first decoded line with `part` came, or npos.
+  std::size_t firstAt(const std::string& part) {
+    const auto lines = decoded->lines();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find(part) != std::string::npos) return i;
+    return std::string::npos;
+  }
+  // The lines of what the gateway ran by itself (timers, scene timers, linkages), taken.
+  std::vector<std::string> takeRuns() {
+    std::lock_guard lock(gatewayMutex);
+    std::vector<std::string> taken;
+    std::erase_if(gatewayLines, [&](const std::string& l) {
+      for (const char* run : {"timer ", "scene timer ", "linkage "})
+        if (l.rfind(run, 0) == 0) {
+          taken.push_back(l);
+          return true;
+        }
+      return false;
+    });
+    return taken;
   }
   bool has(const std::string& part) {
     const auto lines = decoded->lines();
@@ -190,7 +233,12 @@ class DemoAnswers : public testing::Test {
     return d;
   }
 
-  DemoGateway gateway{nullptr};
+  std::mutex gatewayMutex;
+  std::vector<std::string> gatewayLines;
+  DemoGateway gateway{[this](const std::string& line) {
+    std::lock_guard lock(gatewayMutex);
+    gatewayLines.push_back(line);
+  }};
   DemoHousehold household;
   lintel::platform::ManualLoop loop;
   std::unique_ptr<JNI_iOS_SDK> link;
@@ -406,4 +454,233 @@ TEST_F(DemoAnswers, TheDoorContactReportsOnTheAttributeTheSensorPageReads) {
   ASSERT_TRUE(loop.runUntil([&] { return has("report " + u(kContact) + " 0500/0080 number 0"); }, lintel::testing::kPatience)) << all();
   ASSERT_TRUE(gateway.play(DemoHousehold::Event::LockAlarm));
   ASSERT_TRUE(loop.runUntil([&] { return has("report " + u(kLock) + " 0009/f0f5 bytes 02 00 04"); }, lintel::testing::kPatience)) << all();
+}
+
+namespace {
+
+using namespace std::chrono;
+// A Monday.
+constexpr local_days kMonday{2026y / December / 14};
+static_assert(weekday(kMonday) == Monday);
+
+using Lines = std::vector<std::string>;
+
+}  // namespace
+
+// A device timer and a scene timer, stored as the timer editor and the scene timers store them,
+// run once at their minute on their days and on no other, with the members' reports.
+TEST_F(DemoAnswers, ADeviceTimerAndASceneTimerRunOnceAtTheirMinuteOnTheirDays) {
+  LocalTime now = kMonday + 7h + 59min;
+  gateway.setClock([&now] { return now; });
+  // The socket on at 08:00 on Monday and Wednesday (bits 0 and 2); "Movie night" at 08:01 on
+  // Mondays.
+  link->addATimerByTimerInfo(TimerInfo(1, 2, uid(kSocket), 0x05, 8, 0, 0, 1, 0));
+  TaskTimerAction film;
+  film.setTaskName(std::string("Film at eight"));
+  film.setWorkMode(0x01);
+  film.setHour(8);
+  film.setMinute(1);
+  film.setExecuteSceneID(2);
+  film.setTaskenable(true);
+  link->addTimerTaskByTaskTimerAction(film);
+  sync();
+  ASSERT_EQ(gateway.household().timers().size(), 3u);
+  ASSERT_EQ(gateway.household().tasks().size(), 3u);
+
+  const std::string socketOn = "timer 3 at 08:00:00, days 0x05: switch \"Kettle socket\" (1A05:1) on -> 1 record(s)";
+  const std::string filmRun =
+      "scene timer \"Film at eight\" at 08:01:00, days 0x01: run scene \"Movie night\" -> 6 record(s)";
+  struct Check {
+    const char* when;
+    LocalTime at;
+    Lines runs;
+  };
+  const std::vector<Check> checks = {
+      {"Monday, a second before", kMonday + 7h + 59min + 59s, {}},
+      {"Monday 08:00", kMonday + 8h, {socketOn}},
+      {"Monday, later in that minute", kMonday + 8h + 30s, {}},
+      {"Monday 08:01", kMonday + 8h + 1min, {filmRun}},
+      {"Monday, a second after", kMonday + 8h + 1min + 1s, {}},
+      {"Tuesday before eight", kMonday + days(1) + 7h + 59min, {}},
+      {"Tuesday past both", kMonday + days(1) + 8h + 1min + 10s, {}},
+      {"Wednesday before eight", kMonday + days(2) + 7h + 59min + 50s, {}},
+      {"Wednesday past both", kMonday + days(2) + 8h + 1min, {socketOn}},
+  };
+  std::size_t socketRuns = 0, filmRuns = 0;
+  for (const Check& c : checks) {
+    SCOPED_TRACE(c.when);
+    now = c.at;
+    gateway.checkClock();
+    EXPECT_EQ(takeRuns(), c.runs);
+    for (const auto& r : c.runs) (r == socketOn ? socketRuns : filmRuns)++;
+    sync();
+    // The reports on the wire: one socket report per socket run, the scene's members per film.
+    EXPECT_EQ(count("state " + u(kSocket) + " 1"), socketRuns) << all();
+    EXPECT_EQ(count("hue " + u(kColour) + " 170"), filmRuns) << all();
+  }
+  for (const std::string& report : {"state " + u(kHall) + " 0", "state " + u(kColour) + " 1", "level " + u(kColour) + " 60",
+                                    "saturation " + u(kColour) + " 220", "state " + u(kCurtain) + " 1"})
+    EXPECT_EQ(count(report), 1u) << report << " in" << all();
+  const DemoHousehold h = gateway.household();
+  EXPECT_EQ(h.device(uid(kSocket))->state, 1);
+  EXPECT_EQ(h.device(uid(kColour))->level, 60);
+}
+
+// Each kind of timer the application stores does what it stored: the on/off of a device (a
+// curtain opens on 0), a level, a group's on/off with its level, a colour, a colour
+// temperature (kelvin, low byte first); and a timer of a device deleted since says so.
+TEST_F(DemoAnswers, EachKindOfTimerDoesWhatTheApplicationStoredInIt) {
+  LocalTime now = kMonday + 8h + 59min;
+  gateway.setClock([&now] { return now; });
+  struct Row {
+    const char* kind;
+    TimerInfo timer;
+    std::string run;  // the part of the run's line after its time
+    Lines reports;
+  };
+  const std::vector<Row> rows = {
+      {"on", TimerInfo(1, 2, uid(kSocket), 0x7F, 9, 0, 0, 1, 0), "switch \"Kettle socket\" (1A05:1) on",
+       {"state " + u(kSocket) + " 1"}},
+      {"curtain, 0 opens", TimerInfo(1, 2, uid(kCurtain), 0x7F, 9, 1, 0, 0, 0), "\"Balcony curtain\" (1A06:1): open",
+       {"state " + u(kCurtain) + " 0"}},
+      {"curtain, 1 closes", TimerInfo(1, 2, uid(kCurtain), 0x7F, 9, 2, 0, 1, 0), "\"Balcony curtain\" (1A06:1): close",
+       {"state " + u(kCurtain) + " 1"}},
+      {"level", TimerInfo(2, 2, uid(kDesk), 0x7F, 9, 3, 0, 77, 0), "level of \"Desk lamp\" (1A02:1) to 77",
+       {"level " + u(kDesk) + " 77"}},
+      {"group on with a level", TimerInfo(3, 1, 2, 0x7F, 9, 4, 0, 1, 200),
+       "switch group \"Bedroom\" on, level of group \"Bedroom\" to 200",
+       {"state " + u(kDesk) + " 1", "state " + u(kBedroom) + " 1", "level " + u(kBedroom) + " 200"}},
+      {"colour", TimerInfo(4, 2, uid(kColour), 0x7F, 9, 5, 0, 10, 20),
+       "colour of \"Living room colour light\" (1A03:1) to hue 10, saturation 20",
+       {"hue " + u(kColour) + " 10", "saturation " + u(kColour) + " 20"}},
+      {"colour temperature", TimerInfo(16, 2, uid(kBedroom), 0x7F, 9, 6, 0, 0xF7, 0x11),
+       "colour temperature of \"Bedroom light\" (1A04:1) to 4599 K", {"temperature " + u(kBedroom) + " 4599"}},
+  };
+  for (const Row& row : rows) link->addATimerByTimerInfo(row.timer);
+  sync();
+  ASSERT_EQ(gateway.household().timers().size(), 2 + rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.kind);
+    decoded->clear();
+    now = kMonday + 9h + minutes(i);
+    gateway.checkClock();
+    char head[48];
+    std::snprintf(head, sizeof head, "timer %zu at 09:%02zu:00, days 0x7F: ", 3 + i, i);
+    const Lines runs = takeRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].substr(0, runs[0].find(" -> ")), head + row.run);
+    sync();
+    for (const std::string& report : row.reports) EXPECT_EQ(count(report), 1u) << report << " in" << all();
+  }
+
+  // The socket leaves the gateway: its timer says so and sends nothing.
+  const DemoDevice socket = dev(kSocket);
+  Bytes remove{0x95, 12, 2, std::uint8_t(socket.shortAddress), std::uint8_t(socket.shortAddress >> 8)};
+  remove.insert(remove.end(), 8, 0x11);
+  remove.push_back(socket.endpoint);
+  remove.insert(remove.end(), 6, 0);
+  std::string line;
+  std::vector<lintel::demo::DemoDelayed> later;
+  gateway.answer(remove, line, later);
+  decoded->clear();
+  now = kMonday + days(1) + 9h;
+  gateway.checkClock();
+  EXPECT_EQ(takeRuns(), Lines{"timer 3 at 09:00:00, days 0x7F: device 1A05:1 was deleted from the gateway, nothing sent"});
+  sync();
+  EXPECT_EQ(count("state "), 0u) << all();
+}
+
+// A linkage on the door contact runs its scene once per report that meets it, and a report that
+// does not meet it runs nothing; the thermometer's linkages compare the temperature in
+// hundredths of a degree and the humidity in whole percent; once the scene is deleted the
+// linkage says so and sends nothing.
+TEST_F(DemoAnswers, ALinkageRunsItsSceneOncePerReportThatMeetsItsCondition) {
+  // As the linkage editor stores them: the door opened (code 2, operand 1) runs "Movie night";
+  // the garden above 10 degrees runs "Good morning", its humidity at 62 % "Leaving home".
+  link->addDeviceTaskByTaskDeviceAction(
+      TaskDeviceAction(uid(kContact), 0x0402, 2, 1, 0, 0, 2, std::string("Door opened"), true));
+  link->addDeviceTaskByTaskDeviceAction(
+      TaskDeviceAction(uid(kThermo), 0x0302, 3, 1000, 0, 0, 1, std::string("Warm garden"), false));
+  link->addDeviceTaskByTaskDeviceAction(
+      TaskDeviceAction(uid(kThermo), 0x0302, 0, 0, 2, 62, 3, std::string("Damp garden"), false));
+  sync();
+  ASSERT_EQ(gateway.household().tasks().size(), 5u);
+
+  const std::string movie = "linkage \"Door opened\" of \"Front door contact\" (1 = 1): run scene \"Movie night\" -> 6 record(s)";
+  const std::string damp = "linkage \"Damp garden\" of \"Garden thermometer\" (62 = 62): run scene \"Leaving home\" -> 10 record(s)";
+  const std::string gone =
+      "linkage \"Door opened\" of \"Front door contact\" (1 = 1): scene 2 was deleted from the gateway, nothing sent";
+  struct Step {
+    const char* what;
+    std::function<void()> play;
+    std::string report;  // the sensor's report, as decoded
+    Lines runs;
+  };
+  auto door = [&] { ASSERT_TRUE(gateway.play(DemoHousehold::Event::DoorContact)); };
+  const std::vector<Step> steps = {
+      {"the door opens", door, "report " + u(kContact) + " 0500/0080 number 1", {movie}},
+      {"the door closes", door, "report " + u(kContact) + " 0500/0080 number 0", {}},
+      {"a reading of the garden", [&] { gateway.sendSensorReading(); }, "report " + u(kThermo) + " 0405/0000 number 6200",
+       {damp}},
+      {"the door opens again", door, "report " + u(kContact) + " 0500/0080 number 1", {movie}},
+      {"the scene is deleted, the door closes", [&] {
+         link->deleteSceneBySceneName(std::string("Movie night"));
+         sync();
+         door();
+       }, "report " + u(kContact) + " 0500/0080 number 0", {}},
+      {"the door opens with the scene gone", door, "report " + u(kContact) + " 0500/0080 number 1", {gone}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    decoded->clear();
+    step.play();
+    EXPECT_EQ(takeRuns(), step.runs);
+    sync();
+    // The report, then what its linkage ran: the members of "Movie night" (the curtain only
+    // there) or of "Leaving home" (the bedroom light only there).
+    const std::string curtainClosed = "state " + u(kCurtain) + " 1";
+    const std::size_t reportAt = firstAt(step.report);
+    ASSERT_NE(reportAt, std::string::npos) << all();
+    if (step.runs == Lines{movie}) {
+      EXPECT_LT(reportAt, firstAt(curtainClosed)) << all();
+    }
+    EXPECT_EQ(count(curtainClosed), step.runs == Lines{movie} ? 1u : 0u) << all();
+    EXPECT_EQ(count("state " + u(kBedroom) + " 0"), step.runs == Lines{damp} ? 1u : 0u) << all();
+  }
+}
+
+// A new login's device list carries each sensor's reading, and right after it the thermometer
+// and the motion sensor report theirs: no sensor shows a value it never had, long before the
+// demo's first round of readings.
+TEST_F(DemoAnswers, ASecondLoginGetsEverySensorsReadingWithItsDeviceList) {
+  // The first login sees the door open, someone pass, and a reading of the garden.
+  ASSERT_TRUE(gateway.play(DemoHousehold::Event::DoorContact));
+  ASSERT_TRUE(gateway.play(DemoHousehold::Event::Motion));
+  gateway.sendSensorReading();
+  sync();
+  ASSERT_EQ(count("report " + u(kThermo) + " 0402/0000 number -460"), 1u) << all();
+  logOut();
+
+  decoded->clear();
+  logIn();
+  link->getAllTheDevicesInCurrentGateway();
+  sync();
+  const std::uint32_t garden = std::uint32_t(std::uint16_t(-460)) | 6200u << 16;
+  for (const std::string& device : {"device " + u(kThermo) + " Garden thermometer reading " + std::to_string(garden),
+                                    "device " + u(kContact) + " Front door contact reading 1",
+                                    "device " + u(kMotion) + " Hall motion sensor reading 1"})
+    EXPECT_EQ(count(device), 1u) << device << " in" << all();
+  const std::size_t lastDevice = firstAt("device " + std::to_string(gateway.household().devices().back().uid()));
+  ASSERT_NE(lastDevice, std::string::npos) << all();
+  for (const std::string& report : {"report " + u(kThermo) + " 0402/0000 number -460",
+                                    "report " + u(kThermo) + " 0405/0000 number 6200",
+                                    "report " + u(kMotion) + " 0406/0000 number 1"}) {
+    const std::size_t at = firstAt(report);
+    ASSERT_NE(at, std::string::npos) << report << " in" << all();
+    EXPECT_GT(at, lastDevice) << report << " before the device list's end:" << all();
+  }
+  // The contact's state travels in its record only: a report of it would raise a notice of a
+  // door that did nothing.
+  EXPECT_EQ(count("report " + u(kContact)), 0u) << all();
 }

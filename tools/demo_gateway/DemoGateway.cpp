@@ -1,5 +1,6 @@
 #include "DemoGateway.h"
 
+#include <ctime>
 #include <string_view>
 
 #include "fakes/fake_gateway_peers.h"
@@ -23,7 +24,57 @@ std::uint16_t le16At(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] <
 
 }  // namespace
 
-DemoGateway::DemoGateway(LogSink log) : log_(std::move(log)) {}
+DemoGateway::DemoGateway(LogSink log) : log_(std::move(log)), lastCheck_(clock_()) {}
+
+LocalTime DemoGateway::localNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  using namespace std::chrono;
+  const local_days day{year(t.tm_year + 1900) / month(unsigned(t.tm_mon + 1)) / t.tm_mday};
+  return day + hours(t.tm_hour) + minutes(t.tm_min) + seconds(t.tm_sec);
+}
+
+void DemoGateway::setClock(LocalClock clock) {
+  const LocalTime now = clock();
+  std::lock_guard lock(household_mutex_);
+  clock_ = std::move(clock);
+  lastCheck_ = now;
+}
+
+void DemoGateway::checkClock() {
+  std::vector<DemoRun> runs;
+  {
+    std::lock_guard lock(household_mutex_);
+    const LocalTime now = clock_();
+    if (lastCheck_ && now > *lastCheck_) runs = household_.runTimers(std::max(*lastCheck_, now - kCatchUp), now);
+    lastCheck_ = now;
+  }
+  sendRuns(runs);
+}
+
+bool DemoGateway::relayReady() const { return loggedIn_ && connected(); }
+
+fakes::FakeTcpPeer* DemoGateway::otherRoadReady() const {
+  return otherRoad_ && otherRoad_->connected() ? otherRoad_ : nullptr;
+}
+
+void DemoGateway::sendRuns(const std::vector<DemoRun>& runs) {
+  if (runs.empty()) return;
+  bool relay;
+  fakes::FakeTcpPeer* other;
+  {
+    std::lock_guard lock(household_mutex_);
+    relay = relayReady();
+    other = otherRoadReady();
+  }
+  for (const DemoRun& run : runs) {
+    log(run.log + (run.records.empty() ? "" : " -> " + std::to_string(run.records.size()) + " record(s)"));
+    if (relay) sendRecords(run.records);
+    if (other)
+      for (const Bytes& r : run.records) other->send(r);
+  }
+}
 
 void DemoGateway::log(const std::string& line) {
   if (log_) log_(line);
@@ -85,19 +136,22 @@ void DemoGateway::setOtherRoad(fakes::FakeTcpPeer* peer) {
 bool DemoGateway::sendOwnRecords(const std::function<std::vector<Bytes>(std::string& line)>& make) {
   std::string line;
   std::vector<Bytes> records;
+  std::vector<DemoRun> linked;
   fakes::FakeTcpPeer* other;
   bool relay;
   {
     std::lock_guard lock(household_mutex_);
-    relay = loggedIn_ && connected();
-    other = otherRoad_ && otherRoad_->connected() ? otherRoad_ : nullptr;
+    relay = relayReady();
+    other = otherRoadReady();
     if (!relay && !other) return false;
     records = make(line);
+    linked = household_.takeLinkageRuns();
   }
   log(line);
   if (relay) sendRecords(records);
   if (other)
     for (const Bytes& r : records) other->send(r);
+  sendRuns(linked);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "gateway/JNI_iOS_SDK.h"
 
@@ -133,6 +134,69 @@ bool nameAt(const Bytes& p, std::size_t at, std::string& name) {
   name.assign(p.begin() + std::ptrdiff_t(at) + 1, p.begin() + std::ptrdiff_t(at) + 1 + p[at]);
   return true;
 }
+
+Bytes colourTemperatureRecord(const DemoDevice& d) {
+  Bytes r{kColourTemperatureRecord, 0};
+  le16(r, d.shortAddress);
+  r.push_back(d.endpoint);
+  le16(r, d.colourTemperature);
+  return finish(r);
+}
+
+std::string timeText(std::uint8_t hour, std::uint8_t minute, std::uint8_t second, std::uint8_t days) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02u:%02u:%02u, days 0x%02X", hour, minute, second, days);
+  return buf;
+}
+
+// When a timer with this day mask and time of day comes due on `day` (bit 0 Monday to bit 6
+// Sunday), if it does.
+std::optional<LocalTime> dueOn(std::chrono::local_days day, std::uint8_t days, std::uint8_t hour, std::uint8_t minute,
+                               std::uint8_t second) {
+  const unsigned bit = std::chrono::weekday(day).iso_encoding() - 1;
+  if (!(days >> bit & 1) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  return LocalTime(day) + std::chrono::hours(hour) + std::chrono::minutes(minute) + std::chrono::seconds(second);
+}
+
+// The pair of a linkage's comparison codes (1 or 2) that a sensor's report of this attribute is
+// compared with, and the reading compared, in the units the linkage editor writes the operands
+// in: temperature in hundredths of a degree, humidity in whole percent, a zone's alarm bit, the
+// number of every other sensor.
+std::optional<std::pair<int, std::int32_t>> linkageReading(const DemoDevice& d, std::uint16_t cluster,
+                                                           std::uint16_t attribute, std::int32_t value) {
+  switch (d.deviceId) {
+    case 0x0301:
+    case 0x0302:
+      if (cluster == 0x0402 && attribute == 0x0000) return std::pair{1, value};
+      if (d.deviceId == 0x0301 && cluster == 0x0402 && attribute == 0x0011) return std::pair{2, value};
+      if (d.deviceId == 0x0302 && cluster == 0x0405 && attribute == 0x0000) return std::pair{2, value / 100};
+      return std::nullopt;
+    case 0x0402: {
+      if (cluster != 0x0500 || attribute != 0x0080) return std::nullopt;
+      const int alarmBit = d.zoneType == 43 || d.zoneType == 44 ? 1 : 0;
+      return std::pair{1, (value >> alarmBit) & 1};
+    }
+    default:
+      return std::pair{1, value};
+  }
+}
+
+// Comparison codes: 1 less than, 2 equal to, 3 more than; any other never holds.
+bool conditionMet(std::uint8_t code, std::int32_t reading, std::uint32_t operand) {
+  const std::int32_t o = std::int32_t(operand);
+  switch (code) {
+    case 1:
+      return reading < o;
+    case 2:
+      return reading == o;
+    case 3:
+      return reading > o;
+    default:
+      return false;
+  }
+}
+
+const char* conditionWord(std::uint8_t code) { return code == 1 ? "<" : code == 2 ? "=" : ">"; }
 
 // Devices with a level: the dimmable, colour and colour-temperature lights.
 bool hasLevel(const DemoDevice& d) {
@@ -298,7 +362,7 @@ DemoScene* DemoHousehold::sceneNamed(const std::string& name) {
 
 std::vector<DemoDelayed> DemoHousehold::takeDelayed() { return std::exchange(delayed_, {}); }
 
-Bytes DemoHousehold::deviceRecord(const DemoDevice& d) {
+Bytes DemoHousehold::deviceRecord(const DemoDevice& d, std::uint32_t sensorData) {
   Bytes r{kDeviceRecord, 0};
   le16(r, d.shortAddress);
   r.push_back(d.endpoint);
@@ -311,7 +375,7 @@ Bytes DemoHousehold::deviceRecord(const DemoDevice& d) {
   r.push_back(0);  // no serial
   le16(r, d.zoneType);
   le16(r, 0);
-  for (int i = 0; i < 4; ++i) r.push_back(0);  // sensor data
+  for (int i = 0; i < 4; ++i) r.push_back(std::uint8_t(sensorData >> (8 * i)));
   return finish(r);
 }
 
@@ -469,11 +533,7 @@ std::vector<Bytes> DemoHousehold::control(const Bytes& p, std::string& log) {
       log = "colour temperature of " + whom + " to " + std::to_string(get16(p, kFields)) + " K";
       for (DemoDevice* d : targets) {
         d->colourTemperature = get16(p, kFields);
-        Bytes r{kColourTemperatureRecord, 0};
-        le16(r, d->shortAddress);
-        r.push_back(d->endpoint);
-        le16(r, d->colourTemperature);
-        out.push_back(finish(r));
+        out.push_back(colourTemperatureRecord(*d));
       }
       break;
     case kGetState:
@@ -487,13 +547,7 @@ std::vector<Bytes> DemoHousehold::control(const Bytes& p, std::string& log) {
         if (command == kGetLevel) out.push_back(valueRecord(kLevelRecord, d->uid(), d->level));
         if (command == kGetHue) out.push_back(valueRecord(kHueRecord, d->uid(), d->hue));
         if (command == kGetSat) out.push_back(valueRecord(kSatRecord, d->uid(), d->saturation));
-        if (command == kGetColorTemperature) {
-          Bytes r{kColourTemperatureRecord, 0};
-          le16(r, d->shortAddress);
-          r.push_back(d->endpoint);
-          le16(r, d->colourTemperature);
-          out.push_back(finish(r));
-        }
+        if (command == kGetColorTemperature) out.push_back(colourTemperatureRecord(*d));
       }
       break;
     default:
@@ -882,10 +936,13 @@ std::vector<Bytes> DemoHousehold::handle(const Bytes& p, std::string& log) {
   }
   std::vector<Bytes> out;
   switch (p[0]) {
-    case kGetDevices:
-      log = "list devices: " + std::to_string(devices_.size());
-      for (const auto& d : devices_) out.push_back(deviceRecord(d));
+    case kGetDevices: {
+      for (const auto& d : devices_) out.push_back(deviceRecord(d, sensorData(d)));
+      std::string readings;
+      for (Bytes& r : currentReadings(readings)) out.push_back(std::move(r));
+      log = "list devices: " + std::to_string(devices_.size()) + (readings.empty() ? "" : ", then " + readings);
       break;
+    }
     case kGetGroups:
       log = "list groups: " + std::to_string(groups_.size());
       for (const auto& g : groups_) {
@@ -936,22 +993,7 @@ std::vector<Bytes> DemoHousehold::handle(const Bytes& p, std::string& log) {
       break;
     case kRunScene:
       if (p.size() < 4) break;
-      for (const auto& s : scenes_)
-        if (s.id == get16(p, 2)) {
-          log = "run scene \"" + s.name + "\"";
-          for (const auto& m : s.members)
-            if (DemoDevice* d = find(m.uid)) {
-              if (m.irId) continue;  // the transponder sends a code: nothing to report
-              d->state = d->deviceId == kCurtain ? (m.state == 1 ? 0 : m.state == 0 ? 1 : 2) : m.state;
-              if (m.level) d->level = m.level;
-              if (m.huesat) {
-                d->hue = m.colour;
-                d->saturation = m.huesat;
-              }
-              auto r = stateReports(*d, hasLevel(*d), hasColour(*d));
-              out.insert(out.end(), r.begin(), r.end());
-            }
-        }
+      runScene(get16(p, 2), out, log);
       break;
     case kGatewayInfo:
       log = "gateway information";
@@ -1053,7 +1095,7 @@ std::vector<Bytes> DemoHousehold::handle(const Bytes& p, std::string& log) {
       if (DemoDevice* d = find(uid)) {
         log = "rename \"" + d->name + "\" to \"" + name + "\"";
         d->name = name;
-        out.push_back(deviceRecord(*d));
+        out.push_back(deviceRecord(*d, sensorData(*d)));
       } else {
         log = "rename of unknown device " + uidText(uid);
       }
@@ -1096,7 +1138,7 @@ std::vector<Bytes> DemoHousehold::event(Event e, std::string& log) {
       doorOpen_ = !doorOpen_;
       log = "event: \"" + d.name + "\" " + (doorOpen_ ? "open" : "closed");
       // The zone status: bit 0 the contact open (the alarm), bit 3 a low battery (not here).
-      return {attributeReport(d, 0x0500, 0x0080, 0x21, doorOpen_ ? 1 : 0)};
+      return {sensorReport(d, 0x0500, 0x0080, 0x21, doorOpen_ ? 1 : 0)};
     }
     case Event::Motion: {
       const DemoDevice* sensor = player(motionSensor_, "event", log);
@@ -1104,7 +1146,7 @@ std::vector<Bytes> DemoHousehold::event(Event e, std::string& log) {
       const DemoDevice& d = *sensor;
       motion_ = !motion_;
       log = "event: \"" + d.name + "\" " + (motion_ ? "someone" : "no one");
-      return {attributeReport(d, 0x0406, 0x0000, 0x20, motion_ ? 1 : 0)};
+      return {sensorReport(d, 0x0406, 0x0000, 0x20, motion_ ? 1 : 0)};
     }
     case Event::LockAlarm: {
       // Someone at the lock, then a tamper alarm, in turn.
@@ -1138,8 +1180,7 @@ std::vector<Bytes> DemoHousehold::sensorReading(std::string& log) {
       char buf[96];
       std::snprintf(buf, sizeof buf, "reading: \"%s\" %.2f C", d.name.c_str(), temperature_ / 100.0);
       log = buf;
-      return {attributeReport(d, 0x0402, 0x0000, 0x29, std::uint16_t(std::int16_t(temperature_))),
-              attributeReport(d, 0x0405, 0x0000, 0x21, 6200)};
+      return {sensorReport(d, 0x0402, 0x0000, 0x29, temperature_), sensorReport(d, 0x0405, 0x0000, 0x21, humidity_)};
     }
     case 1:
       return event(Event::Motion, log);
@@ -1148,6 +1189,182 @@ std::vector<Bytes> DemoHousehold::sensorReading(std::string& log) {
     default:
       return event(Event::LockBattery, log);
   }
+}
+
+}  // namespace lintel::demo
+
+namespace lintel::demo {
+
+std::vector<DemoRun> DemoHousehold::takeLinkageRuns() { return std::exchange(linkageRuns_, {}); }
+
+bool DemoHousehold::runScene(std::uint16_t id, std::vector<Bytes>& out, std::string& log) {
+  const auto s = std::find_if(scenes_.begin(), scenes_.end(), [id](const DemoScene& x) { return x.id == id; });
+  if (s == scenes_.end()) return false;
+  log = "run scene \"" + s->name + "\"";
+  for (const auto& m : s->members) {
+    DemoDevice* d = find(m.uid);
+    if (!d || m.irId) continue;  // the transponder sends a code: nothing to report
+    d->state = d->deviceId == kCurtain ? (m.state == 1 ? 0 : m.state == 0 ? 1 : 2) : m.state;
+    if (m.level) d->level = m.level;
+    // A colour-temperature light keeps its kelvin in the two colour bytes (low byte first).
+    const std::uint16_t kelvin = std::uint16_t(m.colour | m.huesat << 8);
+    const bool newTemperature = d->deviceId == kColourTemperatureLight && kelvin != 0;
+    if (newTemperature) {
+      d->colourTemperature = kelvin;
+    } else if (m.huesat && d->deviceId != kColourTemperatureLight) {
+      d->hue = m.colour;
+      d->saturation = m.huesat;
+    }
+    auto r = stateReports(*d, hasLevel(*d), hasColour(*d));
+    out.insert(out.end(), r.begin(), r.end());
+    if (newTemperature) out.push_back(colourTemperatureRecord(*d));
+  }
+  return true;
+}
+
+std::vector<DemoRun> DemoHousehold::runTimers(LocalTime after, LocalTime upTo) {
+  using std::chrono::days;
+  struct Due {
+    LocalTime at;
+    const DemoTimer* timer;
+    const DemoTask* task;
+  };
+  std::vector<Due> due;
+  for (auto day = std::chrono::floor<days>(after); day <= std::chrono::floor<days>(upTo); day += days(1)) {
+    auto add = [&](std::optional<LocalTime> at, const DemoTimer* timer, const DemoTask* task) {
+      if (at && *at > after && *at <= upTo) due.push_back({*at, timer, task});
+    };
+    for (const DemoTimer& t : timers_) add(dueOn(day, t.workMode, t.hour, t.minute, t.second), &t, nullptr);
+    for (const DemoTask& t : tasks_)
+      if (t.type == 1 && t.enable) add(dueOn(day, t.workMode, t.hour, t.minute, t.second), nullptr, &t);
+  }
+  std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.at < b.at; });
+  std::vector<DemoRun> runs;
+  for (const Due& d : due) runs.push_back(d.timer ? runTimer(*d.timer) : runSceneTimer(*d.task));
+  return runs;
+}
+
+// A device or group timer does what its kind says, as the command of that kind does: 1 on or
+// off (a curtain: 0 opens, 1 closes), 2 the level, 3 on or off and the level, 4 hue and
+// saturation, 16 the colour temperature (kelvin, low byte first).
+DemoRun DemoHousehold::runTimer(const DemoTimer& t) {
+  DemoRun run;
+  const std::string head = "timer " + std::to_string(t.id) + " at " + timeText(t.hour, t.minute, t.second, t.workMode) + ": ";
+  const DemoDevice* target = nullptr;
+  if (t.addrMode == 1) {
+    if (std::none_of(groups_.begin(), groups_.end(), [&](const DemoGroup& g) { return g.id == (t.uid & 0xFFFF); })) {
+      run.log = head + "group " + std::to_string(t.uid & 0xFFFF) + " was deleted from the gateway, nothing sent";
+      return run;
+    }
+  } else if (t.addrMode != 0x0F) {
+    target = device(t.uid);
+    if (!target) {
+      run.log = head + "device " + uidText(t.uid) + " was deleted from the gateway, nothing sent";
+      return run;
+    }
+  }
+  std::string what;
+  auto command = [&](std::uint8_t code, std::initializer_list<std::uint8_t> fields) {
+    Bytes p(kFields, 0);
+    p[0] = code;
+    p[2] = t.addrMode;
+    const bool every = t.addrMode == 0x0F;
+    const std::uint16_t address = every ? 0xFFFF : std::uint16_t(t.uid);
+    p[3] = std::uint8_t(address);
+    p[4] = std::uint8_t(address >> 8);
+    p[11] = every || t.addrMode == 1 ? 0xFF : std::uint8_t(t.uid >> 16);
+    p.insert(p.end(), fields);
+    p[1] = std::uint8_t(p.size() - 2);
+    std::string line;
+    auto records = control(p, line);
+    run.records.insert(run.records.end(), records.begin(), records.end());
+    what += (what.empty() ? "" : ", ") + line;
+  };
+  switch (t.taskType) {
+    case 1: {
+      const bool curtain = target && target->deviceId == kCurtain;
+      command(kSetState, {std::uint8_t(curtain ? (t.data1 == 0 ? 1 : 0) : (t.data1 ? 1 : 0))});
+      break;
+    }
+    case 2:
+      command(kSetLevel, {t.data1});
+      break;
+    case 3:
+      command(kSetState, {std::uint8_t(t.data1 ? 1 : 0)});
+      command(kSetLevel, {t.data2});
+      break;
+    case 4:
+      command(kSetHueSat, {t.data1, t.data2});
+      break;
+    case 16:
+      command(kSetColorTemperature, {t.data1, t.data2});
+      break;
+    default:
+      what = "kind " + std::to_string(t.taskType) + " is not played by the demo, nothing sent";
+      break;
+  }
+  run.log = head + what;
+  return run;
+}
+
+DemoRun DemoHousehold::runSceneTimer(const DemoTask& t) {
+  DemoRun run;
+  const std::string head = "scene timer \"" + t.name + "\" at " + timeText(t.hour, t.minute, t.second, t.workMode) + ": ";
+  std::string line;
+  if (runScene(t.executeScene, run.records, line)) run.log = head + line;
+  else run.log = head + "scene " + std::to_string(t.executeScene) + " was deleted from the gateway, nothing sent";
+  return run;
+}
+
+Bytes DemoHousehold::sensorReport(const DemoDevice& d, std::uint16_t cluster, std::uint16_t attribute,
+                                  std::uint8_t type, std::int32_t value) {
+  if (const auto reading = linkageReading(d, cluster, attribute, value)) {
+    const auto [pair, compared] = *reading;
+    for (const DemoTask& t : tasks_) {
+      if (t.type != 3 || !t.enable || t.uid != d.uid()) continue;
+      const std::uint8_t code = pair == 1 ? t.condition1 : t.condition2;
+      const std::uint32_t operand = pair == 1 ? t.data1 : t.data2;
+      if (!conditionMet(code, compared, operand)) continue;
+      DemoRun run;
+      const std::string head = "linkage \"" + t.name + "\" of \"" + d.name + "\" (" + std::to_string(compared) + " " +
+                               conditionWord(code) + " " + std::to_string(std::int32_t(operand)) + "): ";
+      std::string line;
+      if (runScene(t.executeScene, run.records, line)) run.log = head + line;
+      else run.log = head + "scene " + std::to_string(t.executeScene) + " was deleted from the gateway, nothing sent";
+      linkageRuns_.push_back(std::move(run));
+    }
+  }
+  return attributeReport(d, cluster, attribute, type, std::uint32_t(value));
+}
+
+std::uint32_t DemoHousehold::sensorData(const DemoDevice& d) const {
+  // As the application keeps a sensor's reading: a thermometer's temperature (signed
+  // hundredths of a degree) in the low half and its humidity (hundredths of a percent) in the
+  // high half; the contact's zone status; the motion sensor's occupancy.
+  if (d.uid() == thermometer_.uid) return std::uint32_t(std::uint16_t(std::int16_t(temperature_))) | std::uint32_t(humidity_) << 16;
+  if (d.uid() == doorContact_.uid) return doorOpen_ ? 1 : 0;
+  if (d.uid() == motionSensor_.uid) return motion_ ? 1 : 0;
+  return 0;
+}
+
+std::vector<Bytes> DemoHousehold::currentReadings(std::string& log) const {
+  std::vector<Bytes> out;
+  std::vector<std::string> said;
+  if (const DemoDevice* d = device(thermometer_.uid)) {
+    out.push_back(attributeReport(*d, 0x0402, 0x0000, 0x29, std::uint16_t(std::int16_t(temperature_))));
+    out.push_back(attributeReport(*d, 0x0405, 0x0000, 0x21, humidity_));
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "\"%s\" %.2f C %.2f %%", d->name.c_str(), temperature_ / 100.0, humidity_ / 100.0);
+    said.push_back(buf);
+  }
+  if (const DemoDevice* d = device(motionSensor_.uid)) {
+    out.push_back(attributeReport(*d, 0x0406, 0x0000, 0x20, motion_ ? 1 : 0));
+    said.push_back("\"" + d->name + "\" " + (motion_ ? "someone" : "no one"));
+  }
+  if (said.empty()) return out;
+  log = "the readings of";
+  for (std::size_t i = 0; i < said.size(); ++i) log += (i ? ", " : " ") + said[i];
+  return out;
 }
 
 }  // namespace lintel::demo

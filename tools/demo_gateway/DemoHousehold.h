@@ -9,12 +9,18 @@
 // list requests answer from the current state. What a device answers later (a learned
 // infrared key about 2 s after the learning request) is handed out by takeDelayed().
 //
+// The household also runs what the application stores in its gateway: at their time and on
+// their days the device and group timers and the scene timers (runTimers), and, on each sensor
+// report it sends, the linkages of that sensor whose condition the report meets
+// (takeLinkageRuns). Each run has one line and the state reports of the devices it changed.
+//
 // The devices answer as real ones do: a curtain reports where it is (0 open, 1 closed,
 // 2 stopped), the door contact its zone status (cluster 0x0500, attribute 0x0080, bit 0 open),
 // the front door lock opens for kLockPassword (its unlock result and an opening event follow)
 // and refuses any other password as the lock does.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -86,6 +92,17 @@ struct DemoIRCode {
   Bytes code;
 };
 
+// A moment of the demo's local time, to the second: the day of the week and the time of day
+// that timers and scene timers follow.
+using LocalTime = std::chrono::local_seconds;
+
+// What the household did of its own accord (a timer, a scene timer, a linkage): its line and
+// the records its devices report, as they report them for a command.
+struct DemoRun {
+  std::string log;
+  std::vector<Bytes> records;
+};
+
 // Records a device sends by itself some time after a command (or an event).
 struct DemoDelayed {
   int delayMs;
@@ -124,6 +141,13 @@ class DemoHousehold {
   std::vector<Bytes> event(Event e, std::string& log);
   // The event of a name ("door", "motion", "lock-alarm", "lock-battery"), if it is one.
   static std::optional<Event> eventNamed(const std::string& name);
+  // The linkages that the sensor reports of the events and readings so far have run, in
+  // order (taken once).
+  std::vector<DemoRun> takeLinkageRuns();
+
+  // Runs every device and group timer and every enabled scene timer whose day and time fall
+  // after `after` up to `upTo` (local time), each once, in the order of their times.
+  std::vector<DemoRun> runTimers(LocalTime after, LocalTime upTo);
 
   // The learned code the transponder answers a learning request with (112 bytes: a short
   // remote key of eleven bits sent twice, in the transponder's packed form).
@@ -152,8 +176,8 @@ class DemoHousehold {
   // The front door lock's uid (its records in the cloud).
   std::uint32_t lockUid() const;
 
-  // Reply records, as the gateway writes them.
-  static Bytes deviceRecord(const DemoDevice& d);
+  // Reply records, as the gateway writes them (a sensor's record carries its last reading).
+  static Bytes deviceRecord(const DemoDevice& d, std::uint32_t sensorData = 0);
   static Bytes valueRecord(std::uint8_t code, std::uint32_t uid, std::uint8_t value);
   // An attribute report of one attribute: a number of the data type, or (type 0x42) a
   // character string of `text` bytes.
@@ -180,6 +204,21 @@ class DemoHousehold {
   static Bytes taskRecord(const DemoTask& t);
   Bytes irCodeRecord(const DemoIRCode& c) const;
   DemoScene* sceneNamed(const std::string& name);
+  // Runs a scene: each member takes its stored action; the reports of the members, and the
+  // scene's line ("run scene \"name\"") in `log`. False, with nothing changed, when no scene
+  // has the id.
+  bool runScene(std::uint16_t id, std::vector<Bytes>& out, std::string& log);
+  DemoRun runTimer(const DemoTimer& t);
+  DemoRun runSceneTimer(const DemoTask& t);
+  // A sensor's report of one attribute (a number), with the linkages of the sensor checked
+  // against it: the runs of those whose condition it meets wait in linkageRuns_.
+  Bytes sensorReport(const DemoDevice& d, std::uint16_t cluster, std::uint16_t attribute, std::uint8_t type,
+                     std::int32_t value);
+  // The reading a sensor's device record carries, as the application keeps it.
+  std::uint32_t sensorData(const DemoDevice& d) const;
+  // The current readings of the sensors whose reports change no notice (the thermometer, the
+  // motion sensor): sent after the device list, so that a new login shows them at once.
+  std::vector<Bytes> currentReadings(std::string& log) const;
 
   std::vector<DemoDevice> devices_;
   std::vector<DemoGroup> groups_;
@@ -188,6 +227,7 @@ class DemoHousehold {
   std::vector<DemoTask> tasks_;
   std::vector<DemoIRCode> irCodes_;
   std::vector<DemoDelayed> delayed_;
+  std::vector<DemoRun> linkageRuns_;
   std::vector<Bytes> transmitted_;
   Bytes transmitting_;  // the first piece of a long code
   std::string managerPassword_ = kManagerPassword;
@@ -209,6 +249,7 @@ class DemoHousehold {
   const DemoDevice* player(const Role& role, const char* what, std::string& log) const;
   unsigned alarmTurn_ = 0;
   int temperature_ = -450;  // hundredths of a degree: a winter evening outdoors
+  std::uint16_t humidity_ = 6200;  // hundredths of a percent
   bool motion_ = false;
   bool doorOpen_ = false;
   bool lockControllable_ = true;

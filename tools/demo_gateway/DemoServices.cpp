@@ -87,10 +87,12 @@ DemoServices::DemoServices(LogSink log) : log_(std::move(log)) {
           [this](const QString& path) { this->log("gateway cloud: request to " + path.toStdString()); });
 
   connect(&readings_, &QTimer::timeout, this, [this] { gateway_->sendSensorReading(); });
+  connect(&clock_, &QTimer::timeout, this, [this] { gateway_->checkClock(); });
 }
 
 DemoServices::~DemoServices() {
   readings_.stop();
+  clock_.stop();
   gateway_->setOtherRoad(nullptr);
   homeNetwork_.reset();
 }
@@ -110,6 +112,11 @@ void DemoServices::log(const std::string& line) const {
 }
 
 bool DemoServices::listening() const { return gateway_->listening() && viewers_->ready(); }
+
+void DemoServices::startClock() {
+  gateway_->setClock(&DemoGateway::localNow);
+  clock_.start(1000);
+}
 
 void DemoServices::startReadings(int seconds) {
   readingSeconds_ = seconds;

@@ -60,6 +60,9 @@ class DemoServices : public QObject {
 
   // A sensor reading every `seconds` (0: none), the door contact's turn among them.
   void startReadings(int seconds);
+  // From now on the gateway's clock is checked every second, so that its timers and scene
+  // timers run at their time (DemoGateway::checkClock).
+  void startClock();
 
   DemoGateway& gateway() { return *gateway_; }
   testing::FakeKitCloud& kitCloud() { return viewers_->cloud(); }
@@ -77,6 +80,7 @@ class DemoServices : public QObject {
   std::unique_ptr<DemoViewerHousehold> viewers_;
   std::unique_ptr<testing::FakeGatewayCloud> gatewayCloud_;
   QTimer readings_;
+  QTimer clock_;
   int readingSeconds_ = 20;
 };
 

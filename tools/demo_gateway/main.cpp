@@ -3,7 +3,8 @@
 // all on 127.0.0.1. With --home it writes the addresses and the demo account into that
 // application home's settings, so that the application started on that home finds them, and
 // its process id into DIR/demo.pid. It prints one line per frame it receives and one per
-// event it plays. A development aid: not part of the application.
+// event it plays, and one per timer, scene timer and linkage its gateway runs (timers follow
+// the local time). A development aid: not part of the application.
 //
 // Ringing on demand: SIGUSR1 makes the online door viewer ring the application logged in to
 // the viewer kit's cloud (scripts/ring sends it to the process named in DIR/demo.pid).
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   demo.startReadings(readingSeconds);
+  demo.startClock();
   {
     std::lock_guard lock(g_printMutex);
     std::printf("%s", demo.banner().c_str());
