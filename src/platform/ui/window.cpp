@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include "platform/log.h"
 #include "platform/notification_center.h"
@@ -26,6 +27,13 @@ class StatusBarView : public QWidget {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&Application::sharedApplication(), &Application::statusBarStyleChanged, this,
             [this] { update(); });
+    // The clock turns with the minute: repaint just after each minute begins.
+    minute_.setSingleShot(true);
+    connect(&minute_, &QTimer::timeout, this, [this] {
+      update();
+      scheduleMinute();
+    });
+    scheduleMinute();
   }
 
  protected:
@@ -53,6 +61,14 @@ class StatusBarView : public QWidget {
     p.drawRect(QRectF(body.right() + 1, 8.5, 1.5, 4));
     p.drawRoundedRect(body.adjusted(1.5, 1.5, -5, -1.5), 1, 1);
   }
+
+ private:
+  void scheduleMinute() {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    minute_.start(int(60000 - now % 60000) + 50);
+  }
+
+  QTimer minute_{this};
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 // View controller life cycle, window rotation, navigation, presentation and tab bars.
+#include <QDateTime>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -67,6 +69,20 @@ TEST_F(ControllersTest, ViewLoadsOnceAndRootAppearsWithTheWindow) {
   EXPECT_EQ(log, (Log{"A:load", "A:willAppear", "A:didAppear"}));
   EXPECT_EQ(v->geometry(), QRect(0, 0, 375, 667));
   EXPECT_TRUE(a->isVisible());
+}
+
+TEST_F(ControllersTest, TheStatusBarsClockRepaintsAsEachMinuteBegins) {
+  Window w;
+  w.show();
+  auto* bar = w.findChild<QWidget*>("statusBar");
+  ASSERT_NE(bar, nullptr);
+  auto* minute = bar->findChild<QTimer*>();
+  ASSERT_NE(minute, nullptr);
+  ASSERT_TRUE(minute->isActive());
+  // Due within a minute, just after the minute's first millisecond.
+  const qint64 due = QDateTime::currentMSecsSinceEpoch() + minute->remainingTime();
+  EXPECT_LE(minute->remainingTime(), 60050);
+  EXPECT_LT(due % 60000, 1000) << "due at " << due % 60000 << " ms past a minute";
 }
 
 TEST_F(ControllersTest, AWindowThatGoesIsNoKeyWindowForWhatItsClosingTellsItsViews) {
