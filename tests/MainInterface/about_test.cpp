@@ -404,7 +404,7 @@ TEST_F(AboutTest, AccountSwitchThroughTheRelay) {
 // Nine saved accounts at a small window turned wide (the alert opened there) and at a wide low
 // one (opened upright and resized while it shows): the alert lies below the status bar inside
 // the window, its names scroll under its title, and each name, brought into sight by the wheel
-// or a drag, switches to that account on a click; "取消" at the foot cancels.
+// or a drag, switches to that account on a click; "取消" at the foot cancels (at 568 x 280 too).
 TEST_F(AboutTest, NineSavedAccountsEachReachedAndChosen) {
   openAbout();
   Array accounts{account("alice", "a")};
@@ -413,10 +413,11 @@ TEST_F(AboutTest, NineSavedAccountsEachReachedAndChosen) {
   saveAccounts(accounts);
   struct Case {
     QSize opened, shown;
+    int last;  // the last button chosen (0: "取消" only)
   };
-  for (const Case& c : {Case{{568, 320}, {568, 320}}, Case{{375, 667}, {1280, 400}}}) {
+  for (const Case& c : {Case{{568, 320}, {568, 320}, 9}, Case{{375, 667}, {1280, 400}, 9}, Case{{568, 280}, {568, 280}, 0}}) {
     SCOPED_TRACE(std::to_string(c.shown.width()) + " x " + std::to_string(c.shown.height()));
-    for (int index = 0; index <= 9; ++index) {
+    for (int index = 0; index <= c.last; ++index) {
       SCOPED_TRACE(index);
       window->resize(c.opened);
       settle();
