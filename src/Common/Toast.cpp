@@ -86,7 +86,7 @@ QPointF restingCentre(const Label* label, QWidget* window, QPointF wanted) {
 }
 
 // Keeps a toast at its resting place, three quarters down the window's middle (between the
-// screen's bars), while the window changes its size: one still sliding in from below the old foot (and still transparent)
+// screen's bars), half as wide as the window's shorter side, while the window changes its size: one still sliding in from below the old foot (and still transparent)
 // arrives at once.
 class FollowsWindow : public QObject {
  public:
@@ -113,8 +113,15 @@ class FollowsWindow : public QObject {
 
  private:
   void rest() {
-    if (label_ && window_)
-      setCenter(label_, restingCentre(label_, window_, QPointF(window_->width() / 2.0, 0.75 * window_->height())));
+    if (!label_ || !window_) return;
+    // Half the window's shorter side of now (one made in a maximised window was wider than the
+    // restored one).
+    const int side = std::min(window_->width(), window_->height()) / 2;
+    if (label_->width() != side) {
+      label_->resize(side, label_->height());
+      fitToastFont(label_);
+    }
+    setCenter(label_, restingCentre(label_, window_, QPointF(window_->width() / 2.0, 0.75 * window_->height())));
   }
 
   QPointer<Label> label_;

@@ -37,18 +37,21 @@ TEST_F(TipsTest, ToastRisesHoldsAndLeavesAfterThreeSeconds) {
 }
 
 // The window changed while a toast shows: the toast keeps to its resting place in the new
-// window; one still rising from below the old foot (transparent) arrives there at once.
+// window, half as wide as its shorter side; one still rising from below the old foot
+// (transparent) arrives there at once.
 TEST_F(TipsTest, AToastFollowsTheWindowsSize) {
   struct Case {
     const char* what;
     int risenMs;
     QSize to;
+    QSize from = {320, 568};
   } cases[] = {{"rising, the window taller", 0, {375, 667}},
                {"risen, the window shorter", 300, {320, 480}},
-               {"risen, the window turned", 300, {568, 320}}};
+               {"risen, the window turned", 300, {568, 320}},
+               {"risen, the window restored from maximised", 300, {375, 667}, {1280, 1024}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    window->resize(320, 568);
+    window->resize(c.from);
     settle();
     QPointer<Label> toast = Toast::alertWithMSG("连接失败", Qt::white, Qt::black);
     ASSERT_TRUE(toast);
@@ -59,6 +62,7 @@ TEST_F(TipsTest, AToastFollowsTheWindowsSize) {
       return std::abs(center(toast).x() - resting.x()) <= 0.5 && std::abs(center(toast).y() - resting.y()) <= 0.5;
     };
     EXPECT_TRUE(atRest()) << center(toast).x() << "," << center(toast).y();
+    EXPECT_EQ(toast->width(), std::min(c.to.width(), c.to.height()) / 2);
     EXPECT_DOUBLE_EQ(alpha(toast), 0.9);
     advance(300);  // no slide left to take it elsewhere
     EXPECT_TRUE(atRest()) << center(toast).x() << "," << center(toast).y();
