@@ -684,3 +684,24 @@ TEST_F(DemoAnswers, ASecondLoginGetsEverySensorsReadingWithItsDeviceList) {
   // door that did nothing.
   EXPECT_EQ(count("report " + u(kContact)), 0u) << all();
 }
+
+// A colour-temperature light keeps its kelvin in a scene member's two colour bytes (low byte
+// first, as the member action screen stores it): the scene's run gives the light that colour
+// temperature and reports it, and leaves its hue and saturation alone.
+TEST_F(DemoAnswers, ASceneRunGivesAColourTemperatureLightItsStoredKelvin) {
+  link->addANewSceneByName(std::string("Warm"));
+  SenceData m;
+  m.setSenceDataByUID(uid(kBedroom), 0x0110, 1, 150, 0xF7, 0x11, 0, 0);
+  link->addDeviceToSceneBySceneName(std::string("Warm"), m);
+  sync();
+  decoded->clear();
+  link->sendCMDToSenceBySenceID(4);
+  sync();
+  for (const std::string& report : {"state " + u(kBedroom) + " 1", "level " + u(kBedroom) + " 150",
+                                    "temperature " + u(kBedroom) + " 4599"})
+    EXPECT_EQ(count(report), 1u) << report << " in" << all();
+  const DemoHousehold h = gateway.household();
+  EXPECT_EQ(h.device(uid(kBedroom))->colourTemperature, 4599);
+  EXPECT_EQ(h.device(uid(kBedroom))->hue, 0);
+  EXPECT_EQ(h.device(uid(kBedroom))->saturation, 0);
+}

@@ -351,6 +351,17 @@ TEST_F(DemoApp, ALogOutAndALoginAgainGiveTheHubTheLockAndManagerModeBack) {
   ASSERT_NE(logOut, nullptr) << "no log out row";
   click(logOut);
   ASSERT_NO_FATAL_FAILURE(logIn());
+  // The garden thermometer has its reading from the login on (the demo here plays no rounds
+  // of readings): the sensor page shows it, not 0.0 until a round.
+  const DemoHousehold household = demo().gateway().household();
+  const std::uint32_t garden = household.sensorData(*household.device(household.thermometerUid()));
+  ASSERT_NE(garden, 0u);
+  EXPECT_TRUE(waitFor([&] {
+    const auto devices = hub()->allTheDevicesArray();
+    return std::any_of(devices.begin(), devices.end(), [&](const auto& d) {
+      return d->uId() == household.thermometerUid() && d->Sensordata() == garden;
+    });
+  })) << "the thermometer's reading after the login again is not the garden's";
   ASSERT_NO_FATAL_FAILURE(answerThePushQuestionOnce(0));
 
   mark = demoMark();

@@ -171,6 +171,9 @@ class DemoHousehold {
   const std::vector<DemoGroup>& groups() const { return groups_; }
   const std::vector<DemoScene>& scenes() const { return scenes_; }
   const DemoDevice* device(std::uint32_t uid) const;
+  // The reading a sensor's device record carries, as the application keeps it (0 for a device
+  // that is no sensor).
+  std::uint32_t sensorData(const DemoDevice& d) const;
   // The thermometer's uid (for the cloud history the demo serves).
   std::uint32_t thermometerUid() const;
   // The front door lock's uid (its records in the cloud).
@@ -214,8 +217,6 @@ class DemoHousehold {
   // against it: the runs of those whose condition it meets wait in linkageRuns_.
   Bytes sensorReport(const DemoDevice& d, std::uint16_t cluster, std::uint16_t attribute, std::uint8_t type,
                      std::int32_t value);
-  // The reading a sensor's device record carries, as the application keeps it.
-  std::uint32_t sensorData(const DemoDevice& d) const;
   // The current readings of the sensors whose reports change no notice (the thermometer, the
   // motion sensor): sent after the device list, so that a new login shows them at once.
   std::vector<Bytes> currentReadings(std::string& log) const;
