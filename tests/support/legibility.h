@@ -59,6 +59,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -1026,6 +1027,90 @@ inline bool isLarge(const QFont& f) {
   return px >= 18 || (f.bold() && px >= 14);
 }
 
+// The free room beside `w` (as lineRoom counts it on each side, less the gap a row keeps) on
+// the sides its text grows toward as it lengthens: after a text set to the left, before one set
+// to the right, on both sides of a centred one.
+inline int freeToward(const QWidget* w, Qt::Alignment alignment) {
+  const QWidget* parent = w->parentWidget();
+  if (!parent) return 0;
+  const Qt::Alignment h = alignment & Qt::AlignHorizontal_Mask;
+  const bool toLeft = h & (Qt::AlignRight | Qt::AlignHCenter), toRight = !(h & Qt::AlignRight);
+  const RoomBeside beside = roomBeside(w);
+  int free = 0;
+  for (const bool onLeft : {true, false}) {
+    if (onLeft ? !toLeft : !toRight) continue;
+    const int empty = buttonEmptyToward(parent, w->geometry(), beside, onLeft);
+    const bool edge = onLeft ? beside.leftEdge : beside.rightEdge;
+    free += std::max(0, (onLeft ? beside.left : beside.right) + empty - (edge ? kGapToEdge : kGapToNeighbour));
+  }
+  return free;
+}
+
+// What a shortened name leaves unused of its room: the piece of the drawn text that holds an
+// ellipsis the kit put in (its line; for wrapped words, the word), the points of the room it
+// leaves empty, and the least that one more of the name's characters would take there (the
+// character after its head or before its tail, measured in the piece's font as the piece grown
+// by it). Nullopt where nothing was shortened or the drawn text cannot be matched to the text.
+struct UnusedNameRoom {
+  QString piece;
+  int unused = 0, next = 0;
+};
+inline std::optional<UnusedNameRoom> unusedNameRoom(const QString& text, const QString& drawn, int room, bool wraps,
+                                                    const std::function<QFont(int line)>& lineFont) {
+  const QChar ellipsis(0x2026);
+  if (text.contains(ellipsis) || !drawn.contains(ellipsis)) return std::nullopt;
+  // The characters of `text` at [from, from + n): a surrogate pair is one.
+  auto charAt = [&](qsizetype at, bool backwards) {
+    if (backwards && at > 0 && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate()) return text.mid(at - 1, 2);
+    if (!backwards && text[at].isHighSurrogate() && at + 1 < text.size()) return text.mid(at, 2);
+    return text.mid(at, 1);
+  };
+  std::optional<UnusedNameRoom> worst;
+  const QStringList lines = drawn.split(QLatin1Char('\n'));
+  for (int i = 0; i < lines.size(); ++i) {
+    const QFontMetrics fm(lineFont(i));
+    QStringList pieces = wraps ? lines[i].split(QLatin1Char(' ')) : QStringList{lines[i]};
+    for (const QString& piece : pieces) {
+      if (!piece.contains(ellipsis)) continue;
+      const QStringList parts = piece.split(ellipsis);
+      // Where each part lies in the text: the first from the start, the last as late as it
+      // can, each leaving at least one character out before the next.
+      std::vector<qsizetype> at;
+      qsizetype from = 0;
+      bool found = true;
+      for (int j = 0; j < parts.size() && found; ++j) {
+        if (parts[j].isEmpty()) {
+          found = false;
+          break;
+        }
+        const qsizetype p = j + 1 == parts.size() ? text.lastIndexOf(parts[j]) : text.indexOf(parts[j], from);
+        found = p >= from;
+        at.push_back(p);
+        from = p + parts[j].size() + 1;
+      }
+      if (!found) continue;
+      const int width = fm.horizontalAdvance(piece);
+      int next = std::numeric_limits<int>::max();
+      qsizetype dot = -1;
+      for (int j = 0; j + 1 < parts.size(); ++j) {
+        dot = piece.indexOf(ellipsis, dot + 1);
+        const qsizetype gapStart = at[j] + parts[j].size(), gapEnd = at[j + 1];
+        const QString afterHead = charAt(gapStart, false), beforeTail = charAt(gapEnd - 1, true);
+        QStringList grown;
+        if (afterHead.size() >= gapEnd - gapStart) {
+          grown << QString(piece).replace(dot, 1, afterHead);  // the last character left out
+        } else {
+          grown << QString(piece).insert(dot, afterHead) << QString(piece).insert(dot + 1, beforeTail);
+        }
+        for (const QString& g : grown) next = std::min(next, std::max(1, fm.horizontalAdvance(g) - width));
+      }
+      const UnusedNameRoom r{piece, room - width, next};
+      if (!worst || r.unused - r.next > worst->unused - worst->next) worst = r;
+    }
+  }
+  return worst;
+}
+
 // The lines of a wrapped label as it draws them, joined by " / ", where one holds a character
 // broken off its word alone (the kit's label wraps such a text narrower where it can); empty
 // where none does.
@@ -1237,6 +1322,23 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
                                  " to show whole)");
           }
         }
+      }
+      // A shortened name keeps as many of its characters as its room holds: room left unused
+      // (in its label, and beside it beyond the gap a row keeps) of more than one more of its
+      // characters would take is room it was denied.
+      if (!tableText && drawn != t.text) {
+        auto* kit = qobject_cast<const platform::Label*>(w);
+        const auto unused = unusedNameRoom(t.text, drawn, t.room, t.wraps, [&](int line) {
+          return kit ? kit->drawnLineFont(line) : t.font;
+        });
+        // (Beside it, where its text would run on: after it for a text set to the left.)
+        const int beside = kit ? freeToward(w, kit->alignment()) : 0;
+        if (unused && unused->unused + beside > unused->next)
+          fault(w, t.text, "shortened to \"" + unused->piece.toStdString() + "\" leaving " +
+                               std::to_string(unused->unused + beside) + " points of its room unused (" +
+                               std::to_string(unused->unused) + " in its label of " + std::to_string(t.room) + ", " +
+                               std::to_string(beside) + " beside it beyond a gap) while one more of its characters takes " +
+                               std::to_string(unused->next));
       }
       // Kept for the comparison of a list's texts as drawn (below).
       const QWidget* list = screen;

@@ -46,4 +46,33 @@ inline ::testing::AssertionResult nameTakesTheRoomBesideIt(const lintel::platfor
   return ::testing::AssertionSuccess();
 }
 
+// `name`'s text, shortened, ends within one gap a row keeps and one more of its characters of
+// what is drawn after it on its right: `neighbour`'s words (a label's text, a button's words or
+// picture) or its frame (a switch). Room beyond that is room the name was denied.
+inline ::testing::AssertionResult nameEndsByItsNeighbour(const lintel::platform::Label* name, const QWidget* neighbour) {
+  const QString drawn = name->drawnText();
+  if (!drawn.contains(QChar(0x2026)))
+    return ::testing::AssertionFailure() << "\"" << drawn.toStdString() << "\" is not shortened: the case needs a longer name";
+  const auto shown = legibility::shownText(name);
+  const auto unused = legibility::unusedNameRoom(name->text(), drawn, name->contentsRect().width(), name->wordWrap(),
+                                                 [&](int line) { return name->drawnLineFont(line); });
+  if (!shown || !unused) return ::testing::AssertionFailure() << "\"" << drawn.toStdString() << "\" cannot be read";
+  const QWidget* window = name->window();
+  const int nameEnd = name->mapTo(window, QPoint(shown->rect.left() + QFontMetrics(name->drawnLineFont(0)).horizontalAdvance(unused->piece), 0)).x();
+  QRect drawnNeighbour = neighbour->rect();
+  if (auto* b = qobject_cast<const lintel::platform::Button*>(neighbour); b && !b->drawnContentRect().isEmpty())
+    drawnNeighbour = b->drawnContentRect().toAlignedRect();
+  else if (const auto words = legibility::shownText(neighbour); words && !qobject_cast<const lintel::platform::Button*>(neighbour))
+    drawnNeighbour = words->rect;
+  const int neighbourStart = neighbour->mapTo(window, drawnNeighbour.topLeft()).x();
+  const int space = neighbourStart - nameEnd;
+  if (space >= legibility::kGapToNeighbour + unused->next)
+    return ::testing::AssertionFailure() << "\"" << drawn.toStdString() << "\" ends at x " << nameEnd << ", " << space
+                                         << " points before " << neighbour->objectName().toStdString() << " (at x "
+                                         << neighbourStart << "): one more of its characters takes " << unused->next
+                                         << ", the gap " << legibility::kGapToNeighbour;
+  return ::testing::AssertionSuccess() << "\"" << drawn.toStdString() << "\" ends " << space << " points before "
+                                       << neighbour->objectName().toStdString();
+}
+
 }  // namespace lintel::testing

@@ -13,7 +13,9 @@
 #include <QPainterPath>
 #include <QStyleHints>
 #include <QStyleOption>
+#include <QTextBoundaryFinder>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -144,45 +146,175 @@ QString withoutSeparators(QString s) {
   return s;
 }
 
-// `name` in `room`: whole when it fits, else shortened in its middle; empty when not even its
-// first and last characters fit around the ellipsis.
-QString nameInRoom(const QString& name, const QFontMetrics& fm, int room) {
-  if (fm.horizontalAdvance(name) <= room) return name;
-  if (room <= 0) return {};
-  const QString e = fm.elidedText(name, Qt::ElideMiddle, room);
-  const qsizetype dot = e.indexOf(QChar(0x2026));
-  if (dot <= 0 || dot + 1 >= e.size()) return {};
-  return e;
+constexpr QChar kEllipsis(0x2026);
+
+// The ends of a name counted in characters as the eye counts them (a surrogate pair, a letter
+// with its marks: one), for shortening it in its middle. Only the first and last few thousand
+// code units are read: no room holds more of a name (a lock user's nickname may run to tens of
+// thousands).
+class NameEnds {
+ public:
+  explicit NameEnds(const QString& name) : name_(name) {
+    constexpr qsizetype kSpan = 2048;
+    auto bounds = [](const QString& s) {
+      std::vector<qsizetype> b{0};
+      QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, s);
+      for (qsizetype p = f.toNextBoundary(); p > 0; p = f.toNextBoundary()) b.push_back(p);
+      if (b.back() != s.size()) b.push_back(s.size());
+      return b;
+    };
+    if (name.size() <= 2 * kSpan) {
+      heads_ = bounds(name);
+      tails_.assign(heads_.rbegin(), heads_.rend());
+    } else {
+      heads_ = bounds(name.left(kSpan));
+      const qsizetype from = name.size() - kSpan;
+      for (qsizetype p : bounds(name.right(kSpan))) tails_.insert(tails_.begin(), from + p);
+    }
+  }
+  const QString& name() const { return name_; }
+  // Whether the first `head` + 1 and the last `tail` characters (the first `head` and the last
+  // `tail` + 1) still leave one out between them.
+  bool headGrows(int head, int tail) const {
+    return head + 1 < int(heads_.size()) && tail < int(tails_.size()) && heads_[head + 1] < tails_[tail];
+  }
+  bool tailGrows(int head, int tail) const {
+    return tail + 1 < int(tails_.size()) && head < int(heads_.size()) && heads_[head] < tails_[tail + 1];
+  }
+  // The head's next character, the tail's next one (before it).
+  QString nextOfHead(int head) const { return name_.mid(heads_[head], heads_[head + 1] - heads_[head]); }
+  QString nextOfTail(int tail) const { return name_.mid(tails_[tail + 1], tails_[tail] - tails_[tail + 1]); }
+  QString shown(int head, int tail) const { return name_.left(heads_[head]) + kEllipsis + name_.mid(tails_[tail]); }
+
+ private:
+  QString name_;
+  std::vector<qsizetype> heads_;  // where the first 0, 1, 2... characters end
+  std::vector<qsizetype> tails_;  // where the last 0, 1, 2... characters begin
+};
+
+// A name as shown: whole, or its first `head` and last `tail` characters around an ellipsis.
+struct NameCut {
+  NameEnds ends;
+  bool whole = true;
+  int head = 0, tail = 0;
+  QString shown() const { return whole ? ends.name() : ends.shown(head, tail); }
+};
+
+// Grows the shortened names of `cuts` one character at a time, the head and then the tail of
+// each in turn, while `width()` (the line they are drawn in, measured whole) stays within
+// `room`; first takes characters off the longer end of the longest one while the line is wider
+// (the advance of a line may differ a little from the sum of its pieces').
+void growInRoom(const std::vector<NameCut*>& cuts, const std::function<int()>& width, int room) {
+  while (width() > room) {
+    NameCut* longest = nullptr;
+    for (NameCut* c : cuts)
+      if (!c->whole && c->head + c->tail > 2 && (!longest || c->head + c->tail > longest->head + longest->tail)) longest = c;
+    if (!longest) break;
+    (longest->head > longest->tail || longest->tail == 1 ? longest->head : longest->tail) -= 1;
+  }
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (NameCut* c : cuts) {
+      if (c->whole) continue;
+      if (c->ends.headGrows(c->head, c->tail)) {
+        ++c->head;
+        if (width() <= room) grew = true;
+        else --c->head;
+      }
+      if (c->ends.tailGrows(c->head, c->tail)) {
+        ++c->tail;
+        if (width() <= room) grew = true;
+        else --c->tail;
+      }
+    }
+  }
 }
+
+// `name` as nameInRoom shows it, its ends counted; nullopt when not even its first and last
+// characters fit around the ellipsis.
+std::optional<NameCut> cutInRoom(const QString& name, const QFontMetrics& fm, int room) {
+  NameCut cut{NameEnds(name)};
+  if (fm.horizontalAdvance(name) <= room) return cut;
+  if (room <= 0 || !cut.ends.headGrows(0, 0) || !cut.ends.tailGrows(1, 0)) return std::nullopt;
+  cut.whole = false;
+  cut.head = cut.tail = 1;
+  int used = fm.horizontalAdvance(cut.shown());
+  if (used > room) return std::nullopt;
+  // A first reckoning by each character's own advance (cheap), both ends in turn; then the
+  // line itself measured, taken back or grown to the letter.
+  for (bool grew = true; grew;) {
+    grew = false;
+    if (cut.ends.headGrows(cut.head, cut.tail)) {
+      if (const int w = fm.horizontalAdvance(cut.ends.nextOfHead(cut.head)); used + w <= room) {
+        used += w;
+        ++cut.head;
+        grew = true;
+      }
+    }
+    if (cut.ends.tailGrows(cut.head, cut.tail)) {
+      if (const int w = fm.horizontalAdvance(cut.ends.nextOfTail(cut.tail)); used + w <= room) {
+        used += w;
+        ++cut.tail;
+        grew = true;
+      }
+    }
+  }
+  growInRoom({&cut}, [&] { return fm.horizontalAdvance(cut.shown()); }, room);
+  return cut;
+}
+
+}  // namespace
+
+QString nameInRoom(const QString& name, const QFontMetrics& fm, int room) {
+  const auto cut = cutInRoom(name, fm, room);
+  return cut ? cut->shown() : QString();
+}
+
+QString shortenedInRoom(const QString& text, const QFontMetrics& fm, int room, Qt::TextElideMode mode) {
+  if (fm.horizontalAdvance(text) <= room) return text;
+  if (mode == Qt::ElideMiddle)
+    if (const QString n = nameInRoom(text, fm, room); !n.isEmpty()) return n;
+  return fm.elidedText(text, mode, room);
+}
+
+namespace {
 
 // Two names in `room` together: whole when they fit, else each shortened in its middle. What
 // must go is shared: each name keeps at least half the room (all it needs, where that is less),
-// and one that needs less leaves the rest to the other. Empty when either would lose an end.
-std::optional<std::pair<QString, QString>> namesInRoom(const QString& first, const QString& second,
-                                                        const QFontMetrics& fm, int room) {
+// and one that needs less leaves the rest to the other; what either leaves over goes to both,
+// a character at a time, while the line fits. Empty when either would lose an end.
+// `line(a, b)` is the line drawn with the two names as shown.
+std::optional<QString> namesInRoom(const QString& first, const QString& second, const QFontMetrics& fm, int room,
+                                   int words, const std::function<QString(const QString&, const QString&)>& line) {
   const int w1 = fm.horizontalAdvance(first), w2 = fm.horizontalAdvance(second);
-  if (w1 + w2 <= room) return std::pair{first, second};
-  const int half = room / 2;
-  const int room1 = w1 <= half ? w1 : (w2 <= room - half ? room - w2 : half);
-  QString a = nameInRoom(first, fm, room1), b = nameInRoom(second, fm, room - room1);
-  if (a.isEmpty() || b.isEmpty()) return std::nullopt;
-  return std::pair{a, b};
+  const int names = room - words;
+  const int half = names / 2;
+  const int room1 = w1 <= half ? w1 : (w2 <= names - half ? names - w2 : half);
+  auto a = cutInRoom(first, fm, room1), b = cutInRoom(second, fm, names - room1);
+  if (!a || !b) return std::nullopt;
+  growInRoom({&*a, &*b}, [&] { return fm.horizontalAdvance(line(a->shown(), b->shown())); }, room);
+  return line(a->shown(), b->shown());
 }
 
 // A composed text on one line in `room`: whole when it fits, else its words whole and its name
-// (its two names) shortened in its middle; empty when that does not fit (or the value is words too).
+// (its two names) shortened in its middle by the kit's rule, measured as the whole line; empty
+// when that does not fit (or the value is words too).
 QString composedOneLine(const ComposedParts& parts, const QString& whole, const QFontMetrics& fm, int room) {
   if (fm.horizontalAdvance(whole) <= room) return whole;
   if (parts.valueIsWords) return {};
   const QString before = QString::fromStdString(parts.before), after = QString::fromStdString(parts.after);
   if (!parts.second.empty()) {
     const QString between = QString::fromStdString(parts.between);
-    const auto names = namesInRoom(QString::fromStdString(parts.value), QString::fromStdString(parts.second), fm,
-                                   room - fm.horizontalAdvance(before + between + after));
-    return names ? before + names->first + between + names->second + after : QString();
+    const auto line = namesInRoom(
+        QString::fromStdString(parts.value), QString::fromStdString(parts.second), fm, room,
+        fm.horizontalAdvance(before + between + after),
+        [&](const QString& a, const QString& b) { return before + a + between + b + after; });
+    return line.value_or(QString());
   }
-  const QString name = nameInRoom(QString::fromStdString(parts.value), fm, room - fm.horizontalAdvance(before) - fm.horizontalAdvance(after));
-  return name.isEmpty() ? QString() : before + name + after;
+  auto cut = cutInRoom(QString::fromStdString(parts.value), fm, room - fm.horizontalAdvance(before) - fm.horizontalAdvance(after));
+  if (!cut) return {};
+  growInRoom({&*cut}, [&] { return fm.horizontalAdvance(before + cut->shown() + after); }, room);
+  return before + cut->shown() + after;
 }
 
 // Whether a label's text is plain (not rich text).
@@ -204,7 +336,7 @@ QString wrappedInWidth(const QString& text, const QFontMetrics& fm, int width, Q
   for (QString& line : lines) {
     QStringList words = line.split(QLatin1Char(' '));
     for (QString& word : words)
-      if (!word.isEmpty() && runsPastWidth(word, fm, width)) word = fm.elidedText(word, mode, width);
+      if (!word.isEmpty() && runsPastWidth(word, fm, width)) word = shortenedInRoom(word, fm, width, mode);
     line = words.join(QLatin1Char(' '));
   }
   return lines.join(QLatin1Char('\n'));
@@ -376,7 +508,13 @@ QString Label::drawnText() const {
   const int room = contentsRect().width();
   if (fm.horizontalAdvance(text()) <= room) return text();
   // The system's own words, still too wide at the least size, keep their beginning.
-  return fm.elidedText(text(), isTableText(text().toStdString()) ? Qt::ElideRight : elide_, room);
+  return shortenedInRoom(text(), fm, room, isTableText(text().toStdString()) ? Qt::ElideRight : elide_);
+}
+
+QFont Label::drawnLineFont(int line) const {
+  if (const auto c = lines_ == 1 && !wordWrap() && plainText(*this) ? composedLines(*this) : std::nullopt)
+    return line == 0 || c->line2.isEmpty() ? c->first : c->second;
+  return fittedFont();
 }
 
 namespace {
@@ -575,8 +713,8 @@ QString Button::drawnTitle() const {
     const QString line = composedOneLine(*parts, t, QFontMetrics(titleFont()), int(std::ceil(tr.width())) + 1);
     if (!line.isEmpty()) return line;
   }
-  return QFontMetrics(titleFont()).elidedText(t, isTableText(t.toStdString()) ? Qt::ElideRight : titleElide_,
-                                             int(std::ceil(tr.width())) + 1);
+  return shortenedInRoom(t, QFontMetrics(titleFont()), int(std::ceil(tr.width())) + 1,
+                         isTableText(t.toStdString()) ? Qt::ElideRight : titleElide_);
 }
 
 namespace {

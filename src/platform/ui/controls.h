@@ -29,6 +29,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
 #include <QWidget>
@@ -81,6 +82,18 @@ class View : public QWidget {
   bool pressed_ = false;
 };
 
+// The kit's one rule for a name too long for its room (every label, button title, composed
+// text and screen that shortens a name uses it): whole when it fits; else as many of its
+// characters as fit `room` around an ellipsis, kept from its start and its end, the two sides
+// grown in turn one character at a time while each still fits (they need not hold the same
+// count), so that less than one character's width of the room is left unused. Empty when not
+// even its first and last characters fit around the ellipsis.
+QString nameInRoom(const QString& name, const QFontMetrics& fm, int room);
+// `text` on one line of `room` as the kit shortens it by `mode`: in its middle by nameInRoom
+// (where not even both ends fit, what Qt's middle elision leaves); at its start or end as Qt
+// elides it. Whole when it fits by its advance.
+QString shortenedInRoom(const QString& text, const QFontMetrics& fm, int room, Qt::TextElideMode mode);
+
 class Label : public QLabel {
   Q_OBJECT
  public:
@@ -118,6 +131,9 @@ class Label : public QLabel {
   // name's middle; where one line is too short and the label is high enough, it takes two, the
   // words over the name: then the two lines joined by a line feed.
   QString drawnText() const;
+  // The font line `line` (from 0) of drawnText() is drawn in: a composed text on two lines
+  // draws its words and its name at sizes of their own; every other text, fittedFont().
+  QFont drawnLineFont(int line) const;
 
  protected:
   void paintEvent(QPaintEvent* e) override;

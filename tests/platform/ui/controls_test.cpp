@@ -1,5 +1,6 @@
 // Controls and gestures: button touch events, switch, long press in virtual time, badge.
 #include <QLineEdit>
+#include <iostream>
 #include <QPointer>
 
 #include "platform/ui/collection_view.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
 #include "platform/ui/text_style.h"
+#include "platform/table_texts.h"
 #include "support/ui_test.h"
 
 using namespace lintel::platform;
@@ -550,4 +552,193 @@ TEST_F(ControlsTest, ALabelsBackgroundTakesItsCornerRadius) {
   // Square without a radius.
   badge->setCornerRadius(0);
   EXPECT_EQ(pixelAt(&page, QPoint(11, 11)), QColor(0xFF, 0x3B, 0x30));
+}
+
+// ---- the kit's rule for a name too long for its room -----------------------------------------
+
+namespace {
+
+// What one more character would take beside a shortened `shown` of `name`: the least of the
+// shown name grown by the character after its head or the one before its tail.
+int nextCharacterNeeds(const QString& name, const QString& shown, const QFontMetrics& fm) {
+  const qsizetype dot = shown.indexOf(QChar(0x2026));
+  const QString head = shown.left(dot), tail = shown.mid(dot + 1);
+  const QString afterHead = name.mid(head.size(), name[head.size()].isHighSurrogate() ? 2 : 1);
+  const qsizetype tailStart = name.size() - tail.size();
+  const QString beforeTail = name.mid(tailStart - 1, 1).front().isLowSurrogate() ? name.mid(tailStart - 2, 2) : name.mid(tailStart - 1, 1);
+  if (head.size() + afterHead.size() >= tailStart) return fm.horizontalAdvance(name) - fm.horizontalAdvance(shown);
+  return std::min(fm.horizontalAdvance(head + afterHead + QChar(0x2026) + tail),
+                  fm.horizontalAdvance(head + QChar(0x2026) + beforeTail + tail)) -
+         fm.horizontalAdvance(shown);
+}
+
+}  // namespace
+
+// A name too long for its room keeps as many of its characters as fit, from its start and its
+// end (the two need not be as many), leaving less than one more character's width unused; whole
+// where it fits; nothing where not even its first and last characters fit around the ellipsis.
+TEST_F(ControlsTest, AShortenedNameKeepsAsManyOfItsCharactersAsItsRoomHolds) {
+  const QString ws = QString(17, u'W') + "1";
+  QString nickname(32766, u'M');
+  nickname += "2";
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x82\xF0\x9F\x98\x83\xF0\x9F\x98\x84"
+                                          "\xF0\x9F\x98\x85\xF0\x9F\x98\x86\xF0\x9F\x98\x87");
+  enum Expect { Whole, Shortened, Nothing };
+  struct Case {
+    const char* what;
+    QString name;
+    int px;
+    int less;        // the room: the name's own width less this...
+    int room = -1;   // ...or this many points where given
+    Expect expect;
+  };
+  const QFontMetrics probe15([] {
+    QFont f;
+    f.setPixelSize(15);
+    return f;
+  }());
+  const Case cases[] = {
+      {"a room that fits it all", ws, 15, 0, -1, Whole},
+      {"a room wider than it", ws, 15, -30, -1, Whole},
+      {"one point short", ws, 15, 1, -1, Shortened},
+      {"18 capitals, a few letters short", ws, 15, 40, -1, Shortened},
+      {"18 capitals in the ring panel's room at 320", ws, 20, 0, 304, Shortened},
+      {"six Chinese characters", QString::fromUtf8("前门可视门铃"), 17, 10, -1, Shortened},
+      {"Chinese, letters and digits mixed", QString::fromUtf8("客厅Lamp灯-iWWi1"), 15, 25, -1, Shortened},
+      {"narrow and wide letters mixed", "WiWiWiWiWiWiWiWiW1", 15, 23, -1, Shortened},
+      {"a very narrow room: its two ends alone",
+       ws, 15, 0, probe15.horizontalAdvance(QString("W") + QChar(0x2026) + "1"), Shortened},
+      {"a room too narrow for its two ends", ws, 15, 0, probe15.horizontalAdvance(QString("W") + QChar(0x2026) + "1") - 1,
+       Nothing},
+      {"no room", ws, 15, 0, 0, Nothing},
+      {"characters of two code units never split", emoji, 20, 20, -1, Shortened},
+      {"a nickname of 32767 characters", nickname, 15, 0, 300, Shortened},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFont f;
+    f.setPixelSize(c.px);
+    const QFontMetrics fm(f);
+    const int room = c.room >= 0 ? c.room : fm.horizontalAdvance(c.name) - c.less;
+    const QString shown = nameInRoom(c.name, fm, room);
+    if (c.expect == Whole) {
+      EXPECT_EQ(shown, c.name);
+      continue;
+    }
+    if (c.expect == Nothing) {
+      EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+      continue;
+    }
+    ASSERT_EQ(shown.count(QChar(0x2026)), 1) << shown.toStdString();
+    const qsizetype dot = shown.indexOf(QChar(0x2026));
+    const QString head = shown.left(dot), tail = shown.mid(dot + 1);
+    EXPECT_FALSE(head.isEmpty());
+    EXPECT_FALSE(tail.isEmpty());
+    EXPECT_TRUE(c.name.startsWith(head)) << shown.toStdString();
+    EXPECT_TRUE(c.name.endsWith(tail)) << shown.toStdString();
+    EXPECT_LT(head.size() + tail.size(), c.name.size());
+    EXPECT_FALSE(head.back().isHighSurrogate());
+    EXPECT_FALSE(tail.front().isLowSurrogate());
+    const int unused = room - fm.horizontalAdvance(shown);
+    EXPECT_GE(unused, 0) << shown.toStdString();
+    EXPECT_LT(unused, nextCharacterNeeds(c.name, shown, fm))
+        << "\"" << shown.toStdString() << "\" leaves " << unused << " of " << room << " points";
+    // As many as the middle elision with equal halves keeps, or more.
+    const QString halves = fm.elidedText(c.name, Qt::ElideMiddle, room);
+    if (halves.contains(QChar(0x2026))) {
+      EXPECT_GE(shown.size(), halves.size()) << halves.toStdString();
+    }
+  }
+}
+
+// Over every room from a name's two ends alone to its whole width, the kit's rule leaves less
+// than one more character unused, as the check reads it (support/legibility.h); a middle
+// elision that keeps equal halves leaves more in some, and the check tells.
+TEST_F(ControlsTest, AtEveryWidthTheRuleLeavesLessThanOneCharacterWhereEqualHalvesLeaveMore) {
+  QFont f;
+  f.setPixelSize(17);
+  const QFontMetrics fm(f);
+  for (const QString& name : {QString(17, u'W') + "1", QString::fromUtf8("前门可视门铃"), QString::fromUtf8("客厅WiWiWi灯1")}) {
+    SCOPED_TRACE(name.toStdString());
+    int halvesOver = 0, worstHalves = 0;
+    for (int room = fm.horizontalAdvance(name.left(1) + QChar(0x2026) + name.right(1)); room < fm.horizontalAdvance(name); ++room) {
+      auto read = [&](const QString& drawn) {
+        return lintel::testing::legibility::unusedNameRoom(name, drawn, room, false, [&](int) { return f; });
+      };
+      const auto kit = read(nameInRoom(name, fm, room));
+      ASSERT_TRUE(kit) << room;
+      EXPECT_LT(kit->unused, kit->next) << "\"" << kit->piece.toStdString() << "\" in " << room;
+      if (const auto halves = read(fm.elidedText(name, Qt::ElideMiddle, room)); halves && halves->unused >= halves->next) {
+        ++halvesOver;
+        worstHalves = std::max(worstHalves, halves->unused);
+      }
+    }
+    if (name.startsWith('W')) {
+      EXPECT_GT(halvesOver, 0) << "equal halves always used their room: the check is not shown to tell";
+    }
+    std::cout << "equal halves left more than one character unused in " << halvesOver << " rooms (up to " << worstHalves
+              << " points)\n";
+  }
+}
+
+// The rule holds wherever the kit shortens a name: a label's one line, a button's title, a word
+// of a wrapping label, and a text composed of the tables' words and one name or two (a
+// notice "[<lock>]<user>--<words>"), whose line is filled as a whole whatever its words' width.
+TEST_F(ControlsTest, EveryLabelTitleAndComposedTextShortensItsNameByTheOneRule) {
+  const std::string ws = std::string(17, 'W') + "1", ws2 = std::string(17, 'W') + "2";
+  auto composed = [](std::string before, std::string value, std::string after, std::string second = {}) {
+    ComposedParts p;
+    p.before = std::move(before);
+    p.value = std::move(value);
+    p.after = std::move(after);
+    if (!second.empty()) {
+      p.second = std::move(second);
+      p.after = "--" + p.after;
+    }
+    return QString::fromStdString(composedStringOfParts(p));
+  };
+  struct Case {
+    const char* what;
+    QString text;
+    int width;
+    int lines = 1;
+  };
+  const Case cases[] = {
+      {"a label's one line", QString::fromStdString(ws), 220},
+      {"a word of a wrapping label", QString::fromStdString("Front " + ws), 200, 0},
+      {"a notice: the door opened", composed("", "[" + ws + "]", " The door opened"), 250},
+      {"a notice: the door closed", composed("", "[" + ws + "]", " The door closed"), 250},
+      {"a lock's notice naming its user", composed("", "[" + ws + "]", "Opened", ws2), 280},
+      {"a title", QString::fromStdString(ws), 180, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget row;
+    row.resize(400, 60);
+    QString drawn;
+    int room = 0;
+    QFont font;
+    if (c.lines < 0) {
+      auto* b = new Button(&row);
+      b->setTitle(c.text);
+      b->setGeometry(0, 0, c.width, 40);
+      drawn = b->drawnTitle();
+      room = int(std::ceil(b->titleRectForContentRect(b->contentRectForBounds(QRectF(b->rect()))).width())) + 1;
+      font = b->titleFont();
+    } else {
+      auto* l = new Label(c.text, &row);
+      l->setFontSize(15);
+      l->setNumberOfLines(c.lines);
+      l->setGeometry(0, 0, c.width, c.lines == 1 ? 30 : 60);
+      drawn = l->drawnText();
+      room = l->contentsRect().width();
+      font = l->drawnLineFont(0);
+    }
+    ASSERT_TRUE(drawn.contains(QChar(0x2026))) << "the case needs a name that does not fit: " << drawn.toStdString();
+    const auto unused = lintel::testing::legibility::unusedNameRoom(c.text, drawn, room, c.lines == 0, [&](int) { return font; });
+    ASSERT_TRUE(unused) << drawn.toStdString();
+    EXPECT_GE(unused->unused, 0) << drawn.toStdString();
+    EXPECT_LT(unused->unused, unused->next) << "\"" << unused->piece.toStdString() << "\" leaves " << unused->unused << " of "
+                                            << room << " points";
+  }
 }

@@ -304,7 +304,10 @@ TEST_F(LegibilityTest, ANameIsShortenedOnlyWhereItsRowHasNoMoreRoom) {
       {"shrunk in the room up to the switch", name, 63, 110, 0, 8, false, false, true, ""},
       {"whole in half the row", "Lamp", 63, 90, 0, 0, false, false, false, ""},
       {"a text of the tables shrunk in half the row", "Enter a new device name", 63, 150, 0, 0, false, false, true, ""},
-      {"a row's slack beside a name that lacks more", "Porch light", 63, 0, 30, 14, false, false, false, ""},
+      // A few points of a row's slack beside it, less than its row's room worth taking, and less
+      // than one more of its characters in its label: together more than that character.
+      {"a row's slack beside a name that lacks more", "Porch light", 63, 0, 30, 14, false, false, false,
+       "points of its room unused"},
       {"a row's slack that the name lacks less than", "Porch light", 63, 0, 4, 14, false, false, false,
        "6 points beside it are free"},
       {"cut before a short text whose label runs on to the row's end", name, 63, 90, 0, 8, false, false, false,

@@ -221,11 +221,21 @@ void SingleDeviceColorPicker::fitStateLabel() {
       if (fits(font, name, split)) shown = line(name, split);
     }
   if (shown.isEmpty()) {
+    // The widest room in which the name, shortened by the kit's rule, still lets the line fit:
+    // it keeps as many of its characters as that leaves room for.
     const QFontMetrics fm(font);
-    for (int room = fm.horizontalAdvance(name); room >= 0 && shown.isEmpty(); room -= 4) {
-      const QString middle = fm.elidedText(name, Qt::ElideMiddle, room);
-      if (fits(font, middle, lines) || room < 4) shown = line(middle, lines);
+    int fitting = -1;
+    for (int low = 0, high = fm.horizontalAdvance(name); low <= high;) {
+      const int room = (low + high) / 2;
+      const QString middle = nameInRoom(name, fm, room);
+      if (!middle.isEmpty() && fits(font, middle, lines)) {
+        fitting = room;
+        low = room + 1;
+      } else {
+        high = room - 1;
+      }
     }
+    shown = line(fitting < 0 ? shortenedInRoom(name, fm, 0, Qt::ElideMiddle) : nameInRoom(name, fm, fitting), lines);
   }
   stateLabel_->setFont(font);
   stateLabel_->setText(shown);

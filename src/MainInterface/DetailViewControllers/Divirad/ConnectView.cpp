@@ -21,9 +21,10 @@ using namespace lintel::platform;
 
 namespace {
 constexpr double kSlide = 0.25;
-// The name keeps this margin from the window's edges (a name too long for the rest loses its
-// middle).
-constexpr int kNameMargin = 16;
+// The name keeps this margin from the window's edges: a viewer's name as long as the
+// application accepts shows whole in a window 375 points wide; one too long for the rest loses
+// its middle, keeping as many of its characters as fit.
+constexpr int kNameMargin = 8;
 }  // namespace
 
 ConnectView::ConnectView(const QRect& frame, QWidget* parent) : BackgroundView(frame, parent) {

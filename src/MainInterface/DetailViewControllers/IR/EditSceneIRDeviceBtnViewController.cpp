@@ -99,7 +99,8 @@ int EditSceneIRDeviceBtnViewController::tableViewNumberOfRowsInSection(TableView
 TableViewCell* EditSceneIRDeviceBtnViewController::tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) {
   auto* cell = tv->dequeueReusableCellWithIdentifier("sceneDeviceIRCellID");
   if (!cell) {
-    cell = new TableViewCell(TableViewCell::StyleValue1, "sceneDeviceIRCellID");
+    // The stored-code list's row: the same picture, name and number, inset alike.
+    cell = new GatewayIRCell(TableViewCell::StyleValue1, "sceneDeviceIRCellID");
     ir_screens::showsAName(cell->textLabel());
   }
   if (ip.row < 0 || std::size_t(ip.row) >= theDatasourceArray_.size()) return cell;
@@ -107,6 +108,8 @@ TableViewCell* EditSceneIRDeviceBtnViewController::tableViewCellForRowAtIndexPat
   cell->imageView()->setImageNamed("gateway_IR_data_image");
   cell->textLabel()->setText(QString::fromStdString(code->IRDataName().value_or("")));
   cell->detailTextLabel()->setText(ir_screens::formatted("irdataNum", {QString::number(code->IRDataID())}));
+  // A reused row keeps its size: its name and number are placed again for their new texts.
+  cell->layoutSubviews();
   return cell;
 }
 

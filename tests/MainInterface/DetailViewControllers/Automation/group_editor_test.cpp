@@ -6,6 +6,7 @@
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 #include "app/ZqDefaultViewController.h"
 #include "automation_fixture.h"
+#include "support/name_room.h"
 
 using namespace lintel::platform;
 using namespace automation_test;
@@ -93,6 +94,38 @@ TEST_F(GroupEditor, OnlyFreeSwitchableDevicesAreOfferedAndOtherGroupsShowReadOnl
   EXPECT_EQ(editing->theTableView()->numberOfSections(), 2);
   EXPECT_EQ(editing->groupOfSection(1), bedroom);
   EXPECT_EQ(editing->selectAndAllCountLabel()->text(), "1/3");
+}
+
+// A new area's editor at 375 points with two devices named as long as a name may be, differing
+// only at their end: in either language each row's "name-state" keeps both ends of the name
+// and its state's words whole, and ends within one gap and one more of the name's characters
+// of the check box beside it.
+TEST_F(GroupEditor, ALongDeviceNameTakesItsRowsRoomToTheLetter) {
+  struct Restore {
+    std::string language = lintel::platform::currentLanguage();
+    ~Restore() { lintel::platform::setLanguage(language); }
+  } restore;
+  hub->setTheCurrentLoginMode(1);
+  addDevice(0x0101, 0x3001, 1, "WWWWWWWWWWWWWWWWW1");
+  addDevice(0x0101, 0x3002, 1, "WWWWWWWWWWWWWWWWW2");
+  window->resize(375, 667);
+  for (const char* language : {"en", "zh-Hans"}) {
+    SCOPED_TRACE(language);
+    lintel::platform::setLanguage(language);
+    auto* creating = open(nullptr);
+    QStringList drawn;
+    for (int r = 0; r < 2; ++r) {
+      EquipListCell* cell = row(creating, 0, r);
+      ASSERT_NE(cell, nullptr);
+      ASSERT_TRUE(cell->selectBtn()->isVisible());
+      EXPECT_TRUE(lintel::testing::nameEndsByItsNeighbour(cell->nameState(), cell->selectBtn()));
+      drawn << cell->nameState()->drawnText();
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+    screenshot(window.get(), QStringLiteral("group_editor_long_names_%1").arg(QString::fromLatin1(language)));
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
 }
 
 TEST_F(GroupEditor, NameAndSelectionChecksComeInOrder) {

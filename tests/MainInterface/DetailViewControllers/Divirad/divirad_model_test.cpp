@@ -447,8 +447,10 @@ TEST_F(ModelTest, ACallAnsweredFromARingShowsTheViewersName) {
   EXPECT_FALSE(live);
 }
 
-// A viewer named as long as a name may be rings at 320 x 568: in either language its name is
-// drawn inside the window, between the panel's margins, and keeps both of its ends.
+// A viewer named as long as a name may be rings: in either language, at 375 x 667 (the
+// window's first size) its name shows whole, 8 points from the window's edges; at 320 x 568 it
+// keeps both of its ends and as many of its characters as the label holds (less than one more
+// character's width left unused), drawn inside the window.
 TEST_F(ModelTest, TheRingPanelDrawsALongNameInsideTheWindowWithBothEnds) {
   struct Restore {
     std::string language = lintel::platform::currentLanguage();
@@ -460,36 +462,50 @@ TEST_F(ModelTest, TheRingPanelDrawsALongNameInsideTheWindowWithBothEnds) {
                                {"bdylist", QJsonArray{QJsonObject{{"bid", "B1"}, {"name", "DV0001"}, {"nick", name}}}},
                                {"onlines", QJsonArray{QJsonObject{{"bid", "B1"}, {"uid", "D1"}}}}}};
   });
-  window->resize(320, 568);
+  window->resize(375, 667);
   login();
-  for (const char* language : {"zh-Hans", "en"}) {
-    SCOPED_TRACE(language);
-    lintel::platform::setLanguage(language);
-    QJsonObject call = ring();
-    call["sid"] = QStringLiteral("S-%1").arg(QString::fromLatin1(language));
-    fromCloud(call);
-    QPointer<ConnectView> panel = model().ringPanel();
-    ASSERT_TRUE(panel);
-    ASSERT_TRUE(pump([&] {
-      advance(100);
-      return panel->nameLabel()->text() == name;
-    }));
-    advance(250);
+  for (const QSize size : {QSize(375, 667), QSize(320, 568)}) {
+    window->resize(size);
     settle();
-    lintel::platform::Label* label = panel->nameLabel();
-    const QString drawn = label->drawnText();
-    EXPECT_TRUE(drawn.startsWith("WW") && drawn.endsWith("W1") && drawn.contains(QChar(0x2026))) << drawn.toStdString();
-    const QRect glyphs = QFontMetrics(label->fittedFont())
-                             .boundingRect(label->contentsRect(), int(label->alignment()) | Qt::TextWordWrap, drawn)
-                             .translated(label->mapTo(window.get(), QPoint()));
-    EXPECT_GE(glyphs.left(), 0);
-    EXPECT_LE(glyphs.right(), window->width() - 1);
-    screenshot(window.get(), QStringLiteral("ring_panel_long_name_%1").arg(QString::fromLatin1(language)));
-    tap(panel->button(1000));
-    ASSERT_TRUE(pump([&] {
-      advance(100);
-      return !panel;
-    }));
+    const bool whole = size.width() == 375;
+    for (const char* language : {"zh-Hans", "en"}) {
+      SCOPED_TRACE(std::string(language) + " at " + std::to_string(size.width()));
+      lintel::platform::setLanguage(language);
+      QJsonObject call = ring();
+      call["sid"] = QStringLiteral("S-%1-%2").arg(QString::fromLatin1(language)).arg(size.width());
+      fromCloud(call);
+      QPointer<ConnectView> panel = model().ringPanel();
+      ASSERT_TRUE(panel);
+      ASSERT_TRUE(pump([&] {
+        advance(100);
+        return panel->nameLabel()->text() == name;
+      }));
+      advance(250);
+      settle();
+      lintel::platform::Label* label = panel->nameLabel();
+      const QString drawn = label->drawnText();
+      if (whole) {
+        EXPECT_EQ(drawn, name);
+      } else {
+        EXPECT_TRUE(drawn.startsWith("WW") && drawn.endsWith("W1") && drawn.contains(QChar(0x2026))) << drawn.toStdString();
+        const auto unused = lintel::testing::legibility::unusedNameRoom(
+            name, drawn, label->contentsRect().width(), label->wordWrap(), [&](int line) { return label->drawnLineFont(line); });
+        ASSERT_TRUE(unused) << drawn.toStdString();
+        EXPECT_LT(unused->unused, unused->next) << "\"" << drawn.toStdString() << "\" leaves " << unused->unused << " of "
+                                                << label->contentsRect().width() << " points";
+      }
+      const QRect glyphs = QFontMetrics(label->fittedFont())
+                               .boundingRect(label->contentsRect(), int(label->alignment()) | Qt::TextWordWrap, drawn)
+                               .translated(label->mapTo(window.get(), QPoint()));
+      EXPECT_GE(glyphs.left(), 8);
+      EXPECT_LE(glyphs.right(), window->width() - 1 - 8);
+      screenshot(window.get(), QStringLiteral("ring_panel_long_name_%1_%2").arg(QString::fromLatin1(language)).arg(size.width()));
+      tap(panel->button(1000));
+      ASSERT_TRUE(pump([&] {
+        advance(100);
+        return !panel;
+      }));
+    }
   }
 }
 

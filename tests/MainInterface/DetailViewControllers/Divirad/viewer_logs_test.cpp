@@ -147,6 +147,35 @@ TEST_F(ViewerLogsTest, TheVisitorLogStartsFromTheLast48HoursAndPagesBack) {
   EXPECT_TRUE(tips(log->view()).isEmpty());
 }
 
+// A viewer named as long as a name may be, in a window 320 points wide with rows enough to
+// scroll: each row's name keeps both of its ends and as many characters as its label holds,
+// less than one more character's width short of its end (the label runs to the scroll bar's gap).
+TEST_F(ViewerLogsTest, ALongNameInTheLogTakesItsRoomToTheLetter) {
+  window->resize(320, 568);
+  settle();
+  serveRings(25);
+  auto* log = new VisitorlogViewController;
+  log->setDeviceBid(QStringLiteral("B1"));
+  const QString name = QStringLiteral("WWWWWWWWWWWWWWWWW1");
+  log->setDeviceName(name);
+  nav->pushViewController(log, false);
+  settle();
+  advance(200);
+  waitRows(log, 20);
+  settle();
+  auto* cell = qobject_cast<VisitorlogCell*>(log->tableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  lintel::platform::Label* label = cell->txtLabel();
+  const QString drawn = label->drawnText();
+  EXPECT_TRUE(drawn.startsWith("WW") && drawn.endsWith("W1") && drawn.contains(QChar(0x2026))) << drawn.toStdString();
+  const auto unused = lintel::testing::legibility::unusedNameRoom(name, drawn, label->contentsRect().width(), false,
+                                                                  [&](int line) { return label->drawnLineFont(line); });
+  ASSERT_TRUE(unused) << drawn.toStdString();
+  EXPECT_LT(unused->unused, unused->next) << "\"" << drawn.toStdString() << "\" leaves " << unused->unused << " of "
+                                          << label->contentsRect().width() << " points";
+  screenshot(window.get(), QStringLiteral("visitor_log_long_name_320"));
+}
+
 TEST_F(ViewerLogsTest, ARingOpensItsPictureAndAnEmptyLogSendsNothingMore) {
   // The fake's own reply: R1 of B1; its picture comes from the file download.
   cloud.addFile("R1", jpeg(Qt::darkCyan));

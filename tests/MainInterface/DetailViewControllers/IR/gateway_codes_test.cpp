@@ -14,6 +14,7 @@
 #include "ir_screens_fixture.h"
 #include "platform/ui/text_style.h"
 #include "support/list_checks.h"
+#include "support/name_room.h"
 #include "support/screen_checks.h"
 #include "support/window_wheel.h"
 
@@ -526,6 +527,52 @@ TEST_F(GatewayCodes, ADoubleClickInSelectModeHandsBackOneCodeAndLeavesOnce) {
   EXPECT_EQ(chooser.chosen.size(), 1u);
   advance(500);
   EXPECT_EQ(nav->topViewController(), editor);
+}
+
+// A scene's infrared steps at 320 points, with codes named as long as a name may be (two that
+// differ only at their end), in either language: the row inset as the stored codes' list's,
+// which shows the same names whole at this width, each step's name shows whole before its number
+// (and, were it shortened, would end within one gap and one more character of it).
+TEST_F(GatewayCodes, ASceneStepsLongNameTakesItsRoomToTheLetter) {
+  struct Restore {
+    std::string language = lintel::platform::currentLanguage();
+    ~Restore() { lintel::platform::setLanguage(language); }
+  } restore;
+  codes({{4, "WWWWWWWWWWWWWWWWW1-Temp +"}, {5, "WWWWWWWWWWWWWWWWW2-Temp +"}});
+  auto scene = std::make_shared<SenceInfo>();
+  scene->setSenceID(7);
+  scene->setSenceName(std::string("A"));
+  for (std::uint16_t irid : {4, 5}) {
+    auto m = std::make_shared<SenceData>();
+    m->setSenceDataByUID(70196, 0x0161, 0, 0, 0, 0, irid, 0);
+    scene->senceDatas().push_back(m);
+  }
+  window->resize(320, 568);
+  for (const char* language : {"en", "zh-Hans"}) {
+    SCOPED_TRACE(language);
+    lintel::platform::setLanguage(language);
+    auto* root = new ZqDefaultViewController;
+    show(root);
+    auto* steps = new EditSceneIRDeviceBtnViewController(scene, theTransponder);
+    push(steps);
+    advance(400);
+    QStringList drawn;
+    for (int r = 0; r < 2; ++r) {
+      lintel::platform::TableViewCell* cell = steps->tableView()->cellForRowAtIndexPath({0, r});
+      ASSERT_NE(cell, nullptr);
+      auto* name = qobject_cast<lintel::platform::Label*>(cell->textLabel());
+      ASSERT_NE(name, nullptr);
+      // Inset as the stored codes' list, the whole name fits before its number; shortened, it
+      // would end by it.
+      if (name->drawnText() != name->text()) {
+        EXPECT_TRUE(lintel::testing::nameEndsByItsNeighbour(name, cell->detailTextLabel()));
+      }
+      EXPECT_EQ(name->drawnText(), name->text());
+      drawn << name->drawnText();
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+    screenshot(window.get(), QStringLiteral("scene_ir_steps_long_names_%1").arg(QString::fromLatin1(language)));
+  }
 }
 
 TEST_F(GatewayCodes, ASceneHoldsUpToFiveStepsPerTransponder) {
