@@ -161,7 +161,10 @@ TEST_F(BackdropTest, TheCheckFailsAPopUpOverTheStatusBar) {
     auto* popUp = new View(c.holder == OnTheWindow || c.holder == AboveTheStatusBar ? nullptr : holder.data());
     popUp->setObjectName(QStringLiteral("popUp"));
     popUp->setBackgroundColor(c.ground);
-    popUp->setGeometry(c.frame.isEmpty() ? window->rect() : c.frame);  // (none: the window's whole)
+    // (none: the window's whole; 375 wide: the window's width, whichever phone size it has)
+    QRect frame = c.frame.isEmpty() ? window->rect() : c.frame;
+    if (frame.width() == 375) frame.setWidth(window->width());
+    popUp->setGeometry(frame);
     QPointer<QWidget> added = popUp->parentWidget() ? static_cast<QWidget*>(holder) : popUp;
     if (c.holder == AboveTheStatusBar || c.holder == OnABackdropAboveTheStatusBar) {
       window->addSubviewAboveStatusBar(added);

@@ -30,7 +30,8 @@ class LockViewsTest : public lintel::testing::UiTest {
     host->setObjectName("host");
     host->setBackgroundColor(Qt::white);
     window->addSubview(host);
-    host->setGeometry(window->rect());
+    // The host lies below the status strip, as a screen's views do.
+    host->setGeometry(window->rect().adjusted(0, lintel::platform::Window::kStatusBarHeight, 0, 0));
     host->show();
     settle();
   }
