@@ -132,7 +132,8 @@ TEST(Buttons, ItemButtonSplitsPictureAndTitle) {
   ItemButton b;
   b.setWithFrame(QRect(0, 0, 80, 100));
   EXPECT_EQ(b.imageRectForContentRect(b.rect()), QRectF(0, 0, 80, 80));
-  EXPECT_EQ(b.titleRectForContentRect(b.rect()), QRectF(0, 80, 80, 20));
+  // (the title keeps a 4-point margin inside the tile at either side)
+  EXPECT_EQ(b.titleRectForContentRect(b.rect()), QRectF(4, 80, 72, 20));
   b.resetTitle("电源");
   EXPECT_EQ(b.title(StateHighlighted), "电源");
   // Pressed, the title stays readable on the white of the custom remote (4.5:1 at least).

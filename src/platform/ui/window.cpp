@@ -29,6 +29,7 @@ class StatusBarView : public QWidget {
             [this] { update(); });
     // The clock turns with the minute: repaint just after each minute begins.
     minute_.setSingleShot(true);
+    minute_.setTimerType(Qt::PreciseTimer);  // (a coarse timer may fire before the minute)
     connect(&minute_, &QTimer::timeout, this, [this] {
       update();
       scheduleMinute();

@@ -79,7 +79,8 @@ TEST_F(ControllersTest, TheStatusBarsClockRepaintsAsEachMinuteBegins) {
   auto* minute = bar->findChild<QTimer*>();
   ASSERT_NE(minute, nullptr);
   ASSERT_TRUE(minute->isActive());
-  // Due within a minute, just after the minute's first millisecond.
+  EXPECT_EQ(minute->timerType(), Qt::PreciseTimer);
+  // Due within a minute, just after the minute begins.
   const qint64 due = QDateTime::currentMSecsSinceEpoch() + minute->remainingTime();
   EXPECT_LE(minute->remainingTime(), 60050);
   EXPECT_LT(due % 60000, 1000) << "due at " << due % 60000 << " ms past a minute";
