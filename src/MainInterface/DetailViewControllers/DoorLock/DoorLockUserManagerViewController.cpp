@@ -60,8 +60,8 @@ void DoorLockUserCell::setViewsFrame(const QRect& frame) {
   const int W = frame.width();
   const int h = height() > 0 ? height() : kRowHeight;
   // The user's number is read whole, in the row's left half at the most; the nickname,
-  // right-aligned, takes the row from there to 20 points before its edge.
-  constexpr int kGap = 10;
+  // right-aligned, takes the row from there (one 8-point gap on) to 20 points before its edge.
+  constexpr int kGap = 8;
   const int numberNeeds = QFontMetrics(userNameLabel_->font()).horizontalAdvance(userNameLabel_->text()) + 1;
   userNameLabel_->setGeometry(20, 0, std::max(0, std::min(W / 2 - 20, numberNeeds)), h);
   const int nickX = userNameLabel_->geometry().right() + 1 + kGap;

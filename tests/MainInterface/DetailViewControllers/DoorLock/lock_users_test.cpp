@@ -59,7 +59,7 @@ TEST_F(LockUsersTest, UsersAreListedByNumber) {
   lintel::testing::screenshot(window.get(), "lock_users");
 }
 
-// A nickname takes its row from beside the user's number to 20 points before the row's end,
+// A nickname takes its row from one gap beside the user's number to 20 points before the row's end,
 // at 320, 375 and maximised: drawn whole where that holds it, else keeping both its ends.
 TEST_F(LockUsersTest, ANicknameTakesTheRowBesideTheNumber) {
   saveLockUser(*lock, "1", "WWWWWWWWWWWWWWWWW1");
@@ -76,7 +76,7 @@ TEST_F(LockUsersTest, ANicknameTakesTheRowBesideTheNumber) {
       const lintel::platform::Label* nick = cell->userNickNameLabel();
       SCOPED_TRACE(testing::Message() << size.width() << " " << number->text().toStdString());
       EXPECT_EQ(number->drawnText(), number->text());
-      EXPECT_EQ(nick->x(), number->geometry().right() + 1 + 10);
+      EXPECT_EQ(nick->x(), number->geometry().right() + 1 + 8);  // one gap
       EXPECT_EQ(nick->geometry().right() + 1, cell->width() - 20);
       EXPECT_TRUE(lintel::testing::nameReadsInItsRoom(nick));
       drawn << nick->drawnText();
