@@ -10,13 +10,17 @@
 //     it lies in), and wholly inside a part that is no text (a label on a background picture, a
 //     picture on a button's face, a badge on a tile). A text holds nothing: a picture under a
 //     number, or a text over another, fails.
-//   - Two buttons whose faces stand closer than kGap (4 points) fail.
+//   - Two buttons whose faces stand closer than kGap (4 points) fail. Controls that meet edge to
+//     edge, with no gap at all (the keys of a keypad, the buttons of an alert's row, drawn with
+//     lines between them), are one pad: its keys are not held apart, and it is judged at the
+//     window's edges as one.
 //   - In the application's window (the kit's), a text's ink or a control's face nearer than
 //     kGap to the window's left or right edge (and to its top or bottom, where it does not lie
 //     in a bar along that edge) fails, unless it spans the window (a full-width button or
-//     field). What a scroll view moves toward an edge (in the directions it scrolls) is left to
+//     field) or the list that holds it (a row, a section's header: the list's rows run to its
+//     edges). What a scroll view moves toward an edge (in the directions it scrolls) is left to
 //     the scroll checks.
-// A part under a layer (a pop-up, a backdrop), faded out, slid aside with its page or scrolled
+// A part under a layer (a pop-up, a backdrop) or a panel's ground drawn over it, faded out, slid aside with its page or scrolled
 // out of sight is not judged: the user does not see it now.
 #pragma once
 
@@ -30,6 +34,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +59,7 @@ struct Part {
   Kind kind = Kind::Text;
   QRectF rect;  // as drawn and shown, window coordinates
   bool scrollsAcross = false, scrollsUpAndDown = false;  // what a scroll view around it moves
+  bool rowOfAList = false;  // as wide as the list that holds it (a row, a section's header)
 };
 
 inline const char* kindName(Kind k) {
@@ -118,10 +124,38 @@ inline QRectF picturesOf(const QWidget* w) {
   return QRectF(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2, s.width(), s.height()) & box;
 }
 
+// A kit button's face (its coordinates): its ground or border where it has one, its pictures
+// where its last paint drew them, and its words' ink.
+inline QRectF faceOf(const platform::Button* b) {
+  const QRectF bounds(b->rect());
+  const auto pictures = platform::drawnPictures(b);
+  if (pictures.empty() && (!b->image(platform::ControlState(b->state())).isNull() ||
+                           !b->backgroundImage(platform::ControlState(b->state())).isNull()))
+    return b->drawnContentRect();  // not painted yet: its frames
+  QRectF face;
+  if (b->backgroundColor().alpha() || (b->borderWidth() > 0 && b->borderColor().alpha()))
+    face = b->backgroundRectForBounds(bounds);
+  for (const auto& d : pictures) face |= d.rect;
+  if (const QString shown = b->drawnTitle(); !shown.isEmpty()) {
+    // The words as painted: aligned in the title's rectangle, on the line centred in it.
+    const QRectF tr = b->titleRectForContentRect(b->contentRectForBounds(bounds));
+    const QFontMetricsF fm(b->titleFont());
+    const double wide = std::min(tr.width(), fm.horizontalAdvance(shown));
+    const auto align = b->contentHorizontalAlignment();
+    const double x = align == platform::Button::AlignLeft    ? tr.left()
+                     : align == platform::Button::AlignRight ? tr.right() - wide
+                                                             : tr.center().x() - wide / 2;
+    const double baseline = tr.center().y() - fm.height() / 2 + fm.ascent();
+    const QRectF tight = fm.tightBoundingRect(shown);
+    face |= QRectF(x + std::max(0.0, tight.left()), baseline + tight.top(), std::min(wide, tight.width()), tight.height());
+  }
+  return face & bounds;
+}
+
 // The part `w` draws, in its own coordinates (empty when it draws none the check judges).
 inline std::optional<std::pair<Kind, QRectF>> partOf(const QWidget* w) {
   if (auto* b = qobject_cast<const platform::Button*>(w)) {
-    const QRectF face = b->drawnContentRect();
+    const QRectF face = faceOf(b);
     if (face.isEmpty()) return std::nullopt;
     return std::make_pair(Kind::Button, face);
   }
@@ -156,6 +190,28 @@ inline std::optional<std::pair<Kind, QRectF>> partOf(const QWidget* w) {
   return std::nullopt;
 }
 
+// Whether a view drawn later than `p` lays a ground of its own over the point `at` (window
+// coordinates) of it: a panel or a list laid over it hides it there.
+inline bool underAGroundAt(const Part& p, QPointF at, const QWidget* screen) {
+  const QWidget* window = p.widget->window();
+  const QPoint in = p.widget->mapFrom(window, at.toPoint());
+  const legibility::Cover c = legibility::coverAt(p.widget, in, screen);
+  if (!c.by) return false;
+  for (const QWidget* v = c.by; v; v = v->parentWidget()) {
+    if (legibility::groundAlpha(v) >= 0.9) return true;
+    if (v == c.top) break;
+  }
+  return false;
+}
+
+// Whether such grounds hide all of `p` (its middle and its four corners).
+inline bool hiddenUnderAGround(const Part& p, const QWidget* screen) {
+  const QRectF r = p.rect.adjusted(1, 1, -1, -1);
+  for (QPointF at : {r.center(), r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+    if (!underAGroundAt(p, at, screen)) return false;
+  return true;
+}
+
 // The parts of `screen` the user sees now, in `window`'s coordinates.
 inline std::vector<Part> partsOf(QWidget* screen, const QWidget* window) {
   std::vector<Part> out;
@@ -180,6 +236,9 @@ inline std::vector<Part> partsOf(QWidget* screen, const QWidget* window) {
       if (a->x() < 0 || a->y() < 0) slid = true;
       shown &= QRectF(QPointF(a->mapTo(window, QPoint(0, 0))), QSizeF(a->size()));
       if (const QAbstractScrollArea* area = legibility::scrollAreaOf(a)) {
+        const QRectF list(QPointF(a->mapTo(window, QPoint(0, 0))), QSizeF(a->size()));
+        const QRectF whole(QPointF(w->mapTo(window, QPoint(0, 0))) + own.topLeft(), own.size());
+        if (whole.left() <= list.left() + 1 && whole.right() >= list.right() - 1) p.rowOfAList = true;
         const QRect reach = legibility::reachable(area);
         if (reach.width() > area->viewport()->width()) p.scrollsAcross = true;
         if (reach.height() > area->viewport()->height()) p.scrollsUpAndDown = true;
@@ -192,6 +251,7 @@ inline std::vector<Part> partsOf(QWidget* screen, const QWidget* window) {
     const QRect inW = QRectF(own).toAlignedRect() & w->rect();
     if (legibility::layerOver(w, inW, screen)) continue;
     p.rect = shown;
+    if (hiddenUnderAGround(p, screen)) continue;
     out.push_back(p);
   }
   return out;
@@ -223,6 +283,14 @@ inline double gapBetween(const QRectF& a, const QRectF& b) {
   return std::max(across, down);
 }
 
+// Whether two rectangles meet edge to edge: side by side or one above the other, sharing a
+// stretch of their edge with no gap between them (to a point's rounding).
+inline bool meetEdgeToEdge(const QRectF& a, const QRectF& b) {
+  const double across = std::max(b.left() - a.right(), a.left() - b.right());
+  const double down = std::max(b.top() - a.bottom(), a.top() - b.bottom());
+  return (std::abs(across) <= 0.5 && down < -1) || (std::abs(down) <= 0.5 && across < -1);
+}
+
 // Whether a view between `w` and the window is a bar along the window's top or bottom edge:
 // as wide as the window and touching that edge (a navigation bar, a tab bar, a tool bar).
 inline bool inABarAlongTheEdge(const QWidget* w, const QWidget* window) {
@@ -242,15 +310,28 @@ inline ::testing::AssertionResult drawnPartsApart(QWidget* screen, const QString
   if (!screen) return ::testing::AssertionSuccess();
   const QWidget* window = screen->window();
   const std::vector<Part> all = partsOf(screen, window);
+  // The pads: controls that meet edge to edge are one.
+  std::vector<size_t> pad(all.size());
+  for (size_t i = 0; i < all.size(); ++i) pad[i] = i;
+  std::function<size_t(size_t)> padOf = [&](size_t i) { return pad[i] == i ? i : pad[i] = padOf(pad[i]); };
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t j = i + 1; j < all.size(); ++j)
+      if (all[i].kind != Kind::Text && all[i].kind != Kind::Picture && all[j].kind != Kind::Text &&
+          all[j].kind != Kind::Picture && meetEdgeToEdge(all[i].rect, all[j].rect))
+        pad[padOf(j)] = padOf(i);
+  std::vector<QRectF> padRect(all.size());
+  for (size_t i = 0; i < all.size(); ++i) padRect[padOf(i)] |= all[i].rect;
   std::vector<std::string> faults;
   for (size_t i = 0; i < all.size(); ++i)
     for (size_t j = i + 1; j < all.size(); ++j) {
       const Part &a = all[i], &b = all[j];
       const QRectF both = a.rect & b.rect;
       const bool overlap = both.width() > 1 && both.height() > 1;
-      const bool buttons = a.kind == Kind::Button && b.kind == Kind::Button;
+      const bool buttons = a.kind == Kind::Button && b.kind == Kind::Button && padOf(i) != padOf(j);
       if (!overlap && !buttons) continue;
       if (onePartOnTheOther(a, b)) continue;
+      // Where one of them lies under a panel the other is drawn on, the panel hides it.
+      if (overlap && (underAGroundAt(a, both.center(), screen) || underAGroundAt(b, both.center(), screen))) continue;
       if (overlap) {
         faults.push_back(describe(a) + " and " + describe(b) + " overlap over " + rectText(both));
         continue;
@@ -263,10 +344,13 @@ inline ::testing::AssertionResult drawnPartsApart(QWidget* screen, const QString
   // The window's edges, in the application's window.
   if (qobject_cast<const platform::Window*>(window)) {
     const double W = window->width(), H = window->height();
-    for (const Part& p : all) {
+    for (size_t i = 0; i < all.size(); ++i) {
+      const Part& p = all[i];
       if (p.kind == Kind::Picture) continue;
       const QRectF& r = p.rect;
-      if (r.left() <= 1 && r.right() >= W - 1) continue;  // spans the window
+      // It spans the window, or its pad does.
+      if (const QRectF& block = padRect[padOf(i)]; block.left() <= 1 && block.right() >= W - 1) continue;
+      if (p.rowOfAList) continue;  // its list's rows run to the list's edges
       std::vector<std::string> near;
       auto say = [&](const char* edge, double d) {
         near.push_back(std::string(edge) + " " + std::to_string(int(std::floor(std::max(0.0, d) + 0.01))));

@@ -135,6 +135,12 @@ TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
          button(v, QStringLiteral("Done"), {16, 144, 140, 40}, "doneButton");
        },
        ""},
+      {"the keys of a keypad across the window's foot, meeting edge to edge", [](QWidget* v) {
+         for (int k = 0; k < 6; ++k)
+           button(v, QString::number(k), {k % 3 * 320 / 3, 448 + k / 3 * 60, (k % 3 + 1) * 320 / 3 - k % 3 * 320 / 3, 60}, "key")
+               ->setBackgroundColor(Qt::white);
+       },
+       ""},
       {"two title-only buttons whose frames touch, their words apart", [](QWidget* v) {
          auto* a = button(v, QStringLiteral("Left"), {16, 100, 140, 40}, "leftButton");
          auto* b = button(v, QStringLiteral("Right"), {156, 100, 140, 40}, "rightButton");
