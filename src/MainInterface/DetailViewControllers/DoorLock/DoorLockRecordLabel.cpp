@@ -73,10 +73,10 @@ void DoorLockRecordLabel::layoutLabels() {
     const int w = std::max(std::min(90, W / 2), std::min(needs, middle - 10));
     userIdLabel_->setGeometry(middle - w, 0, w, H / 2);
   }
-  // The operation's words end 10 points from the view's edge, as the user's column reckons
-  // them. An operation too long for one line takes the right column's whole height, and the
-  // time line then ends where that column begins.
-  const QRect operation(middle + 5, 0, std::max(0, W - 10 - (middle + 5)), H / 2);
+  // The operation's line ends at the view's edge (a wrapped text would otherwise run 5 points
+  // past it). An operation too long for one line takes the right column's whole height, and
+  // the time line then ends where that column begins.
+  const QRect operation(middle + 5, 0, W - (middle + 5), H / 2);
   const bool tall = !alarm_ && !text.isEmpty() && QFontMetrics(operationLabel_->font()).horizontalAdvance(text) > operation.width();
   operationLabel_->setGeometry(tall ? operation.adjusted(0, 0, 0, H - operation.height()) : operation);
   if (tall) {
