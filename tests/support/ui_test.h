@@ -5,7 +5,9 @@
 // at rest and with its buttons held, for the shape of its pictures (support/picture_shapes.h),
 // for its lists and bar buttons (support/list_checks.h), for backdrops that leave part of the
 // window bright (support/backdrops.h), for alerts whose buttons are out of reach
-// (support/alert_reach.h) and for drop-down lists beside their fields (support/drop_downs.h).
+// (support/alert_reach.h), for drop-down lists beside their fields (support/drop_downs.h) and
+// for drawn parts that overlap, buttons that touch and texts or controls on the window's edge
+// (support/drawn_parts.h).
 //
 // The legibility pass: with LINTEL_LEGIBILITY_ONLY=1 (and LINTEL_LANG=en, registered by
 // tests/CMakeLists.txt for every program that takes screenshots), the program runs its tests
@@ -24,8 +26,10 @@
 // gives its own (the window has that size before its first screen is laid out in it), and
 // every picture is checked at other sizes (ResizedForPicture below). The first iteration opens
 // at the phone's size, 375 x 667 (667 x 375 where the test gives a wide window), and checks
-// after a narrowing to 320 x 568, a turn to a small wide window (568 x 320) and to 667 x 375
-// and a maximise to a desktop of 1280 x 1024, each from the opened size (the narrowing turned across and back first, as the
+// after a narrowing to 320 x 568, a turn to a small wide window (568 x 320) and to 667 x 375,
+// a maximise to a desktop of 1280 x 1024 and two tall windows, 375 x 900 and 320 x 900
+// (LINTEL_TALL_SIZES=0 leaves these two out, to time what they cost), each from the opened
+// size (the narrowing turned across and back first, as the
 // resize pass below turns it, so that this pass does that one's work in the same process); the
 // second opens maximised and checks after a restore to 375 x 667. The first then changes the
 // window's height alone (FramesAtSize below; LINTEL_HEIGHT_STEP=0 leaves it out, to time what
@@ -78,6 +82,7 @@
 #include "platform/strings.h"
 #include "support/alert_reach.h"
 #include "support/backdrops.h"
+#include "support/drawn_parts.h"
 #include "support/drop_downs.h"
 #include "support/legibility.h"
 #include "support/list_checks.h"
@@ -271,9 +276,13 @@ inline std::vector<QSize> checkedSizesOf(QSize opened) {
     if (opened == QSize(667, 375)) return {{568, 320}, kDesktopSize};
     return {};
   }
-  if (opened == QSize(375, 667)) return {{320, 568}, {568, 320}, {667, 375}, kDesktopSize};
-  if (opened == QSize(667, 375)) return {{568, 320}, {375, 667}, kDesktopSize};
-  return {};
+  std::vector<QSize> sizes;
+  if (opened == QSize(375, 667)) sizes = {{320, 568}, {568, 320}, {667, 375}, kDesktopSize};
+  if (opened == QSize(667, 375)) sizes = {{568, 320}, {375, 667}, kDesktopSize};
+  // And tall: a panel that grows with the window's height alone meets its neighbours there.
+  const char* tall = std::getenv("LINTEL_TALL_SIZES");
+  if (!sizes.empty() && !(tall && std::string(tall) == "0")) sizes.insert(sizes.end(), {{375, 900}, {320, 900}});
+  return sizes;
 }
 // The resizes of the checks themselves are the check's, not the test's: left as they are.
 inline bool& checkResizing() {
@@ -977,13 +986,15 @@ class CoveredScreen {
       const auto whole = ResizedForPicture::whole(window, shown);
       const auto upToDate = ResizedForPicture::upToDate(window, shown);
       const auto shapes = picturesKeepTheirShape(window, shown);
-      LegibilityListener::instance().checked(bool(ok) && bool(whole) && bool(upToDate) && bool(shapes));
+      const auto apart = drawnPartsApart(window, shown);
+      LegibilityListener::instance().checked(bool(ok) && bool(whole) && bool(upToDate) && bool(shapes) && bool(apart));
       const std::string how = "resized to " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
                               " under another screen, shown after Back";
       EXPECT_TRUE(ok) << how;
       EXPECT_TRUE(whole) << how;
       EXPECT_TRUE(upToDate) << how;
       EXPECT_TRUE(shapes) << how;
+      EXPECT_TRUE(apart) << how;
       if (!top || !beneath) break;
       cover(top, beneath, was);
       resize(window, given);
@@ -1055,9 +1066,11 @@ inline QString screenshot(QWidget* w, const QString& name) {
     const ::testing::AssertionResult dimmed = backdropsAndPopUpsHold(w, name);
     const ::testing::AssertionResult reached = alertsWithinReach(w, name);
     const ::testing::AssertionResult dropDowns = dropDownsBesideTheirFields(w, name);
+    // (After the legibility check, whose grab has painted every picture at this size.)
+    const ::testing::AssertionResult apart = drawnPartsApart(w, name);
     detail::LegibilityListener::instance().checked(bool(ok) && bool(whole) && bool(upToDate) && bool(shapes) &&
                                                    bool(lists) && bool(dimmed) && bool(reached) &&
-                                                   bool(dropDowns));
+                                                   bool(dropDowns) && bool(apart));
     EXPECT_TRUE(ok) << resized.shownAs();
     EXPECT_TRUE(whole) << resized.shownAs();
     EXPECT_TRUE(upToDate) << resized.shownAs();
@@ -1066,6 +1079,7 @@ inline QString screenshot(QWidget* w, const QString& name) {
     EXPECT_TRUE(dimmed) << resized.shownAs();
     EXPECT_TRUE(reached) << resized.shownAs();
     EXPECT_TRUE(dropDowns) << resized.shownAs();
+    EXPECT_TRUE(apart) << resized.shownAs();
   } while (resized.next());
   {
     const ::testing::AssertionResult heightAlone = resized.heightAlone(name);

@@ -112,7 +112,9 @@ double Grid::contentHeight(int count, double frameHeight) const {
 
 Grid gridForWidth(double width) {
   Grid g;
-  g.columns = std::max(1, int(std::floor(width / 130)));
+  // As many columns as keep a gap of at least 4 points between the tiles and beside them.
+  constexpr double kLeastGap = 4;
+  g.columns = std::max(1, int(std::floor((width - kLeastGap) / (130 + kLeastGap))));
   g.gap = std::max(0.0, (width - 130.0 * g.columns) / (g.columns + 1));
   return g;
 }

@@ -69,7 +69,8 @@ struct RoomKind {
 };
 RoomKind roomKind(std::int64_t type);
 
-// The grid for a screen `width` points wide: floor(W / 130) columns with equal gaps.
+// The grid for a screen `width` points wide: as many 130-point columns as fit with gaps of at
+// least 4 points between them and at the sides, the gaps equal.
 struct Grid {
   int columns = 1;
   double gap = 0;

@@ -67,7 +67,7 @@ TEST_F(DeviceScreen, TilesFillTheGridByTheScreenWidth) {
     double width;
     int columns;
     double gap;
-  } cases[] = {{320, 2, 20}, {375, 2, 38.333}, {568, 4, 9.6}, {100, 1, 0}};
+  } cases[] = {{320, 2, 20}, {375, 2, 38.333}, {568, 4, 9.6}, {667, 4, 29.4}, {100, 1, 0}};
   for (const auto& c : cases) {
     const auto grid = ir_screens::gridForWidth(c.width);
     EXPECT_EQ(grid.columns, c.columns) << c.width;

@@ -157,13 +157,21 @@ void PermitSensorAlertCell::resetContents() {
 void PermitSensorAlertCell::addItemAtIndex(int index, int tag) {
   auto device = currentDeviceInfo_.lock();
   if (!device) return;
-  auto* icon = new ImageView(contentView());
-  icon->setObjectName("sensorIcon");
-  icon->setImage(imageNamed(iconName_, QSize(45, 45)));
-  auto* name = new Label(contentView());
-  name->setObjectName("sensorName");
-  name->setTextColor(Qt::black);
-  name->setText(QString::fromStdString(device->deviceName().value_or("")));
+  // One picture and one name for the cell, shared by its items (each item once drew its own
+  // copy over the others').
+  QWidget* icon = itemViews_.size() >= 4 ? itemViews_[0].data() : nullptr;
+  QWidget* name = itemViews_.size() >= 4 ? itemViews_[1].data() : nullptr;
+  if (!icon || !name) {
+    auto* picture = new ImageView(contentView());
+    picture->setObjectName("sensorIcon");
+    picture->setImage(imageNamed(iconName_, QSize(45, 45)));
+    auto* nameLabel = new Label(contentView());
+    nameLabel->setObjectName("sensorName");
+    nameLabel->setTextColor(Qt::black);
+    nameLabel->setText(QString::fromStdString(device->deviceName().value_or("")));
+    icon = picture;
+    name = nameLabel;
+  }
   auto* sw = new Switch(contentView());
   sw->setObjectName(QString("itemSwitch%1").arg(tag));
   sw->setProperty("tag", tag);
@@ -176,10 +184,8 @@ void PermitSensorAlertCell::addItemAtIndex(int index, int tag) {
   label->setAdjustsFontSizeToFitWidth(true);
   label->setProperty("ownSize", QFontInfo(label->font()).pixelSize());
   labelsArray_.push_back(label);
-  for (QWidget* v : std::initializer_list<QWidget*>{icon, name, sw, label}) {
-    v->setProperty("position", index);
-    itemViews_.emplace_back(v);
-  }
+  for (QWidget* v : std::initializer_list<QWidget*>{sw, label}) v->setProperty("position", index);
+  for (QWidget* v : std::initializer_list<QWidget*>{icon, name, sw, label}) itemViews_.emplace_back(v);
   placeItem(index, icon, name, sw, label);
   for (QWidget* v : std::initializer_list<QWidget*>{icon, name, sw, label}) v->show();
   connect(sw, &Switch::toggled, this, [this, tag, sw] { actionValueChanged(tag, sw); });
@@ -207,7 +213,8 @@ void PermitSensorAlertCell::placeItem(int index, QWidget* icon, QWidget* name, Q
   // onto two lines where one is too short.
   const bool neighbourOnRight = index % 2 == 0 && index + 1 < int(itemViews_.size() / 4);
   const int left = sw->geometry().right() + 1 + 2;
-  const int right = neighbourOnRight ? second - 7 : w - 3;
+  // (Its words keep the gap a row keeps from the window's edge.)
+  const int right = neighbourOnRight ? second - 7 : w - 8;
   label->setGeometry(left, y - 9, std::max(0, right - left), 40);
   fitOnTwoLines(static_cast<Label*>(label));
 }
@@ -221,7 +228,7 @@ void PermitSensorAlertCell::placeItems() {
   for (std::size_t i = 0; i + 3 < itemViews_.size(); i += 4) {
     QWidget* v[4] = {itemViews_[i], itemViews_[i + 1], itemViews_[i + 2], itemViews_[i + 3]};
     if (!v[0] || !v[1] || !v[2] || !v[3]) continue;
-    placeItem(v[0]->property("position").toInt(), v[0], v[1], v[2], v[3]);
+    placeItem(v[2]->property("position").toInt(), v[0], v[1], v[2], v[3]);
   }
 }
 

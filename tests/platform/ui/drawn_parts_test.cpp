@@ -1,0 +1,204 @@
+// The screenshots' check that drawn parts keep apart and off the window's edges
+// (support/drawn_parts.h), on small fixtures of the faults it is for: a number grown over the
+// pictures beside it, a heading on the window's edge, a button against it, two buttons a point
+// apart; and what lies on another by design.
+#include <QPainter>
+#include <QPointer>
+#include <functional>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
+#include "support/drawn_parts.h"
+#include "support/ui_test.h"
+
+using namespace lintel::platform;
+using lintel::testing::drawnPartsApart;
+using lintel::testing::UiTest;
+
+namespace {
+
+QPixmap square(QColor c, int side = 40) {
+  QPixmap p(side, side);
+  p.fill(c);
+  return p;
+}
+
+ImageView* picture(QWidget* parent, QRect frame, const char* name) {
+  auto* v = new ImageView(parent);
+  v->setObjectName(name);
+  v->setImage(square(Qt::darkGreen));
+  v->setGeometry(frame);
+  v->show();
+  return v;
+}
+
+Label* text(QWidget* parent, const QString& words, QRect frame, const char* name, double size = 15) {
+  auto* l = new Label(words, parent);
+  l->setObjectName(name);
+  l->setFontSize(size);
+  l->setGeometry(frame);
+  l->show();
+  return l;
+}
+
+Button* button(QWidget* parent, const QString& title, QRect frame, const char* name) {
+  auto* b = new Button(parent);
+  b->setObjectName(name);
+  b->setTitle(title);
+  b->setBackgroundColor(QColor(0xE0, 0xE0, 0xE0));
+  b->setGeometry(frame);
+  b->show();
+  return b;
+}
+
+class DrawnPartsTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    window = std::make_unique<Window>();
+    window->resize(320, 568);
+    screen = new ViewController;
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    settle();
+  }
+  void TearDown() override {
+    window.reset();
+    UiTest::TearDown();
+  }
+  std::unique_ptr<Window> window;
+  ViewController* screen = nullptr;
+};
+
+// Each fault the check is for fails, named with the parts and the figure; what lies on another
+// by design passes.
+TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
+  const struct {
+    const char* what;
+    std::function<void(QWidget*)> build;
+    const char* expected;  // empty: passes
+  } cases[] = {
+      {"a number grown over the mode and fan pictures of its display",
+       [](QWidget* v) {
+         auto* display = picture(v, {20, 100, 280, 200}, "display");
+         display->setContentMode(ImageView::ScaleToFill);
+         picture(display, {20, 20, 40, 40}, "modePicture");
+         picture(display, {20, 80, 40, 40}, "windSpeedPicture");
+         auto* number = text(display, QStringLiteral("26"), {10, 10, 260, 180}, "temperatureNumber", 150);
+         number->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+       },
+       "overlap"},
+      {"the number and the pictures apart on their display",
+       [](QWidget* v) {
+         auto* display = picture(v, {20, 100, 280, 200}, "display");
+         display->setContentMode(ImageView::ScaleToFill);
+         picture(display, {20, 20, 40, 40}, "modePicture");
+         picture(display, {20, 80, 40, 40}, "windSpeedPicture");
+         auto* number = text(display, QStringLiteral("26"), {70, 10, 200, 180}, "temperatureNumber", 80);
+         number->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+       },
+       ""},
+      {"a label on a background picture beside it, and a badge on a button's face",
+       [](QWidget* v) {
+         picture(v, {16, 100, 288, 60}, "background")->setContentMode(ImageView::ScaleToFill);
+         text(v, QStringLiteral("Living room"), {30, 110, 200, 40}, "caption");
+         button(v, QStringLiteral("Open"), {16, 200, 140, 44}, "openButton");
+         picture(v, {130, 204, 20, 20}, "badge");
+       },
+       ""},
+      {"a frame larger than its text over a neighbour, the text clear of it",
+       [](QWidget* v) {
+         text(v, QStringLiteral("On"), {16, 100, 200, 40}, "stateLabel");
+         picture(v, {100, 100, 40, 40}, "icon");
+       },
+       ""},
+      {"two texts over each other",
+       [](QWidget* v) {
+         text(v, QStringLiteral("Temperature"), {16, 100, 200, 40}, "titleLabel");
+         text(v, QStringLiteral("26 degrees"), {40, 105, 200, 40}, "valueLabel");
+       },
+       "overlap"},
+      {"a picture wholly inside a number's ink",
+       [](QWidget* v) {
+         text(v, QStringLiteral("88"), {16, 100, 288, 200}, "number", 160);
+         picture(v, {100, 180, 20, 20}, "icon");
+       },
+       "overlap"},
+      {"two buttons a point apart", [](QWidget* v) {
+         button(v, QStringLiteral("Down"), {16, 100, 140, 40}, "downButton");
+         button(v, QStringLiteral("Done"), {16, 141, 140, 40}, "doneButton");
+       },
+       "stand 1 points apart"},
+      {"two buttons the gap apart", [](QWidget* v) {
+         button(v, QStringLiteral("Down"), {16, 100, 140, 40}, "downButton");
+         button(v, QStringLiteral("Done"), {16, 144, 140, 40}, "doneButton");
+       },
+       ""},
+      {"the keys of a keypad across the window's foot, meeting edge to edge", [](QWidget* v) {
+         for (int k = 0; k < 6; ++k)
+           button(v, QString::number(k), {k % 3 * 320 / 3, 448 + k / 3 * 60, (k % 3 + 1) * 320 / 3 - k % 3 * 320 / 3, 60}, "key")
+               ->setBackgroundColor(Qt::white);
+       },
+       ""},
+      {"two title-only buttons whose frames touch, their words apart", [](QWidget* v) {
+         auto* a = button(v, QStringLiteral("Left"), {16, 100, 140, 40}, "leftButton");
+         auto* b = button(v, QStringLiteral("Right"), {156, 100, 140, 40}, "rightButton");
+         a->setBackgroundColor(Qt::transparent);
+         b->setBackgroundColor(Qt::transparent);
+       },
+       ""},
+      {"a heading at the window's left edge, its field spanning the window", [](QWidget* v) {
+         text(v, QStringLiteral("Nickname"), {0, 100, 320, 40}, "userNickNameLabel", 14);
+         auto* field = new QLineEdit(v);
+         field->setGeometry(0, 140, 320, 50);
+         field->show();
+       },
+       "userNickNameLabel \"Nickname\" (1, 113, 69 x 13) is nearer than 4 points to the window's edge (left 1"},
+      {"a heading inset as its rows", [](QWidget* v) {
+         text(v, QStringLiteral("Nickname"), {16, 100, 288, 40}, "userNickNameLabel", 14);
+       },
+       ""},
+      {"a button whose face ends 2 points from the right edge", [](QWidget* v) {
+         button(v, QStringLiteral("Rename"), {238, 100, 80, 30}, "renameButton");
+       },
+       "right 2 points"},
+      {"a button as wide as the window", [](QWidget* v) {
+         button(v, QStringLiteral("Delete"), {0, 500, 320, 44}, "deleteButton");
+       },
+       ""},
+      {"a text on the window's foot", [](QWidget* v) {
+         text(v, QStringLiteral("Typing"), {16, 530, 200, 38}, "typingLabel")->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+       },
+       "bottom"},
+      {"parts under a pop-up's backdrop", [](QWidget* v) {
+         text(v, QStringLiteral("Temperature"), {0, 100, 200, 40}, "titleLabel");
+         text(v, QStringLiteral("26 degrees"), {10, 105, 200, 40}, "valueLabel");
+         auto* backdrop = new View(v);
+         backdrop->setBackgroundColor(QColor(0, 0, 0, 102));
+         backdrop->setGeometry(v->rect());
+         backdrop->show();
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QPointer<View> holder = new View(screen->view());
+    holder->setBackgroundColor(Qt::white);
+    holder->setGeometry(screen->view()->rect());
+    holder->show();
+    c.build(holder);
+    settle();
+    window->grab();  // as the legibility check's grab paints every picture
+    const ::testing::AssertionResult r = drawnPartsApart(window.get(), QString::fromLatin1(c.what));
+    if (*c.expected) {
+      EXPECT_FALSE(r);
+      EXPECT_NE(std::string(r.message()).find(c.expected), std::string::npos) << r.message();
+    } else {
+      EXPECT_TRUE(r) << r.message();
+    }
+    delete holder;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,381 @@
+// Drawn parts apart and off the window's edges: checks that go with every screenshot
+// (screenshot() in support/ui_test.h), judged by what is drawn, not by frames.
+//
+// A part is what a view draws: a text's ink (the box its glyphs take as drawn, not its label's
+// frame), a picture's drawn rectangle, a label's or a badge's ground, a button's face (its
+// ground, border or background picture where it has one, else its picture and its words), and
+// the frame of a switch, a slider or a field.
+//   - Two parts that overlap fail. A part may lie on another by design: on a view that holds it
+//     (a backdrop, a panel's picture, a row's ground, a button's own picture and title: any view
+//     it lies in), and wholly inside a part that is no text (a label on a background picture, a
+//     picture on a button's face, a badge on a tile). A text holds nothing: a picture under a
+//     number, or a text over another, fails.
+//   - Two buttons whose faces stand closer than kGap (4 points) fail. Controls that meet edge to
+//     edge, with no gap at all (the keys of a keypad, the buttons of an alert's row, drawn with
+//     lines between them), are one pad: its keys are not held apart, and it is judged at the
+//     window's edges as one.
+//   - In the application's window (the kit's), a text's ink or a control's face nearer than
+//     kGap to the window's left or right edge (and to its top or bottom, where it does not lie
+//     in a bar along that edge) fails, unless it spans the window (a full-width button or
+//     field) or the list that holds it (a row, a section's header: the list's rows run to its
+//     edges). What a scroll view moves toward an edge (in the directions it scrolls) is left to
+//     the scroll checks.
+// A part under a layer (a pop-up, a backdrop) or a panel's ground drawn over it, faded out, slid aside with its page or scrolled
+// out of sight is not judged: the user does not see it now.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRectF>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/fading.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/window.h"
+#include "support/legibility.h"
+
+namespace lintel::testing {
+
+namespace parts {
+
+// The gap two buttons keep between them, and a text or a control from the window's edge.
+inline constexpr double kGap = 4;
+
+enum class Kind { Text, Picture, Button, Control };
+
+struct Part {
+  const QWidget* widget = nullptr;
+  Kind kind = Kind::Text;
+  QRectF rect;  // as drawn and shown, window coordinates
+  bool scrollsAcross = false, scrollsUpAndDown = false;  // what a scroll view around it moves
+  bool rowOfAList = false;  // as wide as the list that holds it (a row, a section's header)
+};
+
+inline const char* kindName(Kind k) {
+  switch (k) {
+    case Kind::Text: return "text";
+    case Kind::Picture: return "picture";
+    case Kind::Button: return "button";
+    case Kind::Control: return "control";
+  }
+  return "";
+}
+
+inline std::string rectText(const QRectF& r) {
+  auto n = [](double v) { return std::to_string(int(std::lround(v))); };
+  return "(" + n(r.left()) + ", " + n(r.top()) + ", " + n(r.width()) + " x " + n(r.height()) + ")";
+}
+
+inline std::string describe(const Part& p) {
+  QString text;
+  if (auto t = legibility::shownText(p.widget)) text = t->text;
+  return std::string(kindName(p.kind)) + " " + legibility::describe(p.widget, text) + " " + rectText(p.rect);
+}
+
+// The box the glyphs of `t` take in `w` (w's coordinates): the line box less the room above the
+// tallest glyph and below the lowest, and on one line from the first glyph's ink to the last's.
+inline QRectF inkOf(const QWidget* w, const legibility::ShownText& t) {
+  const QString s = t.drawn.isEmpty() ? t.text : t.drawn;
+  const QFontMetricsF fm(t.font);
+  const QRectF line(t.rect);
+  const QRectF tight = fm.tightBoundingRect(QString(s).replace('\n', ' '));
+  QRectF ink = line;
+  if (!t.wraps && !s.contains('\n')) {
+    ink.setLeft(line.left() + std::max(0.0, tight.left()));
+    ink.setWidth(std::min(line.width(), tight.width()));
+  }
+  ink.setTop(line.top() + std::max(0.0, fm.ascent() + tight.top()));
+  ink.setBottom(line.bottom() - std::max(0.0, fm.descent() - tight.bottom()));
+  return ink & QRectF(w->rect());
+}
+
+// Whether a view paints a ground of its own under its text (a badge, a tag).
+inline bool labelHasGround(const QLabel* l) {
+  if (l->autoFillBackground()) return true;
+  auto* kit = qobject_cast<const platform::Label*>(l);
+  if (!kit) return false;
+  return legibility::groundAlpha(kit) >= 0.1;
+}
+
+// The rectangle `w` drew its pictures in (w's coordinates), as its last paint noted them, else
+// as its picture fits its frame.
+inline QRectF picturesOf(const QWidget* w) {
+  QRectF drawn;
+  for (const auto& d : platform::drawnPictures(w)) drawn |= d.rect;
+  if (!drawn.isEmpty()) return drawn & QRectF(w->rect());
+  auto* iv = qobject_cast<const platform::ImageView*>(w);
+  if (!iv || iv->image().isNull()) return {};
+  const QSizeF own = iv->image().deviceIndependentSize();
+  const QRectF box(w->rect());
+  if (iv->contentMode() == platform::ImageView::ScaleToFill || iv->contentMode() == platform::ImageView::ScaleAspectFill)
+    return box;
+  const QSizeF s = iv->contentMode() == platform::ImageView::Center ? own : own.scaled(box.size(), Qt::KeepAspectRatio);
+  return QRectF(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2, s.width(), s.height()) & box;
+}
+
+// A kit button's face (its coordinates): its ground or border where it has one, its pictures
+// where its last paint drew them, and its words' ink.
+inline QRectF faceOf(const platform::Button* b) {
+  const QRectF bounds(b->rect());
+  const auto pictures = platform::drawnPictures(b);
+  if (pictures.empty() && (!b->image(platform::ControlState(b->state())).isNull() ||
+                           !b->backgroundImage(platform::ControlState(b->state())).isNull()))
+    return b->drawnContentRect();  // not painted yet: its frames
+  QRectF face;
+  if (b->backgroundColor().alpha() || (b->borderWidth() > 0 && b->borderColor().alpha()))
+    face = b->backgroundRectForBounds(bounds);
+  for (const auto& d : pictures) face |= d.rect;
+  if (const QString shown = b->drawnTitle(); !shown.isEmpty()) {
+    // The words as painted: aligned in the title's rectangle, on the line centred in it.
+    const QRectF tr = b->titleRectForContentRect(b->contentRectForBounds(bounds));
+    const QFontMetricsF fm(b->titleFont());
+    const double wide = std::min(tr.width(), fm.horizontalAdvance(shown));
+    const auto align = b->contentHorizontalAlignment();
+    const double x = align == platform::Button::AlignLeft    ? tr.left()
+                     : align == platform::Button::AlignRight ? tr.right() - wide
+                                                             : tr.center().x() - wide / 2;
+    const double baseline = tr.center().y() - fm.height() / 2 + fm.ascent();
+    const QRectF tight = fm.tightBoundingRect(shown);
+    face |= QRectF(x + std::max(0.0, tight.left()), baseline + tight.top(), std::min(wide, tight.width()), tight.height());
+  }
+  return face & bounds;
+}
+
+// The part `w` draws, in its own coordinates (empty when it draws none the check judges).
+inline std::optional<std::pair<Kind, QRectF>> partOf(const QWidget* w) {
+  if (auto* b = qobject_cast<const platform::Button*>(w)) {
+    const QRectF face = faceOf(b);
+    if (face.isEmpty()) return std::nullopt;
+    return std::make_pair(Kind::Button, face);
+  }
+  if (qobject_cast<const platform::Switch*>(w)) return std::make_pair(Kind::Control, QRectF(w->rect()));
+  if (qobject_cast<const platform::Slider*>(w) || qobject_cast<const QLineEdit*>(w))
+    return std::make_pair(Kind::Control, QRectF(w->rect()));
+  if (qobject_cast<const QAbstractButton*>(w)) {
+    // Another button (a tab): its pictures and its words.
+    QRectF face = picturesOf(w);
+    if (auto t = legibility::shownText(w)) face |= inkOf(w, *t);
+    if (face.isEmpty()) return std::nullopt;
+    return std::make_pair(Kind::Button, face);
+  }
+  if (auto* badge = qobject_cast<const platform::BadgeView*>(w)) {
+    if (badge->badgeValue().isEmpty()) return std::nullopt;
+    return std::make_pair(Kind::Picture, QRectF(w->rect()));
+  }
+  if (auto* l = qobject_cast<const QLabel*>(w)) {
+    if (labelHasGround(l)) return std::make_pair(Kind::Picture, QRectF(w->rect()));
+    auto t = legibility::shownText(w);
+    if (!t) return std::nullopt;
+    const QRectF ink = inkOf(w, *t);
+    if (ink.isEmpty()) return std::nullopt;
+    return std::make_pair(Kind::Text, ink);
+  }
+  if (auto* iv = qobject_cast<const platform::ImageView*>(w)) {
+    if (iv->alpha() < 0.1) return std::nullopt;
+    const QRectF drawn = picturesOf(w);
+    if (drawn.isEmpty()) return std::nullopt;
+    return std::make_pair(Kind::Picture, drawn);
+  }
+  return std::nullopt;
+}
+
+// Whether a view drawn later than `p` lays a ground of its own over the point `at` (window
+// coordinates) of it: a panel or a list laid over it hides it there.
+inline bool underAGroundAt(const Part& p, QPointF at, const QWidget* screen) {
+  const QWidget* window = p.widget->window();
+  const QPoint in = p.widget->mapFrom(window, at.toPoint());
+  const legibility::Cover c = legibility::coverAt(p.widget, in, screen);
+  if (!c.by) return false;
+  for (const QWidget* v = c.by; v; v = v->parentWidget()) {
+    if (legibility::groundAlpha(v) >= 0.9) return true;
+    if (v == c.top) break;
+  }
+  return false;
+}
+
+// Whether such grounds hide all of `p` (its middle and its four corners).
+inline bool hiddenUnderAGround(const Part& p, const QWidget* screen) {
+  const QRectF r = p.rect.adjusted(1, 1, -1, -1);
+  for (QPointF at : {r.center(), r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+    if (!underAGroundAt(p, at, screen)) return false;
+  return true;
+}
+
+// The parts of `screen` the user sees now, in `window`'s coordinates.
+inline std::vector<Part> partsOf(QWidget* screen, const QWidget* window) {
+  std::vector<Part> out;
+  for (QWidget* w : screen->findChildren<QWidget*>()) {
+    if (w->isWindow() || !w->isVisible() || w->width() <= 0 || w->height() <= 0) continue;
+    // A button's own views are its picture and its title.
+    bool inButton = false;
+    for (const QWidget* p = w->parentWidget(); p && p != screen; p = p->parentWidget())
+      if (qobject_cast<const QAbstractButton*>(p) || qobject_cast<const QLineEdit*>(p)) inButton = true;
+    if (inButton) continue;
+    const auto part = partOf(w);
+    if (!part) continue;
+    if (legibility::drawnOpacity(w) < 0.1 || platform::isFading(w)) continue;
+    Part p;
+    p.widget = w;
+    p.kind = part->first;
+    const QRectF own = part->second;
+    // Clipped by what holds it; a page or row slid aside is not on screen now.
+    QRectF shown(QPointF(w->mapTo(window, QPoint(0, 0))) + own.topLeft(), own.size());
+    bool slid = false;
+    for (const QWidget* a = w->parentWidget(); a && a != window; a = a->parentWidget()) {
+      if (a->x() < 0 || a->y() < 0) slid = true;
+      shown &= QRectF(QPointF(a->mapTo(window, QPoint(0, 0))), QSizeF(a->size()));
+      if (const QAbstractScrollArea* area = legibility::scrollAreaOf(a)) {
+        const QRectF list(QPointF(a->mapTo(window, QPoint(0, 0))), QSizeF(a->size()));
+        const QRectF whole(QPointF(w->mapTo(window, QPoint(0, 0))) + own.topLeft(), own.size());
+        if (whole.left() <= list.left() + 1 && whole.right() >= list.right() - 1) p.rowOfAList = true;
+        const QRect reach = legibility::reachable(area);
+        if (reach.width() > area->viewport()->width()) p.scrollsAcross = true;
+        if (reach.height() > area->viewport()->height()) p.scrollsUpAndDown = true;
+      }
+    }
+    shown &= QRectF(window->rect());
+    if (slid && !(p.scrollsAcross || p.scrollsUpAndDown)) continue;
+    if (shown.width() < 1 || shown.height() < 1) continue;
+    // Under a pop-up or a backdrop, or another screen: not seen now.
+    const QRect inW = QRectF(own).toAlignedRect() & w->rect();
+    if (legibility::layerOver(w, inW, screen)) continue;
+    p.rect = shown;
+    if (hiddenUnderAGround(p, screen)) continue;
+    out.push_back(p);
+  }
+  return out;
+}
+
+inline bool holds(const QWidget* a, const QWidget* b) {
+  for (const QWidget* p = b->parentWidget(); p; p = p->parentWidget())
+    if (p == a) return true;
+  return false;
+}
+
+// `inner` lies wholly inside `outer` (to a point's rounding).
+inline bool liesWithin(const QRectF& inner, const QRectF& outer) {
+  return outer.adjusted(-1, -1, 1, 1).contains(inner);
+}
+
+// Whether two parts may lie one on the other by design (see the top of this file).
+inline bool onePartOnTheOther(const Part& a, const Part& b) {
+  if (holds(a.widget, b.widget) || holds(b.widget, a.widget)) return true;
+  if (a.kind != Kind::Text && liesWithin(b.rect, a.rect)) return true;
+  if (b.kind != Kind::Text && liesWithin(a.rect, b.rect)) return true;
+  return false;
+}
+
+// The empty points between two rectangles (negative where they overlap on both axes).
+inline double gapBetween(const QRectF& a, const QRectF& b) {
+  const double across = std::max(b.left() - a.right(), a.left() - b.right());
+  const double down = std::max(b.top() - a.bottom(), a.top() - b.bottom());
+  return std::max(across, down);
+}
+
+// Whether two rectangles meet edge to edge: side by side or one above the other, sharing a
+// stretch of their edge with no gap between them (to a point's rounding).
+inline bool meetEdgeToEdge(const QRectF& a, const QRectF& b) {
+  const double across = std::max(b.left() - a.right(), a.left() - b.right());
+  const double down = std::max(b.top() - a.bottom(), a.top() - b.bottom());
+  return (std::abs(across) <= 0.5 && down < -1) || (std::abs(down) <= 0.5 && across < -1);
+}
+
+// Whether a view between `w` and the window is a bar along the window's top or bottom edge:
+// as wide as the window and touching that edge (a navigation bar, a tab bar, a tool bar).
+inline bool inABarAlongTheEdge(const QWidget* w, const QWidget* window) {
+  for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+    const QRect r(p->mapTo(window, QPoint(0, 0)), p->size());
+    if (r.left() > 0 || r.right() < window->width() - 1 || r.height() > window->height() / 4) continue;
+    if (r.top() <= 0 || r.bottom() >= window->height() - 1) return true;
+  }
+  return false;
+}
+
+}  // namespace parts
+
+// The checks of the top of this file over `screen` as shown now; `name` names it in failures.
+inline ::testing::AssertionResult drawnPartsApart(QWidget* screen, const QString& name) {
+  using namespace parts;
+  if (!screen) return ::testing::AssertionSuccess();
+  const QWidget* window = screen->window();
+  const std::vector<Part> all = partsOf(screen, window);
+  // The pads: controls that meet edge to edge are one.
+  std::vector<size_t> pad(all.size());
+  for (size_t i = 0; i < all.size(); ++i) pad[i] = i;
+  std::function<size_t(size_t)> padOf = [&](size_t i) { return pad[i] == i ? i : pad[i] = padOf(pad[i]); };
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t j = i + 1; j < all.size(); ++j)
+      if (all[i].kind != Kind::Text && all[i].kind != Kind::Picture && all[j].kind != Kind::Text &&
+          all[j].kind != Kind::Picture && meetEdgeToEdge(all[i].rect, all[j].rect))
+        pad[padOf(j)] = padOf(i);
+  std::vector<QRectF> padRect(all.size());
+  for (size_t i = 0; i < all.size(); ++i) padRect[padOf(i)] |= all[i].rect;
+  std::vector<std::string> faults;
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t j = i + 1; j < all.size(); ++j) {
+      const Part &a = all[i], &b = all[j];
+      const QRectF both = a.rect & b.rect;
+      const bool overlap = both.width() > 1 && both.height() > 1;
+      const bool buttons = a.kind == Kind::Button && b.kind == Kind::Button && padOf(i) != padOf(j);
+      if (!overlap && !buttons) continue;
+      if (onePartOnTheOther(a, b)) continue;
+      // Where one of them lies under a panel the other is drawn on, the panel hides it.
+      if (overlap && (underAGroundAt(a, both.center(), screen) || underAGroundAt(b, both.center(), screen))) continue;
+      if (overlap) {
+        faults.push_back(describe(a) + " and " + describe(b) + " overlap over " + rectText(both));
+        continue;
+      }
+      const double gap = gapBetween(a.rect, b.rect);
+      if (gap < kGap - 0.01)
+        faults.push_back(describe(a) + " and " + describe(b) + " stand " + std::to_string(int(std::floor(gap + 0.01))) +
+                         " points apart (at least " + std::to_string(int(kGap)) + ")");
+    }
+  // The window's edges, in the application's window.
+  if (qobject_cast<const platform::Window*>(window)) {
+    const double W = window->width(), H = window->height();
+    for (size_t i = 0; i < all.size(); ++i) {
+      const Part& p = all[i];
+      if (p.kind == Kind::Picture) continue;
+      const QRectF& r = p.rect;
+      // It spans the window, or its pad does.
+      if (const QRectF& block = padRect[padOf(i)]; block.left() <= 1 && block.right() >= W - 1) continue;
+      if (p.rowOfAList) continue;  // its list's rows run to the list's edges
+      std::vector<std::string> near;
+      auto say = [&](const char* edge, double d) {
+        near.push_back(std::string(edge) + " " + std::to_string(int(std::floor(std::max(0.0, d) + 0.01))));
+      };
+      if (!p.scrollsAcross) {
+        if (r.left() < kGap - 0.01) say("left", r.left());
+        if (W - r.right() < kGap - 0.01) say("right", W - r.right());
+      }
+      if (!p.scrollsUpAndDown && !inABarAlongTheEdge(p.widget, window)) {
+        if (r.top() < kGap - 0.01) say("top", r.top());
+        if (H - r.bottom() < kGap - 0.01) say("bottom", H - r.bottom());
+      }
+      if (near.empty()) continue;
+      std::string edges;
+      for (const auto& e : near) edges += (edges.empty() ? "" : ", ") + e;
+      faults.push_back(describe(p) + " is nearer than " + std::to_string(int(kGap)) + " points to the window's edge (" +
+                       edges + " points, the window " + std::to_string(int(W)) + " x " + std::to_string(int(H)) + ")");
+    }
+  }
+  if (faults.empty()) return ::testing::AssertionSuccess();
+  auto r = ::testing::AssertionFailure();
+  r << "screen \"" << name.toStdString() << "\" (" << platform::currentLanguage() << ") " << "is not legible"
+    << ": drawn parts overlap, touch or lie on the window's edge:";
+  for (const auto& f : faults) r << "\n  " << f;
+  return r;
+}
+
+}  // namespace lintel::testing
