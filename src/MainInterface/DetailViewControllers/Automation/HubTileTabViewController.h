@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "Common/Helpers/DeviceControlRules.h"
 #include "Common/ZqSettingAlertView.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "app/ZqDefaultViewController.h"
@@ -30,7 +31,9 @@ class HubTileTabViewController : public ZqDefaultViewController,
                                  public ZqSettingAlertViewDelegate {
   Q_OBJECT
  public:
-  static constexpr int kRowHeight = 122;
+  // A tile's height and the margin the device tab keeps between its rows: at 122 the rows of
+  // 120-point tiles stood 2 points apart.
+  static constexpr int kRowHeight = int(lintel::device::kTileHeight + lintel::device::kTilesTopMargin);
 
   // The names, texts and kind that tell one tab from the other.
   struct Traits {

@@ -148,8 +148,8 @@ TEST_F(DeviceTabTest, EveryTileShowsWholeAtTheWidthInUse) {
 
 // The group, scene and device tabs in a desktop's wide windows: neighbouring tiles keep a gap
 // between them and from both sides of the list (where whole tiles would fill the row edge to
-// edge, the row holds one fewer), and the first row starts the same margin below the bar on
-// the three tabs, its tiles' top border in sight.
+// edge, the row holds one fewer), rows keep the device tab's margin between them, and the first
+// row starts the same margin below the bar on the three tabs, its tiles' top border in sight.
 TEST_F(DeviceTabTest, TilesKeepApartAndBelowTheBarAlikeOnTheThreeTabs) {
   ASSERT_NE(deviceTabWithLamps(14, 0x2201), nullptr);
   // The scene tab asks the gateway for its scenes when it first shows: past that, the list
@@ -194,8 +194,8 @@ TEST_F(DeviceTabTest, TilesKeepApartAndBelowTheBarAlikeOnTheThreeTabs) {
         for (std::size_t i = 1; i < tiles.size(); ++i)
           EXPECT_GE(tiles[i].left() - tiles[i - 1].right() - 1, lintel::device::kTileLeastGap) << "row at " << top;
       }
-      // Rows stand apart too.
-      EXPECT_GT(std::next(rows.begin())->first, rows.begin()->second.front().bottom() + 1);
+      // Rows stand apart too, as far as the first row from the bar.
+      EXPECT_GE(std::next(rows.begin())->first - rows.begin()->second.front().bottom() - 1, lintel::device::kTilesTopMargin);
       const int barBottom = inWindow(nav->navigationBar()).bottom() + 1;
       EXPECT_EQ(rows.begin()->first - barBottom, lintel::device::kTilesTopMargin);
     }
