@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "Common/Helpers/DeviceControlRules.h"
 #include "Common/ZqSettingAlertView.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
 #include "app/ZqDefaultViewController.h"
@@ -30,7 +31,9 @@ class HubTileTabViewController : public ZqDefaultViewController,
                                  public ZqSettingAlertViewDelegate {
   Q_OBJECT
  public:
-  static constexpr int kRowHeight = 122;
+  // A row of tiles keeps below its tiles the margin the first row keeps below the bar, as the
+  // device tab's rows do (at 2 points the tiles of two rows touched).
+  static constexpr int kRowHeight = int(lintel::device::kTileHeight + lintel::device::kTilesTopMargin);
 
   // The names, texts and kind that tell one tab from the other.
   struct Traits {
