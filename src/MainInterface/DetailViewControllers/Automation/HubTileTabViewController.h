@@ -31,8 +31,8 @@ class HubTileTabViewController : public ZqDefaultViewController,
                                  public ZqSettingAlertViewDelegate {
   Q_OBJECT
  public:
-  // A row of tiles keeps below its tiles the margin the first row keeps below the bar, as the
-  // device tab's rows do (at 2 points the tiles of two rows touched).
+  // A tile's height and the margin the device tab keeps between its rows: at 122 the rows of
+  // 120-point tiles stood 2 points apart.
   static constexpr int kRowHeight = int(lintel::device::kTileHeight + lintel::device::kTilesTopMargin);
 
   // The names, texts and kind that tell one tab from the other.
