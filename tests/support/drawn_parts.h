@@ -58,6 +58,7 @@ struct Part {
   const QWidget* widget = nullptr;
   Kind kind = Kind::Text;
   QRectF rect;  // as drawn and shown, window coordinates
+  QRectF whole;  // as drawn, before what holds it cuts it (a key scrolled half out of its list)
   bool scrollsAcross = false, scrollsUpAndDown = false;  // what a scroll view around it moves
   bool rowOfAList = false;  // as wide as the list that holds it (a row, a section's header)
 };
@@ -251,6 +252,7 @@ inline std::vector<Part> partsOf(QWidget* screen, const QWidget* window) {
     const QRect inW = QRectF(own).toAlignedRect() & w->rect();
     if (legibility::layerOver(w, inW, screen)) continue;
     p.rect = shown;
+    p.whole = QRectF(QPointF(w->mapTo(window, QPoint(0, 0))) + own.topLeft(), own.size());
     if (hiddenUnderAGround(p, screen)) continue;
     out.push_back(p);
   }
@@ -310,14 +312,15 @@ inline ::testing::AssertionResult drawnPartsApart(QWidget* screen, const QString
   if (!screen) return ::testing::AssertionSuccess();
   const QWidget* window = screen->window();
   const std::vector<Part> all = partsOf(screen, window);
-  // The pads: controls that meet edge to edge are one.
+  // The pads: controls that meet edge to edge are one, as drawn whole (a list that shows a
+  // point of a pad's row still shows one pad).
   std::vector<size_t> pad(all.size());
   for (size_t i = 0; i < all.size(); ++i) pad[i] = i;
   std::function<size_t(size_t)> padOf = [&](size_t i) { return pad[i] == i ? i : pad[i] = padOf(pad[i]); };
   for (size_t i = 0; i < all.size(); ++i)
     for (size_t j = i + 1; j < all.size(); ++j)
       if (all[i].kind != Kind::Text && all[i].kind != Kind::Picture && all[j].kind != Kind::Text &&
-          all[j].kind != Kind::Picture && meetEdgeToEdge(all[i].rect, all[j].rect))
+          all[j].kind != Kind::Picture && meetEdgeToEdge(all[i].whole, all[j].whole))
         pad[padOf(j)] = padOf(i);
   std::vector<QRectF> padRect(all.size());
   for (size_t i = 0; i < all.size(); ++i) padRect[padOf(i)] |= all[i].rect;

@@ -4,6 +4,7 @@
 // apart; and what lies on another by design.
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <functional>
 
 #include "platform/ui/controls.h"
@@ -146,6 +147,19 @@ TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
          auto* b = button(v, QStringLiteral("Right"), {156, 100, 140, 40}, "rightButton");
          a->setBackgroundColor(Qt::transparent);
          b->setBackgroundColor(Qt::transparent);
+       },
+       ""},
+      {"a list scrolled to show one point of a pad's keys, meeting edge to edge", [](QWidget* v) {
+         auto* list = new QScrollArea(v);
+         list->setFrameShape(QFrame::NoFrame);
+         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+         list->setGeometry(16, 100, 288, 200);
+         auto* page = new QWidget;
+         page->resize(288, 600);
+         for (int k = 0; k < 3; ++k) button(page, QStringLiteral("00"), {k * 96, 199, 96, 40}, "timeSegment");
+         list->setWidget(page);
+         list->show();
        },
        ""},
       {"a heading at the window's left edge, its field spanning the window", [](QWidget* v) {

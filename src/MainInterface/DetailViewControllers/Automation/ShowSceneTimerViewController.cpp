@@ -168,7 +168,8 @@ void ShowSceneTimerViewController::layoutPanel() {
   if (isGoingToPortrait_) {
     titleField_->setGeometry(gap, gap, w - 10, line);
     const int dayW = (w - 10) / 7;
-    for (int i = 0; i < 7; ++i) weekBtns_[i]->setGeometry(gap + i * dayW, 2 * gap + line, dayW - 2, line);
+    // The day buttons keep the 4 points between them that the time buttons keep.
+    for (int i = 0; i < 7; ++i) weekBtns_[i]->setGeometry(gap + i * dayW, 2 * gap + line, dayW - 4, line);
     const int timeW = (w - 10) / 3;
     Button* times[] = {hourBtn_, minuteBtn_, secnodBtn_};
     for (int i = 0; i < 3; ++i) times[i]->setGeometry(gap + i * timeW, 3 * gap + 2 * line, timeW - 4, line);
@@ -178,7 +179,7 @@ void ShowSceneTimerViewController::layoutPanel() {
     Button* times[] = {hourBtn_, minuteBtn_, secnodBtn_};
     for (int i = 0; i < 3; ++i) times[i]->setGeometry(w / 2 + i * timeW, gap, timeW - 4, line);
     const int dayW = (w - 10) / 7;
-    for (int i = 0; i < 7; ++i) weekBtns_[i]->setGeometry(gap + i * dayW, 2 * gap + line, dayW - 2, line);
+    for (int i = 0; i < 7; ++i) weekBtns_[i]->setGeometry(gap + i * dayW, 2 * gap + line, dayW - 4, line);
   }
   for (auto& b : weekBtns_) b->setBackgroundImage(imageNamed(weekPictures_[b->tag() - 1], b->size()));
   for (Button* b : {hourBtn_.data(), minuteBtn_.data(), secnodBtn_.data()})

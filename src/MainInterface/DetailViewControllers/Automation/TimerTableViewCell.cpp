@@ -17,6 +17,11 @@ namespace {
 // The time boxes' figures, and the room each box keeps on either side of them.
 constexpr int kTimeFontSize = 13;
 constexpr int kTimeMargin = 3;
+// The time boxes keep this much of the row above and below them, so that the boxes of two rows
+// stand apart (a box as high as its row ran into the next row's); the name ends this far from
+// the row's end (at 2 points it lay on the window's edge).
+constexpr int kBoxInset = 3;
+constexpr int kRowEnd = 4;
 
 }  // namespace
 
@@ -168,9 +173,9 @@ TimerTableViewCell::Frames TimerTableViewCell::frames(int W) const {
   // empty band.
   const int titleX = 46 + hms + days + 2;
   Frames f;
-  f.hms = QRect(44, 1, hms, 40);
+  f.hms = QRect(44, kBoxInset, hms, 42 - 2 * kBoxInset);
   f.days = QRect(hms + 46, 1, days, 40);
-  f.title = QRect(titleX, 1, std::max(0, W - 2 - titleX), 40);
+  f.title = QRect(titleX, 1, std::max(0, W - kRowEnd - titleX), 40);
   return f;
 }
 

@@ -266,12 +266,17 @@ void LYImageColorPicker::placeShownHueSat() {
 }
 
 void LYImageColorPicker::placeMarker() {
-  // The marker is centred on the selected point and kept whole inside the control.
+  // The marker is centred on the selected point and kept whole on the picture it points into
+  // (a colour picture drawn smaller than the control left it hanging over the picture's edge),
+  // else inside the control.
   const QSize s = colorSelectView_->size();
   const int x = int(std::lround(selectedPoint_.x() - s.width() / 2.0));
   const int y = int(std::lround(selectedPoint_.y() - s.height() / 2.0));
-  colorSelectView_->move(std::clamp(x, 0, std::max(0, width() - s.width())),
-                         std::clamp(y, 0, std::max(0, height() - s.height())));
+  QRect room = rect();
+  if (touchAvaliableRect_.width() >= s.width() && touchAvaliableRect_.height() >= s.height())
+    room = touchAvaliableRect_ & rect();
+  colorSelectView_->move(std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - s.width())),
+                         std::clamp(y, room.top(), std::max(room.top(), room.bottom() + 1 - s.height())));
   update();
 }
 

@@ -1,6 +1,7 @@
 // The group tab against the fake gateway: its button by user mode, the reload from the
 // gateway, and the member fetch before the group editor.
 #define LINTEL_UI_TEST_MAIN
+#include <QScrollBar>
 #include <QTest>
 
 #include "MainInterface/DetailViewControllers/Automation/EditTimerViewController.h"
@@ -152,6 +153,50 @@ TEST_F(GroupTab, ARefreshEmptiesTheTabAtOnceAndAsksTheGatewayTwoSecondsLater) {
   EXPECT_TRUE(sent(kGroups).empty());
   EXPECT_TRUE(hub->allTheGroupsArray().empty());
   setAutomationLink(nullptr);
+}
+
+// At every size the passes draw, the tiles of two rows keep between them the margin the first
+// row keeps below the bar (they stood 2 points apart), and at least the grid's least gap beside
+// each other and the window's edges.
+TEST_F(GroupTab, TilesKeepTheGridsMarginBetweenRowsAtEverySize) {
+  for (std::uint16_t id = 1; id <= 20; ++id) addGroup(id, "g");
+  tab->reloadGroupTableView();
+  settle();
+  const int margin = int(lintel::device::kTilesTopMargin), least = int(lintel::device::kTileLeastGap);
+  auto frameOf = [&](const QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+  for (QSize size : {QSize(320, 568), QSize(375, 667), QSize(375, 900), QSize(667, 375), QSize(568, 320),
+                     QSize(1280, 400)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    window->resize(size);
+    settle();
+    advance(500);  // a turn's animation has run
+    tab->theTableView()->verticalScrollBar()->setValue(0);  // the list at its top
+    settle();
+    const QRect list = frameOf(tab->theTableView());
+    ModeItemView* first = tile(0, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(frameOf(first).top() - list.top(), margin);
+    auto* cell = qobject_cast<ModeCell*>(tab->theTableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    const int perRow = int(cell->itemArray().size());
+    ASSERT_GE(perRow, 2);
+    for (int i = 0; i < perRow; ++i) {
+      const QRect a = frameOf(tile(0, i));
+      EXPECT_GE(a.left() - (i ? frameOf(tile(0, i - 1)).right() + 1 : 0), least) << i;
+      if (i == perRow - 1) {
+        EXPECT_GE(size.width() - (a.right() + 1), least);
+      }
+    }
+    // Row 1 lies below row 0 (the list scrolls to it where the window is low).
+    tab->theTableView()->scrollToRowAtIndexPath({0, 1}, ScrollPosition::Bottom, false);
+    settle();
+    ModeItemView* above = tile(0, 0);
+    ModeItemView* below = tile(1, 0);
+    ASSERT_NE(above, nullptr);
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(frameOf(below).top() - (frameOf(above).bottom() + 1), margin);
+    screenshot(window.get(), QStringLiteral("group_tab_tiles_%1x%2").arg(size.width()).arg(size.height()));
+  }
 }
 
 TEST_F(GroupTab, AManagerTapOnATileFetchesEveryGroupAndEditsThatGroup) {

@@ -287,6 +287,48 @@ TEST_F(SceneTimers, ANameOfWordsTakesTwoLinesWhereOneShowsItOnlyAtTheLeastSize) 
   setLanguage(language);
 }
 
+// At every size the passes draw, each task's name ends 4 points or more from the window's edge
+// (it lay 2 points from it), the time boxes of two rows stand apart (they were 2 points apart),
+// and the panel's day buttons keep between them the 4 points its time buttons keep (they kept
+// 2), inside the name field's inset from the panel's edges.
+TEST_F(SceneTimers, NamesTimeBoxesAndDayButtonsKeepOffTheEdgeAndApartAtEverySize) {
+  auto first = timerTask("Wake", 5, 6, 45, 0), second = timerTask("Sleep", 5, 23, 0, 0);
+  first->setTaskName(std::string("Morning routine"));
+  second->setTaskName(std::string(17, 'M') + "1");
+  scene(5)->sceneTimerTaskArray() = {first, second};
+  auto frameOf = [&](const QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+  for (QSize size : {QSize(320, 568), QSize(375, 667), QSize(375, 900), QSize(667, 375), QSize(568, 320),
+                     QSize(1280, 400)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    window->resize(size);
+    settle();
+    auto* s = open(5);
+    QRect boxes[2];
+    for (int r = 0; r < 2; ++r) {
+      auto* row = qobject_cast<TimerTableViewCell*>(s->timerTableView()->cellForRowAtIndexPath({0, r}));
+      ASSERT_NE(row, nullptr) << r;
+      EXPECT_GE(size.width() - (frameOf(row->titleLabel()).right() + 1), 4) << r;
+      boxes[r] = frameOf(row->hmsSegment());
+    }
+    EXPECT_GE(boxes[1].top() - (boxes[0].bottom() + 1), 4);
+    openPanel(s);
+    // The name field's inset from the panel's edge, kept on either side.
+    const QRect panel = frameOf(s->addTimerBackView());
+    const int inset = frameOf(s->titleField()).left() - panel.left();
+    for (int n = 1; n <= 7; ++n) {
+      const QRect day = frameOf(s->weekBtn(n));
+      EXPECT_GE(day.left() - panel.left(), inset) << n;
+      EXPECT_GE(panel.right() - day.right(), inset) << n;
+      if (n > 1) {
+        EXPECT_GE(day.left() - (frameOf(s->weekBtn(n - 1)).right() + 1), 4) << n;
+      }
+    }
+    screenshot(window.get(), QStringLiteral("scene_timers_apart_%1x%2").arg(size.width()).arg(size.height()));
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+  }
+}
+
 // Six tasks with long names that differ only at their end make the list scroll in a small
 // window: each row lays out from its own width, beside the scroll bar, so every name keeps its
 // last character out from under the bar and the names read apart; the list stops at its last

@@ -149,6 +149,13 @@ TEST_F(TimerScreens, TheColourTitleReadsOnEachPickedColour) {
     EXPECT_EQ(title->textColor(), c.ink);
     EXPECT_GE(lintel::testing::contrastRatio(title->textColor(), *picked), 4.5)
         << "text " << title->textColor().name().toStdString() << " on " << picked->name().toStdString();
+    // The marker lies whole on the chart, on the colour picked: blue and violet at the chart's
+    // top row, white at its foot (it hung over the chart's edge, the chart drawn smaller than
+    // its picker).
+    const QRect marker = picker->colorSelectView()->geometry();
+    EXPECT_TRUE(picker->touchAvaliableRect().contains(marker));
+    EXPECT_LE(std::abs(marker.center().y() - int(at->y())), marker.height() / 2);
+    EXPECT_LE(std::abs(marker.center().x() - int(at->x())), marker.width() / 2);
     screenshot(window.get(), QString("timer_colour_picked_%1").arg(c.name));
   }
 }

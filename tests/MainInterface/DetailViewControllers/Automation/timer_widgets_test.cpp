@@ -148,7 +148,9 @@ TEST_F(TimerWidgets, TheRowShowsTimeDaysAndThePictureOfItsKindForTheWidth) {
   // At 320 the time boxes take more than 0.18125 of the width (58): what their figures need,
   // with room on either side; the days keep 0.48125 of it after them, the name the rest.
   EXPECT_GT(row.hmsSegment()->width(), 58);
-  EXPECT_EQ(row.hmsSegment()->geometry().topLeft(), QPoint(44, 1));
+  // The boxes keep 3 points of the row above and below them, apart from the next row's.
+  EXPECT_EQ(row.hmsSegment()->geometry().topLeft(), QPoint(44, 3));
+  EXPECT_EQ(row.hmsSegment()->height(), 36);
   for (int i = 0; i < 3; ++i) {
     lintel::platform::Button* box = row.hmsSegment()->segment(i);
     EXPECT_LE(QFontMetrics(box->titleFont()).horizontalAdvance(box->title()), box->width() - 4) << i;
@@ -156,7 +158,7 @@ TEST_F(TimerWidgets, TheRowShowsTimeDaysAndThePictureOfItsKindForTheWidth) {
   }
   EXPECT_EQ(row.workModeSegment()->geometry(), QRect(row.hmsSegment()->geometry().right() + 3, 1, 154, 40));
   EXPECT_EQ(row.titleLabel()->geometry().x(), row.workModeSegment()->geometry().right() + 3);
-  EXPECT_EQ(row.titleLabel()->geometry().right(), 317);
+  EXPECT_EQ(row.titleLabel()->geometry().right(), 315);  // 4 points from the row's end
   EXPECT_EQ(row.iconName(), "icon_device_plug_online");
   EXPECT_TRUE(row.titleLabel()->text().isEmpty());
   screenshot(&row, "timer_row");
@@ -228,7 +230,7 @@ TEST_F(TimerWidgets, ARowsNameHasAllTheRoomAfterItsDays) {
     row.fillCellWithTaskTimerAction(task, c.portrait, nullptr, nullptr);
     settle();
     EXPECT_EQ(row.titleLabel()->geometry().x(), row.workModeSegment()->geometry().right() + 3);
-    EXPECT_EQ(row.titleLabel()->geometry().right(), W - 3);
+    EXPECT_EQ(row.titleLabel()->geometry().right(), W - 5);
     if (W >= 1000) {
       // Room for the whole name at the row's own size.
       EXPECT_EQ(row.titleLabel()->drawnText(), row.titleLabel()->text());
