@@ -18,8 +18,8 @@
 //     kGap to the window's left or right edge (and to its top or bottom, where it does not lie
 //     in a bar along that edge) fails, unless it spans the window (a full-width button or
 //     field) or the list that holds it (a row, a section's header: the list's rows run to its
-//     edges). What a scroll view moves toward an edge (in the directions it scrolls) is left to
-//     the scroll checks.
+//     edges), or is as tall as a row that does (a row's swipe-to-delete button). What a scroll
+//     view moves toward an edge (in the directions it scrolls) is left to the scroll checks.
 // A part under a layer (a pop-up, a backdrop) or a panel's ground drawn over it, faded out, slid aside with its page or scrolled
 // out of sight is not judged: the user does not see it now.
 #pragma once
@@ -60,7 +60,7 @@ struct Part {
   QRectF rect;  // as drawn and shown, window coordinates
   QRectF whole;  // as drawn, before what holds it cuts it (a key scrolled half out of its list)
   bool scrollsAcross = false, scrollsUpAndDown = false;  // what a scroll view around it moves
-  bool rowOfAList = false;  // as wide as the list that holds it (a row, a section's header)
+  bool rowOfAList = false;  // as wide as the list that holds it (a row, a section's header), or as tall as such a row
 };
 
 inline const char* kindName(Kind k) {
@@ -240,6 +240,13 @@ inline std::vector<Part> partsOf(QWidget* screen, const QWidget* window) {
         const QRectF list(QPointF(a->mapTo(window, QPoint(0, 0))), QSizeF(a->size()));
         const QRectF whole(QPointF(w->mapTo(window, QPoint(0, 0))) + own.topLeft(), own.size());
         if (whole.left() <= list.left() + 1 && whole.right() >= list.right() - 1) p.rowOfAList = true;
+        // A part as tall as a row that spans the list (a row's swipe-to-delete button) is the row's.
+        for (const QWidget* row = w->parentWidget(); row && row != a; row = row->parentWidget()) {
+          const QRectF r(QPointF(row->mapTo(window, QPoint(0, 0))), QSizeF(row->size()));
+          if (r.left() <= list.left() + 1 && r.right() >= list.right() - 1 && whole.top() <= r.top() + 1 &&
+              whole.bottom() >= r.bottom() - 1)
+            p.rowOfAList = true;
+        }
         const QRect reach = legibility::reachable(area);
         if (reach.width() > area->viewport()->width()) p.scrollsAcross = true;
         if (reach.height() > area->viewport()->height()) p.scrollsUpAndDown = true;

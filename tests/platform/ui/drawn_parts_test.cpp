@@ -53,6 +53,21 @@ Button* button(QWidget* parent, const QString& title, QRect frame, const char* n
   return b;
 }
 
+// The second of three rows of a list as wide as `parent`, its rows as wide as the list.
+QWidget* listRow(QWidget* parent) {
+  auto* list = new QScrollArea(parent);
+  list->setFrameShape(QFrame::NoFrame);
+  list->setGeometry(0, 100, parent->width(), 132);
+  auto* rows = new QWidget;
+  rows->resize(parent->width(), 132);
+  list->setWidget(rows);
+  auto* row = new View(rows);
+  row->setBackgroundColor(Qt::white);
+  row->setGeometry(0, 44, parent->width(), 44);
+  list->show();
+  return row;
+}
+
 class DrawnPartsTest : public UiTest {
  protected:
   void SetUp() override {
@@ -137,8 +152,9 @@ TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
        },
        ""},
       {"the keys of a keypad across the window's foot, meeting edge to edge", [](QWidget* v) {
+         const int W = v->width(), H = v->height();
          for (int k = 0; k < 6; ++k)
-           button(v, QString::number(k), {k % 3 * 320 / 3, 448 + k / 3 * 60, (k % 3 + 1) * 320 / 3 - k % 3 * 320 / 3, 60}, "key")
+           button(v, QString::number(k), {k % 3 * W / 3, H - 120 + k / 3 * 60, (k % 3 + 1) * W / 3 - k % 3 * W / 3, 60}, "key")
                ->setBackgroundColor(Qt::white);
        },
        ""},
@@ -163,9 +179,9 @@ TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
        },
        ""},
       {"a heading at the window's left edge, its field spanning the window", [](QWidget* v) {
-         text(v, QStringLiteral("Nickname"), {0, 100, 320, 40}, "userNickNameLabel", 14);
+         text(v, QStringLiteral("Nickname"), {0, 100, v->width(), 40}, "userNickNameLabel", 14);
          auto* field = new QLineEdit(v);
-         field->setGeometry(0, 140, 320, 50);
+         field->setGeometry(0, 140, v->width(), 50);
          field->show();
        },
        "userNickNameLabel \"Nickname\" (1, 113, 69 x 13) is nearer than 4 points to the window's edge (left 1"},
@@ -174,15 +190,25 @@ TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
        },
        ""},
       {"a button whose face ends 2 points from the right edge", [](QWidget* v) {
-         button(v, QStringLiteral("Rename"), {238, 100, 80, 30}, "renameButton");
+         button(v, QStringLiteral("Rename"), {v->width() - 82, 100, 80, 30}, "renameButton");
        },
        "right 2 points"},
       {"a button as wide as the window", [](QWidget* v) {
-         button(v, QStringLiteral("Delete"), {0, 500, 320, 44}, "deleteButton");
+         button(v, QStringLiteral("Delete"), {0, v->height() - 68, v->width(), 44}, "deleteButton");
        },
        ""},
+      {"a row's delete button, as tall as its row, at the edge of a list as wide as the window", [](QWidget* v) {
+         auto* row = listRow(v);
+         button(row, QStringLiteral("Delete"), {row->width() - 93, 0, 93, row->height()}, "deleteButton");
+       },
+       ""},
+      {"a button in a row, lower than the row, at the edge of a list as wide as the window", [](QWidget* v) {
+         auto* row = listRow(v);
+         button(row, QStringLiteral("Delete"), {row->width() - 93, 4, 93, row->height() - 8}, "deleteButton");
+       },
+       "right 0 points"},
       {"a text on the window's foot", [](QWidget* v) {
-         text(v, QStringLiteral("Typing"), {16, 530, 200, 38}, "typingLabel")->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+         text(v, QStringLiteral("Typing"), {16, v->height() - 38, 200, 38}, "typingLabel")->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
        },
        "bottom"},
       {"parts under a pop-up's backdrop", [](QWidget* v) {

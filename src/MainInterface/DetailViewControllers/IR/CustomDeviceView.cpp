@@ -37,6 +37,10 @@ constexpr int kFootMargin = 8;
 // Rows shrink to the room down to this height: a key's title takes its lowest fifth, and a
 // title of 15 points needs 18.
 constexpr int kLeastKeyHeight = 90;
+// Between one row of keys and the next: the gap the keys of a row of five keep, so that a title
+// (its lowest fifth, a name of the user's own in the words of either language) never stands
+// closer to the picture of the key below than to the key beside it.
+constexpr int kRowGap = 5;
 
 QString defaultTitle(int tag) { return QStringLiteral("custom%1").arg(tag); }
 
@@ -126,8 +130,8 @@ void CustomDeviceView::resetBtnsFrameWithTopHight(double top) {
   for (int k = 0; k < kButtons; ++k) {
     const int r = k / perRow, c = k % perRow;
     const double gap = (w - perRow * kKeyWidth) / double(perRow + 1);
-    buttonsArray_[std::size_t(k)]->setGeometry(int(gap + (gap + kKeyWidth) * c), int(top + keyHeight * r), kKeyWidth,
-                                               keyHeight);
+    buttonsArray_[std::size_t(k)]->setGeometry(int(gap + (gap + kKeyWidth) * c), int(top + (keyHeight + kRowGap) * r),
+                                               kKeyWidth, keyHeight);
   }
 }
 
@@ -190,13 +194,15 @@ void CustomDeviceView::resetViewFrame() {
   // Three keys to a row (five in manager mode on a wide window); five where three rows of keys
   // stand taller than the room and five keys fit across it.
   int perRow = manager && !portrait ? 5 : 3;
-  if (perRow == 3 && top + 3 * kKeyHeight + kFootMargin > room.height() && room.width() >= 5 * kKeyWidth + 30) perRow = 5;
+  if (perRow == 3 && top + 3 * kKeyHeight + 2 * kRowGap + kFootMargin > room.height() && room.width() >= 5 * kKeyWidth + 30)
+    perRow = 5;
   const int rows = (kButtons + perRow - 1) / perRow;
-  // The rows take the room's height where it is lower than theirs.
-  const int keyHeight = std::clamp((room.height() - top - kFootMargin) / rows, kLeastKeyHeight, kKeyHeight);
+  // The rows take the room's height where it is lower than theirs; the gaps between them stay.
+  const int keyHeight =
+      std::clamp((room.height() - top - (rows - 1) * kRowGap - kFootMargin) / rows, kLeastKeyHeight, kKeyHeight);
   perRow_ = perRow;
   keyHeight_ = keyHeight;
-  resize(perRow == 5 ? 430 : kWidth, top + rows * keyHeight + kFootMargin);
+  resize(perRow == 5 ? 430 : kWidth, top + rows * keyHeight + (rows - 1) * kRowGap + kFootMargin);
   resetTextFieldAndChangeBtnFrame();
   resetBtnsFrameWithTopHight(top);
   centreBelowTheStatusBar(this);

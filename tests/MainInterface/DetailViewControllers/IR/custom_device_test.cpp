@@ -471,12 +471,24 @@ TEST_F(CustomDeviceTest, TheLayoutFollowsTheModeAndTheOrientation) {
     int mode;
     QSize window, popUp;
     QPoint four, five;
-  } cases[] = {{1, {320, 568}, {280, 358}, {100, 150}, {190, 150}},
-               {1, {568, 320}, {430, 258}, {345, 50}, {5, 150}},
-               {1, {568, 280}, {430, 240}, {345, 50}, {5, 141}},
-               {0, {320, 568}, {280, 316}, {100, 108}, {190, 108}},
-               {0, {568, 320}, {430, 216}, {345, 8}, {5, 108}},
-               {0, {568, 280}, {430, 216}, {345, 8}, {5, 108}}};
+  } cases[] = {{1, {320, 568}, {280, 368}, {100, 155}, {190, 155}},
+               {1, {568, 320}, {430, 263}, {345, 50}, {5, 155}},
+               {1, {568, 280}, {430, 243}, {345, 50}, {5, 145}},
+               {0, {320, 568}, {280, 326}, {100, 113}, {190, 113}},
+               {0, {568, 320}, {430, 221}, {345, 8}, {5, 113}},
+               {0, {568, 280}, {430, 221}, {345, 8}, {5, 113}},
+               {1, {375, 900}, {280, 368}, {100, 155}, {190, 155}},
+               {1, {1280, 400}, {430, 263}, {345, 50}, {5, 155}},
+               {0, {1280, 400}, {280, 326}, {100, 113}, {190, 113}}};
+  // The first row's keys bear names of the user's own, whose words reach low in their line: a
+  // title keeps off the picture of the key below, at every size, in a low window too.
+  open(customDevice(), 1);
+  const QString names[] = {QStringLiteral("六个汉字名称"), QStringLiteral("Jump gq"), QStringLiteral("空调开"),
+                           QStringLiteral("gypsy"), QStringLiteral("风扇")};
+  for (std::uint64_t k = 0; k < std::size(names); ++k) remote()->reset9BtnTitle(names[k], k);
+  ASSERT_TRUE(remote()->writeDataToLocal());
+  remote()->hide();
+  advance(500);
   // The pop-up lies in the room below the status bar, a margin from it and from the window's
   // edges, in its middle; its keys' titles keep a margin from the box's border; its backdrop
   // covers the whole window.
@@ -501,7 +513,7 @@ TEST_F(CustomDeviceTest, TheLayoutFollowsTheModeAndTheOrientation) {
     }
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.window.width()));
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.window.width()) + " x " + std::to_string(c.window.height()));
     window->resize(c.window);
     advance(500);
     open(customDevice(), c.mode);
@@ -510,6 +522,8 @@ TEST_F(CustomDeviceTest, TheLayoutFollowsTheModeAndTheOrientation) {
     EXPECT_EQ(remote()->button(5)->geometry().topLeft(), c.five);
     EXPECT_EQ(remote()->textField()->isVisible(), c.mode == 1);
     belowTheStatusBar(c.popUp);
+    EXPECT_EQ(remote()->button(0)->title(StateNormal), names[0]);
+    EXPECT_TRUE(lintel::testing::drawnPartsApart(window.get(), "custom remote"));
     if (c.mode == 0 && c.window.width() == 568)
       lintel::testing::screenshot(window.get(), QString("custom_remote_low_window_%1").arg(c.window.height()));
     if (c.mode == 1) {
@@ -525,15 +539,15 @@ TEST_F(CustomDeviceTest, TheLayoutFollowsTheModeAndTheOrientation) {
   open(customDevice(), 1);
   window->resize(568, 320);
   advance(500);
-  EXPECT_EQ(remote()->size(), QSize(430, 258));
-  belowTheStatusBar(QSize(430, 258));
+  EXPECT_EQ(remote()->size(), QSize(430, 263));
+  belowTheStatusBar(QSize(430, 263));
   // A resize that keeps the orientation (maximised, then low), where no rotation is told.
   window->resize(1280, 1024);
   advance(500);
-  belowTheStatusBar(QSize(430, 258));
+  belowTheStatusBar(QSize(430, 263));
   window->resize(568, 280);
   advance(500);
-  belowTheStatusBar(QSize(430, 240));
+  belowTheStatusBar(QSize(430, 243));
 }
 
 // OK saves the button on the first click while its name is being typed: the click that ends the
