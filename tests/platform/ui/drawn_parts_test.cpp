@@ -42,16 +42,6 @@ Label* text(QWidget* parent, const QString& words, QRect frame, const char* name
   return l;
 }
 
-Button* button(QWidget* parent, const QString& title, QRect frame, const char* name) {
-  auto* b = new Button(parent);
-  b->setObjectName(name);
-  b->setTitle(title);
-  b->setBackgroundColor(QColor(0xE0, 0xE0, 0xE0));
-  b->setGeometry(frame);
-  b->show();
-  return b;
-}
-
 // A count badge: a short white text on a round red ground of its own.
 Label* badge(QWidget* parent, const QString& count, QRect frame) {
   Label* l = text(parent, count, frame, "alarmLabel", 8);
@@ -60,6 +50,16 @@ Label* badge(QWidget* parent, const QString& count, QRect frame) {
   l->setTextColor(Qt::white);
   l->setAlignment(Qt::AlignCenter);
   return l;
+}
+
+Button* button(QWidget* parent, const QString& title, QRect frame, const char* name) {
+  auto* b = new Button(parent);
+  b->setObjectName(name);
+  b->setTitle(title);
+  b->setBackgroundColor(QColor(0xE0, 0xE0, 0xE0));
+  b->setGeometry(frame);
+  b->show();
+  return b;
 }
 
 class DrawnPartsTest : public UiTest {
