@@ -8,7 +8,8 @@
 //   - Two parts that overlap fail. A part may lie on another by design: on a view that holds it
 //     (a backdrop, a panel's picture, a row's ground, a button's own picture and title: any view
 //     it lies in), and wholly inside a part that is no text (a label on a background picture, a
-//     picture on a button's face, a badge on a tile). A text holds nothing: a picture under a
+//     picture on a button's face, a badge on a tile). A count badge (a short text on an opaque
+//     ground of its own) may hold a picture's corner. A text holds nothing: a picture under a
 //     number, or a text over another, fails.
 //   - Two buttons whose faces stand closer than kGap (4 points) fail. Controls that meet edge to
 //     edge, with no gap at all (the keys of a keypad, the buttons of an alert's row, drawn with
@@ -106,6 +107,9 @@ inline bool labelHasGround(const QLabel* l) {
   if (l->autoFillBackground()) return true;
   auto* kit = qobject_cast<const platform::Label*>(l);
   if (!kit) return false;
+  // With round corners the label paints its ground itself (its window colour, pinned to it).
+  if (kit->cornerRadius() > 0 && kit->palette().color(QPalette::Window).alphaF() * legibility::drawnOpacity(kit) >= 0.1)
+    return true;
   return legibility::groundAlpha(kit) >= 0.1;
 }
 
@@ -277,11 +281,35 @@ inline bool liesWithin(const QRectF& inner, const QRectF& outer) {
   return outer.adjusted(-1, -1, 1, 1).contains(inner);
 }
 
+// Whether `badge` is a count badge on a corner of the picture `picture`, as phones draw them: a
+// short text on an opaque ground of its own (or a badge view), at most half the picture's width
+// and height, that holds one of the picture's corners. Its text reads on its own ground; a text
+// without one (a number over a picture) is no badge.
+inline bool badgeOnAPicturesCorner(const Part& badge, const Part& picture) {
+  if (badge.kind != Kind::Picture || picture.kind != Kind::Picture) return false;
+  bool opaqueGround = false;
+  if (auto* v = qobject_cast<const platform::BadgeView*>(badge.widget)) opaqueGround = !v->badgeValue().isEmpty();
+  if (auto* l = qobject_cast<const QLabel*>(badge.widget); l && !l->text().isEmpty() && labelHasGround(l)) {
+    auto* kit = qobject_cast<const platform::Label*>(l);
+    const QColor ground = kit && kit->cornerRadius() > 0 ? kit->palette().color(QPalette::Window)
+                                                         : l->palette().color(QPalette::Window);
+    opaqueGround = ground.alphaF() * legibility::drawnOpacity(l) >= 0.9;
+  }
+  if (!opaqueGround) return false;
+  const QRectF &b = badge.rect, &p = picture.rect;
+  if (b.width() > p.width() / 2 || b.height() > p.height() / 2) return false;
+  const QRectF holding = b.adjusted(-0.5, -0.5, 0.5, 0.5);
+  for (QPointF corner : {p.topLeft(), p.topRight(), p.bottomLeft(), p.bottomRight()})
+    if (holding.contains(corner)) return true;
+  return false;
+}
+
 // Whether two parts may lie one on the other by design (see the top of this file).
 inline bool onePartOnTheOther(const Part& a, const Part& b) {
   if (holds(a.widget, b.widget) || holds(b.widget, a.widget)) return true;
   if (a.kind != Kind::Text && liesWithin(b.rect, a.rect)) return true;
   if (b.kind != Kind::Text && liesWithin(a.rect, b.rect)) return true;
+  if (badgeOnAPicturesCorner(a, b) || badgeOnAPicturesCorner(b, a)) return true;
   return false;
 }
 

@@ -1,7 +1,7 @@
 // The screenshots' check that drawn parts keep apart and off the window's edges
 // (support/drawn_parts.h), on small fixtures of the faults it is for: a number grown over the
 // pictures beside it, a heading on the window's edge, a button against it, two buttons a point
-// apart; and what lies on another by design.
+// apart; and what lies on another by design (a count badge on a picture's corner).
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -40,6 +40,16 @@ Label* text(QWidget* parent, const QString& words, QRect frame, const char* name
   l->setFontSize(size);
   l->setGeometry(frame);
   l->show();
+  return l;
+}
+
+// A count badge: a short white text on a round red ground of its own.
+Label* badge(QWidget* parent, const QString& count, QRect frame) {
+  Label* l = text(parent, count, frame, "alarmLabel", 8);
+  l->setBackgroundColor(Qt::red);
+  l->setCornerRadius(frame.height() / 2.0);
+  l->setTextColor(Qt::white);
+  l->setAlignment(Qt::AlignCenter);
   return l;
 }
 
@@ -211,6 +221,21 @@ TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
          text(v, QStringLiteral("Typing"), {16, v->height() - 38, 200, 38}, "typingLabel")->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
        },
        "bottom"},
+      {"a count badge on its own round ground holding a picture's corner, as on a viewer's tile", [](QWidget* v) {
+         picture(v, {16, 100, 95, 95}, "headImageView");
+         badge(v, QStringLiteral("12"), {101, 90, 20, 20});
+       },
+       ""},
+      {"a count without a ground of its own over a picture's corner", [](QWidget* v) {
+         picture(v, {16, 100, 95, 95}, "headImageView");
+         text(v, QStringLiteral("12"), {101, 90, 20, 20}, "alarmLabel", 8)->setAlignment(Qt::AlignCenter);
+       },
+       "overlap"},
+      {"a grounded label larger than half the picture over its corner", [](QWidget* v) {
+         picture(v, {16, 100, 95, 95}, "headImageView");
+         badge(v, QStringLiteral("12"), {61, 90, 60, 60});
+       },
+       "overlap"},
       {"parts under a pop-up's backdrop", [](QWidget* v) {
          text(v, QStringLiteral("Temperature"), {0, 100, 200, 40}, "titleLabel");
          text(v, QStringLiteral("26 degrees"), {10, 105, 200, 40}, "valueLabel");

@@ -92,7 +92,15 @@ SnapshotCell::SnapshotCell(QWidget* parent) : CollectionViewCell(parent) {
 
 void SnapshotCell::layoutSubviews() {
   imgView_->setGeometry(contentView()->rect());
-  selectImg_->setGeometry(width() - 30, height() - 30, 25, 25);
+  // The mark lies on the picture as it is drawn (fitted into the square at its own shape,
+  // centred), 5 points in from its lower right corner, never below or beside it.
+  QRectF picture(imgView_->geometry());
+  if (const QSizeF own = imgView_->image().deviceIndependentSize(); !own.isEmpty()) {
+    const QSizeF fitted = own.scaled(picture.size(), Qt::KeepAspectRatio);
+    picture = QRectF(picture.center().x() - fitted.width() / 2, picture.center().y() - fitted.height() / 2,
+                     fitted.width(), fitted.height());
+  }
+  selectImg_->setGeometry(int(std::floor(picture.right())) - 30, int(std::floor(picture.bottom())) - 30, 25, 25);
 }
 
 QImage SnapshotCell::thumbnail(const QString& path, QSize pixels) const {
@@ -105,6 +113,7 @@ void SnapshotCell::setModel(const std::shared_ptr<SnapshotModel>& model) {
   if (!model) return;
   const QImage picture = thumbnail(model->picStr, pixels_);
   imgView_->setImage(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
+  layoutSubviews();  // the mark follows the picture's shape
   imgView_->setAlpha(model->isSelect ? 0.7 : 1.0);
   selectImg_->setVisible(model->isSelect);
 }

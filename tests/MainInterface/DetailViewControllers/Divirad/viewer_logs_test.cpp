@@ -572,6 +572,24 @@ TEST_F(GalleryTest, ThumbnailsKeepTheirSnapshotsShape) {
     EXPECT_NEAR(drawn.back().rect.width() / drawn.back().rect.height(), double(own.width()) / own.height(), 0.03);
   }
   screenshot(window.get(), QStringLiteral("snapshot_gallery_shapes"));
+  // Chosen, each picture carries its mark on itself, 5 points in from its lower right corner,
+  // whatever its shape (a wide one leaves empty square below it).
+  windowClick(g->editBtn());
+  windowClick(g->allSelectBtn());
+  for (int i = 0; i < 4; ++i) {
+    auto* cell = qobject_cast<SnapshotCell*>(g->collectionView()->cellForItemAtIndexPath(IndexPath::forItem(i, 0)));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->selectImg()->isVisible()) << i;
+    (void)cell->grab();
+    const auto drawn = lintel::platform::drawnPictures(cell->imgView());
+    ASSERT_FALSE(drawn.empty());
+    const QRectF picture = drawn.back().rect.translated(cell->imgView()->pos());
+    const QRectF mark(cell->selectImg()->geometry());
+    EXPECT_TRUE(picture.contains(mark)) << i << ": picture " << picture.width() << " x " << picture.height();
+    EXPECT_NEAR(picture.right() - mark.right(), 5, 1) << i;
+    EXPECT_NEAR(picture.bottom() - mark.bottom(), 5, 1) << i;
+  }
+  screenshot(window.get(), QStringLiteral("snapshot_gallery_shapes_chosen"));
 }
 
 // The squares are sized from the window of the moment: four fill each line at every size the
