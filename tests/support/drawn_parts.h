@@ -8,9 +8,11 @@
 //   - Two parts that overlap fail. A part may lie on another by design: on a view that holds it
 //     (a backdrop, a panel's picture, a row's ground, a button's own picture and title: any view
 //     it lies in), and wholly inside a part that is no text (a label on a background picture, a
-//     picture on a button's face, a badge on a tile). A count badge (a short text on an opaque
-//     ground of its own) may hold a picture's corner. A text holds nothing: a picture under a
-//     number, or a text over another, fails.
+//     picture on a button's face, a badge on a tile), and a marker on its chart: a picture
+//     drawn over one at least twice its size each way, centred on a point of it, may run past
+//     its edge (the colour picker's marker on an edge pixel). A count badge (a short text on an
+//     opaque ground of its own) may hold a picture's corner. A text holds nothing: a picture
+//     under a number, or a text over another, fails.
 //   - Two buttons whose faces stand closer than kGap (4 points) fail. Controls that meet edge to
 //     edge, with no gap at all (the keys of a keypad, the buttons of an alert's row, drawn with
 //     lines between them), are one pad: its keys are not held apart, and it is judged at the
@@ -19,8 +21,10 @@
 //     kGap to the window's left or right edge (and to its top or bottom, where it does not lie
 //     in a bar along that edge) fails, unless it spans the window (a full-width button or
 //     field) or the list that holds it (a row, a section's header: the list's rows run to its
-//     edges), or is as tall as a row that does (a row's swipe-to-delete button). What a scroll
-//     view moves toward an edge (in the directions it scrolls) is left to the scroll checks.
+//     edges), or is as tall as a row that does (a row's swipe-to-delete button). A pad of keys
+//     docked at the window's foot (its last row on the bottom edge, as a keyboard's) may touch
+//     that edge. What a scroll view moves toward an edge (in the directions it scrolls) is left
+//     to the scroll checks.
 // A part under a layer (a pop-up, a backdrop) or a panel's ground drawn over it, faded out, slid aside with its page or scrolled
 // out of sight is not judged: the user does not see it now.
 #pragma once
@@ -304,12 +308,36 @@ inline bool badgeOnAPicturesCorner(const Part& badge, const Part& picture) {
   return false;
 }
 
+// Whether `a` is drawn after `b` (over it): the later of their branches under the view that
+// holds both.
+inline bool drawnOver(const QWidget* a, const QWidget* b) {
+  for (const QWidget* x = a; x; x = x->parentWidget())
+    for (const QWidget* y = b; y; y = y->parentWidget())
+      if (x != y && x->parentWidget() && x->parentWidget() == y->parentWidget()) {
+        const QObjectList& order = x->parentWidget()->children();
+        return order.indexOf(x) > order.indexOf(y);
+      }
+  return false;
+}
+
+// Whether `marker` is a marker on the picture `chart`: drawn over it, at most half its size
+// each way (as drawn, whatever a scroll view cuts), its centre on it.
+inline bool aMarkerOn(const Part& marker, const Part& chart) {
+  if (marker.kind != Kind::Picture || chart.kind != Kind::Picture) return false;
+  const QWidget* window = marker.widget->window();
+  const QRectF m = picturesOf(marker.widget).translated(QPointF(marker.widget->mapTo(window, QPoint(0, 0))));
+  const QRectF c = picturesOf(chart.widget).translated(QPointF(chart.widget->mapTo(window, QPoint(0, 0))));
+  if (m.isEmpty() || c.isEmpty() || 2 * m.width() > c.width() || 2 * m.height() > c.height()) return false;
+  return c.adjusted(-0.5, -0.5, 0.5, 0.5).contains(m.center()) && drawnOver(marker.widget, chart.widget);
+}
+
 // Whether two parts may lie one on the other by design (see the top of this file).
 inline bool onePartOnTheOther(const Part& a, const Part& b) {
   if (holds(a.widget, b.widget) || holds(b.widget, a.widget)) return true;
   if (a.kind != Kind::Text && liesWithin(b.rect, a.rect)) return true;
   if (b.kind != Kind::Text && liesWithin(a.rect, b.rect)) return true;
   if (badgeOnAPicturesCorner(a, b) || badgeOnAPicturesCorner(b, a)) return true;
+  if (aMarkerOn(a, b) || aMarkerOn(b, a)) return true;
   return false;
 }
 
@@ -358,7 +386,11 @@ inline ::testing::AssertionResult drawnPartsApart(QWidget* screen, const QString
           all[j].kind != Kind::Picture && meetEdgeToEdge(all[i].whole, all[j].whole))
         pad[padOf(j)] = padOf(i);
   std::vector<QRectF> padRect(all.size());
-  for (size_t i = 0; i < all.size(); ++i) padRect[padOf(i)] |= all[i].rect;
+  std::vector<int> padKeys(all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    padRect[padOf(i)] |= all[i].rect;
+    ++padKeys[padOf(i)];
+  }
   std::vector<std::string> faults;
   for (size_t i = 0; i < all.size(); ++i)
     for (size_t j = i + 1; j < all.size(); ++j) {
@@ -399,7 +431,9 @@ inline ::testing::AssertionResult drawnPartsApart(QWidget* screen, const QString
       }
       if (!p.scrollsUpAndDown && !inABarAlongTheEdge(p.widget, window)) {
         if (r.top() < kGap - 0.01) say("top", r.top());
-        if (H - r.bottom() < kGap - 0.01) say("bottom", H - r.bottom());
+        // A pad of keys docked at the foot, its last row on the edge, as a keyboard.
+        const bool docked = padKeys[padOf(i)] > 1 && H - padRect[padOf(i)].bottom() <= 0.5;
+        if (H - r.bottom() < kGap - 0.01 && !docked) say("bottom", H - r.bottom());
       }
       if (near.empty()) continue;
       std::string edges;

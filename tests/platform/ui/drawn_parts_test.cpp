@@ -133,6 +133,24 @@ TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
          picture(v, {130, 204, 20, 20}, "badge");
        },
        ""},
+      {"a colour chart's marker centred on its corner pixel, drawn over it",
+       [](QWidget* v) {
+         picture(v, {20, 100, 200, 100}, "chart")->setContentMode(ImageView::ScaleToFill);
+         picture(v, {12, 92, 16, 16}, "marker");
+       },
+       ""},
+      {"the marker drawn under its chart",
+       [](QWidget* v) {
+         picture(v, {12, 92, 16, 16}, "marker");
+         picture(v, {20, 100, 200, 100}, "chart")->setContentMode(ImageView::ScaleToFill);
+       },
+       "overlap"},
+      {"a picture over more than half of another's width",
+       [](QWidget* v) {
+         picture(v, {20, 100, 200, 100}, "chart")->setContentMode(ImageView::ScaleToFill);
+         picture(v, {150, 120, 110, 60}, "icon")->setContentMode(ImageView::ScaleToFill);
+       },
+       "overlap"},
       {"a frame larger than its text over a neighbour, the text clear of it",
        [](QWidget* v) {
          text(v, QStringLiteral("On"), {16, 100, 200, 40}, "stateLabel");
@@ -168,6 +186,22 @@ TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
                ->setBackgroundColor(Qt::white);
        },
        ""},
+      {"a keypad narrower than the window, docked at its foot", [](QWidget* v) {
+         for (int k = 0; k < 6; ++k)
+           button(v, QString::number(k), {60 + k % 3 * 200 / 3, 448 + k / 3 * 60, (k % 3 + 1) * 200 / 3 - k % 3 * 200 / 3, 60}, "key")
+               ->setBackgroundColor(Qt::white);
+       },
+       ""},
+      {"that keypad two points above the foot", [](QWidget* v) {
+         for (int k = 0; k < 6; ++k)
+           button(v, QString::number(k), {60 + k % 3 * 200 / 3, 446 + k / 3 * 60, (k % 3 + 1) * 200 / 3 - k % 3 * 200 / 3, 60}, "key")
+               ->setBackgroundColor(Qt::white);
+       },
+       "bottom 2 points"},
+      {"a lone button on the window's foot", [](QWidget* v) {
+         button(v, QStringLiteral("Done"), {100, 528, 120, 40}, "doneButton");
+       },
+       "bottom 0 points"},
       {"two title-only buttons whose frames touch, their words apart", [](QWidget* v) {
          auto* a = button(v, QStringLiteral("Left"), {16, 100, 140, 40}, "leftButton");
          auto* b = button(v, QStringLiteral("Right"), {156, 100, 140, 40}, "rightButton");

@@ -26,6 +26,10 @@ namespace {
 
 QString deviceName(const DeviceInfo& d) { return QString::fromStdString(d.deviceName().value_or("")); }
 
+// How far the rows' controls, the section headings and their buttons stand from the window's
+// left and right edges: a heading starts where its row's control does.
+constexpr int kInset = 10;
+
 const char* sectionId(Section s) {
   switch (s) {
     case Section::OnOff: return "onOff";
@@ -248,7 +252,7 @@ void SingleDeviceColorPicker::addTimerButtonTo(QWidget* header, int w) {
   }
   const qint64 mode = DetailTabBarViewController::defaultDetailTabBarViewController()->theCurrentLoginMode();
   addTimerBtn_->setTitle(mode == 0 ? text("checkTime") : mode == 1 ? text("setTime") : QString());
-  placeIn(header, addTimerBtn_, QRect(w - 120, 2, 100, 30));
+  placeIn(header, addTimerBtn_, QRect(w - kInset - 100, 2, 100, 30));
 }
 
 QWidget* SingleDeviceColorPicker::tableViewViewForHeaderInSection(TableView*, int section) {
@@ -266,34 +270,34 @@ QWidget* SingleDeviceColorPicker::makeHeader(Section section) {
     case Section::Curtain:
       if (!onOffLabel_) onOffLabel_ = lintel::device::panelTitleLabel("onOffLabel");
       onOffLabel_->setText(text(section == Section::OnOff ? "switchs" : "curtain"));
-      place(onOffLabel_, section == Section::OnOff ? QRect(5, 2, w / 2, 30) : QRect(5, 2, w - 10, 30));
+      place(onOffLabel_, section == Section::OnOff ? QRect(kInset, 2, w / 2, 30) : QRect(kInset, 2, w - 2 * kInset, 30));
       addTimerButtonTo(holder, w);
       break;
     case Section::Level:
       if (!levelLabel_) levelLabel_ = lintel::device::panelTitleLabel("levelLabel");
       levelLabel_->setText(text("brightness"));
-      place(levelLabel_, QRect(5, 2, w - 10, 30));
+      place(levelLabel_, QRect(kInset, 2, w - 2 * kInset, 30));
       break;
     case Section::ColourTemperature:
       if (!temperatureLabel_) temperatureLabel_ = lintel::device::panelTitleLabel("temperatureLabel");
       temperatureLabel_->setText(text("colortemp"));
-      place(temperatureLabel_, QRect(5, 2, w - 10, 30));
+      place(temperatureLabel_, QRect(kInset, 2, w - 2 * kInset, 30));
       break;
     case Section::Colour:
       if (!colorLabel_) colorLabel_ = lintel::device::panelTitleLabel("colorLabel");
       colorLabel_->setText(text("color"));
-      place(colorLabel_, QRect(5, 2, w / 2, 30));
+      place(colorLabel_, QRect(kInset, 2, w / 2, 30));
       if (!changePhotoBtn_) {
         changePhotoBtn_ = titledButton("changePhotoBtn");
         connect(changePhotoBtn_, &Button::touchUpInside, this, [this] { changePhotoBtnClick(); });
       }
       changePhotoBtn_->setTitle(text("resetPic"));
-      place(changePhotoBtn_, QRect(w - 120, 2, 100, 30));
+      place(changePhotoBtn_, QRect(w - kInset - 100, 2, 100, 30));
       break;
     case Section::Delay:
       if (!delayLabel_) delayLabel_ = lintel::device::panelTitleLabel("delayLabel");
       delayLabel_->setText(composedText("delay", QString::number(delayTime_, 'f', 2) + "s"));
-      place(delayLabel_, QRect(5, 2, w - 10, 30));
+      place(delayLabel_, QRect(kInset, 2, w - 2 * kInset, 30));
       break;
   }
   return holder;
@@ -321,9 +325,9 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
         onOffSwitch_->setOn(on);
       }
       // The line reaches to the switch; a long name gives way to the on/off word at its end.
-      place(stateLabel_, QRect(5, 10, w - 75, 35));
+      place(stateLabel_, QRect(kInset, 10, w - 2 * kInset - 65, 35));
       showState(on ? "deviceStateOn" : "deviceStateOff");
-      place(onOffSwitch_, QRect(w - 60, 10, 55, 34));
+      place(onOffSwitch_, QRect(w - kInset - 55, 10, 55, 34));
       break;
     }
     case Section::Curtain: {
@@ -341,14 +345,14 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
       const int g = std::min(w - 120, 210);
       // The label reaches to the control and is high enough for the state on a line of its
       // own, so that the curtain's state reads whole after its name.
-      place(stateLabel_, QRect(5, 5, w - g - 20, 45));
-      place(curtainSegment_, QRect(w - g - 10, 10, g, 40));
+      place(stateLabel_, QRect(kInset, 5, w - g - 2 * kInset - 5, 45));
+      place(curtainSegment_, QRect(w - g - kInset, 10, g, 40));
       fitStateLabel();
       break;
     }
     case Section::Level:
       if (!levelSlider_) {
-        levelSlider_ = new LYUnitSlider(QRect(10, 10, w - 20, 40));
+        levelSlider_ = new LYUnitSlider(QRect(kInset, 10, w - 2 * kInset, 40));
         levelSlider_->setObjectName("levelSlider");
         levelSlider_->setKeyColor(Qt::magenta);
         connect(levelSlider_, &LYUnitSlider::touchDown, this, [this] { levelSliderTouchDown(); });
@@ -356,35 +360,35 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
         showModelLevel();
       }
       place(levelSlider_, levelSlider_->geometry());
-      levelSlider_->resetSelfFrame(QRect(10, 10, w - 20, 40));
+      levelSlider_->resetSelfFrame(QRect(kInset, 10, w - 2 * kInset, 40));
       break;
     case Section::ColourTemperature:
       if (!temperaturePicker_) {
-        temperaturePicker_ = new LYImageColorPicker(QRect(10, 10, w - 20, 80), 1);
+        temperaturePicker_ = new LYImageColorPicker(QRect(kInset, 10, w - 2 * kInset, 80), 1);
         temperaturePicker_->setObjectName("temperaturePicker");
         connect(temperaturePicker_, &LYImageColorPicker::touchDown, this, [this] { temperaturePickerEndMove(); });
         connect(temperaturePicker_, &LYImageColorPicker::touchUpInside, this, [this] { temperaturePickerEndMove(); });
-        temperaturePicker_->resetSelfFrame(QRect(10, 10, w - 20, 80));
+        temperaturePicker_->resetSelfFrame(QRect(kInset, 10, w - 2 * kInset, 80));
         showModelColourTemperature();
       }
       place(temperaturePicker_, temperaturePicker_->geometry());
-      if (temperaturePicker_->geometry() != QRect(10, 10, w - 20, 80)) {
-        temperaturePicker_->resetSelfFrame(QRect(10, 10, w - 20, 80));
+      if (temperaturePicker_->geometry() != QRect(kInset, 10, w - 2 * kInset, 80)) {
+        temperaturePicker_->resetSelfFrame(QRect(kInset, 10, w - 2 * kInset, 80));
         showModelColourTemperature();
       }
       break;
     case Section::Colour:
       if (!colorPicker_) {
-        colorPicker_ = new LYImageColorPicker(QRect(10, 10, w - 20, 300), 0);
+        colorPicker_ = new LYImageColorPicker(QRect(kInset, 10, w - 2 * kInset, 300), 0);
         colorPicker_->setObjectName("colorPicker");
         connect(colorPicker_, &LYImageColorPicker::touchDown, this, [this] { colorPickerEndMove(); });
         connect(colorPicker_, &LYImageColorPicker::touchUpInside, this, [this] { colorPickerEndMove(); });
-        colorPicker_->resetSelfFrame(QRect(10, 10, w - 20, 300));
+        colorPicker_->resetSelfFrame(QRect(kInset, 10, w - 2 * kInset, 300));
         showModelColour();
       }
       place(colorPicker_, colorPicker_->geometry());
-      if (colorPicker_->geometry() != QRect(10, 10, w - 20, 300)) {
-        colorPicker_->resetSelfFrame(QRect(10, 10, w - 20, 300));
+      if (colorPicker_->geometry() != QRect(kInset, 10, w - 2 * kInset, 300)) {
+        colorPicker_->resetSelfFrame(QRect(kInset, 10, w - 2 * kInset, 300));
         showModelColour();
       }
       break;
@@ -397,7 +401,7 @@ TableViewCell* SingleDeviceColorPicker::tableViewCellForRowAtIndexPath(TableView
         connect(delaySlider_, &QSlider::valueChanged, this, [this](int v) { delaySliderValueChanged(v); });
         connect(delaySlider_, &QSlider::sliderReleased, this, [this] { delaySliderEnded(); });
       }
-      place(delaySlider_, QRect(10, 10, w - 20, 40));
+      place(delaySlider_, QRect(kInset, 10, w - 2 * kInset, 40));
       break;
   }
   return cell;

@@ -16,6 +16,8 @@ namespace {
 // Dark enough to read on the lock screen's grey ground.
 const QColor kDarkGrey(lintel::platform::kGroupedTextColor);
 const QColor kAlarmRed(0xA0, 0x00, 0x10);
+// A line's texts keep this far from its left and right edges.
+constexpr int kInset = 10;
 
 Value field(const Dictionary& dict, const char* key) {
   auto it = dict.find(key);
@@ -55,35 +57,50 @@ void DoorLockRecordLabel::layoutLabels() {
   // Where the user's column ends: the middle, unless a name too long for the column widened
   // to the left takes the line up to the operation's words.
   int middle = W / 2;
+  int needs = 0;  // what the user's name needs to show whole
   if (alarm_) {
-    userIdLabel_->setGeometry(W / 2 - 90, 0, W / 2 + 90, H / 2);
+    userIdLabel_->setGeometry(W / 2 - 90, 0, std::max(0, W / 2 + 90 - kInset), H / 2);
   } else {
     // The user's column ends at the middle and is 90 wide; a longer name widens it to the
     // left, up to 10 points from the view's edge, then to the right, up to 5 points before
     // its operation's words end 10 points from the view's edge (an operation of several words
     // wrapping onto the lines the view's height holds, where the name needs that room), before
     // it loses its middle.
-    const int needs = QFontMetrics(userIdLabel_->font()).horizontalAdvance(userIdLabel_->text()) + 1;
-    if (needs > W / 2 - 10) {
+    needs = QFontMetrics(userIdLabel_->font()).horizontalAdvance(userIdLabel_->text()) + 1;
+    if (needs > W / 2 - kInset) {
       int operationNeeds = QFontMetrics(operationLabel_->font()).horizontalAdvance(text) + 1;
-      if (10 + needs > W - 10 - operationNeeds - 5)
-        operationNeeds = narrowestWrapWidth(text, operationLabel_->font(), H, W - 25 - needs, operationNeeds);
-      middle = std::max(W / 2, std::min(10 + needs, W - 10 - operationNeeds - 5));
+      if (kInset + needs > W - kInset - operationNeeds - 5)
+        operationNeeds = narrowestWrapWidth(text, operationLabel_->font(), H, W - 2 * kInset - 5 - needs, operationNeeds);
+      middle = std::max(W / 2, std::min(kInset + needs, W - kInset - operationNeeds - 5));
     }
-    const int w = std::max(std::min(90, W / 2), std::min(needs, middle - 10));
+    const int w = std::max(std::min(90, W / 2), std::min(needs, middle - kInset));
     userIdLabel_->setGeometry(middle - w, 0, w, H / 2);
   }
-  // The operation's line ends at the view's edge (a wrapped text would otherwise run 5 points
-  // past it). An operation too long for one line takes the right column's whole height, and
-  // the time line then ends where that column begins.
-  const QRect operation(middle + 5, 0, W - (middle + 5), H / 2);
+  // The operation's words end 10 points from the view's edge, as the user's column reckons
+  // them (wrapped and shrunk, they stay inside their label). An operation too long for one
+  // line takes the right column's whole height, and the time line then ends where that column
+  // begins.
+  const QRect operation(middle + 5, 0, std::max(0, W - kInset - (middle + 5)), H / 2);
   const bool tall = !alarm_ && !text.isEmpty() && QFontMetrics(operationLabel_->font()).horizontalAdvance(text) > operation.width();
   operationLabel_->setGeometry(tall ? operation.adjusted(0, 0, 0, H - operation.height()) : operation);
+  if (tall && needs > userIdLabel_->width()) {
+    // Wrapped (or shrunk) in its column, the operation may leave the column's end empty: its
+    // label narrows to its words, still ending 10 points from the edge, and a name that needs
+    // the room takes it.
+    const QFont font = operationLabel_->fittedFont();
+    const int box = operationLabel_->contentsRect().width();
+    const int wrapAt = wrapWidthWithoutLoneCharacter(text, font, box);
+    const int words = QFontMetrics(font).boundingRect(QRect(0, 0, wrapAt, 1 << 20), Qt::TextWordWrap, text).width() + 1;
+    if (const int spare = std::min(box - words, needs - userIdLabel_->width()); spare > 0) {
+      userIdLabel_->setGeometry(userIdLabel_->geometry().adjusted(0, 0, spare, 0));
+      operationLabel_->setGeometry(operationLabel_->geometry().adjusted(spare, 0, 0, 0));
+    }
+  }
   if (tall) {
-    timeLabel_->setGeometry(0, H / 2, W / 2, H / 2);
+    timeLabel_->setGeometry(kInset, H / 2, std::max(0, W / 2 - kInset), H / 2);
     timeLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   } else {
-    timeLabel_->setGeometry(W / 2 - 90, H / 2, W / 2 + 90, H / 2);
+    timeLabel_->setGeometry(W / 2 - 90, H / 2, std::max(0, W / 2 + 90 - kInset), H / 2);
     timeLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   }
 }

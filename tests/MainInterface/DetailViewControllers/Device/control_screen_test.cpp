@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <cstdlib>
+#include <functional>
 
 #include "MainInterface/DetailViewControllers/Automation/SetDeviceTimerViewController.h"
 #include "MainInterface/DetailViewControllers/Device/SingleDeviceColorPicker.h"
@@ -563,16 +564,89 @@ TEST_F(ControlScreenTest, TheColourChartKeepsItsShapeAndATouchReadsThePixelUnder
 
 TEST_F(ControlScreenTest, ARotationLaysTheSectionsOutForTheNewWidth) {
   auto* s = open(makeDevice(0x0110, 0x0801, 1, "色温灯", 1));
-  EXPECT_EQ(s->onOffSwitch()->geometry(), QRect(320 - 60, 10, 55, 34));
+  EXPECT_EQ(s->onOffSwitch()->geometry(), QRect(320 - 65, 10, 55, 34));
   EXPECT_EQ(s->levelSlider()->geometry(), QRect(10, 10, 300, 40));
   window->resize(568, 320);
   settle();
   advance(500);
-  EXPECT_EQ(s->onOffSwitch()->geometry(), QRect(568 - 60, 10, 55, 34));
+  EXPECT_EQ(s->onOffSwitch()->geometry(), QRect(568 - 65, 10, 55, 34));
   EXPECT_EQ(s->levelSlider()->geometry(), QRect(10, 10, 548, 40));
   EXPECT_EQ(s->temperaturePicker()->geometry(), QRect(10, 10, 548, 80));
   EXPECT_EQ(s->tableView()->width(), 568);
   screenshot(window.get(), "control_landscape");
+}
+
+// A section's heading starts where its row's control does, and the heading's button, the
+// switch and a curtain's control end where those controls end: 10 points in from the window's
+// edges, in both languages, opened at 375 x 667 and made each size the window takes.
+TEST_F(ControlScreenTest, HeadingsAndTheirButtonsKeepTheirRowsInset) {
+  struct LanguageBack {
+    std::string was = currentLanguage();
+    ~LanguageBack() { setLanguage(was); }
+  } back;
+  auto left = [&](const QWidget* v) { return v->mapTo(window.get(), QPoint(0, 0)).x(); };
+  auto right = [&](const QWidget* v) { return left(v) + v->width(); };
+  auto named = [&](const char* name) { return window->findChild<Label*>(name); };
+  for (const char* lang : {"zh-Hans", "en"}) {
+    setLanguage(lang);
+    window->resize(375, 667);
+    settle();
+    auto* light = open(makeDevice(0x0105, 0x0701, 1, "卧室彩灯", 1));
+    for (const QSize size : {QSize(375, 667), QSize(320, 568), QSize(375, 900), QSize(320, 900), QSize(667, 375),
+                             QSize(568, 320), QSize(900, 500), QSize(1280, 400), QSize(1280, 1024)}) {
+      SCOPED_TRACE(testing::Message() << lang << " " << size.width() << " x " << size.height());
+      window->resize(size);
+      settle();
+      advance(500);
+      // Each section's heading and row in sight in turn (a row's control is made as it shows):
+      // the state line and the switch make the first row.
+      const struct {
+        int section;
+        const char* heading;
+        std::function<QWidget*()> first, last;
+      } rows[] = {{0, "onOffLabel", [&] { return light->stateLabel(); }, [&] { return light->onOffSwitch(); }},
+                  {1, "levelLabel", [&] { return light->levelSlider(); }, [&] { return light->levelSlider(); }},
+                  {2, "temperatureLabel", [&] { return light->temperaturePicker(); }, [&] { return light->temperaturePicker(); }},
+                  {3, "colorLabel", [&] { return light->colorPicker(); }, [&] { return light->colorPicker(); }},
+                  {4, "delayLabel", [&] { return light->delaySlider(); }, [&] { return light->delaySlider(); }}};
+      for (const auto& row : rows) {
+        SCOPED_TRACE(row.heading);
+        light->tableView()->setContentOffset(QPoint(0, light->tableView()->rectForHeaderInSection(row.section).top()));
+        settle();
+        const Label* heading = named(row.heading);
+        ASSERT_TRUE(heading && row.first() && row.last());
+        EXPECT_EQ(left(heading), 10);
+        EXPECT_EQ(left(row.first()), 10);
+        EXPECT_EQ(right(row.last()), size.width() - 10);
+        if (row.section == 0) {
+          EXPECT_EQ(right(light->addTimerBtn()), size.width() - 10);
+        }
+        if (row.section == 3) {
+          EXPECT_EQ(right(light->changePhotoBtn()), size.width() - 10);
+        }
+      }
+      light->tableView()->setContentOffset(QPoint(0, 0));
+      settle();
+      screenshot(window.get(), QStringLiteral("control_headings_inset_%1x%2").arg(size.width()).arg(size.height()));
+    }
+    nav->popViewControllerAnimated(false);
+    settle();
+    // A curtain's heading, state line and three-way control keep the same inset.
+    for (const QSize size : {QSize(320, 568), QSize(375, 900), QSize(1280, 400)}) {
+      SCOPED_TRACE(testing::Message() << lang << " curtain " << size.width() << " x " << size.height());
+      window->resize(size);
+      settle();
+      auto* curtain = open(makeDevice(0x0202, 0x0702, 1, "阳台窗帘"));
+      ASSERT_TRUE(named("onOffLabel") && curtain->curtainSegment());
+      EXPECT_EQ(left(named("onOffLabel")), 10);
+      EXPECT_EQ(left(curtain->stateLabel()), 10);
+      EXPECT_EQ(right(curtain->curtainSegment()), size.width() - 10);
+      EXPECT_EQ(right(curtain->addTimerBtn()), size.width() - 10);
+      screenshot(window.get(), QStringLiteral("control_curtain_inset_%1x%2").arg(size.width()).arg(size.height()));
+      nav->popViewControllerAnimated(false);
+      settle();
+    }
+  }
 }
 
 TEST_F(ControlScreenTest, Screenshots) {

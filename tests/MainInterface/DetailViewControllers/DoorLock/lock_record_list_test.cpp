@@ -520,12 +520,12 @@ TEST_F(LockScreensTest, RecordLabelLines) {
     EXPECT_EQ(label.userIdLabel()->textColor(), c.userColour) << c.name;
     EXPECT_EQ(label.operationLabel()->textColor(), c.operationColour) << c.name;
     EXPECT_EQ(label.timeLabel()->textColor(), c.timeColour) << c.name;
-    // An alarm's text has the whole first line (it has no operation).
-    EXPECT_EQ(label.userIdLabel()->geometry(), c.operation.isEmpty() ? QRect(60, 0, 240, 30) : QRect(60, 0, 90, 30))
+    // An alarm's text has the whole first line (it has no operation). The line's texts end 10
+    // points before its right edge, as the user's column keeps 10 from its left.
+    EXPECT_EQ(label.userIdLabel()->geometry(), c.operation.isEmpty() ? QRect(60, 0, 230, 30) : QRect(60, 0, 90, 30))
         << c.name;
-    // The operation's line ends at the view's right edge.
-    EXPECT_EQ(label.operationLabel()->geometry(), QRect(155, 0, 145, 30)) << c.name;
-    EXPECT_EQ(label.timeLabel()->geometry(), QRect(60, 30, 240, 30)) << c.name;
+    EXPECT_EQ(label.operationLabel()->geometry(), QRect(155, 0, 135, 30)) << c.name;
+    EXPECT_EQ(label.timeLabel()->geometry(), QRect(60, 30, 230, 30)) << c.name;
   }
   EXPECT_EQ(DoorLockRecordLabel::timeStringWithTimeInterval("1500000000"), "2017-07-14 02:40:00");
 }

@@ -380,6 +380,9 @@ TEST_F(LockScreenTest, RecordLinesShowTheLongestRecordTextsWhole) {
           const auto* label = alarm ? record->userIdLabel() : record->operationLabel();
           EXPECT_EQ(label->text().toStdString(), shown[line - 1]);
           EXPECT_GE(label->fittedFont().pixelSize(), lintel::platform::kLeastFontSize);
+          // Wrapped and shrunk inside its label, the text ends 10 points before the window's
+          // edge, as the line's other texts keep from its left.
+          EXPECT_LE(label->mapTo(window.get(), QPoint(label->width(), 0)).x(), size.width() - 10);
         }
         const QString name = QString("lock_record_lines_%1_%2_%3").arg(lang).arg(size.width()).arg(alarm ? "alarms" : "operations");
         EXPECT_TRUE(lintel::testing::legible(window.get(), name));
