@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include <QFileDialog>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include "MainInterface/QRCodeReader.h"
+#include "app/PictureFileChooser.h"
 #include "platform/log.h"
 #include "platform/qt/localized_text.h"
 #include "platform/qt/pictures.h"
@@ -136,7 +136,22 @@ void RCodeScannerViewController::viewDidLayoutSubviews() {
 
 void RCodeScannerViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
+  // The page is light (white, then a pale green): the status bar's text goes dark over it, and
+  // back to what the screen beneath chose on leaving.
+  auto& app = ui::Application::sharedApplication();
+  if (!styleBefore_) styleBefore_ = app.statusBarStyle();
+  app.setStatusBarStyle(ui::StatusBarStyleDefault, animated);
+  app.setNeedsStatusBarAppearanceUpdate();
   if (!camera_ && !finished_ && !setupCamera()) showNoCamera();
+}
+
+void RCodeScannerViewController::viewWillDisappear(bool animated) {
+  ViewController::viewWillDisappear(animated);
+  if (!styleBefore_) return;
+  auto& app = ui::Application::sharedApplication();
+  app.setStatusBarStyle(*styleBefore_, animated);
+  app.setNeedsStatusBarAppearanceUpdate();
+  styleBefore_.reset();
 }
 
 void RCodeScannerViewController::viewDidAppear(bool animated) {
@@ -218,15 +233,16 @@ void RCodeScannerViewController::processFrame(const QImage& image) {
 }
 
 void RCodeScannerViewController::chooseDecodePicture() {
-  QString path;
   if (chooser()) {
-    path = chooser()(view());
-  } else {
-    path = QFileDialog::getOpenFileName(view(), text("choosePicture"), QString(),
-                                        "Images (*.png *.jpg *.jpeg *.bmp *.gif *.pbm *.pgm *.ppm)");
+    const QString path = chooser()(view());
+    if (!path.isEmpty()) readPictureFile(path);
+    return;
   }
-  if (path.isEmpty()) return;
-  readPictureFile(path);
+  QPointer<RCodeScannerViewController> self(this);
+  openPictureFileChooser(view(), text("choosePicture"), "decodePictureChooser",
+                         "*.png *.jpg *.jpeg *.bmp *.gif *.pbm *.pgm *.ppm", [self](const QString& path) {
+                           if (self) self->readPictureFile(path);
+                         });
 }
 
 void RCodeScannerViewController::readPictureFile(const QString& path) {

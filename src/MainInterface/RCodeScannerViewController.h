@@ -9,7 +9,8 @@
 // Without a camera (none present, no media module, or it fails) the screen says so
 // ("noCamera") and offers a button ("pictureBtn", "choosePicture") that reads a picture file
 // instead, the same way; a picture without a code reports no text. The cancel button ends the
-// scan without a result. The scanner keeps portrait and does not rotate.
+// scan without a result. The scanner keeps portrait and does not rotate. Its page is light: while
+// it shows, the status bar's text is dark.
 #pragma once
 
 #include <QImage>
@@ -21,6 +22,7 @@
 #include <optional>
 
 #include "platform/queues.h"
+#include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/media_module.h"
 #include "platform/ui/ui_types.h"
@@ -36,7 +38,8 @@ class IOS7AndLaterRCodeDelegate {
 class RCodeScannerViewController : public lintel::platform::ViewController {
   Q_OBJECT
  public:
-  // Picks a picture file to read (empty: none picked). The default opens a file dialog.
+  // Picks a picture file to read (empty: none picked). Without one the picture button opens the
+  // desktop's picture chooser ("decodePictureChooser", app/PictureFileChooser.h).
   using PictureChooser = std::function<QString(QWidget* parent)>;
   static void setPictureChooser(PictureChooser chooser);
   // Whether the scanner tries a camera at all (tests turn it off); on by default.
@@ -53,6 +56,7 @@ class RCodeScannerViewController : public lintel::platform::ViewController {
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
   void viewDidLayoutSubviews() override;
   bool shouldAutorotate() const override { return false; }
   int supportedInterfaceOrientations() const override { return lintel::platform::OrientationMaskPortrait; }
@@ -106,4 +110,5 @@ class RCodeScannerViewController : public lintel::platform::ViewController {
   lintel::platform::TimePoint lastDecode_{};
   std::unique_ptr<lintel::platform::media::Camera> camera_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::optional<lintel::platform::StatusBarStyle> styleBefore_;
 };

@@ -6,6 +6,7 @@
 
 #include "MainInterface/ViewController.h"
 #include "app/AppDelegate.h"
+#include "app/QtTranslations.h"
 #include "platform/local_notifications.h"
 #include "platform/qt/dbus_notifications.h"
 #include "platform/ui/application_lifecycle.h"
@@ -14,6 +15,9 @@
 int main(int argc, char** argv) {
   return lintel::platform::applicationMain(argc, argv, [] {
     using namespace lintel::platform;
+    // The dialogs and menus that Qt draws (a file chooser, a text field's menu) speak the
+    // application's language.
+    loadQtTranslations();
     // The door viewer's media engine writes to the application's log, at its levels.
     lintel::viewer::sendEngineLinesToLog();
     // Local notifications go to the desktop's notification service where a session bus

@@ -18,6 +18,7 @@
 #include "qr_pictures.h"
 #include "support/legibility.h"
 #include "support/patience.h"
+#include "support/qt_dialogs.h"
 #include "support/screen_checks.h"
 #include "support/scroll_checks.h"
 #include "support/window_wheel.h"
@@ -591,6 +592,113 @@ TEST_F(QRLoginTest, TheScannerStaysWholeAndReachableAtEverySize) {
     EXPECT_EQ(window->topViewController(), screen.data());
     EXPECT_EQ(screen->accountTextView()->text(), "bob");
   }
+}
+
+// The scanner's page is light: the status bar's clock, name and battery turn dark over it (the
+// login screen beneath keeps them light over its dark picture), at every size, in both languages,
+// and light again once the scanner has gone.
+TEST_F(QRLoginTest, TheStatusBarReadsOnTheScannersPage) {
+  const std::string language = ui::currentLanguage();
+  const struct {
+    const char* name;
+    QSize size;
+  } sizes[] = {{"375", {375, 667}}, {"320", {320, 568}}, {"568x280", {568, 280}}};
+  for (const char* lang : {"zh-Hans", "en"}) {
+    ui::setLanguage(lang);
+    for (const auto& c : sizes) {
+      SCOPED_TRACE(std::string(lang) + " " + c.name);
+      open();
+      window->resize(c.size);
+      settle();
+      tap(screen->scanBarBtn());
+      advance(400);
+      ASSERT_TRUE(qobject_cast<RCodeScannerViewController*>(window->topViewController()));
+      const QString name = QStringLiteral("scanner_status_strip_%1_%2").arg(lang, c.name);
+      EXPECT_GE(lintel::testing::strip::statusBarContrast(window.get()), 4.5);
+      EXPECT_TRUE(lintel::testing::popUpsLieBelowTheStatusBar(window.get(), name));
+      screenshot(window.get(), name);
+      // (Its cancel button, which a low window scrolls out of sight.)
+      qobject_cast<RCodeScannerViewController*>(window->topViewController())->dismissBarScannerViewController();
+      advance(400);
+      ASSERT_EQ(window->topViewController(), screen.data());
+      EXPECT_GE(lintel::testing::strip::statusBarContrast(window.get()), 4.5);
+      window.reset();
+      settle();
+    }
+  }
+  ui::setLanguage(language);
+}
+
+// --- Qt's own dialogs and menus -----------------------------------------------------------------
+
+// The Chinese application, with Qt's translations loaded as the application loads them at start.
+class QtDialogsTest : public QRLoginTest {
+ protected:
+  void SetUp() override {
+    QRLoginTest::SetUp();
+    chinese = std::make_unique<lintel::testing::ChineseApplication>();
+    ASSERT_TRUE(chinese->qtTranslated());
+  }
+  void TearDown() override {
+    chinese.reset();
+    QRLoginTest::TearDown();
+  }
+  std::unique_ptr<lintel::testing::ChineseApplication> chinese;
+};
+
+// Without a camera the scanner's picture button opens Qt's own file dialog: every word of it in
+// Chinese, its title and file type from the string tables, in the user's Pictures folder (else
+// the home folder, never the working folder); a picture chosen in it is read.
+TEST_F(QtDialogsTest, TheScannersPictureChooserSpeaksChineseAndOpensInThePicturesFolder) {
+  for (const bool withPictures : {true, false}) {
+    SCOPED_TRACE(withPictures ? "a Pictures folder" : "no Pictures folder");
+    lintel::testing::HomeWithPictures home(withPictures);
+    const QString code = lintel::testing::qrPictureFile("GTbobpassb0b", dir.filePath("code.png"));
+    open();
+    tap(screen->scanBarBtn());
+    advance(400);
+    auto* scanner = qobject_cast<RCodeScannerViewController*>(window->topViewController());
+    ASSERT_TRUE(scanner);
+    tap(scanner->pictureButton());
+    settle();
+    auto* dialog = window->findChild<QFileDialog*>("decodePictureChooser");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    const lintel::testing::FileDialogWords words = lintel::testing::wordsOf(dialog);
+    EXPECT_EQ(words.title, "选择图片");
+    EXPECT_EQ(words.lookIn, "查找范围：");
+    EXPECT_EQ(words.fileName, "文件名称：");
+    EXPECT_EQ(words.fileType, "文件类型：");
+    EXPECT_EQ(words.filter, "图片 (*.png *.jpg *.jpeg *.bmp *.gif *.pbm *.pgm *.ppm)");
+    EXPECT_EQ(words.buttons, (QStringList{"打开", "取消"}));
+    EXPECT_EQ(words.folder, withPictures ? home.pictures() : home.home());
+    EXPECT_NE(words.folder, QDir::current().canonicalPath());
+
+    dialog->selectFile(code);
+    QAbstractButton* openButton = lintel::testing::acceptButtonOf(dialog);
+    ASSERT_NE(openButton, nullptr);
+    QTest::mouseClick(openButton, Qt::LeftButton);
+    advance(400);
+    EXPECT_EQ(window->topViewController(), screen.data());
+    EXPECT_EQ(screen->accountTextView()->text(), "bob");
+    window.reset();
+    settle();
+  }
+}
+
+// A right click in a text field of the login screen opens Qt's own menu, in Chinese.
+TEST_F(QtDialogsTest, ATextFieldsMenuSpeaksChinese) {
+  open();
+  QLineEdit* field = screen->accountTextView()->textField();
+  field->setText("alice");
+  const QPoint at = lintel::testing::windowPoint(field, field->rect().center());
+  QTest::mouseClick(lintel::testing::windowOf(field), Qt::RightButton, {}, at);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(lintel::testing::entriesOf(menu), (QStringList{"撤消", "重做", "剪切", "复制", "粘贴", "删除", "全选"}));
+  menu->close();
+  settle();
 }
 
 namespace {

@@ -565,8 +565,8 @@ TEST_F(DemoAnswers, EachKindOfTimerDoesWhatTheApplicationStoredInIt) {
     decoded->clear();
     now = kMonday + 9h + minutes(i);
     gateway.checkClock();
-    char head[48];
-    std::snprintf(head, sizeof head, "timer %zu at 09:%02zu:00, days 0x7F: ", 3 + i, i);
+    const std::string minute = (i < 10 ? "0" : "") + std::to_string(i);
+    const std::string head = "timer " + std::to_string(3 + i) + " at 09:" + minute + ":00, days 0x7F: ";
     const Lines runs = takeRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].substr(0, runs[0].find(" -> ")), head + row.run);

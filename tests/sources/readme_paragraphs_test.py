@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The README reads in short pieces: no paragraph or list item of it runs over 12 lines.
+"""The README reads in short pieces: no paragraph of it runs over 12 lines, no list item over 4.
 
 Code blocks (fenced, or indented by four spaces after a blank line) and tables are not
 counted. A list item ends where the next item begins, a nested one too, so a long item is
@@ -12,22 +12,25 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 README = os.path.normpath(os.path.join(HERE, '..', '..', 'README.md'))
 MOST_LINES = 12
+MOST_ITEM_LINES = 4
 
 ITEM = re.compile(r'\s*([-*+]|\d+[.)])\s')
 FENCE = re.compile(r'\s*(```|~~~)')
 
 
-def long_pieces(text, most=MOST_LINES):
-    """(first line, number of lines) of each paragraph or list item over `most` lines."""
+def long_pieces(text, most=MOST_LINES, most_item=MOST_ITEM_LINES):
+    """(first line, number of lines) of each paragraph over `most` lines and each list item over
+    `most_item` lines."""
     found = []
     start, count = 0, 0
+    item = False
     fenced = False
     after_blank = True
     in_code = False
 
     def close():
         nonlocal count
-        if count > most:
+        if count > (most_item if item else most):
             found.append((start, count))
         count = 0
 
@@ -53,6 +56,7 @@ def long_pieces(text, most=MOST_LINES):
         elif ITEM.match(line) or count == 0:
             close()
             start, count = number, 1
+            item = bool(ITEM.match(line))
         else:
             count += 1
         after_blank = False
@@ -74,10 +78,12 @@ CASES = [
     ('a paragraph of thirteen lines, after a heading and a short one',
      text_of('# Title', '', 'short', '', lines(13)), [(5, 13)]),
     ('a list item of thirteen lines', text_of('- ' + lines(13, '  ').lstrip()), [(1, 13)]),
+    ('a list item of four lines', text_of('- ' + lines(4, '  ').lstrip()), []),
+    ('a list item of five lines', text_of('- ' + lines(5, '  ').lstrip()), [(1, 5)]),
     ('a list of many short items, each counted alone',
      text_of(*[f'- item {i}\n  and its second line' for i in range(10)]), []),
     ('a long item split by its nested items',
-     text_of('- parent', lines(5, '  '), *[f'  - nested {i}\n' + lines(4, '    ') for i in range(3)]), []),
+     text_of('- parent', lines(3, '  '), *[f'  - nested {i}\n' + lines(3, '    ') for i in range(3)]), []),
     ('a long nested item', text_of('- parent', '  - nested', lines(12, '    ')), [(2, 13)]),
     ('a paragraph that runs on after a list item without a blank line',
      text_of('1. first', lines(12, '   ')), [(1, 13)]),
@@ -95,12 +101,12 @@ class ReadmePieces(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(long_pieces(text), expected)
 
-    def test_the_readme_has_no_piece_over_twelve_lines(self):
+    def test_the_readme_has_no_long_piece(self):
         with open(README, encoding='utf-8') as f:
             found = long_pieces(f.read())
         self.assertEqual(found, [], '\n'.join(
-            f'README.md:{first}: a paragraph or list item of {n} lines (at most {MOST_LINES}):'
-            ' split it' for first, n in found))
+            f'README.md:{first}: a paragraph or list item of {n} lines (at most {MOST_LINES} for a'
+            f' paragraph, {MOST_ITEM_LINES} for an item): split it' for first, n in found))
 
 
 if __name__ == '__main__':

@@ -12,6 +12,10 @@
 //   bar and leaves the strip showing: the bar's clock, name and battery read on what the sheet
 //   draws there, as they do on a screen. One laid over the status bar hides them and fails,
 //   whatever it draws.
+// Whatever lies under the strip (a screen's own top, a sheet, a backdrop's shade over them), the
+// bar's clock, name and battery read on it in the colour of the status-bar style of the moment:
+// a screen that keeps the style of the screen beneath it, drawn for another top colour, fails.
+// (Only the status-bar tip hides them, as it is meant to.)
 // A tip, a toast or a loading tip (a view marked as one, support: platform/ui/tip_room.h) lies
 // inside the window, below the strip and between the bars of its screen (the navigation bar,
 // the tab bar where they show); one that reaches under a bar or past the window's edge fails.
@@ -129,6 +133,7 @@ inline ::testing::AssertionResult popUpsLieBelowTheStatusBar(QWidget* window, co
            (qobject_cast<const platform::View*>(v) || v->metaObject() == &QWidget::staticMetaObject);
   };
   bool above = false;  // looking at what lies above the status bar
+  bool stripRead = false, tipInStrip = false;
   std::function<void(QWidget*)> look = [&](QWidget* v) {
     if (v->isWindow() || !v->isVisible() || strip::isTipBox(v)) return;  // (tips: below)
     const QRect placed(v->mapTo(win, QPoint(0, 0)), v->size());
@@ -143,6 +148,7 @@ inline ::testing::AssertionResult popUpsLieBelowTheStatusBar(QWidget* window, co
       faults.push_back(legibility::describe(v, {}) + " at " + strip::frame(at) +
                        " lies over the status bar: its clock, name and battery are hidden");
     } else if (sheet) {
+      stripRead = true;
       const double contrast = strip::statusBarContrast(win);
       if (contrast < 4.5)
         faults.push_back(legibility::describe(v, {}) + " covers the window, status strip included, and the status bar " +
@@ -165,7 +171,10 @@ inline ::testing::AssertionResult popUpsLieBelowTheStatusBar(QWidget* window, co
     if (!v || v->isWindow() || !v->isVisible()) continue;
     if (above) {
       // The status-bar tip draws in the strip; anything else above the bar hides it.
-      if (win->liesAboveStatusBar(v) && strip.contains(QRect(v->mapTo(win, QPoint(0, 0)), v->size()))) continue;
+      if (win->liesAboveStatusBar(v) && strip.contains(QRect(v->mapTo(win, QPoint(0, 0)), v->size()))) {
+        tipInStrip = true;
+        continue;
+      }
       look(v);
       continue;
     }
@@ -179,9 +188,20 @@ inline ::testing::AssertionResult popUpsLieBelowTheStatusBar(QWidget* window, co
         for (QObject* h : d->children())
           if (auto* c = qobject_cast<QWidget*>(h)) look(c);
   }
+  if (faults.empty() && !stripRead && !tipInStrip) {
+    // The strip shows the top of the screen on top (or what a backdrop makes of it).
+    const double contrast = strip::statusBarContrast(win);
+    if (contrast < 4.5) {
+      platform::ViewController* top = win->topViewController();
+      const QString screen = top ? QString::fromLatin1(top->metaObject()->className()) : QStringLiteral("the window");
+      faults.push_back("the status bar's clock, name and battery read on the top of " + screen.toStdString() +
+                       " at contrast " + std::to_string(contrast).substr(0, 4) +
+                       " (at least 4.5): the status-bar style does not suit what the screen draws there");
+    }
+  }
   if (faults.empty()) return ::testing::AssertionSuccess();
   auto r = ::testing::AssertionFailure();
-  r << "screen \"" << name.toStdString() << "\" is not legible: the status strip is covered:";
+  r << "screen \"" << name.toStdString() << "\" is not legible: the status strip does not read:";
   for (const auto& f : faults) r << "\n  " << f;
   return r;
 }

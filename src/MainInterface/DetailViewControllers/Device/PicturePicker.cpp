@@ -2,15 +2,15 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QSaveFile>
-#include <QStandardPaths>
 
+#include "app/PictureFileChooser.h"
 #include "app/ZqDefaultViewController.h"
 #include "platform/log.h"
+#include "platform/qt/localized_text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/media_module.h"
 #include "platform/ui/window.h"
@@ -40,23 +40,9 @@ class SystemPicturePicker : public PicturePicker {
  private:
   static void presentFileChooser(Picked picked, Cancelled cancelled) {
     QWidget* parent = lintel::platform::Application::sharedApplication().keyWindow();
-    const QStringList pictures = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation);
-    auto* dialog = new QFileDialog(parent, QString(), pictures.isEmpty() ? QDir::homePath() : pictures.first(),
-                                   "Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.webp)");
-    dialog->setObjectName("photoLibraryPicker");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    auto done = std::make_shared<bool>(false);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [picked, done](const QString& path) {
-      *done = true;
-      picked(PicturePicker::mediaFromFile(path));
-    });
-    QObject::connect(dialog, &QDialog::finished, dialog, [cancelled, done](int) {
-      if (!*done && cancelled) cancelled();
-    });
-    dialog->open();
-    dialog->setFocus();
+    openPictureFileChooser(
+        parent, lintel::platform::text("chooseIconPicture"), "photoLibraryPicker", "*.png *.jpg *.jpeg *.bmp *.gif *.webp",
+        [picked](const QString& path) { picked(PicturePicker::mediaFromFile(path)); }, cancelled);
   }
 
   // One picture from the default camera, once it is ready.

@@ -22,6 +22,7 @@
 #include "platform/qt/pictures.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/ui_types.h"
+#include "support/qt_dialogs.h"
 #include "support/screen_checks.h"
 
 using namespace lintel::platform;
@@ -339,6 +340,53 @@ TEST_F(TileMenu, CustomIconsAreSavedUnderTheTilesName) {
   t->imagePickerControllerDidFinishPickingMediaWithInfo(PickedMedia{"public.movie", photo, ImageOrientation::Up});
   settle();
   EXPECT_FALSE(QFileInfo::exists(devicePath));
+}
+
+// The photo library of the desktop is Qt's own file dialog: in the Chinese application (Qt's
+// translations loaded as at start) every word of it is Chinese, its title and file type come from
+// the string tables, it opens in the user's Pictures folder (else the home folder), and the
+// picture chosen in it becomes the tile's icon.
+TEST_F(TileMenu, ThePictureChooserSpeaksChineseAndOpensInThePicturesFolder) {
+  lintel::testing::ChineseApplication chinese;
+  ASSERT_TRUE(chinese.qtTranslated());
+  hub->setTheCurrentLoginMode(1);
+  auto device = makeDevice(0x0162, 0x0F3B, 1, "投影");
+  ModeItemView* t = deviceTile(device);
+  const QString iconPath = QString::fromStdString(documentsDirectory()) + "/" +
+                           QString::number(1 * 65536 + 0x0F3B) + "_device.png";
+  for (const bool withPictures : {true, false}) {
+    SCOPED_TRACE(withPictures ? "a Pictures folder" : "no Pictures folder");
+    lintel::testing::HomeWithPictures home(withPictures);
+    QImage photo(64, 48, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    const QString photoPath = home.home() + "/photo.png";
+    ASSERT_TRUE(photo.save(photoPath));
+    QFile::remove(iconPath);
+    t->btnLong();
+    t->longPressAlert()->clickButton(3);
+    t->changePhotoActionSheet()->clickButton(1);  // "openPhoto"
+    settle();
+    auto* dialog = window->findChild<QFileDialog*>("photoLibraryPicker");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    const lintel::testing::FileDialogWords words = lintel::testing::wordsOf(dialog);
+    EXPECT_EQ(words.title, "选择图标图片");
+    EXPECT_EQ(words.lookIn, "查找范围：");
+    EXPECT_EQ(words.fileName, "文件名称：");
+    EXPECT_EQ(words.fileType, "文件类型：");
+    EXPECT_EQ(words.filter, "图片 (*.png *.jpg *.jpeg *.bmp *.gif *.webp)");
+    EXPECT_EQ(words.buttons, (QStringList{"打开", "取消"}));
+    EXPECT_EQ(words.folder, withPictures ? home.pictures() : home.home());
+    EXPECT_NE(words.folder, QDir::current().canonicalPath());
+    dialog->selectFile(photoPath);
+    QAbstractButton* openButton = lintel::testing::acceptButtonOf(dialog);
+    ASSERT_NE(openButton, nullptr);
+    QTest::mouseClick(openButton, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(QFileInfo::exists(iconPath));
+    EXPECT_EQ(t->shownPicture(), iconPath);
+  }
 }
 
 TEST_F(TileMenu, AChooserIconOfASceneIsSavedUnderTheScenesName) {
