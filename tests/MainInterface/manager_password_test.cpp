@@ -25,6 +25,12 @@ using lintel::testing::tap;
 class ManagedScreen : public ZqDefaultViewController {
   Q_OBJECT
  public:
+  // A white page: as a screen of the application does, it sets the status-bar style that reads
+  // on its top (dark text).
+  void viewWillAppear(bool animated) override {
+    ZqDefaultViewController::viewWillAppear(animated);
+    setStatusBarColor(Qt::white);
+  }
   Q_INVOKABLE void reloadDeviceManagerType() { ++reloads; }
   Q_INVOKABLE void reloadMonitorManagerType() { ++monitorReloads; }
   int reloads = 0;

@@ -12,9 +12,10 @@
 //   bar and leaves the strip showing: the bar's clock, name and battery read on what the sheet
 //   draws there, as they do on a screen. One laid over the status bar hides them and fails,
 //   whatever it draws.
-// Whatever lies under the strip (a screen's own top, a sheet, a backdrop's shade over them), the
-// bar's clock, name and battery read on it in the colour of the status-bar style of the moment:
-// a screen that keeps the style of the screen beneath it, drawn for another top colour, fails.
+// Whatever lies under the strip of a screen (its own top, a sheet, a backdrop's shade over
+// them), the bar's clock, name and battery read on it in the colour of the status-bar style of
+// the moment: a screen that keeps the style of the screen beneath it, drawn for another top
+// colour, fails.
 // (Only the status-bar tip hides them, as it is meant to.)
 // A tip, a toast or a loading tip (a view marked as one, support: platform/ui/tip_room.h) lies
 // inside the window, below the strip and between the bars of its screen (the navigation bar,
@@ -188,12 +189,13 @@ inline ::testing::AssertionResult popUpsLieBelowTheStatusBar(QWidget* window, co
         for (QObject* h : d->children())
           if (auto* c = qobject_cast<QWidget*>(h)) look(c);
   }
-  if (faults.empty() && !stripRead && !tipInStrip) {
-    // The strip shows the top of the screen on top (or what a backdrop makes of it).
+  platform::ViewController* top = win->topViewController();
+  if (faults.empty() && !stripRead && !tipInStrip && top && top->isViewLoaded() && top->view()->isVisible()) {
+    // The strip shows the top of the screen on top (or what a backdrop makes of it). (A window
+    // that shows no screen, a test's stage for a pop-up alone, has no style chosen for it.)
     const double contrast = strip::statusBarContrast(win);
     if (contrast < 4.5) {
-      platform::ViewController* top = win->topViewController();
-      const QString screen = top ? QString::fromLatin1(top->metaObject()->className()) : QStringLiteral("the window");
+      const QString screen = QString::fromLatin1(top->metaObject()->className());
       faults.push_back("the status bar's clock, name and battery read on the top of " + screen.toStdString() +
                        " at contrast " + std::to_string(contrast).substr(0, 4) +
                        " (at least 4.5): the status-bar style does not suit what the screen draws there");
