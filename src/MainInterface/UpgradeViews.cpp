@@ -14,6 +14,7 @@
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/click_burst.h"
 #include "platform/ui/window.h"
 
 using namespace lintel::platform;
@@ -178,6 +179,10 @@ void ShouldUpgradeView::showWithNewVersion(const QString& newVersion, const QStr
 }
 
 void ShouldUpgradeView::upgradeBtnTouchUpInside() {
+  // One upgrade per offer: the offer goes as the progress comes up where the clicks were, and
+  // the rest of them reach neither (the progress's own cancel among them).
+  if (!isShowing()) return;
+  endClickBurst();
   DetailTabBarViewController* hub = hubOr(hub_);
   // The overlay first, so that a transfer that ends at once (no image) can show its failure.
   auto* progress = UpgradeProgressView::defaultUpgradeProgressView();

@@ -43,6 +43,7 @@
 #include "platform/ui/table_view.h"
 #include "viewer/Call/Call.h"
 #include "viewer/display/qt/IOSDisplayView.h"
+#include "support/click_burst.h"
 #include "support/screen_checks.h"
 #include "support/outside_services.h"
 #include "support/stun_server.h"
@@ -267,6 +268,55 @@ TEST_F(DemoApp, AKeyIsLearnedAndTestedThroughTheTransponder) {
   const auto sent = demo().gateway().household().transmitted();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], std::vector<std::uint8_t>(record.begin(), record.end()));
+}
+
+// Keep on "Learned key" clicked three times, 100 ms apart, as an impatient user does: the key is
+// kept once and the remote comes back; the clicks after the first reach neither the remote's
+// keys (no learning asked of the transponder, no second "Learned key") nor anything else.
+TEST_F(DemoApp, KeepClickedThreeTimesLearnsNothingMore) {
+  logIn();
+  ASSERT_NO_FATAL_FAILURE(learnALampKey());
+  auto* keep = waitOnScreen<lintel::platform::Button>("studyNext");
+  ASSERT_NE(keep, nullptr) << "the learning result screen did not come";
+  ASSERT_TRUE(waitFor([&] { return reachable(keep); })) << "the keep key stayed covered";
+  const std::size_t mark = demoMark();
+  lintel::testing::windowClicks(keep, 3, 100, [] { settle(100); });
+  ASSERT_NE(waitOnScreen<lintel::platform::Button>("onBtn"), nullptr) << "not back on the remote";
+  EXPECT_EQ(shown<QWidget>("IRAlertMsgView"), nullptr) << "a learning started";
+  ASSERT_TRUE(gatewayHeardEverythingSentBefore());
+  EXPECT_FALSE(demoReceived("learn a key with", mark)) << demoLinesFrom(mark);
+  EXPECT_EQ(shown<QWidget>("studyNext"), nullptr) << "a second \"Learned key\" screen";
+}
+
+// The lock pad's OK with a wrong password, then Back 0.15 s later: the lock's answer comes for a
+// screen the user has left. Where it still shows (on the device list), it names the lock it is
+// about; a bare "Wrong password" there would read as about what the list shows.
+TEST_F(DemoApp, BackRightAfterTheLockPadsOKLeavesNoBareWrongPasswordOnTheDeviceList) {
+  logIn();
+  auto* button = openTheFrontDoorLock();
+  ASSERT_NE(button, nullptr);
+  click(button);
+  auto* keypad = waitOnScreen<KeyBoardView>("KeyBoardView");
+  ASSERT_NE(keypad, nullptr) << "no keypad";
+  for (QChar digit : QStringLiteral("654321")) click(keypad->digitButton(digit));
+  auto* back = shown<QWidget>("leftBarButton");
+  ASSERT_NE(back, nullptr);
+  const std::size_t mark = demoMark();
+  lintel::testing::windowClick(keypad->button(KeyBoardView::kConfirmTag));
+  settle(150);
+  click(back);
+  ASSERT_NE(waitOnScreen<QWidget>("tabBar"), nullptr) << "the lock screen did not leave";
+  ASSERT_TRUE(waitForDemo("\"Front door lock\": wrong password, stays locked", mark)) << demoLinesFrom(mark);
+  ASSERT_TRUE(gatewayAnswersHandled());
+  settle();
+  const QString wrong = localized("passWrong");
+  const DemoHousehold household = demo().gateway().household();
+  const QString lock = QString::fromStdString(household.device(household.lockUid())->name);
+  for (const QString& text : shownTexts()) {
+    if (text.contains(wrong)) {
+      EXPECT_TRUE(text.contains(lock)) << "on the device list: \"" << text.toStdString() << '"';
+    }
+  }
 }
 
 // A key learned for a new lamp and kept, then the back button: the remote asks before dropping

@@ -10,6 +10,7 @@
 #include "platform/queues.h"
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/click_burst.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/covered_layout.h"
 
@@ -419,6 +420,9 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
   bar_->refresh();
   QRect cr = contentRect();
   bool onScreen = isVisible() || appearance_ == Appearing;
+  // The rest of the clicks that changed the screens go nowhere, on the screen that comes or the
+  // one uncovered (click_burst.h).
+  if (onScreen && f != t) endClickBurst();
   if (t) {
     QWidget* tv = t->view();
     tv->setParent(content_);

@@ -2,9 +2,14 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QStyleHints>
 
 #include "platform/log.h"
+#include "platform/ui/click_burst.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/covered_layout.h"
@@ -29,6 +34,66 @@ void releaseController(ViewController* vc, QObject* owner) {
     vc->setParent(nullptr);
     vc->deleteLater();
   }
+}
+
+namespace {
+
+// Watches every mouse press as the window receives it (before any widget), for the presses'
+// time stamps; swallows the rest of a burst that endClickBurst() ended.
+class ClickBurstGuard : public QObject {
+ public:
+  static ClickBurstGuard* instance() {
+    static QPointer<ClickBurstGuard> guard;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!guard && app) {
+      guard = new ClickBurstGuard(app);
+      app->installEventFilter(guard);
+    }
+    return guard;
+  }
+  void end() { ended_ = true; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!watched->isWindowType()) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        const quint64 at = e->timestamp();
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        const bool inBurst = havePress_ && at >= lastPress_ && at - lastPress_ <= quint64(interval);
+        havePress_ = true;
+        lastPress_ = at;
+        swallowing_ = ended_ && inBurst;
+        if (!swallowing_) ended_ = false;
+        return swallowing_;
+      }
+      case QEvent::MouseButtonDblClick:
+        return swallowing_;
+      case QEvent::MouseMove:
+        return swallowing_ && static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+      case QEvent::MouseButtonRelease: {
+        if (!swallowing_) return false;
+        if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) swallowing_ = false;
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  using QObject::QObject;
+  quint64 lastPress_ = 0;
+  bool havePress_ = false;
+  bool ended_ = false;
+  bool swallowing_ = false;
+};
+
+}  // namespace
+
+void endClickBurst() {
+  if (auto* guard = ClickBurstGuard::instance()) guard->end();
 }
 
 namespace detail {
@@ -157,7 +222,10 @@ void TabBarItem::setBadgeValue(const QString& v) {
 
 // ---- ViewController
 
-ViewController::ViewController(QObject* parent) : QObject(parent) {}
+ViewController::ViewController(QObject* parent) : QObject(parent) {
+  // The guard sees presses from the first screen on: a burst is measured from its first press.
+  ClickBurstGuard::instance();
+}
 
 ViewController::~ViewController() {
   if (view_) delete view_.data();
@@ -249,6 +317,7 @@ void ViewController::presentViewController(ViewController* vc, bool animated, st
     LINTEL_LOGW("ui", "no window to present a screen in");
     return;
   }
+  endClickBurst();
   w->present(this, vc, animated, std::move(completion));
 }
 
@@ -269,6 +338,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     if (completion) completion();
     return;
   }
+  endClickBurst();
   w->dismiss(target, animated, std::move(completion));
 }
 

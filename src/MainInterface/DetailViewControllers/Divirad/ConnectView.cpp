@@ -13,6 +13,7 @@
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/click_burst.h"
 #include "platform/ui/window.h"
 #include "viewer/Call/Call.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
@@ -96,7 +97,7 @@ void ConnectView::followParent() {
 
 bool ConnectView::eventFilter(QObject* watched, QEvent* event) {
   // On the window the panel covers it whole, upright or wide, as it turns.
-  if (watched == parentWidget() && event->type() == QEvent::Resize && !leaving_)
+  if (watched == parentWidget() && event->type() == QEvent::Resize && !sliding_)
     setGeometry(parentWidget()->rect());
   return BackgroundView::eventFilter(watched, event);
 }
@@ -146,6 +147,9 @@ void ConnectView::setPicUrl(const QUrl& url) {
 }
 
 void ConnectView::buttonClick(int tag) {
+  // One answer per ring: a panel hung up, answered or closed takes no more presses, however
+  // many clicks reach it while it slides out.
+  if (leaving_) return;
   YKDiviradModel::sharedIndtanced().closeAlertSound();
   if (tag == 1000) {
     removeTheView();
@@ -156,6 +160,10 @@ void ConnectView::buttonClick(int tag) {
   } else if (tag == 1001 || tag == 1002) {
     Window* window = Application::sharedApplication().keyWindow();
     if (!window) return;
+    leaving_ = true;
+    stopNaming();
+    // The live view slides in where the clicks were: the rest of them reach nothing.
+    endClickBurst();
     const int w = window->width(), h = window->height();
     auto* live = new YKVideoView(QRect(0, h, w, h), nullptr);
     auto info = std::make_shared<YKDeviceInfo>();
@@ -168,15 +176,20 @@ void ConnectView::buttonClick(int tag) {
     animate(kSlide, {animateGeometry(live, QRect(0, 0, w, h))}, {}, live);
     QPointer<ConnectView> self(this);
     mainQueue().postAfter(Millis(250), [self] {
-      if (self) self->removeTheView();
+      if (self) self->slideOut();
     });
   }
 }
 
 void ConnectView::removeTheView() {
-  if (leaving_) return;
   leaving_ = true;
   stopNaming();
+  slideOut();
+}
+
+void ConnectView::slideOut() {
+  if (sliding_) return;
+  sliding_ = true;
   QPointer<ConnectView> self(this);
   animate(kSlide, {animateGeometry(this, QRect(0, height(), width(), height()))}, [self] {
     if (self) self->deleteLater();

@@ -51,6 +51,7 @@ class ConnectView : public BackgroundView {
 
  private:
   void stopNaming();
+  void slideOut();
   // Upright (as tall as wide or taller) or wide, for the panel's own size.
   void layoutForSize();
   QString deviceUid_;
@@ -60,5 +61,6 @@ class ConnectView : public BackgroundView {
   lintel::platform::ImageView* imageView_ = nullptr;
   QList<DiviradButton*> buttons_;
   lintel::platform::TaskId nameRetry_ = 0;
-  bool leaving_ = false;
+  bool leaving_ = false;  // hung up, answered or closed: takes no more presses
+  bool sliding_ = false;
 };

@@ -17,6 +17,7 @@
 #include "platform/strings.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/click_burst.h"
 #include "platform/user_defaults.h"
 #include "viewer/Call/Call.h"
 #include "viewer/Call/transportapi/ZOVovizizoRuzeveziz.h"
@@ -116,6 +117,9 @@ YKVideoView::YKVideoView(const QRect& frame, ViewController* controller, QWidget
   });
   // Posted on the main thread by the call's tick.
   timeoutObserver_ = ScopedObserver(lintel::viewer::kTimeoutNotification, [this](const Notification&) { callGaveUp(); });
+  // A newer call opened (from another screen, or a second answer): one call at a time, so this
+  // view's call has been hung up under it.
+  openedObserver_ = ScopedObserver(lintel::viewer::kPreparePlayNotification, [this](const Notification&) { callEndedElsewhere(); });
 }
 
 void YKVideoView::layoutForSize() {
@@ -244,6 +248,10 @@ void YKVideoView::setTimer() {
     if (!self) return;
     timer_ = mainQueue().postAfter(Millis(1000), [this, alive, self] {
       if (!alive.lock()) return;
+      // The clock counts this view's call only: a call ended under it ends the view, and the
+      // clock with it.
+      callEndedElsewhere();
+      if (!timer_) return;
       upDateTime();
       (*self)();
     });
@@ -268,8 +276,24 @@ void YKVideoView::playingAction() {
   if (auto* b = button(10001)) b->setEnabled(true);
 }
 
+bool YKVideoView::callIsMine() const {
+  const auto call = Call::status();
+  return !videoSid_.isEmpty() && call.active && call.callSid == videoSid_;
+}
+
+void YKVideoView::callEndedElsewhere() {
+  if (finished_ || videoSid_.isEmpty() || callIsMine()) return;
+  // Closed already (a newer call hung it up, or the kit ended it): no close of ours.
+  LINTEL_LOGI(kLiveViewTag, "call %s ended under its screen: the screen closes", videoSid_.toUtf8().constData());
+  videoSid_.clear();
+  finishVideo();
+  leaveScreen();
+}
+
 void YKVideoView::finishVideo() {
-  if (!videoSid_.isEmpty()) ZOVovizizoRuzeveziz::ostraCloseCall(videoSid_);
+  // Only a call still up is closed: a call already ended (and whatever call came after it)
+  // hears nothing more from this view.
+  if (callIsMine()) ZOVovizizoRuzeveziz::ostraCloseCall(videoSid_);
   videoSid_.clear();
   stopTimer();
   if (talking_) longPressOut();
@@ -283,6 +307,9 @@ void YKVideoView::leaveScreen() {
     return;
   }
   slidingOut_ = true;
+  // Sliding out uncovers the screen beneath: the rest of the clicks that ended the call reach
+  // nothing there.
+  endClickBurst();
   QPointer<YKVideoView> self(this);
   animate(kLiveSlide, {animateGeometry(this, QRect(0, height(), width(), height()))}, [self] {
     if (self) self->deleteLater();
@@ -303,7 +330,7 @@ void YKVideoView::dealTheOstraMessage(const QJsonObject& message) {
       sid.isEmpty() ? (from == bid_ || from == peer) : (sid == videoSid_ || (ringSid_ && sid == *ringSid_));
   if (!mine) return;
   // The viewer has closed the call already: end it here without a "close" of our own.
-  if (!videoSid_.isEmpty()) ZOVovizizoRuzeveziz::ostraCloseCall(std::nullopt);
+  if (callIsMine()) ZOVovizizoRuzeveziz::ostraCloseCall(std::nullopt);
   videoSid_.clear();
   finishVideo();
   leaveScreen();
@@ -320,6 +347,8 @@ void YKVideoView::callGaveUp() {
 }
 
 void YKVideoView::buttonClick(int tag) {
+  // A view whose call has ended is on its way out: its buttons do nothing more.
+  if (finished_) return;
   auto& model = YKDiviradModel::sharedIndtanced();
   switch (tag) {
     case 10000: {

@@ -5,7 +5,9 @@
 // bottom is held. It lives in a YKVideoCallController, or alone on the window when the ring
 // panel opened it; a "call" "close" of its call (its session, the ring it answered, or, without
 // a session id, its viewer) ends it, and so does the call giving up for
-// want of a path to the viewer, with the tip that the viewer is offline.
+// want of a path to the viewer, with the tip that the viewer is offline. It lives exactly as
+// long as its call: a newer call (which hangs this one up) or a call ended by the kit ends it
+// too, at once or at the next tick of its clock, without a second close.
 #pragma once
 
 #include <QPointer>
@@ -73,6 +75,10 @@ class YKVideoView : public BackgroundView {
   void playingAction();
   void dealTheOstraMessage(const QJsonObject& message);
   void callGaveUp();
+  // Whether the kit's call in progress is this view's.
+  bool callIsMine() const;
+  // Ends the view when its call is no longer the kit's call in progress.
+  void callEndedElsewhere();
   void stopTimer();
 
   QPointer<lintel::platform::ViewController> curViewController_;
@@ -96,5 +102,6 @@ class YKVideoView : public BackgroundView {
   lintel::platform::ScopedObserver messageObserver_;
   lintel::platform::ScopedObserver playingObserver_;
   lintel::platform::ScopedObserver timeoutObserver_;
+  lintel::platform::ScopedObserver openedObserver_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <any>
 #include <cmath>
+#include <utility>
 
 #include "Common/Toast.h"
 #include "MainInterface/DetailTabBarViewController.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/scroll_list.h"
 #include "platform/user_defaults.h"
 #include "platform/ui/text_style.h"
+#include "platform/ui/window.h"
 
 using namespace lintel::platform;
 
@@ -85,6 +87,27 @@ DetailTabBarViewController* TheDoorLockViewController::hub() const {
 JNI_iOS_SDK* TheDoorLockViewController::link() const { return &hub()->gatewayLink(); }
 
 void TheDoorLockViewController::toast(const QString& message) const { toastThrough(hub(), message); }
+
+void TheDoorLockViewController::replyToast(const QString& message) {
+  replyToasts_.append(message);
+  toast(message);
+}
+
+void TheDoorLockViewController::nameLingeringReplyToasts() {
+  const QStringList replies = std::exchange(replyToasts_, {});
+  if (replies.isEmpty()) return;
+  const QString name = nameOf(*doorLock_);
+  // After the toasts already asked for have been drawn (they are drawn on the main queue).
+  mainQueue().post([replies, name] {
+    Window* window = Application::sharedApplication().keyWindow();
+    if (!window) return;
+    for (auto* label : window->findChildren<Label*>(QStringLiteral("toastLabel"))) {
+      if (!replies.contains(label->text())) continue;
+      label->setText(QStringLiteral("[%1] %2").arg(name, label->text()));
+      Toast::fitToastFont(label);
+    }
+  });
+}
 
 std::string TheDoorLockViewController::key() const { return uidText(doorLock_->uId()); }
 
@@ -171,6 +194,9 @@ void TheDoorLockViewController::viewWillDisappear(bool animated) {
   ZqDefaultViewController::viewWillDisappear(animated);
   DetailTabBarViewController* h = hub();
   h->giveBackDoorLockInfoDelegate(static_cast<DoorLockInfoDelegate*>(this));
+  // Answers that come after this are not this screen's to show; one that came just before
+  // may still be showing as the user goes.
+  nameLingeringReplyToasts();
 }
 
 // --- views -----------------------------------------------------------------------------------
@@ -546,10 +572,10 @@ void TheDoorLockViewController::doorLockReportDataClusterAttrib(std::uint32_t ui
       notActivateStation();
     } else if (b[1] == 1 && b[2] == 1) {  // wrong password
       setDoorLockLableText(text("passWrong"));
-      toast(text("passWrong"));
+      replyToast(text("passWrong"));
     } else if (b[2] == 2 || b[2] == 127) {  // remote opening refused
       setDoorLockLableText(text("forbidtoremoteopen"));
-      toast(text("forbidtoremoteopen"));
+      replyToast(text("forbidtoremoteopen"));
       notActivateStation();
     }
   } else if (b.size() == 5) {

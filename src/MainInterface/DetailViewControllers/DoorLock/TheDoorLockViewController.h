@@ -148,6 +148,10 @@ class TheDoorLockViewController : public ZqDefaultViewController,
   DetailTabBarViewController* hub() const;
   JNI_iOS_SDK* link() const;
   void toast(const QString& message) const;
+  // A toast that answers what the user asked of the lock here (an opening). One still showing
+  // when the user leaves stays over the screen the user goes to: it then names the lock.
+  void replyToast(const QString& message);
+  void nameLingeringReplyToasts();
   std::string key() const;
   void setControlable(bool on);
   void setBatteryPicture(const QString& name);
@@ -193,6 +197,7 @@ class TheDoorLockViewController : public ZqDefaultViewController,
   QPointer<lintel::platform::Button> deleteButton_;
 
   QPointer<KeyBoardView> keyboard_;
+  QStringList replyToasts_;  // shown since the screen appeared
   QPointer<QRSureOrNotAlertView> deleteConfirmation_;
   QPointer<lintel::platform::AlertView> renameDialog_;
   QPointer<lintel::platform::AlertView> passwordAlert_;

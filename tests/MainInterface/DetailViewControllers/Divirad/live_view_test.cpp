@@ -18,6 +18,7 @@
 #include "fakes/qt/SimulatedDoorViewer.h"
 #include "gateway/GatewayModels.h"
 #include "platform/strings.h"
+#include "support/click_burst.h"
 #include "support/screen_checks.h"
 #include "support/ui_test.h"
 #include "viewer_stage.h"
@@ -358,6 +359,153 @@ TEST_F(LiveViewTest, ALiveViewOnTheWindowEndsWithItsOwnCallsCloseOnly) {
       settle();
       EXPECT_FALSE(Call::status().active);
     }
+  }
+}
+
+// A double or triple click on the ring panel's voice or video answer, 100 ms between the
+// presses, the live view sliding in meanwhile (or not yet moved, as on a busy machine): one
+// call reaches the viewer, one call screen comes, and one hang-up takes it away with one close
+// of that call; the next ring, hung up at the panel, leaves no screen behind.
+TEST_F(LiveViewTest, ADoubleOrTripleClickOnTheRingPanelAnswersOnce) {
+  struct Case {
+    const char* what;
+    int tag;
+    int clicks;
+    int slidMs;  // how far the slide gets between two presses
+  } cases[] = {{"voice, double", 1001, 2, 100},       {"voice, triple", 1001, 3, 100},
+               {"video, double", 1002, 2, 100},       {"video, triple", 1002, 3, 100},
+               {"voice, double, busy", 1001, 2, 0},   {"video, triple, busy", 1002, 3, 0}};
+  int n = 0;
+  auto ring = [&] {
+    const QString sid = QStringLiteral("RING%1").arg(++n);
+    fromCloud({{"method", "call"}, {"state", "open"}, {"from", "D1"}, {"to", "U1001"}, {"sid", sid}});
+    advance(250);  // slid in
+    settle();
+    return model().ringPanel();
+  };
+  auto screens = [&] {
+    int shown = 0;
+    for (auto* v : window->findChildren<YKVideoView*>()) shown += v->isVisible();
+    return shown;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto opens = viewer->receivedWith("call", "open").size();
+    ConnectView* panel = ring();
+    ASSERT_NE(panel, nullptr);
+    const int closes = int(viewer->receivedWith("call", "close").size());
+    lintel::testing::windowClicks(panel->button(c.tag), c.clicks, 100, [&] {
+      advance(c.slidMs);
+      settle();
+    });
+    for (int i = 0; i < 4; ++i) {
+      advance(250);
+      settle();
+    }
+    roundTripToTheCloud();
+    EXPECT_EQ(viewer->receivedWith("call", "open").size() - opens, 1u) << "calls opened for one answer";
+    EXPECT_EQ(screens(), 1) << "call screens in the window";
+    EXPECT_EQ(window->findChildren<ConnectView*>().size(), 0u);
+    ASSERT_TRUE(Call::status().active);
+    YKVideoView* live = window->findChild<YKVideoView*>();
+    ASSERT_NE(live, nullptr);
+    const QString call = live->videoSid();
+    EXPECT_EQ(Call::status().callSid, call);
+
+    // One hang-up: back to what lay beneath, one close of that call.
+    tap(live->button(10000));
+    for (int i = 0; i < 2; ++i) {
+      advance(250);
+      settle();
+    }
+    roundTripToTheCloud();
+    EXPECT_EQ(screens(), 0) << "a call screen stayed after the hang-up";
+    EXPECT_FALSE(Call::status().active);
+    EXPECT_EQ(viewer->closesOfTheCall(), 1) << "closes of the call on screen";
+    EXPECT_EQ(int(viewer->receivedWith("call", "close").size()) - closes, 1) << "closes sent for one answer";
+
+    // The next ring, declined at the panel: nothing of either call stays.
+    panel = ring();
+    EXPECT_NE(panel, nullptr) << "the next ring was not shown";
+    if (panel) tap(panel->button(1000));
+    for (int i = 0; i < 2; ++i) {
+      advance(250);
+      settle();
+    }
+    EXPECT_EQ(screens(), 0) << "a call screen came back after the next ring";
+    EXPECT_EQ(window->findChildren<ConnectView*>().size(), 0u);
+    // What a failed case left goes, so that the next case starts as this one did.
+    if (Call::status().active) Call::hangup(std::nullopt);
+    for (auto* v : window->findChildren<YKVideoView*>()) delete v;
+    for (auto* p : window->findChildren<ConnectView*>()) p->removeAtOnce();
+    advance(3000);  // the hang-up's re-call guard runs out
+    settle();
+  }
+}
+
+// A call replaced by a newer one (one call at a time: opening it hung the older one up) takes
+// its screen and its clock with it, wherever each was opened; no second close goes for the
+// older call, and hanging up the newer one closes that one only.
+TEST_F(LiveViewTest, ACallReplacedByANewerOneClosesItsScreen) {
+  auto onTheWindow = [&](QPointer<YKVideoView>& view) {
+    auto* live = new YKVideoView(QRect(0, 0, 375, 667), nullptr);
+    auto info = std::make_shared<YKDeviceInfo>();
+    info->setFrom(QStringLiteral("D1"));
+    window->addSubview(live);
+    live->show();
+    live->loadDataWithInfo(info, QStringLiteral("D1"), false);
+    view = live;
+  };
+  auto onItsScreen = [&](QPointer<YKVideoView>& view) {
+    YKVideoCallController* screen = openCall();
+    view = screen->videoView();
+  };
+  struct Case {
+    const char* what;
+    std::function<void(QPointer<YKVideoView>&)> older, newer;
+  } cases[] = {{"the window's, then the viewer's screen", onTheWindow, onItsScreen},
+               {"the viewer's screen, then the window's", onItsScreen, onTheWindow}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QPointer<YKVideoView> older, newer;
+    c.older(older);
+    ASSERT_TRUE(older);
+    advance(2000);
+    const QString first = older->videoSid();
+    const QString clock = older->timeLabel()->text();
+    c.newer(newer);
+    ASSERT_TRUE(newer);
+    for (int i = 0; i < 3; ++i) {
+      advance(250);
+      settle();
+    }
+    EXPECT_TRUE(!older || !older->isVisible()) << "the older call's screen stayed";
+    if (older) {
+      EXPECT_EQ(older->timeLabel()->text(), clock) << "the older call's clock went on";
+    }
+    roundTripToTheCloud();
+    auto closesOf = [&](const QString& sid) {
+      int k = 0;
+      for (const auto& m : viewer->receivedWith("call", "close")) k += m.value("sid").toString() == sid;
+      return k;
+    };
+    EXPECT_EQ(closesOf(first), 1) << "closes of the older call";
+    const QString second = newer->videoSid();
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(Call::status().callSid, second);
+    tap(newer->button(10000));
+    for (int i = 0; i < 3; ++i) {
+      advance(250);
+      settle();
+    }
+    roundTripToTheCloud();
+    EXPECT_EQ(closesOf(first), 1) << "closes of the older call after the newer one's hang-up";
+    EXPECT_EQ(closesOf(second), 1);
+    EXPECT_FALSE(Call::status().active);
+    int shown = 0;
+    for (auto* v : window->findChildren<YKVideoView*>()) shown += v->isVisible();
+    EXPECT_EQ(shown, 0);
+    advance(3000);  // the re-call guard runs out
   }
 }
 
