@@ -439,6 +439,15 @@ std::optional<ComposedLines> composedLines(const Label& label) {
     for (int px = size; px >= least && !wordsSize; --px)
       if (QFontMetrics(sized(f, px)).horizontalAdvance(words) <= width) wordsSize = px;
     std::optional<std::pair<int, QString>> nameLine;
+    // A name over its words (the text begins with it) that fits whole at their size, or between
+    // theirs and the second line's, takes the largest of those sizes: it is not shrunk beside
+    // room its line leaves.
+    for (int px = wordsSize.value_or(second); before.isEmpty() && px > second && !nameLine && !words.isEmpty(); --px) {
+      const QFontMetrics fm(sized(f, px));
+      if (fm.horizontalAdvance(value + tail) <= width &&
+          QFontMetrics(sized(f, *wordsSize)).height() + fm.height() <= box.height())
+        nameLine = std::pair{px, value + tail};
+    }
     for (int px = second; px >= least && !nameLine && !words.isEmpty(); --px) {
       const QFontMetrics fm(sized(f, px));
       const int room = width - fm.horizontalAdvance(tail);

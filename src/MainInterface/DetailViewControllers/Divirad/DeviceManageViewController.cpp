@@ -33,6 +33,8 @@ constexpr const char* kManageTag = "viewer settings";
 const QColor kGround(238, 243, 246);
 const QColor kDisabled(236, 236, 236);
 constexpr int kButtonsHeight = 64;
+// How far the restart and remove buttons' words keep inside their faces.
+constexpr double kButtonWordsInset = 8;
 
 // The seconds and picture counts the choices stand for.
 constexpr qint64 kSenseTimes[] = {1, 3, 5, 10, 15, 20};
@@ -216,6 +218,8 @@ void DeviceManageViewController::viewDidLoad() {
   remove->setBackgroundColor(kDestructiveColor);
   remove->setCornerRadius(5);
   connect(remove, &Button::touchUpInside, this, [this] { deleBtnAct(); });
+  // Their words keep clear of their faces' edges: they shrink (then shorten) inside this inset.
+  for (Button* b : {reboot, remove}) b->setContentEdgeInsets({0, kButtonWordsInset, 0, kButtonWordsInset});
   rebootBtn_ = reboot;
   deleBtn_ = remove;
 

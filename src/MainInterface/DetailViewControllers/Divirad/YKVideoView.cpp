@@ -125,30 +125,48 @@ YKVideoView::YKVideoView(const QRect& frame, ViewController* controller, QWidget
 void YKVideoView::layoutForSize() {
   const double w = width(), h = height();
   constexpr double kBar = 70;
+  // The four buttons (60 x 80: the picture over its title) keep one gap from the bar, from the
+  // clock and from one another: their room ends a gap above the bar.
+  constexpr double kGap = 4, kButtonW = 60, kButtonH = 80;
+  const double roomBottom = h - kBar - kGap;
   radioButton_->setGeometry(QRectF(0, h - kBar, w, kBar).toRect());
   if (h >= w) {
-    // Upright: name, clock, the picture (4:3) across the width, the four buttons under it.
+    // Upright: name, clock, the picture (4:3) across the width, the four buttons under it. A
+    // window too low for the whole picture and the buttons above the bar takes a smaller
+    // picture, centred, so that the buttons keep their room.
     nameLabel_->setGeometry(0, 50, int(w), 30);
     timeLabel_->setGeometry(0, 90, int(w), 40);
-    const QRect videoFrame = QRectF(0, 150, w, 0.75 * w).toRect();
+    constexpr double kVideoTop = 150, kUnderVideo = 20;
+    const double videoHeight = std::clamp(roomBottom - kButtonH - kUnderVideo - kVideoTop, 0.0, 0.75 * w);
+    const QRect videoFrame = QRectF((w - videoHeight / 0.75) / 2, kVideoTop, videoHeight / 0.75, videoHeight).toRect();
     imageViewVideo_->setGeometry(videoFrame);
     videoView_->setGeometry(videoFrame);
-    const double g = (w - 240) / 5;
-    for (int i = 0; i < buttons_.size(); ++i) buttons_[i]->move(QPointF(g + i * (g + 60), 170 + 0.75 * w).toPoint());
+    const double g = (w - 4 * kButtonW) / 5;
+    const double y = std::min(kVideoTop + videoHeight + kUnderVideo, roomBottom - kButtonH);
+    for (int i = 0; i < buttons_.size(); ++i) buttons_[i]->move(QPointF(g + i * (g + kButtonW), y).toPoint());
   } else {
-    // Wide: the picture (4:3) on the left between the status bar and the bar; name, clock
-    // and the buttons, two by two, on the right.
+    // Wide: the picture (4:3) on the left between the status bar and the bar; name, clock and
+    // the buttons on the right, in the room between the clock and the bar: two by two where
+    // two rows fit that room's height with a gap around each, else in one row of four (a low
+    // window), the picture narrowed where the row needs the width.
     constexpr double kTop = 30, kButtonsTop = 84;
-    const double videoHeight = std::max(0.0, std::min(0.55 * w * 0.75, h - kBar - kTop - 10));
+    const double roomHeight = roomBottom - kButtonsTop;
+    const int columns = roomHeight >= 2 * kButtonH + 3 * kGap ? 2 : 4;
+    const int rows = int(buttons_.size() + columns - 1) / columns;
+    const double sideNeeded = columns * kButtonW + (columns + 1) * kGap;
+    const double videoHeight =
+        std::max(0.0, std::min({0.55 * w * 0.75, h - kBar - kTop - 10, (w - 20 - sideNeeded) * 0.75}));
     const QRect videoFrame = QRectF(10, kTop, videoHeight / 0.75, videoHeight).toRect();
     imageViewVideo_->setGeometry(videoFrame);
     videoView_->setGeometry(videoFrame);
     const double x0 = videoFrame.right() + 1 + 10, side = w - x0;
     nameLabel_->setGeometry(QRectF(x0, kTop - 2, side, 26).toRect());
     timeLabel_->setGeometry(QRectF(x0, kTop + 24, side, 26).toRect());
-    const double gx = (side - 120) / 3, gy = std::max(0.0, (h - kBar - kButtonsTop - 160) / 3);
+    const double gx = (side - columns * kButtonW) / (columns + 1);
+    const double gy = std::max(0.0, (roomHeight - rows * kButtonH) / (rows + 1));
     for (int i = 0; i < buttons_.size(); ++i)
-      buttons_[i]->move(QPointF(x0 + gx + (i % 2) * (gx + 60), kButtonsTop + gy + (i / 2) * (gy + 80)).toPoint());
+      buttons_[i]->move(QPointF(x0 + gx + (i % columns) * (gx + kButtonW), kButtonsTop + gy + (i / columns) * (gy + kButtonH))
+                            .toPoint());
   }
   // The lock panel sits just above the bar, across the width.
   if (listView_ && listView_->isPopup()) listView_->setGeometry(lockPanelFrame());

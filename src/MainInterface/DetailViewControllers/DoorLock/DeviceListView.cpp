@@ -1,7 +1,9 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DeviceListView.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QFontMetricsF>
 #include <QWheelEvent>
 #include <QScrollBar>
 
@@ -80,10 +82,9 @@ DeviceListView::DeviceListView(const QRect& frame, QWidget* parent) : View(paren
 
   cancelButton_ = new Button(this);
   cancelButton_->setObjectName(QStringLiteral("cancelButton"));
-  cancelButton_->setGeometry(8, 8, 52, 30);
-  layoutForSize();
   cancelButton_->setTitle(text("cancel"));
   cancelButton_->setTitleColor(Qt::black);
+  layoutForSize();
   connect(cancelButton_, &Button::touchUpInside, this, [this] { cancelClick(); });
 
   notActive_ = ScopedObserver(LockStateModel::kDeviceNotActivity, [self = QPointer<DeviceListView>(this)](
@@ -155,11 +156,13 @@ void DeviceListView::setData(const std::vector<std::shared_ptr<DeviceInfo>>& dat
   }
   strip_->resize(100 * int(data_.size()) + 20, 120);
   titleLabel_->setText(text("selectDoor"));
+  placeTitle();
 }
 
 void DeviceListView::showChosenLock() {
   deviceScrollView_->hide();
   titleLabel_->setText(nameOf(*currentDevInfo_));
+  placeTitle();
   activationLabel_->show();
   unLockButton_->show();
 }
@@ -194,10 +197,29 @@ void DeviceListView::buttonClick(DiviradButton* lockButton) {
 // Across the panel's width, whatever the screen's orientation.
 void DeviceListView::layoutForSize() {
   const int w = width(), h = height();
-  titleLabel_->setGeometry(0, 25, w, 30);
+  // Cancel at the panel's top left, as wide as its word (and a little), so that what it takes
+  // a click on is what it draws: the title beside it keeps clear of both.
+  const int cancelWidth = int(std::ceil(QFontMetricsF(cancelButton_->font()).horizontalAdvance(cancelButton_->currentTitle()))) +
+                          2 * kCancelPadding;
+  cancelButton_->setGeometry(kInset, kInset, cancelWidth, 30);
+  placeTitle();
   deviceScrollView_->setGeometry(0, h - 120, w, 120);
   activationLabel_->setGeometry(0, titleLabel_->geometry().bottom() + 1 + 5, w, 30);
   unLockButton_->move(w / 2 - 40, activationLabel_->geometry().bottom() + 1);
+}
+
+// The title (the chosen lock's name, or the request to choose one) centred across the panel
+// where it fits there clear of Cancel; else centred in the room from Cancel's right (one gap
+// on) to the panel's inset, and, where it is wider than that room, a name shortened in its
+// middle by the kit's rule.
+void DeviceListView::placeTitle() {
+  const int w = width();
+  const int left = cancelButton_->geometry().right() + 1 + kGap, right = w - kInset;
+  const int wide = int(std::ceil(QFontMetricsF(titleLabel_->font()).horizontalAdvance(titleLabel_->text())));
+  if ((w - wide) / 2 >= left && (w + wide) / 2 <= right)
+    titleLabel_->setGeometry(0, 25, w, 30);
+  else
+    titleLabel_->setGeometry(left, 25, std::max(0, right - left), 30);
 }
 
 void DeviceListView::resizeEvent(QResizeEvent* event) {

@@ -35,6 +35,9 @@ class DeviceListView : public lintel::platform::View, public DoorLockInfoDelegat
   // The second controllable query after a lock is chosen, and the close after an opening.
   static constexpr lintel::platform::Millis kRequeryDelay{1500};
   static constexpr lintel::platform::Millis kCloseDelay{2000};
+  // Cancel's and the title's inset from the panel's edges, the gap between them, and the room
+  // Cancel's frame keeps on each side of its word.
+  static constexpr int kInset = 8, kGap = 4, kCancelPadding = 2;
 
   explicit DeviceListView(const QRect& frame, QWidget* parent = nullptr);
   ~DeviceListView() override;
@@ -79,6 +82,7 @@ class DeviceListView : public lintel::platform::View, public DoorLockInfoDelegat
 
  private:
   void layoutForSize();
+  void placeTitle();
   JNI_iOS_SDK* link() const;
   void toast(const QString& message) const;
   void setActive(bool active);

@@ -419,6 +419,57 @@ TEST_F(AlarmsTest, ALongViewerNameKeepsItsEndsInEditingModeAt320) {
   settle();
 }
 
+// The demo's viewer name in the rows of the editing mode, unread, at every window shape and in
+// both languages: where the sentence takes two lines, the name that fits whole at its words'
+// size is drawn at that size, not shrunk beside the room its line leaves (at 320 "Front door"
+// stood alone on its line at 12 points over 15-point words).
+TEST_F(AlarmsTest, AShortViewerNameIsNotShrunkBesideRoomInEditingMode) {
+  serveAlarms(3);
+  const std::string before = lintel::platform::currentLanguage();
+  const QString name = QStringLiteral("Front door");
+  const QSize sizes[] = {{320, 568}, {375, 667}, {568, 280}, {568, 320}, {667, 375}, {375, 900}, {1280, 400}};
+  int twoLines = 0;
+  for (const char* language : {"zh-Hans", "en"}) {
+    lintel::platform::setLanguage(language);
+    window->resize(375, 667);
+    settle();
+    AlarmInfoViewController* list = openList(name);
+    advance(500);
+    waitRows(list, 3);
+    tap(list->editBtn());
+    settle();
+    ASSERT_TRUE(list->isEditing());
+    for (QSize size : sizes) {
+      SCOPED_TRACE(std::string(language) + ", " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+      window->resize(size);
+      settle();
+      auto* cell = qobject_cast<AlarmInfoCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+      ASSERT_NE(cell, nullptr);
+      ASSERT_TRUE(cell->unreadImg()->isVisible());
+      lintel::platform::Label* event = cell->eventLabel();
+      const QStringList lines = event->drawnText().split('\n');
+      if (lines.size() != 2) continue;
+      ++twoLines;
+      const int nameLine = lines[0].contains(name) ? 0 : 1;
+      ASSERT_TRUE(lines[nameLine].contains(name)) << event->drawnText().toStdString();
+      const int nameSize = event->drawnLineFont(nameLine).pixelSize(), wordsSize = event->drawnLineFont(1 - nameLine).pixelSize();
+      QFont atWords = event->font();
+      atWords.setPixelSize(wordsSize);
+      if (QFontMetrics(atWords).horizontalAdvance(lines[nameLine].trimmed()) <= event->contentsRect().width()) {
+        EXPECT_EQ(nameSize, wordsSize) << "\"" << lines[nameLine].toStdString() << "\" at " << nameSize << " points over \""
+                                       << lines[1 - nameLine].toStdString() << "\" at " << wordsSize;
+      }
+      if (size.width() == 320) screenshot(window.get(), QStringLiteral("alarm_list_editing_short_name_320_%1").arg(language));
+    }
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+  EXPECT_GT(twoLines, 0) << "no row took two lines: the case shows nothing";
+  lintel::platform::setLanguage(before);
+  window->resize(375, 667);
+  settle();
+}
+
 // ---- the pager ----------------------------------------------------------------------------------
 
 class PagerTest : public AlarmsTest {

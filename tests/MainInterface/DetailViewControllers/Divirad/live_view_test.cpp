@@ -19,6 +19,7 @@
 #include "gateway/GatewayModels.h"
 #include "platform/strings.h"
 #include "support/click_burst.h"
+#include "support/name_room.h"
 #include "support/screen_checks.h"
 #include "support/ui_test.h"
 #include "viewer_stage.h"
@@ -52,6 +53,85 @@ TEST(DiviradButtonTest, PictureClippedRoundOverTheTitleWithTheBadgeInTheCorner) 
   b.setSelected(false);
   EXPECT_EQ(b.wImageView()->image().toImage(), normal.toImage());
 }
+
+// The window shapes a user gives the call: both phones, small and usual wide windows, a tall
+// one and a low desktop one.
+const QSize kCallSizes[] = {{320, 568}, {375, 667}, {568, 280}, {568, 320}, {667, 375}, {375, 900}, {1280, 400}};
+
+std::string sizeText(QSize s) { return std::to_string(s.width()) + " x " + std::to_string(s.height()); }
+
+// `w`'s frame, and where its words are drawn (their ink; empty when it shows none), in its
+// window's coordinates.
+QRectF inWindow(const QWidget* w) { return QRectF(QRect(w->mapTo(w->window(), QPoint()), w->size())); }
+QRectF inkInWindow(const QWidget* w) {
+  const auto shown = lintel::testing::legibility::shownText(w);
+  if (!shown || shown->text.trimmed().isEmpty()) return {};
+  return lintel::testing::parts::inkOf(w, *shown).translated(QPointF(w->mapTo(w->window(), QPoint())));
+}
+std::string rectText(const QRectF& r) { return lintel::testing::parts::rectText(r); }
+
+// The call's four buttons in the room above the talk bar, as drawn: each picture and its title
+// (whole, at a legible size) inside the window 4 points from its edges, 4 points from the bar,
+// from the name and the clock and from one another; a click on its title's words or on any
+// part of its picture reaches the button.
+::testing::AssertionResult buttonsAboveTheBar(YKVideoView* live) {
+  using lintel::testing::parts::gapBetween;
+  constexpr double kGap = lintel::testing::parts::kGap;
+  QWidget* window = live->window();
+  const QRectF bar = inWindow(live->radioButton());
+  std::vector<std::string> faults;
+  std::vector<std::pair<std::string, QRectF>> faces;
+  for (int tag = 10000; tag <= 10003; ++tag) {
+    DiviradButton* b = live->button(tag);
+    lintel::platform::Label* title = b->wTitleLabel();
+    const std::string name = "\"" + title->text().toStdString() + "\"";
+    const QRectF picture = inWindow(b->wImageView());
+    const QRectF words = inkInWindow(title);
+    if (words.isEmpty()) {
+      faults.push_back(name + ": its title is not drawn");
+      continue;
+    }
+    if (title->drawnText().contains(QChar(0x2026)) || QFontInfo(title->fittedFont()).pixelSize() < 9)
+      faults.push_back(name + " drawn as \"" + title->drawnText().toStdString() + "\" at " +
+                       std::to_string(QFontInfo(title->fittedFont()).pixelSize()) + " points");
+    if (words.top() < picture.bottom()) faults.push_back(name + ": its words lie on its picture");
+    const QRectF face = picture | words;
+    if (face.left() < kGap || window->width() - face.right() < kGap)
+      faults.push_back(name + " " + rectText(face) + " is nearer than 4 points to the window's side");
+    if (bar.top() - face.bottom() < kGap)
+      faults.push_back(name + " " + rectText(face) + " ends " + std::to_string(int(std::floor(bar.top() - face.bottom()))) +
+                       " points above the talk bar at y " + std::to_string(int(bar.top())));
+    for (const QWidget* text : {static_cast<QWidget*>(live->nameLabel()), static_cast<QWidget*>(live->timeLabel())}) {
+      const QRectF ink = inkInWindow(text);
+      if (!ink.isEmpty() && gapBetween(face, ink) < kGap)
+        faults.push_back(name + " " + rectText(face) + " stands less than 4 points from \"" +
+                         lintel::testing::legibility::shownText(text)->text.toStdString() + "\" " + rectText(ink));
+    }
+    const QPointF reach[] = {words.center(), picture.center(), {picture.center().x(), picture.bottom() - 2},
+                             {picture.center().x(), picture.top() + 2}};
+    for (QPointF at : reach) {
+      QWidget* hit = window->childAt(at.toPoint());
+      if (hit != b && !b->isAncestorOf(hit))
+        faults.push_back(name + ": a click at (" + std::to_string(int(at.x())) + ", " + std::to_string(int(at.y())) +
+                         ") reaches " + (hit ? hit->objectName().toStdString() : std::string("nothing")));
+    }
+    faces.emplace_back(name, face);
+  }
+  for (std::size_t i = 0; i < faces.size(); ++i)
+    for (std::size_t j = i + 1; j < faces.size(); ++j)
+      if (gapBetween(faces[i].second, faces[j].second) < kGap)
+        faults.push_back(faces[i].first + " and " + faces[j].first + " stand less than 4 points apart");
+  if (faults.empty()) return ::testing::AssertionSuccess();
+  auto r = ::testing::AssertionFailure() << "in a " << window->width() << " x " << window->height() << " window:";
+  for (const auto& f : faults) r << "\n  " << f;
+  return r;
+}
+
+// Restores the language of the run when a case that changes it ends.
+struct LanguageRestore {
+  std::string language = lintel::platform::currentLanguage();
+  ~LanguageRestore() { lintel::platform::setLanguage(language); }
+};
 
 class LiveViewTest : public ViewerStage {
  protected:
@@ -97,6 +177,30 @@ class LiveViewTest : public ViewerStage {
     return call;
   }
   int ops(const std::string& op) const { return media->count(op); }
+  // The viewer rings (session `sid`); the user answers with video on the ring panel, through the
+  // window. The live view lies alone on the window.
+  QPointer<YKVideoView> answerARing(const QString& sid) {
+    viewer->ring(QStringLiteral("U1001"), sid);
+    if (!pump([&] { return model().ringPanel() != nullptr; })) return {};
+    ConnectView* ring = model().ringPanel();
+    advance(250);
+    lintel::testing::windowClick(ring->button(1002));
+    advance(250);
+    settle();
+    return window->findChild<YKVideoView*>();
+  }
+  // Hangs the call up on its button and waits for its view to go.
+  void hangUp(QPointer<YKVideoView> live) {
+    if (!live) return;
+    tap(live->button(10000));
+    for (int i = 0; i < 2; ++i) {
+      advance(250);
+      settle();
+    }
+    EXPECT_FALSE(live);
+    EXPECT_TRUE(pump([&] { return !Call::status().active; }));
+    advance(3100);  // past the guard against calling the viewer back at once
+  }
 
   std::unique_ptr<lintel::testing::SimulatedDoorViewer> viewer;
   std::shared_ptr<DeviceInfo> lock;
@@ -196,6 +300,38 @@ TEST_F(LiveViewTest, ACallFromItsScreenShowsTheViewerAndItsButtonsWork) {
   settle();
   EXPECT_EQ(ops("resumeAudioPlay"), before);
   EXPECT_EQ(media->ops().back(), "pauseAudioPlay");
+}
+
+// A ring answered with video in every window shape the user gives it, opened there and turned
+// or resized there during the call, in both languages: the call's four buttons lie whole in the
+// room above the talk bar, clear of it, of the clock and of one another, and each takes a
+// click on any part of it (in a low wide window the bar used to cover the lower row).
+TEST_F(LiveViewTest, TheCallsButtonsLieInTheRoomAboveTheTalkBarAtEveryWindowShape) {
+  LanguageRestore restore;
+  int ring = 0;
+  for (const char* language : {"zh-Hans", "en"}) {
+    lintel::platform::setLanguage(language);
+    for (std::size_t i = 0; i < std::size(kCallSizes); ++i) {
+      const QSize opened = kCallSizes[i], turned = kCallSizes[(i + 1) % std::size(kCallSizes)];
+      SCOPED_TRACE(std::string(language) + ", opened at " + sizeText(opened));
+      window->resize(opened);
+      settle();
+      QPointer<YKVideoView> live = answerARing(QStringLiteral("RING%1").arg(++ring));
+      ASSERT_TRUE(live);
+      media->firstFrame();
+      advance(1000);  // the clock shows
+      settle();
+      EXPECT_TRUE(buttonsAboveTheBar(live));
+      if (opened == QSize(568, 280))
+        screenshot(window.get(), QStringLiteral("live_view_568x280_%1").arg(language));
+      window->resize(turned);
+      settle();
+      EXPECT_TRUE(buttonsAboveTheBar(live)) << "resized to " << sizeText(turned);
+      hangUp(live);
+    }
+  }
+  window->resize(375, 667);
+  settle();
 }
 
 TEST_F(LiveViewTest, TalkBackEndsOnEveryReleaseAndOnALostOrCancelledTouch) {
@@ -604,6 +740,93 @@ TEST_F(LiveViewLockTest, TheLockPanelOfACallOpensTheDoorAndClosesAfterTheLocksAn
   ASSERT_NE(live->listView(), nullptr);
   EXPECT_TRUE(live->listView()->isPopup());
   EXPECT_EQ(hub->doorLockInfoDelegate(), static_cast<DoorLockInfoDelegate*>(live->listView()));
+}
+
+// The lock's name in the call's lock panel, drawn as the user sees it: 4 points clear of Cancel's
+// words and off its tap area (a click on the name's letters leaves the panel up), 4 points off
+// the window's sides, whole where the panel has room for it and otherwise keeping both its ends
+// and as many of its characters as the room beside Cancel holds.
+::testing::AssertionResult nameClearOfCancel(DeviceListView* panel) {
+  using lintel::testing::parts::gapBetween;
+  constexpr double kGap = lintel::testing::parts::kGap;
+  QWidget* window = panel->window();
+  lintel::platform::Label* title = panel->titleLabel();
+  lintel::platform::Button* cancel = panel->cancelButton();
+  const QRectF name = inkInWindow(title);
+  if (name.isEmpty()) return ::testing::AssertionFailure() << "the lock's name is not drawn";
+  const QRectF cancelWords = lintel::testing::parts::faceOf(cancel).translated(QPointF(cancel->mapTo(window, QPoint())));
+  const QRectF cancelFrame = inWindow(cancel);
+  std::vector<std::string> faults;
+  const std::string drawn = "\"" + title->drawnText().toStdString() + "\" " + rectText(name);
+  if (gapBetween(name, cancelWords) < kGap)
+    faults.push_back(drawn + " stands " + std::to_string(int(std::floor(gapBetween(name, cancelWords)))) +
+                     " points from Cancel's words " + rectText(cancelWords));
+  if (name.intersects(cancelFrame)) faults.push_back(drawn + " lies in Cancel's tap area " + rectText(cancelFrame));
+  if (name.left() < kGap || window->width() - name.right() < kGap) faults.push_back(drawn + " is on the window's side");
+  const QString whole = title->text();
+  const QString shown = title->drawnText();
+  if (!shown.startsWith(whole.left(1)) || !shown.endsWith(whole.right(1))) faults.push_back(drawn + " lost an end");
+  if (shown != whole) {
+    // Shortened: by the kit's rule in the room it has, and that room runs from Cancel's words
+    // (and its tap area) to the window's side.
+    const int room = title->contentsRect().width();
+    if (shown != lintel::platform::nameInRoom(whole, QFontMetrics(title->fittedFont()), room))
+      faults.push_back(drawn + " is not the kit's shortening in " + std::to_string(room) + " points");
+    if (auto beside = lintel::testing::nameTakesTheRoomBesideIt(title); !beside) faults.push_back(beside.message());
+  }
+  if (faults.empty()) return ::testing::AssertionSuccess();
+  auto r = ::testing::AssertionFailure() << "in a " << window->width() << " x " << window->height() << " window:";
+  for (const auto& f : faults) r << "\n  " << f;
+  return r;
+}
+
+// A lock named as long as a name may be (17 "W" and a "1") in the lock panel of a ring answered
+// with video, at every window shape, opened there and resized there, in both languages: its name
+// keeps clear of Cancel, shortened in its middle only where the panel has no more room, and a
+// click on its first letters does not close the panel.
+TEST_F(LiveViewLockTest, ALongLockNameKeepsClearOfTheLockPanelsCancel) {
+  ASSERT_EQ(link->connectLANZllByIp("127.0.0.1", "0a0b0c0d"), 1);
+  const std::string longName = std::string(17, 'W') + "1";
+  lock->setDeviceName(longName);
+  LanguageRestore restore;
+  int ring = 0;
+  for (const char* language : {"zh-Hans", "en"}) {
+    lintel::platform::setLanguage(language);
+    for (std::size_t i = 0; i < std::size(kCallSizes); ++i) {
+      const QSize opened = kCallSizes[i], turned = kCallSizes[(i + 1) % std::size(kCallSizes)];
+      SCOPED_TRACE(std::string(language) + ", opened at " + sizeText(opened));
+      window->resize(opened);
+      settle();
+      QPointer<YKVideoView> live = answerARing(QStringLiteral("RING%1").arg(++ring));
+      ASSERT_TRUE(live);
+      lintel::testing::windowClick(live->button(10003));
+      advance(250);
+      settle();
+      QPointer<DeviceListView> panel = live->listView();
+      ASSERT_TRUE(panel);
+      ASSERT_EQ(panel->titleLabel()->text(), QString::fromStdString(longName));
+      EXPECT_TRUE(nameClearOfCancel(panel));
+      if (opened.width() == 320) screenshot(window.get(), QStringLiteral("live_view_lock_long_name_320_%1").arg(language));
+      window->resize(turned);
+      settle();
+      EXPECT_TRUE(nameClearOfCancel(panel)) << "resized to " << sizeText(turned);
+      // A click on the name's first letter: the panel stays up.
+      const QRectF name = inkInWindow(panel->titleLabel());
+      lintel::testing::windowClick(window.get(), QPointF(name.left() + 3, name.center().y()).toPoint());
+      advance(250);
+      settle();
+      EXPECT_TRUE(panel && panel->isPopup()) << "a click on the name's first letter closed the panel";
+      if (panel && panel->isPopup()) {
+        lintel::testing::windowClick(panel->cancelButton());
+        advance(250);
+        settle();
+      }
+      EXPECT_FALSE(panel);
+      hangUp(live);
+    }
+  }
+  window->resize(375, 667);
+  settle();
 }
 
 // Opened in a low window, the call's keypad lies between the status bar's foot and the talk bar:

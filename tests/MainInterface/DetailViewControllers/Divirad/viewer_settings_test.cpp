@@ -360,6 +360,56 @@ TEST_F(SettingsTest, SwitchesAndTheNicknameGoAtOnce) {
   EXPECT_EQ(nickOfB1(), "前门");
 }
 
+// Where a button draws its words (their ink), in its own coordinates: centred in its title's
+// rectangle, in the font and with the words it draws now.
+QRectF wordsOf(const lintel::platform::Button* b) {
+  const QString shown = b->drawnTitle();
+  if (shown.isEmpty()) return {};
+  const QRectF tr = b->titleRectForContentRect(b->contentRectForBounds(QRectF(b->rect())));
+  const QFontMetricsF fm(b->titleFont());
+  const double wide = std::min(tr.width(), fm.horizontalAdvance(shown));
+  const double baseline = tr.center().y() - fm.height() / 2 + fm.ascent();
+  const QRectF tight = fm.tightBoundingRect(shown);
+  return QRectF(tr.center().x() - wide / 2 + std::max(0.0, tight.left()), baseline + tight.top(), std::min(wide, tight.width()),
+                tight.height());
+}
+
+// The screen's two buttons at every window shape, in both languages: each word drawn whole, at
+// a legible size, 4 points inside its button's face (at 320 "Remove the viewer" ran from its red
+// face's left edge to 4 points from its right).
+TEST_F(SettingsTest, RestartAndRemoveKeepTheirWordsInsideTheirFaces) {
+  const std::string before = lintel::platform::currentLanguage();
+  const QSize sizes[] = {{320, 568}, {375, 667}, {568, 280}, {568, 320}, {667, 375}, {375, 900}, {1280, 400}};
+  for (const char* language : {"zh-Hans", "en"}) {
+    SCOPED_TRACE(language);
+    lintel::platform::setLanguage(language);
+    window->resize(375, 667);
+    settle();
+    DeviceManageViewController* s = openSettings();
+    ASSERT_NE(s, nullptr);
+    for (QSize size : sizes) {
+      SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+      window->resize(size);
+      settle();
+      for (lintel::platform::Button* b : {s->rebootBtn(), s->deleBtn()}) {
+        const QRectF words = wordsOf(b);
+        const std::string name = b->currentTitle().toStdString();
+        EXPECT_EQ(b->drawnTitle(), b->currentTitle());
+        EXPECT_GE(QFontInfo(b->titleFont()).pixelSize(), 9) << name;
+        EXPECT_GE(words.left(), 4) << name << " starts " << words.left() << " points inside its " << b->width() << "-point face";
+        EXPECT_GE(b->width() - words.right(), 4) << name << " ends " << b->width() - words.right() << " points inside its "
+                                                 << b->width() << "-point face";
+      }
+      if (size.width() == 320) screenshot(window.get(), QStringLiteral("viewer_settings_buttons_320_%1").arg(language));
+    }
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+  }
+  lintel::platform::setLanguage(before);
+  window->resize(375, 667);
+  settle();
+}
+
 TEST_F(SettingsTest, RebootAndRemoveAskFirstAndRemovingClearsTheViewersFilesOnlyWhenTheCloudAgrees) {
   // The viewer's snapshots and sound flag.
   const QString folder = QDir(model().getPhotoDirectryPath()).filePath("D1");
