@@ -1,6 +1,7 @@
 #include "Common/LYHudView.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/qt/pictures.h"
@@ -14,6 +15,11 @@ namespace {
 QSize sizeOf(double w, double h) { return QSize(int(std::lround(w)), int(std::lround(h))); }
 QSize pictureCome(const QRectF& r) { return sizeOf(r.width() / 2.5 - 5, r.height() / 2.5 - 5); }
 QSize pictureGo(const QRectF& r) { return sizeOf(2 * (r.width() / 2.5 - 5), 2 * (r.height() / 2.5 - 5)); }
+
+// Between the words and the box's sides.
+constexpr int kTextInset = 4;
+// Between a box grown for its words and the window's sides.
+constexpr int kWindowMargin = 16;
 
 // Takes a widget out of its parent without deleting it.
 void detach(QWidget* w) {
@@ -86,6 +92,7 @@ void LYHudView::showHUDWithText(const QString& text, unsigned type, bool enabled
     panel_ = new View;
     panel_->setObjectName("hudPanel");
     panel_->setGeometry(0, 0, 100, 100);
+    panelWidth_ = 100;
     panel_->setBorder(0.5, Qt::transparent);
     panel_->setCornerRadius(5);
     panel_->setBackgroundColor(backColor);
@@ -94,7 +101,7 @@ void LYHudView::showHUDWithText(const QString& text, unsigned type, bool enabled
 }
 
 void LYHudView::showHUDWithText(const QString& text, unsigned type, bool enabled, const QRectF& bounds,
-                                const QPointF& c, double backgroundAlpha, double comeTime, double stayTime,
+                                const QPointF& centre, double backgroundAlpha, double comeTime, double stayTime,
                                 double goTime) {
   if (type != Dismiss) finishPendingDismiss();
   if (!panel_) {
@@ -102,8 +109,33 @@ void LYHudView::showHUDWithText(const QString& text, unsigned type, bool enabled
     panel_->setObjectName("hudPanel");
     panel_->setGeometry(0, 0, 100, 100);
     panel_->setCornerRadius(5);
+    panelWidth_ = 100;
   }
   ensureContent();
+  // The words the box will show: a loading box, or a success or failure box, that already shows
+  // keeps its own (see showLoadingWithText and showPhoto).
+  const bool keeps = type != Dismiss && alpha(backdrop_) > 0 && (type == Loading || !spinner_->isAnimating());
+  const QString words = keeps ? label_->text() : text;
+  if (type != Dismiss && 17 * textLength(words) + 10 >= bounds.width()) label_->setFontSize(15);
+  // The words keep kTextInset inside the box: a box too narrow for them on one line grows about
+  // its centre as far as the window lets it; what still does not fit wraps.
+  Window* keyWindow = Application::sharedApplication().keyWindow();
+  const int windowWidth = keyWindow ? keyWindow->width() : Application::sharedApplication().mainScreenSize().width();
+  const double widest = std::max(bounds.width(), windowWidth - 2.0 * kWindowMargin);
+  const int wordsWidth = int(std::ceil(QFontMetricsF(label_->font()).horizontalAdvance(words)));
+  if (type != Dismiss) {
+    // Grown by whole points on each side, so that the box and its words stay centred on a point.
+    const double need = std::ceil((wordsWidth + 2.0 * kTextInset + 2 - bounds.width()) / 2) * 2;
+    grownBy_ = std::clamp(need, 0.0, std::floor((widest - bounds.width()) / 2) * 2);
+  }
+  const QRectF box(bounds.x(), bounds.y(), bounds.width() + grownBy_, bounds.height());
+  const QPointF c = centre + QPointF(grownBy_ / 2, 0);
+  if (type != Dismiss) panel_->resize(int(std::lround(panelWidth_ + grownBy_)), panel_->height());
+  showBox(text, type, enabled, box, c, backgroundAlpha, comeTime, stayTime, goTime, wordsWidth);
+}
+
+void LYHudView::showBox(const QString& text, unsigned type, bool enabled, const QRectF& bounds, const QPointF& c,
+                        double backgroundAlpha, double comeTime, double stayTime, double goTime, int wordsWidth) {
   const double w = bounds.width(), h = bounds.height();
   if (type == Dismiss) {
     panel_->setBackgroundColor(Qt::transparent);
@@ -133,13 +165,10 @@ void LYHudView::showHUDWithText(const QString& text, unsigned type, bool enabled
     panel_->show();
     setCenter(panel_, QPointF(shade_->width() / 2.0, shade_->height() / 2.0));
   }
-  setBoundsSize(label_, QSize(int(std::lround(w)), int(std::lround(h / 2 - 10))));
-  if (17 * textLength(text) + 10 >= w) label_->setFontSize(15);
-  // A text that fits one line at a readable size keeps to it, shrinking to the panel's width: a
-  // wrapped line may break a Chinese text anywhere, inside a word ("正在重新连" over "接...").
-  QFont oneLine = label_->font();
-  oneLine.setPixelSize(12);
-  label_->setNumberOfLines(QFontMetrics(oneLine).horizontalAdvance(text) <= label_->width() ? 1 : 0);
+  setBoundsSize(label_, QSize(int(std::lround(w)) - 2 * kTextInset, int(std::lround(h / 2 - 10))));
+  // Words that fit one line keep to it: a wrapped line may break a Chinese text anywhere, inside a
+  // word ("正在重新连" over "接..."). Only words wider than the widest box wrap.
+  label_->setNumberOfLines(wordsWidth <= label_->width() ? 1 : 0);
   enabled_ = enabled;
   switch (type) {
     case Loading:
@@ -316,6 +345,8 @@ void LYHudView::resetForTests() {
   dismiss_ = 0;
   isNowShow_ = false;
   enabled_ = true;
+  grownBy_ = 0;
+  panelWidth_ = 100;
   currentInterfaceOrientation_ = 1;
   for (QPointer<QWidget> v : std::initializer_list<QPointer<QWidget>>{
            QPointer<QWidget>(backdrop_.data()), QPointer<QWidget>(picture_.data()), QPointer<QWidget>(spinner_.data()),

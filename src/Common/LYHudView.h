@@ -6,7 +6,8 @@
 //   3 dismiss   the content fades, the panel and the shade leave.
 // Every show but a dismiss puts the shade (which takes every touch) in the window; only a
 // dismiss takes it away. A loading show while content is visible changes nothing. The label
-// turns to font 15 when 17 x textLength(text) + 10 reaches the panel's width.
+// turns to font 15 when 17 x textLength(text) + 10 reaches the panel's width. The words keep 4
+// points inside the box: a box too narrow for them grows within the window, else they wrap.
 // The shade follows rotations. A show that arrives while a dismiss still fades finishes
 // that dismiss first, so the new HUD is not taken away with the old panel.
 #pragma once
@@ -73,6 +74,9 @@ class LYHudView : public QObject {
   void goTimeInit();
   void comeTimeAlpha(double alpha, bool withImage);
   void stayTimeAlpha(double alpha);
+  // Lays out and shows the box of `bounds` (grown for its words) about `c`.
+  void showBox(const QString& text, unsigned type, bool enabled, const QRectF& bounds, const QPointF& c,
+               double backgroundAlpha, double comeTime, double stayTime, double goTime, int wordsWidth);
   void showPhoto(const QString& picture, const QString& text, const QRectF& bounds, double backgroundAlpha,
                  double comeTime, double stayTime, double goTime);
   void finishPendingDismiss();
@@ -81,6 +85,8 @@ class LYHudView : public QObject {
   std::vector<lintel::platform::AnimationTrack> goTracks(const QRectF& r);
 
   bool isNowShow_ = false;
+  double panelWidth_ = 100;  // the panel's width as made, before it grows for its words
+  double grownBy_ = 0;       // how much wider than asked the box is for its words
   bool enabled_ = true;
   qint64 currentInterfaceOrientation_ = 1;
   QPointer<lintel::platform::View> panel_;

@@ -2,6 +2,7 @@
 #include <QFontMetrics>
 
 #include "Common/LYHudView.h"
+#include "platform/strings.h"
 
 #include "support/legibility.h"
 #include "views_fixture.h"
@@ -11,6 +12,10 @@ using lintel::testing::screenshot;
 
 class HudTest : public ViewsTest {
  protected:
+  void TearDown() override {
+    ViewsTest::TearDown();
+    setLanguage("zh-Hans");
+  }
   LYHudView* hud = LYHudView::defaultHudView();
 };
 
@@ -22,7 +27,7 @@ TEST_F(HudTest, LoadingPutsPanelAndShadeOverTheWindow) {
   EXPECT_EQ(hud->shade()->geometry(), QRect(0, 0, 320, 568));
   EXPECT_EQ(hud->shade()->backgroundColor(), QColor(0, 0, 0, 178));
   EXPECT_EQ(hud->panel()->geometry(), QRect(110, 234, 100, 100));
-  EXPECT_EQ(hud->label()->size(), QSize(100, 40));
+  EXPECT_EQ(hud->label()->size(), QSize(92, 40));  // 4 points in from the box's sides
   EXPECT_NEAR(center(hud->label()).y(), 50 + 100 / 3.5, 0.5);
   EXPECT_NEAR(center(hud->spinner()).y(), 50 - 100 / 6.0, 0.5);
   EXPECT_EQ(hud->backdrop()->size(), QSize(100, 100));
@@ -55,7 +60,7 @@ TEST_F(HudTest, AShortTextKeepsOneLineAndALongOneWraps) {
     int lines;
   };
   for (const Case& c : {Case{"正在重新连接...", 1}, Case{"Reconnecting...", 1},
-                        Case{"Could not reach the gateway", 0}}) {
+                        Case{"Could not reach the gateway through the cloud relay; trying again", 0}}) {
     SCOPED_TRACE(c.text.toStdString());
     hud->resetForTests();
     hud->showHUDWithText(c.text, LYHudView::Loading, true, Qt::black);
@@ -67,6 +72,45 @@ TEST_F(HudTest, AShortTextKeepsOneLineAndALongOneWraps) {
       EXPECT_TRUE(lintel::testing::legible(window.get(), "hud"));
     }
   }
+}
+
+// The loading box's words at every window shape, in both languages: whole on one line, 4 points
+// or more inside the box's sides (the box grows for them, inside the window), at a size that reads.
+TEST_F(HudTest, LoadingWordsKeepInsideTheBox) {
+  const QSize sizes[] = {{320, 568}, {375, 667}, {568, 280}, {568, 320}, {667, 375}, {375, 900}, {1280, 400}};
+  for (const char* language : {"en", "zh-Hans"}) {
+    setLanguage(language);
+    for (const char* key : {"pleWait", "isGetSenceTime", "isGetLinkTask", "gettingGpMember", "gettingSenMember",
+                            "reconnecting", "isOperate"}) {
+      const QString text = QString::fromStdString(localizedString(key));
+      for (const QSize& size : sizes) {
+        SCOPED_TRACE(std::string(language) + " " + text.toStdString() + " " + std::to_string(size.width()) + " x " +
+                     std::to_string(size.height()));
+        hud->resetForTests();
+        window->resize(size);
+        settle();
+        hud->showHUDWithText(text, LYHudView::Loading, true, Qt::black);
+        advance(150);
+        Label* label = hud->label();
+        View* box = hud->backdrop();
+        ASSERT_EQ(label->drawnText(), text);
+        const QFont font = label->drawnLineFont(0);
+        EXPECT_GE(font.pixelSize(), 15);
+        const double wide = QFontMetricsF(font).horizontalAdvance(text);
+        // (The label and the box are siblings on the panel.)
+        const QRectF line(label->mapTo(window.get(), QPoint()) - box->mapTo(window.get(), QPoint()), label->size());
+        const QRectF words(line.center().x() - wide / 2, line.top(), wide, line.height());
+        EXPECT_GE(words.left(), 4) << "box " << box->width();
+        EXPECT_LE(words.right(), box->width() - 4) << "box " << box->width();
+        const QRect boxAt(box->mapTo(window.get(), QPoint()), box->size());
+        EXPECT_TRUE(window->rect().contains(boxAt));
+        EXPECT_TRUE(lintel::testing::legible(window.get(), "hud"));
+        if (std::string(key) == "isGetSenceTime")
+          screenshot(window.get(), QStringLiteral("hud_loading_%1_%2x%3").arg(language).arg(size.width()).arg(size.height()));
+      }
+    }
+  }
+  setLanguage("zh-Hans");
 }
 
 TEST_F(HudTest, DismissWithNothingShownLeavesNoShade) {

@@ -2,6 +2,7 @@
 // with the push model talking to the fake gateway cloud; virtual time.
 #define LINTEL_UI_TEST_MAIN
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -483,6 +484,55 @@ TEST_F(AboutTest, NineSavedAccountsEachReachedAndChosen) {
       EXPECT_EQ(hub->userName(), name);
       EXPECT_EQ(tips(), QStringList{"切换成功"});
       advance(4000);
+    }
+  }
+}
+
+// Nine saved accounts with names as long as a line of the alert, at every window shape, in both
+// languages: whether the buttons scroll (568 x 320, 1280 x 400, 568 x 280) or not, each button's
+// words keep 4 points inside the box's sides and off the scroll bar, as far in as when nothing
+// scrolls.
+TEST_F(AboutTest, LongAccountNamesKeepInsideTheSwitchBoxWhetherItScrollsOrNot) {
+  openAbout();
+  Array accounts{account("alice", "a")};
+  std::vector<std::string> names;
+  for (char last : std::string("1234567")) names.push_back(std::string(17, 'W') + last);
+  names.push_back(std::string(14, 'W'));  // fits a line that does not scroll, with little to spare
+  for (const std::string& name : names) accounts.push_back(account(name.c_str(), "p"));
+  saveAccounts(accounts);
+  const QSize sizes[] = {{320, 568}, {375, 667}, {568, 280}, {568, 320}, {667, 375}, {375, 900}, {1280, 400}};
+  for (const char* language : {"zh-Hans", "en"}) {
+    lintel::platform::setLanguage(language);
+    for (const QSize& size : sizes) {
+      SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+      window->resize(size);
+      settle();
+      about->aboutTableView()->scrollToRowAtIndexPath(IndexPath{0, 3}, lintel::platform::ScrollPosition::Middle, false);
+      settle();
+      tapRow(0, 3);
+      AlertView* choice = alert();
+      ASSERT_NE(choice, nullptr);
+      advance(250);
+      QWidget* box = choice->findChild<QWidget*>(QStringLiteral("alertBox"));
+      auto* area = choice->findChild<QScrollArea*>(QStringLiteral("alertButtons"));
+      ASSERT_NE(box, nullptr);
+      ASSERT_NE(area, nullptr);
+      const bool scrolls = area->verticalScrollBar()->isVisible();
+      screenshot(window.get(), QStringLiteral("about_switch_long_names_%1_%2x%3").arg(language).arg(size.width()).arg(size.height()));
+      for (int index = 0; index < choice->numberOfButtons(); ++index) {
+        auto* button = choice->findChild<lintel::platform::Button*>(QStringLiteral("alertButton%1").arg(index));
+        ASSERT_NE(button, nullptr);
+        area->ensureWidgetVisible(button, 0, 0);
+        settle();
+        // The words as drawn, against the box's sides and, where the buttons scroll, the bar's.
+        const QRectF words = button->drawnContentRect().translated(button->mapTo(box, QPoint()));
+        const double right = scrolls ? area->viewport()->mapTo(box, QPoint(area->viewport()->width(), 0)).x() : box->width();
+        EXPECT_GE(words.left(), 4) << index << " " << button->drawnTitle().toStdString() << (scrolls ? " scrolled" : "");
+        EXPECT_LE(words.right(), right - 4) << index << " " << button->drawnTitle().toStdString() << (scrolls ? " scrolled" : "");
+      }
+      choice->dismissWithClickedButtonIndex(0, false);
+      advance(300);
+      ASSERT_EQ(alert(), nullptr);
     }
   }
 }

@@ -50,6 +50,10 @@ constexpr int kButtonHeight = 44;
 constexpr int kRoomMargin = 10;
 // The room the slim bar of a scroll view takes at its right (platform/ui/scroll_list.h).
 constexpr int kScrollBarWidth = 8;
+// Between a button's words and the box's sides (the scroll bar's, where the buttons scroll): the
+// same whether they scroll or not, so that a name shortened to its button starts and ends inside
+// the box.
+constexpr int kButtonWordInset = 6;
 const QColor kBlue = kTintTextColor;
 const QColor kSeparator(0, 0, 0, 50);
 
@@ -199,6 +203,7 @@ void AlertView::build() {
     b->setTitle(buttons_[index]);
     b->setTitleColor(kBlue);
     b->setFontSize(17, index == cancelIndex_);
+    b->setContentEdgeInsets(EdgeInsets{0, kButtonWordInset, 0, kButtonWordInset});
     connect(b, &Button::clicked, this, [this, index] { clickButton(index); });
     auto* line = new Hairline(buttonsPage_);
     line->setObjectName(QString("alertLine%1").arg(index));
@@ -459,6 +464,7 @@ void ActionSheet::showInView(QWidget* view) {
     b->setTitle(buttons_[index]);
     b->setTitleColor(index == destructiveIndex_ ? kDestructiveColor : kTintTextColor);
     b->setFontSize(20, index == cancelIndex_);
+    b->setContentEdgeInsets(EdgeInsets{0, kButtonWordInset, 0, kButtonWordInset});
     connect(b, &Button::clicked, this, [this, index] { clickButton(index); });
     return b;
   };

@@ -412,6 +412,52 @@ TEST_F(AlertTest, AnActionSheetOfManyRowsScrollsBelowTheStatusBar) {
   window->resize(375, 667);
 }
 
+// Buttons titled with names too long for a line: in an alert and an action sheet, whether their
+// buttons scroll (low windows) or not, each button's words lie 4 points or more inside the box's
+// sides and off the scroll bar.
+TEST_F(AlertTest, LongButtonTitlesKeepInsideTheBoxWhetherItScrollsOrNot) {
+  QStringList names;
+  for (int i = 1; i <= 8; ++i) names << QString(17, 'W') + QString::number(i);
+  names << QString(14, 'W');
+  const QSize sizes[] = {{320, 568}, {375, 667}, {568, 280}, {568, 320}, {667, 375}, {375, 900}, {1280, 400}};
+  for (const bool sheet : {false, true}) {
+    for (const QSize& size : sizes) {
+      SCOPED_TRACE((sheet ? "sheet " : "alert ") + sizeName(size));
+      window->resize(size);
+      settle();
+      QWidget* popUp = nullptr;
+      if (sheet) {
+        auto* s = new ActionSheet(QString(), &rec, t("cancel"), QString(), names);
+        s->showInView();
+        popUp = s;
+      } else {
+        auto* a = new AlertView(t("modifyName"), QString(), &rec, t("cancel"), names);
+        a->show();
+        popUp = a;
+      }
+      advance(300);
+      auto* area = popUp->findChild<QScrollArea*>(sheet ? "actionSheetButtons" : "alertButtons");
+      ASSERT_NE(area, nullptr);
+      const bool scrolls = area->verticalScrollBar()->isVisible();
+      for (int index = 0; index <= names.size(); ++index) {
+        auto* b = popUp->findChild<Button*>(QStringLiteral("%1%2").arg(sheet ? "actionSheetButton" : "alertButton").arg(index));
+        ASSERT_NE(b, nullptr);
+        if (area->isAncestorOf(b)) area->ensureWidgetVisible(b, 0, 0);
+        settle();
+        QWidget* holder = area->isAncestorOf(b) ? area->viewport() : b->parentWidget();
+        const QRectF words = b->drawnContentRect().translated(b->mapTo(holder, QPoint()));
+        const std::string seen = b->drawnTitle().toStdString() + (scrolls ? " (scrolls)" : "");
+        EXPECT_GE(words.left(), 4) << seen;
+        EXPECT_LE(words.right(), holder->width() - 4) << seen;
+      }
+      if (sheet) static_cast<ActionSheet*>(popUp)->dismissWithClickedButtonIndex(names.size(), false);
+      else static_cast<AlertView*>(popUp)->dismissWithClickedButtonIndex(0, false);
+      advance(300);
+    }
+  }
+  window->resize(375, 667);
+}
+
 // The check of every screenshot fails an alert or an action sheet that reaches into the status
 // bar's strip or past the window's edge, and one whose buttons no scrolling brings into sight.
 TEST_F(AlertTest, TheCheckFailsAnAlertOutOfReach) {

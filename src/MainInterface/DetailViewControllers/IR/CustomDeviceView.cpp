@@ -42,6 +42,12 @@ constexpr int kLeastKeyHeight = 90;
 // closer to the picture of the key below than to the key beside it.
 constexpr int kRowGap = 5;
 
+// The rename field's words: their size while they fit, the padding inside its border, and the
+// margin the line edit keeps inside that.
+constexpr int kFieldFontSize = 15;
+constexpr int kFieldPadding = 4;
+constexpr int kFieldTextMargin = 2;
+
 QString defaultTitle(int tag) { return QStringLiteral("custom%1").arg(tag); }
 
 // The entry's three texts, or none when it is not a dictionary of strings.
@@ -87,6 +93,10 @@ void CustomDeviceView::addTextFieldAndChangeNameBtn() {
   textField_->setObjectName("textField");
   textField_->setFocusPolicy(Qt::ClickFocus);  // the keyboard comes when the user taps the field
   ir_screens::dressTextField(textField_);
+  // What is typed shows whole while it can: the field's words shrink as the name grows, down to
+  // the kit's smallest size, before the field scrolls them (its end in sight).
+  connect(textField_, &QLineEdit::textChanged, this, [this] { fitTheFieldsFont(); });
+  fitTheFieldsFont();
   changeNameBtn_ = new Button(this);
   changeNameBtn_->setObjectName("changeNameBtn");
   changeNameBtn_->setTitle(text("changeName"));
@@ -104,6 +114,20 @@ void CustomDeviceView::resetTextFieldAndChangeBtnFrame() {
   const int w = width();
   textField_->setGeometry(5, 5, w - 115, 40);
   changeNameBtn_->setGeometry(w - 105, 5, 100, 40);
+  fitTheFieldsFont();
+}
+
+void CustomDeviceView::fitTheFieldsFont() {
+  QLineEdit* field = textField_;
+  if (!field) return;
+  // The room the field's words take: its frame less its border and padding (both sides) and the
+  // cursor after the last character.
+  const int room = field->width() - 2 * (kFieldPadding + 1) - 2 * kFieldTextMargin - 2;
+  const QString shown = field->text().isEmpty() ? field->placeholderText() : field->text();
+  QFont f = field->font();
+  int size = kFieldFontSize;
+  for (f.setPixelSize(size); size > kLeastFontSize && QFontMetrics(f).horizontalAdvance(shown) > room;) f.setPixelSize(--size);
+  if (field->font().pixelSize() != size) field->setFont(f);
 }
 
 void CustomDeviceView::addBtns() {
@@ -111,6 +135,10 @@ void CustomDeviceView::addBtns() {
     auto* b = new ItemButton(this);
     b->setObjectName(QStringLiteral("customButton%1").arg(tag));
     b->setWithFrame(QRect(0, 0, 80, 100));
+    // A name of the household's own takes its key's room: it shrinks to the kit's smallest size
+    // before it loses letters, and then its middle, keeping both ends.
+    b->setTitleAdjustsFontSizeToFitWidth(true);
+    b->setTitleLineBreakMode(Qt::ElideMiddle);
     b->setTag(tag);
     b->setTitle(defaultTitle(tag), lintel::platform::kTintTextColor, kDefaultPicture, StateNormal);
     b->setBorder(1, Qt::transparent);
@@ -159,6 +187,7 @@ void CustomDeviceView::showWithDeviceInfo(const std::shared_ptr<DeviceInfo>& dev
     if (it != n.userInfo.end()) orientationChangedWithOrientation(std::any_cast<int>(it->second));
   });
   textField_->setPlaceholderText(QString::fromStdString(device->deviceName().value_or("")));
+  fitTheFieldsFont();
   theUIDString_ = QStringLiteral("Custom%1").arg(device->uId());
   getDataFromLocal();
 

@@ -88,6 +88,9 @@ class CustomDeviceView : public lintel::platform::View {
   void setButtonPicture(int tag, const QString& iconPath);
   void resetViewFrame();
   void resetTextFieldAndChangeBtnFrame();
+  // The rename field's words as large as lets what it shows fit its width (the kit's smallest
+  // size at least; past that, the field scrolls them).
+  void fitTheFieldsFont();
   void resetBtnsFrameWithTopHight(double top);
   void orientationChangedWithOrientation(int orientation);
   bool isEditing() const;

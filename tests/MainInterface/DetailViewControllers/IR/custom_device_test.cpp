@@ -4,7 +4,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
+#include <cmath>
 #include <filesystem>
 
 #include "MainInterface/DetailTabBarViewController.h"
@@ -18,6 +23,7 @@
 #include "platform/plist_file.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
+#include "platform/ui/text_style.h"
 
 using namespace lintel::platform;
 using lintel::testing::windowClick;
@@ -548,6 +554,107 @@ TEST_F(CustomDeviceTest, TheLayoutFollowsTheModeAndTheOrientation) {
   window->resize(568, 280);
   advance(500);
   belowTheStatusBar(QSize(430, 243));
+}
+
+// The demo's own key names and two names as long as a key takes, that differ only at their end, at
+// every window shape, in both modes: a key's title takes the room its key gives it, shrinking to
+// the kit's smallest size before it loses letters, and then keeping both ends by the kit's rule
+// ("Night light" whole, never "Nig…light" beside room).
+TEST_F(CustomDeviceTest, KeyTitlesTakeTheRoomOfTheirKeys) {
+  const QString names[] = {QStringLiteral("Fan on"), QStringLiteral("Fan off"), QStringLiteral("Swing"),
+                           QStringLiteral("Night light"), QStringLiteral("WWWWWWWWWWWWWWWWW1"),
+                           QStringLiteral("WWWWWWWWWWWWWWWWW2"), QStringLiteral("六个汉字名称")};
+  Array entries;
+  for (const QString& n : names)
+    entries.push_back(Value(Dictionary{{"k9name", n.toStdString()}, {"k9icon", ""}, {"k9data", "FFFF"}}));
+  ASSERT_TRUE(writePlistFile(storeFile(), Value(Dictionary{{"customk9btn", Value(entries)}})));
+  const QSize sizes[] = {{320, 568}, {375, 667}, {568, 280}, {568, 320}, {667, 375}, {375, 900}, {1280, 400}};
+  for (const int mode : {0, 1}) {
+    for (const QSize& size : sizes) {
+      SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+      window->resize(size);
+      advance(500);
+      open(customDevice(), mode);
+      for (std::size_t k = 0; k < std::size(names); ++k) {
+        ItemButton* key = remote()->button(int(k));
+        const QRectF room = key->titleRectForContentRect(key->contentRectForBounds(QRectF(key->rect())));
+        const QFont font = key->titleFont();
+        const QString shown = key->drawnTitle();
+        QFont least = font;
+        least.setPixelSize(lintel::platform::kLeastFontSize);
+        const bool fitsAtLeast = QFontMetricsF(least).horizontalAdvance(names[k]) <= room.width();
+        EXPECT_GE(font.pixelSize(), lintel::platform::kLeastFontSize) << names[k].toStdString();
+        if (fitsAtLeast) {
+          EXPECT_EQ(shown, names[k]) << "at " << font.pixelSize() << " points in " << room.width();
+        } else {
+          EXPECT_EQ(font.pixelSize(), lintel::platform::kLeastFontSize) << names[k].toStdString();
+          EXPECT_EQ(shown, nameInRoom(names[k], QFontMetrics(font), int(std::ceil(room.width())) + 1)) << shown.toStdString();
+        }
+        // Its words 4 points inside the key's face.
+        const double wide = QFontMetricsF(font).horizontalAdvance(shown);
+        EXPECT_GE(room.center().x() - wide / 2, 4 - 0.5) << shown.toStdString();
+        EXPECT_LE(room.center().x() + wide / 2, key->width() - 4 + 0.5) << shown.toStdString();
+      }
+      EXPECT_NE(remote()->button(4)->drawnTitle(), remote()->button(5)->drawnTitle());
+      if (size == QSize(320, 568))
+        lintel::testing::screenshot(window.get(), QString("custom_remote_demo_names_%1").arg(mode));
+      remote()->hide();
+      advance(500);
+    }
+  }
+}
+
+// In manager mode a name typed into the rename field shows as it is typed: whole where its words
+// can shrink to fit, else its end in sight, its last character whole inside the field, at every
+// window shape.
+TEST_F(CustomDeviceTest, ATypedNameShowsItsEndInTheRenameField) {
+  const QSize sizes[] = {{320, 568}, {375, 667}, {568, 280}, {568, 320}, {667, 375}, {375, 900}, {1280, 400}};
+  QApplication::setActiveWindow(window.get());
+  for (const QString& name : {QStringLiteral("WWWWWWWWWWWWWWWWW1"), QStringLiteral("六个汉字名称")}) {
+    for (const QSize& size : sizes) {
+      SCOPED_TRACE(name.toStdString() + " " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+      window->resize(size);
+      advance(500);
+      open(customDevice(), 1);
+      QLineEdit* field = remote()->textField();
+      windowClick(field);
+      ASSERT_TRUE(field->hasFocus());
+      field->clear();
+      for (const QChar ch : name) {  // typed one key at a time (Han characters too)
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(field, &press);
+      }
+      settle();
+      ASSERT_EQ(field->text(), name);
+      ASSERT_EQ(field->cursorPosition(), name.size());
+      window->grab();  // the field scrolls its text as it paints
+      // Where the text ends (the cursor), inside the part of the field that shows text, with the
+      // last character's whole advance before it.
+      const QRect cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+      QStyleOptionFrame option;
+      option.initFrom(field);
+      option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+      const QRect textArea = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+      const int last = QFontMetrics(field->font()).horizontalAdvance(name.right(1));
+      EXPECT_LE(cursor.center().x(), textArea.right() + 1) << "the text's end at " << cursor.center().x() << " of " << textArea.right();
+      EXPECT_GE(cursor.center().x() - last, textArea.left()) << "the last character cut";
+      EXPECT_LE(cursor.center().x(), field->width() - 4) << "the text's end at the field's border";
+      // What is typed shows whole where it fits at the kit's smallest size (the field's words
+      // shrink first), from its first character on.
+      QFont least = field->font();
+      least.setPixelSize(lintel::platform::kLeastFontSize);
+      const int wide = QFontMetrics(field->font()).horizontalAdvance(name);
+      EXPECT_GE(field->font().pixelSize(), lintel::platform::kLeastFontSize);
+      if (QFontMetrics(least).horizontalAdvance(name) + 2 <= textArea.width()) {
+        EXPECT_GE(cursor.center().x() - wide, textArea.left()) << "its start scrolled away at " << field->font().pixelSize() << " points";
+      }
+      if (size == QSize(320, 568))
+        lintel::testing::screenshot(window.get(), QStringLiteral("custom_remote_rename_typing_%1").arg(name.size()));
+      field->clearFocus();
+      remote()->hide();
+      advance(500);
+    }
+  }
 }
 
 // OK saves the button on the first click while its name is being typed: the click that ends the

@@ -338,6 +338,62 @@ TEST_F(LampAndCustom, CustomKeysAreLearnedWithTheirNamesSavedAndUsed) {
   EXPECT_EQ(barButton("completeBtn"), nullptr);
 }
 
+// In use mode the add and complete buttons are hidden until a re-learning: the bar's title then
+// takes their room (a long device name is not shortened beside an empty bar), and gives it back
+// while they show, at every window shape.
+TEST_F(LampAndCustom, TheCustomRemotesTitleTakesTheRoomOfHiddenBarButtons) {
+  auto* devices = deviceScreen();
+  auto* custom = openCustom(devices);
+  addKey(custom, "开关");
+  advance(15000);
+  tap(barButton("completeBtn"));
+  const QString name = QStringLiteral("WWWWWWWWWWWWWWWWW1");  // 18 characters
+  nameInPopUp(name);
+  ASSERT_EQ(toasts().last(), "添加成功");
+  nav->popViewControllerAnimated(false);
+  settle();
+  const QSize sizes[] = {{320, 568}, {375, 667}, {568, 280}, {568, 320}, {667, 375}, {375, 900}, {1280, 400}};
+  for (const char* language : {"zh-Hans", "en"}) {
+    lintel::platform::setLanguage(language);
+    for (const QSize& size : sizes) {
+      SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+      window->resize(size);
+      advance(600);
+      devices = deviceScreen();
+      tap(devices->tiles()[0]);
+      settle();
+      auto* inUse = dynamic_cast<IRStudyTheCustomViewController*>(nav->topViewController());
+      ASSERT_NE(inUse, nullptr);
+      advance(400);
+      ASSERT_TRUE(inUse->title().endsWith(name));
+      lintel::platform::NavigationBar* bar = nav->navigationBar();
+      auto* title = bar->findChild<lintel::platform::Label*>("navigationTitle");
+      ASSERT_NE(title, nullptr);
+      // Nothing on the right bounds the title's room; the title shows whole where the room holds it.
+      EXPECT_EQ(bar->titleRoom().right() + 1, bar->width() - lintel::platform::NavigationBar::kTitleGap);
+      const int needs = QFontMetrics(title->font()).horizontalAdvance(inUse->title());
+      if (needs <= bar->titleRoom().width()) {
+        EXPECT_EQ(title->drawnText(), inUse->title());
+      }
+      if (size == QSize(320, 568)) screenshot(window.get(), QStringLiteral("custom_in_use_title_%1").arg(language));
+      // A re-learning shows the two buttons: the title keeps clear of them.
+      longPress(inUse->keyWithTag(1));
+      ASSERT_NE(inUse->keyAlert(), nullptr);
+      pressAlertButton(inUse->keyAlert(), 1);  // restudy
+      settle();
+      QWidget* add = barButton("theAddBtn");
+      ASSERT_NE(add, nullptr);
+      EXPECT_LE(bar->titleRoom().right(), add->geometry().left() - lintel::platform::NavigationBar::kTitleGap);
+      advance(15000);
+      tap(barButton("completeBtn"));
+      settle();
+      EXPECT_EQ(bar->titleRoom().right() + 1, bar->width() - lintel::platform::NavigationBar::kTitleGap);
+      nav->popViewControllerAnimated(false);
+      settle();
+    }
+  }
+}
+
 TEST_F(LampAndCustom, TwelveCustomKeysInBothOrientations) {
   auto* devices = deviceScreen();
   auto* custom = openCustom(devices);

@@ -196,13 +196,20 @@ void IRStudyTheCustomViewController::setTheNavigationView() {
   connect(complete, &Button::touchUpInside, this, [this] { completeBtnClick(); });
   complete->setVisible(shown);
   completeBtn_ = complete;
+  // Hidden (use mode before a re-learning), the two give their room to the bar's title.
+  right->setVisible(shown);
   navigationItem()->setRightBarButtonItem(new BarButtonItem(right));
 }
 
-void IRStudyTheCustomViewController::showTheSaveControls() {
-  if (theAddBtn_) theAddBtn_->show();
-  if (completeBtn_) completeBtn_->show();
+void IRStudyTheCustomViewController::setSaveControlsShown(bool shown) {
+  if (theAddBtn_) theAddBtn_->setVisible(shown);
+  if (completeBtn_) {
+    completeBtn_->setVisible(shown);
+    if (QWidget* holder = completeBtn_->parentWidget()) holder->setVisible(shown);
+  }
 }
+
+void IRStudyTheCustomViewController::showTheSaveControls() { setSaveControlsShown(true); }
 
 void IRStudyTheCustomViewController::completeBtnClick() {
   if (!isCreate()) {
@@ -218,6 +225,5 @@ void IRStudyTheCustomViewController::completeBtnClick() {
 
 void IRStudyTheCustomViewController::restudyOnUseState() {
   IRStudyRemoteViewController::restudyOnUseState();
-  if (theAddBtn_) theAddBtn_->hide();
-  if (completeBtn_) completeBtn_->hide();
+  setSaveControlsShown(false);
 }

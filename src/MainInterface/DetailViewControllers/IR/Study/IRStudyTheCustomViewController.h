@@ -58,6 +58,8 @@ class IRStudyTheCustomViewController : public IRStudyRemoteViewController, publi
   void loadOneAddedBtnByTitle(const QString& title, bool isStuided);
   void removeTheAddBtnFormNavigationBar();
   void resetTheAddBtnFrame(double W);
+  // Shows or hides the add and complete buttons (and the room they keep on the bar).
+  void setSaveControlsShown(bool shown);
 
   std::vector<QPointer<lintel::platform::Button>> buttonsArray_;
   bool buttonsAdded_ = false;
