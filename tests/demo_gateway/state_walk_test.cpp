@@ -58,6 +58,20 @@ namespace {
 
 namespace ui = lintel::platform;
 
+// LINTEL_WALK_TRACE=1: each press, each way back and each new start, as the walk makes them.
+bool tracing() {
+  static const bool on = [] {
+    const char* v = std::getenv("LINTEL_WALK_TRACE");
+    return v && *v && std::string(v) != "0";
+  }();
+  return on;
+}
+void trace(const std::string& line) {
+  if (!tracing()) return;
+  std::printf("trace: %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
 QString localized(const char* key) { return QString::fromStdString(lintel::platform::localizedString(key)); }
 
 // The sizes every state is checked at; the walk opens its window at the first of them.
@@ -424,6 +438,7 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
   }
   // The application anew (a new demo household too), and the presses that led to `key`.
   bool restart(const std::vector<Step>& path, const std::string& key) {
+    trace("restart for " + key + " (now " + stateKey() + ")");
     if (++restarts_ > kMaxRestarts) return false;
     findings().context.clear();
     const QSize size = window() ? window()->size() : kWalkSize;
@@ -456,7 +471,11 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
   // beside the pop-up.
   bool goBack(const std::string& key) {
     if (stateKey() == key) return true;
-    for (int attempt = 0; attempt < 4 && stateKey() != key; ++attempt) {
+    auto done = [&] {
+      const std::string now = stateKey();
+      return now == key || std::find(ancestors_.begin(), ancestors_.end(), now) != ancestors_.end();
+    };
+    for (int attempt = 0; attempt < 4 && !done(); ++attempt) {
       const std::vector<Control> all = controls();
       static const QStringList backWords = {localized("cancel"), localized("close"), localized("hangup"),
                                             QStringLiteral("取消"), QStringLiteral("Cancel"), QStringLiteral("返回"),
@@ -481,18 +500,22 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
             break;
           }
       if (chosen) {
+        trace("back by " + chosen->id);
         press(*chosen);
         settleAfterPress();
         continue;
       }
+      trace("back by Escape");
       QTest::keyClick(window()->windowHandle(), Qt::Key_Escape);
       settleAfterPress();
-      if (stateKey() == key) break;
-      // A touch beside the pop-up (on its backdrop).
+      if (done()) break;
+      // A touch beside the pop-up (on its backdrop, or on the view of the pop-up's own that
+      // covers the window).
       const QPoint corners[] = {{6, 30}, {window()->width() - 6, window()->height() - 6}, {6, window()->height() - 6}};
       for (QPoint p : corners) {
         QWidget* hit = window()->childAt(p);
-        if (hit && !pressedBy(hit, window())) {
+        if (hit && !pressedBy(hit, window()) && inAPopUp(hit)) {
+          trace("back by a touch on " + describe(hit));
           QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, p);
           settleAfterPress();
           break;
@@ -533,14 +556,38 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
 
   bool overBudget() const { return budget_.isValid() && budget_.elapsed() > budgetMs_; }
 
-  void walk(const std::vector<Step>& path, const std::string& key, int depth) {
+  // Back to `key` (reached by `path`, whose step i was pressed in the state keys[i]): where the
+  // walk is now in one of those states (a Back pressed, a pop-up closed by its own button),
+  // the steps from there are pressed again; else the user's ways back; else a new start.
+  bool comeBack(const std::vector<Step>& path, const std::vector<std::string>& keys, const std::string& key) {
+    auto forward = [&]() {
+      const std::string now = stateKey();
+      if (now == key) return true;
+      for (std::size_t i = path.size(); i-- > 0;) {
+        if (keys[i] != now) continue;
+        trace("forward from " + now);
+        for (std::size_t j = i; j < path.size(); ++j)
+          if (!replay(path[j])) return false;
+        return stateKey() == key;
+      }
+      return false;
+    };
+    if (forward()) return true;
+    ancestors_ = keys;
+    const bool back = goBack(key);
+    ancestors_.clear();
+    if (back || forward()) return true;
+    return restart(path, key);
+  }
+
+  void walk(const std::vector<Step>& path, const std::vector<std::string>& keys, const std::string& key, int depth) {
     std::vector<Step> steps;
     for (const Control& c : controls()) steps.push_back({c.id, c.longPress, c.kind});
     if (depth == 0 && GetParam().tab == 3) steps.push_back({"ring", false, "ring"});
     if (int(steps.size()) > kMaxPressesPerState) steps.resize(kMaxPressesPerState);
     for (const Step& step : steps) {
       if (overBudget()) return;
-      if (stateKey() != key && !goBack(key) && !restart(path, key)) {
+      if (!comeBack(path, keys, key)) {
         ADD_FAILURE() << "the walk lost the state " << key << " and could not come back to it";
         return;
       }
@@ -557,6 +604,7 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
       }
       if (screenClass() == key.substr(0, key.find(" + "))) notePopUps(visible, before);
       const std::string now = stateKey();
+      trace("press " + step.control + (step.longPress ? " (long)" : "") + " in " + key + " -> " + now);
       if (now == key) continue;
       std::vector<Step> next = path;
       next.push_back(step);
@@ -565,9 +613,11 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
         std::printf("walk: %s  <-  %s\n", now.c_str(), step.control.c_str());
         std::fflush(stdout);
         checkState(now);
-        if (depth + 1 < kMaxDepth) walk(next, now, depth + 1);
+        std::vector<std::string> nextKeys = keys;
+        nextKeys.push_back(key);
+        if (depth + 1 < kMaxDepth) walk(next, nextKeys, now, depth + 1);
       }
-      if (!goBack(key) && !restart(path, key)) {
+      if (!comeBack(path, keys, key)) {
         ADD_FAILURE() << "the walk lost the state " << key << " and could not come back to it";
         return;
       }
@@ -576,7 +626,7 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
         for (int times : {2, 3}) {
           if (overBudget()) return;
           pressedAgain(key, step, times);
-          if (!goBack(key) && !restart(path, key)) {
+          if (!comeBack(path, keys, key)) {
             ADD_FAILURE() << "the walk lost the state " << key << " and could not come back to it";
             return;
           }
@@ -691,7 +741,7 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     reached_.insert(root);
     log_.push_back({root, {}, size});
     checkState(root);
-    walk({}, root, 0);
+    walk({}, {}, root, 0);
   }
 
   void report() {
@@ -718,6 +768,24 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     }
   }
 
+  // Whether `w` lies in a pop-up: a view over the screens or one the walk saw cover controls.
+  bool inAPopUp(const QWidget* w) const {
+    ui::Window* k = kit();
+    for (const QWidget* p = w; p && p != k; p = p->parentWidget()) {
+      if (lintel::testing::dimsLikeABackdrop(p) || known_.count(popUpName(p))) return true;
+      if (p->parentWidget() == k) {
+        if (p == k->statusBar()) return false;
+        if (k->rootViewController() && k->rootViewController()->isViewLoaded() && p == k->rootViewController()->view())
+          return false;
+        for (ui::ViewController* vc : k->presentedViewControllers())
+          if (vc->isViewLoaded() && p == vc->view()) return false;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::vector<std::string> ancestors_;  // the states a way back may come to, before the one sought
   std::set<std::string> reached_;
   std::set<std::string> known_;    // pop-ups seen covering controls
   std::set<std::string> skipped_;  // object names of controls left alone
