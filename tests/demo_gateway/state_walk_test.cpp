@@ -46,6 +46,7 @@
 #include "platform/ui/alert_view.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/drop_down.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar_controller.h"
@@ -230,6 +231,7 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     nameTheHousehold();
   }
   void TearDown() override {
+    letTheHudGo();
     DemoApp::TearDown();
     ui::setAnimationSpeed(1.0);
   }
@@ -243,6 +245,15 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
   }
 
   ui::Window* kit() const { return qobject_cast<ui::Window*>(window()); }
+
+  // The HUD is the process's and its fades end on its views in the window: a window closed
+  // while a fade is still due leaves the fade's end nothing to work on. The walk ends a window
+  // as a user ends the application, once the HUD has gone (or a while has passed).
+  void letTheHudGo() {
+    if (!window()) return;
+    waitFor([&] { return !shown<QWidget>("hudShade"); }, 8000);
+    settle(300);
+  }
 
   // ---- the state ------------------------------------------------------------------------------
 
@@ -270,7 +281,7 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     for (QWidget* c : w->findChildren<QWidget*>()) {
       if (!c->isVisible()) continue;
       if (qobject_cast<ui::AlertView*>(c) || qobject_cast<ui::ActionSheet*>(c) || qobject_cast<KeyBoardView*>(c) ||
-          known_.count(popUpName(c)))
+          known_.count(popUpName(c)) || ui::dropDownFieldOf(c))
         out.insert(popUpName(c));
     }
     return {out.begin(), out.end()};
@@ -288,11 +299,13 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     waitFor([&] { return !shown<QWidget>("activityBackdrop"); }, 8000);
     QElapsedTimer t;
     t.start();
+    // (A pop-up that leaves by itself, the ring panel after an answer, goes within 250 ms.)
     std::string was = stateKey();
-    while (t.elapsed() < 3000) {
+    int same = 0;
+    while (t.elapsed() < 4000 && same < 3) {
       settle(120);
       const std::string now = stateKey();
-      if (now == was) break;
+      same = now == was ? same + 1 : 0;
       was = now;
     }
   }
@@ -302,6 +315,7 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
   bool leftAlone(const QWidget* w) const {
     const QString name = w->objectName();
     if (name.startsWith("tabBarItem")) return true;  // the walk is per tab
+    if (name == "exitButton") return true;            // leaves manager mode
     for (const QWidget* p = w; p; p = p->parentWidget())
       if (kit() && p == kit()->statusBar()) return true;
     // What ends the walk: a log out, a switch to another account, the viewer unbound.
@@ -319,6 +333,7 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     const QRect area = win->rect();
     for (QWidget* w : win->findChildren<QWidget*>()) {
       if (!w->isVisible() || !w->isEnabled() || !takesAPress(w) || leftAlone(w)) continue;
+      if (confirmsARemoval(w) && !isAWayOut(w)) continue;
       if (w->width() < 4 || w->height() < 4) continue;
       const QPoint candidates[] = {w->rect().center(), QPoint(std::min(12, w->width() / 2), w->height() / 2),
                                    QPoint(std::max(0, w->width() - 12), w->height() / 2),
@@ -350,10 +365,39 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     }
     return out;
   }
+  // The control of that id; else, for a control with an object name whose title changed (a
+  // menu's button that shows the choice made), the one of that class and name at that place.
   std::optional<Control> find(const std::string& id) const {
-    for (Control& c : controls())
+    const std::vector<Control> all = controls();
+    for (const Control& c : all)
       if (c.id == id) return c;
+    auto loose = [](const std::string& i) {
+      const auto quote = i.find(" \"");
+      const auto at = i.rfind(" @");
+      return quote == std::string::npos || at == std::string::npos ? i : i.substr(0, quote) + i.substr(at);
+    };
+    if (id.find("# ") != std::string::npos) return std::nullopt;  // no object name
+    for (const Control& c : all)
+      if (loose(c.id) == loose(id) && c.id.find("(long press)") == id.find("(long press)")) return c;
     return std::nullopt;
+  }
+  // A confirmation of what ends the walk's ground (a removal, a deletion, a log out): only its
+  // way out is pressed.
+  bool confirmsARemoval(const QWidget* w) const {
+    static const QStringList words = {"remove", "delete", "dele", "logout", "unbind", "clear", "reset"};
+    static const QStringList texts = {QStringLiteral("删除"), QStringLiteral("移除"), QStringLiteral("解绑"),
+                                      QStringLiteral("退出"), QStringLiteral("清空"), QStringLiteral("Delete"),
+                                      QStringLiteral("Remove"), QStringLiteral("Log out")};
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+      if (!qobject_cast<const ui::AlertView*>(p) && !qobject_cast<const ui::ActionSheet*>(p)) continue;
+      for (const QString& word : words)
+        if (p->objectName().contains(word, Qt::CaseInsensitive)) return true;
+      for (const QLabel* l : p->findChildren<QLabel*>())
+        for (const QString& t : texts)
+          if (l->isVisible() && l->text().contains(t)) return true;
+      return false;
+    }
+    return false;
   }
 
   void press(const Control& c) {
@@ -370,13 +414,32 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     }
   }
   // The views a press brought that cover controls it left: pop-ups from now on.
-  void notePopUps(const std::set<QWidget*>& before, const std::vector<Control>& controlsBefore) {
+  // What a press at points of a grid over the window reached before a press.
+  std::vector<std::pair<QPoint, QPointer<QWidget>>> hits() const {
+    std::vector<std::pair<QPoint, QPointer<QWidget>>> out;
+    QWidget* win = window();
+    for (int i = 1; i < 10; ++i)
+      for (int j = 1; j < 14; ++j) {
+        const QPoint p(win->width() * i / 10, win->height() * j / 14);
+        out.push_back({p, win->childAt(p)});
+      }
+    return out;
+  }
+  void notePopUps(const std::set<QWidget*>& before, const std::vector<Control>& controlsBefore,
+                  const std::vector<std::pair<QPoint, QPointer<QWidget>>>& hitsBefore) {
     QWidget* win = window();
     for (QWidget* w : win->findChildren<QWidget*>()) {
       if (!w->isVisible() || before.count(w)) continue;
       if (w->parentWidget() && w->parentWidget() != win && !before.count(w->parentWidget())) continue;  // not a root
       if (w->width() < 40 || w->height() < 30 || insideACell(w) || qobject_cast<QScrollBar*>(w)) continue;
       bool covers = false;
+      // Over what still shows beside it (a list over rows, a panel over the screen).
+      for (const auto& [p, was] : hitsBefore) {
+        QWidget* hit = win->childAt(p);
+        if (!hit || !(hit == w || w->isAncestorOf(hit)) || !was || !was->isVisible() || was->isAncestorOf(w)) continue;
+        covers = true;
+        break;
+      }
       for (const Control& c : controlsBefore) {
         if (!c.w || !c.w->isVisible() || c.w == w || w->isAncestorOf(c.w)) continue;
         QWidget* hit = win->childAt(c.w->mapTo(win, c.at));
@@ -422,6 +485,7 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     // The first visits' offline push questions: each is a state (the push alert), then "cancel".
     if (GetParam().tab == 3) waitForDemo("\"method\":\"bdylist\"");
     if (GetParam().tab == 2 || GetParam().tab == 3) {
+      if (GetParam().tab == 2) letThePushQuestionCome();
       waitFor([&] { return shown<ui::AlertView>() != nullptr; }, GetParam().tab == 3 ? 3000 : 1500);
       if (QWidget* question = shown<ui::AlertView>()) {
         const std::string key = stateKey();
@@ -442,6 +506,7 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     if (++restarts_ > kMaxRestarts) return false;
     findings().context.clear();
     const QSize size = window() ? window()->size() : kWalkSize;
+    letTheHudGo();
     DemoApp::TearDown();
     DemoApp::SetUp();
     if (HasFatalFailure()) return false;
@@ -469,6 +534,12 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
   }
   // Back to the state `key` by what a user does: Back, Cancel, Close, Hang up, Escape, a touch
   // beside the pop-up.
+  static bool isAWayOut(const QWidget* w) {
+    static const QStringList backWords = {localized("cancel"), localized("close"), localized("hangup"),
+                                          QStringLiteral("取消"), QStringLiteral("Cancel"), QStringLiteral("返回"),
+                                          QStringLiteral("Back"), QStringLiteral("关闭"), QStringLiteral("Close")};
+    return backWords.contains(textOf(w).trimmed());
+  }
   bool goBack(const std::string& key) {
     if (stateKey() == key) return true;
     auto done = [&] {
@@ -477,13 +548,10 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     };
     for (int attempt = 0; attempt < 4 && !done(); ++attempt) {
       const std::vector<Control> all = controls();
-      static const QStringList backWords = {localized("cancel"), localized("close"), localized("hangup"),
-                                            QStringLiteral("取消"), QStringLiteral("Cancel"), QStringLiteral("返回"),
-                                            QStringLiteral("Back"), QStringLiteral("关闭"), QStringLiteral("Close")};
       const Control* chosen = nullptr;
       // A pop-up's own way out first, then the navigation bar's Back.
       for (const Control& c : all)
-        if (!c.longPress && backWords.contains(textOf(c.w).trimmed())) {
+        if (!c.longPress && isAWayOut(c.w)) {
           chosen = &c;
           break;
         }
@@ -593,6 +661,7 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
       }
       std::vector<Control> before = controls();
       const std::set<QWidget*> visible = visibleWidgets();
+      const auto hitsBefore = hits();
       ++presses_;
       if (step.control == "ring") {
         if (!ring()) continue;
@@ -602,7 +671,7 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
         press(*c);
         settleAfterPress();
       }
-      if (screenClass() == key.substr(0, key.find(" + "))) notePopUps(visible, before);
+      if (screenClass() == key.substr(0, key.find(" + "))) notePopUps(visible, before, hitsBefore);
       const std::string now = stateKey();
       trace("press " + step.control + (step.longPress ? " (long)" : "") + " in " + key + " -> " + now);
       if (now == key) continue;
