@@ -135,11 +135,19 @@ QWidget* pressedBy(QWidget* hit, QWidget* window) {
   return nullptr;
 }
 
-QString textOf(const QWidget* w) {
+QString ownTextOf(const QWidget* w) {
   if (auto* b = qobject_cast<const ui::Button*>(w)) return b->currentTitle();
   if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
   if (auto* f = qobject_cast<const QLineEdit*>(w)) return f->placeholderText();
   for (const QLabel* l : w->findChildren<QLabel*>())
+    if (l->isVisible() && !l->text().isEmpty()) return l->text();
+  return {};
+}
+// A control's words; for one without (a tile's picture button), its tile's name.
+QString textOf(const QWidget* w) {
+  const QString own = ownTextOf(w);
+  if (!own.isEmpty() || qobject_cast<const QLineEdit*>(w) || !w->parentWidget()) return own;
+  for (const QLabel* l : w->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
     if (l->isVisible() && !l->text().isEmpty()) return l->text();
   return {};
 }
@@ -367,7 +375,30 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
   }
   // The control of that id; else, for a control with an object name whose title changed (a
   // menu's button that shows the choice made), the one of that class and name at that place.
-  std::optional<Control> find(const std::string& id) const {
+  std::optional<Control> find(const std::string& id) {
+    if (std::optional<Control> c = findShown(id)) return c;
+    // Out of sight in a list: the lists of the window scrolled through, a page at a time.
+    for (QAbstractScrollArea* a : window()->findChildren<QAbstractScrollArea*>()) {
+      QScrollBar* bar = a->verticalScrollBar();
+      if (!a->isVisible() || bar->maximum() <= bar->minimum()) continue;
+      const int was = bar->value();
+      for (int v = bar->minimum(); v <= bar->maximum(); v += std::max(40, bar->pageStep() / 2)) {
+        bar->setValue(v);
+        settle(60);
+        if (findShown(id)) {
+          settle(400);  // at rest before the press (a list that still moves takes a press as a stop)
+          if (std::optional<Control> c = findShown(id)) return c;
+        }
+      }
+      bar->setValue(bar->maximum());
+      settle(60);
+      if (std::optional<Control> c = findShown(id)) return c;
+      bar->setValue(was);
+      settle(60);
+    }
+    return std::nullopt;
+  }
+  std::optional<Control> findShown(const std::string& id) const {
     const std::vector<Control> all = controls();
     for (const Control& c : all)
       if (c.id == id) return c;
@@ -521,7 +552,14 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
   bool replay(const Step& s) {
     if (s.control == "ring") return ring();
     std::optional<Control> c = find(s.control);
-    if (!c) return false;
+    if (!c) {
+      if (tracing()) {
+        std::string all;
+        for (const Control& k : controls()) all += "\n    " + k.id;
+        trace("no " + s.control + " in " + stateKey() + " among:" + all);
+      }
+      return false;
+    }
     press(*c);
     settleAfterPress();
     return true;
@@ -724,12 +762,13 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     }
     return n;
   }
-  int popUpsShown() const {
-    int n = 0;
+  // The pop-ups that show, counted by kind (a keypad and its backdrop are one of each).
+  std::map<std::string, int> popUpsShown() const {
+    std::map<std::string, int> n;
     for (QWidget* c : window()->findChildren<QWidget*>())
       if (c->isVisible() && (qobject_cast<ui::AlertView*>(c) || qobject_cast<ui::ActionSheet*>(c) ||
-                             qobject_cast<KeyBoardView*>(c) || known_.count(popUpName(c))))
-        ++n;
+                             qobject_cast<KeyBoardView*>(c) || known_.count(popUpName(c)) || ui::dropDownFieldOf(c)))
+        ++n[popUpName(c)];
     return n;
   }
   int callScreens() const {
@@ -757,10 +796,14 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
   void pressedAgain(const std::string& key, const Step& step, int times) {
     std::optional<Control> c = find(step.control);
     if (!c || !c->w) return;
-    const int screensBefore = screensShown(), popUpsBefore = popUpsShown();
+    const int screensBefore = screensShown();
+    const std::map<std::string, int> popUpsBefore = popUpsShown();
     const std::size_t mark = demoMark();
     QPointer<QWindow> win = window()->windowHandle();
     const QPoint at = c->w->mapTo(window(), c->at);
+    // At the speed a user sees: what a press starts to close or slide away is still there,
+    // under the finger, for the second press (the walk otherwise ends animations at once).
+    ui::setAnimationSpeed(1.0);
     for (int i = 0; i < times && win; ++i) {
       if (i) settle(40);  // within 100 ms: two presses 40 ms apart, three in 80 ms
       QTest::mousePress(win, Qt::LeftButton, {}, at);
@@ -769,18 +812,28 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     settleAfterPress();
     // Calls and learnings answer a moment later: the demo has its time to hear a second one.
     settle(700);
+    settleAfterPress();
+    ui::setAnimationSpeed(0);
     const std::string how = "pressed " + std::string(times == 2 ? "twice" : "three times") + " within 100 ms: " +
                             step.control + " in " + key;
     findings().context = key + ", " + (times == 2 ? "double" : "triple") + " press of " + step.control;
-    const int screens = screensShown() - screensBefore, popUps = popUpsShown() - popUpsBefore;
+    const int screens = screensShown() - screensBefore;
     EXPECT_LE(screens, 1) << how << ": " << screens << " screens pushed or presented";
-    EXPECT_LE(popUps, 1) << how << ": " << popUps << " pop-ups opened";
+    for (const auto& [kind, n] : popUpsShown()) {
+      const auto was = popUpsBefore.find(kind);
+      const int opened = n - (was == popUpsBefore.end() ? 0 : was->second);
+      EXPECT_LE(opened, 1) << how << ": " << opened << " pop-ups " << kind << " opened";
+    }
     EXPECT_LE(callScreens(), 1) << how << ": " << callScreens() << " call screens";
     std::map<std::string, int> counts;
     const auto lines = demoLines();
     for (std::size_t i = mark; i < lines.size(); ++i)
       for (const auto& [what, part] : actions())
         if (lines[i].find(part) != std::string::npos) ++counts[what];
+    std::string counted;
+    for (const auto& [what, n] : counts) counted += " " + what + " " + std::to_string(n);
+    trace(how + ": screens +" + std::to_string(screens) + ", call screens " + std::to_string(callScreens()) + "," +
+          counted);
     for (const auto& [what, n] : counts)
       EXPECT_LE(n, 1) << how << ": the demo received " << n << " of " << what << " for one action:" << demoLinesFrom(mark);
     findings().context.clear();
