@@ -304,7 +304,8 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
   // at two looks a moment apart.
   void settleAfterPress() {
     settle(60);
-    waitFor([&] { return !shown<QWidget>("activityBackdrop"); }, 8000);
+    // The loading HUD goes by itself once what it waits for has come: a state is what stays.
+    waitFor([&] { return !shown<QWidget>("activityBackdrop") && !shown<QWidget>("hudShade"); }, 8000);
     QElapsedTimer t;
     t.start();
     // (A pop-up that leaves by itself, the ring panel after an answer, goes within 250 ms.)
@@ -658,7 +659,8 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
 
   static constexpr int kMaxDepth = 7;
   static constexpr int kMaxRestarts = 40;
-  static constexpr int kMaxPressesPerState = 60;
+  static constexpr int kMaxPressesPerState = 120;
+  static constexpr int kMaxOfAKind = 4;
 
   bool overBudget() const { return budget_.isValid() && budget_.elapsed() > budgetMs_; }
 
@@ -688,8 +690,13 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
 
   void walk(const std::vector<Step>& path, const std::vector<std::string>& keys, const std::string& key, int depth) {
     std::vector<Step> steps;
-    for (const Control& c : controls()) steps.push_back({c.id, c.longPress, c.kind});
-    if (depth == 0 && GetParam().tab == 3) steps.push_back({"ring", false, "ring"});
+    // Rows and tiles of one kind beyond the fourth seldom lead anywhere the first did not.
+    std::map<std::string, int> ofAKind;
+    for (const Control& c : controls())
+      if (++ofAKind[c.id.substr(0, c.id.find(" \""))] <= kMaxOfAKind || c.kind == "key")
+        steps.push_back({c.id, c.longPress, c.kind});
+    // The ring first: the ring panel and the call screen are the viewer tab's own states.
+    if (depth == 0 && GetParam().tab == 3) steps.insert(steps.begin(), Step{"ring", false, "ring"});
     if (int(steps.size()) > kMaxPressesPerState) steps.resize(kMaxPressesPerState);
     for (const Step& step : steps) {
       if (overBudget()) return;
