@@ -693,7 +693,8 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     // Rows and tiles of one kind beyond the fourth seldom lead anywhere the first did not.
     std::map<std::string, int> ofAKind;
     for (const Control& c : controls())
-      if (++ofAKind[c.id.substr(0, c.id.find(" \""))] <= kMaxOfAKind || c.kind == "key")
+      if (++ofAKind[c.id.substr(0, c.id.find(" \""))] <= kMaxOfAKind || c.kind == "key" ||
+          c.w->objectName() == "butt")  // a device's or scene's tile: each opens its own screen
         steps.push_back({c.id, c.longPress, c.kind});
     // The ring first: the ring panel and the call screen are the viewer tab's own states.
     if (depth == 0 && GetParam().tab == 3) steps.insert(steps.begin(), Step{"ring", false, "ring"});
