@@ -844,6 +844,16 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
           counted);
     for (const auto& [what, n] : counts)
       EXPECT_LE(n, 1) << how << ": the demo received " << n << " of " << what << " for one action:" << demoLinesFrom(mark);
+    // One Hang up ends the call the presses made: no call screen stays behind without a call.
+    if (callScreens() > 0) {
+      for (QWidget* hangUp : window()->findChildren<QWidget*>("liveButton10000"))
+        if (hangUp->isVisible() && pressedBy(window()->childAt(lintel::testing::windowPoint(hangUp)), window()) == hangUp) {
+          lintel::testing::windowClick(hangUp);
+          settleAfterPress();
+          EXPECT_EQ(callScreens(), 0) << how << ": after one Hang up a call screen stays without its call";
+          break;
+        }
+    }
     findings().context.clear();
   }
   // Back where it was pressed, no call screen stays without its call.
