@@ -90,6 +90,11 @@ DemoHousehold DemoGateway::household() const {
   return household_;
 }
 
+void DemoGateway::renameAll(const std::function<std::string(const std::string&)>& rename) {
+  std::lock_guard lock(household_mutex_);
+  household_.renameAll(rename);
+}
+
 void DemoGateway::onAccepted(int connection) {
   {
     std::lock_guard lock(household_mutex_);

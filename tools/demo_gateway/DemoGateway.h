@@ -51,6 +51,8 @@ class DemoGateway : public fakes::FakeTcpPeer {
   std::uint64_t commandsAnswered() const;
   // A copy of the household as it stands.
   DemoHousehold household() const;
+  // Renames everything in the household (DemoHousehold::renameAll).
+  void renameAll(const std::function<std::string(const std::string&)>& rename);
 
   // The household's answer to one command (command byte, length byte, fields) that reached
   // the gateway by another road (the home network): its reply records, what its devices send

@@ -277,6 +277,14 @@ Bytes DemoHousehold::learnedCode() {
   return code;
 }
 
+void DemoHousehold::renameAll(const std::function<std::string(const std::string&)>& rename) {
+  for (auto& d : devices_) d.name = rename(d.name);
+  for (auto& g : groups_) g.name = rename(g.name);
+  for (auto& s : scenes_) s.name = rename(s.name);
+  for (auto& t : tasks_) t.name = rename(t.name);
+  for (auto& c : irCodes_) c.name = rename(c.name);
+}
+
 DemoHousehold::DemoHousehold() {
   // Short address, endpoint, device id, zone type, name, then the state it starts in.
   devices_ = {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -166,6 +167,10 @@ class DemoHousehold {
   // The nine-button custom device and the infrared transponder.
   std::uint32_t customDeviceUid() const;
   std::uint32_t transponderUid() const;
+
+  // Gives every name of the household (devices, groups, scenes, tasks, stored infrared codes)
+  // the one `rename` makes of it, as if the user had renamed each (the roles keep their uids).
+  void renameAll(const std::function<std::string(const std::string&)>& rename);
 
   const std::vector<DemoDevice>& devices() const { return devices_; }
   const std::vector<DemoGroup>& groups() const { return groups_; }

@@ -62,6 +62,10 @@ class DemoViewerHousehold : public QObject {
   testing::SimulatedDoorViewer& viewer() { return *viewer_; }
   const QList<Viewer>& viewers() const { return viewers_; }
   const Viewer* viewerByBid(const QString& bid) const;
+  // Gives every viewer the nickname `rename` makes of its own.
+  void renameAll(const std::function<QString(const QString&)>& rename) {
+    for (Viewer& v : viewers_) v.nick = rename(v.nick);
+  }
   int stunRequests() const { return stunRequests_; }
 
   // The online viewer rings the phone logged in to the cloud; false (and said) when no phone

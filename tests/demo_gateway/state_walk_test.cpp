@@ -1,0 +1,1005 @@
+// The state walk: the real application against the demo household (demo_app_fixture.h), walked
+// by a pass that reaches the states itself. From a tab of the hub (in normal or manager mode)
+// it presses every control that shows and takes a press (buttons, switches, rows, tiles,
+// segments, keys, fields; a long press where a control has one), depth first, through the
+// window at window coordinates, and notes each state it reaches: the screen on top (its class)
+// and the pop-ups over it (alerts, sheets, menus, drop-downs, keypads, panels: each a new view
+// that covers controls the press left reachable). States of one screen class and one set of
+// pop-ups count once. In each new state it runs every check of the screen passes
+// (lintel::testing::screenshot) with the window at the walk's size and then resized to each
+// other size while the state shows; then it goes back (Back, Cancel, Close, Escape, a touch
+// beside the pop-up; when none brings the state before back, the application is started anew
+// and the presses that led there are made again) and goes on. Then it walks again with the
+// window opened at one other size (a size per case), checking each state where it was opened.
+//
+// A door viewer rings (as scripts/ring rings it) from the viewer tab, so the ring panel and the
+// call screen are walked too. With LINTEL_LONG_NAMES=1 every name of the household is at the
+// longest the application accepts (support/long_names.h) before the login.
+//
+// Each case writes the states it reached to LINTEL_WALK_RECORDS (a folder) when set;
+// StateWalkCoverage reads them all and fails on a screen class of the application that no case
+// reached (the list below, with the reason for each one left out).
+//
+// The double-press step (LINTEL_WALK_PRESSES=double): every control the walk presses is also
+// pressed twice within 100 ms and three times, and the step fails where one action brought
+// more than one screen, more than one pop-up, a call screen left without its call, or more than
+// one call, learning, login, save or upgrade at the demo.
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MainInterface/DetailViewControllers/Automation/LYSegmentView.h"
+#include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
+#include "demo_app_fixture.h"
+#include "platform/ui/alert_view.h"
+#include "platform/ui/collection_view.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/drop_down.h"
+#include "platform/ui/gestures.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/window.h"
+#include "support/long_names.h"
+#include "support/outside_services.h"
+
+namespace {
+
+namespace ui = lintel::platform;
+
+// LINTEL_WALK_TRACE=1: each press, each way back and each new start, as the walk makes them.
+bool tracing() {
+  static const bool on = [] {
+    const char* v = std::getenv("LINTEL_WALK_TRACE");
+    return v && *v && std::string(v) != "0";
+  }();
+  return on;
+}
+void trace(const std::string& line) {
+  if (!tracing()) return;
+  std::printf("trace: %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+QString localized(const char* key) { return QString::fromStdString(lintel::platform::localizedString(key)); }
+
+// The sizes every state is checked at; the walk opens its window at the first of them.
+const QSize kWalkSize(375, 667);
+const std::vector<QSize> kSizes = {{375, 667}, {320, 568}, {568, 280}, {375, 900}, {1280, 400}};
+
+// The screen classes of the application a user reaches, and those left out with the reason.
+const std::vector<const char*> kScreenClasses = {
+    "AboutViewController", "AddDeviceToSceneViewController", "AddLinkedViewController", "AlarmInfoViewController",
+    "BindSceneSwitchDeviceViewController", "DeviceHistoryViewController", "DeviceManageViewController",
+    "DeviceViewController", "DiviradDetailViewController", "DoorLockHistoryViewController",
+    "DoorLockUserManagerViewController", "EditSceneIRDeviceBtnViewController", "EditTimerViewController",
+    "GroupColorPicker", "GroupEditViewController", "GroupViewController", "HelpHtmlViewController",
+    "HelpInfoViewController", "IRAddDeviceViewController", "IRAddSceneViewController", "IRDeviceViewController",
+    "IRMatchAirConditionViewController", "IRMatchDvdViewController", "IRMatchFanViewController",
+    "IRMatchIPSetViewController", "IRMatchProViewController", "IRMatchSetViewController", "IRMatchTelViewController",
+    "IRMatchTrademarkViewController", "IRSceneViewController", "IRStudyAirConditionViewController",
+    "IRStudyDVDViewController", "IRStudyELampViewController", "IRStudyFanViewController",
+    "IRStudyProjectorViewController", "IRStudySetTopBoxViewController", "IRStudySuccessViewController",
+    "IRStudyTelevisionViewController", "IRStudyTheCustomViewController", "LockHistoryViewController",
+    "PicShowController", "PushSetViewController", "SceneEditViewController", "SceneIRBtnViewController",
+    "SceneIRDevViewController", "SceneViewController", "SensorInformationViewController",
+    "SetDeviceTimerViewController", "SettingChooseViewController", "ShowGatewayIRDataViewController",
+    "ShowIRDevicesViewController", "ShowLinkedViewController", "ShowSceneTimerViewController",
+    "SingleDeviceColorPicker", "SnapshotViewController", "TheDoorLockViewController", "UserEditingViewController",
+    "VideoPlayViewController", "VisitorlogViewController", "YKAddDeviceViewController", "YKDiviradViewController",
+    "YKVideoCallController",
+};
+// Left out: the reason each is not reached by the walk (a case of its own program takes it).
+const std::map<std::string, const char*> kLeftOut = {
+    {"ViewController", "the login screen: the walk starts logged in, and a log out ends it (demo_app_tests logs in)"},
+    {"RCodeScannerViewController", "the login screen's QR scanner: before the login (login_screen_tests)"},
+    {"InstructionsViewController", "the login screen's first-run pages: before the login (login_screen_tests)"},
+    {"GroupShowViewController", "shown for a home-screen shortcut the desktop has not (hub_tests)"},
+    {"SensorAlertViewController", "shown for a sensor alarm notice opened from outside (sensor_screens_tests)"},
+    {"SelectMainItemViewController", "shown for a home-screen shortcut the desktop has not (hub_tests)"},
+};
+
+// ---- what takes a press ----------------------------------------------------------------------
+
+template <class T>
+bool hasChild(const QWidget* w) {
+  for (QObject* o : w->children())
+    if (qobject_cast<T*>(o)) return true;
+  return false;
+}
+
+bool takesAPress(const QWidget* w) {
+  if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const ui::TableViewCell*>(w) ||
+      qobject_cast<const ui::CollectionViewCell*>(w) || qobject_cast<const QLineEdit*>(w) ||
+      qobject_cast<const LYOneItemView*>(w))
+    return true;
+  return hasChild<ui::TapGestureRecognizer>(w) || hasChild<ui::LongPressGestureRecognizer>(w);
+}
+
+// The control a press at that widget reaches (itself or its nearest parent that takes a press).
+QWidget* pressedBy(QWidget* hit, QWidget* window) {
+  for (QWidget* w = hit; w && w != window; w = w->parentWidget())
+    if (takesAPress(w)) return w;
+  return nullptr;
+}
+
+QString ownTextOf(const QWidget* w) {
+  if (auto* b = qobject_cast<const ui::Button*>(w)) return b->currentTitle();
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+  if (auto* f = qobject_cast<const QLineEdit*>(w)) return f->placeholderText();
+  for (const QLabel* l : w->findChildren<QLabel*>())
+    if (l->isVisible() && !l->text().isEmpty()) return l->text();
+  return {};
+}
+// A control's words; for one without (a tile's picture button), its tile's name.
+QString textOf(const QWidget* w) {
+  const QString own = ownTextOf(w);
+  if (!own.isEmpty() || qobject_cast<const QLineEdit*>(w) || !w->parentWidget()) return own;
+  for (const QLabel* l : w->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    if (l->isVisible() && !l->text().isEmpty()) return l->text();
+  return {};
+}
+
+// What kind of control: the double-press step leaves out what a user repeats on purpose.
+std::string kindOf(const QWidget* w) {
+  if (qobject_cast<const ui::Switch*>(w)) return "switch";
+  for (const QWidget* p = w; p; p = p->parentWidget())
+    if (qobject_cast<const KeyBoardView*>(p)) return "key";
+  if (qobject_cast<const QLineEdit*>(w)) return "field";
+  if (qobject_cast<const ui::TableViewCell*>(w)) return "row";
+  if (qobject_cast<const ui::CollectionViewCell*>(w)) return "tile";
+  if (qobject_cast<const LYOneItemView*>(w)) return "segment";
+  const QString name = w->objectName();
+  if (name.contains("Segment") || name.contains("segment")) return "segment";
+  if (name.contains("plus", Qt::CaseInsensitive) || name.contains("minus", Qt::CaseInsensitive) ||
+      name.contains("stepper", Qt::CaseInsensitive) || name.contains("increase", Qt::CaseInsensitive) ||
+      name.contains("decrease", Qt::CaseInsensitive))
+    return "stepper";
+  return "button";
+}
+
+bool insideACell(const QWidget* w) {
+  for (const QWidget* p = w; p; p = p->parentWidget())
+    if (qobject_cast<const ui::TableViewCell*>(p) || qobject_cast<const ui::CollectionViewCell*>(p)) return true;
+  return false;
+}
+
+// A name for a pop-up: its class, and its object name or its nearest parent's.
+std::string popUpName(const QWidget* w) {
+  std::string name = w->metaObject()->className();
+  for (const QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
+    if (!p->objectName().isEmpty()) return name + "#" + p->objectName().toStdString();
+  return name;
+}
+
+struct Findings {
+  std::string context;  // the state and size being checked
+  std::map<std::string, std::vector<std::string>> byState;
+};
+Findings& findings() {
+  static Findings f;
+  return f;
+}
+
+// Notes each failed expectation under the state the walk was checking.
+class FindingsListener : public ::testing::EmptyTestEventListener {
+  void OnTestPartResult(const ::testing::TestPartResult& r) override {
+    if (!r.failed()) return;
+    std::string message = r.message();
+    if (message.size() > 1500) message = message.substr(0, 1500) + " ...";
+    findings().byState[findings().context.empty() ? std::string("(walk)") : findings().context].push_back(message);
+  }
+};
+
+}  // namespace
+
+struct WalkCase {
+  const char* name;
+  int tab;
+  bool manager;
+  QSize openedAt;  // the second walk's window
+};
+
+class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase> {
+ protected:
+  struct Step {
+    std::string control;  // a control's id, or "ring" (the door viewer rings)
+    bool longPress = false;
+    std::string kind;
+  };
+  struct Control {
+    QPointer<QWidget> w;
+    QPoint at;  // in w's coordinates
+    std::string id;
+    std::string kind;
+    bool longPress = false;
+  };
+  struct Reached {
+    std::string key;
+    std::vector<Step> path;
+    QSize openedAt;
+  };
+
+  void SetUp() override {
+    DemoApp::SetUp();
+    if (HasFatalFailure()) return;
+    ui::setAnimationSpeed(0);
+    nameTheHousehold();
+  }
+  void TearDown() override {
+    letTheHudGo();
+    DemoApp::TearDown();
+    ui::setAnimationSpeed(1.0);
+  }
+
+  // The long-names run: every name of the demo household at the longest accepted.
+  void nameTheHousehold() {
+    if (!lintel::testing::longNamesPass()) return;
+    demo().gateway().renameAll([](const std::string& n) { return lintel::testing::longName(n); });
+    demo().viewers().renameAll(
+        [](const QString& n) { return QString::fromStdString(lintel::testing::longName(n.toStdString())); });
+  }
+
+  ui::Window* kit() const { return qobject_cast<ui::Window*>(window()); }
+
+  // The HUD is the process's and its fades end on its views in the window: a window closed
+  // while a fade is still due leaves the fade's end nothing to work on. The walk ends a window
+  // as a user ends the application, once the HUD has gone (or a while has passed).
+  void letTheHudGo() {
+    if (!window()) return;
+    waitFor([&] { return !shown<QWidget>("hudShade"); }, 8000);
+    settle(300);
+  }
+
+  // ---- the state ------------------------------------------------------------------------------
+
+  std::string screenClass() const {
+    ui::Window* w = kit();
+    if (!w || !w->topViewController()) return "(none)";
+    return lintel::testing::detail::CoveredScreen::shownClass(w->topViewController());
+  }
+  // The pop-ups that show now: alerts and sheets, views over the screens, and the views the
+  // walk saw cover controls after a press.
+  std::vector<std::string> popUps() const {
+    std::set<std::string> out;
+    ui::Window* w = kit();
+    if (!w) return {};
+    std::set<const QWidget*> screens;
+    if (w->rootViewController() && w->rootViewController()->isViewLoaded()) screens.insert(w->rootViewController()->view());
+    for (ui::ViewController* vc : w->presentedViewControllers())
+      if (vc->isViewLoaded()) screens.insert(vc->view());
+    for (QObject* o : w->children()) {
+      auto* c = qobject_cast<QWidget*>(o);
+      if (!c || !c->isVisible() || c == w->statusBar() || screens.count(c) || c->width() < 40 || c->height() < 30) continue;
+      if (w->liesAboveStatusBar(c)) continue;  // a tip
+      out.insert(popUpName(c));
+    }
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+      if (!c->isVisible()) continue;
+      if (qobject_cast<ui::AlertView*>(c) || qobject_cast<ui::ActionSheet*>(c) || qobject_cast<KeyBoardView*>(c) ||
+          known_.count(popUpName(c)) || ui::dropDownFieldOf(c))
+        out.insert(popUpName(c));
+    }
+    return {out.begin(), out.end()};
+  }
+  std::string stateKey() const {
+    std::string key = screenClass();
+    for (const std::string& p : popUps()) key += " + " + p;
+    return key;
+  }
+
+  // Waits until what a press started has settled: no activity indicator, and the same state
+  // at two looks a moment apart.
+  void settleAfterPress() {
+    settle(60);
+    // The loading HUD goes by itself once what it waits for has come: a state is what stays.
+    waitFor([&] { return !shown<QWidget>("activityBackdrop") && !shown<QWidget>("hudShade"); }, 8000);
+    QElapsedTimer t;
+    t.start();
+    // (A pop-up that leaves by itself, the ring panel after an answer, goes within 250 ms.)
+    std::string was = stateKey();
+    int same = 0;
+    while (t.elapsed() < 4000 && same < 3) {
+      settle(120);
+      const std::string now = stateKey();
+      same = now == was ? same + 1 : 0;
+      was = now;
+    }
+  }
+
+  // ---- the controls ---------------------------------------------------------------------------
+
+  bool leftAlone(const QWidget* w) const {
+    const QString name = w->objectName();
+    if (name.startsWith("tabBarItem")) return true;  // the walk is per tab
+    if (name == "exitButton") return true;            // leaves manager mode
+    for (const QWidget* p = w; p; p = p->parentWidget())
+      if (kit() && p == kit()->statusBar()) return true;
+    // What ends the walk: a log out, a switch to another account, the viewer unbound.
+    static const QStringList words = {localized("logout"), QStringLiteral("退出登录"), QStringLiteral("Log out")};
+    const QString text = textOf(w);
+    for (const QString& word : words)
+      if (!word.isEmpty() && text == word) return true;
+    return skipped_.count(name.toStdString()) > 0;
+  }
+
+  std::vector<Control> controls() const {
+    std::vector<Control> out;
+    QWidget* win = window();
+    if (!win) return out;
+    const QRect area = win->rect();
+    for (QWidget* w : win->findChildren<QWidget*>()) {
+      if (!w->isVisible() || !w->isEnabled() || !takesAPress(w) || leftAlone(w)) continue;
+      if (confirmsARemoval(w) && !isAWayOut(w)) continue;
+      if (w->width() < 4 || w->height() < 4) continue;
+      const QPoint candidates[] = {w->rect().center(), QPoint(std::min(12, w->width() / 2), w->height() / 2),
+                                   QPoint(std::max(0, w->width() - 12), w->height() / 2),
+                                   QPoint(w->width() / 2, std::min(8, w->height() / 2))};
+      for (QPoint p : candidates) {
+        const QPoint at = w->mapTo(win, p);
+        if (!area.contains(at)) continue;
+        if (pressedBy(win->childAt(at), win) != w) continue;
+        Control c{w, p, {}, kindOf(w), false};
+        out.push_back(c);
+        if (hasChild<ui::LongPressGestureRecognizer>(w) ||
+            (w->parentWidget() && hasChild<ui::LongPressGestureRecognizer>(w->parentWidget()))) {
+          c.longPress = true;
+          out.push_back(c);
+        }
+        break;
+      }
+    }
+    // Ids: class, object name and text, numbered in reading order where they repeat.
+    std::sort(out.begin(), out.end(), [&](const Control& a, const Control& b) {
+      const QPoint pa = a.w->mapTo(win, a.at), pb = b.w->mapTo(win, b.at);
+      return std::make_pair(pa.y(), pa.x()) < std::make_pair(pb.y(), pb.x());
+    });
+    std::map<std::string, int> seen;
+    for (Control& c : out) {
+      std::string base = std::string(c.w->metaObject()->className()) + "#" + c.w->objectName().toStdString() + " \"" +
+                         textOf(c.w).left(24).toStdString() + "\"" + (c.longPress ? " (long press)" : "");
+      c.id = base + " @" + std::to_string(seen[base]++);
+    }
+    return out;
+  }
+  // The control of that id; else, for a control with an object name whose title changed (a
+  // menu's button that shows the choice made), the one of that class and name at that place.
+  std::optional<Control> find(const std::string& id) {
+    if (std::optional<Control> c = findShown(id)) return c;
+    // Out of sight in a list: the lists of the window scrolled through, a page at a time.
+    for (QAbstractScrollArea* a : window()->findChildren<QAbstractScrollArea*>()) {
+      QScrollBar* bar = a->verticalScrollBar();
+      if (!a->isVisible() || bar->maximum() <= bar->minimum()) continue;
+      const int was = bar->value();
+      for (int v = bar->minimum(); v <= bar->maximum(); v += std::max(40, bar->pageStep() / 2)) {
+        bar->setValue(v);
+        settle(60);
+        if (findShown(id)) {
+          settle(400);  // at rest before the press (a list that still moves takes a press as a stop)
+          if (std::optional<Control> c = findShown(id)) return c;
+        }
+      }
+      bar->setValue(bar->maximum());
+      settle(60);
+      if (std::optional<Control> c = findShown(id)) return c;
+      bar->setValue(was);
+      settle(60);
+    }
+    return std::nullopt;
+  }
+  std::optional<Control> findShown(const std::string& id) const {
+    const std::vector<Control> all = controls();
+    for (const Control& c : all)
+      if (c.id == id) return c;
+    auto loose = [](const std::string& i) {
+      const auto quote = i.find(" \"");
+      const auto at = i.rfind(" @");
+      return quote == std::string::npos || at == std::string::npos ? i : i.substr(0, quote) + i.substr(at);
+    };
+    if (id.find("# ") != std::string::npos) return std::nullopt;  // no object name
+    for (const Control& c : all)
+      if (loose(c.id) == loose(id) && c.id.find("(long press)") == id.find("(long press)")) return c;
+    return std::nullopt;
+  }
+  // A confirmation of what ends the walk's ground (a removal, a deletion, a log out): only its
+  // way out is pressed.
+  bool confirmsARemoval(const QWidget* w) const {
+    static const QStringList words = {"remove", "delete", "dele", "logout", "unbind", "clear", "reset"};
+    static const QStringList texts = {QStringLiteral("删除"), QStringLiteral("移除"), QStringLiteral("解绑"),
+                                      QStringLiteral("退出"), QStringLiteral("清空"), QStringLiteral("Delete"),
+                                      QStringLiteral("Remove"), QStringLiteral("Log out")};
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+      if (!qobject_cast<const ui::AlertView*>(p) && !qobject_cast<const ui::ActionSheet*>(p)) continue;
+      for (const QString& word : words)
+        if (p->objectName().contains(word, Qt::CaseInsensitive)) return true;
+      for (const QLabel* l : p->findChildren<QLabel*>())
+        for (const QString& t : texts)
+          if (l->isVisible() && l->text().contains(t)) return true;
+      return false;
+    }
+    return false;
+  }
+
+  void press(const Control& c) {
+    if (!c.w) return;
+    QPointer<QWindow> win = window()->windowHandle();
+    const QPoint at = c.w->mapTo(window(), c.at);
+    if (c.longPress) {
+      QTest::mousePress(win, Qt::LeftButton, {}, at);
+      settle(800);
+      if (win) QTest::mouseRelease(win, Qt::LeftButton, {}, at);
+    } else {
+      QTest::mousePress(win, Qt::LeftButton, {}, at);
+      if (win) QTest::mouseRelease(win, Qt::LeftButton, {}, at);
+    }
+  }
+  // The views a press brought that cover controls it left: pop-ups from now on.
+  // What a press at points of a grid over the window reached before a press.
+  std::vector<std::pair<QPoint, QPointer<QWidget>>> hits() const {
+    std::vector<std::pair<QPoint, QPointer<QWidget>>> out;
+    QWidget* win = window();
+    for (int i = 1; i < 10; ++i)
+      for (int j = 1; j < 14; ++j) {
+        const QPoint p(win->width() * i / 10, win->height() * j / 14);
+        out.push_back({p, win->childAt(p)});
+      }
+    return out;
+  }
+  void notePopUps(const std::set<QWidget*>& before, const std::vector<Control>& controlsBefore,
+                  const std::vector<std::pair<QPoint, QPointer<QWidget>>>& hitsBefore) {
+    QWidget* win = window();
+    for (QWidget* w : win->findChildren<QWidget*>()) {
+      if (!w->isVisible() || before.count(w)) continue;
+      if (w->parentWidget() && w->parentWidget() != win && !before.count(w->parentWidget())) continue;  // not a root
+      if (w->width() < 40 || w->height() < 30 || insideACell(w) || qobject_cast<QScrollBar*>(w)) continue;
+      bool covers = false;
+      // Over what still shows beside it (a list over rows, a panel over the screen).
+      for (const auto& [p, was] : hitsBefore) {
+        QWidget* hit = win->childAt(p);
+        if (!hit || !(hit == w || w->isAncestorOf(hit)) || !was || !was->isVisible() || was->isAncestorOf(w)) continue;
+        covers = true;
+        break;
+      }
+      for (const Control& c : controlsBefore) {
+        if (!c.w || !c.w->isVisible() || c.w == w || w->isAncestorOf(c.w)) continue;
+        QWidget* hit = win->childAt(c.w->mapTo(win, c.at));
+        if (hit && (hit == w || w->isAncestorOf(hit))) {
+          covers = true;
+          break;
+        }
+      }
+      if (covers) known_.insert(popUpName(w));
+    }
+  }
+  std::set<QWidget*> visibleWidgets() const {
+    std::set<QWidget*> out;
+    for (QWidget* w : window()->findChildren<QWidget*>())
+      if (w->isVisible()) out.insert(w);
+    return out;
+  }
+
+  // ---- starting, going back -------------------------------------------------------------------
+
+  void resizeWindow(QSize s) {
+    if (window()->size() == s) return;
+    window()->resize(s);
+    settle(150);
+  }
+  // The hub's tab, logged in as the case says, the window at `size`.
+  bool start(QSize size) {
+    resizeWindow(size);
+    logIn();
+    if (HasFatalFailure()) return false;
+    if (GetParam().manager) {
+      enterManagerMode();
+      if (HasFatalFailure()) return false;
+      settleAfterPress();
+      // The password prompt's pop-ups are gone once the hub is in manager mode.
+    }
+    if (GetParam().tab == 3) {
+      EXPECT_TRUE(viewerCloudUp());
+    }
+    openTab(GetParam().tab);
+    if (HasFatalFailure()) return false;
+    settleAfterPress();
+    // The first visits' offline push questions: each is a state (the push alert), then "cancel".
+    if (GetParam().tab == 3) waitForDemo("\"method\":\"bdylist\"");
+    if (GetParam().tab == 2 || GetParam().tab == 3) {
+      if (GetParam().tab == 2) letThePushQuestionCome();
+      waitFor([&] { return shown<ui::AlertView>() != nullptr; }, GetParam().tab == 3 ? 3000 : 1500);
+      if (QWidget* question = shown<ui::AlertView>()) {
+        const std::string key = stateKey();
+        if (reached_.insert(key).second) {
+          log_.push_back({key, {}, window()->size()});
+          checkState(key);
+        }
+        if (auto* cancel = question->findChild<QWidget*>("alertButton0")) click(cancel);
+        waitFor([&] { return !shown<ui::AlertView>(); }, 3000);
+      }
+    }
+    settleAfterPress();
+    return true;
+  }
+  // The application anew (a new demo household too), and the presses that led to `key`.
+  bool restart(const std::vector<Step>& path, const std::string& key) {
+    trace("restart for " + key + " (now " + stateKey() + ")");
+    if (++restarts_ > kMaxRestarts) return false;
+    findings().context.clear();
+    const QSize size = window() ? window()->size() : kWalkSize;
+    letTheHudGo();
+    DemoApp::TearDown();
+    DemoApp::SetUp();
+    if (HasFatalFailure()) return false;
+    ui::setAnimationSpeed(0);
+    nameTheHousehold();
+    if (!start(size)) return false;
+    for (const Step& s : path) {
+      if (!replay(s)) return false;
+    }
+    return stateKey() == key;
+  }
+  bool replay(const Step& s) {
+    if (s.control == "ring") return ring();
+    std::optional<Control> c = find(s.control);
+    if (!c) {
+      if (tracing()) {
+        std::string all;
+        for (const Control& k : controls()) all += "\n    " + k.id;
+        trace("no " + s.control + " in " + stateKey() + " among:" + all);
+      }
+      return false;
+    }
+    press(*c);
+    settleAfterPress();
+    return true;
+  }
+  bool ring() {
+    if (!demo().viewers().ring()) return false;
+    const bool panel = waitOnScreen<QWidget>("ConnectView", 10000) != nullptr;
+    settleAfterPress();
+    return panel;
+  }
+  // Back to the state `key` by what a user does: Back, Cancel, Close, Hang up, Escape, a touch
+  // beside the pop-up.
+  static bool isAWayOut(const QWidget* w) {
+    static const QStringList backWords = {localized("cancel"), localized("close"), localized("hangup"),
+                                          QStringLiteral("取消"), QStringLiteral("Cancel"), QStringLiteral("返回"),
+                                          QStringLiteral("Back"), QStringLiteral("关闭"), QStringLiteral("Close")};
+    return backWords.contains(textOf(w).trimmed());
+  }
+  bool goBack(const std::string& key) {
+    if (stateKey() == key) return true;
+    auto done = [&] {
+      const std::string now = stateKey();
+      return now == key || std::find(ancestors_.begin(), ancestors_.end(), now) != ancestors_.end();
+    };
+    for (int attempt = 0; attempt < 4 && !done(); ++attempt) {
+      const std::vector<Control> all = controls();
+      const Control* chosen = nullptr;
+      // A pop-up's own way out first, then the navigation bar's Back.
+      for (const Control& c : all)
+        if (!c.longPress && isAWayOut(c.w)) {
+          chosen = &c;
+          break;
+        }
+      if (!chosen)
+        for (const Control& c : all)
+          if (c.w->objectName() == "backButton" && !c.longPress) {
+            chosen = &c;
+            break;
+          }
+      if (!chosen)
+        for (const Control& c : all)
+          if (c.w->objectName() == "ringButton1000" || c.w->objectName() == "liveButton10000") {
+            chosen = &c;
+            break;
+          }
+      if (chosen) {
+        trace("back by " + chosen->id);
+        press(*chosen);
+        settleAfterPress();
+        continue;
+      }
+      trace("back by Escape");
+      QTest::keyClick(window()->windowHandle(), Qt::Key_Escape);
+      settleAfterPress();
+      if (done()) break;
+      // A touch beside the pop-up (on its backdrop, or on the view of the pop-up's own that
+      // covers the window).
+      const QPoint corners[] = {{6, 30}, {window()->width() - 6, window()->height() - 6}, {6, window()->height() - 6}};
+      for (QPoint p : corners) {
+        QWidget* hit = window()->childAt(p);
+        if (hit && !pressedBy(hit, window()) && inAPopUp(hit)) {
+          trace("back by a touch on " + describe(hit));
+          QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, p);
+          settleAfterPress();
+          break;
+        }
+      }
+    }
+    return stateKey() == key;
+  }
+
+  // ---- checks ---------------------------------------------------------------------------------
+
+  static std::string sizeText(QSize s) { return std::to_string(s.width()) + " x " + std::to_string(s.height()); }
+  void checkAt(const std::string& key, const std::string& how) {
+    const std::string size = sizeText(window()->size());
+    findings().context = key + ", " + how + " " + size;
+    const QString name = QString::fromStdString("walk " + key + " " + how + " " + size);
+    lintel::testing::screenshot(window(), name);
+    ++pictures_;
+    findings().context.clear();
+  }
+  void checkState(const std::string& key) {
+    const QSize opened = window()->size();
+    checkAt(key, "opened at");
+    if (!resizeThrough_) return;
+    for (QSize s : kSizes) {
+      if (s == opened) continue;
+      resizeWindow(s);
+      checkAt(key, "resized to");
+    }
+    resizeWindow(opened);
+  }
+
+  // ---- the walk -------------------------------------------------------------------------------
+
+  static constexpr int kMaxDepth = 7;
+  static constexpr int kMaxRestarts = 40;
+  static constexpr int kMaxPressesPerState = 120;
+  static constexpr int kMaxOfAKind = 4;
+
+  bool overBudget() const { return budget_.isValid() && budget_.elapsed() > budgetMs_; }
+
+  // Back to `key` (reached by `path`, whose step i was pressed in the state keys[i]): where the
+  // walk is now in one of those states (a Back pressed, a pop-up closed by its own button),
+  // the steps from there are pressed again; else the user's ways back; else a new start.
+  bool comeBack(const std::vector<Step>& path, const std::vector<std::string>& keys, const std::string& key) {
+    auto forward = [&]() {
+      const std::string now = stateKey();
+      if (now == key) return true;
+      for (std::size_t i = path.size(); i-- > 0;) {
+        if (keys[i] != now) continue;
+        trace("forward from " + now);
+        for (std::size_t j = i; j < path.size(); ++j)
+          if (!replay(path[j])) return false;
+        return stateKey() == key;
+      }
+      return false;
+    };
+    if (forward()) return true;
+    ancestors_ = keys;
+    const bool back = goBack(key);
+    ancestors_.clear();
+    if (back || forward()) return true;
+    return restart(path, key);
+  }
+
+  void walk(const std::vector<Step>& path, const std::vector<std::string>& keys, const std::string& key, int depth) {
+    std::vector<Step> steps;
+    // Rows and tiles of one kind beyond the fourth seldom lead anywhere the first did not.
+    std::map<std::string, int> ofAKind;
+    for (const Control& c : controls())
+      if (++ofAKind[c.id.substr(0, c.id.find(" \""))] <= kMaxOfAKind || c.kind == "key" ||
+          c.w->objectName() == "butt")  // a device's or scene's tile: each opens its own screen
+        steps.push_back({c.id, c.longPress, c.kind});
+    // The ring first: the ring panel and the call screen are the viewer tab's own states.
+    if (depth == 0 && GetParam().tab == 3) steps.insert(steps.begin(), Step{"ring", false, "ring"});
+    if (int(steps.size()) > kMaxPressesPerState) steps.resize(kMaxPressesPerState);
+    for (const Step& step : steps) {
+      if (overBudget()) return;
+      if (!comeBack(path, keys, key)) {
+        ADD_FAILURE() << "the walk lost the state " << key << " and could not come back to it";
+        return;
+      }
+      std::vector<Control> before = controls();
+      const std::set<QWidget*> visible = visibleWidgets();
+      const auto hitsBefore = hits();
+      ++presses_;
+      if (step.control == "ring") {
+        if (!ring()) continue;
+      } else {
+        std::optional<Control> c = find(step.control);
+        if (!c) continue;  // gone with an earlier press (a list filled again)
+        press(*c);
+        settleAfterPress();
+      }
+      if (screenClass() == key.substr(0, key.find(" + "))) notePopUps(visible, before, hitsBefore);
+      const std::string now = stateKey();
+      trace("press " + step.control + (step.longPress ? " (long)" : "") + " in " + key + " -> " + now);
+      if (now == key) continue;
+      std::vector<Step> next = path;
+      next.push_back(step);
+      if (reached_.insert(now).second) {
+        log_.push_back({now, next, window()->size()});
+        std::printf("walk: %s  <-  %s\n", now.c_str(), step.control.c_str());
+        std::fflush(stdout);
+        checkState(now);
+        std::vector<std::string> nextKeys = keys;
+        nextKeys.push_back(key);
+        if (depth + 1 < kMaxDepth) walk(next, nextKeys, now, depth + 1);
+      }
+      if (!comeBack(path, keys, key)) {
+        ADD_FAILURE() << "the walk lost the state " << key << " and could not come back to it";
+        return;
+      }
+      if (doublePresses_ && step.control != "ring" && !step.longPress && step.kind != "key" && step.kind != "switch" &&
+          step.kind != "stepper") {
+        for (int times : {2, 3}) {
+          if (overBudget()) return;
+          pressedAgain(key, step, times);
+          if (!comeBack(path, keys, key)) {
+            ADD_FAILURE() << "the walk lost the state " << key << " and could not come back to it";
+            return;
+          }
+          callScreenGone(key, step, times);
+        }
+      }
+    }
+  }
+
+  // ---- the double-press step --------------------------------------------------------------
+
+  // The screens on the stack the user sees (presented ones, and each navigation stack on top).
+  int screensShown() const {
+    ui::Window* w = kit();
+    if (!w) return 0;
+    int n = int(w->presentedViewControllers().size());
+    for (ui::ViewController* vc = w->topViewController(); vc;) {
+      if (auto* nav = qobject_cast<ui::NavigationController*>(vc)) {
+        n += int(nav->viewControllers().size());
+        vc = nav->topViewController();
+      } else if (auto* tab = qobject_cast<ui::TabBarController*>(vc)) {
+        vc = tab->selectedViewController();
+      } else {
+        break;
+      }
+    }
+    return n;
+  }
+  // The pop-ups that show, counted by kind (a keypad and its backdrop are one of each).
+  std::map<std::string, int> popUpsShown() const {
+    std::map<std::string, int> n;
+    for (QWidget* c : window()->findChildren<QWidget*>())
+      if (c->isVisible() && (qobject_cast<ui::AlertView*>(c) || qobject_cast<ui::ActionSheet*>(c) ||
+                             qobject_cast<KeyBoardView*>(c) || known_.count(popUpName(c)) || ui::dropDownFieldOf(c)))
+        ++n[popUpName(c)];
+    return n;
+  }
+  int callScreens() const {
+    int n = 0;
+    for (QWidget* c : window()->findChildren<QWidget*>("YKVideoView"))
+      if (c->isVisible()) ++n;
+    return n;
+  }
+  // What one action may start once at the demo: a call, a learning, a login, a save, an upgrade.
+  static const std::vector<std::pair<std::string, std::string>>& actions() {
+    static const std::vector<std::pair<std::string, std::string>> a = {
+        {"call", "the phone took the call over"},
+        {"learning", "learn a key with"},
+        {"login", "login as "},
+        {"save", "store infrared code"},
+        {"save", "new scene "},
+        {"save", "new timer "},
+        {"save", "rename "},
+        {"save", "is now called"},
+        {"save", "keeps its new motion-alarm settings"},
+        {"upgrade", "firmware checksum"},
+    };
+    return a;
+  }
+  void pressedAgain(const std::string& key, const Step& step, int times) {
+    std::optional<Control> c = find(step.control);
+    if (!c || !c->w) return;
+    const int screensBefore = screensShown();
+    const std::map<std::string, int> popUpsBefore = popUpsShown();
+    const std::size_t mark = demoMark();
+    QPointer<QWindow> win = window()->windowHandle();
+    const QPoint at = c->w->mapTo(window(), c->at);
+    // At the speed a user sees: what a press starts to close or slide away is still there,
+    // under the finger, for the second press (the walk otherwise ends animations at once).
+    ui::setAnimationSpeed(1.0);
+    for (int i = 0; i < times && win; ++i) {
+      if (i) settle(40);  // within 100 ms: two presses 40 ms apart, three in 80 ms
+      QTest::mousePress(win, Qt::LeftButton, {}, at);
+      if (win) QTest::mouseRelease(win, Qt::LeftButton, {}, at);
+    }
+    settleAfterPress();
+    // Calls and learnings answer a moment later: the demo has its time to hear a second one.
+    settle(700);
+    settleAfterPress();
+    ui::setAnimationSpeed(0);
+    const std::string how = "pressed " + std::string(times == 2 ? "twice" : "three times") + " within 100 ms: " +
+                            step.control + " in " + key;
+    findings().context = key + ", " + (times == 2 ? "double" : "triple") + " press of " + step.control;
+    const int screens = screensShown() - screensBefore;
+    EXPECT_LE(screens, 1) << how << ": " << screens << " screens pushed or presented";
+    for (const auto& [kind, n] : popUpsShown()) {
+      const auto was = popUpsBefore.find(kind);
+      const int opened = n - (was == popUpsBefore.end() ? 0 : was->second);
+      EXPECT_LE(opened, 1) << how << ": " << opened << " pop-ups " << kind << " opened";
+    }
+    EXPECT_LE(callScreens(), 1) << how << ": " << callScreens() << " call screens";
+    std::map<std::string, int> counts;
+    const auto lines = demoLines();
+    for (std::size_t i = mark; i < lines.size(); ++i)
+      for (const auto& [what, part] : actions())
+        if (lines[i].find(part) != std::string::npos) ++counts[what];
+    std::string counted;
+    for (const auto& [what, n] : counts) counted += " " + what + " " + std::to_string(n);
+    trace(how + ": screens +" + std::to_string(screens) + ", call screens " + std::to_string(callScreens()) + "," +
+          counted);
+    for (const auto& [what, n] : counts)
+      EXPECT_LE(n, 1) << how << ": the demo received " << n << " of " << what << " for one action:" << demoLinesFrom(mark);
+    // One Hang up ends the call the presses made: no call screen stays behind without a call.
+    if (callScreens() > 0) {
+      for (QWidget* hangUp : window()->findChildren<QWidget*>("liveButton10000"))
+        if (hangUp->isVisible() && pressedBy(window()->childAt(lintel::testing::windowPoint(hangUp)), window()) == hangUp) {
+          lintel::testing::windowClick(hangUp);
+          settleAfterPress();
+          EXPECT_EQ(callScreens(), 0) << how << ": after one Hang up a call screen stays without its call";
+          break;
+        }
+    }
+    findings().context.clear();
+  }
+  // Back where it was pressed, no call screen stays without its call.
+  void callScreenGone(const std::string& key, const Step& step, int times) {
+    if (key.find("YKVideoView") != std::string::npos) return;
+    findings().context = key + ", after the " + std::string(times == 2 ? "double" : "triple") + " press of " + step.control;
+    EXPECT_EQ(callScreens(), 0) << "a call screen stays after its call was hung up (" << step.control << " pressed "
+                                << times << " times in " << key << ")";
+    findings().context.clear();
+  }
+
+  void walkFrom(QSize size, bool resizeThrough) {
+    resizeThrough_ = resizeThrough;
+    reached_.clear();
+    if (window()->size() != size || !log_.empty()) {
+      // A new application, opened at that size.
+      DemoApp::TearDown();
+      DemoApp::SetUp();
+      ASSERT_FALSE(HasFatalFailure());
+      ui::setAnimationSpeed(0);
+      nameTheHousehold();
+    }
+    ASSERT_TRUE(start(size));
+    const std::string root = stateKey();
+    reached_.insert(root);
+    log_.push_back({root, {}, size});
+    checkState(root);
+    walk({}, {}, root, 0);
+  }
+
+  void report() {
+    std::map<std::string, std::vector<std::string>> byScreen;
+    for (const Reached& r : log_) byScreen[r.key.substr(0, r.key.find(" + "))].push_back(r.key + " (opened at " + sizeText(r.openedAt) + ")");
+    std::printf("walk: %zu states, %d presses, %d pictures checked, %d restarts\n", log_.size(), presses_, pictures_, restarts_);
+    for (const auto& [screen, states] : byScreen) {
+      std::printf("walk: screen %s: %zu states\n", screen.c_str(), states.size());
+      for (const std::string& s : states) std::printf("walk:   %s\n", s.c_str());
+    }
+    std::printf("walk: findings by state:\n");
+    for (const auto& [state, messages] : findings().byState) {
+      std::printf("walk: FINDING %s: %zu failures\n", state.c_str(), messages.size());
+      for (const std::string& m : messages) std::printf("  %s\n", m.c_str());
+    }
+    std::fflush(stdout);
+    if (const char* dir = std::getenv("LINTEL_WALK_RECORDS"); dir && *dir) {
+      QDir().mkpath(dir);
+      QFile f(QString(dir) + "/" + GetParam().name + (lintel::testing::longNamesPass() ? ".long_names" : "") + ".txt");
+      if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QTextStream out(&f);
+        for (const Reached& r : log_) out << QString::fromStdString(r.key) << "\n";
+      }
+    }
+  }
+
+  // Whether `w` lies in a pop-up: a view over the screens or one the walk saw cover controls.
+  bool inAPopUp(const QWidget* w) const {
+    ui::Window* k = kit();
+    for (const QWidget* p = w; p && p != k; p = p->parentWidget()) {
+      if (lintel::testing::dimsLikeABackdrop(p) || known_.count(popUpName(p))) return true;
+      if (p->parentWidget() == k) {
+        if (p == k->statusBar()) return false;
+        if (k->rootViewController() && k->rootViewController()->isViewLoaded() && p == k->rootViewController()->view())
+          return false;
+        for (ui::ViewController* vc : k->presentedViewControllers())
+          if (vc->isViewLoaded() && p == vc->view()) return false;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::vector<std::string> ancestors_;  // the states a way back may come to, before the one sought
+  std::set<std::string> reached_;
+  std::set<std::string> known_;    // pop-ups seen covering controls
+  std::set<std::string> skipped_;  // object names of controls left alone
+  std::vector<Reached> log_;
+  bool resizeThrough_ = true;
+  bool doublePresses_ = [] {
+    const char* v = std::getenv("LINTEL_WALK_PRESSES");
+    return v && std::string(v) == "double";
+  }();
+  int presses_ = 0, pictures_ = 0, restarts_ = 0;
+  QElapsedTimer budget_;
+  qint64 budgetMs_ = 25 * 60 * 1000;
+};
+
+TEST_P(StateWalk, ReachesEveryStateAndChecksIt) {
+  budget_.start();
+  if (const char* b = std::getenv("LINTEL_WALK_BUDGET_S")) budgetMs_ = qint64(std::atoi(b)) * 1000;
+  walkFrom(kWalkSize, true);
+  if (!HasFatalFailure() && !overBudget()) walkFrom(GetParam().openedAt, false);
+  report();
+  EXPECT_FALSE(overBudget()) << "the walk did not finish within its budget";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, StateWalk,
+                         ::testing::Values(WalkCase{"Area", 0, false, {320, 568}},
+                                           WalkCase{"Scene", 1, false, {568, 280}},
+                                           WalkCase{"Devices", 2, false, {375, 900}},
+                                           WalkCase{"DoorViewer", 3, false, {568, 280}},
+                                           WalkCase{"About", 4, false, {1280, 400}},
+                                           WalkCase{"AreaManager", 0, true, {1280, 400}},
+                                           WalkCase{"SceneManager", 1, true, {320, 568}},
+                                           WalkCase{"DevicesManager", 2, true, {568, 280}},
+                                           WalkCase{"DoorViewerManager", 3, true, {320, 568}},
+                                           WalkCase{"AboutManager", 4, true, {375, 900}}),
+                         [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
+
+// Every screen class of the application is reached by some case of the walk (their records in
+// LINTEL_WALK_RECORDS).
+TEST(StateWalkCoverage, EveryScreenOfTheApplicationIsReached) {
+  const char* dir = std::getenv("LINTEL_WALK_RECORDS");
+  if (!dir || !*dir) GTEST_SKIP() << "LINTEL_WALK_RECORDS names no folder of the walk's records";
+  std::set<std::string> screens;
+  const QStringList files = QDir(dir).entryList({"*.txt"}, QDir::Files);
+  ASSERT_FALSE(files.isEmpty()) << "no records of the walk in " << dir;
+  for (const QString& name : files) {
+    QFile f(QString(dir) + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : f.readAll().split('\n')) {
+      const std::string key = line.toStdString();
+      if (!key.empty()) screens.insert(key.substr(0, key.find(" + ")));
+    }
+  }
+  std::vector<std::string> missing;
+  for (const char* c : kScreenClasses)
+    if (!screens.count(c)) missing.push_back(c);
+  std::string list;
+  for (const std::string& m : missing) list += "\n  " + m;
+  EXPECT_TRUE(missing.empty()) << missing.size() << " screen classes reached by no case of the walk (" << files.size()
+                               << " records):" << list;
+  for (const auto& [screen, why] : kLeftOut) std::printf("walk: left out %s: %s\n", screen.c_str(), why);
+}
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  lintel::testing::TempDir home;
+  ::setenv("LINTEL_HOME", home.path().c_str(), 1);
+  if (!std::getenv("LINTEL_LANG")) ::setenv("LINTEL_LANG", "zh-Hans", 1);
+  lintel::testing::isolateOutsideServices();
+  auto app = std::make_unique<QApplication>(argc, argv);
+  auto mainQueue = std::make_unique<lintel::platform::QtMainQueue>();
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FindingsListener);
+  const int rc = RUN_ALL_TESTS();
+  app.reset();
+  mainQueue.reset();
+  return rc;
+}
