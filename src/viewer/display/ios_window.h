@@ -9,7 +9,10 @@
 
 #include <stdint.h>
 
+#include <memory>
+
 #include "viewer/display/display_geometry.h"
+#include "viewer/display/display_picture.h"
 
 // One finished picture as the display hands it to its view: 8 bits per channel in the view's
 // byte order, rows top to bottom. The pixels belong to the display and stay valid only during
@@ -40,6 +43,10 @@ typedef void (*ios_prepare_callback_t)(void* view, int* width, int* height);
 // copy. NULL when the view has none to give: the display then draws into a target of its own
 // and the view copies it.
 typedef uint8_t* (*ios_storage_callback_t)(void* view, int width, int height, int* stride);
+// Optional: takes the decoded picture itself instead of pixels drawn from it, for a view that
+// draws it where it shows it (display_picture.h). Nonzero when the view took it (shown, or
+// skipped as a present would be); zero, and the display draws the pixels and presents them.
+typedef int (*ios_picture_callback_t)(void* view, const std::shared_ptr<const display_picture_t>& picture);
 
 struct ios_window {
   void* view;              // handed back to the callbacks
@@ -59,6 +66,9 @@ struct ios_window {
   // and the view places that image, centred, on black. Zero (the default), the picture is
   // drawn over the whole drawable size, whatever its shape.
   int keeps_shape;
+  // Where set, the display hands the picture of the plain upright drawing to the view with
+  // this instead of drawing it (above); NULL, it draws every picture.
+  ios_picture_callback_t take_picture;
 };
 
 // The largest size of a picture's shape (`shape_width` x `shape_height`) within `width` x

@@ -135,6 +135,15 @@ int osogl_display_render(osogl_display_t* r, const AVFrame* picture) {
   r->target_height = height;
   int stride = 0;
   const uint8_t* shown = nullptr;
+  if (upright && r->vector_drawing && window->take_picture != nullptr) {
+    // A view that draws the picture itself where it shows it: handed over, not drawn here (the
+    // reference costs no copy of the planes).
+    const auto held = display_picture_t::hold(picture, shape_width, picture->height);
+    if (held != nullptr && window->take_picture(window->view, held) != 0) {
+      r->target_stride = 0;
+      return 0;
+    }
+  }
   if (upright && !r->vector_drawing) {
     if (r->swscale.draw(planes, width, height, format) != 0) {
       ELOG_E("picture %d x %d cannot be drawn at %d x %d\n", picture->width, picture->height, width, height);

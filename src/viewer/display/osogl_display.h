@@ -57,7 +57,9 @@ void osogl_display_free(osogl_display_t* renderer);
 // Draws `picture` for the view: asks the window's prepare callback for the drawable size
 // (for a window that keeps the picture's shape, the largest size of that shape within it),
 // computes the geometry, draws into the view's storage (or the renderer's own target when the
-// view gives none) and hands the result to the present callback. The upright quad
+// view gives none) and hands the result to the present callback; a view that takes pictures
+// (ios_window's take_picture) is handed the picture of the plain upright drawing by our vector
+// code instead, and draws it itself. The upright quad
 // over the picture's visible part (the display's own geometry) is drawn by picture_scaler.h
 // (the same sampling and colour rule in vector code), or by swscale_drawing.h into its own
 // target where the processor lacks the vector instructions; any other quad goes through

@@ -50,13 +50,30 @@ inline void colour_terms_plain(int cu, int cv, int16_t* red, int16_t* green, int
   blue[2 * k] = blue[2 * k + 1] = static_cast<int16_t>(blue_term(cu));
 }
 
+using vector_e = picture_scaler_t::vector_e;
+
+// Outputs of a block of the wide code, and the room past a row's outputs that the vector code
+// may read and write in the buffers of mixed rows and colour terms (a part of a row drawn from
+// any column reads its last block whole).
+constexpr int kWideBlock = 32;
+constexpr int kSlack = 32;
+
 #ifdef LINTEL_PICTURE_SCALER_X86
 bool has_vectors() {
   static const bool yes = __builtin_cpu_supports("avx2");
   return yes;
 }
 
+// The 512-bit code needs the byte permutes across the register (VBMI) besides the 16-bit
+// arithmetic (BW).
+bool has_wide_vectors() {
+  static const bool yes = has_vectors() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi");
+  return yes;
+}
+
 #define LINTEL_VECTOR __attribute__((target("avx2")))
+#define LINTEL_WIDE __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
 
 LINTEL_VECTOR inline __m256i two_loads(const uint8_t* low, const uint8_t* high) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
@@ -171,18 +188,111 @@ LINTEL_VECTOR void draw_row_vector(const uint16_t* ya, const uint16_t* yb, int w
                            _mm256_cmpgt_epi32(_mm256_sub_epi32(left, _mm256_set1_epi32(8)), lanes), second);
   }
 }
+
+// Thirty-two outputs along a row per block, as scale_blocks does sixteen.
+LINTEL_WIDE void scale_wide_blocks(const picture_scaler_t::wide_block_t* blocks, size_t count, const uint8_t* in,
+                                   uint16_t* out, const int* a, const int* b, const int* w) {
+  const __m512i flip = _mm512_set1_epi8(static_cast<char>(0x80));
+  const __m512i bias = _mm512_set1_epi16(16384);
+  for (size_t k = 0; k < count; ++k) {
+    const picture_scaler_t::wide_block_t& block = blocks[k];
+    uint16_t* o = out + k * kWideBlock;
+    if (!block.vector) {
+      for (size_t i = k * kWideBlock; i < (k + 1) * kWideBlock; ++i)
+        o[i - k * kWideBlock] = static_cast<uint16_t>(in[a[i]] * (128 - w[i]) + in[b[i]] * w[i]);
+      continue;
+    }
+    const uint8_t* from = in + block.at;
+    __m512i low, high;
+    if (block.loaded[1] == ~uint64_t{0}) {
+      low = _mm512_loadu_si512(from);
+      high = _mm512_loadu_si512(from + 64);
+    } else {
+      low = _mm512_maskz_loadu_epi8(block.loaded[0], from);
+      high = _mm512_maskz_loadu_epi8(block.loaded[1], from + 64);
+    }
+    __m512i pairs = _mm512_permutex2var_epi8(low, _mm512_load_si512(block.pick), high);
+    pairs = _mm512_xor_si512(pairs, flip);
+    const __m512i weights = _mm512_load_si512(block.weights);
+    _mm512_storeu_si512(o, _mm512_add_epi16(_mm512_maddubs_epi16(weights, pairs), bias));
+  }
+}
+
+// Thirty-two pixels of a view row, as two registers of sixteen, as sixteen_pixels does.
+template <bool kBgra>
+LINTEL_WIDE inline void thirty_two_pixels(const uint16_t* ya, const uint16_t* yb, __m512i weight, const int16_t* red,
+                                          const int16_t* green, const int16_t* blue, __m512i* first, __m512i* second) {
+  const __m512i ra = _mm512_loadu_si512(ya), rb_ = _mm512_loadu_si512(yb);
+  const __m512i mixed = _mm512_add_epi16(ra, _mm512_mulhrs_epi16(_mm512_sub_epi16(rb_, ra), weight));
+  const __m512i y = _mm512_srai_epi16(_mm512_add_epi16(mixed, _mm512_set1_epi16(2)), 2);
+  const __m512i r = _mm512_srai_epi16(_mm512_add_epi16(y, _mm512_loadu_si512(red)), 5);
+  const __m512i g = _mm512_srai_epi16(_mm512_add_epi16(y, _mm512_loadu_si512(green)), 5);
+  const __m512i b = _mm512_srai_epi16(_mm512_add_epi16(y, _mm512_loadu_si512(blue)), 5);
+  const __m512i rb = kBgra ? _mm512_packus_epi16(b, r) : _mm512_packus_epi16(r, b);
+  const __m512i ga = _mm512_packus_epi16(g, _mm512_set1_epi16(255));
+  const __m512i rg = _mm512_unpacklo_epi8(rb, ga), ba = _mm512_unpackhi_epi8(rb, ga);
+  // Each 128-bit lane k of p0 holds pixels 8k to 8k + 3, of p1 8k + 4 to 8k + 7.
+  const __m512i p0 = _mm512_unpacklo_epi16(rg, ba), p1 = _mm512_unpackhi_epi16(rg, ba);
+  *first = _mm512_permutex2var_epi64(p0, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), p1);
+  *second = _mm512_permutex2var_epi64(p0, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), p1);
+}
+
+template <bool kBgra>
+LINTEL_WIDE void draw_row_wide(const uint16_t* ya, const uint16_t* yb, int weight, const int16_t* red,
+                               const int16_t* green, const int16_t* blue, uint8_t* out, int width) {
+  const __m512i w = _mm512_set1_epi16(static_cast<int16_t>(weight << 7));
+  __m512i first, second;
+  int x = 0;
+  for (; x + 32 <= width; x += 32) {
+    thirty_two_pixels<kBgra>(ya + x, yb + x, w, red + x, green + x, blue + x, &first, &second);
+    _mm512_storeu_si512(out + 4 * x, first);
+    _mm512_storeu_si512(out + 4 * x + 64, second);
+  }
+  if (x < width) {
+    // The last pixels of the row: stored through a mask, nothing past the row's end.
+    thirty_two_pixels<kBgra>(ya + x, yb + x, w, red + x, green + x, blue + x, &first, &second);
+    const int left = width - x;
+    const __mmask16 m0 = left >= 16 ? __mmask16(0xffff) : __mmask16((1u << left) - 1);
+    const __mmask16 m1 = left > 16 ? __mmask16((1u << (left - 16)) - 1) : __mmask16(0);
+    _mm512_mask_storeu_epi32(out + 4 * x, m0, first);
+    _mm512_mask_storeu_epi32(out + 4 * x + 64, m1, second);
+  }
+}
 #else
 bool has_vectors() { return false; }
+bool has_wide_vectors() { return false; }
 #endif
 
 }  // namespace
 
 bool picture_scaler_t::vectorised() { return has_vectors(); }
 
+bool picture_scaler_t::runs(code_t code) {
+  switch (code) {
+    case code_t::plain:
+      return true;
+    case code_t::vector256:
+      return has_vectors();
+    case code_t::best:
+      return has_vectors();
+  }
+  return false;
+}
+
+namespace {
+
+vector_e vector_for(picture_scaler_t::code_t code) {
+  if (code == picture_scaler_t::code_t::plain || !has_vectors()) return vector_e::none;
+  if (code == picture_scaler_t::code_t::best && has_wide_vectors()) return vector_e::v512;
+  return vector_e::v256;
+}
+
+}  // namespace
+
 void picture_scaler_t::columns_t::configure(int in, int out, double step) {
   in_width = in;
   out_width = out;
-  padded = (out + 15) / 16 * 16;
+  padded = (out + kWideBlock - 1) / kWideBlock * kWideBlock;
   a.resize(static_cast<size_t>(padded));
   b.resize(static_cast<size_t>(padded));
   weight.resize(static_cast<size_t>(padded));
@@ -211,14 +321,40 @@ void picture_scaler_t::columns_t::configure(int in, int out, double step) {
       }
     }
   }
+  // Blocks of thirty-two outputs, each from the 128 bytes of the row from its first sample
+  // (from 128 bytes before the row's end near it).
+  wide_blocks.assign(static_cast<size_t>(padded / kWideBlock), wide_block_t{});
+  for (size_t k = 0; k < wide_blocks.size(); ++k) {
+    wide_block_t& block = wide_blocks[k];
+    const int first = static_cast<int>(k) * kWideBlock;
+    const int at = std::max(std::min(a[first], in - 128), 0);
+    block.at = at;
+    block.vector = 1;
+    for (int half = 0; half < 2; ++half) {
+      const int inside = std::clamp(in - at - 64 * half, 0, 64);
+      block.loaded[half] = inside == 64 ? ~uint64_t{0} : (uint64_t{1} << inside) - 1;
+    }
+    for (int p = 0; p < kWideBlock; ++p) {
+      const int i = first + p;
+      const int from = a[i] - at, to = b[i] - at;
+      if (from < 0 || to > 127) block.vector = 0;
+      block.pick[2 * p] = static_cast<uint8_t>(from & 127);
+      block.pick[2 * p + 1] = static_cast<uint8_t>(to & 127);
+      block.weights[2 * p] = static_cast<uint8_t>(128 - weight[i]);
+      block.weights[2 * p + 1] = static_cast<uint8_t>(weight[i]);
+    }
+  }
 }
 
-void picture_scaler_t::columns_t::scale(const uint8_t* in, uint16_t* out, bool vector) const {
+void picture_scaler_t::columns_t::scale(const uint8_t* in, uint16_t* out, vector_e vector) const {
   int i = 0;
 #ifdef LINTEL_PICTURE_SCALER_X86
-  if (vector) {
+  if (vector == vector_e::v512) {
+    scale_wide_blocks(wide_blocks.data(), wide_blocks.size(), in, out, a.data(), b.data(), weight.data());
+    i = padded;
+  } else if (vector == vector_e::v256) {
     scale_blocks(blocks.data(), blocks.size(), in, out, a.data(), b.data(), weight.data());
-    i = static_cast<int>(blocks.size()) * 16;
+    i = padded;
   }
 #else
   (void)vector;
@@ -236,7 +372,7 @@ void picture_scaler_t::rows_t::configure(int in, int out, double step) {
 }
 
 const uint16_t* picture_scaler_t::row_cache_t::get(const columns_t& columns, const uint8_t* plane, int linesize,
-                                                   int index, bool vector) {
+                                                   int index, vector_e vector) {
   const int parity = index & 1;
   std::vector<uint16_t>& mixed = slot[parity];
   if (row[parity] != index) {
@@ -260,46 +396,62 @@ int picture_scaler_t::configure(int picture_width, int picture_height, int view_
   chroma_rows_.configure(chroma_height, (view_height + 1) / 2, 2.0 * chroma_height / view_height);
   for (row_cache_t* cache : {&luma_cache_, &u_cache_, &v_cache_}) {
     const columns_t& columns = cache == &luma_cache_ ? luma_ : chroma_;
-    for (auto& slot : cache->slot) slot.assign(static_cast<size_t>(columns.padded), 0);
+    for (auto& slot : cache->slot) slot.assign(static_cast<size_t>(columns.padded + kSlack), 0);
   }
   // Padded as the vector code reads them: a view column x takes the terms at x, which twice
   // the colour plane's padded width covers.
   u_row_.assign(static_cast<size_t>(chroma_.padded), 0);
   v_row_.assign(static_cast<size_t>(chroma_.padded), 0);
-  for (auto* terms : {&red_, &green_, &blue_}) terms->assign(static_cast<size_t>(chroma_.padded) * 2, 0);
+  for (auto* terms : {&red_, &green_, &blue_}) terms->assign(static_cast<size_t>(chroma_.padded) * 2 + kSlack, 0);
   return 0;
 }
 
-void picture_scaler_t::draw_row(const uint16_t* ya, const uint16_t* yb, int weight, uint8_t* out,
-                                display_pixel_format_e format, bool vector) const {
+void picture_scaler_t::draw_row(const uint16_t* ya, const uint16_t* yb, int weight, int left, int width, uint8_t* out,
+                                display_pixel_format_e format, vector_e vector) const {
+  const int16_t *red = red_.data() + left, *green = green_.data() + left, *blue = blue_.data() + left;
+  ya += left;
+  yb += left;
 #ifdef LINTEL_PICTURE_SCALER_X86
-  if (vector) {
-    if (format == DISPLAY_PIXELS_BGRA)
-      draw_row_vector<true>(ya, yb, weight, red_.data(), green_.data(), blue_.data(), out, luma_.out_width);
+  const bool bgra = format == DISPLAY_PIXELS_BGRA;
+  if (vector == vector_e::v512) {
+    if (bgra)
+      draw_row_wide<true>(ya, yb, weight, red, green, blue, out, width);
     else
-      draw_row_vector<false>(ya, yb, weight, red_.data(), green_.data(), blue_.data(), out, luma_.out_width);
+      draw_row_wide<false>(ya, yb, weight, red, green, blue, out, width);
+    return;
+  }
+  if (vector == vector_e::v256) {
+    if (bgra)
+      draw_row_vector<true>(ya, yb, weight, red, green, blue, out, width);
+    else
+      draw_row_vector<false>(ya, yb, weight, red, green, blue, out, width);
     return;
   }
 #else
   (void)vector;
 #endif
   const int red_at = display_red_at(format), blue_at = display_blue_at(format);
-  for (int x = 0; x < luma_.out_width; ++x)
-    convert_plain(luma32(mix_across(ya[x], yb[x], weight)), red_.data(), green_.data(), blue_.data(), x, red_at,
-                  blue_at, out + 4 * x);
+  for (int x = 0; x < width; ++x)
+    convert_plain(luma32(mix_across(ya[x], yb[x], weight)), red, green, blue, x, red_at, blue_at, out + 4 * x);
 }
 
 int picture_scaler_t::draw(const display_planes_t& planes, uint8_t* out, int out_stride, display_pixel_format_e format,
                            code_t code) {
+  return draw_part(planes, 0, 0, luma_.out_width, luma_rows_.out_count, out, out_stride, format, code);
+}
+
+int picture_scaler_t::draw_part(const display_planes_t& planes, int left, int top, int width, int height, uint8_t* out,
+                                int out_stride, display_pixel_format_e format, code_t code) {
   if (!display_pixel_format_known(format) || luma_.out_width == 0 || planes.width != luma_.in_width ||
-      planes.height != luma_rows_.in_count ||
-      out_stride < luma_.out_width * 4 || planes.linesize[0] < planes.width || planes.linesize[1] < chroma_.in_width ||
+      planes.height != luma_rows_.in_count || width < 1 || height < 1 || left < 0 || top < 0 ||
+      left > luma_.out_width - width || top > luma_rows_.out_count - height || out_stride < width * 4 ||
+      planes.linesize[0] < planes.width || planes.linesize[1] < chroma_.in_width ||
       planes.linesize[2] < chroma_.in_width)
     return -1;
-  const bool vector = code == code_t::best && has_vectors();
+  const vector_e vector = vector_for(code);
   for (row_cache_t* cache : {&luma_cache_, &u_cache_, &v_cache_}) cache->row[0] = cache->row[1] = -1;
   int chroma_row = -1;
-  for (int j = 0; j < luma_rows_.out_count; ++j) {
+  for (int j = top; j < top + height; ++j) {
     const int k = j / 2;
     if (k != chroma_row) {
       const int a = chroma_rows_.a[static_cast<size_t>(k)], b = chroma_rows_.b[static_cast<size_t>(k)];
@@ -310,7 +462,7 @@ int picture_scaler_t::draw(const display_planes_t& planes, uint8_t* out, int out
         const uint16_t* rb = cache.get(chroma_, planes.data[plane], planes.linesize[plane], b, vector);
         int16_t* mixed = plane == 1 ? u_row_.data() : v_row_.data();
 #ifdef LINTEL_PICTURE_SCALER_X86
-        if (vector) {
+        if (vector != vector_e::none) {
           mix_chroma_vector(ra, rb, weight, mixed, chroma_.padded);
           continue;
         }
@@ -318,7 +470,7 @@ int picture_scaler_t::draw(const display_planes_t& planes, uint8_t* out, int out
         for (int x = 0; x < chroma_.out_width; ++x) mixed[x] = chroma32(mix_across(ra[x], rb[x], weight));
       }
 #ifdef LINTEL_PICTURE_SCALER_X86
-      if (vector)
+      if (vector != vector_e::none)
         colour_terms_vector(u_row_.data(), v_row_.data(), chroma_.padded, red_.data(), green_.data(), blue_.data());
       else
 #endif
@@ -329,8 +481,8 @@ int picture_scaler_t::draw(const display_planes_t& planes, uint8_t* out, int out
     }
     const uint16_t* ya = luma_cache_.get(luma_, planes.data[0], planes.linesize[0], luma_rows_.a[static_cast<size_t>(j)], vector);
     const uint16_t* yb = luma_cache_.get(luma_, planes.data[0], planes.linesize[0], luma_rows_.b[static_cast<size_t>(j)], vector);
-    draw_row(ya, yb, luma_rows_.weight[static_cast<size_t>(j)], out + static_cast<ptrdiff_t>(j) * out_stride, format,
-             vector);
+    draw_row(ya, yb, luma_rows_.weight[static_cast<size_t>(j)], left, width,
+             out + static_cast<ptrdiff_t>(j - top) * out_stride, format, vector);
   }
   return 0;
 }

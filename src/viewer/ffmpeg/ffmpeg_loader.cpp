@@ -126,6 +126,7 @@ int av_frame_get_buffer(AVFrame* frame, int align) {
   return LINTEL_FFMPEG_REAL(kAvutil, av_frame_get_buffer)(frame, align);
 }
 int av_frame_make_writable(AVFrame* frame) { return LINTEL_FFMPEG_REAL(kAvutil, av_frame_make_writable)(frame); }
+int av_frame_ref(AVFrame* dst, const AVFrame* src) { return LINTEL_FFMPEG_REAL(kAvutil, av_frame_ref)(dst, src); }
 void av_frame_move_ref(AVFrame* dst, AVFrame* src) { LINTEL_FFMPEG_REAL(kAvutil, av_frame_move_ref)(dst, src); }
 void av_frame_unref(AVFrame* frame) { LINTEL_FFMPEG_REAL(kAvutil, av_frame_unref)(frame); }
 const AVOutputFormat* av_guess_format(const char* short_name, const char* filename, const char* mime_type) {

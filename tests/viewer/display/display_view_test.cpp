@@ -1,11 +1,14 @@
-// The Qt view of a call's video: pictures drawn by the display on the video thread, in the
-// window's own pixel format, are painted by the view on the GUI thread; a hidden application
-// presents nothing; the view tells the
-// display its size and orientation, and its end makes the next picture a first one again.
+// The Qt view of a call's video: pictures handed over by the display on the video thread (or
+// drawn by it, in the window's own pixel format) are painted by the view on the GUI thread, the
+// decoder's own picture as the drawing means it at every window size, on black; a hidden
+// application presents nothing; the view tells the display its size and orientation, and its
+// end makes the next picture a first one again.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QPixmap>
+#include <QScreen>
 #include <QImage>
 #include <QSysInfo>
 #include <QWindow>
@@ -21,6 +24,8 @@
 #include "support/temp_dir.h"
 #include "viewer/display/display_ios.h"
 #include "viewer/display/qt/IOSDisplayView.h"
+#include "viewer/video/video_decoder.h"
+#include "viewer/video/video_test_util.h"
 #include "viewer/video/vplay_device.h"
 
 using lintel::testing::TestPicture;
@@ -105,6 +110,147 @@ TEST_F(DisplayView, PicturesFromTheVideoThreadArePaintedOnTheGuiThread) {
     EXPECT_TRUE(close(shown.pixelColor(199, 150), light)) << "column 99, not the padding: "
                                                           << shown.pixelColor(199, 150).name().toStdString();
   }
+}
+
+// The decoder's first picture of ffmpeg's test picture (bars, a gradient, figures: edges in
+// every colour) at `width` x `height`.
+class DecodedPicture {
+ public:
+  DecodedPicture(int width, int height) {
+    lintel::testing::TempDir dir;
+    const auto clip = lintel::testing::makeClip(dir, width, height, 1, 1);
+    if (video_decoder_create(&dec_) != 0) return;
+    for (const auto& unit : lintel::testing::splitUnits(clip)) {
+      const auto coded = lintel::testing::withStartCode(unit);
+      int got = 0;
+      if (video_decoder_decode(&dec_, coded.data(), static_cast<int>(coded.size()), &got) == 0 && got) {
+        ok_ = dec_.picture->width == width && dec_.picture->height == height;
+        break;
+      }
+    }
+  }
+  ~DecodedPicture() { video_decoder_destroy(&dec_); }
+  bool ok() const { return ok_; }
+  AVFrame* frame() { return dec_.picture; }
+  display_planes_t planes() {
+    display_planes_t planes{};
+    for (int i = 0; i < 3; ++i) {
+      planes.data[i] = dec_.picture->data[i];
+      planes.linesize[i] = dec_.picture->linesize[i];
+    }
+    planes.width = dec_.picture->width;
+    planes.height = dec_.picture->height;
+    return planes;
+  }
+
+ private:
+  video_decoder_t dec_{};
+  bool ok_ = false;
+};
+
+// How `view` (a part of `window`, the view's pixels as the window shows them) differs from the
+// decoder's picture drawn as meant at `shown` (in the view), black all around: what is wrong,
+// or empty.
+std::string differences(const QImage& view, const QRect& shown, const display_planes_t& planes) {
+  // The drawing's fixed point rounds within 3 levels of the drawing in floating point, rarely
+  // by more than 1 (picture_scaler_test).
+  constexpr int kTolerance = 3;
+  const lintel::testing::ReferenceDrawing meant(planes, shown.width(), shown.height());
+  int worst = 0, off = 0, bands = 0;
+  for (int y = 0; y < view.height(); ++y)
+    for (int x = 0; x < view.width(); ++x) {
+      const QRgb got = view.pixel(x, y);
+      if (!shown.contains(x, y)) {
+        bands += (got & 0xffffff) != 0;
+        continue;
+      }
+      const auto want = meant.rgb(x - shown.left(), y - shown.top());
+      const int d[3] = {std::abs(qRed(got) - want[0]), std::abs(qGreen(got) - want[1]), std::abs(qBlue(got) - want[2])};
+      for (int i : d) {
+        worst = std::max(worst, i);
+        off += i > 1;
+      }
+    }
+  std::string wrong;
+  if (bands > 0) wrong += std::to_string(bands) + " pixels of the bands not black; ";
+  if (worst > kTolerance) wrong += "a channel " + std::to_string(worst) + " levels off; ";
+  if (off > shown.width() * shown.height() * 3 * 3 / 100) wrong += std::to_string(off) + " channels over a level off; ";
+  return wrong;
+}
+
+// The picture the user sees: the decoder's own, at its own shape, as large as the view takes
+// it, centred, in its colours, on black bands, in the window's pixels whatever the window's
+// size (the phone's two sizes, maximised on its screen and a wide desktop's), for a 4:3 and a
+// 16:9 picture; a grab of the view (another device than the window) shows the same.
+TEST_F(DisplayView, ThePaintedPictureIsTheDecodersOwnAtEveryWindowSize) {
+  if (lintel::testing::runCommand("command -v ffmpeg > /dev/null") != 0) GTEST_SKIP() << "ffmpeg is needed";
+  ASSERT_TRUE(onScreen());
+  const QSize kMaximised(-1, -1);
+  for (const QSize picture : {QSize(640, 480), QSize(1280, 720)}) {
+    DecodedPicture decoded(picture.width(), picture.height());
+    ASSERT_TRUE(decoded.ok()) << picture.width() << "x" << picture.height();
+    for (const QSize size : {QSize(375, 667), QSize(320, 568), kMaximised, QSize(1440, 900)}) {
+      if (size == kMaximised) {
+        parent_.showMaximized();
+        ASSERT_TRUE(waitUntil([&] {
+          QCoreApplication::processEvents();
+          return parent_.isMaximized() && parent_.frameGeometry() == parent_.screen()->availableGeometry();
+        }));
+      } else {
+        parent_.showNormal();
+        parent_.resize(size);
+      }
+      const QSize window = parent_.size();
+      SCOPED_TRACE(testing::Message() << picture.width() << "x" << picture.height() << " in " << window.width() << "x"
+                                      << window.height());
+      ASSERT_EQ(view_->size(), window);
+      ASSERT_EQ(renderOnVideoThread(&display_, decoded.frame()), 0);
+      view_->repaint();
+      int fw = 0, fh = 0;
+      display_fit_shape(picture.width(), picture.height(), window.width(), window.height(), &fw, &fh);
+      const QRect shown(QPoint((window.width() - fw) / 2, (window.height() - fh) / 2), QSize(fw, fh));
+      EXPECT_EQ(view_->pictureRect(), shown);
+      auto* store = dynamic_cast<QImage*>(parent_.backingStore()->paintDevice());
+      ASSERT_NE(store, nullptr);
+      EXPECT_EQ(differences(store->copy(view_->geometry()), shown, decoded.planes()), "") << "in the window";
+      EXPECT_EQ(differences(view_->grab().toImage(), shown, decoded.planes()), "") << "grabbed";
+      EXPECT_TRUE(lintel::testing::picturesKeepTheirShape(&parent_, "live view"));
+    }
+  }
+  parent_.showNormal();
+}
+
+// A view larger than what its parent shows of it paints only what shows: the window's pixels
+// beside that parent keep what they showed.
+TEST_F(DisplayView, AViewCutByItsParentPaintsOnlyWhatShows) {
+  ASSERT_TRUE(onScreen());
+  auto* box = new QWidget(&parent_);
+  box->setGeometry(0, 0, 100, 100);
+  auto* beside = new QWidget(&parent_);
+  beside->setGeometry(100, 0, 100, 300);
+  beside->setAutoFillBackground(true);
+  QPalette palette = beside->palette();
+  palette.setColor(QPalette::Window, QColor(0, 0, 255));
+  beside->setPalette(palette);
+  box->show();
+  beside->show();
+  beside->repaint();
+  auto* cut = new IOSDisplayView(QRect(0, 0, 200, 300), box);
+  cut->show();
+  display_t display{};
+  ASSERT_EQ(display_create(&display, cut->ioswindow()), 0);
+  TestPicture light(100, 150, 128);
+  light.fill([](int, int) { return uint8_t(220); });
+  ASSERT_EQ(renderOnVideoThread(&display, light.frame()), 0);
+  cut->repaint();
+  auto* store = dynamic_cast<QImage*>(parent_.backingStore()->paintDevice());
+  ASSERT_NE(store, nullptr);
+  EXPECT_GT(qGray(store->pixel(50, 50)), 200) << "the picture where its parent shows it";
+  for (const QPoint at : {QPoint(100, 0), QPoint(150, 50), QPoint(199, 299), QPoint(100, 150)})
+    EXPECT_EQ(store->pixel(at), qRgb(0, 0, 255)) << at.x() << "," << at.y();
+  display_destroy(&display);
+  delete box;
+  delete beside;
 }
 
 // A part of the view painted again (the window uncovered there, say) shows that part of the

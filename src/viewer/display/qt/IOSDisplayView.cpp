@@ -1,6 +1,7 @@
 #include "viewer/display/qt/IOSDisplayView.h"
 
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -24,6 +25,23 @@ namespace {
 constexpr bool kLittleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
 constexpr display_pixel_format_e kPixels = kLittleEndian ? DISPLAY_PIXELS_BGRA : DISPLAY_PIXELS_RGBA;
 constexpr QImage::Format kImageFormat = kLittleEndian ? QImage::Format_RGB32 : QImage::Format_RGBA8888;
+
+// The byte order of a window's pixels that the display's drawing writes as they are (opaque),
+// or -1.
+int windowPixels(QImage::Format format) {
+  switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+      return kLittleEndian ? DISPLAY_PIXELS_BGRA : -1;
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+      return DISPLAY_PIXELS_RGBA;
+    default:
+      return -1;
+  }
+}
 
 bool showsPictures(Qt::ApplicationState state) {
   // A desktop window that lost the focus is still on screen: only a hidden or suspended
@@ -56,6 +74,7 @@ void IOSDisplayView::initIOSDisplay() {
   ioswindow_.present = &IOSDisplayView::presentCallback;
   ioswindow_.prepare = &IOSDisplayView::prepareCallback;
   ioswindow_.storage = &IOSDisplayView::storageCallback;
+  ioswindow_.take_picture = &IOSDisplayView::pictureCallback;
   ioswindow_.pixel_format = kPixels;
   ioswindow_.keeps_shape = 1;  // a door's picture is never squashed to the view's shape
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -128,21 +147,25 @@ uint8_t* IOSDisplayView::storageCallback(void* view, int width, int height, int*
   return back.bits();
 }
 
-void IOSDisplayView::drawView(const display_image_t* image) {
-  if (!active_.load() || image == nullptr || image->pixels == nullptr) return;
+int IOSDisplayView::pictureCallback(void* view, const std::shared_ptr<const display_picture_t>& picture) {
+  static_cast<IOSDisplayView*>(view)->showPicture(picture);
+  return 1;
+}
+
+void IOSDisplayView::showPicture(std::shared_ptr<const display_picture_t> picture) {
+  if (!active_.load() || picture == nullptr) return;
   std::unique_lock<std::recursive_mutex> guard(lock_, std::try_to_lock);
   if (!guard.owns_lock()) return;
-  if (image->pixels == back_.constBits() && image->width == back_.width() && image->height == back_.height()) {
-    image_.swap(back_);  // drawn in our storage: shown as it is
-  } else {
-    // Drawn elsewhere, in the byte order the view asked for (anything else is taken as RGBA).
-    const bool ours = image->format == kPixels;
-    QImage frame(image->pixels, image->width, image->height, image->stride, ours ? kImageFormat : QImage::Format_RGBA8888);
-    image_ = ours ? frame.copy() : frame.convertToFormat(kImageFormat);
-  }
-  shape_ = image->shape_width > 0 && image->shape_height > 0 ? QSize(image->shape_width, image->shape_height)
-                                                             : image_.size();
+  picture_.swap(picture);
+  shape_ = picture_->shape_width() > 0 && picture_->shape_height() > 0
+               ? QSize(picture_->shape_width(), picture_->shape_height())
+               : QSize(picture_->width(), picture_->height());
   guard.unlock();
+  picture.reset();  // the one before, let go outside the lock
+  presented();
+}
+
+void IOSDisplayView::presented() {
   ++presented_;
   QMetaObject::invokeMethod(
       this,
@@ -155,13 +178,95 @@ void IOSDisplayView::drawView(const display_image_t* image) {
       Qt::QueuedConnection);
 }
 
+void IOSDisplayView::drawView(const display_image_t* image) {
+  if (!active_.load() || image == nullptr || image->pixels == nullptr) return;
+  std::unique_lock<std::recursive_mutex> guard(lock_, std::try_to_lock);
+  if (!guard.owns_lock()) return;
+  picture_.reset();
+  imageOf_.reset();
+  if (image->pixels == back_.constBits() && image->width == back_.width() && image->height == back_.height()) {
+    image_.swap(back_);  // drawn in our storage: shown as it is
+  } else {
+    // Drawn elsewhere, in the byte order the view asked for (anything else is taken as RGBA).
+    const bool ours = image->format == kPixels;
+    QImage frame(image->pixels, image->width, image->height, image->stride, ours ? kImageFormat : QImage::Format_RGBA8888);
+    image_ = ours ? frame.copy() : frame.convertToFormat(kImageFormat);
+  }
+  shape_ = image->shape_width > 0 && image->shape_height > 0 ? QSize(image->shape_width, image->shape_height)
+                                                             : image_.size();
+  guard.unlock();
+  presented();
+}
+
 QImage IOSDisplayView::currentImage() const {
   std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (picture_ != nullptr) {
+    const QRect shown = pictureRect();
+    if (shown.isEmpty()) return {};
+    drawHeldPicture(picture_, shown.size());
+  }
   return image_;
+}
+
+void IOSDisplayView::drawHeldPicture(const std::shared_ptr<const display_picture_t>& picture, const QSize& size) const {
+  if (imageOf_ == picture && image_.size() == size) return;
+  // A picture handed out by currentImage() may still share the image: then a fresh one.
+  if (image_.size() != size || image_.format() != kImageFormat || !image_.isDetached())
+    image_ = QImage(size, kImageFormat);
+  imageOf_.reset();
+  if (image_.isNull()) return;
+  if ((scaler_.picture_width() != picture->width() || scaler_.picture_height() != picture->height() ||
+       scaler_.view_width() != size.width() || scaler_.view_height() != size.height()) &&
+      scaler_.configure(picture->width(), picture->height(), size.width(), size.height()) != 0)
+    return;
+  if (scaler_.draw(picture->planes(), image_.bits(), static_cast<int>(image_.bytesPerLine()), kPixels) == 0)
+    imageOf_ = picture;
+}
+
+bool IOSDisplayView::paintStraight(QPainter& painter, const display_picture_t& picture, const QRect& shown,
+                                   const QRect& part) {
+  // The window's own pixels, one to a point, that the painter writes as they are: a raster
+  // engine on an image of a format the drawing writes, moved and nothing else.
+  QPaintEngine* engine = painter.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || painter.hasClipping()) return false;
+  QPaintDevice* device = engine->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  auto* store = static_cast<QImage*>(device);
+  const int format = windowPixels(store->format());
+  if (format < 0 || store->devicePixelRatio() != 1.0 || !store->isDetached()) return false;
+  const QTransform moved = painter.deviceTransform();
+  if (moved.type() > QTransform::TxTranslate) return false;
+  const QPoint offset(qRound(moved.dx()), qRound(moved.dy()));
+  if (offset.x() != moved.dx() || offset.y() != moved.dy()) return false;
+  // Only where the painter may paint: the part asked for, within the window's clip.
+  QRegion region = QRegion((part & shown).translated(offset)) & store->rect();
+  const QRegion clip = engine->systemClip();
+  if (!clip.isEmpty()) region &= clip;
+  if ((scaler_.picture_width() != picture.width() || scaler_.picture_height() != picture.height() ||
+       scaler_.view_width() != shown.width() || scaler_.view_height() != shown.height()) &&
+      scaler_.configure(picture.width(), picture.height(), shown.width(), shown.height()) != 0)
+    return false;
+  const QPoint origin = shown.topLeft() + offset;  // the picture's first pixel in the window's
+  const int line = static_cast<int>(store->bytesPerLine());
+  uchar* bits = store->bits();
+  for (const QRect& r : region) {
+    uchar* out = bits + static_cast<qsizetype>(r.y()) * line + static_cast<qsizetype>(r.x()) * 4;
+    if (scaler_.draw_part(picture.planes(), r.x() - origin.x(), r.y() - origin.y(), r.width(), r.height(), out, line,
+                          static_cast<display_pixel_format_e>(format)) != 0)
+      return false;
+  }
+  return true;
 }
 
 QRect IOSDisplayView::pictureRect() const {
   std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (picture_ != nullptr) {
+    // Drawn at its paint, at the largest size of its shape that the view takes now, centred.
+    if (width() <= 0 || height() <= 0) return {};
+    int w = 0, h = 0;
+    display_fit_shape(shape_.width(), shape_.height(), width(), height(), &w, &h);
+    return QRect(QPoint((width() - w) / 2, (height() - h) / 2), QSize(w, h));
+  }
   if (image_.isNull()) return {};
   // The picture at its own shape, as large as the view takes it, centred: the display drew it
   // at that size for the view's size of the moment, so normally this is the image's own size.
@@ -175,7 +280,7 @@ QRect IOSDisplayView::pictureRect() const {
 
 void IOSDisplayView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::unique_lock<std::recursive_mutex> guard(lock_);
   const QRect part = event->rect() & rect();
   const QRect shown = pictureRect();
   const QSize shape = shape_.isEmpty() ? image_.size() : shape_;
@@ -193,6 +298,16 @@ void IOSDisplayView::paintEvent(QPaintEvent* event) {
   for (const QRect& band : QRegion(part).subtracted(QRegion(shown)))
     painter.fillRect(band, Qt::black);
   if (shown.isEmpty()) return;
+  if (picture_ != nullptr) {
+    // Scaled straight into the window's pixels; the lock is not held meanwhile, so that the
+    // video thread hands the next picture over as it comes.
+    const std::shared_ptr<const display_picture_t> picture = picture_;
+    guard.unlock();
+    if (paintStraight(painter, *picture, shown, part)) return;
+    // Another device (a grab, a scaled screen): drawn at the size shown, then painted as below.
+    guard.lock();
+    drawHeldPicture(picture, shown.size());
+  }
   if (image_.size() == shown.size()) {
     // Drawn at the size shown, opaque, in the window's format: the part to paint is copied as
     // it is, nothing blended or scaled.

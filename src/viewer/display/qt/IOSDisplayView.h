@@ -1,8 +1,11 @@
 // The view that shows a call's video: a plain widget that receives the newest picture from the
 // display (on the video thread, through its ios_window) and paints it on the GUI thread at
 // the picture's own shape, as large as the view takes it, centred on black (a 4:3 picture in a
-// tall view has black bands above and below). The display draws at that size in the window's
-// own pixel format (Qt's RGB32 on a little-endian processor), so that the paint is a copy. The
+// tall view has black bands above and below). Where the display draws with our vector code it
+// hands the decoded picture over (a reference, no copy) and the view scales it at its paint
+// straight into the window's pixels, in the window's own format: the shown picture's pixels
+// are written once. Otherwise (libswscale's drawing) the display draws at the view's size in
+// the window's format (Qt's RGB32 on a little-endian processor) and the paint is a copy. The
 // call set-up creates it with the live view's size, adds it to the live view and hands
 // ioswindow() to the player as the display surface. Made with a frame, it follows its parent:
 // every resize of the parent (a turn, a maximised window) resizes it, its margins to the
@@ -21,9 +24,13 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "viewer/display/ios_window.h"
+#include "viewer/display/picture_scaler.h"
+
+class QPainter;
 
 class IOSDisplayView : public QWidget {
   Q_OBJECT
@@ -45,6 +52,8 @@ class IOSDisplayView : public QWidget {
   // Shows `image` (called by the display on the video thread): skipped while the
   // application is hidden or suspended, or while the GUI thread is painting.
   void drawView(const display_image_t* image);
+  // Shows `picture` (handed over by the display on the video thread), skipped as drawView.
+  void showPicture(std::shared_ptr<const display_picture_t> picture);
   // Nothing to do when playing starts.
   void videoPlaying() {}
 
@@ -55,8 +64,8 @@ class IOSDisplayView : public QWidget {
   QWidget* parentView() const { return parent_view_; }
   void setParentView(QWidget* view) { parent_view_ = view; }
 
-  // The newest picture received (in the window's pixel format) and how many have been shown
-  // (for tests).
+  // The newest picture received, as large as the view shows it (in the window's pixel
+  // format), and how many have been shown (for tests).
   QImage currentImage() const;
   int presentedFrames() const { return presented_.load(); }
   // Where the newest picture is painted in the view (empty before the first).
@@ -75,10 +84,24 @@ class IOSDisplayView : public QWidget {
   static void prepareCallback(void* view, int* width, int* height);
   static void presentCallback(void* view, const display_image_t* image);
   static uint8_t* storageCallback(void* view, int width, int height, int* stride);
+  static int pictureCallback(void* view, const std::shared_ptr<const display_picture_t>& picture);
+  // `picture` drawn at `size` into image_ unless it is there already (lock_ held, GUI thread).
+  void drawHeldPicture(const std::shared_ptr<const display_picture_t>& picture, const QSize& size) const;
+  // Counts a picture shown and asks for the paint of it.
+  void presented();
+  // Draws the held picture straight into the window's pixels where `painter` paints, the part
+  // `part` (in the view) of it shown at `shown`: false where the painter's device is not a
+  // window's pixels that it takes as they are (GUI thread).
+  bool paintStraight(QPainter& painter, const display_picture_t& picture, const QRect& shown, const QRect& part);
 
   ios_window ioswindow_{};
   mutable std::recursive_mutex lock_;
-  QImage image_;
+  // The newest picture: handed over (picture_, with image_ its drawing at some size once one was
+  // needed), or drawn by the display (image_ alone).
+  std::shared_ptr<const display_picture_t> picture_;
+  mutable QImage image_;
+  mutable std::shared_ptr<const display_picture_t> imageOf_;  // the picture image_ was drawn from
+  mutable picture_scaler_t scaler_;  // the GUI thread's, for the pictures handed over
   QImage back_;  // the video thread's: the storage the next picture is drawn into
   QSize shape_;  // the newest picture's own shape
   QRect painted_;  // where the last paint put the picture (GUI thread)
