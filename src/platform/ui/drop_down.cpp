@@ -45,6 +45,15 @@ QRect shownPartOf(const QWidget* w) {
   return shown;
 }
 
+QRect dropDownRoom(const QWidget* parent) {
+  QRect room = shownPartOf(parent);
+  if (!parent || room.isEmpty()) return room;
+  const QWidget* window = parent->window();
+  const QRect inside = window->rect().adjusted(kDropDownWindowMargin, kDropDownWindowMargin, -kDropDownWindowMargin,
+                                               -kDropDownWindowMargin);
+  return room & inside.translated(-parent->mapTo(window, QPoint(0, 0)));
+}
+
 namespace {
 
 // Whether the whole of `w` shows.
@@ -151,7 +160,7 @@ bool DropDownFollower::place(bool reveal) {
     return false;
   }
   const QRect field(field_->mapTo(parent, QPoint(0, 0)), field_->size());
-  list_->setGeometry(dropDownFrame(field, wanted_, shownPartOf(parent)));
+  list_->setGeometry(dropDownFrame(field, wanted_, dropDownRoom(parent)));
   list_->raise();
   return true;
 }

@@ -14,6 +14,7 @@
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
+#include "platform/ui/drop_down.h"
 #include "platform/ui/navigation_controller.h"
 
 using namespace lintel::platform;
@@ -30,6 +31,8 @@ const QColor kOtherText(0xC9, 0xCE, 0xD6);
 
 const QColor kScreenGround = QColor::fromRgbF(0.2109375f, 0.234375f, 0.30078125f);
 constexpr int kDelayRows = 12;
+constexpr int kDelayRowHeight = 40;
+constexpr int kDelayListBorder = 1;
 constexpr int kScrollBarWidth = 4;
 
 // The heights of the stack. The colour picture keeps its 200 points on every screen: the
@@ -161,8 +164,9 @@ void AddDeviceToSceneViewController::addSubViews() {
   timeTableView_->setObjectName("timeTableView");
   timeTableView_->setDataSource(this);
   timeTableView_->setDelegate(this);
-  timeTableView_->setRowHeight(40);
-  timeTableView_->setStyleSheet("QScrollArea#timeTableView { border: 1px solid #d3d3d3; border-radius: 3px; }");
+  timeTableView_->setRowHeight(kDelayRowHeight);
+  timeTableView_->setStyleSheet(
+      QStringLiteral("QScrollArea#timeTableView { border: %1px solid #d3d3d3; border-radius: 3px; }").arg(kDelayListBorder));
   timeTableView_->hide();
 
   // The initial marks and the delay.
@@ -331,17 +335,20 @@ void AddDeviceToSceneViewController::resetSubViewsFrame() {
     y += sp.label + sp.gap;
     delaySecondsBtn_->setGeometry(margin, y, bw, 36);
     delaySecondsBtn_->setBackgroundImage(imageNamed("bg_button_normal", delaySecondsBtn_->size()));
-    placeTimeTableView();
   }
 }
 
-void AddDeviceToSceneViewController::placeTimeTableView() {
-  if (!timeTableView_ || !delaySecondsBtn_ || !scrollView_) return;
-  const int y = delaySecondsBtn_->y();
-  const int scrolled = scrollView_->verticalScrollBar()->value();
-  const int listHeight = std::min(kDelayRows * 40, std::max(40, y - scrolled - 8));
-  timeTableView_->setGeometry(delaySecondsBtn_->x(), y - listHeight, delaySecondsBtn_->width(), listHeight);
-  timeTableView_->raise();
+void AddDeviceToSceneViewController::showTimeTableView() {
+  if (!timeTableView_ || !delaySecondsBtn_) return;
+  timeTableView_->reloadData();
+  // Beside the delay button by the kit's rule (above it where the room there takes the rows,
+  // else the larger side, shortened and scrolling), following it while it shows: the window
+  // lowered or the controls scrolled move it with its button; a button that cannot be brought
+  // into sight closes it.
+  showDropDown(timeTableView_, delaySecondsBtn_, kDelayRows * kDelayRowHeight + 2 * kDelayListBorder,
+               [list = timeTableView_] {
+                 if (list) list->hide();
+               });
 }
 
 void AddDeviceToSceneViewController::resetLevelSlider() {
@@ -368,10 +375,7 @@ void AddDeviceToSceneViewController::theBtnClick(int tag) {
   if (theCurrentType_ != AddType) return;
   if (tag == 3) {
     if (timeTableView_->isHidden()) {
-      placeTimeTableView();
-      timeTableView_->reloadData();
-      timeTableView_->show();
-      timeTableView_->raise();
+      showTimeTableView();
     } else {
       timeTableView_->hide();
     }
@@ -476,12 +480,19 @@ TableViewCell* AddDeviceToSceneViewController::tableViewCellForRowAtIndexPath(Ta
   TableViewCell* cell = tv->dequeueReusableCellWithIdentifier(kDelayCellIdentifier);
   if (!cell) cell = new TableViewCell(TableViewCell::StyleDefault, kDelayCellIdentifier);
   cell->textLabel()->setText(QString::number(ip.row * 5));
+  // The number on the row's own white: the list lies over the colour picture, which must not
+  // count as showing under it. A pick closes the list at once, so the row needs no press shade.
+  cell->setBackgroundColor(Qt::white);
+  cell->textLabel()->setBackgroundColor(Qt::white);
+  cell->setSelectionStyle(TableViewCell::SelectionNone);
   return cell;
 }
 
-double AddDeviceToSceneViewController::tableViewHeightForRowAtIndexPath(TableView*, IndexPath) { return 40; }
+double AddDeviceToSceneViewController::tableViewHeightForRowAtIndexPath(TableView*, IndexPath) { return kDelayRowHeight; }
 
-void AddDeviceToSceneViewController::tableViewDidSelectRowAtIndexPath(TableView*, IndexPath ip) {
+void AddDeviceToSceneViewController::tableViewDidSelectRowAtIndexPath(TableView* tv, IndexPath ip) {
+  // The pick shows in the button's title; the list opens again with no row left marked.
+  tv->deselectRowAtIndexPath(ip, false);
   if (delaySecondsBtn_) delaySecondsBtn_->setTitle(QString::number(ip.row * 5));
   if (timeTableView_) timeTableView_->hide();
 }

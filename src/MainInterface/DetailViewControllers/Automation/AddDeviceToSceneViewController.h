@@ -87,8 +87,8 @@ class AddDeviceToSceneViewController : public ZqDefaultViewController,
   lintel::device::DeviceCommandQueue previews_;
   void addSubViews();
   void resetSubViewsFrame();
-  // The delay list above the delay button, as tall as the room above the button in sight.
-  void placeTimeTableView();
+  // Shows the delay list beside the delay button.
+  void showTimeTableView();
   void resetLevelSlider();
   void markStates(std::uint8_t state);
   void markStatesPictures();

@@ -368,6 +368,9 @@ TableViewCell* EditTimerViewController::tableViewCellForRowAtIndexPath(TableView
     const bool mark = ip.row == current;
     cell->textLabel()->setTextColor(mark ? Qt::white : Qt::black);
     cell->setBackgroundColor(mark ? QColor(0x1F, 0x6F, 0xB8) : QColor(0xF7, 0xF8, 0xFA));
+    // The marked row is its own highlight: the kit's light grey under its white number (held
+    // or left selected) would make it unreadable.
+    cell->setSelectionStyle(mark ? TableViewCell::SelectionNone : TableViewCell::SelectionDefault);
     return cell;
   }
   const Section s = sections_[ip.section];
@@ -449,6 +452,10 @@ void EditTimerViewController::placeTimeList(int index, bool scrollToCurrent) {
 
 void EditTimerViewController::tableViewDidSelectRowAtIndexPath(TableView* tv, IndexPath ip) {
   if (tv != theTimeTableView_) return;
+  // The list marks the field's number itself (white on blue) each time it opens, for hours,
+  // minutes and seconds alike: the kit's selection of the row picked goes, or it would grey
+  // that row (and the same row of the next field's list) over its mark.
+  tv->deselectRowAtIndexPath(ip, false);
   const int field = int(currentTableType_);
   timeSegment_->segment(field)->setTitle(QString::number(ip.row));
   const auto v = static_cast<std::uint8_t>(ip.row);

@@ -21,6 +21,23 @@ constexpr int kTitleSize = 14;
 constexpr int kSideInset = 15;
 constexpr int kLeastSideInset = 2;
 
+// The room an item needs for `title` at `fm`: the title and kTitleInset on either side of it,
+// past the 1-point divider at the item's left.
+int itemNeed(const QFontMetrics& fm, const QString& title) {
+  return fm.horizontalAdvance(title) + 2 * LYSegmentView::kTitleInset + 1;
+}
+
+// Where an item's title lies: kTitleInset inside the divider at its left (its first point) and
+// the next one at its right (just past it). The title shrinks a point to keep it; an item too
+// narrow for that (a scene task's strip beside its name in a narrow row) gives up the inset
+// before the title shrinks further.
+QRect titleFrame(const QRect& item, QFont font, const QString& title) {
+  font.setPixelSize(std::max(1, font.pixelSize() - 1));
+  const int spare = (item.width() - 1 - QFontMetrics(font).horizontalAdvance(title)) / 2;
+  const int inset = std::clamp(spare, 0, LYSegmentView::kTitleInset);
+  return item.adjusted(inset + 1, 0, -inset, 0);
+}
+
 void requireTwoTitles(const QStringList& titles) {
   if (titles.size() < 2) throw std::invalid_argument("items count error: items count at least 2");
 }
@@ -38,7 +55,7 @@ LYOneItemView::LYOneItemView(const QRect& frame, std::int64_t index, const QStri
   titleLabel_->setFontSize(kTitleSize);
   titleLabel_->setAdjustsFontSizeToFitWidth(true);  // narrow days (a timer row's strip) shrink their names
   titleLabel_->setText(title);
-  titleLabel_->setGeometry(rect());
+  titleLabel_->setGeometry(titleFrame(rect(), titleLabel_->font(), title));
   titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
   resetTheColors();
 }
@@ -67,7 +84,9 @@ void LYOneItemView::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), background_);
 }
 
-void LYOneItemView::resizeEvent(QResizeEvent*) { titleLabel_->setGeometry(rect()); }
+void LYOneItemView::resizeEvent(QResizeEvent*) {
+  titleLabel_->setGeometry(titleFrame(rect(), titleLabel_->font(), titleLabel_->text()));
+}
 
 LYSegmentView::LYSegmentView(const QRect& frame, const QStringList& titles, bool roundRect, QWidget* parent)
     : QWidget(parent), titlesArray_(titles), roundRect_(roundRect) {
@@ -98,16 +117,25 @@ LYSegmentView::LYSegmentView(const QRect& frame, const QStringList& titles, bool
 }
 
 int LYSegmentView::sideInset() const {
-  // Each item wants its widest title at its full size with a point on either side. Where the
+  // Each item wants its widest title at its full size, kTitleInset from its dividers. Where the
   // margins would leave the items less (a timer row's strip in a narrow window, where "We"
   // shrank to a few pixels), the margins give them their room, down to a sliver.
   int need = 0;
   if (!itemViewArray_.empty()) {
     const QFontMetrics fm(itemViewArray_.front()->titleLabel()->font());
-    for (const QString& title : titlesArray_) need = std::max(need, fm.horizontalAdvance(title) + 2);
+    for (const QString& title : titlesArray_) need = std::max(need, itemNeed(fm, title));
   }
   const int spare = (width() - need * int(itemViewArray_.size())) / 2;
   return std::clamp(spare, kLeastSideInset, kSideInset);
+}
+
+int LYSegmentView::widthForTitles(const QStringList& titles) {
+  QFont font;
+  font.setPixelSize(kTitleSize);
+  const QFontMetrics fm(font);
+  int need = 0;
+  for (const QString& title : titles) need = std::max(need, itemNeed(fm, title));
+  return need * int(titles.size()) + 2 * kLeastSideInset;
 }
 
 void LYSegmentView::layoutItems() {

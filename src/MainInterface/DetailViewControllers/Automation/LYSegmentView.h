@@ -84,6 +84,11 @@ class LYSegmentView : public QWidget, public LYItemDelegate {
   // The back view's margin at each side: 15 points, less where the items need the room for
   // their titles at full size.
   int sideInset() const;
+  // A title keeps this many points from the dividers (and the strip's ends) on either side.
+  static constexpr int kTitleInset = 4;
+  // The width of a strip whose items show `titles` whole at their full size, each kTitleInset
+  // from its dividers, with the least margins at its ends.
+  static int widthForTitles(const QStringList& titles);
   lintel::platform::View* backView() const { return backView_; }
   QColor boardColor() const { return boardColor_; }
   // The colour divider i shows.

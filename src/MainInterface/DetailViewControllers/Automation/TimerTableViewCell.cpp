@@ -156,6 +156,10 @@ void TimerTableViewCell::resetTheViews(bool isPortrait) {
   placeViews();
 }
 
+bool TimerTableViewCell::showsName() const {
+  return currentTimerType_ == SceneTask && currentTaskTimer_ && !currentTaskTimer_->taskName().value_or("").empty();
+}
+
 TimerTableViewCell::Frames TimerTableViewCell::frames(int W) const {
   // W is the row's own width: the list's less its scroll bar where one shows. A row sized from
   // the window's side ran its name's last characters under the bar of a list that scrolls.
@@ -167,14 +171,16 @@ TimerTableViewCell::Frames TimerTableViewCell::frames(int W) const {
   QFont digits = font();
   digits.setPixelSize(kTimeFontSize);
   const int hms = std::max(S, 3 * (QFontMetrics(digits).horizontalAdvance(QStringLiteral("00")) + 2 * kTimeMargin));
-  const int days = int(W * 0.48125);
-  // The name ends at the row's end and has all the room after the days: a wide row leaves far
-  // more than the last 120 points, and a long name shrunk into those read at 9 px beside an
-  // empty band.
-  const int titleX = 46 + hms + days + 2;
+  // The days take the row's room up to its end where no name shows (a device's or a group's
+  // timer: a fixed share left an empty band after Sunday while the days ran into their
+  // dividers). Beside a scene task's name they keep their share of the row.
+  const int daysX = hms + 46;
+  const int room = std::max(0, W - kRowEnd - daysX);
+  const int days = showsName() ? std::min(room, int(W * 0.48125)) : room;
+  const int titleX = daysX + days + 2;
   Frames f;
   f.hms = QRect(44, kBoxInset, hms, 42 - 2 * kBoxInset);
-  f.days = QRect(hms + 46, 1, days, 40);
+  f.days = QRect(daysX, 1, days, 40);
   f.title = QRect(titleX, 1, std::max(0, W - kRowEnd - titleX), 40);
   return f;
 }

@@ -47,6 +47,8 @@ class TimerTableViewCell : public lintel::platform::TableViewCell {
     QRect hms, days, title;
   };
   Frames frames(int width) const;
+  // Whether the row shows a name after its days (a scene task's).
+  bool showsName() const;
   void placeViews();
   // One line for the name, or two where they show it whole at a larger size.
   void fitTitle();

@@ -52,7 +52,7 @@ Button* filterButton(const char* name, QWidget* parent) {
   b->setCornerRadius(5);
   b->setBorder(0.5, Qt::gray);
   b->setTitleColor(Qt::black);
-  b->setFontSize(15);
+  b->setFontSize(lintel::history::kFilterFontSize);
   return b;
 }
 
@@ -221,18 +221,17 @@ void DeviceHistoryViewController::layoutViews(double duration) {
   const QSize size = view()->size();
   const int W = size.width();
   const int H = size.height();
-  const int topH = std::max(1, int(0.05 * Application::sharedApplication().mainScreenSize().height()));
+  // The filter bar holds its words whole at their size (5 % of a low window cut their tops).
+  const int topH = lintel::history::filterBarHeight(Application::sharedApplication().mainScreenSize().height());
   const int half = W / 2;
-  const int listRows = int(typeDatasource_.size());
+  // The filter bar takes its frames at once: the drop-down lists follow their buttons by the
+  // kit's rule (showDropDown), and a button that slid past its bar for a moment would close its
+  // list.
+  lintel::history::placeFrames({{topBar_, QRect(0, 0, W, topH)},
+                                {startTimeButton_, QRect(0, 0, half, topH)},
+                                {typeButton_, QRect(half, 0, W - half, topH)}},
+                               0, this);
   std::vector<std::pair<QWidget*, QRect>> frames = {
-      {topBar_, QRect(0, 0, W, topH)},
-      {startTimeButton_, QRect(0, 0, half, topH)},
-      {typeButton_, QRect(half, 0, W - half, topH)},
-      // Below their buttons where the screen's room takes them whole, else shortened to it.
-      {timeTableView_, dropDownFrame(QRect(0, 0, half, topH), lintel::history::dropDownListHeight(int(kTimeKeys.size())),
-                                     QRect(QPoint(0, 0), size))},
-      {typeTableView_, dropDownFrame(QRect(half, 0, W - half, topH), lintel::history::dropDownListHeight(listRows),
-                                     QRect(QPoint(0, 0), size))},
       {historyTableView_, QRect(0, topH, W, std::max(0, H - topH - kPageBarHeight))},
       {pageBar_, QRect(0, H - kPageBarHeight, W, kPageBarHeight)},
       {lineView_, QRect(0, 0, W, 1)},
@@ -243,8 +242,6 @@ void DeviceHistoryViewController::layoutViews(double duration) {
                               kPageButtonSide)},
   };
   lintel::history::placeFrames(frames, duration, this);
-  timeTableView_->raise();
-  typeTableView_->raise();
 }
 
 void DeviceHistoryViewController::regetHistoryInfo() {
@@ -331,9 +328,11 @@ void DeviceHistoryViewController::previousPage() {
   historyTableView_->reloadData();
 }
 
-void DeviceHistoryViewController::startTimeButtonClick() { lintel::history::toggleDropDownList(timeTableView_); }
+void DeviceHistoryViewController::startTimeButtonClick() {
+  lintel::history::toggleDropDownList(timeTableView_, startTimeButton_);
+}
 
-void DeviceHistoryViewController::typeButtonClick() { lintel::history::toggleDropDownList(typeTableView_); }
+void DeviceHistoryViewController::typeButtonClick() { lintel::history::toggleDropDownList(typeTableView_, typeButton_); }
 
 void DeviceHistoryViewController::rightButtonClick() {
   const LockUserScreenMaker& maker = lockUserScreenMaker();

@@ -1,7 +1,12 @@
 #include "MainInterface/DetailViewControllers/Device/HistoryLists.h"
 
+#include <QFontMetrics>
+#include <QPointer>
+#include <algorithm>
+
 #include "platform/ui/animation.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/drop_down.h"
 
 using namespace lintel::platform;
 
@@ -42,15 +47,23 @@ TableView* dropDownList(const char* name, QWidget* parent, TableViewDataSource* 
   return list;
 }
 
-void toggleDropDownList(TableView* list) {
+void toggleDropDownList(TableView* list, QWidget* field) {
   if (list->isHidden()) {
-    list->show();
-    list->raise();
     list->reloadData();
     list->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    QPointer<TableView> guard(list);
+    showDropDown(list, field, dropDownListHeight(list->numberOfRowsInSection(0)), [guard] {
+      if (guard) guard->hide();
+    });
   } else {
     list->hide();
   }
+}
+
+int filterBarHeight(int windowHeight) {
+  QFont font;
+  font.setPixelSize(kFilterFontSize);
+  return std::max(int(0.05 * windowHeight), QFontMetrics(font).height() + 2 * kFilterTextInset);
 }
 
 TableViewCell* dropDownListCell(TableView* list, const QString& title) {

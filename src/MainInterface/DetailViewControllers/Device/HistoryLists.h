@@ -30,8 +30,17 @@ inline constexpr int dropDownListHeight(int rows) { return rows > 0 ? kListRowHe
 // kListRowHeight, filled by `source` and answered by `delegate`.
 lintel::platform::TableView* dropDownList(const char* name, QWidget* parent, lintel::platform::TableViewDataSource* source,
                                           lintel::platform::TableViewDelegate* delegate);
-// Shows a hidden list over everything else (reloaded, taking touches), or hides a shown one.
-void toggleDropDownList(lintel::platform::TableView* list);
+// Shows a hidden list (reloaded, taking touches) beside `field` by the kit's drop-down rule, as
+// high as its rows where the room takes them, following the field while it shows; or hides a
+// shown one.
+void toggleDropDownList(lintel::platform::TableView* list, QWidget* field);
+
+// The filter buttons' words, and the room they keep inside their buttons above and below.
+inline constexpr int kFilterFontSize = 15;
+inline constexpr int kFilterTextInset = 4;
+// The height of the filter bar: 5 % of the window's height, and never less than the words
+// need at their size with kFilterTextInset above and below them.
+int filterBarHeight(int windowHeight);
 // A row of a drop-down list: the list's row background picture under `title`.
 lintel::platform::TableViewCell* dropDownListCell(lintel::platform::TableView* list, const QString& title);
 

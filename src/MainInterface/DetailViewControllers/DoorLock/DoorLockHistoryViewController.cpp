@@ -37,6 +37,8 @@ using lintel::history::text;
 namespace {
 
 constexpr int kPageLabelWidth = 200;
+// The type button keeps this much from the window's right edge.
+constexpr int kEdgeInset = 4;
 constexpr int kPageButtonSide = 32;
 constexpr Millis kReloadAfterMerge{500};
 constexpr std::uint16_t kDoorLockDeviceId = 10;
@@ -60,7 +62,7 @@ Button* filterButton(const char* name, QWidget* parent) {
   b->setBorder(0.5, Qt::transparent);
   b->setCornerRadius(5);
   b->setTitleColor(Qt::black);
-  b->setFontSize(15);
+  b->setFontSize(lintel::history::kFilterFontSize);
   return b;
 }
 
@@ -259,21 +261,19 @@ void DoorLockHistoryViewController::resetViewFrame(double duration) {
   const int H = isGoingToPortrait_ ? std::max(screen.width(), screen.height()) : std::min(screen.width(), screen.height());
   const bool isLock = currentDeviceInfo_->deviceId() == kDoorLockDeviceId;
   const int buttonWidth = isLock ? W : W / 2;
-  const int buttonHeight = std::max(1, int(0.05 * H));
+  // The type button holds its words whole at their size (5 % of a low window cut their tops).
+  const int buttonHeight = lintel::history::filterBarHeight(H);
   // The page bar holds its 32-point buttons whole where 0.08 of the table is lower than they
   // are (a phone turned wide); the table then ends where the bar begins.
   const int barHeight = std::max(kPageButtonSide, int(0.08 * 0.92 * D));
   const int tableHeight = std::max(0, std::min(int(0.92 * D), D - barHeight));
-  const int types = int(typeDatasource_.size());
+  // The filter buttons take their frames at once: the type list follows its button by the kit's
+  // rule (showDropDown), and a button that slid past the screen for a moment would close it.
+  lintel::history::placeFrames({{startTimeButton_, QRect(0, 0, buttonWidth, buttonHeight)},
+                                {typeButton_, QRect(W / 2, 0, W - W / 2 - kEdgeInset, buttonHeight)}},
+                               0, this);
+  placeTimeList();
   std::vector<std::pair<QWidget*, QRect>> frames = {
-      {startTimeButton_, QRect(0, 0, buttonWidth, buttonHeight)},
-      {typeButton_, QRect(W / 2, 0, buttonWidth, buttonHeight)},
-      // The time list hangs from the navigation title that opens it, the type list below its
-      // button: each shortened to the screen's room where that is lower than its rows.
-      {timeTabbleView_, dropDownFrame(QRect(0, 0, buttonWidth, 0), lintel::history::dropDownListHeight(int(kTimeKeys.size())),
-                                      QRect(0, 0, W, D))},
-      {typeTabbleView_, dropDownFrame(QRect(W / 2, 0, buttonWidth, buttonHeight), lintel::history::dropDownListHeight(types),
-                                      QRect(0, 0, W, D))},
       {tableview_, QRect(0, 0, W, tableHeight)},
       {pageView_, QRect(0, D - barHeight, W, barHeight)},
       {pageDividerView_, QRect(0, 0, W, 1)},
@@ -284,8 +284,18 @@ void DoorLockHistoryViewController::resetViewFrame(double duration) {
                               kPageButtonSide)},
   };
   lintel::history::placeFrames(frames, duration, this);
+}
+
+void DoorLockHistoryViewController::placeTimeList() {
+  // The time list hangs from the navigation bar whose title opens it, across the screen, in the
+  // kit's room for a drop-down (4 points from the window's edges), as high as its rows where
+  // the room takes them.
+  if (!timeTabbleView_ || timeTabbleView_->isHidden()) return;
+  const int W = view()->width();
+  timeTabbleView_->setGeometry(dropDownFrame(QRect(0, 0, W, 0),
+                                             lintel::history::dropDownListHeight(int(kTimeKeys.size())),
+                                             dropDownRoom(view())));
   timeTabbleView_->raise();
-  typeTabbleView_->raise();
 }
 
 // --- the cloud ------------------------------------------------------------------------------------
@@ -430,9 +440,18 @@ void DoorLockHistoryViewController::previousPage() {
 
 // --- lists and buttons ----------------------------------------------------------------------------
 
-void DoorLockHistoryViewController::startTimeButtonClick() { lintel::history::toggleDropDownList(timeTabbleView_); }
+void DoorLockHistoryViewController::startTimeButtonClick() {
+  if (timeTabbleView_->isHidden()) {
+    timeTabbleView_->reloadData();
+    timeTabbleView_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    timeTabbleView_->show();
+    placeTimeList();
+  } else {
+    timeTabbleView_->hide();
+  }
+}
 
-void DoorLockHistoryViewController::typeButtonClick() { lintel::history::toggleDropDownList(typeTabbleView_); }
+void DoorLockHistoryViewController::typeButtonClick() { lintel::history::toggleDropDownList(typeTabbleView_, typeButton_); }
 
 void DoorLockHistoryViewController::userButtonClick() {
   if (!navigationController()) return;

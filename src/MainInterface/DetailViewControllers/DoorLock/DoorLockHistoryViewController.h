@@ -115,6 +115,8 @@ class DoorLockHistoryViewController : public ZqDefaultViewController,
   void setTheNavigationView();
   // The title view as wide as its words and arrow, up to the room the bar gives its title.
   void layoutTitleView();
+  // Places the shown time list under the navigation bar (again after every layout).
+  void placeTimeList();
   void resetViewFrame(double duration);
   void readFileInRange();
   void showNothing();

@@ -11,6 +11,7 @@
 #include "Common/Helpers/DeviceControlRules.h"
 #include "app/ZqDefaultViewController.h"
 #include "automation_fixture.h"
+#include "support/drop_downs.h"
 #include "support/window_wheel.h"
 
 using namespace lintel::platform;
@@ -167,6 +168,60 @@ TEST_F(SceneMember, AColourLightsControlsFitTheScreenOrScrollIntoSight) {
     EXPECT_EQ(s->delaySecondsBtn()->title(), QString::number(5 * c.row));
     EXPECT_FALSE(s->timeTableView()->isVisible());
     if (c.picture) screenshot(window.get(), c.picture);
+  }
+}
+
+// The delay list of a colour light, opened at one window size and shown at another (the window
+// lowered while it shows) or opened where it shows: it lies beside its button by the kit's rule,
+// whole in sight and 4 points inside the window's edges, its button in sight, and its last row
+// ("55") is picked through the window.
+TEST_F(SceneMember, TheDelayListStaysBesideItsButtonWhenTheWindowChangesSize) {
+  using lintel::testing::dropDownBesideItsField;
+  auto colour = addDevice(0x0102, 0x3004, 1, "Colour", 1);
+  const QSize sizes[] = {{320, 568}, {375, 667}, {568, 280}, {568, 320}, {667, 375}, {375, 900}, {1280, 400}};
+  struct Case {
+    QSize opened, shown;
+  };
+  std::vector<Case> cases;
+  for (QSize size : sizes) cases.push_back({{375, 667}, size});
+  for (QSize size : sizes)
+    if (size != QSize(375, 667)) cases.push_back({size, size});
+  for (const Case& c : cases) {
+    const QString sizes = QString("%1x%2_to_%3x%4").arg(c.opened.width()).arg(c.opened.height()).arg(c.shown.width()).arg(c.shown.height());
+    SCOPED_TRACE(sizes.toStdString());
+    window->resize(c.opened);
+    settle();
+    auto* s = add(colour);
+    advance(400);
+    for (int turn = 0; turn < 80 && !inSight(s, s->delaySecondsBtn()); ++turn) {
+      lintel::testing::windowWheel(s->scrollView()->viewport(), -1);
+      settle();
+    }
+    ASSERT_TRUE(inSight(s, s->delaySecondsBtn()));
+    lintel::testing::windowClick(s->delaySecondsBtn());
+    settle();
+    TableView* list = s->timeTableView();
+    ASSERT_TRUE(list->isVisible());
+    window->resize(c.shown);
+    settle();
+    advance(400);
+    settle();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_TRUE(dropDownBesideItsField(list, s->delaySecondsBtn(), window.get(), sizes));
+    // Whole in sight: not cut by the controls' scroll view, not under the navigation bar.
+    EXPECT_EQ(shownPartOf(list), list->rect()) << "of " << ::testing::PrintToString(list->geometry());
+    const QRect inWindow(list->mapTo(window.get(), QPoint(0, 0)), list->size());
+    EXPECT_TRUE(window->rect().adjusted(4, 4, -4, -4).contains(inWindow)) << ::testing::PrintToString(inWindow);
+    EXPECT_GE(list->height(), 2 * 40) << "too short to pick from";
+    screenshot(window.get(), "scene_delay_list_" + sizes);
+    list->scrollToRowAtIndexPath({0, 11}, ScrollPosition::None, false);
+    settle();
+    lintel::testing::windowClick(list->cellForRowAtIndexPath({0, 11}));
+    settle();
+    EXPECT_EQ(s->delaySecondsBtn()->title(), "55");
+    EXPECT_FALSE(list->isVisible());
+    nav->popViewControllerAnimated(false);
+    settle();
   }
 }
 

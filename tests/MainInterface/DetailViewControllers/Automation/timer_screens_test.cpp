@@ -473,6 +473,101 @@ TEST_F(TimerScreens, TheHourListLiesBesideItsFieldOpenedInALowWindowOrTurnedToIt
   }
 }
 
+// A minute picked from the list and the list opened again: the row of that minute shows its
+// mark (white on blue), not the kit's grey selection under its white figure; the hour list
+// opened next shows its row 3 as every other row. At each window size.
+TEST_F(TimerScreens, APickedRowReadsWhenItsListOpensAgain) {
+  using lintel::testing::contrastRatio;
+  using lintel::testing::windowClick;
+  auto socket = addDevice(0x0009, 0x1238, 1, "Socket");
+  const QColor mark(0x1F, 0x6F, 0xB8), plain(0xF7, 0xF8, 0xFA);
+  // The colour a row is painted in beside its number, and its number's colour.
+  auto ground = [](TableViewCell* row) { return row->grab().toImage().pixelColor(2, row->height() / 2); };
+  const QSize sizes[] = {{320, 568}, {375, 667}, {568, 280}, {568, 320}, {667, 375}, {375, 900}, {1280, 400}};
+  for (QSize size : sizes) {
+    SCOPED_TRACE(::testing::PrintToString(size));
+    window->resize(size);
+    settle();
+    auto* e = editor(1, socket);
+    pick(e, 1, 3);
+    ASSERT_EQ(e->timeSegment()->segment(1)->title(), "3");
+    TableView* list = e->theTimeTableView();
+    for (int field : {1, 0}) {
+      SCOPED_TRACE(field == 1 ? "minutes" : "hours");
+      reveal(e, EditTimerViewController::TimeSection);
+      windowClick(e->timeSegment()->segment(field));
+      advance(400);
+      ASSERT_TRUE(e->isTimeListShown());
+      list->scrollToRowAtIndexPath({0, 3}, ScrollPosition::Middle, false);
+      settle();
+      TableViewCell* row = list->cellForRowAtIndexPath({0, 3});
+      ASSERT_NE(row, nullptr);
+      EXPECT_FALSE(row->isSelected());
+      const QColor figure = row->textLabel()->textColor();
+      const QColor under = ground(row);
+      EXPECT_EQ(under, field == 1 ? mark : plain) << under.name().toStdString();
+      EXPECT_GE(contrastRatio(figure, under), 4.5) << figure.name().toStdString() << " on " << under.name().toStdString();
+      // Held under a press it reads too.
+      lintel::testing::windowPress(row);
+      EXPECT_GE(contrastRatio(figure, ground(row)), 4.5) << "held";
+      lintel::testing::windowRelease(row);
+      advance(400);
+      EXPECT_FALSE(e->isTimeListShown());
+    }
+    screenshot(window.get(), QString("timer_minute_picked_%1x%2").arg(size.width()).arg(size.height()));
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
+// A device timer's row: the days take the row's room up to its end, each title whole and 4
+// points from the dividers on either side of it, in both languages at every window size; no
+// band is left empty after the last day.
+TEST_F(TimerScreens, TheDaysOfATimerRowKeepFromTheirDividersAndTakeTheRowsRoom) {
+  auto socket = addDevice(0x0009, 0x1239, 1, "Socket");
+  socket->timerArray() = {timerAt(socket->uId(), 7, 30)};
+  const std::string was = lintel::platform::currentLanguage();
+  const QSize sizes[] = {{320, 568}, {375, 667}, {568, 280}, {568, 320}, {667, 375}, {375, 900}, {1280, 400}};
+  for (const char* language : {"en", "zh-Hans"}) {
+    lintel::platform::setLanguage(language);
+    for (QSize size : sizes) {
+      SCOPED_TRACE(std::string(language) + " " + ::testing::PrintToString(size));
+      window->resize(size);
+      settle();
+      auto* list = new SetDeviceTimerViewController(0, socket, {});
+      nav->pushViewController(list, false);
+      settle();
+      advance(400);
+      auto* row = qobject_cast<TimerTableViewCell*>(list->timerTableView()->cellForRowAtIndexPath({0, 0}));
+      ASSERT_NE(row, nullptr);
+      LYSegmentView* strip = row->workModeSegment();
+      const QRect back(strip->backView()->mapTo(row->contentView(), QPoint(0, 0)), strip->backView()->size());
+      // Nothing but the strip's own margin after Sunday, to the row's end.
+      EXPECT_EQ(strip->geometry().right(), row->contentView()->width() - 5);
+      EXPECT_LE(row->contentView()->width() - 1 - back.right(), 4 + strip->sideInset());
+      for (auto* day : strip->itemViewArray()) {
+        lintel::platform::Label* title = day->titleLabel();
+        SCOPED_TRACE(title->text().toStdString());
+        EXPECT_EQ(title->drawnText(), title->text());
+        EXPECT_GE(QFontInfo(title->fittedFont()).pixelSize(), 12);
+        // The title's words in the item: from the divider at its left (its first point, or the
+        // strip's outline) and to the next one (just past its right edge).
+        // A strip narrower than its titles need at full size (English at 320: 207 of 214 points)
+        // keeps 3.
+        const int least = strip->width() >= LYSegmentView::widthForTitles(TimerTableViewCell::dayTitles()) ? 4 : 3;
+        const int advance = QFontMetrics(title->fittedFont()).horizontalAdvance(title->drawnText());
+        const int start = title->x() + (title->width() - advance) / 2;
+        EXPECT_GE(start - 1, least) << "from the divider at its left";
+        EXPECT_GE(day->width() - (start + advance), least) << "from the divider at its right";
+      }
+      screenshot(window.get(), QString("timer_row_days_%1_%2x%3").arg(language).arg(size.width()).arg(size.height()));
+      nav->popToRootViewControllerAnimated(false);
+      settle();
+    }
+  }
+  lintel::platform::setLanguage(was);
+}
+
 TEST_F(TimerScreens, AnExistingTimerIsShownReadOnly) {
   auto lamp = addDevice(0x0101, 0x6001, 1, "Lamp");
   auto stored = std::make_shared<TimerInfo>(2, 2, lamp->uId(), 0x05, 6, 45, 0, 255, 0);
@@ -812,7 +907,7 @@ TEST_F(TimerScreens, TheListOpenedAtOneSizeBuildsItsRowsForTheWindowItIsShownIn)
       }
       for (int b = 0; b < 3; ++b)
         EXPECT_EQ(row->hmsSegment()->segment(b)->drawnTitle(), row->hmsSegment()->segment(b)->title()) << i;
-      EXPECT_EQ(row->workModeSegment()->width(), int(R * 0.48125)) << i;
+      EXPECT_EQ(row->workModeSegment()->geometry().right(), R - 5) << i;  // the days to the row's end
       EXPECT_TRUE(wholeInWindow(row->hmsSegment())) << i;
       for (auto* day : row->workModeSegment()->itemViewArray()) EXPECT_TRUE(wholeInWindow(day)) << i;
       EXPECT_LE(row->titleLabel()->mapTo(window.get(), QPoint(row->titleLabel()->width(), 0)).x(), W) << i;

@@ -83,10 +83,10 @@ TEST_F(TimerWidgets, TheStripsOutlineLiesOverItsItemsSoADayOffAtItsEndShowsItsEd
   screenshot(s, "week_day_strip_weekend_off");
 }
 
-// The back view keeps 15 points at each side where the days have their room at full size (the
-// editor's strip, the width of the window); a timer row's strip at 375 and 320 (180 and 154
-// points) gives its margins to the days, so that they are not shrunk to a few pixels, in both
-// languages.
+// The back view keeps 15 points at each side where the days have their room at full size, each
+// 4 points from its dividers (the editor's strip, the width of the window; a device timer row's
+// at 375, 257 points); a timer row's strip at 320 (207 points) gives its margins to the days, so
+// that they are not shrunk to a few pixels, in both languages.
 TEST_F(TimerWidgets, TheStripsMarginsGiveWayToItsDaysWhereItIsNarrow) {
   struct Case {
     const char* language;
@@ -94,8 +94,8 @@ TEST_F(TimerWidgets, TheStripsMarginsGiveWayToItsDaysWhereItIsNarrow) {
     bool narrow;  // the margins give way (less than 15 points, at least 2)
     int leastPx;  // the smallest day title's size
   };
-  const Case cases[] = {{"en", 320, false, 14}, {"en", 180, true, 14}, {"en", 154, true, 13},
-                        {"zh-Hans", 154, false, 14}, {"zh-Hans", 320, false, 14}};
+  const Case cases[] = {{"en", 320, false, 14}, {"en", 257, false, 14}, {"en", 207, true, 12},
+                        {"zh-Hans", 207, false, 14}, {"zh-Hans", 154, true, 13}, {"zh-Hans", 320, false, 14}};
   const std::string was = lintel::platform::currentLanguage();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.width));
@@ -146,7 +146,8 @@ TEST_F(TimerWidgets, TheRowShowsTimeDaysAndThePictureOfItsKindForTheWidth) {
   EXPECT_EQ(row.hmsSegment()->segment(2)->title(), "09");
   for (auto* item : row.workModeSegment()->itemViewArray()) EXPECT_TRUE(item->isSelected());
   // At 320 the time boxes take more than 0.18125 of the width (58): what their figures need,
-  // with room on either side; the days keep 0.48125 of it after them, the name the rest.
+  // with room on either side; the days take the rest of the row, to 4 points from its end (a
+  // device's timer shows no name).
   EXPECT_GT(row.hmsSegment()->width(), 58);
   // The boxes keep 3 points of the row above and below them, apart from the next row's.
   EXPECT_EQ(row.hmsSegment()->geometry().topLeft(), QPoint(44, 3));
@@ -156,9 +157,9 @@ TEST_F(TimerWidgets, TheRowShowsTimeDaysAndThePictureOfItsKindForTheWidth) {
     EXPECT_LE(QFontMetrics(box->titleFont()).horizontalAdvance(box->title()), box->width() - 4) << i;
     EXPECT_EQ(box->drawnTitle(), box->title()) << i;
   }
-  EXPECT_EQ(row.workModeSegment()->geometry(), QRect(row.hmsSegment()->geometry().right() + 3, 1, 154, 40));
-  EXPECT_EQ(row.titleLabel()->geometry().x(), row.workModeSegment()->geometry().right() + 3);
-  EXPECT_EQ(row.titleLabel()->geometry().right(), 315);  // 4 points from the row's end
+  const int daysX = row.hmsSegment()->geometry().right() + 3;
+  EXPECT_EQ(row.workModeSegment()->geometry(), QRect(daysX, 1, 316 - daysX, 40));  // 4 points from the row's end
+  EXPECT_EQ(row.titleLabel()->width(), 0);
   EXPECT_EQ(row.iconName(), "icon_device_plug_online");
   EXPECT_TRUE(row.titleLabel()->text().isEmpty());
   screenshot(&row, "timer_row");
@@ -198,12 +199,12 @@ TEST_F(TimerWidgets, TheRowShowsTimeDaysAndThePictureOfItsKindForTheWidth) {
   EXPECT_EQ(row.findChildren<TimerTableViewCell*>().size(), 0u);
   EXPECT_EQ(row.contentView()->findChildren<LYSegmentView*>(QString(), Qt::FindDirectChildrenOnly).size(), 1u);
 
-  // A row of 667 (a wide window): the time segments stop at 120, the days keep 0.48125 of it.
+  // A row of 667 (a wide window): the time segments stop at 120, the days run to the row's end.
   row.resize(667, 42);
   row.fillCellWithTimerInfo(timer, false, nullptr, device);
   settle();
   EXPECT_EQ(row.hmsSegment()->width(), 120);
-  EXPECT_EQ(row.workModeSegment()->width(), int(667 * 0.48125));
+  EXPECT_EQ(row.workModeSegment()->geometry().right(), 662);
 }
 
 // The name takes the room after the days up to the row's end, at any width: in a wide row a

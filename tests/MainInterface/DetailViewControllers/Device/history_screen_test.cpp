@@ -22,6 +22,8 @@
 #include "support/outside_services.h"
 #include "support/cloud_answers.h"
 #include "support/patience.h"
+#include "support/drop_downs.h"
+#include "platform/ui/drop_down.h"
 
 using lintel::platform::Button;
 using lintel::platform::IndexPath;
@@ -394,7 +396,10 @@ TEST_F(HistoryScreenTest, RotationLaysTheScreenOutForTheNewShape) {
   advance(400);
   settle();
   QWidget* v = screen->view();
-  EXPECT_EQ(find<QWidget>("topBar")->geometry(), QRect(0, 0, v->width(), int(0.05 * 375)));
+  const QRect bar = find<QWidget>("topBar")->geometry();
+  EXPECT_EQ(bar.topLeft(), QPoint(0, 0));
+  EXPECT_EQ(bar.width(), v->width());
+  EXPECT_GE(bar.height(), std::max(int(0.05 * 375), QFontMetrics(find<Button>("typeButton")->titleFont()).height() + 8));
   EXPECT_EQ(find<QWidget>("typeButton")->geometry().left(), v->width() / 2);
   EXPECT_EQ(find<QWidget>("pageBar")->geometry().bottom(), v->height() - 1);
   // A tenth of this low list would be lower than a row's two lines: rows keep their height.
@@ -466,9 +471,12 @@ TEST_F(HistoryScreenTest, TheDropDownListsOpenedAtOneSizeFillTheirRowsAtAnother)
     settle();
     const QRect listFrame(list->mapTo(window.get(), QPoint(0, 0)), list->size());
     EXPECT_TRUE(window->rect().contains(listFrame)) << ::testing::PrintToString(listFrame);
+    // Under its button, as wide as it, moved in from the window's edge by 4 points.
     const QWidget* button = find<QWidget>(c.button);
-    EXPECT_EQ(list->x(), button->mapTo(screen->view(), QPoint(0, 0)).x());
-    EXPECT_EQ(list->width(), button->width());
+    const QRect field(button->mapTo(screen->view(), QPoint(0, 0)), button->size());
+    EXPECT_EQ(list->width(), std::min(button->width(), window->width() - 8));
+    EXPECT_LE(std::abs(list->x() - field.x()), 4);
+    EXPECT_EQ(list->y(), field.bottom() + 1);
     const int rows = list->numberOfRowsInSection(0);
     ASSERT_GT(rows, 0);
     // Its rows fit it: no scroll bar, nothing to scroll, the last row whole at its foot.
@@ -486,6 +494,61 @@ TEST_F(HistoryScreenTest, TheDropDownListsOpenedAtOneSizeFillTheirRowsAtAnother)
     lintel::testing::screenshot(window.get(),
                                 QString("history_%1_shown_at_%2").arg(c.list).arg(c.shown.width()));
     lintel::testing::tap(list->cellForRowAtIndexPath({0, c.row}));
+    settle();
+    EXPECT_FALSE(list->isVisible());
+    ASSERT_TRUE(answered(++requests));
+  }
+}
+
+// The filter bar and its drop-down lists at every window size, opened there and opened at
+// 375 x 667 and then resized: the buttons hold their words at their size with 4 points above and
+// below them (a bar of 5 % of a low window cut their tops), and each list lies beside its button,
+// whole in sight and 4 points inside the window's edges, rows picked through the window.
+TEST_F(HistoryScreenTest, TheFilterBarHoldsItsWordsAndItsListsKeepFromTheWindowsEdges) {
+  using lintel::testing::dropDownBesideItsField;
+  cloud->addRecords(kThermometer->uId(), 1, temperatures(10));
+  const QSize sizes[] = {{320, 568}, {375, 667}, {568, 280}, {568, 320}, {667, 375}, {375, 900}, {1280, 400}};
+  struct Case {
+    QSize opened, shown;
+    const char *button, *list;
+  };
+  std::vector<Case> cases;
+  for (QSize size : sizes) {
+    cases.push_back({size, size, "typeButton", "typeTableView"});
+    cases.push_back({{375, 667}, size, "startTimeButton", "timeTableView"});
+  }
+  int requests = 0;
+  for (const Case& c : cases) {
+    const QString sizes = QString("%1_%2x%3_to_%4x%5").arg(c.list).arg(c.opened.width()).arg(c.opened.height()).arg(c.shown.width()).arg(c.shown.height());
+    SCOPED_TRACE(sizes.toStdString());
+    window->resize(c.opened);
+    open(kThermometer);
+    ASSERT_TRUE(answered(++requests));
+    auto* button = find<Button>(c.button);
+    lintel::testing::windowClick(button);
+    settle();
+    auto* list = find<TableView>(c.list);
+    ASSERT_TRUE(list->isVisible());
+    window->resize(c.shown);
+    advance(400);
+    settle();
+    for (const char* name : {"startTimeButton", "typeButton"}) {
+      auto* b = find<Button>(name);
+      const QFont font = b->titleFont();
+      EXPECT_EQ(font.pixelSize(), 15) << name;
+      EXPECT_EQ(b->drawnTitle(), b->title()) << name;
+      EXPECT_GE(b->height() - QFontMetrics(font).height(), 2 * 4) << name << " is " << b->height() << " points high";
+    }
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_TRUE(dropDownBesideItsField(list, button, window.get(), sizes));
+    EXPECT_EQ(lintel::platform::shownPartOf(list), list->rect());
+    const QRect inWindow(list->mapTo(window.get(), QPoint(0, 0)), list->size());
+    EXPECT_TRUE(window->rect().adjusted(4, 4, -4, -4).contains(inWindow)) << ::testing::PrintToString(inWindow);
+    lintel::testing::screenshot(window.get(), "history_filters_" + sizes);
+    const int row = c.list == std::string("typeTableView") ? 0 : 4;  // the entry already chosen: the records stay
+    list->scrollToRowAtIndexPath({0, row}, lintel::platform::ScrollPosition::None, false);
+    settle();
+    lintel::testing::windowClick(list->cellForRowAtIndexPath({0, row}));
     settle();
     EXPECT_FALSE(list->isVisible());
     ASSERT_TRUE(answered(++requests));

@@ -10,6 +10,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/DoorLockUserManagerViewController.h"
 #include "lock_screens_stage.h"
 #include "support/screen_checks.h"
+#include "support/drop_downs.h"
 #include "support/ui_test.h"
 
 using lintel::platform::Array;
@@ -248,6 +249,65 @@ TEST_F(LockHistoryScreenTest, TypesByDevice) {
     EXPECT_EQ(screen->typeButton()->isVisible(), c.typeButtonShown) << c.deviceId;
     nav->popToRootViewControllerAnimated(false);
     settle();
+  }
+}
+
+// The type button and the two drop-down lists at every window size, opened there and opened at
+// 375 x 667 and then resized: the button holds its words at their size with 4 points above and
+// below them, and each list lies beside what opens it (the time list under the bar whose title
+// opens it), whole in sight and 4 points inside the window's edges; a row picked through the
+// window closes it.
+TEST_F(LockHistoryScreenTest, TheFilterListsKeepFromTheWindowsEdgesAtEverySize) {
+  using lintel::testing::dropDownBesideItsField;
+  hub->setUserName("");  // no cloud: the lists alone
+  auto thermometer = device(0x4444, 1, 0x0302, "Thermo");
+  const QSize sizes[] = {{320, 568}, {375, 667}, {568, 280}, {568, 320}, {667, 375}, {375, 900}, {1280, 400}};
+  struct Case {
+    std::shared_ptr<DeviceInfo> device;
+    bool typeList;
+  };
+  for (const Case& kind : {Case{lock, false}, Case{thermometer, true}, Case{thermometer, false}}) {
+    for (QSize size : sizes) {
+      for (QSize opened : {size, QSize(375, 667)}) {
+        const QString sizes = QString("%1_%2x%3_to_%4x%5")
+                                  .arg(kind.typeList ? "types" : kind.device == lock ? "lock_times" : "times")
+                                  .arg(opened.width()).arg(opened.height()).arg(size.width()).arg(size.height());
+        SCOPED_TRACE(sizes.toStdString());
+        window->resize(opened);
+        settle();
+        open(kind.device);
+        QWidget* opener = kind.typeList ? static_cast<QWidget*>(screen->typeButton()) : screen->naviTitleButton();
+        TableView* list = kind.typeList ? screen->typeTabbleView() : screen->timeTabbleView();
+        lintel::testing::windowClick(opener);
+        settle();
+        ASSERT_TRUE(list->isVisible());
+        window->resize(size);
+        settle();
+        advance(400);
+        settle();
+        if (kind.device != lock) {
+          Button* b = screen->typeButton();
+          EXPECT_EQ(b->titleFont().pixelSize(), 15);
+          EXPECT_EQ(b->drawnTitle(), b->title());
+          EXPECT_GE(b->height() - QFontMetrics(b->titleFont()).height(), 2 * 4) << b->height() << " points high";
+        }
+        ASSERT_TRUE(list->isVisible());
+        EXPECT_TRUE(dropDownBesideItsField(list, opener, window.get(), sizes));
+        EXPECT_EQ(lintel::platform::shownPartOf(list), list->rect());
+        const QRect inWindow(list->mapTo(window.get(), QPoint(0, 0)), list->size());
+        EXPECT_TRUE(window->rect().adjusted(4, 4, -4, -4).contains(inWindow)) << ::testing::PrintToString(inWindow);
+        lintel::testing::screenshot(window.get(), "lock_history_filters_" + sizes);
+        const int last = list->numberOfRowsInSection(0) - 1;
+        list->scrollToRowAtIndexPath({0, last}, lintel::platform::ScrollPosition::None, false);
+        settle();
+        lintel::testing::windowClick(list->cellForRowAtIndexPath({0, last}));
+        lintel::platform::drainGlobalQueues();
+        settle();
+        EXPECT_FALSE(list->isVisible());
+        nav->popToRootViewControllerAnimated(false);
+        settle();
+      }
+    }
   }
 }
 
