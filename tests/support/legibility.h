@@ -70,6 +70,7 @@
 #include "platform/folders.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/drop_down.h"
 #include "platform/ui/fading.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/navigation_controller.h"
@@ -676,6 +677,9 @@ inline bool holdsTextOnItsGround(const QWidget* box) {
 inline bool isLayer(const QWidget* v) {
   if (dynamic_cast<const platform::AlertView*>(v) || dynamic_cast<const platform::ActionSheet*>(v)) return true;
   if (v->parentWidget() && qobject_cast<const platform::Window*>(v->parentWidget())) return true;
+  // A list dropped down beside its field lies over the screen as a pop-up does: what it covers
+  // is not read while it shows, whether it covers all of a text or part of it.
+  if (platform::dropDownFieldOf(v)) return true;
   // (A backdrop that takes taps may be a button without a title.)
   auto* button = qobject_cast<const platform::Button*>(v);
   if (!qobject_cast<const platform::View*>(v) && !(button && button->currentTitle().isEmpty())) return false;

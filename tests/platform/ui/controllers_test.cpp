@@ -639,7 +639,11 @@ TEST_F(ControllersTest, TabBarSelectsBadgesAndHidesUnderPushedScreens) {
   tap(tabs->tabBar()->findChild<QWidget*>("tabBarItem2"));
   EXPECT_EQ(tabs->selectedIndex(), 1);
   EXPECT_EQ(delegate.selections, 1);
+  // Tab B is a bare white page without a navigation bar: as a screen of the application does, it
+  // has the status bar drawn in the style that reads on white.
+  Application::sharedApplication().setStatusBarStyle(StatusBarStyleDefault);
   screenshot(&w, "tab_bar_badge");
+  Application::sharedApplication().setStatusBarStyle(StatusBarStyleLightContent);
 
   tabs->setSelectedIndex(0);
   auto* detail = new Probe(&log, "Detail");

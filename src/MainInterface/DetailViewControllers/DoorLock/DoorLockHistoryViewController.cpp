@@ -128,6 +128,12 @@ void DoorLockHistoryViewController::viewWillAppear(bool animated) {
   refreshTheTableview();
 }
 
+void DoorLockHistoryViewController::viewDidAppear(bool animated) {
+  ZqDefaultViewController::viewDidAppear(animated);
+  // The bar holds this screen's buttons only now: the title takes the room they leave it.
+  layoutTitleView();
+}
+
 void DoorLockHistoryViewController::viewDidDisappear(bool animated) {
   ZqDefaultViewController::viewDidDisappear(animated);
   if (DetailTabBarViewController* hub = lockRecordsHub()) hub->setIsNowInHistoryViewController(false);
