@@ -127,15 +127,16 @@ void YKVideoView::layoutForSize() {
   constexpr double kBar = 70;
   // The four buttons (60 x 80: the picture over its title) keep one gap from the bar, from the
   // clock and from one another: their room ends a gap above the bar.
-  constexpr double kGap = 4, kButtonW = 60, kButtonH = 80;
+  constexpr double kGap = 4, kButtonW = 60, kButtonH = 80, kMargin = 10;
   const double roomBottom = h - kBar - kGap;
   radioButton_->setGeometry(QRectF(0, h - kBar, w, kBar).toRect());
   if (h >= w) {
     // Upright: name, clock, the picture (4:3) across the width, the four buttons under it. A
     // window too low for the whole picture and the buttons above the bar takes a smaller
     // picture, centred, so that the buttons keep their room.
-    nameLabel_->setGeometry(0, 50, int(w), 30);
-    timeLabel_->setGeometry(0, 90, int(w), 40);
+    // A long name, shortened in its middle, keeps the window's margin on both sides.
+    nameLabel_->setGeometry(QRectF(kMargin, 50, w - 2 * kMargin, 30).toRect());
+    timeLabel_->setGeometry(QRectF(kMargin, 90, w - 2 * kMargin, 40).toRect());
     constexpr double kVideoTop = 150, kUnderVideo = 20;
     const double videoHeight = std::clamp(roomBottom - kButtonH - kUnderVideo - kVideoTop, 0.0, 0.75 * w);
     const QRect videoFrame = QRectF((w - videoHeight / 0.75) / 2, kVideoTop, videoHeight / 0.75, videoHeight).toRect();
@@ -155,11 +156,12 @@ void YKVideoView::layoutForSize() {
     const int rows = int(buttons_.size() + columns - 1) / columns;
     const double sideNeeded = columns * kButtonW + (columns + 1) * kGap;
     const double videoHeight =
-        std::max(0.0, std::min({0.55 * w * 0.75, h - kBar - kTop - 10, (w - 20 - sideNeeded) * 0.75}));
-    const QRect videoFrame = QRectF(10, kTop, videoHeight / 0.75, videoHeight).toRect();
+        std::max(0.0, std::min({0.55 * w * 0.75, h - kBar - kTop - 10, (w - 3 * kMargin - sideNeeded) * 0.75}));
+    const QRect videoFrame = QRectF(kMargin, kTop, videoHeight / 0.75, videoHeight).toRect();
     imageViewVideo_->setGeometry(videoFrame);
     videoView_->setGeometry(videoFrame);
-    const double x0 = videoFrame.right() + 1 + 10, side = w - x0;
+    // The right column keeps the picture's margin from the window's edge too.
+    const double x0 = videoFrame.right() + 1 + kMargin, side = w - kMargin - x0;
     nameLabel_->setGeometry(QRectF(x0, kTop - 2, side, 26).toRect());
     timeLabel_->setGeometry(QRectF(x0, kTop + 24, side, 26).toRect());
     const double gx = (side - columns * kButtonW) / (columns + 1);

@@ -509,6 +509,59 @@ TEST_F(ModelTest, TheRingPanelDrawsALongNameInsideTheWindowWithBothEnds) {
   }
 }
 
+// The same long name in the answered call, upright and wide (the name then stands in the
+// column right of the picture): its drawn letters keep 4 points from the window's sides at every
+// shape the window takes during the call (in a wide window they used to end 3 points from the
+// right edge).
+TEST_F(ModelTest, TheCallDrawsALongNameClearOfTheWindowsSidesInEveryShape) {
+  const QString name = QStringLiteral("MMMMMMMMMMMMMMMMM1");
+  cloud.setReply(QStringLiteral("bdylist"), [name](const QJsonObject&) {
+    return QList<QJsonObject>{{{"method", "bdylist"},
+                               {"bdylist", QJsonArray{QJsonObject{{"bid", "B1"}, {"name", "DV0001"}, {"nick", name}}}},
+                               {"onlines", QJsonArray{QJsonObject{{"bid", "B1"}, {"uid", "D1"}}}}}};
+  });
+  window->resize(375, 667);
+  login();
+  fromCloud(ring());
+  QPointer<ConnectView> panel = model().ringPanel();
+  ASSERT_TRUE(panel);
+  advance(250);
+  tap(panel->button(1002));
+  for (int i = 0; i < 3; ++i) {
+    advance(250);
+    settle();
+  }
+  QPointer<YKVideoView> live = window->findChild<YKVideoView*>();
+  ASSERT_TRUE(live);
+  ASSERT_TRUE(pump([&] {
+    advance(100);
+    return live->nameLabel()->text() == name;
+  }));
+  for (const QSize size : {QSize(375, 667), QSize(320, 568), QSize(667, 375), QSize(568, 320), QSize(568, 280),
+                           QSize(1280, 400)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    window->resize(size);
+    settle();
+    lintel::platform::Label* label = live->nameLabel();
+    const QString drawn = label->drawnText();
+    EXPECT_TRUE(drawn.startsWith("M") && drawn.endsWith("1")) << drawn.toStdString();
+    const QRect glyphs = QFontMetrics(label->fittedFont())
+                             .boundingRect(label->contentsRect(), int(label->alignment()), drawn)
+                             .translated(label->mapTo(window.get(), QPoint()));
+    EXPECT_GE(glyphs.left(), 4) << drawn.toStdString();
+    EXPECT_LE(glyphs.right(), window->width() - 1 - 4) << drawn.toStdString();
+  }
+  screenshot(window.get(), QStringLiteral("live_view_long_name_wide"));
+  tap(live->button(10000));
+  for (int i = 0; i < 2; ++i) {
+    advance(250);
+    settle();
+  }
+  EXPECT_FALSE(live);
+  window->resize(375, 667);
+  settle();
+}
+
 TEST_F(ModelTest, ThePanelAsksForTheListEverySecondUntilItNamesTheViewer) {
   login();
   cloud.setReply(QStringLiteral("bdylist"), [](const QJsonObject&) { return QList<QJsonObject>{}; });
