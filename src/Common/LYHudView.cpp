@@ -154,6 +154,11 @@ void LYHudView::showBox(const QString& text, unsigned type, bool enabled, const 
     if (!shade_) {
       shade_ = new View;
       shade_->setObjectName("hudShade");
+      // The shade goes with its window (and the box with it): what fades stops there.
+      connect(shade_, &QObject::destroyed, this, [this] {
+        cancelFades();
+        isNowShow_ = false;
+      });
     }
     shade_->setBackgroundColor(QColor(0, 0, 0, 178));
     if (window) {
@@ -208,10 +213,17 @@ std::vector<AnimationTrack> LYHudView::goTracks(const QRectF& r) {
 }
 
 void LYHudView::goTimeInit() {
-  setAlpha(backdrop_, 0);
-  setAlpha(picture_, 0);
-  setAlpha(label_, 0);
-  spinner_->stopAnimating();
+  // A view may have gone with its window while a fade ran: nothing of it is left to clear.
+  for (QWidget* v : std::initializer_list<QWidget*>{backdrop_, picture_, label_})
+    if (v) setAlpha(v, 0);
+  if (spinner_) spinner_->stopAnimating();
+}
+
+void LYHudView::cancelFades() {
+  for (AnimationId id : chain_) cancelAnimation(id);
+  chain_.clear();
+  if (dismiss_) cancelAnimation(dismiss_);
+  dismiss_ = 0;
 }
 
 void LYHudView::comeTimeAlpha(double a, bool withImage) {
@@ -306,6 +318,7 @@ void LYHudView::showDismissWithText(const QString&, unsigned, bool, const QRectF
   dismiss_ = animate(goTime, std::move(go), [self, panel] {
     if (!self) return;
     self->dismiss_ = 0;
+    if (!panel && !self->shade_) return;  // gone with the window
     // Whatever the fade reached, the content is gone now.
     self->goTimeInit();
     for (QWidget* v : std::initializer_list<QWidget*>{self->backdrop_, self->picture_, self->spinner_, self->label_})
@@ -339,10 +352,7 @@ void LYHudView::orientationChanged(int orientation) {
 }
 
 void LYHudView::resetForTests() {
-  for (AnimationId id : chain_) cancelAnimation(id);
-  chain_.clear();
-  if (dismiss_) cancelAnimation(dismiss_);
-  dismiss_ = 0;
+  cancelFades();
   isNowShow_ = false;
   enabled_ = true;
   grownBy_ = 0;

@@ -72,6 +72,8 @@ class LYHudView : public QObject {
   void comeTimeBounds(const QRectF& r);
   void goTimeBounds(const QRectF& r);
   void goTimeInit();
+  // Stops the come, stay and go steps and a dismiss's fade where they stand.
+  void cancelFades();
   void comeTimeAlpha(double alpha, bool withImage);
   void stayTimeAlpha(double alpha);
   // Lays out and shows the box of `bounds` (grown for its words) about `c`.

@@ -1,5 +1,6 @@
 #define LINTEL_UI_TEST_MAIN
 #include <QFontMetrics>
+#include <functional>
 
 #include "Common/LYHudView.h"
 #include "platform/strings.h"
@@ -191,4 +192,51 @@ TEST_F(HudTest, ShadeFollowsARotation) {
   advance(300);
   EXPECT_EQ(hud->shade()->geometry(), QRect(0, 0, 568, 320));
   EXPECT_EQ(center(hud->panel()), QPointF(284, 160));
+}
+
+// The window ends while the box fades (a dismiss, or a success box on its way out): its views go
+// with the window, the fade's steps find nothing to touch, and the box shows again over the
+// next window. A reset during a fade leaves nothing of it to run either.
+TEST_F(HudTest, AWindowThatEndsDuringAFadeTakesNoneOfTheFadeWithIt) {
+  const struct {
+    const char* name;
+    std::function<void(LYHudView*)> start;
+    int endsAfterMs;  // when the window ends, from the start
+  } cases[] = {
+      {"dismiss of a loading box",
+       [this](LYHudView* h) {
+         h->showHUDWithText("请稍候...", LYHudView::Loading, true, Qt::black);
+         advance(150);
+         h->showHUDWithText("", LYHudView::Dismiss, true, Qt::transparent);
+       },
+       60},
+      {"success box coming", [](LYHudView* h) { h->showHUDWithText("完成", LYHudView::PhotoYes, true, Qt::black); }, 60},
+      {"success box going", [](LYHudView* h) { h->showHUDWithText("完成", LYHudView::PhotoYes, true, Qt::black); }, 1220},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool reset : {false, true}) {
+      c.start(hud);
+      advance(c.endsAfterMs);
+      window.reset();  // the window ends under the fade, and the box's views with it
+      if (reset) hud->resetForTests();
+      advance(2000);  // past every step the fade had planned
+      EXPECT_EQ(hud->panel(), nullptr);
+      EXPECT_EQ(hud->shade(), nullptr);
+
+      // The next window shows the box again.
+      window = std::make_unique<Window>();
+      window->resize(320, 568);
+      window->makeKeyAndVisible();
+      hud->showHUDWithText("请稍候...", LYHudView::Loading, true, Qt::black);
+      advance(150);
+      ASSERT_NE(hud->shade(), nullptr);
+      EXPECT_EQ(hud->shade()->parentWidget(), window.get());
+      EXPECT_DOUBLE_EQ(alpha(hud->label()), 1.0);
+      EXPECT_TRUE(hud->spinner()->isAnimating());
+      hud->showHUDWithText("", LYHudView::Dismiss, true, Qt::transparent);
+      advance(200);
+      EXPECT_EQ(countInWindow("hudShade"), 0);
+    }
+  }
 }
