@@ -1,6 +1,7 @@
 #include "MainInterface/DetailViewControllers/Divirad/DiviradDetailViewController.h"
 
 #include <QScrollArea>
+#include <algorithm>
 
 #include "Common/DiviradButton.h"
 #include "Common/MessageTips.h"
@@ -132,8 +133,14 @@ int DiviradDetailView::layOut(int s) {
   eleImageView_->setGeometry(battery.toRect());
   const QRectF power(battery.right() + 5, state.top(), 40, 20);
   powerLabel_->setGeometry(power.toRect());
-  wifiImageView_->setGeometry(QRectF(power.right() + 10, state.top(), 20, 20).toRect());
-  remindButton_->setGeometry(QRectF(w - 60, state.top() - 15, 40, 50).toRect());
+  const QRectF wifi(power.right() + 10, state.top(), 20, 20);
+  wifiImageView_->setGeometry(wifi.toRect());
+  // The reminder's bell 20 points in from the column's right edge; in a column too narrow for
+  // that (a low wide window's, 280 points) it keeps a gap from the signal's picture instead,
+  // and never comes nearer the edge than that gap.
+  constexpr double kGap = 4, kBell = 40;
+  const double bellX = std::min(std::max(w - 60, wifi.right() + kGap), w - kBell - kGap);
+  remindButton_->setGeometry(QRectF(bellX, state.top() - 15, kBell, 50).toRect());
   const QRectF picture(10, power.bottom() + 25, w - 20, (w - 20) * 0.7);
   bgImageView_->setGeometry(picture.toRect());
   playButton_->setGeometry(picture.toRect());

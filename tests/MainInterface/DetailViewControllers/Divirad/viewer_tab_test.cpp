@@ -613,6 +613,44 @@ TEST_F(DetailPageTest, ThePageShowsTheViewersStateFromItsReply) {
   ASSERT_TRUE(pump([&] { return replies == before + 1 && v->deviceOnline(); }));
 }
 
+// The state row (state, battery, its level, the Wi-Fi signal and the reminder's bell) of a
+// viewer that has answered, at every window shape the user gives the page, opened there and
+// resized there, in both languages: its parts keep 4 points apart and off the window's sides (in
+// a low wide window the column is 280 wide and the bell lay over the signal's picture).
+TEST_F(DetailPageTest, TheStateRowKeepsItsPartsApartAtEveryWindowShape) {
+  const QSize sizes[] = {{320, 568}, {375, 667}, {568, 280}, {568, 320}, {667, 375}, {1280, 400}, {375, 900}};
+  const QSize given = window->size();
+  struct LanguageBack {
+    std::string was = lintel::platform::currentLanguage();
+    ~LanguageBack() { lintel::platform::setLanguage(was); }
+  } back;
+  for (const char* language : {"zh-Hans", "en"}) {
+    lintel::platform::setLanguage(language);
+    for (QSize size : sizes) {
+      for (bool resizedThere : {false, true}) {
+        const std::string name = std::string(language) + (resizedThere ? ", resized to " : ", opened at ") +
+                                 std::to_string(size.width()) + " x " + std::to_string(size.height());
+        SCOPED_TRACE(name);
+        window->resize(resizedThere ? QSize(375, 667) : size);
+        settle();
+        DiviradDetailView* v = openPage(QStringLiteral("D1"))->detailView();
+        post({{"method", "deviceinfo_result"}, {"from", "D1"}, {"battery_level", 100}, {"wifi_level", 4}});
+        ASSERT_EQ(v->wifiImageName(), "wifi_icon_4");
+        window->resize(size);
+        settle();
+        EXPECT_TRUE(lintel::testing::drawnPartsApart(window.get(), QString::fromStdString(name)));
+        const QRect wifi(v->wifiImageView()->mapTo(window.get(), QPoint()), v->wifiImageView()->size());
+        const QRect bell(v->remindButton()->mapTo(window.get(), QPoint()), v->remindButton()->size());
+        EXPECT_GE(bell.left() - (wifi.right() + 1), 4) << "the bell " << bell.left() << " after the signal's " << wifi.right() + 1;
+        nav->popViewControllerAnimated(false);
+        settle();
+      }
+    }
+  }
+  window->resize(given);
+  settle();
+}
+
 TEST_F(DetailPageTest, TheAlarmButtonClearsTheUnreadCountAndOpensTheList) {
   UserDefaults::standardUserDefaults().setObject(Value("12"), "B1");
   DiviradDetailViewController* page = openPage(QStringLiteral("D1"));
