@@ -170,11 +170,24 @@ void YKVideoView::layoutForSize() {
       buttons_[i]->move(QPointF(x0 + gx + (i % columns) * (gx + kButtonW), kButtonsTop + gy + (i / columns) * (gy + kButtonH))
                             .toPoint());
   }
-  // The lock panel sits just above the bar, across the width.
+  // The lock panel sits just above the bar (see lockPanelFrame).
   if (listView_ && listView_->isPopup()) listView_->setGeometry(lockPanelFrame());
 }
 
-QRect YKVideoView::lockPanelFrame() const { return QRect(0, height() - 240, width(), 170); }
+QRect YKVideoView::lockPanelFrame() const {
+  // It takes the place of the call's buttons, just above the bar, and never comes nearer than a
+  // gap to the clock: upright across the width, under the picture; wide over the right column
+  // (the picture stays in sight), from the clock down to the bar where that room is lower than
+  // the panel (a low window), the panel laying its parts out for that height.
+  constexpr int kBar = 70, kGap = 4, kMargin = 10;
+  const int w = width(), h = height();
+  const int bottom = h - kBar;
+  const int top = timeLabel_->geometry().bottom() + 1 + kGap;
+  const int panelHeight = std::max(0, std::min(DeviceListView::kFullHeight, bottom - top));
+  if (h >= w) return QRect(0, bottom - panelHeight, w, panelHeight);
+  const int left = imageViewVideo_->geometry().right() + 1 + kMargin / 2;
+  return QRect(left, bottom - panelHeight, std::max(0, w - left), panelHeight);
+}
 
 void YKVideoView::resizeEvent(QResizeEvent* event) {
   BackgroundView::resizeEvent(event);
@@ -407,11 +420,11 @@ void YKVideoView::buttonClick(int tag) {
       break;
     }
     case 10003: {
-      // Laid out for the view as it is, upright or wide: from below its edge to just above
-      // the bar.
+      // Laid out for the view as it is, upright or wide: from below its edge to its place
+      // above the bar.
       if (!listView_ || !listView_->isPopup()) {
         if (listView_) listView_->deleteLater();
-        listView_ = new DeviceListView(QRect(0, height(), width(), 170), this);
+        listView_ = new DeviceListView(lockPanelFrame().translated(0, height() - lockPanelFrame().top()), this);
         listView_->setIsPopup(true);
       }
       if (auto* hub = model.hub()) listView_->setDelegate(hub);

@@ -144,8 +144,6 @@ void DeviceListView::setData(const std::vector<std::shared_ptr<DeviceInfo>>& dat
       b = new DiviradButton(QRect(20 + 100 * int(i), (120 - 100) / 2, 80, 100), strip_);
       b->setTag(kLockTagBase + int(i));
       b->setObjectName(QStringLiteral("lockButton%1").arg(kLockTagBase + int(i)));
-      b->setImageEdgeInsets({0, 5, 30, 5});
-      b->setTitleEdgeInsets({70, 0, 0, 0});
       b->setTitleFontSize(12);
       b->setTitleColor(Qt::blue);
       connect(b, &Button::touchUpInside, this, [this, b] { buttonClick(b); });
@@ -154,9 +152,26 @@ void DeviceListView::setData(const std::vector<std::shared_ptr<DeviceInfo>>& dat
     b->setImage(imageNamed(kLockPicture, QSize(70, 70)));
     b->setTitle(nameOf(*data_[i]));
   }
-  strip_->resize(100 * int(data_.size()) + 20, 120);
   titleLabel_->setText(text("selectDoor"));
-  placeTitle();
+  layoutForSize();
+}
+
+// The lock buttons in their strip, 20 points apart, as tall as the strip lets them (100 points
+// at most: the round picture over the lock's name), centred in its height.
+void DeviceListView::placeLockButtons() {
+  const int stripHeight = deviceScrollView_->height();
+  const int buttonHeight = std::clamp(stripHeight - 2 * kGap, 40, 100), buttonWidth = buttonHeight * 4 / 5;
+  // The round picture over a 30-point title, centred across the button.
+  const double side = (buttonWidth - (buttonHeight - 30)) / 2.0;
+  int count = 0;
+  for (auto* b : strip_->findChildren<DiviradButton*>(Qt::FindDirectChildrenOnly)) {
+    const int index = b->tag() - kLockTagBase;
+    b->setFrame(QRect(20 + (buttonWidth + 20) * index, (stripHeight - buttonHeight) / 2, buttonWidth, buttonHeight));
+    b->setImageEdgeInsets({0, side, 30, side});
+    b->setTitleEdgeInsets({double(buttonHeight - 30), 0, 0, 0});
+    count = std::max(count, index + 1);
+  }
+  strip_->resize((buttonWidth + 20) * count + 20, stripHeight);
 }
 
 void DeviceListView::showChosenLock() {
@@ -203,9 +218,22 @@ void DeviceListView::layoutForSize() {
                           2 * kCancelPadding;
   cancelButton_->setGeometry(kInset, kInset, cancelWidth, 30);
   placeTitle();
-  deviceScrollView_->setGeometry(0, h - 120, w, 120);
-  activationLabel_->setGeometry(0, titleLabel_->geometry().bottom() + 1 + 5, w, 30);
-  unLockButton_->move(w / 2 - 40, activationLabel_->geometry().bottom() + 1);
+  if (!isLow()) {
+    deviceScrollView_->setGeometry(0, h - 120, w, 120);
+    activationLabel_->setGeometry(0, titleLabel_->geometry().bottom() + 1 + 5, w, 30);
+    activationLabel_->setNumberOfLines(1);
+    unLockButton_->setGeometry(w / 2 - 40, activationLabel_->geometry().bottom() + 1, 80, 80);
+  } else {
+    // Under Cancel's line: the line on the left (on two lines where one is too short), the
+    // unlock button on the right, both centred in the room; or the strip of locks.
+    const int top = cancelButton_->geometry().bottom() + 1 + kGap, room = std::max(0, h - top - kGap);
+    deviceScrollView_->setGeometry(0, top, w, std::max(0, h - top));
+    const int side = std::min(80, room);
+    unLockButton_->setGeometry(w - kInset - side, top + (room - side) / 2, side, side);
+    activationLabel_->setNumberOfLines(2);
+    activationLabel_->setGeometry(kInset, top, std::max(0, w - 2 * kInset - kGap - side), room);
+  }
+  placeLockButtons();
 }
 
 // The title (the chosen lock's name, or the request to choose one) centred across the panel
@@ -216,10 +244,12 @@ void DeviceListView::placeTitle() {
   const int w = width();
   const int left = cancelButton_->geometry().right() + 1 + kGap, right = w - kInset;
   const int wide = int(std::ceil(QFontMetricsF(titleLabel_->font()).horizontalAdvance(titleLabel_->text())));
+  // On Cancel's line in a low panel, under it otherwise.
+  const int top = isLow() ? kInset : 25;
   if ((w - wide) / 2 >= left && (w + wide) / 2 <= right)
-    titleLabel_->setGeometry(0, 25, w, 30);
+    titleLabel_->setGeometry(0, top, w, 30);
   else
-    titleLabel_->setGeometry(left, 25, std::max(0, right - left), 30);
+    titleLabel_->setGeometry(left, top, std::max(0, right - left), 30);
 }
 
 void DeviceListView::resizeEvent(QResizeEvent* event) {
@@ -299,7 +329,7 @@ void DeviceListView::cancelClick() {
   // Out through the bottom edge of the view it is in.
   const int l = parentWidget() ? parentWidget()->height() : Application::sharedApplication().mainScreenLongerSide();
   QPointer<DeviceListView> self(this);
-  animate(0.25, {animateGeometry(this, QRect(0, l, width(), height()))}, [self] {
+  animate(0.25, {animateGeometry(this, QRect(x(), l, width(), height()))}, [self] {
     if (!self) return;
     self->hide();
     self->deleteLater();

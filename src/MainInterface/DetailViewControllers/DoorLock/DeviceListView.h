@@ -38,6 +38,10 @@ class DeviceListView : public lintel::platform::View, public DoorLockInfoDelegat
   // Cancel's and the title's inset from the panel's edges, the gap between them, and the room
   // Cancel's frame keeps on each side of its word.
   static constexpr int kInset = 8, kGap = 4, kCancelPadding = 2;
+  // The height the panel's parts take one under the other (title, line, the unlock button or
+  // the strip of locks). A lower panel (a low window's) keeps its title on Cancel's line and
+  // lays the line and the unlock button side by side, the strip's buttons as tall as it has room.
+  static constexpr int kFullHeight = 170;
 
   explicit DeviceListView(const QRect& frame, QWidget* parent = nullptr);
   ~DeviceListView() override;
@@ -83,6 +87,8 @@ class DeviceListView : public lintel::platform::View, public DoorLockInfoDelegat
  private:
   void layoutForSize();
   void placeTitle();
+  void placeLockButtons();
+  bool isLow() const { return height() < kFullHeight; }
   JNI_iOS_SDK* link() const;
   void toast(const QString& message) const;
   void setActive(bool active);

@@ -4,6 +4,7 @@
 // bar is held, the door-lock pop-up, hang-up with its re-call guard, and the end of a call
 // the viewer closed.
 #include <QDir>
+#include <QJsonArray>
 #include <QTest>
 
 #include "Common/DiviradButton.h"
@@ -821,6 +822,114 @@ TEST_F(LiveViewLockTest, ALongLockNameKeepsClearOfTheLockPanelsCancel) {
         advance(250);
         settle();
       }
+      EXPECT_FALSE(panel);
+      hangUp(live);
+    }
+  }
+  window->resize(375, 667);
+  settle();
+}
+
+// The call's lock panel as the user sees it: whole in the window above the talk bar, 4 points
+// clear of the viewer's name and the clock (both still read), its parts inside it and its unlock
+// button taking a click on its picture.
+::testing::AssertionResult panelLeavesTheCallInSight(YKVideoView* live, DeviceListView* panel) {
+  using lintel::testing::parts::gapBetween;
+  constexpr double kGap = lintel::testing::parts::kGap;
+  QWidget* window = live->window();
+  std::vector<std::string> faults;
+  const QRectF frame = inWindow(panel), bar = inWindow(live->radioButton());
+  if (frame.left() < 0 || frame.right() > window->width() || frame.top() < 0 || frame.bottom() > bar.top())
+    faults.push_back("the panel " + rectText(frame) + " is not inside the window above the bar at y " +
+                     std::to_string(int(bar.top())));
+  for (const QWidget* text : {static_cast<QWidget*>(live->nameLabel()), static_cast<QWidget*>(live->timeLabel())}) {
+    const QRectF ink = inkInWindow(text);
+    if (ink.isEmpty()) faults.push_back(text->objectName().toStdString() + " shows nothing");
+    else if (gapBetween(frame, ink) < kGap)
+      faults.push_back("the panel " + rectText(frame) + " stands less than 4 points from \"" +
+                       lintel::testing::legibility::shownText(text)->text.toStdString() + "\" " + rectText(ink));
+  }
+  for (QWidget* part : {static_cast<QWidget*>(panel->cancelButton()), static_cast<QWidget*>(panel->titleLabel()),
+                        static_cast<QWidget*>(panel->activationLabel()), static_cast<QWidget*>(panel->unLockButton())}) {
+    if (!part->isVisible()) continue;
+    const QRectF r = inWindow(part);
+    if (!frame.contains(r)) faults.push_back(part->objectName().toStdString() + " " + rectText(r) + " runs out of the panel");
+  }
+  if (panel->unLockButton()->isVisible()) {
+    const QPoint at = inWindow(panel->unLockButton()).center().toPoint();
+    QWidget* hit = window->childAt(at);
+    if (hit != panel->unLockButton() && !panel->unLockButton()->isAncestorOf(hit))
+      faults.push_back("a click on the unlock button reaches " + (hit ? hit->objectName().toStdString() : std::string("nothing")));
+  }
+  if (faults.empty()) return ::testing::AssertionSuccess();
+  auto r = ::testing::AssertionFailure() << "in a " << window->width() << " x " << window->height() << " window:";
+  for (const auto& f : faults) r << "\n  " << f;
+  return r;
+}
+
+// The lock panel of a ring answered with video, at every window shape, opened there and resized
+// there, in both languages, and its keypad over it: the viewer's name and the clock stay in
+// sight and read (in a low wide window the panel was laid at the window's height less 240 and
+// covered the name), every part of the panel reads and keeps apart, and it still unlocks.
+TEST_F(LiveViewLockTest, TheLockPanelLeavesTheCallsNameAndClockInSightAtEveryWindowShape) {
+  ASSERT_EQ(link->connectLANZllByIp("127.0.0.1", "0a0b0c0d"), 1);
+  // The viewers' list, which names the call, is in before the first ring.
+  fromCloud({{"method", "bdylist"},
+             {"bdylist", QJsonArray{QJsonObject{{"bid", "B1"}, {"name", "DV0001"}, {"nick", "Front door"}}}},
+             {"onlines", QJsonArray{QJsonObject{{"bid", "B1"}, {"uid", "D1"}}}}});
+  LanguageRestore restore;
+  int ring = 0;
+  for (const char* language : {"zh-Hans", "en"}) {
+    lintel::platform::setLanguage(language);
+    for (std::size_t i = 0; i < std::size(kCallSizes); ++i) {
+      const QSize opened = kCallSizes[i], turned = kCallSizes[(i + 1) % std::size(kCallSizes)];
+      const std::string name = std::string(language) + ", opened at " + sizeText(opened);
+      SCOPED_TRACE(name);
+      window->resize(opened);
+      settle();
+      QPointer<YKVideoView> live = answerARing(QStringLiteral("RING%1").arg(++ring));
+      ASSERT_TRUE(live);
+      media->firstFrame();
+      advance(1000);  // the clock shows
+      lintel::testing::windowClick(live->button(10003));
+      advance(250);
+      settle();
+      QPointer<DeviceListView> panel = live->listView();
+      ASSERT_TRUE(panel);
+      for (bool active : {false, true}) {
+        if (active) hub->doorLockInfoDelegate()->doorLock(lock->uId(), true);
+        for (QSize size : {opened, turned}) {
+          window->resize(size);
+          settle();
+          const QString shot = QStringLiteral("live_view_lock_panel_%1_%2x%3_%4")
+                                   .arg(language).arg(opened.width()).arg(opened.height()).arg(size.width());
+          EXPECT_TRUE(panelLeavesTheCallInSight(live, panel)) << "shown at " << sizeText(size);
+          EXPECT_TRUE(lintel::testing::legible(window.get(), shot)) << "shown at " << sizeText(size);
+          EXPECT_TRUE(lintel::testing::drawnPartsApart(window.get(), shot)) << "shown at " << sizeText(size);
+        }
+        window->resize(opened);
+        settle();
+      }
+      if (opened == QSize(568, 280)) screenshot(window.get(), QStringLiteral("live_view_lock_panel_568x280_%1").arg(language));
+      // The keypad over it, at both sizes, and the panel as it was when it closes.
+      lintel::testing::windowClick(panel->unLockButton());
+      QPointer<KeyBoardView> keypad = panel->keyboard();
+      ASSERT_TRUE(keypad);
+      for (QSize size : {opened, turned}) {
+        window->resize(size);
+        settle();
+        EXPECT_TRUE(lintel::testing::shownInside(keypad->button(KeyBoardView::kConfirmTag), window.get()));
+        EXPECT_TRUE(lintel::testing::legible(window.get(), QStringLiteral("live_view_lock_keypad_%1").arg(language)))
+            << "shown at " << sizeText(size);
+      }
+      window->resize(opened);
+      settle();
+      lintel::testing::windowClick(keypad->button(KeyBoardView::kCloseTag));
+      settle();
+      EXPECT_TRUE(panelLeavesTheCallInSight(live, panel));
+      lintel::testing::windowClick(panel->cancelButton());
+      advance(250);
+      settle();
       EXPECT_FALSE(panel);
       hangUp(live);
     }

@@ -109,6 +109,26 @@ TEST_F(LockPanelTest, TwoLocksAreChosenInTheStripWithASecondQuery) {
   EXPECT_EQ(panel->lockButton(0)->title(), "Front");
   EXPECT_EQ(panel->lockButton(1)->title(), "Back");
   screenshot(window.get(), QStringLiteral("lock_panel_two_locks"));
+  // A panel lower than its parts one under the other (a low wide window's, 126 or 166 points):
+  // the title on Cancel's line, the strip under it, its buttons as tall as it has room for,
+  // their pictures round, and back at full height as before.
+  const QRect full = panel->geometry();
+  const struct {
+    int height;
+    QRect strip, button;
+  } lows[] = {{126, {0, 42, 327, 84}, {20, 4, 60, 76}}, {166, {0, 42, 327, 124}, {20, 12, 80, 100}}};
+  for (const auto& low : lows) {
+    SCOPED_TRACE(low.height);
+    panel->setGeometry(241, 667 - 70 - low.height, 327, low.height);
+    EXPECT_EQ(panel->titleLabel()->y(), panel->cancelButton()->y());
+    EXPECT_EQ(panel->deviceScrollView()->geometry(), low.strip);
+    EXPECT_EQ(panel->lockButton(0)->geometry(), low.button);
+    const QRect picture = panel->lockButton(1)->wImageView()->geometry();
+    EXPECT_EQ(picture.width(), picture.height());
+    EXPECT_EQ(picture.left(), low.button.width() - (picture.right() + 1));  // centred across its button
+  }
+  panel->setGeometry(full);
+  EXPECT_EQ(panel->lockButton(1)->geometry(), QRect(120, 10, 80, 100));
 
   windowClick(panel->lockButton(1));
   EXPECT_EQ(panel->currentDevInfo(), back);
