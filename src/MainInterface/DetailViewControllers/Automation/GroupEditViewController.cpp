@@ -151,9 +151,15 @@ void GroupEditViewController::setNavigationBar() {
   connect(saveButton_, &Button::touchUpInside, this, [this] { saveBtnClick(); });
   navigationItem()->setRightBarButtonItem(new BarButtonItem(saveButton_));
   if (textField_) {
-    textField_->setEnabled(isCreateNewGroup_);
-    if (!isCreateNewGroup_ && groupInformation_)
+    // An area's name is given once, when it is created: editing it shows the name read-only, in
+    // the field's own text colour (a disabled field would draw it in a grey that cannot be read),
+    // from its start.
+    textField_->setReadOnly(!isCreateNewGroup_);
+    textField_->setFocusPolicy(isCreateNewGroup_ ? Qt::StrongFocus : Qt::NoFocus);
+    if (!isCreateNewGroup_ && groupInformation_) {
       textField_->setText(QString::fromStdString(groupInformation_->groupName().value_or("")));
+      textField_->setCursorPosition(0);
+    }
   }
 }
 

@@ -88,7 +88,7 @@ TEST_F(GroupEditor, OnlyFreeSwitchableDevicesAreOfferedAndOtherGroupsShowReadOnl
   auto* editing = open(study);
   EXPECT_EQ(editing->navigationItem()->title().isEmpty() ? editing->title() : editing->navigationItem()->title(),
             text("areaDetail") + ":Study");
-  EXPECT_FALSE(editing->textField()->isEnabled());
+  EXPECT_TRUE(editing->textField()->isReadOnly());
   EXPECT_EQ(editing->canEditArray(), (std::vector<std::shared_ptr<DeviceInfo>>{lamp, lock, own}));
   EXPECT_EQ(editing->currentSelectedIndexPaths(), (std::vector<IndexPath>{{0, 2}}));
   EXPECT_EQ(editing->theTableView()->numberOfSections(), 2);
@@ -125,6 +125,43 @@ TEST_F(GroupEditor, ALongDeviceNameTakesItsRowsRoomToTheLetter) {
     screenshot(window.get(), QStringLiteral("group_editor_long_names_%1").arg(QString::fromLatin1(language)));
     nav->popViewControllerAnimated(false);
     settle();
+  }
+}
+
+// Editing an area, at each window size and in both languages: its name shows in its field
+// from its start, read-only, legible (the field's own text, no placeholder), and typing there
+// changes nothing.
+TEST_F(GroupEditor, AnEditedAreasNameReadsInItsFieldAtEverySize) {
+  struct Restore {
+    std::string language = lintel::platform::currentLanguage();
+    ~Restore() { lintel::platform::setLanguage(language); }
+  } restore;
+  hub->setTheCurrentLoginMode(1);
+  addDevice(0x0101, 0x3001, 1, "Lamp");
+  auto living = addGroup(4, "Living room");
+  for (const char* language : {"en", "zh-Hans"}) {
+    lintel::platform::setLanguage(language);
+    for (const QSize size : {QSize(320, 568), QSize(375, 667), QSize(568, 280), QSize(375, 900), QSize(1280, 400)}) {
+      SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+      window->resize(size);
+      settle();
+      auto* e = open(living);
+      QLineEdit* field = e->textField();
+      ASSERT_TRUE(field->isVisible());
+      EXPECT_EQ(field->text(), "Living room");
+      EXPECT_EQ(field->cursorPosition(), 0);
+      EXPECT_TRUE(field->isReadOnly());
+      EXPECT_TRUE(lintel::testing::legible(window.get(), QStringLiteral("group_editor_editing_%1_%2x%3")
+                                                             .arg(QString::fromLatin1(language))
+                                                             .arg(size.width())
+                                                             .arg(size.height())));
+      tap(field);
+      QTest::keyClicks(field, "x");
+      settle();
+      EXPECT_EQ(field->text(), "Living room");
+      nav->popViewControllerAnimated(false);
+      settle();
+    }
   }
 }
 

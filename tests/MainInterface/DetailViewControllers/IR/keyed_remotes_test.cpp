@@ -18,6 +18,7 @@
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudySuccessViewController.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyViewControllers.h"
 #include "ir_screens_fixture.h"
+#include "platform/qt/composed_text.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 
@@ -396,5 +397,64 @@ TEST_F(KeyedRemotes, TheResultScreenTestsAtMostItsRecord) {
     for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].size(), c.sent[i]) << c.count;
     nav->popViewControllerAnimated(false);
     settle();
+  }
+}
+
+// A DVD key learned with the window at each size a user gives it, then resized through the
+// others while the result shows, in both languages: the result's title names the key it learned,
+// and its three buttons lie inside its view, whole and legible, at every size.
+TEST_F(KeyedRemotes, TheResultNamesItsKeyAndKeepsItsButtonsInsideAtEverySize) {
+  struct LanguageBack {
+    std::string was = lintel::platform::currentLanguage();
+    ~LanguageBack() { lintel::platform::setLanguage(was); }
+  } back;
+  const std::vector<QSize> sizes = {{320, 568}, {375, 667}, {568, 280}, {375, 900}, {1280, 400}};
+  auto sizeName = [](QSize s) { return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()); };
+  for (const char* language : {"en", "zh-Hans"}) {
+    lintel::platform::setLanguage(language);
+    for (const QSize opened : sizes) {
+      SCOPED_TRACE(std::string(language) + " opened at " + sizeName(opened).toStdString());
+      window->resize(opened);
+      settle();
+      auto* devices = deviceScreen();
+      auto* dvd = new IRStudyDVDViewController(devices->iRSceneInfo(), theTransponder, true);
+      push(dvd);
+      Button* key = dvd->keyWithTag(6);
+      ASSERT_NE(key, nullptr);
+      const QString keyTitle = key->currentTitle();
+      ASSERT_FALSE(keyTitle.isEmpty());
+      tap(key);
+      settle();
+      ASSERT_TRUE(dvd->learning().isLearning());
+      reportLearnedCode();
+      IRStudySuccessViewController* result = nullptr;
+      ASSERT_TRUE(waitForResultScreen(result));
+      EXPECT_EQ(result->title(), lintel::platform::composedText("studyTest", keyTitle));
+      EXPECT_TRUE(result->title().contains(keyTitle)) << result->title().toStdString();
+      std::vector<QSize> through = {opened};
+      for (QSize s : sizes)
+        if (s != opened) through.push_back(s);
+      through.push_back(opened);
+      for (const QSize s : through) {
+        SCOPED_TRACE("shown at " + sizeName(s).toStdString());
+        window->resize(s);
+        settle();
+        advance(500);  // a turn's animation ends
+        const QRect inside = result->view()->rect();
+        ASSERT_FALSE(inside.isEmpty());
+        for (Button* b : {result->testBtn(), result->reStudy(), result->studyNext()}) {
+          EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+          EXPECT_TRUE(inside.contains(b->geometry())) << b->objectName().toStdString() << " at "
+                                                      << b->geometry().x() << "," << b->geometry().y() << " "
+                                                      << b->width() << "x" << b->height() << " in " << inside.width()
+                                                      << "x" << inside.height();
+        }
+        EXPECT_TRUE(lintel::testing::legible(window.get(), QStringLiteral("dvd_result_%1").arg(sizeName(s))));
+      }
+      screenshot(window.get(), QStringLiteral("dvd_result_%1_%2").arg(QString::fromLatin1(language), sizeName(opened)));
+      tap(result->reStudy());
+      advance(500);
+      EXPECT_EQ(nav->topViewController(), dvd);
+    }
   }
 }

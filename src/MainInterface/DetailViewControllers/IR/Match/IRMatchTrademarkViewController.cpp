@@ -270,6 +270,8 @@ QWidget* IRMatchTrademarkViewController::tableViewViewForHeaderInSection(TableVi
     b->setObjectName("autoMatchBtn");
     b->setTitle(text("autoMatch"));
     b->setTitleColor(Qt::black);
+    // Greyed when there is nothing to match, yet still read on the button's light face.
+    b->setTitleColor(QColor(0x80, 0x80, 0x85), StateDisabled);
     b->setBackgroundImage(imageNamed("bg_button_normal"), StateNormal);
     b->setBackgroundImage(imageNamed("bg_button_pressed"), StateHighlighted);
     connect(b, &Button::touchUpInside, this, [this] { smartMatchBtnClick(); });

@@ -317,6 +317,11 @@ void IRStudyRemoteViewController::showTheSaveControls() {
 
 void IRStudyRemoteViewController::startStudy() { learning_->startStudy(currentStudyBtnTag_); }
 
+QString IRStudyRemoteViewController::keyName(std::int64_t tag) const {
+  const Button* b = keyWithTag(int(tag));
+  return b ? b->title() : QString();
+}
+
 void IRStudyRemoteViewController::showResult(const Data& record, std::int32_t count, std::int64_t tag) {
   willShowResult();
   auto* result = new IRStudySuccessViewController(record, count, theDeviceInfo(), keyName(tag), tag);

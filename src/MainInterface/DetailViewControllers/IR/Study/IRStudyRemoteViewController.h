@@ -81,8 +81,8 @@ class IRStudyRemoteViewController : public IRStudyScreen,
   virtual void setTheNavigationView();
   // Use mode, "restudy" after a long press: the bar's save control shows.
   virtual void showTheSaveControls();
-  // The key's name handed to the result screen (custom keys have one).
-  virtual QString keyName(std::int64_t) const { return QString(); }
+  // The key's name handed to the result screen, for its title: the key's own title.
+  virtual QString keyName(std::int64_t tag) const;
   // Just before the result screen is pushed.
   virtual void willShowResult() {}
   // The working keys changed (a key kept or added): leaving asks until they are written.

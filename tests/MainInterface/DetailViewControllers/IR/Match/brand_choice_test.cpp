@@ -147,6 +147,38 @@ TEST_F(MatchTest, AnEmptyBrandListShowsEmptyTablesAndOpensNothing) {
   }
 }
 
+// "Match by brand" at each window size, in both languages, with brands to match and without:
+// enabled it is drawn as the other buttons' titles are; disabled it is greyed and yet legible on
+// its face.
+TEST_F(MatchTest, MatchByBrandReadsEnabledAndDisabledAtEverySize) {
+  struct LanguageBack {
+    std::string was = pf::currentLanguage();
+    ~LanguageBack() { pf::setLanguage(was); }
+  } back;
+  for (const bool withBrands : {true, false}) {
+    writeList("SMLTelevision", withBrands ? pf::Value(pf::Array{brand("Alpha", "阿尔法", {2, 0, 1})}) : pf::Value(pf::Array{}));
+    for (const char* language : {"en", "zh-Hans"}) {
+      pf::setLanguage(language);
+      for (const QSize size : {QSize(320, 568), QSize(375, 667), QSize(568, 280), QSize(375, 900), QSize(1280, 400)}) {
+        const QString name = QStringLiteral("match_by_brand_%1_%2_%3x%4")
+                                 .arg(withBrands ? "enabled" : "disabled", QString::fromLatin1(language))
+                                 .arg(size.width())
+                                 .arg(size.height());
+        SCOPED_TRACE(name.toStdString());
+        window->resize(size);
+        settle();
+        auto* brands = openBrands(kIRDeviceTelevision);
+        pf::Button* match = brands->autoMatchBtn();
+        ASSERT_NE(match, nullptr);
+        EXPECT_EQ(match->isEnabled(), withBrands);
+        const QColor title = match->titleColor(match->isEnabled() ? pf::StateNormal : pf::StateDisabled);
+        EXPECT_EQ(title == QColor(Qt::black), withBrands) << title.name().toStdString();
+        EXPECT_TRUE(lintel::testing::legible(window.get(), name));
+      }
+    }
+  }
+}
+
 // Each header spans its column at every width, wide and maximised too: its band's picture is
 // drawn over the whole header, and the "Match by brand" button fills its header (no band of the
 // header's colour beside or above it).
