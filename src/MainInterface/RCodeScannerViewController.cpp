@@ -13,6 +13,7 @@
 #include "platform/strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/scroll_list.h"
+#include "platform/ui/window.h"
 
 namespace ui = lintel::platform;
 
@@ -117,21 +118,25 @@ void RCodeScannerViewController::viewDidLoad() {
 }
 
 // An upright column as wide as the view's shorter side, centred, laid out again at every size
-// of the window; where the window is lower than the column it scrolls.
+// of the window; where the room below the status strip is lower than the column it scrolls.
+// The scroller starts below the strip, as a screen's content starts below its bars: its scroll
+// bar and the page scrolled up never run under the clock.
 void RCodeScannerViewController::viewDidLayoutSubviews() {
   if (!scroller_ || !column_ || !messageLabel_ || !preview_ || !frame_ || !cancelBtn_ || !pictureBtn_) return;
-  scroller_->setGeometry(view()->rect());
+  const int top = std::min(ui::Window::kStatusBarHeight, view()->height());
+  const int room = view()->height() - top;
+  scroller_->setGeometry(0, top, view()->width(), room);
   int W = std::max(1, std::min(view()->width(), view()->height()));
-  if (kColumnHeight > view()->height()) {
+  if (kColumnHeight > room) {
     // It scrolls: the scroll bar takes its share of the width.
     W = std::max(1, std::min(W, view()->width() - scroller_->verticalScrollBar()->sizeHint().width()));
   }
-  column_->resize(W, std::max(kColumnHeight, view()->height()));
-  preview_->setGeometry(W / 2 - 140, 110, 280, 280);
-  messageLabel_->setGeometry(15, 40, W - 30, 50);
-  frame_->setGeometry((W - 300) / 2, 100, 300, 300);
-  cancelBtn_->setGeometry((W - 120) / 2, 420, 120, 50);
-  pictureBtn_->setGeometry((W - 200) / 2, 490, 200, 50);
+  column_->resize(W, std::max(kColumnHeight, room));
+  preview_->setGeometry(W / 2 - 140, 90, 280, 280);
+  messageLabel_->setGeometry(15, 20, W - 30, 50);
+  frame_->setGeometry((W - 300) / 2, 80, 300, 300);
+  cancelBtn_->setGeometry((W - 120) / 2, 400, 120, 50);
+  pictureBtn_->setGeometry((W - 200) / 2, 470, 200, 50);
 }
 
 void RCodeScannerViewController::viewWillAppear(bool animated) {

@@ -81,12 +81,13 @@ class RCodeScannerViewController : public lintel::platform::ViewController {
   lintel::platform::Label* messageLabel() const { return messageLabel_; }
   lintel::platform::Button* pictureButton() const { return pictureBtn_; }
   lintel::platform::Button* cancelButton() const { return cancelBtn_; }
-  // The scroller over the screen and the column in it that holds every control.
+  // The scroller over the screen below the status strip and the column in it that holds every
+  // control.
   QScrollArea* scroller() const { return scroller_; }
   QWidget* column() const { return column_; }
 
   // The column's own height: the picture button's foot and a margin under it.
-  static constexpr int kColumnHeight = 560;
+  static constexpr int kColumnHeight = 540;
 
  private:
   void finishWithText(const std::optional<QString>& text);

@@ -630,6 +630,61 @@ TEST_F(QRLoginTest, TheStatusBarReadsOnTheScannersPage) {
   ui::setLanguage(language);
 }
 
+// The scanner's page scrolls below the status strip, as a screen's content starts below its
+// bars: the scroll bar of a low window runs from the strip's foot to the window's, and the page
+// scrolled to its foot shows nothing of itself under the clock.
+TEST_F(QRLoginTest, TheScannersPageScrollsBelowTheStatusStrip) {
+  const std::string language = ui::currentLanguage();
+  const struct {
+    const char* name;
+    QSize size;
+    bool scrolls;
+  } sizes[] = {{"375", {375, 667}, false}, {"320", {320, 568}, false}, {"568x280", {568, 280}, true},
+               {"568x320", {568, 320}, true}};
+  for (const char* lang : {"zh-Hans", "en"}) {
+    ui::setLanguage(lang);
+    for (const auto& c : sizes) {
+      SCOPED_TRACE(std::string(lang) + " " + c.name);
+      open();
+      window->resize(c.size);
+      settle();
+      tap(screen->scanBarBtn());
+      advance(400);
+      auto* scanner = qobject_cast<RCodeScannerViewController*>(window->topViewController());
+      ASSERT_TRUE(scanner);
+      QCoreApplication::sendPostedEvents();  // the scroll view shows or hides its scroll bar
+      const int stripFoot = window->statusBar()->mapTo(window.get(), QPoint(0, window->statusBar()->height())).y();
+      QWidget* sight = scanner->scroller()->viewport();
+      const QRect sightAt(sight->mapTo(window.get(), QPoint()), sight->size());
+      EXPECT_EQ(sightAt.top(), stripFoot);
+      EXPECT_EQ(sightAt.bottom(), window->height() - 1);
+      QScrollBar* bar = scanner->scroller()->verticalScrollBar();
+      ASSERT_EQ(bar->isVisible(), c.scrolls);
+      if (c.scrolls) {
+        const QRect barAt(bar->mapTo(window.get(), QPoint()), bar->size());
+        EXPECT_GE(barAt.top(), stripFoot);
+        EXPECT_EQ(barAt.bottom(), window->height() - 1);
+        lintel::testing::dragThumbToTheFoot(bar);
+        settle();
+        EXPECT_EQ(bar->value(), bar->maximum());
+        EXPECT_TRUE(lintel::testing::shownInside(scanner->pictureButton(), window.get()));
+      }
+      // The message's top sits where it sat in the window before: 40 points down, at the top of the page.
+      bar->setValue(0);
+      settle();
+      EXPECT_EQ(scanner->messageLabel()->mapTo(window.get(), QPoint()).y(), 40);
+      EXPECT_TRUE(lintel::testing::popUpsLieBelowTheStatusBar(window.get(), QStringLiteral("scanner")));
+      if (c.size.height() > 280)
+        screenshot(window.get(), QStringLiteral("scanner_below_strip_%1_%2").arg(lang, c.name));
+      scanner->dismissBarScannerViewController();
+      advance(400);
+      window.reset();
+      settle();
+    }
+  }
+  ui::setLanguage(language);
+}
+
 // --- Qt's own dialogs and menus -----------------------------------------------------------------
 
 // The Chinese application, with Qt's translations loaded as the application loads them at start.
