@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/ui/controls.h"
 
@@ -167,13 +168,18 @@ void IOSDisplayView::showPicture(std::shared_ptr<const display_picture_t> pictur
 
 void IOSDisplayView::presented() {
   ++presented_;
+  // The paint takes the newest picture whenever it runs: pictures that come while one is on
+  // its way need no paint of their own.
+  if (paintAsked_.exchange(true)) return;
   QMetaObject::invokeMethod(
       this,
       [this] {
-        // Where the picture lands where the last one did, the black bands stay as painted.
+        paintAsked_ = false;
+        // Painted now, as the newest picture's own event: nothing else waits for it. Where the
+        // picture lands where the last one did, the black bands stay as painted.
         const QRect shown = pictureRect();
-        if (shown == painted_) update(shown);
-        else update();
+        if (shown == painted_) repaint(shown);
+        else repaint();
       },
       Qt::QueuedConnection);
 }
@@ -223,22 +229,21 @@ void IOSDisplayView::drawHeldPicture(const std::shared_ptr<const display_picture
     imageOf_ = picture;
 }
 
-bool IOSDisplayView::paintStraight(QPainter& painter, const display_picture_t& picture, const QRect& shown,
-                                   const QRect& part) {
-  // The window's own pixels, one to a point, that the painter writes as they are: a raster
-  // engine on an image of a format the drawing writes, moved and nothing else.
-  QPaintEngine* engine = painter.paintEngine();
-  if (engine == nullptr || engine->type() != QPaintEngine::Raster || painter.hasClipping()) return false;
-  QPaintDevice* device = engine->paintDevice();
+bool IOSDisplayView::paintStraight(const display_picture_t& picture, const QRect& shown, const QRect& part) {
+  // The window's own pixels, one to a point, that this paint goes to: a raster image of a
+  // format the drawing writes, the view moved within it and nothing else (no painter of
+  // another widget's paint shared, as for an effect).
+  if (sharedPainter() != nullptr) return false;
+  QPoint redirection;
+  QPaintDevice* device = redirected(&redirection);
   if (device == nullptr || device->devType() != QInternal::Image) return false;
   auto* store = static_cast<QImage*>(device);
   const int format = windowPixels(store->format());
   if (format < 0 || store->devicePixelRatio() != 1.0 || !store->isDetached()) return false;
-  const QTransform moved = painter.deviceTransform();
-  if (moved.type() > QTransform::TxTranslate) return false;
-  const QPoint offset(qRound(moved.dx()), qRound(moved.dy()));
-  if (offset.x() != moved.dx() || offset.y() != moved.dy()) return false;
-  // Only where the painter may paint: the part asked for, within the window's clip.
+  QPaintEngine* engine = store->paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster) return false;
+  // Only where the paint may paint: the part asked for, within the window's clip.
+  const QPoint offset = -redirection;  // the view's first pixel in the window's
   QRegion region = QRegion((part & shown).translated(offset)) & store->rect();
   const QRegion clip = engine->systemClip();
   if (!clip.isEmpty()) region &= clip;
@@ -279,7 +284,6 @@ QRect IOSDisplayView::pictureRect() const {
 }
 
 void IOSDisplayView::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
   std::unique_lock<std::recursive_mutex> guard(lock_);
   const QRect part = event->rect() & rect();
   const QRect shown = pictureRect();
@@ -294,30 +298,36 @@ void IOSDisplayView::paintEvent(QPaintEvent* event) {
   }
   // Only a paint of the whole view leaves the bands right for the picture's place.
   painted_ = part == rect() || shown == painted_ ? shown : QRect();
+  // A painter only where one is needed: for a picture's paint in its own place, none.
+  std::optional<QPainter> painter;
   // Black wherever the picture is not (all of the view before the first one).
-  for (const QRect& band : QRegion(part).subtracted(QRegion(shown)))
-    painter.fillRect(band, Qt::black);
+  if (!shown.contains(part)) {
+    painter.emplace(this);
+    for (const QRect& band : QRegion(part).subtracted(QRegion(shown))) painter->fillRect(band, Qt::black);
+  }
   if (shown.isEmpty()) return;
   if (picture_ != nullptr) {
     // Scaled straight into the window's pixels; the lock is not held meanwhile, so that the
     // video thread hands the next picture over as it comes.
     const std::shared_ptr<const display_picture_t> picture = picture_;
     guard.unlock();
-    if (paintStraight(painter, *picture, shown, part)) return;
+    painter.reset();  // the bands are in the window's pixels
+    if (paintStraight(*picture, shown, part)) return;
     // Another device (a grab, a scaled screen): drawn at the size shown, then painted as below.
     guard.lock();
     drawHeldPicture(picture, shown.size());
   }
+  if (!painter) painter.emplace(this);
   if (image_.size() == shown.size()) {
     // Drawn at the size shown, opaque, in the window's format: the part to paint is copied as
     // it is, nothing blended or scaled.
     const QRect inside = part & shown;
     if (inside.isEmpty()) return;
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(inside.topLeft(), image_, inside.translated(-shown.topLeft()));
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->drawImage(inside.topLeft(), image_, inside.translated(-shown.topLeft()));
     return;
   }
   // A picture of an earlier size (the view has just been resized): scaled until the next.
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(shown, image_);
+  painter->setRenderHint(QPainter::SmoothPixmapTransform);
+  painter->drawImage(shown, image_);
 }

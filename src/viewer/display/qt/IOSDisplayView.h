@@ -87,12 +87,12 @@ class IOSDisplayView : public QWidget {
   static int pictureCallback(void* view, const std::shared_ptr<const display_picture_t>& picture);
   // `picture` drawn at `size` into image_ unless it is there already (lock_ held, GUI thread).
   void drawHeldPicture(const std::shared_ptr<const display_picture_t>& picture, const QSize& size) const;
-  // Counts a picture shown and asks for the paint of it.
+  // Counts a picture shown and asks for the paint of it (one paint asked at a time).
   void presented();
-  // Draws the held picture straight into the window's pixels where `painter` paints, the part
-  // `part` (in the view) of it shown at `shown`: false where the painter's device is not a
-  // window's pixels that it takes as they are (GUI thread).
-  bool paintStraight(QPainter& painter, const display_picture_t& picture, const QRect& shown, const QRect& part);
+  // Draws the held picture straight into the window's pixels that this paint goes to, the part
+  // `part` (in the view) of it shown at `shown`: false (nothing drawn) where the paint does not
+  // go to a window's pixels that the drawing writes as they are (GUI thread, in a paint).
+  bool paintStraight(const display_picture_t& picture, const QRect& shown, const QRect& part);
 
   ios_window ioswindow_{};
   mutable std::recursive_mutex lock_;
@@ -118,4 +118,5 @@ class IOSDisplayView : public QWidget {
   std::atomic<int> portrait_{1};
   std::atomic<bool> active_{true};
   std::atomic<int> presented_{0};
+  std::atomic<bool> paintAsked_{false};  // a paint of the newest picture is on its way
 };
