@@ -436,6 +436,15 @@ class QRLoginTest : public LoginTest {
     tap(scanner->pictureButton());
     advance(400);
   }
+  // Opens the login screen in a window of `size` and the scanner from its QR button.
+  RCodeScannerViewController* openScannerAt(QSize size) {
+    open();
+    window->resize(size);
+    settle();
+    tap(screen->scanBarBtn());
+    advance(400);
+    return qobject_cast<RCodeScannerViewController*>(window->topViewController());
+  }
   QTemporaryDir dir;
 };
 
@@ -607,12 +616,7 @@ TEST_F(QRLoginTest, TheStatusBarReadsOnTheScannersPage) {
     ui::setLanguage(lang);
     for (const auto& c : sizes) {
       SCOPED_TRACE(std::string(lang) + " " + c.name);
-      open();
-      window->resize(c.size);
-      settle();
-      tap(screen->scanBarBtn());
-      advance(400);
-      ASSERT_TRUE(qobject_cast<RCodeScannerViewController*>(window->topViewController()));
+      ASSERT_TRUE(openScannerAt(c.size));
       const QString name = QStringLiteral("scanner_status_strip_%1_%2").arg(lang, c.name);
       EXPECT_GE(lintel::testing::strip::statusBarContrast(window.get()), 4.5);
       EXPECT_TRUE(lintel::testing::popUpsLieBelowTheStatusBar(window.get(), name));
@@ -645,12 +649,7 @@ TEST_F(QRLoginTest, TheScannersPageScrollsBelowTheStatusStrip) {
     ui::setLanguage(lang);
     for (const auto& c : sizes) {
       SCOPED_TRACE(std::string(lang) + " " + c.name);
-      open();
-      window->resize(c.size);
-      settle();
-      tap(screen->scanBarBtn());
-      advance(400);
-      auto* scanner = qobject_cast<RCodeScannerViewController*>(window->topViewController());
+      RCodeScannerViewController* scanner = openScannerAt(c.size);
       ASSERT_TRUE(scanner);
       QCoreApplication::sendPostedEvents();  // the scroll view shows or hides its scroll bar
       const int stripFoot = window->statusBar()->mapTo(window.get(), QPoint(0, window->statusBar()->height())).y();

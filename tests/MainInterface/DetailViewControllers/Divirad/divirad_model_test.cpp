@@ -37,6 +37,14 @@ class ModelTest : public ViewerStage {
   QJsonObject ring(const QString& state = QStringLiteral("open"), const QString& from = QStringLiteral("D1")) const {
     return {{"method", "call"}, {"state", state}, {"from", from}, {"to", "U1001"}, {"sid", "S77"}};
   }
+  // The cloud's viewer list names the ringing viewer D1 (online as binding B1) `name`.
+  void nameTheViewer(const QString& name) {
+    cloud.setReply(QStringLiteral("bdylist"), [name](const QJsonObject&) {
+      return QList<QJsonObject>{{{"method", "bdylist"},
+                                 {"bdylist", QJsonArray{QJsonObject{{"bid", "B1"}, {"name", "DV0001"}, {"nick", name}}}},
+                                 {"onlines", QJsonArray{QJsonObject{{"bid", "B1"}, {"uid", "D1"}}}}}};
+    });
+  }
 };
 
 // ---- login ------------------------------------------------------------------------------------
@@ -457,11 +465,7 @@ TEST_F(ModelTest, TheRingPanelDrawsALongNameInsideTheWindowWithBothEnds) {
     ~Restore() { lintel::platform::setLanguage(language); }
   } restore;
   const QString name = QStringLiteral("WWWWWWWWWWWWWWWWW1");
-  cloud.setReply(QStringLiteral("bdylist"), [name](const QJsonObject&) {
-    return QList<QJsonObject>{{{"method", "bdylist"},
-                               {"bdylist", QJsonArray{QJsonObject{{"bid", "B1"}, {"name", "DV0001"}, {"nick", name}}}},
-                               {"onlines", QJsonArray{QJsonObject{{"bid", "B1"}, {"uid", "D1"}}}}}};
-  });
+  nameTheViewer(name);
   window->resize(375, 667);
   login();
   for (const QSize size : {QSize(375, 667), QSize(320, 568)}) {
@@ -515,11 +519,7 @@ TEST_F(ModelTest, TheRingPanelDrawsALongNameInsideTheWindowWithBothEnds) {
 // right edge).
 TEST_F(ModelTest, TheCallDrawsALongNameClearOfTheWindowsSidesInEveryShape) {
   const QString name = QStringLiteral("MMMMMMMMMMMMMMMMM1");
-  cloud.setReply(QStringLiteral("bdylist"), [name](const QJsonObject&) {
-    return QList<QJsonObject>{{{"method", "bdylist"},
-                               {"bdylist", QJsonArray{QJsonObject{{"bid", "B1"}, {"name", "DV0001"}, {"nick", name}}}},
-                               {"onlines", QJsonArray{QJsonObject{{"bid", "B1"}, {"uid", "D1"}}}}}};
-  });
+  nameTheViewer(name);
   window->resize(375, 667);
   login();
   fromCloud(ring());

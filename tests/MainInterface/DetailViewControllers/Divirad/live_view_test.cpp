@@ -71,6 +71,14 @@ QRectF inkInWindow(const QWidget* w) {
 }
 std::string rectText(const QRectF& r) { return lintel::testing::parts::rectText(r); }
 
+// The faults a check of the window found, one per line under the window's size; none passes.
+::testing::AssertionResult faultsIn(const QWidget* window, const std::vector<std::string>& faults) {
+  if (faults.empty()) return ::testing::AssertionSuccess();
+  auto r = ::testing::AssertionFailure() << "in a " << window->width() << " x " << window->height() << " window:";
+  for (const auto& f : faults) r << "\n  " << f;
+  return r;
+}
+
 // The call's four buttons in the room above the talk bar, as drawn: each picture and its title
 // (whole, at a legible size) inside the window 4 points from its edges, 4 points from the bar,
 // from the name and the clock and from one another; a click on its title's words or on any
@@ -122,10 +130,7 @@ std::string rectText(const QRectF& r) { return lintel::testing::parts::rectText(
     for (std::size_t j = i + 1; j < faces.size(); ++j)
       if (gapBetween(faces[i].second, faces[j].second) < kGap)
         faults.push_back(faces[i].first + " and " + faces[j].first + " stand less than 4 points apart");
-  if (faults.empty()) return ::testing::AssertionSuccess();
-  auto r = ::testing::AssertionFailure() << "in a " << window->width() << " x " << window->height() << " window:";
-  for (const auto& f : faults) r << "\n  " << f;
-  return r;
+  return faultsIn(window, faults);
 }
 
 // Restores the language of the run when a case that changes it ends.
@@ -775,10 +780,7 @@ TEST_F(LiveViewLockTest, TheLockPanelOfACallOpensTheDoorAndClosesAfterTheLocksAn
       faults.push_back(drawn + " is not the kit's shortening in " + std::to_string(room) + " points");
     if (auto beside = lintel::testing::nameTakesTheRoomBesideIt(title); !beside) faults.push_back(beside.message());
   }
-  if (faults.empty()) return ::testing::AssertionSuccess();
-  auto r = ::testing::AssertionFailure() << "in a " << window->width() << " x " << window->height() << " window:";
-  for (const auto& f : faults) r << "\n  " << f;
-  return r;
+  return faultsIn(window, faults);
 }
 
 // A lock named as long as a name may be (17 "W" and a "1") in the lock panel of a ring answered
@@ -861,10 +863,7 @@ TEST_F(LiveViewLockTest, ALongLockNameKeepsClearOfTheLockPanelsCancel) {
     if (hit != panel->unLockButton() && !panel->unLockButton()->isAncestorOf(hit))
       faults.push_back("a click on the unlock button reaches " + (hit ? hit->objectName().toStdString() : std::string("nothing")));
   }
-  if (faults.empty()) return ::testing::AssertionSuccess();
-  auto r = ::testing::AssertionFailure() << "in a " << window->width() << " x " << window->height() << " window:";
-  for (const auto& f : faults) r << "\n  " << f;
-  return r;
+  return faultsIn(window, faults);
 }
 
 // The lock panel of a ring answered with video, at every window shape, opened there and resized
