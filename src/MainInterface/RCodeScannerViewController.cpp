@@ -117,7 +117,8 @@ void RCodeScannerViewController::viewDidLoad() {
   scheduleTick();
 }
 
-// An upright column as wide as the view's shorter side, centred, laid out again at every size
+// An upright column as wide as the view's shorter side (at least the frame's width and its
+// margins where the window allows), centred, laid out again at every size
 // of the window; where the room below the status strip is lower than the column it scrolls.
 // The scroller starts below the strip, as a screen's content starts below its bars: its scroll
 // bar and the page scrolled up never run under the clock.
@@ -126,7 +127,9 @@ void RCodeScannerViewController::viewDidLayoutSubviews() {
   const int top = std::min(ui::Window::kStatusBarHeight, view()->height());
   const int room = view()->height() - top;
   scroller_->setGeometry(0, top, view()->width(), room);
-  int W = std::max(1, std::min(view()->width(), view()->height()));
+  // As wide as the shorter side, but never narrower than the scan frame and its margins where
+  // the window is wider (a low wide window): the frame stays whole.
+  int W = std::max(1, std::min(view()->width(), std::max(view()->height(), kColumnWidth)));
   if (kColumnHeight > room) {
     // It scrolls: the scroll bar takes its share of the width.
     W = std::max(1, std::min(W, view()->width() - scroller_->verticalScrollBar()->sizeHint().width()));

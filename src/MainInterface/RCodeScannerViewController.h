@@ -76,6 +76,7 @@ class RCodeScannerViewController : public lintel::platform::ViewController {
   void readPictureFile(const QString& path);
 
   lintel::platform::ImageView* line() const { return line_; }
+  lintel::platform::ImageView* preview() const { return preview_; }
   int num() const { return num_; }
   bool upOrdown() const { return upOrdown_; }
   lintel::platform::Label* messageLabel() const { return messageLabel_; }
@@ -88,6 +89,7 @@ class RCodeScannerViewController : public lintel::platform::ViewController {
 
   // The column's own height: the picture button's foot and a margin under it.
   static constexpr int kColumnHeight = 540;
+  static constexpr int kColumnWidth = 320;  // the 300-point frame and 10 points each side
 
  private:
   void finishWithText(const std::optional<QString>& text);

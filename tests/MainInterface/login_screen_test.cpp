@@ -540,7 +540,9 @@ TEST_F(QRLoginTest, TheScannerStaysWholeAndReachableAtEverySize) {
                {"turned", {375, 667}, {667, 375}},
                {"maximised", {375, 667}, {1280, 1024}},
                {"restored", {1280, 1024}, {375, 667}},
-               {"opened_wide", {568, 320}, {568, 320}}};
+               {"opened_wide", {568, 320}, {568, 320}},
+               {"lowered", {375, 667}, {568, 280}},
+               {"opened_low", {568, 280}, {568, 280}}};
   open();
   const QString path = lintel::testing::qrPictureFile("GTbobpassb0b", dir.filePath("code.png"));
   RCodeScannerViewController::setPictureChooser([path](QWidget*) { return path; });
@@ -560,10 +562,18 @@ TEST_F(QRLoginTest, TheScannerStaysWholeAndReachableAtEverySize) {
 
     QScrollArea* scroller = scanner->scroller();
     QWidget* sight = scroller->viewport();
+    // The column is as wide as the shorter side, or the scan frame and its margins where the
+    // window is wider than it is high.
     const int shorter = std::min(c.shownAt.width(), c.shownAt.height());
+    const int wanted = std::min(c.shownAt.width(), std::max(shorter, 320));
     EXPECT_TRUE(lintel::testing::shownInside(sight, window.get()));
-    EXPECT_LE(scanner->column()->width(), std::min(shorter, sight->width()));
-    EXPECT_GE(scanner->column()->width(), shorter - 20);
+    EXPECT_LE(scanner->column()->width(), std::min(wanted, sight->width()));
+    EXPECT_GE(scanner->column()->width(), wanted - 20);
+    // The frame and the camera's picture lie whole across the column, 10 points in.
+    for (QWidget* w : std::initializer_list<QWidget*>{scanner->line()->parentWidget(), scanner->preview()}) {
+      EXPECT_GE(w->x(), 10) << w->objectName().toStdString();
+      EXPECT_LE(w->geometry().right(), scanner->column()->width() - 1 - 10) << w->objectName().toStdString();
+    }
     const bool scrolls = scanner->column()->height() > sight->height();
     EXPECT_EQ(scroller->verticalScrollBar()->isVisible(), scrolls);
     for (QWidget* w : std::initializer_list<QWidget*>{scanner->messageLabel(), scanner->cancelButton(),
