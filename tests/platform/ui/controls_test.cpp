@@ -685,7 +685,9 @@ TEST_F(ControlsTest, AtEveryWidthTheRuleLeavesLessThanOneCharacterWhereEqualHalv
 // of a wrapping label, and a text composed of the tables' words and one name or two (a
 // notice "[<lock>]<user>--<words>"), whose line is filled as a whole whatever its words' width.
 TEST_F(ControlsTest, EveryLabelTitleAndComposedTextShortensItsNameByTheOneRule) {
-  const std::string ws = std::string(17, 'W') + "1", ws2 = std::string(17, 'W') + "2";
+  std::string ws(17, 'W'), ws2(17, 'W');
+  ws += '1';
+  ws2 += '2';
   auto composed = [](std::string before, std::string value, std::string after, std::string second = {}) {
     ComposedParts p;
     p.before = std::move(before);

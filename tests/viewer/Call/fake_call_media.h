@@ -114,9 +114,9 @@ class FakeCallMedia : public viewer::CallMedia {
     return mode == viewer::kChannelP2P ? p2p : mode == viewer::kChannelTurn ? turn : mode == viewer::kChannelRelay && relay;
   }
   void setDisplay(void* s) override { note(s ? "setDisplay surface" : "setDisplay none"); }
-  void enableVideoPlay(bool f) override { note(std::string("enableVideoPlay ") + (f ? "1" : "0")); }
-  void enableAudioPlay(bool f) override { note(std::string("enableAudioPlay ") + (f ? "1" : "0")); }
-  void enableAudioRecord(bool f) override { note(std::string("enableAudioRecord ") + (f ? "1" : "0")); }
+  void enableVideoPlay(bool f) override { note(f ? "enableVideoPlay 1" : "enableVideoPlay 0"); }
+  void enableAudioPlay(bool f) override { note(f ? "enableAudioPlay 1" : "enableAudioPlay 0"); }
+  void enableAudioRecord(bool f) override { note(f ? "enableAudioRecord 1" : "enableAudioRecord 0"); }
   void prepare() override { note("prepare"); }
   void installFirstFrameHook() override { note("firstFrameHook"); }
   int start() override { return note("start"), startResult; }

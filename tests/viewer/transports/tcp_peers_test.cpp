@@ -191,6 +191,14 @@ class TcpPeers : public ::testing::Test {
   Sink video_{PIN_TYPE_VIDEO_PLAY_STREAM};
 };
 
+// What the viewer reads for a video packet the muxer sent with `payload`: the packet's RTP
+// header (payload type 98 with the marker, sequence 1, time 0, source 0x55667788) in one frame.
+std::string videoFrameToTheViewer(const std::string& payload) {
+  std::string packet("\x80\xE2\x00\x01\0\0\0\0\x55\x66\x77\x88", 12);
+  packet.append(payload);
+  return FakeFrameServer::frame(packet);
+}
+
 }  // namespace
 
 // ---- TURN ----
@@ -219,7 +227,7 @@ TEST_F(TcpPeers, TurnOpeningTakesTheChannelIdAndFramesCrossBothWays) {
   // Phone to viewer: muxer, peer, server.
   startMuxer();
   sendVideo("picture");
-  std::string expected = FakeFrameServer::frame(std::string("\x80\xE2\x00\x01\0\0\0\0\x55\x66\x77\x88", 12) + "picture");
+  const std::string expected = videoFrameToTheViewer("picture");
   EXPECT_EQ(viewer.read(expected.size()), expected);
   stopMuxer();
 }
@@ -473,7 +481,7 @@ TEST_F(TcpPeers, RelaySendsItsIdentificationThriceThenFramesCrossBothWays) {
 
   startMuxer();
   sendVideo("frame");
-  std::string expected = FakeFrameServer::frame(std::string("\x80\xE2\x00\x01\0\0\0\0\x55\x66\x77\x88", 12) + "frame");
+  const std::string expected = videoFrameToTheViewer("frame");
   EXPECT_EQ(viewer.read(expected.size()), expected);
   EXPECT_EQ(relay_.received(0), "k3j9x0clientk3j9x0clientk3j9x0client" + expected);  // exactly 36 bytes first
   stopMuxer();
