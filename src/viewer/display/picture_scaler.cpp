@@ -197,11 +197,19 @@ LINTEL_VECTOR void draw_row_vector(const uint16_t* ya, const uint16_t* yb, int w
   }
 }
 
-// Thirty-two outputs along a row per block, as scale_blocks does sixteen: the first `whole`
-// blocks read their 128 bytes whole.
-LINTEL_WIDE void scale_wide_blocks(const picture_scaler_t::wide_block_t* blocks, size_t whole, size_t count,
-                                   const uint8_t* in, uint16_t* out, const int* a, const int* b, const int* w) {
-  for (size_t k = 0; k < whole; ++k) {
+// Thirty-two outputs along a row per block, as scale_blocks does sixteen: the first `narrow`
+// blocks take their pairs from the first 64 of their bytes, the first `whole` read their 128
+// bytes whole.
+LINTEL_WIDE void scale_wide_blocks(const picture_scaler_t::wide_block_t* blocks, size_t narrow, size_t whole,
+                                   size_t count, const uint8_t* in, uint16_t* out, const int* a, const int* b,
+                                   const int* w) {
+  for (size_t k = 0; k < narrow; ++k) {
+    const picture_scaler_t::wide_block_t& block = blocks[k];
+    const __m512i bytes = _mm512_loadu_si512(in + block.at);
+    const __m512i pairs = _mm512_permutex2var_epi8(bytes, _mm512_load_si512(block.pick), bytes);
+    _mm512_storeu_si512(out + k * kWideBlock, _mm512_maddubs_epi16(pairs, _mm512_load_si512(block.weights)));
+  }
+  for (size_t k = narrow; k < whole; ++k) {
     const picture_scaler_t::wide_block_t& block = blocks[k];
     const uint8_t* from = in + block.at;
     const __m512i pairs = _mm512_permutex2var_epi8(_mm512_loadu_si512(from), _mm512_load_si512(block.pick),
@@ -416,14 +424,20 @@ void picture_scaler_t::columns_t::configure(int in, int out, double step) {
   while (whole_wide_blocks < wide_blocks.size() && wide_blocks[whole_wide_blocks].vector &&
          wide_blocks[whole_wide_blocks].loaded[1] == ~uint64_t{0})
     ++whole_wide_blocks;
+  // Where the view samples the row no more sparsely than every second sample, a block's pairs
+  // mostly lie within its first 64 bytes.
+  narrow_wide_blocks = 0;
+  while (narrow_wide_blocks < whole_wide_blocks &&
+         *std::max_element(std::begin(wide_blocks[narrow_wide_blocks].pick), std::end(wide_blocks[narrow_wide_blocks].pick)) < 64)
+    ++narrow_wide_blocks;
 }
 
 void picture_scaler_t::columns_t::scale(const uint8_t* in, uint16_t* out, vector_e vector) const {
   int i = 0;
 #ifdef LINTEL_PICTURE_SCALER_X86
   if (vector == vector_e::v512) {
-    scale_wide_blocks(wide_blocks.data(), whole_wide_blocks, wide_blocks.size(), in, out, a.data(), b.data(),
-                      weight.data());
+    scale_wide_blocks(wide_blocks.data(), narrow_wide_blocks, whole_wide_blocks, wide_blocks.size(), in, out,
+                      a.data(), b.data(), weight.data());
     i = padded;
   } else if (vector == vector_e::v256) {
     scale_blocks(blocks.data(), blocks.size(), in, out, a.data(), b.data(), weight.data());

@@ -81,6 +81,7 @@ class picture_scaler_t {
     std::vector<block_t> blocks;
     std::vector<wide_block_t> wide_blocks;
     size_t whole_wide_blocks = 0;  // the leading wide blocks whose pairs lie within 128 whole bytes
+    size_t narrow_wide_blocks = 0;  // the leading ones of those whose pairs lie within the first 64
     void configure(int in, int out, double step);
     // One row mixed along: 128 times the value of each output (the vector code fills all the
     // padded outputs, which repeat the last sample).
