@@ -52,6 +52,18 @@ inline void colour_terms_plain(int cu, int cv, int16_t* red, int16_t* green, int
 
 using vector_e = picture_scaler_t::vector_e;
 
+// The vector code's pair of samples for one output and their weights, which the 16-bit
+// multiply-add takes as signed bytes (at most 127): a sample weighed 128 alone (weight 0 for
+// the second) is taken twice, 64 each.
+struct pair_t {
+  uint8_t first, second, first_weight, second_weight;
+};
+pair_t pair_of(int first, int second, int weight) {
+  if (weight == 0) return {static_cast<uint8_t>(first), static_cast<uint8_t>(first), 64, 64};
+  return {static_cast<uint8_t>(first), static_cast<uint8_t>(second), static_cast<uint8_t>(128 - weight),
+          static_cast<uint8_t>(weight)};
+}
+
 // Outputs of a block of the wide code, and the room past a row's outputs that the vector code
 // may read and write in the buffers of mixed rows and colour terms (a part of a row drawn from
 // any column reads its last block whole).
@@ -82,8 +94,6 @@ LINTEL_VECTOR inline __m256i two_loads(const uint8_t* low, const uint8_t* high) 
 
 LINTEL_VECTOR void scale_blocks(const picture_scaler_t::block_t* blocks, size_t count, const uint8_t* in,
                                 uint16_t* out, const int* a, const int* b, const int* w) {
-  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
-  const __m256i bias = _mm256_set1_epi16(16384);
   for (size_t k = 0; k < count; ++k) {
     const picture_scaler_t::block_t& block = blocks[k];
     uint16_t* o = out + k * 16;
@@ -97,10 +107,8 @@ LINTEL_VECTOR void scale_blocks(const picture_scaler_t::block_t* blocks, size_t 
     const __m256i pick0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.pick[0]));
     const __m256i pick1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.pick[1]));
     const __m256i weights = _mm256_load_si256(reinterpret_cast<const __m256i*>(block.weights));
-    __m256i pairs = _mm256_or_si256(_mm256_shuffle_epi8(first, pick0), _mm256_shuffle_epi8(second, pick1));
-    // Samples centred on zero for the signed operand; the bias puts the 128 * 128 back.
-    pairs = _mm256_xor_si256(pairs, flip);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_add_epi16(_mm256_maddubs_epi16(weights, pairs), bias));
+    const __m256i pairs = _mm256_or_si256(_mm256_shuffle_epi8(first, pick0), _mm256_shuffle_epi8(second, pick1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_maddubs_epi16(pairs, weights));
   }
 }
 
@@ -189,12 +197,26 @@ LINTEL_VECTOR void draw_row_vector(const uint16_t* ya, const uint16_t* yb, int w
   }
 }
 
-// Thirty-two outputs along a row per block, as scale_blocks does sixteen.
-LINTEL_WIDE void scale_wide_blocks(const picture_scaler_t::wide_block_t* blocks, size_t count, const uint8_t* in,
-                                   uint16_t* out, const int* a, const int* b, const int* w) {
-  const __m512i flip = _mm512_set1_epi8(static_cast<char>(0x80));
-  const __m512i bias = _mm512_set1_epi16(16384);
-  for (size_t k = 0; k < count; ++k) {
+// Thirty-two outputs along a row per block, as scale_blocks does sixteen: the first `narrow`
+// blocks take their pairs from the first 64 of their bytes, the first `whole` read their 128
+// bytes whole.
+LINTEL_WIDE void scale_wide_blocks(const picture_scaler_t::wide_block_t* blocks, size_t narrow, size_t whole,
+                                   size_t count, const uint8_t* in, uint16_t* out, const int* a, const int* b,
+                                   const int* w) {
+  for (size_t k = 0; k < narrow; ++k) {
+    const picture_scaler_t::wide_block_t& block = blocks[k];
+    const __m512i bytes = _mm512_loadu_si512(in + block.at);
+    const __m512i pairs = _mm512_permutex2var_epi8(bytes, _mm512_load_si512(block.pick), bytes);
+    _mm512_storeu_si512(out + k * kWideBlock, _mm512_maddubs_epi16(pairs, _mm512_load_si512(block.weights)));
+  }
+  for (size_t k = narrow; k < whole; ++k) {
+    const picture_scaler_t::wide_block_t& block = blocks[k];
+    const uint8_t* from = in + block.at;
+    const __m512i pairs = _mm512_permutex2var_epi8(_mm512_loadu_si512(from), _mm512_load_si512(block.pick),
+                                                   _mm512_loadu_si512(from + 64));
+    _mm512_storeu_si512(out + k * kWideBlock, _mm512_maddubs_epi16(pairs, _mm512_load_si512(block.weights)));
+  }
+  for (size_t k = whole; k < count; ++k) {
     const picture_scaler_t::wide_block_t& block = blocks[k];
     uint16_t* o = out + k * kWideBlock;
     if (!block.vector) {
@@ -211,12 +233,30 @@ LINTEL_WIDE void scale_wide_blocks(const picture_scaler_t::wide_block_t* blocks,
       low = _mm512_maskz_loadu_epi8(block.loaded[0], from);
       high = _mm512_maskz_loadu_epi8(block.loaded[1], from + 64);
     }
-    __m512i pairs = _mm512_permutex2var_epi8(low, _mm512_load_si512(block.pick), high);
-    pairs = _mm512_xor_si512(pairs, flip);
-    const __m512i weights = _mm512_load_si512(block.weights);
-    _mm512_storeu_si512(o, _mm512_add_epi16(_mm512_maddubs_epi16(weights, pairs), bias));
+    const __m512i pairs = _mm512_permutex2var_epi8(low, _mm512_load_si512(block.pick), high);
+    _mm512_storeu_si512(o, _mm512_maddubs_epi16(pairs, _mm512_load_si512(block.weights)));
   }
 }
+
+// Where each byte of the pixels 0 to 15 (`first`) and 16 to 31 (`second`) of thirty_two_pixels
+// lies in the two packed registers (below 64 the first, from 64 the second): in each 128-bit
+// lane k the first register holds the first and third bytes of pixels 8k to 8k + 7, the second
+// their second and fourth bytes.
+struct interleave_t {
+  alignas(64) uint8_t first[64];
+  alignas(64) uint8_t second[64];
+  constexpr interleave_t() : first(), second() {
+    for (int p = 0; p < 32; ++p) {
+      uint8_t* to = p < 16 ? first : second;
+      const int at = 4 * (p % 16), lane = 16 * (p / 8), i = p % 8;
+      to[at] = static_cast<uint8_t>(lane + i);
+      to[at + 1] = static_cast<uint8_t>(64 + lane + i);
+      to[at + 2] = static_cast<uint8_t>(lane + 8 + i);
+      to[at + 3] = static_cast<uint8_t>(64 + lane + 8 + i);
+    }
+  }
+};
+constexpr interleave_t kInterleave;
 
 // Thirty-two pixels of a view row, as two registers of sixteen, as sixteen_pixels does.
 template <bool kBgra>
@@ -230,11 +270,39 @@ LINTEL_WIDE inline void thirty_two_pixels(const uint16_t* ya, const uint16_t* yb
   const __m512i b = _mm512_srai_epi16(_mm512_add_epi16(y, _mm512_loadu_si512(blue)), 5);
   const __m512i rb = kBgra ? _mm512_packus_epi16(b, r) : _mm512_packus_epi16(r, b);
   const __m512i ga = _mm512_packus_epi16(g, _mm512_set1_epi16(255));
-  const __m512i rg = _mm512_unpacklo_epi8(rb, ga), ba = _mm512_unpackhi_epi8(rb, ga);
-  // Each 128-bit lane k of p0 holds pixels 8k to 8k + 3, of p1 8k + 4 to 8k + 7.
-  const __m512i p0 = _mm512_unpacklo_epi16(rg, ba), p1 = _mm512_unpackhi_epi16(rg, ba);
-  *first = _mm512_permutex2var_epi64(p0, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), p1);
-  *second = _mm512_permutex2var_epi64(p0, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), p1);
+  *first = _mm512_permutex2var_epi8(rb, _mm512_load_si512(kInterleave.first), ga);
+  *second = _mm512_permutex2var_epi8(rb, _mm512_load_si512(kInterleave.second), ga);
+}
+
+// The colour terms of a pair of view rows from the colour planes' rows mixed along (`ua`, `ub`
+// of U, `va`, `vb` of V, of the padded width `count`, a multiple of 32), mixed across by
+// `weight`: colour_terms_vector over what mix_chroma_vector gives, 32 colour samples a step.
+LINTEL_WIDE void colour_terms_wide(const uint16_t* ua, const uint16_t* ub, const uint16_t* va, const uint16_t* vb,
+                                   int weight, int count, int16_t* red, int16_t* green, int16_t* blue) {
+  const __m512i w = _mm512_set1_epi16(static_cast<int16_t>(weight << 7));
+  const __m512i two = _mm512_set1_epi16(2), centre = _mm512_set1_epi16(4080), sixteen = _mm512_set1_epi16(16);
+  const __m512i red_v = _mm512_set1_epi16(kRedV), green_u = _mm512_set1_epi16(kGreenU);
+  const __m512i green_v = _mm512_set1_epi16(kGreenV), blue_u = _mm512_set1_epi16(kBlueU);
+  // Each term twice, for the two view columns of its colour sample.
+  const __m512i low = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), high = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
+  auto doubled = [&](int16_t* out, __m512i terms) LINTEL_WIDE {
+    const __m512i lo = _mm512_unpacklo_epi16(terms, terms), hi = _mm512_unpackhi_epi16(terms, terms);
+    _mm512_storeu_si512(out, _mm512_permutex2var_epi64(lo, low, hi));
+    _mm512_storeu_si512(out + 32, _mm512_permutex2var_epi64(lo, high, hi));
+  };
+  auto mixed = [&](const uint16_t* a, const uint16_t* b) LINTEL_WIDE {
+    const __m512i ra = _mm512_loadu_si512(a), rb = _mm512_loadu_si512(b);
+    const __m512i m = _mm512_add_epi16(ra, _mm512_mulhrs_epi16(_mm512_sub_epi16(rb, ra), w));
+    return _mm512_sub_epi16(_mm512_srai_epi16(_mm512_add_epi16(m, two), 2), centre);
+  };
+  for (int k = 0; k < count; k += 32) {
+    const __m512i cu = mixed(ua + k, ub + k), cv = mixed(va + k, vb + k);
+    doubled(red + 2 * k, _mm512_add_epi16(_mm512_add_epi16(cv, _mm512_mulhrs_epi16(cv, red_v)), sixteen));
+    doubled(green + 2 * k, _mm512_sub_epi16(_mm512_sub_epi16(sixteen, _mm512_mulhrs_epi16(cu, green_u)),
+                                            _mm512_mulhrs_epi16(cv, green_v)));
+    doubled(blue + 2 * k,
+            _mm512_add_epi16(_mm512_add_epi16(_mm512_add_epi16(cu, cu), _mm512_mulhrs_epi16(cu, blue_u)), sixteen));
+  }
 }
 
 template <bool kBgra>
@@ -287,6 +355,12 @@ vector_e vector_for(picture_scaler_t::code_t code) {
   return vector_e::v256;
 }
 
+// Asks for the `bytes` bytes from `row` to be brought into the cache.
+inline void fetch_row(const uint8_t* row, int bytes) {
+  for (int i = 0; i < bytes; i += 64) __builtin_prefetch(row + i);
+  __builtin_prefetch(row + bytes - 1);
+}
+
 }  // namespace
 
 void picture_scaler_t::columns_t::configure(int in, int out, double step) {
@@ -314,10 +388,11 @@ void picture_scaler_t::columns_t::configure(int in, int out, double step) {
         const int byte = (quarter >> 1) * 16 + 2 * ((quarter & 1) * 4 + p);
         const int from = a[i] - at, to = b[i] - at;
         if (from < 0 || to > 15) block.vector = 0;
-        pick[byte] = static_cast<uint8_t>(from & 15);
-        pick[byte + 1] = static_cast<uint8_t>(to & 15);
-        block.weights[byte] = static_cast<uint8_t>(128 - weight[i]);
-        block.weights[byte + 1] = static_cast<uint8_t>(weight[i]);
+        const pair_t pair = pair_of(from & 15, to & 15, weight[i]);
+        pick[byte] = pair.first;
+        pick[byte + 1] = pair.second;
+        block.weights[byte] = pair.first_weight;
+        block.weights[byte + 1] = pair.second_weight;
       }
     }
   }
@@ -338,19 +413,31 @@ void picture_scaler_t::columns_t::configure(int in, int out, double step) {
       const int i = first + p;
       const int from = a[i] - at, to = b[i] - at;
       if (from < 0 || to > 127) block.vector = 0;
-      block.pick[2 * p] = static_cast<uint8_t>(from & 127);
-      block.pick[2 * p + 1] = static_cast<uint8_t>(to & 127);
-      block.weights[2 * p] = static_cast<uint8_t>(128 - weight[i]);
-      block.weights[2 * p + 1] = static_cast<uint8_t>(weight[i]);
+      const pair_t pair = pair_of(from & 127, to & 127, weight[i]);
+      block.pick[2 * p] = pair.first;
+      block.pick[2 * p + 1] = pair.second;
+      block.weights[2 * p] = pair.first_weight;
+      block.weights[2 * p + 1] = pair.second_weight;
     }
   }
+  whole_wide_blocks = 0;
+  while (whole_wide_blocks < wide_blocks.size() && wide_blocks[whole_wide_blocks].vector &&
+         wide_blocks[whole_wide_blocks].loaded[1] == ~uint64_t{0})
+    ++whole_wide_blocks;
+  // Where the view samples the row no more sparsely than every second sample, a block's pairs
+  // mostly lie within its first 64 bytes.
+  narrow_wide_blocks = 0;
+  while (narrow_wide_blocks < whole_wide_blocks &&
+         *std::max_element(std::begin(wide_blocks[narrow_wide_blocks].pick), std::end(wide_blocks[narrow_wide_blocks].pick)) < 64)
+    ++narrow_wide_blocks;
 }
 
 void picture_scaler_t::columns_t::scale(const uint8_t* in, uint16_t* out, vector_e vector) const {
   int i = 0;
 #ifdef LINTEL_PICTURE_SCALER_X86
   if (vector == vector_e::v512) {
-    scale_wide_blocks(wide_blocks.data(), wide_blocks.size(), in, out, a.data(), b.data(), weight.data());
+    scale_wide_blocks(wide_blocks.data(), narrow_wide_blocks, whole_wide_blocks, wide_blocks.size(), in, out,
+                      a.data(), b.data(), weight.data());
     i = padded;
   } else if (vector == vector_e::v256) {
     scale_blocks(blocks.data(), blocks.size(), in, out, a.data(), b.data(), weight.data());
@@ -435,6 +522,43 @@ void picture_scaler_t::draw_row(const uint16_t* ya, const uint16_t* yb, int weig
     convert_plain(luma32(mix_across(ya[x], yb[x], weight)), red, green, blue, x, red_at, blue_at, out + 4 * x);
 }
 
+void picture_scaler_t::colour_row(const display_planes_t& planes, int k, vector_e vector) {
+  const int a = chroma_rows_.a[static_cast<size_t>(k)], b = chroma_rows_.b[static_cast<size_t>(k)];
+  const int weight = chroma_rows_.weight[static_cast<size_t>(k)];
+#ifdef LINTEL_PICTURE_SCALER_X86
+  if (vector == vector_e::v512) {
+    const uint16_t* ua = u_cache_.get(chroma_, planes.data[1], planes.linesize[1], a, vector);
+    const uint16_t* ub = u_cache_.get(chroma_, planes.data[1], planes.linesize[1], b, vector);
+    const uint16_t* va = v_cache_.get(chroma_, planes.data[2], planes.linesize[2], a, vector);
+    const uint16_t* vb = v_cache_.get(chroma_, planes.data[2], planes.linesize[2], b, vector);
+    colour_terms_wide(ua, ub, va, vb, weight, chroma_.padded, red_.data(), green_.data(), blue_.data());
+    return;
+  }
+#endif
+  for (int plane = 1; plane < 3; ++plane) {
+    row_cache_t& cache = plane == 1 ? u_cache_ : v_cache_;
+    const uint16_t* ra = cache.get(chroma_, planes.data[plane], planes.linesize[plane], a, vector);
+    const uint16_t* rb = cache.get(chroma_, planes.data[plane], planes.linesize[plane], b, vector);
+    int16_t* mixed = plane == 1 ? u_row_.data() : v_row_.data();
+#ifdef LINTEL_PICTURE_SCALER_X86
+    if (vector != vector_e::none) {
+      mix_chroma_vector(ra, rb, weight, mixed, chroma_.padded);
+      continue;
+    }
+#endif
+    for (int x = 0; x < chroma_.out_width; ++x) mixed[x] = chroma32(mix_across(ra[x], rb[x], weight));
+  }
+#ifdef LINTEL_PICTURE_SCALER_X86
+  if (vector != vector_e::none) {
+    colour_terms_vector(u_row_.data(), v_row_.data(), chroma_.padded, red_.data(), green_.data(), blue_.data());
+    return;
+  }
+#endif
+  for (int x = 0; x < chroma_.out_width; ++x)
+    colour_terms_plain(u_row_[static_cast<size_t>(x)], v_row_[static_cast<size_t>(x)], red_.data(), green_.data(),
+                       blue_.data(), x);
+}
+
 int picture_scaler_t::draw(const display_planes_t& planes, uint8_t* out, int out_stride, display_pixel_format_e format,
                            code_t code) {
   return draw_part(planes, 0, 0, luma_.out_width, luma_rows_.out_count, out, out_stride, format, code);
@@ -451,33 +575,31 @@ int picture_scaler_t::draw_part(const display_planes_t& planes, int left, int to
   const vector_e vector = vector_for(code);
   for (row_cache_t* cache : {&luma_cache_, &u_cache_, &v_cache_}) cache->row[0] = cache->row[1] = -1;
   int chroma_row = -1;
-  for (int j = top; j < top + height; ++j) {
-    const int k = j / 2;
-    if (k != chroma_row) {
-      const int a = chroma_rows_.a[static_cast<size_t>(k)], b = chroma_rows_.b[static_cast<size_t>(k)];
-      const int weight = chroma_rows_.weight[static_cast<size_t>(k)];
-      for (int plane = 1; plane < 3; ++plane) {
-        row_cache_t& cache = plane == 1 ? u_cache_ : v_cache_;
-        const uint16_t* ra = cache.get(chroma_, planes.data[plane], planes.linesize[plane], a, vector);
-        const uint16_t* rb = cache.get(chroma_, planes.data[plane], planes.linesize[plane], b, vector);
-        int16_t* mixed = plane == 1 ? u_row_.data() : v_row_.data();
-#ifdef LINTEL_PICTURE_SCALER_X86
-        if (vector != vector_e::none) {
-          mix_chroma_vector(ra, rb, weight, mixed, chroma_.padded);
-          continue;
-        }
-#endif
-        for (int x = 0; x < chroma_.out_width; ++x) mixed[x] = chroma32(mix_across(ra[x], rb[x], weight));
+  // Where a view row's picture rows lie apart (a picture more than twice the view's height),
+  // each run of them is too short for the processor to foresee: the rows of the view row two
+  // ahead are fetched into the cache while this one is drawn.
+  const int ahead = luma_rows_.in_count > 2 * luma_rows_.out_count ? 2 : 0;
+  int luma_fetched = -1, chroma_fetched = -1;
+  auto fetch = [&](int j) {
+    for (int row : {luma_rows_.a[static_cast<size_t>(j)], luma_rows_.b[static_cast<size_t>(j)]})
+      if (row > luma_fetched) {
+        fetch_row(planes.data[0] + static_cast<ptrdiff_t>(row) * planes.linesize[0], planes.width);
+        luma_fetched = row;
       }
-#ifdef LINTEL_PICTURE_SCALER_X86
-      if (vector != vector_e::none)
-        colour_terms_vector(u_row_.data(), v_row_.data(), chroma_.padded, red_.data(), green_.data(), blue_.data());
-      else
-#endif
-        for (int x = 0; x < chroma_.out_width; ++x)
-          colour_terms_plain(u_row_[static_cast<size_t>(x)], v_row_[static_cast<size_t>(x)], red_.data(), green_.data(),
-                             blue_.data(), x);
-      chroma_row = k;
+    const size_t k = static_cast<size_t>(j / 2);
+    for (int row : {chroma_rows_.a[k], chroma_rows_.b[k]})
+      if (row > chroma_fetched) {
+        fetch_row(planes.data[1] + static_cast<ptrdiff_t>(row) * planes.linesize[1], chroma_.in_width);
+        fetch_row(planes.data[2] + static_cast<ptrdiff_t>(row) * planes.linesize[2], chroma_.in_width);
+        chroma_fetched = row;
+      }
+  };
+  for (int j = top; j < top + std::min(height, ahead); ++j) fetch(j);
+  for (int j = top; j < top + height; ++j) {
+    if (ahead > 0 && j + ahead < top + height) fetch(j + ahead);
+    if (j / 2 != chroma_row) {
+      chroma_row = j / 2;
+      colour_row(planes, chroma_row, vector);
     }
     const uint16_t* ya = luma_cache_.get(luma_, planes.data[0], planes.linesize[0], luma_rows_.a[static_cast<size_t>(j)], vector);
     const uint16_t* yb = luma_cache_.get(luma_, planes.data[0], planes.linesize[0], luma_rows_.b[static_cast<size_t>(j)], vector);

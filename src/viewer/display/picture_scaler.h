@@ -8,7 +8,9 @@
 // plane's first and last samples, and mixes the two neighbours there: along a row by a
 // weight in 1/128, across rows by one in 1/256. The colour planes are sampled once for every
 // two view columns and rows (at the centre of the two). The vector code (512-bit where the
-// processor has the byte permutes, else 256-bit) and the plain code give the same bytes.
+// processor has the byte permutes, else 256-bit) and the plain code give the same bytes. Where
+// a view row's picture rows lie apart (a picture over twice the view's height), the rows two
+// view rows ahead are asked into the cache while a row is drawn.
 #pragma once
 
 #include <stddef.h>
@@ -52,7 +54,8 @@ class picture_scaler_t {
   // Sixteen outputs along a row taken from four 16-byte loads, four outputs from each: the
   // loads at `at[0]` and `at[2]` fill the two halves of one register, those at `at[1]` and
   // `at[3]` the other's; `pick` takes each output's pair of samples from its register (the
-  // other register's bytes zero there) and `weights` mixes them (pairs of 128 - w, w).
+  // other register's bytes zero there) and `weights` mixes them (pairs of 128 - w, w; for
+  // w = 0 the first sample twice, 64 each, as the weights are signed bytes).
   struct alignas(32) block_t {
     uint8_t pick[2][32];
     uint8_t weights[32];
@@ -77,6 +80,8 @@ class picture_scaler_t {
     std::vector<int> a, b, weight;  // per output: samples and weight of b in 1/128
     std::vector<block_t> blocks;
     std::vector<wide_block_t> wide_blocks;
+    size_t whole_wide_blocks = 0;  // the leading wide blocks whose pairs lie within 128 whole bytes
+    size_t narrow_wide_blocks = 0;  // the leading ones of those whose pairs lie within the first 64
     void configure(int in, int out, double step);
     // One row mixed along: 128 times the value of each output (the vector code fills all the
     // padded outputs, which repeat the last sample).
@@ -96,6 +101,8 @@ class picture_scaler_t {
   };
 
  private:
+  // The colour terms of the view rows 2k and 2k + 1.
+  void colour_row(const display_planes_t& planes, int k, vector_e vector);
   void draw_row(const uint16_t* ya, const uint16_t* yb, int weight, int left, int width, uint8_t* out,
                 display_pixel_format_e format, vector_e vector) const;
 
