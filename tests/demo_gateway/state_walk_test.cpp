@@ -1,29 +1,38 @@
 // The state walk: the real application against the demo household (demo_app_fixture.h), walked
 // by a pass that reaches the states itself. From a tab of the hub (in normal or manager mode)
 // it presses every control that shows and takes a press (buttons, switches, rows, tiles,
-// segments, keys, fields; a long press where a control has one), depth first, through the
-// window at window coordinates, and notes each state it reaches: the screen on top (its class)
-// and the pop-ups over it (alerts, sheets, menus, drop-downs, keypads, panels: each a new view
-// that covers controls the press left reachable). States of one screen class and one set of
-// pop-ups count once. In each new state it runs every check of the screen passes
-// (lintel::testing::screenshot) with the window at the walk's size and then resized to each
-// other size while the state shows; then it goes back (Back, Cancel, Close, Escape, a touch
-// beside the pop-up; when none brings the state before back, the application is started anew
-// and the presses that led there are made again) and goes on. Then it walks again with the
-// window opened at one other size (a size per case), checking each state where it was opened.
+// segments, keys, fields, typed into after the press; a long press where a control has one),
+// depth first, through the window at window coordinates, and notes each state it reaches: the
+// screen on top (its class) and the pop-ups over it (alerts, sheets, menus, drop-downs,
+// keypads, panels, toasts: each a new view that covers controls the press left reachable).
+// States of one screen class and one set of pop-ups count once (per mode). In each new state it
+// runs every check of the screen passes (lintel::testing::screenshot) with the window at the
+// walk's size and then resized to each other size while the state shows; then it goes back
+// (Back, Cancel, Close, Escape, a touch beside the pop-up; when none brings the state before
+// back, the application is started anew and the presses that led there are made again) and
+// goes on. A state that moves on by itself (a learning the demo answers) is walked from the
+// state it went to.
+//
+// StateWalkInOneRun (what the CTest entries run): every tab of a mode in one program run, a
+// state reached from an earlier tab not walked again; each new state is also opened at one
+// other size (the press that brought it made again with the window at that size; the sizes in
+// turn). StateWalk.ReachesEveryStateAndChecksIt/<tab>: one tab alone, walked a second time with
+// the window opened at one other size. The cost of each part is printed at the end.
 //
 // A door viewer rings (as scripts/ring rings it) from the viewer tab, so the ring panel and the
 // call screen are walked too. With LINTEL_LONG_NAMES=1 every name of the household is at the
 // longest the application accepts (support/long_names.h) before the login.
 //
-// Each case writes the states it reached to LINTEL_WALK_RECORDS (a folder) when set;
-// StateWalkCoverage reads them all and fails on a screen class of the application that no case
+// Each run writes the states it reached to LINTEL_WALK_RECORDS (a folder) when set;
+// StateWalkCoverage reads them all and fails on a screen class of the application that no run
 // reached (the list below, with the reason for each one left out).
 //
-// The double-press step (LINTEL_WALK_PRESSES=double): every control the walk presses is also
-// pressed twice within 100 ms and three times, and the step fails where one action brought
-// more than one screen, more than one pop-up, a call screen left without its call, or more than
-// one call, learning, login, save or upgrade at the demo.
+// The double-press step (on in StateWalkInOneRun unless LINTEL_WALK_PRESSES=single; in the
+// one-tab walk with LINTEL_WALK_PRESSES=double): a control whose press led somewhere or reached
+// the demo (the first of its kind in a state) is pressed again there and then, twice within
+// 100 ms and three times, and the step fails where one action brought more than one screen,
+// more than one pop-up, a call screen left without its call, or more than one call, learning,
+// login, save or upgrade at the demo. Keys, switches and steppers are left out, by kind.
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QDir>
