@@ -418,6 +418,30 @@ class StateWalkBase : public DemoApp {
     }
     return out;
   }
+  // The controls of the state, those a list shows when scrolled included (each list of the
+  // window scrolled through, a page at a time, and put back).
+  std::vector<Control> controlsScrolledThrough() {
+    Cost cost("scrolling through the lists");
+    std::vector<Control> out = controls();
+    std::set<std::string> ids;
+    for (const Control& c : out) ids.insert(c.id);
+    for (QAbstractScrollArea* a : window()->findChildren<QAbstractScrollArea*>()) {
+      QScrollBar* bar = a->verticalScrollBar();
+      if (!a->isVisible() || bar->maximum() <= bar->minimum()) continue;
+      const int was = bar->value();
+      for (int v = bar->minimum();; v = std::min(bar->maximum(), v + std::max(40, bar->pageStep() * 3 / 4))) {
+        bar->setValue(v);
+        settle(60);
+        for (const Control& c : controls())
+          if (ids.insert(c.id).second) out.push_back(c);
+        if (v >= bar->maximum()) break;
+      }
+      bar->setValue(was);
+      settle(60);
+    }
+    return out;
+  }
+
   // The control of that id; else, for a control with an object name whose title changed (a
   // menu's button that shows the choice made), the one of that class and name at that place.
   std::optional<Control> find(const std::string& id, bool waitForIt = false) {
@@ -799,7 +823,7 @@ class StateWalkBase : public DemoApp {
     std::vector<Step> steps;
     // Rows and tiles of one kind beyond the fourth seldom lead anywhere the first did not.
     std::map<std::string, int> ofAKind;
-    for (const Control& c : controls())
+    for (const Control& c : controlsScrolledThrough())
       if (++ofAKind[c.id.substr(0, c.id.find(" \""))] <= kMaxOfAKind || c.kind == "key" ||
           c.w->objectName() == "butt")  // a device's or scene's tile: each opens its own screen
         steps.push_back({c.id, c.longPress, c.kind});
@@ -926,10 +950,16 @@ class StateWalkBase : public DemoApp {
     // At the speed a user sees: what a press starts to close or slide away is still there,
     // under the finger, for the second press (the walk otherwise ends animations at once).
     ui::setAnimationSpeed(1.0);
+    // Within 100 ms: two presses 40 ms apart, three in 80 ms, in real time and by the events'
+    // own time stamps (QTest otherwise puts half a second between a release and the next press,
+    // and the application would not read them as one hurried burst).
     for (int i = 0; i < times && win; ++i) {
-      if (i) settle(40);  // within 100 ms: two presses 40 ms apart, three in 80 ms
-      QTest::mousePress(win, Qt::LeftButton, {}, at);
-      if (win) QTest::mouseRelease(win, Qt::LeftButton, {}, at);
+      if (i) {
+        settle(40);
+        QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+      }
+      QTest::mousePress(win, Qt::LeftButton, {}, at, i ? 40 : -1);
+      if (win) QTest::mouseRelease(win, Qt::LeftButton, {}, at, 1);
     }
     settleAfterPress();
     // Calls and learnings answer a moment later: where the presses reached the demo, it has
