@@ -517,8 +517,14 @@ class StateWalkBase : public DemoApp {
     QPointer<QWindow> win = window()->windowHandle();
     const QPoint at = c.w->mapTo(window(), c.at);
     if (c.longPress) {
+      // Held past the recognizer's own minimum (a tile's is 0.8 s), with room for a busy loop.
+      double minimum = 0.5;
+      for (const QWidget* v : {c.w.data(), c.w->parentWidget()})
+        if (v)
+          for (auto* r : v->findChildren<ui::LongPressGestureRecognizer*>(Qt::FindDirectChildrenOnly))
+            minimum = std::max(minimum, r->minimumPressDuration());
       QTest::mousePress(win, Qt::LeftButton, {}, at);
-      settle(800);
+      settle(int(minimum * 1000) + 400);
       if (win) QTest::mouseRelease(win, Qt::LeftButton, {}, at);
     } else {
       QTest::mousePress(win, Qt::LeftButton, {}, at);
