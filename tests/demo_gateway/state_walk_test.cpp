@@ -747,7 +747,12 @@ class StateWalkBase : public DemoApp {
     const std::string size = sizeText(window()->size());
     findings().context = key + ", " + how + " " + size;
     const QString name = QString::fromStdString("walk " + key + " " + how + " " + size);
-    lintel::testing::screenshot(window(), name);
+    // A dialog that is a window of its own (Qt's file chooser) is checked as the window it is:
+    // the application's window does not draw it.
+    QWidget* target = window();
+    for (QWidget* c : window()->findChildren<QWidget*>())
+      if (c->isWindow() && c->isVisible()) target = c;
+    lintel::testing::screenshot(target, name);
     ++pictures_;
     findings().context.clear();
   }
@@ -831,7 +836,8 @@ class StateWalkBase : public DemoApp {
     std::map<std::string, int> ofAKind;
     for (const Control& c : controlsScrolledThrough())
       if (++ofAKind[c.id.substr(0, c.id.find(" \""))] <= kMaxOfAKind || c.kind == "key" ||
-          c.w->objectName() == "butt")  // a device's or scene's tile: each opens its own screen
+          c.id.find("#butt \"") != std::string::npos)  // a tile (each opens its own screen), by its id
+                                                     // (a list scrolled on may have let its widget go)
         steps.push_back({c.id, c.longPress, c.kind});
     // The ring first: the ring panel and the call screen are the viewer tab's own states.
     if (depth == 0 && case_.tab == 3) steps.insert(steps.begin(), Step{"ring", false, "ring"});
