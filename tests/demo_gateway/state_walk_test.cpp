@@ -62,6 +62,7 @@
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
+#include "app/QtTranslations.h"
 #include "support/long_names.h"
 #include "support/outside_services.h"
 
@@ -1229,6 +1230,9 @@ int main(int argc, char** argv) {
   lintel::testing::isolateOutsideServices();
   auto app = std::make_unique<QApplication>(argc, argv);
   auto mainQueue = std::make_unique<lintel::platform::QtMainQueue>();
+  // As lintel's main() does: Qt's own dialogs and menus (the file chooser) in the application's
+  // language.
+  loadQtTranslations();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FindingsListener);
   const int rc = RUN_ALL_TESTS();
