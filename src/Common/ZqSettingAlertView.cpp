@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/click_burst.h"
 #include "platform/ui/window.h"
 
 using namespace lintel::platform;
@@ -99,6 +100,9 @@ void ZqSettingAlertView::showInViewController(ZqDefaultViewController* vc) {
   layoutInWindow();
   QWidget::show();
   raise();
+  // A panel laid on the window: the rest of the burst that opened it reaches nothing (neither
+  // the backing, which would close it, nor the button below, which would open another).
+  endClickBurst();
 }
 
 void ZqSettingAlertView::layoutInWindow() {
@@ -132,6 +136,7 @@ void ZqSettingAlertView::hide() {
   if (!modelView_) return;  // hidden already (the backing's tap may ask twice)
   QPointer<View> backing = modelView_;
   modelView_ = nullptr;
+  endClickBurst();  // uncovers the screen: the rest of the burst does not reach it
   // The dimming fades for 0.4 s and then leaves the window, taking the menu with it; taps
   // during the fade go to the screen below.
   backing->setAttribute(Qt::WA_TransparentForMouseEvents, true);

@@ -288,6 +288,40 @@ TEST_F(DemoApp, KeepClickedThreeTimesLearnsNothingMore) {
   EXPECT_EQ(shown<QWidget>("studyNext"), nullptr) << "a second \"Learned key\" screen";
 }
 
+// A menu laid on the window by a bar button ("config" on the areas, the kind of device on the
+// device tab), clicked twice and three times 40 ms apart as a hurried user does: one menu opens
+// and stays, the later clicks of the burst neither close it nor open a second one.
+TEST_F(DemoApp, AMenuClickedTwiceOrThreeTimesOpensOnceAndStays) {
+  // The user declined offline pushes for good on an earlier day: no question over the device tab.
+  lintel::platform::UserDefaults::standardUserDefaults().setObject(lintel::platform::Value("YES"),
+                                                                   DeviceViewController::kPushRemindedKey);
+  logIn();
+  struct Case {
+    int tab;
+    const char* button;
+  };
+  for (const Case c : {Case{0, "groupEditButton"}, Case{2, "naviTitleButton"}}) {
+    for (int clicks : {2, 3}) {
+      SCOPED_TRACE(std::string(c.button) + " clicked " + std::to_string(clicks) + " times");
+      openTab(c.tab);
+      auto* button = waitOnScreen<QWidget>(c.button);
+      ASSERT_NE(button, nullptr);
+      lintel::testing::windowClicks(button, clicks, 40, [] { settle(40); });
+      settle(700);  // the menu's fade, had a later click closed it
+      const auto menus = [&] {
+        int n = 0;
+        for (QWidget* m : window()->findChildren<QWidget*>("settingBacking")) n += m->isVisible();
+        return n;
+      };
+      EXPECT_EQ(menus(), 1);
+      // Closed by a touch beside it, once the burst is over.
+      settle(600);
+      lintel::testing::windowClick(window(), QPoint(6, window()->height() - 6));
+      ASSERT_TRUE(waitFor([&] { return menus() == 0; })) << "the menu stays after a touch beside it";
+    }
+  }
+}
+
 // The lock pad's OK with a wrong password, then Back 0.15 s later: the lock's answer comes for a
 // screen the user has left. Where it still shows (on the device list), it names the lock it is
 // about; a bare "Wrong password" there would read as about what the list shows.

@@ -1,29 +1,38 @@
 // The state walk: the real application against the demo household (demo_app_fixture.h), walked
 // by a pass that reaches the states itself. From a tab of the hub (in normal or manager mode)
 // it presses every control that shows and takes a press (buttons, switches, rows, tiles,
-// segments, keys, fields; a long press where a control has one), depth first, through the
-// window at window coordinates, and notes each state it reaches: the screen on top (its class)
-// and the pop-ups over it (alerts, sheets, menus, drop-downs, keypads, panels: each a new view
-// that covers controls the press left reachable). States of one screen class and one set of
-// pop-ups count once. In each new state it runs every check of the screen passes
-// (lintel::testing::screenshot) with the window at the walk's size and then resized to each
-// other size while the state shows; then it goes back (Back, Cancel, Close, Escape, a touch
-// beside the pop-up; when none brings the state before back, the application is started anew
-// and the presses that led there are made again) and goes on. Then it walks again with the
-// window opened at one other size (a size per case), checking each state where it was opened.
+// segments, keys, fields, typed into after the press; a long press where a control has one),
+// depth first, through the window at window coordinates, and notes each state it reaches: the
+// screen on top (its class) and the pop-ups over it (alerts, sheets, menus, drop-downs,
+// keypads, panels, toasts: each a new view that covers controls the press left reachable).
+// States of one screen class and one set of pop-ups count once (per mode). In each new state it
+// runs every check of the screen passes (lintel::testing::screenshot) with the window at the
+// walk's size and then resized to each other size while the state shows; then it goes back
+// (Back, Cancel, Close, Escape, a touch beside the pop-up; when none brings the state before
+// back, the application is started anew and the presses that led there are made again) and
+// goes on. A state that moves on by itself (a learning the demo answers) is walked from the
+// state it went to.
+//
+// StateWalkInOneRun (what the CTest entries run): every tab of a mode in one program run, a
+// state reached from an earlier tab not walked again; each new state is also opened at one
+// other size (the press that brought it made again with the window at that size; the sizes in
+// turn). StateWalk.ReachesEveryStateAndChecksIt/<tab>: one tab alone, walked a second time with
+// the window opened at one other size. The cost of each part is printed at the end.
 //
 // A door viewer rings (as scripts/ring rings it) from the viewer tab, so the ring panel and the
 // call screen are walked too. With LINTEL_LONG_NAMES=1 every name of the household is at the
 // longest the application accepts (support/long_names.h) before the login.
 //
-// Each case writes the states it reached to LINTEL_WALK_RECORDS (a folder) when set;
-// StateWalkCoverage reads them all and fails on a screen class of the application that no case
+// Each run writes the states it reached to LINTEL_WALK_RECORDS (a folder) when set;
+// StateWalkCoverage reads them all and fails on a screen class of the application that no run
 // reached (the list below, with the reason for each one left out).
 //
-// The double-press step (LINTEL_WALK_PRESSES=double): every control the walk presses is also
-// pressed twice within 100 ms and three times, and the step fails where one action brought
-// more than one screen, more than one pop-up, a call screen left without its call, or more than
-// one call, learning, login, save or upgrade at the demo.
+// The double-press step (on in StateWalkInOneRun unless LINTEL_WALK_PRESSES=single; in the
+// one-tab walk with LINTEL_WALK_PRESSES=double): a control whose press led somewhere or reached
+// the demo (the first of its kind in a state) is pressed again there and then, twice within
+// 100 ms and three times, and the step fails where one action brought more than one screen,
+// more than one pop-up, a call screen left without its call, or more than one call, learning,
+// login, save or upgrade at the demo. Keys, switches and steppers are left out, by kind.
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QDir>
@@ -44,6 +53,7 @@
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
 #include "demo_app_fixture.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/backdrop.h"
 #include "platform/ui/collection_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/drop_down.h"
@@ -52,6 +62,7 @@
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
+#include "app/QtTranslations.h"
 #include "support/long_names.h"
 #include "support/outside_services.h"
 
@@ -77,6 +88,8 @@ QString localized(const char* key) { return QString::fromStdString(lintel::platf
 
 // The sizes every state is checked at; the walk opens its window at the first of them.
 const QSize kWalkSize(375, 667);
+// What the walk types into a field it presses (a name, a number, a wrong password alike).
+const QString kTyped = QStringLiteral("1234");
 const std::vector<QSize> kSizes = {{375, 667}, {320, 568}, {568, 280}, {375, 900}, {1280, 400}};
 
 // The screen classes of the application a user reaches, and those left out with the reason.
@@ -85,7 +98,7 @@ const std::vector<const char*> kScreenClasses = {
     "BindSceneSwitchDeviceViewController", "DeviceHistoryViewController", "DeviceManageViewController",
     "DeviceViewController", "DiviradDetailViewController", "DoorLockHistoryViewController",
     "DoorLockUserManagerViewController", "EditSceneIRDeviceBtnViewController", "EditTimerViewController",
-    "GroupColorPicker", "GroupEditViewController", "GroupViewController", "HelpHtmlViewController",
+    "GroupColorPicker", "GroupEditViewController", "GroupShowViewController", "GroupViewController", "HelpHtmlViewController",
     "HelpInfoViewController", "IRAddDeviceViewController", "IRAddSceneViewController", "IRDeviceViewController",
     "IRMatchAirConditionViewController", "IRMatchDvdViewController", "IRMatchFanViewController",
     "IRMatchIPSetViewController", "IRMatchProViewController", "IRMatchSetViewController", "IRMatchTelViewController",
@@ -94,7 +107,8 @@ const std::vector<const char*> kScreenClasses = {
     "IRStudyProjectorViewController", "IRStudySetTopBoxViewController", "IRStudySuccessViewController",
     "IRStudyTelevisionViewController", "IRStudyTheCustomViewController", "LockHistoryViewController",
     "PicShowController", "PushSetViewController", "SceneEditViewController", "SceneIRBtnViewController",
-    "SceneIRDevViewController", "SceneViewController", "SensorInformationViewController",
+    "SceneIRDevViewController", "SceneViewController", "SelectMainItemViewController",
+    "SensorAlertViewController", "SensorInformationViewController",
     "SetDeviceTimerViewController", "SettingChooseViewController", "ShowGatewayIRDataViewController",
     "ShowIRDevicesViewController", "ShowLinkedViewController", "ShowSceneTimerViewController",
     "SingleDeviceColorPicker", "SnapshotViewController", "TheDoorLockViewController", "UserEditingViewController",
@@ -106,9 +120,6 @@ const std::map<std::string, const char*> kLeftOut = {
     {"ViewController", "the login screen: the walk starts logged in, and a log out ends it (demo_app_tests logs in)"},
     {"RCodeScannerViewController", "the login screen's QR scanner: before the login (login_screen_tests)"},
     {"InstructionsViewController", "the login screen's first-run pages: before the login (login_screen_tests)"},
-    {"GroupShowViewController", "shown for a home-screen shortcut the desktop has not (hub_tests)"},
-    {"SensorAlertViewController", "shown for a sensor alarm notice opened from outside (sensor_screens_tests)"},
-    {"SelectMainItemViewController", "shown for a home-screen shortcut the desktop has not (hub_tests)"},
 };
 
 // ---- what takes a press ----------------------------------------------------------------------
@@ -152,6 +163,16 @@ QString textOf(const QWidget* w) {
   return {};
 }
 
+// The words that name a control in its id: a tile by its device (names may be alike, and
+// tiles come in another order after a new start); a long text by both its ends (the longest
+// names differ only at one end).
+QString idText(const QWidget* w) {
+  if (auto* tile = qobject_cast<const ModeItemView*>(w->parentWidget()); tile && tile->butt() == w && tile->theDeviceInfo())
+    return QStringLiteral("device %1").arg(tile->theDeviceInfo()->uId());
+  const QString t = textOf(w);
+  return t.size() > 24 ? t.left(12) + QStringLiteral("...") + t.right(12) : t;
+}
+
 // What kind of control: the double-press step leaves out what a user repeats on purpose.
 std::string kindOf(const QWidget* w) {
   if (qobject_cast<const ui::Switch*>(w)) return "switch";
@@ -184,6 +205,23 @@ std::string popUpName(const QWidget* w) {
   return name;
 }
 
+// Where the walk's time goes, by part (reported at its end).
+std::map<std::string, qint64>& costs() {
+  static std::map<std::string, qint64> c;
+  return c;
+}
+class Cost {
+ public:
+  explicit Cost(const char* part) : part_(part) { t_.start(); }
+  ~Cost() { costs()[part_] += t_.elapsed(); }
+  Cost(const Cost&) = delete;
+  Cost& operator=(const Cost&) = delete;
+
+ private:
+  const char* part_;
+  QElapsedTimer t_;
+};
+
 struct Findings {
   std::string context;  // the state and size being checked
   std::map<std::string, std::vector<std::string>> byState;
@@ -212,8 +250,9 @@ struct WalkCase {
   QSize openedAt;  // the second walk's window
 };
 
-class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase> {
+class StateWalkBase : public DemoApp {
  protected:
+  WalkCase case_{};  // the tab and mode walked now
   struct Step {
     std::string control;  // a control's id, or "ring" (the door viewer rings)
     bool longPress = false;
@@ -230,7 +269,11 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     std::string key;
     std::vector<Step> path;
     QSize openedAt;
+    bool manager = false;
   };
+  // Whether the state `key` is new to the walk (in the mode walked: a manager's screens show
+  // other controls), noting it.
+  bool firstTime(const std::string& key) { return reached_.insert((case_.manager ? "manager: " : "") + key).second; }
 
   void SetUp() override {
     DemoApp::SetUp();
@@ -303,6 +346,7 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
   // Waits until what a press started has settled: no activity indicator, and the same state
   // at two looks a moment apart.
   void settleAfterPress() {
+    Cost cost("settling after a press");
     settle(60);
     // The loading HUD goes by itself once what it waits for has come: a state is what stays.
     waitFor([&] { return !shown<QWidget>("activityBackdrop") && !shown<QWidget>("hudShade"); }, 8000);
@@ -310,11 +354,12 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     t.start();
     // (A pop-up that leaves by itself, the ring panel after an answer, goes within 250 ms.)
     std::string was = stateKey();
-    int same = 0;
-    while (t.elapsed() < 4000 && same < 3) {
-      settle(120);
+    QElapsedTimer same;
+    same.start();
+    while (t.elapsed() < 4000 && same.elapsed() < 300) {
+      settle(75);
       const std::string now = stateKey();
-      same = now == was ? same + 1 : 0;
+      if (now != was) same.restart();
       was = now;
     }
   }
@@ -369,15 +414,49 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     std::map<std::string, int> seen;
     for (Control& c : out) {
       std::string base = std::string(c.w->metaObject()->className()) + "#" + c.w->objectName().toStdString() + " \"" +
-                         textOf(c.w).left(24).toStdString() + "\"" + (c.longPress ? " (long press)" : "");
+                         idText(c.w).toStdString() + "\"" + (c.longPress ? " (long press)" : "");
       c.id = base + " @" + std::to_string(seen[base]++);
     }
     return out;
   }
+  // The controls of the state, those a list shows when scrolled included (each list of the
+  // window scrolled through, a page at a time, and put back).
+  std::vector<Control> controlsScrolledThrough() {
+    Cost cost("scrolling through the lists");
+    std::vector<Control> out = controls();
+    std::set<std::string> ids;
+    for (const Control& c : out) ids.insert(c.id);
+    for (QAbstractScrollArea* a : window()->findChildren<QAbstractScrollArea*>()) {
+      QScrollBar* bar = a->verticalScrollBar();
+      if (!a->isVisible() || bar->maximum() <= bar->minimum()) continue;
+      const int was = bar->value();
+      for (int v = bar->minimum();; v = std::min(bar->maximum(), v + std::max(40, bar->pageStep() * 3 / 4))) {
+        bar->setValue(v);
+        settle(60);
+        for (const Control& c : controls())
+          if (ids.insert(c.id).second) out.push_back(c);
+        if (v >= bar->maximum()) break;
+      }
+      bar->setValue(was);
+      settle(60);
+    }
+    return out;
+  }
+
   // The control of that id; else, for a control with an object name whose title changed (a
   // menu's button that shows the choice made), the one of that class and name at that place.
-  std::optional<Control> find(const std::string& id) {
+  std::optional<Control> find(const std::string& id, bool waitForIt = false) {
     if (std::optional<Control> c = findShown(id)) return c;
+    if (std::optional<Control> c = findScrolled(id); c || !waitForIt) return c;
+    // Not there yet, on a way the walk went before: a list that a new start fills once its
+    // answer has come.
+    Cost cost("waiting for a control to come");
+    std::optional<Control> c;
+    waitFor([&] { return (c = findShown(id)).has_value(); }, 3000);
+    return c ? c : findScrolled(id);
+  }
+  std::optional<Control> findScrolled(const std::string& id) {
+    Cost cost("scrolling to a control out of sight");
     // Out of sight in a list: the lists of the window scrolled through, a page at a time.
     for (QAbstractScrollArea* a : window()->findChildren<QAbstractScrollArea*>()) {
       QScrollBar* bar = a->verticalScrollBar();
@@ -421,7 +500,9 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
                                       QStringLiteral("退出"), QStringLiteral("清空"), QStringLiteral("Delete"),
                                       QStringLiteral("Remove"), QStringLiteral("Log out")};
     for (const QWidget* p = w; p; p = p->parentWidget()) {
-      if (!qobject_cast<const ui::AlertView*>(p) && !qobject_cast<const ui::ActionSheet*>(p)) continue;
+      if (!qobject_cast<const ui::AlertView*>(p) && !qobject_cast<const ui::ActionSheet*>(p) &&
+          !qobject_cast<const ui::Backdrop*>(p))  // a confirmation of a screen's own over a backdrop
+        continue;
       for (const QString& word : words)
         if (p->objectName().contains(word, Qt::CaseInsensitive)) return true;
       for (const QLabel* l : p->findChildren<QLabel*>())
@@ -437,12 +518,25 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     QPointer<QWindow> win = window()->windowHandle();
     const QPoint at = c.w->mapTo(window(), c.at);
     if (c.longPress) {
+      // Held past the recognizer's own minimum (a tile's is 0.8 s), with room for a busy loop.
+      double minimum = 0.5;
+      for (const QWidget* v : {c.w.data(), c.w->parentWidget()})
+        if (v)
+          for (auto* r : v->findChildren<ui::LongPressGestureRecognizer*>(Qt::FindDirectChildrenOnly))
+            minimum = std::max(minimum, r->minimumPressDuration());
       QTest::mousePress(win, Qt::LeftButton, {}, at);
-      settle(800);
+      settle(int(minimum * 1000) + 400);
       if (win) QTest::mouseRelease(win, Qt::LeftButton, {}, at);
     } else {
       QTest::mousePress(win, Qt::LeftButton, {}, at);
       if (win) QTest::mouseRelease(win, Qt::LeftButton, {}, at);
+    }
+    // A field is typed into, as a user does after a press there: a name or a number, so that
+    // what its screen saves or sends with it (a new scene, a password) is reached too.
+    auto* field = qobject_cast<QLineEdit*>(c.w.data());
+    if (field && win && field->isVisible() && field->isEnabled() && !field->isReadOnly() && field->hasFocus()) {
+      field->selectAll();
+      QTest::keyClicks(field, kTyped);
     }
   }
   // The views a press brought that cover controls it left: pop-ups from now on.
@@ -499,33 +593,38 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
   }
   // The hub's tab, logged in as the case says, the window at `size`.
   bool start(QSize size) {
+    Cost cost("starts (login, mode, tab)");
     resizeWindow(size);
     logIn();
     if (HasFatalFailure()) return false;
-    if (GetParam().manager) {
+    if (case_.manager) {
       enterManagerMode();
       if (HasFatalFailure()) return false;
       settleAfterPress();
       // The password prompt's pop-ups are gone once the hub is in manager mode.
     }
-    if (GetParam().tab == 3) {
+    if (case_.tab == 3) {
       EXPECT_TRUE(viewerCloudUp());
     }
-    openTab(GetParam().tab);
+    openTab(case_.tab);
     if (HasFatalFailure()) return false;
     settleAfterPress();
     // The first visits' offline push questions: each is a state (the push alert), then "cancel".
-    if (GetParam().tab == 3) waitForDemo("\"method\":\"bdylist\"");
-    if (GetParam().tab == 2 || GetParam().tab == 3) {
-      if (GetParam().tab == 2) letThePushQuestionCome();
-      waitFor([&] { return shown<ui::AlertView>() != nullptr; }, GetParam().tab == 3 ? 3000 : 1500);
+    if (case_.tab == 3) waitForDemo("\"method\":\"bdylist\"");
+    if (case_.tab == 2 || case_.tab == 3) {
+      if (case_.tab == 2) letThePushQuestionCome();
+      waitFor([&] { return shown<ui::AlertView>() != nullptr; }, case_.tab == 3 ? 3000 : 1500);
       if (QWidget* question = shown<ui::AlertView>()) {
         const std::string key = stateKey();
-        if (reached_.insert(key).second) {
-          log_.push_back({key, {}, window()->size()});
+        if (firstTime(key)) {
+          log_.push_back({key, {}, window()->size(), case_.manager});
           checkState(key);
         }
-        if (auto* cancel = question->findChild<QWidget*>("alertButton0")) click(cancel);
+        // "Never ask again" where it is offered (else Cancel): a question that came back on
+        // every visit of the tab would lie under the screens and pop-ups the walk opens next.
+        QWidget* answer = question->findChild<QWidget*>("alertButton2");
+        if (!answer || textOf(answer) != localized("pushNeverAsk")) answer = question->findChild<QWidget*>("alertButton0");
+        if (answer) click(answer);
         waitFor([&] { return !shown<ui::AlertView>(); }, 3000);
       }
     }
@@ -534,8 +633,10 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
   }
   // The application anew (a new demo household too), and the presses that led to `key`.
   bool restart(const std::vector<Step>& path, const std::string& key) {
+    Cost cost("restarts (new start and the presses again)");
     trace("restart for " + key + " (now " + stateKey() + ")");
-    if (++restarts_ > kMaxRestarts) return false;
+    replayedAll_ = false;
+    if (++restarts_ - restartsBefore_ > kMaxRestarts) return false;  // per tab
     findings().context.clear();
     const QSize size = window() ? window()->size() : kWalkSize;
     letTheHudGo();
@@ -548,11 +649,17 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     for (const Step& s : path) {
       if (!replay(s)) return false;
     }
+    replayedAll_ = true;
     return stateKey() == key;
   }
   bool replay(const Step& s) {
     if (s.control == "ring") return ring();
-    std::optional<Control> c = find(s.control);
+    if (s.control == "wait") {  // a state that moves on by itself (s.kind): until it has
+      waitFor([&] { return stateKey() != s.kind; }, 8000);
+      settleAfterPress();
+      return true;
+    }
+    std::optional<Control> c = find(s.control, true);
     if (!c) {
       if (tracing()) {
         std::string all;
@@ -580,6 +687,7 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     return backWords.contains(textOf(w).trimmed());
   }
   bool goBack(const std::string& key) {
+    Cost cost("going back");
     if (stateKey() == key) return true;
     auto done = [&] {
       const std::string now = stateKey();
@@ -636,10 +744,16 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
 
   static std::string sizeText(QSize s) { return std::to_string(s.width()) + " x " + std::to_string(s.height()); }
   void checkAt(const std::string& key, const std::string& how) {
+    Cost cost("checks");
     const std::string size = sizeText(window()->size());
     findings().context = key + ", " + how + " " + size;
     const QString name = QString::fromStdString("walk " + key + " " + how + " " + size);
-    lintel::testing::screenshot(window(), name);
+    // A dialog that is a window of its own (Qt's file chooser) is checked as the window it is:
+    // the application's window does not draw it.
+    QWidget* target = window();
+    for (QWidget* c : window()->findChildren<QWidget*>())
+      if (c->isWindow() && c->isVisible()) target = c;
+    lintel::testing::screenshot(target, name);
     ++pictures_;
     findings().context.clear();
   }
@@ -668,6 +782,11 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
   // walk is now in one of those states (a Back pressed, a pop-up closed by its own button),
   // the steps from there are pressed again; else the user's ways back; else a new start.
   bool comeBack(const std::vector<Step>& path, const std::vector<std::string>& keys, const std::string& key) {
+    // A toast goes by itself: the state under it is the one to come back from.
+    if (key.find("#toastLabel") == std::string::npos && stateKey().find("#toastLabel") != std::string::npos) {
+      Cost cost("toasts waited out");
+      waitFor([&] { return stateKey().find("#toastLabel") == std::string::npos; }, 5000);
+    }
     auto forward = [&]() {
       const std::string now = stateKey();
       if (now == key) return true;
@@ -688,27 +807,53 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     return restart(path, key);
   }
 
+  // Where the walk cannot come back to `key` though a new start made every press that led
+  // there: the state moves on by itself (a learning the demo answers, a call that ends) to
+  // the state that shows now, which is walked as reached from `key` by a wait.
+  void movedOnByItself(const std::vector<Step>& path, const std::vector<std::string>& keys, const std::string& key,
+                       int depth) {
+    const std::string now = stateKey();
+    if (!replayedAll_ || path.empty() || now == key) {
+      ADD_FAILURE() << "the walk lost the state " << key << " and could not come back to it";
+      return;
+    }
+    trace("moves on by itself: " + key + " -> " + now);
+    movedOn_.push_back(key + " -> " + now);
+    if (!firstTime(now)) return;
+    std::vector<Step> next = path;
+    next.push_back({"wait", false, key});
+    log_.push_back({now, next, window()->size(), case_.manager});
+    std::printf("walk: %s%s  <-  (by itself from %s)\n", case_.manager ? "(manager) " : "", now.c_str(), key.c_str());
+    std::fflush(stdout);
+    checkState(now);
+    std::vector<std::string> nextKeys = keys;
+    nextKeys.push_back(key);
+    if (depth + 1 < kMaxDepth) walk(next, nextKeys, now, depth + 1);
+  }
+
   void walk(const std::vector<Step>& path, const std::vector<std::string>& keys, const std::string& key, int depth) {
     std::vector<Step> steps;
     // Rows and tiles of one kind beyond the fourth seldom lead anywhere the first did not.
     std::map<std::string, int> ofAKind;
-    for (const Control& c : controls())
+    for (const Control& c : controlsScrolledThrough())
       if (++ofAKind[c.id.substr(0, c.id.find(" \""))] <= kMaxOfAKind || c.kind == "key" ||
-          c.w->objectName() == "butt")  // a device's or scene's tile: each opens its own screen
+          c.id.find("#butt \"") != std::string::npos)  // a tile (each opens its own screen), by its id
+                                                     // (a list scrolled on may have let its widget go)
         steps.push_back({c.id, c.longPress, c.kind});
     // The ring first: the ring panel and the call screen are the viewer tab's own states.
-    if (depth == 0 && GetParam().tab == 3) steps.insert(steps.begin(), Step{"ring", false, "ring"});
+    if (depth == 0 && case_.tab == 3) steps.insert(steps.begin(), Step{"ring", false, "ring"});
     if (int(steps.size()) > kMaxPressesPerState) steps.resize(kMaxPressesPerState);
     for (const Step& step : steps) {
       if (overBudget()) return;
       if (!comeBack(path, keys, key)) {
-        ADD_FAILURE() << "the walk lost the state " << key << " and could not come back to it";
+        movedOnByItself(path, keys, key, depth);
         return;
       }
       std::vector<Control> before = controls();
       const std::set<QWidget*> visible = visibleWidgets();
       const auto hitsBefore = hits();
       ++presses_;
+      const std::size_t markBefore = demoMark();
       if (step.control == "ring") {
         if (!ring()) continue;
       } else {
@@ -719,30 +864,35 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
       }
       if (screenClass() == key.substr(0, key.find(" + "))) notePopUps(visible, before, hitsBefore);
       const std::string now = stateKey();
+      const bool reachedTheDemo = demoMark() > markBefore;
       trace("press " + step.control + (step.longPress ? " (long)" : "") + " in " + key + " -> " + now);
-      if (now == key) continue;
+      if (now == key && !reachedTheDemo) continue;
       std::vector<Step> next = path;
       next.push_back(step);
-      if (reached_.insert(now).second) {
-        log_.push_back({now, next, window()->size()});
-        std::printf("walk: %s  <-  %s\n", now.c_str(), step.control.c_str());
+      if (now != key && firstTime(now)) {
+        log_.push_back({now, next, window()->size(), case_.manager});
+        std::printf("walk: %s%s  <-  %s\n", case_.manager ? "(manager) " : "", now.c_str(), step.control.c_str());
         std::fflush(stdout);
         checkState(now);
+        if (oneOpenedAtPerState_) openedAtAnotherSize(path, keys, key, step, now);
         std::vector<std::string> nextKeys = keys;
         nextKeys.push_back(key);
         if (depth + 1 < kMaxDepth) walk(next, nextKeys, now, depth + 1);
       }
       if (!comeBack(path, keys, key)) {
-        ADD_FAILURE() << "the walk lost the state " << key << " and could not come back to it";
+        movedOnByItself(path, keys, key, depth);
         return;
       }
+      // Twice and three times: each control that led somewhere or reached the demo (what
+      // leads nowhere and sends nothing once does neither twice), the first of its kind in
+      // this state (rows and tiles of one kind run one handler).
       if (doublePresses_ && step.control != "ring" && !step.longPress && step.kind != "key" && step.kind != "switch" &&
-          step.kind != "stepper") {
+          step.kind != "stepper" && pressedTwice_.insert(key + " | " + kindId(step.control)).second) {
         for (int times : {2, 3}) {
           if (overBudget()) return;
           pressedAgain(key, step, times);
           if (!comeBack(path, keys, key)) {
-            ADD_FAILURE() << "the walk lost the state " << key << " and could not come back to it";
+            movedOnByItself(path, keys, key, depth);
             return;
           }
           callScreenGone(key, step, times);
@@ -802,6 +952,7 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     return a;
   }
   void pressedAgain(const std::string& key, const Step& step, int times) {
+    Cost cost("double and triple presses");
     std::optional<Control> c = find(step.control);
     if (!c || !c->w) return;
     const int screensBefore = screensShown();
@@ -812,15 +963,24 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     // At the speed a user sees: what a press starts to close or slide away is still there,
     // under the finger, for the second press (the walk otherwise ends animations at once).
     ui::setAnimationSpeed(1.0);
+    // Within 100 ms: two presses 40 ms apart, three in 80 ms, in real time and by the events'
+    // own time stamps (QTest otherwise puts half a second between a release and the next press,
+    // and the application would not read them as one hurried burst).
     for (int i = 0; i < times && win; ++i) {
-      if (i) settle(40);  // within 100 ms: two presses 40 ms apart, three in 80 ms
-      QTest::mousePress(win, Qt::LeftButton, {}, at);
-      if (win) QTest::mouseRelease(win, Qt::LeftButton, {}, at);
+      if (i) {
+        settle(40);
+        QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+      }
+      QTest::mousePress(win, Qt::LeftButton, {}, at, i ? 40 : -1);
+      if (win) QTest::mouseRelease(win, Qt::LeftButton, {}, at, 1);
     }
     settleAfterPress();
-    // Calls and learnings answer a moment later: the demo has its time to hear a second one.
-    settle(700);
-    settleAfterPress();
+    // Calls and learnings answer a moment later: where the presses reached the demo, it has
+    // its time to hear a second one (what reached it by then was sent by the first press).
+    if (demoMark() > mark) {
+      settle(700);
+      settleAfterPress();
+    }
     ui::setAnimationSpeed(0);
     const std::string how = "pressed " + std::string(times == 2 ? "twice" : "three times") + " within 100 ms: " +
                             step.control + " in " + key;
@@ -865,9 +1025,32 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     findings().context.clear();
   }
 
+  // The state opened with the window at another size than the walk's: the press that brought
+  // it made again from the state before with the window at that size (the sizes in turn, a
+  // size per state), checked where it opened.
+  void openedAtAnotherSize(const std::vector<Step>& path, const std::vector<std::string>& keys, const std::string& key,
+                           const Step& step, const std::string& now) {
+    Cost cost("states opened at another size");
+    const QSize walkSize = window()->size();
+    const QSize size = kSizes[1 + openedTurn_++ % (kSizes.size() - 1)];
+    if (!comeBack(path, keys, key)) return;
+    resizeWindow(size);
+    const bool there = stateKey() == key && replay(step) && stateKey() == now;
+    trace("opened at " + sizeText(size) + ": " + now + (there ? "" : " (not reached: " + stateKey() + ")"));
+    if (there) checkAt(now, "opened at");
+    resizeWindow(walkSize);
+  }
+
+  // A control's kind in its screen: class and object name (a row of a list, whatever it shows).
+  static std::string kindId(const std::string& id) {
+    const auto quote = id.find(" \"");
+    return quote == std::string::npos ? id : id.substr(0, quote) + (id.find("(long press)") != std::string::npos ? " (long)" : "");
+  }
+
   void walkFrom(QSize size, bool resizeThrough) {
     resizeThrough_ = resizeThrough;
-    reached_.clear();
+    if (!shareStates_) reached_.clear();
+    restartsBefore_ = restarts_;
     if (window()->size() != size || !log_.empty()) {
       // A new application, opened at that size.
       DemoApp::TearDown();
@@ -878,20 +1061,25 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     }
     ASSERT_TRUE(start(size));
     const std::string root = stateKey();
-    reached_.insert(root);
-    log_.push_back({root, {}, size});
-    checkState(root);
+    if (firstTime(root)) {
+      log_.push_back({root, {}, size, case_.manager});
+      checkState(root);
+    }
     walk({}, {}, root, 0);
   }
 
-  void report() {
+  void report(const std::string& record) {
     std::map<std::string, std::vector<std::string>> byScreen;
-    for (const Reached& r : log_) byScreen[r.key.substr(0, r.key.find(" + "))].push_back(r.key + " (opened at " + sizeText(r.openedAt) + ")");
+    for (const Reached& r : log_)
+      byScreen[r.key.substr(0, r.key.find(" + "))].push_back((r.manager ? "(manager) " : "") + r.key + " (opened at " +
+                                                               sizeText(r.openedAt) + ")");
     std::printf("walk: %zu states, %d presses, %d pictures checked, %d restarts\n", log_.size(), presses_, pictures_, restarts_);
+    for (const auto& [part, ms] : costs()) std::printf("walk: cost %s: %lld ms (nested parts counted in each)\n", part.c_str(), (long long)ms);
     for (const auto& [screen, states] : byScreen) {
       std::printf("walk: screen %s: %zu states\n", screen.c_str(), states.size());
       for (const std::string& s : states) std::printf("walk:   %s\n", s.c_str());
     }
+    for (const std::string& m : movedOn_) std::printf("walk: moved on by itself: %s\n", m.c_str());
     std::printf("walk: findings by state:\n");
     for (const auto& [state, messages] : findings().byState) {
       std::printf("walk: FINDING %s: %zu failures\n", state.c_str(), messages.size());
@@ -900,7 +1088,8 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
     std::fflush(stdout);
     if (const char* dir = std::getenv("LINTEL_WALK_RECORDS"); dir && *dir) {
       QDir().mkpath(dir);
-      QFile f(QString(dir) + "/" + GetParam().name + (lintel::testing::longNamesPass() ? ".long_names" : "") + ".txt");
+      QFile f(QString(dir) + "/" + QString::fromStdString(record) + (lintel::testing::longNamesPass() ? ".long_names" : "") +
+              ".txt");
       if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         QTextStream out(&f);
         for (const Reached& r : log_) out << QString::fromStdString(r.key) << "\n";
@@ -931,36 +1120,81 @@ class StateWalk : public DemoApp, public ::testing::WithParamInterface<WalkCase>
   std::set<std::string> skipped_;  // object names of controls left alone
   std::vector<Reached> log_;
   bool resizeThrough_ = true;
+  bool shareStates_ = false;          // the states reached by the tabs walked before count as reached
+  bool oneOpenedAtPerState_ = false;  // each new state also opened at another size (in turn)
+  int openedTurn_ = 0;
+  bool replayedAll_ = false;
+  std::vector<std::string> movedOn_;  // states the walk found moved on by themselves  // the last new start made every press of its path
+  std::set<std::string> pressedTwice_;  // state and control kind
   bool doublePresses_ = [] {
     const char* v = std::getenv("LINTEL_WALK_PRESSES");
     return v && std::string(v) == "double";
   }();
-  int presses_ = 0, pictures_ = 0, restarts_ = 0;
+  int presses_ = 0, pictures_ = 0, restarts_ = 0, restartsBefore_ = 0;
   QElapsedTimer budget_;
   qint64 budgetMs_ = 25 * 60 * 1000;
 };
 
+// The tabs and modes walked: the normal mode's tabs first, then the manager's.
+const std::vector<WalkCase> kCases = {
+    {"Area", 0, false, {320, 568}},          {"Scene", 1, false, {568, 280}},
+    {"Devices", 2, false, {375, 900}},       {"DoorViewer", 3, false, {568, 280}},
+    {"About", 4, false, {1280, 400}},        {"AreaManager", 0, true, {1280, 400}},
+    {"SceneManager", 1, true, {320, 568}},   {"DevicesManager", 2, true, {568, 280}},
+    {"DoorViewerManager", 3, true, {320, 568}}, {"AboutManager", 4, true, {375, 900}},
+};
+
+void startBudget(QElapsedTimer& budget, qint64& ms) {
+  budget.start();
+  if (const char* b = std::getenv("LINTEL_WALK_BUDGET_S")) ms = qint64(std::atoi(b)) * 1000;
+}
+
+// One tab and mode alone (to look at one; CI runs the walk below): walked at the walk's size,
+// then once more with the window opened at the case's other size.
+class StateWalk : public StateWalkBase, public ::testing::WithParamInterface<WalkCase> {};
+
 TEST_P(StateWalk, ReachesEveryStateAndChecksIt) {
-  budget_.start();
-  if (const char* b = std::getenv("LINTEL_WALK_BUDGET_S")) budgetMs_ = qint64(std::atoi(b)) * 1000;
+  case_ = GetParam();
+  startBudget(budget_, budgetMs_);
   walkFrom(kWalkSize, true);
-  if (!HasFatalFailure() && !overBudget()) walkFrom(GetParam().openedAt, false);
-  report();
+  if (!HasFatalFailure() && !overBudget()) walkFrom(case_.openedAt, false);
+  report(case_.name);
   EXPECT_FALSE(overBudget()) << "the walk did not finish within its budget";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tabs, StateWalk,
-                         ::testing::Values(WalkCase{"Area", 0, false, {320, 568}},
-                                           WalkCase{"Scene", 1, false, {568, 280}},
-                                           WalkCase{"Devices", 2, false, {375, 900}},
-                                           WalkCase{"DoorViewer", 3, false, {568, 280}},
-                                           WalkCase{"About", 4, false, {1280, 400}},
-                                           WalkCase{"AreaManager", 0, true, {1280, 400}},
-                                           WalkCase{"SceneManager", 1, true, {320, 568}},
-                                           WalkCase{"DevicesManager", 2, true, {568, 280}},
-                                           WalkCase{"DoorViewerManager", 3, true, {320, 568}},
-                                           WalkCase{"AboutManager", 4, true, {375, 900}}),
+INSTANTIATE_TEST_SUITE_P(Tabs, StateWalk, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
+
+// Every tab in both modes in one program run: a state reached from an earlier tab (in the same
+// mode) is not walked again; each new state is checked at every size (opened at the walk's
+// size and resized to each other) and opened at one other size (the sizes in turn); every
+// control that led somewhere or reached the demo is also pressed twice and three times there
+// and then (LINTEL_WALK_PRESSES=single leaves that out).
+class StateWalkInOneRun : public StateWalkBase {};
+
+TEST_F(StateWalkInOneRun, EveryTabInBothModes) {
+  startBudget(budget_, budgetMs_);
+  shareStates_ = true;
+  oneOpenedAtPerState_ = true;
+  const char* presses = std::getenv("LINTEL_WALK_PRESSES");
+  doublePresses_ = !(presses && std::string(presses) == "single");
+  // LINTEL_WALK_MODE=normal or manager: that mode's tabs alone (two programs side by side).
+  const char* mode = std::getenv("LINTEL_WALK_MODE");
+  const std::string only = mode ? mode : "";
+  for (const WalkCase& c : kCases) {
+    if ((only == "normal" && c.manager) || (only == "manager" && !c.manager)) continue;
+    case_ = c;
+    QElapsedTimer since;
+    since.start();
+    const std::size_t states = log_.size();
+    walkFrom(kWalkSize, true);
+    std::printf("walk: tab %s: %zu new states in %lld s\n", c.name, log_.size() - states, (long long)since.elapsed() / 1000);
+    std::fflush(stdout);
+    if (HasFatalFailure() || overBudget()) break;
+  }
+  report(only.empty() ? "all_tabs" : only + "_tabs");
+  EXPECT_FALSE(overBudget()) << "the walk did not finish within its budget";
+}
 
 // Every screen class of the application is reached by some case of the walk (their records in
 // LINTEL_WALK_RECORDS).
@@ -996,6 +1230,9 @@ int main(int argc, char** argv) {
   lintel::testing::isolateOutsideServices();
   auto app = std::make_unique<QApplication>(argc, argv);
   auto mainQueue = std::make_unique<lintel::platform::QtMainQueue>();
+  // As lintel's main() does: Qt's own dialogs and menus (the file chooser) in the application's
+  // language.
+  loadQtTranslations();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FindingsListener);
   const int rc = RUN_ALL_TESTS();

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
 
 extern "C" {
 #include <gsm.h>
@@ -137,6 +140,25 @@ bool encodePictures(AVCodecContext* c, int count, Sink&& sink) {
   return avcodec_send_frame(c, nullptr) >= 0 && drain();
 }
 
+// What a maker gave for the same arguments before, else what it makes now (kept unless empty):
+// the media are the same at every start, and a test program starts the demo many times (each
+// start encoding seconds of H.264 again would be most of its work).
+template <typename Value, typename Key, typename Make>
+Value remembered(const Key& key, Make&& make) {
+  static std::mutex mutex;
+  static std::map<Key, Value> made;
+  {
+    std::lock_guard lock(mutex);
+    if (auto it = made.find(key); it != made.end()) return it->second;
+  }
+  Value value = make();
+  if (!value.isEmpty()) {
+    std::lock_guard lock(mutex);
+    made.emplace(key, value);
+  }
+  return value;
+}
+
 QByteArray readFile(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -145,14 +167,17 @@ QByteArray readFile(const QString& path) {
 }  // namespace
 
 std::string testPictureH264(int seconds, int fps, int width, int height) {
-  auto c = openEncoder(width, height, fps, false);
-  if (!c) return {};
-  std::string out;
-  const bool ok = encodePictures(c.get(), seconds * fps, [&](AVPacket* p) {
-    out.append(reinterpret_cast<const char*>(p->data), static_cast<size_t>(p->size));
-    return true;
+  const QByteArray stream = remembered<QByteArray>(std::make_tuple(seconds, fps, width, height), [&] {
+    auto c = openEncoder(width, height, fps, false);
+    if (!c) return QByteArray();
+    QByteArray out;
+    const bool ok = encodePictures(c.get(), seconds * fps, [&](AVPacket* p) {
+      out.append(reinterpret_cast<const char*>(p->data), p->size);
+      return true;
+    });
+    return ok ? out : QByteArray();
   });
-  return ok ? out : std::string();
+  return stream.toStdString();
 }
 
 std::string chimeGsm(int seconds) {
@@ -180,7 +205,23 @@ std::string chimeGsm(int seconds) {
   return out;
 }
 
+namespace {
+QByteArray makeTestClipMp4(int seconds);
+QByteArray makeDoorstepJpeg(int variant, int width, int height);
+}  // namespace
+
 QByteArray testClipMp4(int seconds) {
+  return remembered<QByteArray>(seconds, [seconds] { return makeTestClipMp4(seconds); });
+}
+
+QByteArray doorstepJpeg(int variant, int width, int height) {
+  return remembered<QByteArray>(std::make_tuple(variant, width, height),
+                                [=] { return makeDoorstepJpeg(variant, width, height); });
+}
+
+namespace {
+
+QByteArray makeTestClipMp4(int seconds) {
   constexpr int kFps = 25;
   QTemporaryDir dir;
   if (!dir.isValid()) return {};
@@ -210,7 +251,7 @@ QByteArray testClipMp4(int seconds) {
   return ok ? readFile(QString::fromLocal8Bit(path)) : QByteArray();
 }
 
-QByteArray doorstepJpeg(int variant, int width, int height) {
+QByteArray makeDoorstepJpeg(int variant, int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
   const int light = 150 + (variant * 37) % 80;
   image.fill(QColor(light, light - 10, light - 30));  // the wall
@@ -235,6 +276,8 @@ QByteArray doorstepJpeg(int variant, int width, int height) {
   buffer.open(QIODevice::WriteOnly);
   return image.save(&buffer, "JPEG", 85) ? bytes : QByteArray();
 }
+
+}  // namespace
 
 QByteArray zipArchive(const QList<QPair<QString, QByteArray>>& files) {
   QTemporaryDir dir;
