@@ -940,6 +940,14 @@ QRectF Button::titleRectForContentRect(const QRectF& content) const {
   auto l = layoutContent(content, img.isNull() ? QSizeF() : img.deviceIndependentSize(),
                          QSizeF(fm.horizontalAdvance(t) + 1, fm.height()), hAlign_, imageScales_, imageInsets_,
                          titleInsets_);
+  if (background_.alpha() || (borderWidth_ > 0 && borderColor_.alpha())) {
+    // On a ground or within a border, the words keep clear of its edges.
+    const QRectF face = backgroundRectForBounds(QRectF(rect())).adjusted(kFaceWordsInset, 0, -kFaceWordsInset, 0);
+    const double left = std::max(l.title.left(), face.left());
+    const double right = std::max(left, std::min(l.title.right(), face.right()));
+    l.title.setLeft(left);
+    l.title.setRight(right);
+  }
   return l.title;
 }
 
