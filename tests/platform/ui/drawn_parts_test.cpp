@@ -428,7 +428,8 @@ TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
     c.build(holder);
     settle();
     window->grab();  // as the legibility check's grab paints every picture
-    const ::testing::AssertionResult r = drawnPartsApart(window.get(), QString::fromLatin1(c.what));
+    const ::testing::AssertionResult r =
+        drawnPartsApart(window.get(), QString::fromLatin1(c.what), lintel::testing::parts::kAllRules);
     if (*c.expected) {
       EXPECT_FALSE(r);
       EXPECT_NE(std::string(r.message()).find(c.expected), std::string::npos) << r.message();
