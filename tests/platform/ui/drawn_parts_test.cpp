@@ -345,7 +345,8 @@ TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
        },
        "edge of its box background"},
       {"a list dropped over a box, its names near the box's edge", [](QWidget* v) {
-         picture(v, {16, 100, 288, 200}, "box")->setContentMode(ImageView::ScaleToFill);
+         // The last name's ink ends some 2 points above the box's foot.
+         picture(v, {16, 100, 288, 118}, "box")->setContentMode(ImageView::ScaleToFill);
          listOfNames(v, {16, 102, 288, 132}, 3, 0);
        },
        ""},
