@@ -867,7 +867,10 @@ QFont Button::titleFont() const {
   QFont f = font();
   QString t = currentTitle();
   const auto parts = t.isEmpty() ? std::nullopt : composedParts(t.toStdString());
-  if (!titleShrinks_ && !parts && !isTableText(t.toStdString())) return f;
+  // Words on a ground or within a border shrink before they shorten inside the room its edges
+  // leave them (a two-digit time in a narrow box).
+  const bool onAFace = background_.alpha() || (borderWidth_ > 0 && borderColor_.alpha());
+  if (!titleShrinks_ && !parts && !isTableText(t.toStdString()) && !onAFace) return f;
   QRectF tr = titleRectForContentRect(contentRectForBounds(rect()));
   int size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
   const int least = std::min(size, kLeastFontSize);
