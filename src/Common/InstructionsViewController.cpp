@@ -116,6 +116,7 @@ void InstructionsViewController::layoutPage() {
   const QRect area = view()->rect();
   if (area.isEmpty()) return;
   constexpr int kTop = 28, kBottom = 12, kSide = 20;  // below the status bar; margins
+  constexpr int kNameGap = 4;  // between the devices' picture and their names
   const bool wide = area.width() > area.height();
   const int columns = wide ? 2 : 1;
   const int column = std::min(wide ? 360 : 420, (area.width() - kSide * (columns + 1)) / columns);
@@ -139,7 +140,7 @@ void InstructionsViewController::layoutPage() {
     for (gap = 16; gap >= 6; gap -= 2) {
       stepsHeight = stepsAt(stepSize);
       const int hint = lineHeight(hint_);
-      const int fixedLeft = lineHeight(title_) + captionHeight + cardHeight + captionHeight;
+      const int fixedLeft = lineHeight(title_) + kNameGap + captionHeight + cardHeight + captionHeight;
       int leftover;
       if (wide) {
         leftover = room - fixedLeft - 3 * gap;
@@ -161,7 +162,7 @@ void InstructionsViewController::layoutPage() {
   const int pictureWidth = std::min(column, int(pictureHeight * kPictureRatio));
   const int pictureLeft = left + (column - pictureWidth) / 2;
   imageView_->setGeometry(pictureLeft, y, pictureWidth, pictureHeight);
-  y += pictureHeight;
+  y += pictureHeight + kNameGap;
   // Each device's name under its middle, the two side by side without touching.
   const int nameWidth = std::min(column / 2 - 4, int(0.58 * pictureWidth));
   auto under = [&](Label* name, double middle) {

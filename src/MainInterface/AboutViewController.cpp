@@ -39,6 +39,8 @@ constexpr const char* kTag = "about";
 const QColor kIconBlue(10, 80, 161);
 const QColor kDarkGrey(64, 64, 64);
 const QColor kBorderGrey(211, 211, 211);
+// The gap a row keeps between its last text and its arrow.
+constexpr int kArrowGap = 8;
 
 // A key's text, empty when the table lacks it.
 QString textOrEmpty(const char* key) {
@@ -238,7 +240,8 @@ void AboutTableViewCell::layoutSubviews() {
   iconBack_->setGeometry(20, 15, 20, 20);
   nameLabel_->setGeometry(60, 0, 200, 50);
   arrow_->setGeometry(w - 30, 15, 20, 20);
-  currentGatewayLabel_->setGeometry(w - 30 - 170, 0, 170, 50);
+  // The account's name ends the gap a row keeps before the arrow.
+  currentGatewayLabel_->setGeometry(w - 30 - 170, 0, 170 - kArrowGap, 50);
   switch_->setGeometry(w - 80, 9, 51, 31);
   plainLabel_->setGeometry(0, 0, w, 50);
 }

@@ -262,9 +262,11 @@ void UpgradeProgressView::layoutPanel() {
   const int inner = static_cast<int>(std::lround(0.9 * w));
   progressView_->resize(inner, 40);
   setCenter(progressView_, QPointF(w / 2.0, 0.65 * h));
-  // The message has the room above the bar, clear of the close button on each side.
+  // The message has the room above the bar, 8 points clear of the close button (and as much on
+  // the other side, so that it stays centred).
   const int barTop = progressView_->y();
-  msgLabel_->setGeometry(45, 5, w - 90, std::max(40, barTop - 9));
+  constexpr int kMessageSide = 45 + 8;
+  msgLabel_->setGeometry(kMessageSide, 5, w - 2 * kMessageSide, std::max(40, barTop - 9));
   // The fill is cut to the bar's rounded ends.
   QPainterPath rounded;
   rounded.addRoundedRect(QRectF(progressView_->rect()), 20, 20);

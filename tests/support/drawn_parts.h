@@ -13,6 +13,17 @@
 //     its edge (the colour picker's marker on an edge pixel). A count badge (a short text on an
 //     opaque ground of its own) may hold a picture's corner. A text holds nothing: a picture
 //     under a number, or a text over another, fails.
+//   - A text keeps kGap (4 points) from every control and picture that is not its own (a row's
+//     arrow included), as both are drawn whole (what a list cuts, it scrolls), where both lie on
+//     one ground. (Rule kTextBesideParts: not run on the screenshots yet.)
+//   - A text in a box keeps kGap from the box's edges: the nearest view holding it whose ground
+//     the eye tells from the ground around it (a panel, a card, an alert's box; not a list's
+//     rows beyond it, nor a page as wide as the window), and a picture or a button's face drawn
+//     under it, unless a ground of its own lies between them (a list dropped over the box, a
+//     panel over a video).
+//   - A kit button's words keep kGap inside its ground's or border's sides (the kit shrinks,
+//     then shortens them inside that room), and inside its top and bottom (rule
+//     kWordsAboveAndBelow: not run on the screenshots yet).
 //   - Two buttons whose faces stand closer than kGap (4 points) fail. Controls that meet edge to
 //     edge, with no gap at all (the keys of a keypad, the buttons of an alert's row, drawn with
 //     lines between them), are one pad: its keys are not held apart, and it is judged at the
@@ -47,6 +58,7 @@
 #include "platform/ui/fading.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
 #include "support/legibility.h"
 
@@ -57,6 +69,15 @@ namespace parts {
 // The gap two buttons keep between them, and a text or a control from the window's edge.
 inline constexpr double kGap = 4;
 
+// Rules of the check that the screenshots do not run yet (their fixture cases do): what they
+// find on the screens is not all mended. A screenshot's check runs kScreenRules.
+enum Rule : unsigned {
+  kTextBesideParts = 1u << 0,   // a text 4 points from the controls and pictures beside it
+  kWordsAboveAndBelow = 1u << 1,  // a button's words 4 points inside its face's top and bottom
+};
+inline constexpr unsigned kScreenRules = 0;
+inline constexpr unsigned kAllRules = kTextBesideParts | kWordsAboveAndBelow;
+
 enum class Kind { Text, Picture, Button, Control };
 
 struct Part {
@@ -66,6 +87,7 @@ struct Part {
   QRectF whole;  // as drawn, before what holds it cuts it (a key scrolled half out of its list)
   bool scrollsAcross = false, scrollsUpAndDown = false;  // what a scroll view around it moves
   bool rowOfAList = false;  // as wide as the list that holds it (a row, a section's header), or as tall as such a row
+  bool mark = false;  // a mark a row draws beside what it holds (its arrow, its tick): it lies under none of them
 };
 
 inline const char* kindName(Kind k) {
@@ -133,6 +155,29 @@ inline QRectF picturesOf(const QWidget* w) {
   return QRectF(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2, s.width(), s.height()) & box;
 }
 
+// The ink of a kit button's words as painted (its coordinates): aligned in the title's
+// rectangle, on the line centred in it; empty without words.
+inline QRectF wordsOf(const platform::Button* b) {
+  const QString shown = b->drawnTitle();
+  if (shown.isEmpty()) return {};
+  const QRectF bounds(b->rect());
+  const QRectF tr = b->titleRectForContentRect(b->contentRectForBounds(bounds));
+  const QFontMetricsF fm(b->titleFont());
+  const double wide = std::min(tr.width(), fm.horizontalAdvance(shown));
+  const auto align = b->contentHorizontalAlignment();
+  const double x = align == platform::Button::AlignLeft    ? tr.left()
+                   : align == platform::Button::AlignRight ? tr.right() - wide
+                                                           : tr.center().x() - wide / 2;
+  const double baseline = tr.center().y() - fm.height() / 2 + fm.ascent();
+  const QRectF tight = fm.tightBoundingRect(shown);
+  return QRectF(x + std::max(0.0, tight.left()), baseline + tight.top(), std::min(wide, tight.width()), tight.height());
+}
+
+// Whether a kit button draws a ground or a border of its own: a face its words lie in.
+inline bool hasGroundOrBorder(const platform::Button* b) {
+  return b->backgroundColor().alpha() || (b->borderWidth() > 0 && b->borderColor().alpha());
+}
+
 // A kit button's face (its coordinates): its ground or border where it has one, its pictures
 // where its last paint drew them, and its words' ink.
 inline QRectF faceOf(const platform::Button* b) {
@@ -142,27 +187,29 @@ inline QRectF faceOf(const platform::Button* b) {
                            !b->backgroundImage(platform::ControlState(b->state())).isNull()))
     return b->drawnContentRect();  // not painted yet: its frames
   QRectF face;
-  if (b->backgroundColor().alpha() || (b->borderWidth() > 0 && b->borderColor().alpha()))
-    face = b->backgroundRectForBounds(bounds);
+  if (hasGroundOrBorder(b)) face = b->backgroundRectForBounds(bounds);
   for (const auto& d : pictures) face |= d.rect;
-  if (const QString shown = b->drawnTitle(); !shown.isEmpty()) {
-    // The words as painted: aligned in the title's rectangle, on the line centred in it.
-    const QRectF tr = b->titleRectForContentRect(b->contentRectForBounds(bounds));
-    const QFontMetricsF fm(b->titleFont());
-    const double wide = std::min(tr.width(), fm.horizontalAdvance(shown));
-    const auto align = b->contentHorizontalAlignment();
-    const double x = align == platform::Button::AlignLeft    ? tr.left()
-                     : align == platform::Button::AlignRight ? tr.right() - wide
-                                                             : tr.center().x() - wide / 2;
-    const double baseline = tr.center().y() - fm.height() / 2 + fm.ascent();
-    const QRectF tight = fm.tightBoundingRect(shown);
-    face |= QRectF(x + std::max(0.0, tight.left()), baseline + tight.top(), std::min(wide, tight.width()), tight.height());
-  }
+  face |= wordsOf(b);
   return face & bounds;
+}
+
+// The arrow or tick a row draws at its right (its coordinates), as the kit paints it; empty
+// where it draws none (none, or a view of its own in its place).
+inline QRectF rowMarkOf(const platform::TableViewCell* c) {
+  if (c->accessoryView() || c->accessoryType() == platform::TableViewCell::AccessoryNone) return {};
+  const double cx = c->width() - 15 - 4, cy = c->height() / 2.0;
+  if (c->accessoryType() == platform::TableViewCell::AccessoryDisclosureIndicator)
+    return QRectF(cx - 4, cy - 7.5, 8, 15);
+  return QRectF(cx - 8, cy - 7, 14, 13);
 }
 
 // The part `w` draws, in its own coordinates (empty when it draws none the check judges).
 inline std::optional<std::pair<Kind, QRectF>> partOf(const QWidget* w) {
+  if (auto* c = qobject_cast<const platform::TableViewCell*>(w)) {
+    const QRectF mark = rowMarkOf(c);
+    if (mark.isEmpty()) return std::nullopt;
+    return std::make_pair(Kind::Picture, mark);
+  }
   if (auto* b = qobject_cast<const platform::Button*>(w)) {
     const QRectF face = faceOf(b);
     if (face.isEmpty()) return std::nullopt;
@@ -237,6 +284,7 @@ inline std::vector<Part> partsOf(QWidget* screen, const QWidget* window) {
     Part p;
     p.widget = w;
     p.kind = part->first;
+    p.mark = qobject_cast<const platform::TableViewCell*>(w) != nullptr;
     const QRectF own = part->second;
     // Clipped by what holds it; a page or row slid aside is not on screen now.
     QRectF shown(QPointF(w->mapTo(window, QPoint(0, 0))) + own.topLeft(), own.size());
@@ -333,7 +381,7 @@ inline bool aMarkerOn(const Part& marker, const Part& chart) {
 
 // Whether two parts may lie one on the other by design (see the top of this file).
 inline bool onePartOnTheOther(const Part& a, const Part& b) {
-  if (holds(a.widget, b.widget) || holds(b.widget, a.widget)) return true;
+  if ((holds(a.widget, b.widget) && !a.mark) || (holds(b.widget, a.widget) && !b.mark)) return true;
   if (a.kind != Kind::Text && liesWithin(b.rect, a.rect)) return true;
   if (b.kind != Kind::Text && liesWithin(a.rect, b.rect)) return true;
   if (badgeOnAPicturesCorner(a, b) || badgeOnAPicturesCorner(b, a)) return true;
@@ -367,10 +415,99 @@ inline bool inABarAlongTheEdge(const QWidget* w, const QWidget* window) {
   return false;
 }
 
+// The one colour `v` lays under what it holds where it hides what lies beneath (a kit view's
+// ground, a filled view's palette); none where it lays none, or a picture.
+inline std::optional<QColor> solidGroundOf(const QWidget* v) {
+  if (auto* view = qobject_cast<const platform::View*>(v)) {
+    if (view->backgroundColor().alphaF() * legibility::drawnOpacity(v) >= 0.9) return view->backgroundColor();
+    return std::nullopt;
+  }
+  if (v->autoFillBackground() && legibility::drawnOpacity(v) >= 0.9) return v->palette().color(v->backgroundRole());
+  return std::nullopt;
+}
+
+// Whether two grounds read as one to the eye.
+inline bool sameGround(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) <= 12 && std::abs(a.green() - b.green()) <= 12 && std::abs(a.blue() - b.blue()) <= 12;
+}
+
+// A box a text lies in: a view that holds it and lays a ground the eye tells from what is
+// around it (a panel, a card, an alert's box), or a picture or a button's face drawn under it.
+struct Box {
+  const QWidget* widget = nullptr;
+  QRectF rect;  // window coordinates, as drawn whole
+};
+
+// The nearest view holding `text` that is a box: its ground tells from the ground around it
+// (the next one above it, where that is a picture or unknown it does). None beyond a list (its
+// rows run to its edges; what it cuts it scrolls) or a page (as wide as the window and at
+// least half as tall: its edges are the window's).
+inline std::optional<Box> boxHolding(const QWidget* text, const QWidget* window) {
+  for (const QWidget* a = text->parentWidget(); a && a != window; a = a->parentWidget()) {
+    if (legibility::scrollAreaOf(a)) return std::nullopt;
+    const auto ground = solidGroundOf(a);
+    if (!ground) continue;
+    const QRectF r(QPointF(a->mapTo(window, QPoint(0, 0))), QSizeF(a->size()));
+    if (r.left() <= 0.5 && r.right() >= window->width() - 0.5 && r.height() >= window->height() / 2.0)
+      return std::nullopt;
+    std::optional<QColor> around;
+    for (const QWidget* b = a->parentWidget(); b && !around; b = b->parentWidget()) {
+      if (auto* iv = qobject_cast<const platform::ImageView*>(b); iv && !iv->image().isNull()) break;
+      around = solidGroundOf(b);
+      if (b == window) break;
+    }
+    if (around && sameGround(*around, *ground)) continue;
+    return Box{a, r};
+  }
+  return std::nullopt;
+}
+
+// Whether `text` lies on a ground of its own between it and `under` (a panel, a list laid over
+// a picture): no view below the one that holds both, on `text`'s side, lets `under` show.
+inline bool onAGroundOver(const QWidget* text, const QWidget* under) {
+  for (const QWidget* a = text->parentWidget(); a; a = a->parentWidget()) {
+    if (a == under || holds(a, under)) return false;
+    if (legibility::groundAlpha(a) >= 0.9 || solidGroundOf(a)) return true;
+  }
+  return false;
+}
+
+// Whether `p` lies on a ground drawn over part of `q` (a list or a panel dropped over it): the
+// nearest view holding `p`, and not `q`, that lays a ground, drawn later than `q` and over
+// some of it.
+inline bool groundLaidOver(const Part& p, const Part& q) {
+  const QWidget* window = p.widget->window();
+  for (const QWidget* a = p.widget->parentWidget(); a && a != window; a = a->parentWidget()) {
+    if (holds(a, q.widget)) return false;
+    if (legibility::groundAlpha(a) < 0.9 && !solidGroundOf(a)) continue;
+    const QRectF r(QPointF(a->mapTo(window, QPoint(0, 0))), QSizeF(a->size()));
+    const QRectF over = r & q.rect;
+    return over.width() > 1 && over.height() > 1 && drawnOver(a, q.widget);
+  }
+  return false;
+}
+
+// The sides of `inner` nearer than kGap to those of `outer`, as "left 2, top 3"; empty when
+// none is.
+inline std::string nearSides(const QRectF& inner, const QRectF& outer, bool aboveAndBelow = true) {
+  std::string out;
+  auto side = [&](const char* name, double d) {
+    if (d >= kGap - 0.01) return;
+    out += (out.empty() ? "" : ", ") + std::string(name) + " " + std::to_string(int(std::floor(std::max(0.0, d) + 0.01)));
+  };
+  side("left", inner.left() - outer.left());
+  if (aboveAndBelow) side("top", inner.top() - outer.top());
+  side("right", outer.right() - inner.right());
+  if (aboveAndBelow) side("bottom", outer.bottom() - inner.bottom());
+  return out;
+}
+
 }  // namespace parts
 
 // The checks of the top of this file over `screen` as shown now; `name` names it in failures.
-inline ::testing::AssertionResult drawnPartsApart(QWidget* screen, const QString& name) {
+// `rules`: those of parts::Rule it runs besides the others (a screenshot's: kScreenRules).
+inline ::testing::AssertionResult drawnPartsApart(QWidget* screen, const QString& name,
+                                                  unsigned rules = parts::kScreenRules) {
   using namespace parts;
   if (!screen) return ::testing::AssertionSuccess();
   const QWidget* window = screen->window();
@@ -398,7 +535,9 @@ inline ::testing::AssertionResult drawnPartsApart(QWidget* screen, const QString
       const QRectF both = a.rect & b.rect;
       const bool overlap = both.width() > 1 && both.height() > 1;
       const bool buttons = a.kind == Kind::Button && b.kind == Kind::Button && padOf(i) != padOf(j);
-      if (!overlap && !buttons) continue;
+      const bool textBeside = (rules & kTextBesideParts) && (a.kind == Kind::Text) != (b.kind == Kind::Text) &&
+                              gapBetween(a.rect, b.rect) < kGap - 0.01;
+      if (!overlap && !buttons && !textBeside) continue;
       if (onePartOnTheOther(a, b)) continue;
       // Where one of them lies under a panel the other is drawn on, the panel hides it.
       if (overlap && (underAGroundAt(a, both.center(), screen) || underAGroundAt(b, both.center(), screen))) continue;
@@ -406,11 +545,48 @@ inline ::testing::AssertionResult drawnPartsApart(QWidget* screen, const QString
         faults.push_back(describe(a) + " and " + describe(b) + " overlap over " + rectText(both));
         continue;
       }
+      if (!buttons) {
+        // A text and a control or a picture beside it: the gap between them as drawn whole
+        // (what a list cuts, it scrolls), where both lie on one ground (a list dropped over a
+        // button holds its rows apart from it by its own edge).
+        if ((a.kind == Kind::Text) == (b.kind == Kind::Text)) continue;
+        if (a.rect != a.whole || b.rect != b.whole) continue;
+        if (groundLaidOver(a, b) || groundLaidOver(b, a)) continue;
+      }
       const double gap = gapBetween(a.rect, b.rect);
       if (gap < kGap - 0.01)
         faults.push_back(describe(a) + " and " + describe(b) + " stand " + std::to_string(int(std::floor(gap + 0.01))) +
                          " points apart (at least " + std::to_string(int(kGap)) + ")");
     }
+  // A text in a box keeps the gap from its edges: the view holding it that lays a ground of its
+  // own, and a picture or a button's face drawn under it (unless it lies on a ground of its
+  // own over that).
+  for (const Part& t : all) {
+    if (t.kind != Kind::Text) continue;
+    std::vector<Box> boxes;
+    if (auto held = boxHolding(t.widget, window)) boxes.push_back(*held);
+    for (const Part& p : all)
+      if (p.kind != Kind::Text && !p.mark && p.widget != t.widget && !holds(p.widget, t.widget) &&
+          !holds(t.widget, p.widget) && liesWithin(t.whole, p.whole) && drawnOver(t.widget, p.widget) &&
+          !onAGroundOver(t.widget, p.widget))
+        boxes.push_back(Box{p.widget, p.whole});
+    for (const Box& box : boxes)
+      if (const std::string near = nearSides(t.whole, box.rect); !near.empty())
+        faults.push_back(describe(t) + " lies nearer than " + std::to_string(int(kGap)) + " points to the edge of its box " +
+                         legibility::describe(box.widget, {}) + " " + rectText(box.rect) + " (" + near + " points)");
+  }
+  // A button's words keep the gap inside its ground or border.
+  for (const Part& p : all) {
+    auto* b = qobject_cast<const platform::Button*>(p.widget);
+    if (!b || !hasGroundOrBorder(b) || p.rect != p.whole) continue;
+    const QPointF at(b->mapTo(window, QPoint(0, 0)));
+    const QRectF words = wordsOf(b).translated(at);
+    if (words.isEmpty()) continue;
+    const QRectF face = (b->backgroundRectForBounds(QRectF(b->rect())) & QRectF(b->rect())).translated(at);
+    if (const std::string near = nearSides(words, face, rules & kWordsAboveAndBelow); !near.empty())
+      faults.push_back(describe(p) + ": its words " + rectText(words) + " lie nearer than " + std::to_string(int(kGap)) +
+                       " points to the edge of its face (" + near + " points)");
+  }
   // The window's edges, in the application's window.
   if (qobject_cast<const platform::Window*>(window)) {
     const double W = window->width(), H = window->height();

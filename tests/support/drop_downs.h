@@ -3,7 +3,8 @@
 // for any list and its field. A list that shows fails
 // - where it covers its own field (by how many of the field's points);
 // - where its field does not show whole in the window (below its edge, cut by a scroll view);
-// - where it lies partly outside the window or over the status bar's strip.
+// - where it lies partly outside the window or over the status bar's strip, or nearer than
+//   kDropDownWindowMargin (4) points to the window's edges.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,11 +31,13 @@ inline void dropDownFaults(const QWidget* list, const QWidget* field, QWidget* w
   if (!list || !list->isVisible() || list->window() != window) return;
   const std::string name = legibility::describe(list, {});
   const QRect placed(list->mapTo(window, QPoint(0, 0)), list->size());
-  int top = 0;
-  if (qobject_cast<const platform::Window*>(window)) top = platform::Window::kStatusBarHeight;
-  const QRect room(0, top, window->width(), std::max(0, window->height() - top));
+  const int m = platform::kDropDownWindowMargin;
+  int top = m;
+  if (qobject_cast<const platform::Window*>(window)) top = std::max(top, platform::Window::kStatusBarHeight);
+  const QRect room(m, top, std::max(0, window->width() - 2 * m), std::max(0, window->height() - top - m));
   if (!room.contains(placed))
-    faults.push_back(name + " at " + rectText(placed) + " lies outside the window's room " + rectText(room));
+    faults.push_back(name + " at " + rectText(placed) + " lies outside the window's room " + rectText(room) + " (" +
+                     std::to_string(m) + " points inside its edges, below the status bar)");
   if (!field) {
     faults.push_back(name + " shows without its field");
     return;

@@ -75,6 +75,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
 #include "platform/ui/wrapped_text.h"
 #include "support/drawn_bounds.h"
@@ -1452,9 +1453,10 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
 }
 
 // The check again with every button of `screen` held down (drawn in its pressed state, as
-// under a finger; nothing is sent): reports the faults that holding adds, so that a held title
-// reads as well as its resting one. Buttons that cannot be pressed now (disabled, hidden,
-// under another view) are left as they are.
+// under a finger; nothing is sent) and every row of its lists that a touch selects lit as a
+// selected row: reports the faults that holding adds, so that a held title reads as well as
+// its resting one and a selected row's text as every other. Buttons that cannot be pressed now
+// (disabled, hidden, under another view) and rows that take no selection are left as they are.
 inline ::testing::AssertionResult legibleWhileHeld(QWidget* screen, const QString& name) {
   std::vector<QPointer<QAbstractButton>> held;
   for (QAbstractButton* b : screen->findChildren<QAbstractButton*>()) {
@@ -1463,7 +1465,15 @@ inline ::testing::AssertionResult legibleWhileHeld(QWidget* screen, const QStrin
       continue;
     held.emplace_back(b);
   }
-  if (held.empty()) return ::testing::AssertionSuccess();
+  std::vector<QPointer<platform::TableViewCell>> lit;
+  for (platform::TableViewCell* c : screen->findChildren<platform::TableViewCell*>()) {
+    if (!c->isVisible() || c->isHighlighted() || c->isSelected() ||
+        c->selectionStyle() == platform::TableViewCell::SelectionNone || !c->tableView() ||
+        !c->tableView()->allowsSelection() || !c->isEnabled())
+      continue;
+    lit.emplace_back(c);
+  }
+  if (held.empty() && lit.empty()) return ::testing::AssertionSuccess();
   auto lines = [](const ::testing::AssertionResult& r) {
     std::set<std::string> out;
     if (r) return out;
@@ -1475,15 +1485,18 @@ inline ::testing::AssertionResult legibleWhileHeld(QWidget* screen, const QStrin
   };
   const std::set<std::string> resting = lines(legible(screen, name));
   for (auto& b : held) b->setDown(true);
+  for (auto& c : lit) c->setHighlighted(true, false);
   const std::set<std::string> pressed = lines(legible(screen, name + " (buttons held)"));
   for (auto& b : held)
     if (b) b->setDown(false);
+  for (auto& c : lit)
+    if (c) c->setHighlighted(false, false);
   std::vector<std::string> added;
   for (const std::string& l : pressed)
     if (!resting.count(l)) added.push_back(l);
   if (added.empty()) return ::testing::AssertionSuccess();
   auto r = ::testing::AssertionFailure();
-  r << "screen \"" << name.toStdString() << "\" (" << platform::currentLanguage() << ") is not legible with its buttons held:";
+  r << "screen \"" << name.toStdString() << "\" (" << platform::currentLanguage() << ") is not legible with its buttons held (and its rows lit as selected):";
   for (const auto& l : added) r << "\n" << l;
   return r;
 }

@@ -867,7 +867,10 @@ QFont Button::titleFont() const {
   QFont f = font();
   QString t = currentTitle();
   const auto parts = t.isEmpty() ? std::nullopt : composedParts(t.toStdString());
-  if (!titleShrinks_ && !parts && !isTableText(t.toStdString())) return f;
+  // Words on a ground or within a border shrink before they shorten inside the room its edges
+  // leave them (a two-digit time in a narrow box).
+  const bool onAFace = background_.alpha() || (borderWidth_ > 0 && borderColor_.alpha());
+  if (!titleShrinks_ && !parts && !isTableText(t.toStdString()) && !onAFace) return f;
   QRectF tr = titleRectForContentRect(contentRectForBounds(rect()));
   int size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
   const int least = std::min(size, kLeastFontSize);
@@ -940,6 +943,14 @@ QRectF Button::titleRectForContentRect(const QRectF& content) const {
   auto l = layoutContent(content, img.isNull() ? QSizeF() : img.deviceIndependentSize(),
                          QSizeF(fm.horizontalAdvance(t) + 1, fm.height()), hAlign_, imageScales_, imageInsets_,
                          titleInsets_);
+  if (background_.alpha() || (borderWidth_ > 0 && borderColor_.alpha())) {
+    // On a ground or within a border, the words keep clear of its edges.
+    const QRectF face = backgroundRectForBounds(QRectF(rect())).adjusted(kFaceWordsInset, 0, -kFaceWordsInset, 0);
+    const double left = std::max(l.title.left(), face.left());
+    const double right = std::max(left, std::min(l.title.right(), face.right()));
+    l.title.setLeft(left);
+    l.title.setRight(right);
+  }
   return l.title;
 }
 

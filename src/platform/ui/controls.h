@@ -213,6 +213,10 @@ class ImageView : public QWidget {
 
 enum ControlState { StateNormal = 0, StateHighlighted = 1, StateDisabled = 2, StateSelected = 4 };
 
+// The points a button's words keep inside its ground or border: a title that would reach
+// nearer shrinks (a text of the tables, or where asked) and then shortens inside that room.
+inline constexpr double kFaceWordsInset = 4;
+
 class Button : public QAbstractButton {
   Q_OBJECT
  public:

@@ -19,7 +19,9 @@ namespace lintel::platform {
 namespace {
 
 const QColor kGroupedBackground(0xEF, 0xEF, 0xF4);
-const QColor kHighlight(0xD9, 0xD9, 0xD9);
+// A selected or touched row: a pale blue under which its texts read as on a white row (the
+// secondary grey at 4.7:1, where a mid grey left it at 3.7:1).
+const QColor kHighlight(0xEB, 0xF3, 0xFF);
 const QColor kDetailGrey = kSecondaryTextColor;
 
 // Controls that follow a horizontal finger themselves keep their drags from the row.

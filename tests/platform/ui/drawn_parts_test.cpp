@@ -5,9 +5,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <functional>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "support/drawn_parts.h"
@@ -77,6 +79,48 @@ QWidget* listRow(QWidget* parent) {
   list->show();
   return row;
 }
+
+// A panel of `ground` holding a text inset by `inset` points on its left.
+View* panelWithText(QWidget* parent, QColor ground, int inset) {
+  auto* panel = new View(parent);
+  panel->setObjectName("panel");
+  panel->setBackgroundColor(ground);
+  panel->setGeometry(16, 100, 288, 60);
+  panel->show();
+  text(panel, QStringLiteral("Binding code"), {inset, 10, 200, 40}, "captionLabel")->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return panel;
+}
+
+// A list over the screen (`at`, `rows` rows of 44 points, scrolled down by `scrolled`), each
+// row a white ground with a name at 15 points in.
+QScrollArea* listOfNames(QWidget* parent, QRect at, int rows, int scrolled) {
+  auto* list = new QScrollArea(parent);
+  list->setObjectName("nameList");
+  list->setFrameShape(QFrame::NoFrame);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setGeometry(at);
+  auto* page = new QWidget;
+  page->resize(at.width(), rows * 44);
+  for (int r = 0; r < rows; ++r) {
+    auto* row = new View(page);
+    row->setBackgroundColor(Qt::white);
+    row->setGeometry(0, r * 44, at.width(), 44);
+    text(row, QStringLiteral("Name %1").arg(r), {15, 0, at.width() - 30, 44}, "nameLabel");
+  }
+  list->setWidget(page);
+  list->show();
+  list->verticalScrollBar()->setValue(scrolled);
+  return list;
+}
+
+// A button whose words take its whole frame, over its ground's edges (a title rectangle of
+// its own).
+class EdgeToEdgeTitleButton : public Button {
+ public:
+  using Button::Button;
+  QRectF titleRectForContentRect(const QRectF& content) const override { return content; }
+};
 
 class DrawnPartsTest : public UiTest {
  protected:
@@ -270,6 +314,102 @@ TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
          badge(v, QStringLiteral("12"), {61, 90, 60, 60});
        },
        "overlap"},
+      {"a caption 2 points beside a picture", [](QWidget* v) {
+         text(v, QStringLiteral("Front door"), {16, 100, 90, 40}, "nameLabel")->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+         picture(v, {108, 100, 40, 40}, "icon");
+       },
+       "points apart (at least 4)"},
+      {"a caption 6 points beside a button", [](QWidget* v) {
+         text(v, QStringLiteral("Front door"), {16, 100, 90, 40}, "nameLabel")->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+         button(v, QStringLiteral("Open"), {112, 100, 140, 40}, "openButton");
+       },
+       ""},
+      {"a name 0 points from its row's arrow", [](QWidget* v) {
+         auto* cell = new TableViewCell(TableViewCell::StyleDefault, "row");
+         cell->setParent(v);
+         cell->setAccessoryType(TableViewCell::AccessoryDisclosureIndicator);
+         cell->setGeometry(0, 100, v->width(), 44);
+         cell->show();
+         auto* now = text(cell, QStringLiteral("now: alice"), {15, 0, cell->width() - 15 - 23, 44}, "currentLabel");
+         now->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+       },
+       "points apart (at least 4)"},
+      {"a caption 1 point inside its grey panel", [](QWidget* v) { panelWithText(v, QColor(0xEE, 0xEE, 0xEE), 1); },
+       "edge of its box panel"},
+      {"that caption 8 points inside it", [](QWidget* v) { panelWithText(v, QColor(0xEE, 0xEE, 0xEE), 8); }, ""},
+      {"that caption 1 point inside a panel of the screen's own white", [](QWidget* v) { panelWithText(v, Qt::white, 1); },
+       ""},
+      {"a text 2 points inside the background picture it lies on", [](QWidget* v) {
+         picture(v, {16, 100, 288, 60}, "background")->setContentMode(ImageView::ScaleToFill);
+         text(v, QStringLiteral("Living room"), {18, 110, 200, 40}, "caption")->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+       },
+       "edge of its box background"},
+      {"a list dropped over a box, its names near the box's edge", [](QWidget* v) {
+         // The last name's ink ends some 2 points above the box's foot.
+         picture(v, {16, 100, 288, 118}, "box")->setContentMode(ImageView::ScaleToFill);
+         listOfNames(v, {16, 102, 288, 132}, 3, 0);
+       },
+       ""},
+      {"a list dropped over a button, its last name a point or two above the part it covers", [](QWidget* v) {
+         button(v, QStringLiteral("Scan"), {16, 217, 140, 40}, "scanButton");
+         listOfNames(v, {16, 100, 288, 132}, 3, 0);
+       },
+       ""},
+      {"a row cut by its list beside a button under it", [](QWidget* v) {
+         listOfNames(v, {16, 100, 288, 110}, 3, 0);
+         button(v, QStringLiteral("Add"), {16, 211, 140, 40}, "addButton");
+       },
+       ""},
+      {"an alert's box over the picture of the screen behind it", [](QWidget* v) {
+         picture(v, {16, 100, 288, 200}, "background")->setContentMode(ImageView::ScaleToFill);
+         auto* backdrop = new View(v);
+         backdrop->setBackgroundColor(QColor(0, 0, 0, 102));
+         backdrop->setGeometry(v->rect());
+         backdrop->show();
+         auto* alert = new View(backdrop);
+         alert->setObjectName("alertBox");
+         alert->setBackgroundColor(Qt::white);
+         alert->setCornerRadius(12);
+         alert->setGeometry(10, 90, v->width() - 20, 140);
+         alert->show();
+         text(alert, QStringLiteral("Switch account"), {10, 12, alert->width() - 20, 30}, "titleLabel")->setAlignment(Qt::AlignCenter);
+       },
+       ""},
+      {"a lock panel over the black video beneath it", [](QWidget* v) {
+         auto* video = new View(v);
+         video->setObjectName("videoView");
+         video->setBackgroundColor(Qt::black);
+         video->setGeometry(0, 100, v->width(), 200);
+         video->show();
+         auto* panel = new View(v);
+         panel->setObjectName("lockPanel");
+         panel->setBackgroundColor(QColor(0x30, 0x30, 0x30));
+         panel->setGeometry(0, 101, v->width(), 120);
+         panel->show();
+         text(panel, QStringLiteral("Unlock"), {16, 10, 200, 30}, "titleLabel");
+       },
+       ""},
+      {"a button's words over its ground's edge", [](QWidget* v) {
+         auto* b = new EdgeToEdgeTitleButton(v);
+         b->setObjectName("deleBtn");
+         b->setTitle(QStringLiteral("Remove the viewer"));
+         b->setTitleColor(Qt::white);
+         b->setBackgroundColor(Qt::red);
+         b->setContentHorizontalAlignment(Button::AlignLeft);
+         b->setGeometry(16, 100, 140, 40);
+         b->show();
+       },
+       "lie nearer than 4 points to the edge of its face (left"},
+      {"a button's words in a ground lower than their line", [](QWidget* v) {
+         button(v, QStringLiteral("Done"), {16, 100, 140, 14}, "doneButton");
+       },
+       "edge of its face (top"},
+      {"a long title on a red ground at 320, shrunk and shortened by the kit inside it", [](QWidget* v) {
+         auto* b = button(v, QStringLiteral("Remove the viewer and every record it keeps"), {16, 100, 120, 40}, "deleBtn");
+         b->setBackgroundColor(Qt::red);
+         b->setTitleColor(Qt::white);
+       },
+       ""},
       {"parts under a pop-up's backdrop", [](QWidget* v) {
          text(v, QStringLiteral("Temperature"), {0, 100, 200, 40}, "titleLabel");
          text(v, QStringLiteral("26 degrees"), {10, 105, 200, 40}, "valueLabel");
@@ -289,7 +429,8 @@ TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
     c.build(holder);
     settle();
     window->grab();  // as the legibility check's grab paints every picture
-    const ::testing::AssertionResult r = drawnPartsApart(window.get(), QString::fromLatin1(c.what));
+    const ::testing::AssertionResult r =
+        drawnPartsApart(window.get(), QString::fromLatin1(c.what), lintel::testing::parts::kAllRules);
     if (*c.expected) {
       EXPECT_FALSE(r);
       EXPECT_NE(std::string(r.message()).find(c.expected), std::string::npos) << r.message();

@@ -121,6 +121,16 @@ TEST_F(DropDownTest, TheCheckFailsAListOverItsFieldOrOutOfTheWindow) {
   EXPECT_NE(std::string(outside.message()).find("outside the window"), std::string::npos) << outside.message();
   list->setGeometry(40, 140, 90, 176);
   EXPECT_TRUE(dropDownBesideItsField(list, field, window.get()));
+  // Placed by hand against the window's left edge, 2 points from it: nearer than the kit's
+  // margin; 4 points in passes.
+  field->move(2, 100);
+  list->setGeometry(2, 140, 90, 176);
+  auto edge = dropDownBesideItsField(list, field, window.get());
+  EXPECT_FALSE(edge);
+  EXPECT_NE(std::string(edge.message()).find("(4 points inside its edges"), std::string::npos) << edge.message();
+  field->move(4, 100);
+  list->setGeometry(4, 140, 90, 176);
+  EXPECT_TRUE(dropDownBesideItsField(list, field, window.get()));
   field->move(40, 700);  // below the window's edge
   auto unseen = dropDownBesideItsField(list, field, window.get());
   EXPECT_FALSE(unseen);

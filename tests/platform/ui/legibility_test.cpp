@@ -13,6 +13,7 @@
 #include "platform/ui/collection_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
 #include "platform/ui/text_style.h"
 #include "support/legibility.h"
@@ -575,6 +576,53 @@ TEST_F(LegibilityTest, HeldButtonsAreReadInTheirPressedState) {
       EXPECT_EQ(b->drawnTitleColor().alphaF() < 1.0f, c.fades) << b->drawnTitleColor().alphaF();
       lintel::testing::windowRelease(b);
     }
+  }
+}
+
+// A list of minutes whose current row marks itself white on blue: lit as a selected row, the
+// kit's grey under its white number reads 1.4:1, unless the row takes no selection.
+TEST_F(LegibilityTest, ASelectedRowReadsAsEveryOther) {
+  using lintel::testing::legibleWhileHeld;
+  struct Minutes : TableViewDataSource {
+    TableViewCell::SelectionStyle markedStyle = TableViewCell::SelectionDefault;
+    int tableViewNumberOfRowsInSection(TableView*, int) override { return 4; }
+    TableViewCell* tableViewCellForRowAtIndexPath(TableView* tv, IndexPath ip) override {
+      TableViewCell* cell = tv->dequeueReusableCellWithIdentifier("minute");
+      if (!cell) cell = new TableViewCell(TableViewCell::StyleDefault, "minute");
+      cell->textLabel()->setText(QString::number(ip.row));
+      const bool marked = ip.row == 2;
+      cell->textLabel()->setTextColor(marked ? Qt::white : Qt::black);
+      cell->setBackgroundColor(marked ? QColor(0x1F, 0x6F, 0xB8) : Qt::white);
+      cell->setSelectionStyle(marked ? markedStyle : TableViewCell::SelectionDefault);
+      return cell;
+    }
+  };
+  for (auto style : {TableViewCell::SelectionDefault, TableViewCell::SelectionNone}) {
+    SCOPED_TRACE(style == TableViewCell::SelectionNone ? "the marked row takes no selection" : "the kit's grey");
+    QWidget window;
+    window.resize(240, 200);
+    Minutes minutes;
+    minutes.markedStyle = style;
+    auto* list = new TableView(TableViewStyle::Plain, &window);
+    list->setObjectName("theTimeTableView");
+    list->setGeometry(0, 0, 240, 176);
+    list->setDataSource(&minutes);
+    window.show();
+    list->reloadData();
+    settle();
+    ASSERT_TRUE(legible(&window, "minutes")) << "at rest";
+    const auto r = legibleWhileHeld(&window, "minutes");
+    if (style == TableViewCell::SelectionNone) {
+      EXPECT_TRUE(r) << r.message();
+    } else {
+      ASSERT_FALSE(r);
+      const std::string m = r.message();
+      EXPECT_NE(m.find("rows lit as selected"), std::string::npos) << m;
+      EXPECT_NE(m.find("\"2\": contrast"), std::string::npos) << m;
+      EXPECT_EQ(m.find("\"1\": contrast"), std::string::npos) << m;  // black on the grey reads
+    }
+    for (TableViewCell* c : list->findChildren<TableViewCell*>()) EXPECT_FALSE(c->isHighlighted());
+    list->setDataSource(nullptr);
   }
 }
 

@@ -30,12 +30,16 @@ int itemNeed(const QFontMetrics& fm, const QString& title) {
 // Where an item's title lies: kTitleInset inside the divider at its left (its first point) and
 // the next one at its right (just past it). The title shrinks a point to keep it; an item too
 // narrow for that (a scene task's strip beside its name in a narrow row) gives up the inset
-// before the title shrinks further.
-QRect titleFrame(const QRect& item, QFont font, const QString& title) {
+// before the title shrinks further. At the strip's ends (`outerLeft`, `outerRight`: the item
+// meets its box's edge there) the title keeps kTitleInset from that edge whatever the room: it
+// shrinks instead.
+QRect titleFrame(const QRect& item, QFont font, const QString& title, bool outerLeft = false, bool outerRight = false) {
   font.setPixelSize(std::max(1, font.pixelSize() - 1));
   const int spare = (item.width() - 1 - QFontMetrics(font).horizontalAdvance(title)) / 2;
   const int inset = std::clamp(spare, 0, LYSegmentView::kTitleInset);
-  return item.adjusted(inset + 1, 0, -inset, 0);
+  const int left = outerLeft ? std::max(inset + 1, LYSegmentView::kTitleInset) : inset + 1;
+  const int right = outerRight ? LYSegmentView::kTitleInset : inset;
+  return item.adjusted(left, 0, -right, 0);
 }
 
 void requireTwoTitles(const QStringList& titles) {
@@ -85,7 +89,9 @@ void LYOneItemView::paintEvent(QPaintEvent*) {
 }
 
 void LYOneItemView::resizeEvent(QResizeEvent*) {
-  titleLabel_->setGeometry(titleFrame(rect(), titleLabel_->font(), titleLabel_->text()));
+  const QWidget* box = parentWidget();
+  const bool first = x() <= 0, last = box && geometry().right() >= box->width() - 1;
+  titleLabel_->setGeometry(titleFrame(rect(), titleLabel_->font(), titleLabel_->text(), first, last));
 }
 
 LYSegmentView::LYSegmentView(const QRect& frame, const QStringList& titles, bool roundRect, QWidget* parent)

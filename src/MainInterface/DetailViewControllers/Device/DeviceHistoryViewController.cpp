@@ -231,8 +231,11 @@ void DeviceHistoryViewController::layoutViews(double duration) {
                                 {startTimeButton_, QRect(0, 0, half, topH)},
                                 {typeButton_, QRect(half, 0, W - half, topH)}},
                                0, this);
+  // The records begin 4 points below the filter buttons: a low row's first line lies near its
+  // top, and it keeps that gap from the buttons' faces.
+  constexpr int kBelowFilters = 4;
   std::vector<std::pair<QWidget*, QRect>> frames = {
-      {historyTableView_, QRect(0, topH, W, std::max(0, H - topH - kPageBarHeight))},
+      {historyTableView_, QRect(0, topH + kBelowFilters, W, std::max(0, H - topH - kBelowFilters - kPageBarHeight))},
       {pageBar_, QRect(0, H - kPageBarHeight, W, kPageBarHeight)},
       {lineView_, QRect(0, 0, W, 1)},
       {pageLabel_, QRect((W - kPageLabelWidth) / 2, (kPageBarHeight - 30) / 2, kPageLabelWidth, 30)},

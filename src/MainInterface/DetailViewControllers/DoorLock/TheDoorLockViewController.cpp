@@ -433,9 +433,11 @@ void TheDoorLockViewController::resetTheSubViewsFrame(double duration) {
   // The two buttons stand above their labels: 70 points centred at 0.285 A where the middle
   // view has the room, else as large as the room between its top and the labels' top (a low
   // window, 568 x 320), so that no icon lies over its label.
+  // They end 4 points above their labels' words (a label's words may fill its frame's top).
+  constexpr double kAboveLabel = 4;
   const double labelTop = A / 2;
-  const double iconSide = std::min(70.0, labelTop);
-  const double buttonY = std::clamp((0.75 * A - 0.18 * A) / 2, iconSide / 2, labelTop - iconSide / 2);
+  const double iconSide = std::min(70.0, labelTop - kAboveLabel);
+  const double buttonY = std::clamp((0.75 * A - 0.18 * A) / 2, iconSide / 2, labelTop - kAboveLabel - iconSide / 2);
   instantMessageFrame_ = QRectF(W / 4 - iconSide / 2, buttonY - iconSide / 2, iconSide, iconSide);
   place(instantMessageButton_, instantMessageFrame_, t);
   // The badge goes with its button, in the same animation.
@@ -448,7 +450,8 @@ void TheDoorLockViewController::resetTheSubViewsFrame(double duration) {
   double y = middle.bottom() + 8;
   for (int i = 0; i < 3; ++i) place(recordLabels_[i], QRectF(0, y + 48 * i, W, 40), t);
   const double side = 0.31 * W;
-  const QRectF lock((W - side) / 2, y + 96 + 40, side, side);
+  // The lock 8 points below the last record's line: a record of two lines fills it.
+  const QRectF lock((W - side) / 2, y + 96 + 40 + 8, side, side);
   place(doorLockButton_, lock, t);
   const QRectF bottom(0, lock.bottom(), W, 30);
   place(bottomLabel_, bottom, t);

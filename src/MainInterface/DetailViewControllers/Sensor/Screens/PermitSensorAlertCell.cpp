@@ -196,8 +196,11 @@ void PermitSensorAlertCell::addItemAtIndex(int index, int tag) {
 void PermitSensorAlertCell::placeItem(int index, QWidget* icon, QWidget* name, QWidget* sw, QWidget* label) {
   const int w = contentView()->width();
   const int h = int(theHight_);
+  // The name and each item's words keep the gap a row keeps from the picture and the switch
+  // before them.
+  constexpr int kGap = 8;
   icon->setGeometry(5, (h - 40) / 2, 45, 45);
-  name->setGeometry(50, 1, std::max(0, w - 50), 40);
+  name->setGeometry(50 + kGap, 1, std::max(0, w - 50 - 2 * kGap), 40);
   // Two columns: the first at 50, the second from the middle of what the icon leaves.
   const int second = (w - 55) / 2 + 55;
   const int x = index % 2 == 0 ? 50 : second;
@@ -212,7 +215,7 @@ void PermitSensorAlertCell::placeItem(int index, QWidget* icon, QWidget* name, Q
   // the switch down to its foot (where the cell ends under the last row). Its whole text wraps
   // onto two lines where one is too short.
   const bool neighbourOnRight = index % 2 == 0 && index + 1 < int(itemViews_.size() / 4);
-  const int left = sw->geometry().right() + 1 + 2;
+  const int left = sw->geometry().right() + 1 + kGap;
   // (Its words keep the gap a row keeps from the window's edge.)
   const int right = neighbourOnRight ? second - 7 : w - 8;
   label->setGeometry(left, y - 9, std::max(0, right - left), 40);
