@@ -468,6 +468,9 @@ inline bool onAGroundOver(const QWidget* text, const QWidget* under) {
   for (const QWidget* a = text->parentWidget(); a; a = a->parentWidget()) {
     if (a == under || holds(a, under)) return false;
     if (legibility::groundAlpha(a) >= 0.9 || solidGroundOf(a)) return true;
+    // A bar paints its whole ground itself (its picture or tint): a list's header scrolled
+    // under it is no box of the bar's title.
+    if (dynamic_cast<const platform::NavigationBar*>(a) || dynamic_cast<const platform::TabBar*>(a)) return true;
   }
   return false;
 }
