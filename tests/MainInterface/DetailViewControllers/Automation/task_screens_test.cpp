@@ -229,9 +229,10 @@ TEST_F(SceneTimers, RowsWithTwoDigitTimesAndLongNamesReadAt320) {
       EXPECT_LE(QFontMetrics(box->titleFont()).horizontalAdvance(box->title()), box->width() - 4) << i;
       EXPECT_GE(QFontInfo(box->titleFont()).pixelSize(), 9) << i;
     }
+    // The first and last days give up a point of their size to keep 4 points inside the strip.
     const int figures = QFontInfo(row->hmsSegment()->segment(0)->titleFont()).pixelSize();
     for (auto* day : row->workModeSegment()->itemViewArray()) {
-      EXPECT_GE(QFontInfo(day->titleLabel()->fittedFont()).pixelSize(), std::max(figures, 9))
+      EXPECT_GE(QFontInfo(day->titleLabel()->fittedFont()).pixelSize(), std::max(figures - 1, 9))
           << day->titleLabel()->text().toStdString();
       EXPECT_EQ(day->titleLabel()->drawnText(), day->titleLabel()->text());
     }

@@ -532,7 +532,8 @@ TEST_F(LockScreenTest, LayoutInPortraitAndLandscape) {
   EXPECT_EQ(screen->middleView()->geometry(), QRect(0, 46, 375, 181));
   EXPECT_EQ(screen->recordLabel(1)->geometry(), QRect(0, 235, 375, 40));
   EXPECT_EQ(screen->recordLabel(3)->geometry(), QRect(0, 331, 375, 40));
-  EXPECT_EQ(screen->doorLockButton()->geometry(), QRect(129, 371, 117, 117));
+  // 8 points below the last record's line (331 + 40), which a two-line record fills.
+  EXPECT_EQ(screen->doorLockButton()->geometry(), QRect(129, 379, 117, 117));
   EXPECT_EQ(screen->bottomLabel()->text(), text("pressActivity"));
   for (QWidget* w : std::initializer_list<QWidget*>{screen->nameLabel(), screen->changeNameButton(),
                                                     screen->instantMessageButton(), screen->batteryStateButton(),
