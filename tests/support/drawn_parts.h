@@ -50,6 +50,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,13 +71,21 @@ namespace parts {
 inline constexpr double kGap = 4;
 
 // Rules of the check that the screenshots do not run yet (their fixture cases do): what they
-// find on the screens is not all mended. A screenshot's check runs kScreenRules.
+// find on the screens is not all mended. A screenshot's check runs screenRules(): kScreenRules,
+// and every rule with LINTEL_PARTS_RULES=all in the environment (to list what is left to mend).
 enum Rule : unsigned {
   kTextBesideParts = 1u << 0,   // a text 4 points from the controls and pictures beside it
   kWordsAboveAndBelow = 1u << 1,  // a button's words 4 points inside its face's top and bottom
 };
 inline constexpr unsigned kScreenRules = 0;
 inline constexpr unsigned kAllRules = kTextBesideParts | kWordsAboveAndBelow;
+inline unsigned screenRules() {
+  static const unsigned rules = [] {
+    const char* v = std::getenv("LINTEL_PARTS_RULES");
+    return v && std::string(v) == "all" ? kAllRules : kScreenRules;
+  }();
+  return rules;
+}
 
 enum class Kind { Text, Picture, Button, Control };
 
@@ -508,9 +517,9 @@ inline std::string nearSides(const QRectF& inner, const QRectF& outer, bool abov
 }  // namespace parts
 
 // The checks of the top of this file over `screen` as shown now; `name` names it in failures.
-// `rules`: those of parts::Rule it runs besides the others (a screenshot's: kScreenRules).
+// `rules`: those of parts::Rule it runs besides the others (a screenshot's: screenRules()).
 inline ::testing::AssertionResult drawnPartsApart(QWidget* screen, const QString& name,
-                                                  unsigned rules = parts::kScreenRules) {
+                                                  unsigned rules = parts::screenRules()) {
   using namespace parts;
   if (!screen) return ::testing::AssertionSuccess();
   const QWidget* window = screen->window();
