@@ -28,15 +28,11 @@ exec \"$<TARGET_FILE:Qt6::moc>\" \"$@\"
 
 # Every target of the folder named and of the folders below it that runs AUTOMOC uses it.
 function(lintel_moc_without_compiler_headers dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  lintel_targets_under(${dir} targets)
   foreach(target ${targets})
     get_target_property(automoc ${target} AUTOMOC)
     if(automoc)
       set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${LINTEL_MOC})
     endif()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(subdir ${subdirs})
-    lintel_moc_without_compiler_headers(${subdir})
   endforeach()
 endfunction()
