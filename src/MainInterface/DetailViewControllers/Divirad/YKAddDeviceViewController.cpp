@@ -78,9 +78,11 @@ int YKAddView::layOut(int s, int visible) {
   const int panel = s - 40;
   qrView_->setGeometry(20, top, panel, code + 5 + kCaption);
   qrCodeImageView_->setGeometry((panel - code) / 2, 5, code, code);
-  // The caption's words keep 8 points from the panel's sides (they shrink, then wrap, inside).
-  constexpr int kCaptionSide = 8;
-  qrIntroduce_->setGeometry(kCaptionSide, code + 5, std::max(0, panel - 2 * kCaptionSide), kCaption - 1);
+  // The caption's words keep 8 points from the panel's sides and 4 from the code above them
+  // (they shrink, then wrap, inside).
+  constexpr int kCaptionSide = 8, kCaptionGap = 4;
+  qrIntroduce_->setGeometry(kCaptionSide, code + 5 + kCaptionGap, std::max(0, panel - 2 * kCaptionSide),
+                            kCaption - 1 - kCaptionGap);
   // The panel counts while it is hidden too: the code comes into sight whole when it shows.
   return qrView_->geometry().bottom() + 1;
 }

@@ -347,13 +347,13 @@ TEST_F(OpenedElsewhereTest, TheBindingScreenFollowsTheWindowAndItsCodeReadsBack)
     settle();
     advance(400);  // the prompt has faded out
     // The panel takes the button's place under the instruction; the code is a centred square,
-    // the caption under it across the panel, 8 points in from its sides.
+    // the caption under it across the panel, 8 points in from its sides and 4 below the code.
     const QRect code = v->qrCodeImageView()->geometry();
     EXPECT_EQ(v->qrView()->geometry().topLeft(), QPoint(20, v->introLabel()->geometry().bottom() + 11));
     EXPECT_EQ(v->qrView()->width(), v->width() - 40);
     EXPECT_EQ(code.width(), code.height());
     EXPECT_NEAR(code.center().x(), v->qrView()->rect().center().x(), 1);
-    EXPECT_EQ(v->qrIntroduce()->geometry(), QRect(8, code.bottom() + 1, v->width() - 40 - 16, 34));
+    EXPECT_EQ(v->qrIntroduce()->geometry(), QRect(8, code.bottom() + 1 + 4, v->width() - 40 - 16, 30));
     // At the back and at every size a user gives the window, the code shows whole in it
     // without a scroll and reads off the window's picture; where the window is tall enough,
     // at its full size (the column's width less 80).
