@@ -484,6 +484,13 @@ inline bool onAGroundOver(const QWidget* text, const QWidget* under) {
   return false;
 }
 
+// The navigation or tab bar `w` lies in, if any.
+inline const QWidget* barHolding(const QWidget* w) {
+  for (const QWidget* a = w; a; a = a->parentWidget())
+    if (dynamic_cast<const platform::NavigationBar*>(a) || dynamic_cast<const platform::TabBar*>(a)) return a;
+  return nullptr;
+}
+
 // Whether `p` lies on a ground drawn over part of `q` (a list or a panel dropped over it): the
 // nearest view holding `p`, and not `q`, that lays a ground, drawn later than `q` and over
 // some of it.
@@ -563,6 +570,9 @@ inline ::testing::AssertionResult drawnPartsApart(QWidget* screen, const QString
         // button holds its rows apart from it by its own edge).
         if ((a.kind == Kind::Text) == (b.kind == Kind::Text)) continue;
         if (a.rect != a.whole || b.rect != b.whole) continue;
+        // A bar's words and what lies beyond the bar: its edge stands between them (the box
+        // rule keeps the words from that edge).
+        if (barHolding(a.widget) != barHolding(b.widget)) continue;
         if (groundLaidOver(a, b) || groundLaidOver(b, a)) continue;
       }
       const double gap = gapBetween(a.rect, b.rect);

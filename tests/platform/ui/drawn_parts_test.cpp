@@ -441,4 +441,35 @@ TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
   }
 }
 
+// Words on a bar, 3 points above a picture laid under the bar (a title on two lines comes
+// that near): the bar's edge stands between them, so they are not judged as a text beside a
+// picture; a text as near the picture, on the screen's own ground, still is.
+TEST_F(DrawnPartsTest, ABarsWordsAreNotJudgedAgainstWhatLiesBeyondTheBar) {
+  auto* page = new ViewController;
+  page->setTitle(QStringLiteral("Scene timers"));
+  auto* nav = new NavigationController(page);
+  window->setRootViewController(nav);
+  settle();
+  NavigationBar* bar = nav->navigationBar();
+  const QRect wordsOnBar(220, 26, 90, 18);
+  bar->addSubview(text(bar, QStringLiteral("Front door"), bar->fromBarRect(wordsOnBar), "barWords"), wordsOnBar);
+  auto* holder = new View(page->view());
+  holder->setBackgroundColor(Qt::white);
+  holder->setGeometry(page->view()->rect());
+  holder->show();
+  const QPoint barFoot = bar->mapTo(window.get(), QPoint(0, bar->barRect().bottom() + 1));
+  const int top = page->view()->mapFrom(window.get(), barFoot).y();
+  picture(holder, {0, top, 320, 40}, "sceneTimerHeader")->setContentMode(ImageView::ScaleToFill);
+  settle();
+  window->grab();
+  EXPECT_TRUE(drawnPartsApart(window.get(), QStringLiteral("bar words"), lintel::testing::parts::kAllRules));
+  text(holder, QStringLiteral("Every day"), {10, top + 40, 200, 16}, "timerDays");
+  settle();
+  window->grab();
+  const ::testing::AssertionResult r =
+      drawnPartsApart(window.get(), QStringLiteral("bar words"), lintel::testing::parts::kAllRules);
+  EXPECT_FALSE(r);
+  EXPECT_NE(std::string(r.message()).find("timerDays"), std::string::npos) << r.message();
+}
+
 }  // namespace
