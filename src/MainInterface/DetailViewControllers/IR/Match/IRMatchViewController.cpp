@@ -53,8 +53,8 @@ Button* helpButton(QWidget* parent, const char* name, const char* key) {
 // (the help labels' font: a point is a pixel of the window).
 // The help panel's margin from the window's edges.
 constexpr double kPanelInset = 15;
-// The room between a step's text and the buttons above and below it: the words keep clear of
-// the buttons' faces.
+// The room between a step's text and the buttons above and below it, and the bar above the
+// first: the words keep clear of the buttons' faces and of the bar's edge.
 constexpr double kTextGap = 4;
 
 double textHeight(const QString& s, double W) {
@@ -338,7 +338,8 @@ double IRMatchViewController::resettheHelpViewFrame(double W, double duration) {
     if (duration > 0) tracks.push_back(animateGeometry(w, r.toRect()));
     else w->setGeometry(r.toRect());
   };
-  double y = family_.panelContentsLower ? 64 : 0;
+  // The first step's text stands kTextGap below the bar (64 points below it on a lowered panel).
+  double y = family_.panelContentsLower ? 64 : kTextGap;
   // The step texts and buttons keep kPanelInset from the window's edges.
   const double inner = std::max(1.0, W - 2 * kPanelInset);
   const double h1 = textHeight(stepOneLabel_->text(), inner);

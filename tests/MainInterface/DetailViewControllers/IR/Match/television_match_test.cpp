@@ -320,7 +320,7 @@ TEST_F(MatchTest, SteppingGivesEveryCandidateInOrderAndWrapsAtBothEnds) {
 // when pressed: also when the screen was opened at another
 // width (at 375, or maximised to a desktop's 1280 x 1024) and the window was narrowed or
 // restored since. The set-top box's panel, 64 points lower, is laid out by the same rule. The
-// step texts keep 4 points from the buttons above and below them.
+// step texts keep 4 points from the buttons above and below them, the first from the bar.
 TEST_F(MatchTest, PreviousAndNextStayInsideTheWindowAtAnyWidth) {
   constexpr int kInset = 15;
   struct Case {
@@ -363,6 +363,7 @@ TEST_F(MatchTest, PreviousAndNextStayInsideTheWindowAtAnyWidth) {
       EXPECT_EQ(inWindow(step).left(), kInset);
       EXPECT_EQ(inWindow(step).right(), page - 1 - kInset);
     }
+    EXPECT_GE(inWindow(screen->stepOneLabel()).top(), 64 + 4);  // below the bar
     if (page >= 390) {  // where the pair fits, 120 points either side of the test button
       EXPECT_EQ(next.left() - previous.left(), 240);
       EXPECT_EQ(previous.width(), 120);
