@@ -1,5 +1,6 @@
 #include "app/ItemButton.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <algorithm>
 #include <QPainter>
@@ -72,7 +73,11 @@ QRectF ItemButton::imageRectForContentRect(const QRectF& content) const {
 
 QRectF ItemButton::titleRectForContentRect(const QRectF& content) const {
   // The title keeps a margin from the tile's border on both sides: a long name shortened to
-  // the title's width starts and ends inside the tile's rounded face.
+  // the title's width starts and ends inside the tile's rounded face. Its line ends the margin
+  // above the tile's bottom, so that its words (their lowest letters too) stay that far in; where
+  // the bottom fifth is lower than a line, the line reaches up past it.
   const double margin = std::min(kTitleMargin, content.width() / 4);
-  return QRectF(margin, content.height() * 0.8, content.width() - 2 * margin, content.height() * 0.2);
+  const double bottom = content.height() - std::min(kTitleMargin, content.height() / 10);
+  const double top = std::max(0.0, std::min(content.height() * 0.8, bottom - QFontMetricsF(font()).height()));
+  return QRectF(margin, top, content.width() - 2 * margin, std::max(0.0, bottom - top));
 }

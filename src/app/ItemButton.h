@@ -1,5 +1,6 @@
 // A key of the infrared grids and the icon chooser: picture in the top 80 %, title in the
-// bottom 20 % (a margin in from either side), rounded corners; the highlighted picture is a grey copy.
+// bottom 20 % (a margin in from either side and from the bottom, a line high at least), rounded
+// corners; the highlighted picture is a grey copy.
 #pragma once
 
 #include <QColor>
@@ -11,7 +12,7 @@ class ItemButton : public lintel::platform::Button {
   Q_OBJECT
  public:
   using Button::Button;
-  // Room between the title and the tile's left and right borders.
+  // Room between the title and the tile's left, right and bottom borders.
   static constexpr double kTitleMargin = 4;
   ItemButton* setWithFrame(const QRect& frame);
   void resetTitle(const QString& title);

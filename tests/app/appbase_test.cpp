@@ -1,4 +1,5 @@
 #define LINTEL_UI_TEST_MAIN
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <memory>
@@ -132,8 +133,14 @@ TEST(Buttons, ItemButtonSplitsPictureAndTitle) {
   ItemButton b;
   b.setWithFrame(QRect(0, 0, 80, 100));
   EXPECT_EQ(b.imageRectForContentRect(b.rect()), QRectF(0, 0, 80, 80));
-  // (the title keeps a 4-point margin inside the tile at either side)
-  EXPECT_EQ(b.titleRectForContentRect(b.rect()), QRectF(4, 80, 72, 20));
+  // (the title keeps a 4-point margin inside the tile at either side and above its bottom, a
+  // line high at least: its lowest letters end 4 points in)
+  const QRectF title = b.titleRectForContentRect(b.rect());
+  EXPECT_EQ(title.left(), 4);
+  EXPECT_EQ(title.width(), 72);
+  EXPECT_EQ(title.bottom(), 96);
+  EXPECT_LE(title.top(), 80);
+  EXPECT_GE(title.height(), QFontMetricsF(b.titleFont()).height());
   b.resetTitle("电源");
   EXPECT_EQ(b.title(StateHighlighted), "电源");
   // Pressed, the title stays readable on the white of the custom remote (4.5:1 at least).

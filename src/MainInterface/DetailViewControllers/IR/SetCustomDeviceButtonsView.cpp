@@ -61,7 +61,8 @@ void SetCustomDeviceButtonsView::addSubViews() {
   f.setPixelSize(15);
   const QString hint = text("pleaseInputHexCh");
   const int a = QFontMetrics(f).boundingRect(QRect(0, 0, W - 20, 1 << 20), Qt::TextWordWrap, hint).height();
-  const double c = (H - 120 - a) / 4.0;
+  // The hint stands kHintGap above the code's field, its words clear of the field's frame.
+  const double c = (H - 120 - a - kHintGap) / 4.0;
   iconBtn_ = new Button(this);
   iconBtn_->setObjectName("iconBtn");
   iconBtn_->setGeometry(10, int(c), 40, 40);
@@ -79,8 +80,8 @@ void SetCustomDeviceButtonsView::addSubViews() {
   alertInputLabel_->setTextColor(QColor(0x33, 0x33, 0x33));  // white would not read on the light blue
   alertInputLabel_->setGeometry(10, int(2 * c + 40), W - 20, a);
   dataText_ = editorField(this, "dataText");
-  dataText_->setGeometry(10, int(2 * c + 40 + a), W - 20, 40);
-  const int y = int(3 * c + 80 + a);
+  dataText_->setGeometry(10, int(2 * c + 40 + a + kHintGap), W - 20, 40);
+  const int y = int(3 * c + 80 + a + kHintGap);
   cancelBtn_ = editorButton(this, "cancelBtn", text("cancel"));
   cancelBtn_->setGeometry(10, y, (W - 40) / 2, 40);
   connect(cancelBtn_, &Button::touchUpInside, this, [this] { cancelBtnClick(); });

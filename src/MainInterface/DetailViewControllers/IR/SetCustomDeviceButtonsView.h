@@ -26,6 +26,8 @@ class SetCustomDeviceButtonsView : public lintel::platform::View, public lintel:
   Q_OBJECT
  public:
   explicit SetCustomDeviceButtonsView(const QRect& frame);
+  // The room between the hint and the code's field under it.
+  static constexpr int kHintGap = 4;
 
   void showWithDeviceInfo(const std::shared_ptr<DeviceInfo>& device, std::int64_t andBtnTag);
   void resetContentWithDictionary(const lintel::platform::Value& record);

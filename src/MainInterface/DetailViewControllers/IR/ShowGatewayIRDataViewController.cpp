@@ -20,13 +20,15 @@ void GatewayIRCell::layoutSubviews() {
   const int s = std::min(width(), h);
   const int textX = textLabel()->x();
   imageView()->setGeometry(5, (h - s) / 2, s, s);
+  // The words start one gap right of the picture's edge (the picture fills its square).
+  const int wordsX = 5 + s + kWordsGap;
   // Whether the number shows, not whether it is on screen now: the first layout of a row comes
   // before the row is shown.
   const bool detailBeside = !detailTextLabel()->isHidden() && detailTextLabel()->x() != textX;
-  if (!detailBeside && detailTextLabel()->x() == textX) detailTextLabel()->move(s + 6, detailTextLabel()->y());
+  if (!detailBeside && detailTextLabel()->x() == textX) detailTextLabel()->move(wordsX, detailTextLabel()->y());
   // The name takes the room up to its number (or the row's margin), not only its first place's.
   const int right = detailBeside ? detailTextLabel()->x() - 8 : contentView()->width() - 15;
-  textLabel()->setGeometry(s + 6, textLabel()->y(), std::max(0, right - (s + 6)), textLabel()->height());
+  textLabel()->setGeometry(wordsX, textLabel()->y(), std::max(0, right - wordsX), textLabel()->height());
 }
 
 ShowGatewayIRDataViewController::ShowGatewayIRDataViewController(std::uint8_t type, SelectIRDataIDDelegate* delegate,

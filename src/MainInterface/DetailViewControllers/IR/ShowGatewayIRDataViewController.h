@@ -25,11 +25,13 @@ class SelectIRDataIDDelegate {
 };
 
 // A row of the code list: the picture at the left edge, as high as the row, and both labels
-// right of it.
+// right of it, kWordsGap clear of it.
 class GatewayIRCell : public lintel::platform::TableViewCell {
   Q_OBJECT
  public:
   using TableViewCell::TableViewCell;
+  // The room between the picture and the words beside it.
+  static constexpr int kWordsGap = 6;
   void layoutSubviews() override;
 };
 

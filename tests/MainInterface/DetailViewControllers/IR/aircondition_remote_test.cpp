@@ -213,8 +213,9 @@ TEST_F(AirConditionRemote, AnEmptySavedCodeStillGivesAThirteenByteFrame) {
 
 // On the panel picture, the rows' names, their pictures and the number lie inside the picture's
 // inner frame line (not on its bevel), each name's words within its frame; "temper" between
-// the temperature keys keeps to its own frame and does not run into the key under it; at every
-// size a user gives the window, in both languages.
+// the temperature keys keeps to its own frame, its words 4 points clear of the keys above and
+// below it (low windows too, where its row is lower than a line at the least size and the
+// gaps); at every size a user gives the window, in both languages.
 TEST_F(AirConditionRemote, ThePanelsTextsStayInsideThePicturesFrameAndTheirOwn) {
   saveAirCondition(Data{0x11, 0x20});
   // The language the program runs in comes back however the case ends.
@@ -231,7 +232,8 @@ TEST_F(AirConditionRemote, ThePanelsTextsStayInsideThePicturesFrameAndTheirOwn) 
     IRAirConditionPanel* panel = remote->panel();
     press(panel, kAirKeyPower);  // the pictures and the number show
     press(panel, kAirKeyMode);
-    for (QSize size : {QSize(568, 320), QSize(667, 375), QSize(320, 568), QSize(1280, 1024), QSize(375, 667)}) {
+    for (QSize size : {QSize(568, 320), QSize(667, 375), QSize(320, 568), QSize(1280, 1024), QSize(568, 280),
+                       QSize(1280, 400), QSize(375, 900), QSize(375, 667)}) {
       SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
       window->resize(size);
       settle();
@@ -259,6 +261,8 @@ TEST_F(AirConditionRemote, ThePanelsTextsStayInsideThePicturesFrameAndTheirOwn) 
       auto* temL = panel->findChild<lintel::platform::Label*>("temL");
       EXPECT_LE(temL->geometry().bottom(), panel->keyWithTag(kAirKeyTemperatureDown)->y() - 1);
       EXPECT_GE(temL->y(), panel->keyWithTag(kAirKeyTemperatureUp)->geometry().bottom() + 1);
+      EXPECT_TRUE(lintel::testing::drawnPartsApart(window.get(), "aircondition_panel_texts",
+                                                   lintel::testing::parts::kAllRules));
       if (size == QSize(568, 320)) screenshot(window.get(), QStringLiteral("aircondition_panel_inside_its_frame_%1").arg(language));
     }
     closeRemote();

@@ -194,6 +194,8 @@ TEST_F(CustomDeviceTest, EditingAButtonWritesTheStoreAndItsIconOnConfirm) {
   EXPECT_EQ(e->dataText()->text(), "FFFF");
   EXPECT_EQ(e->size(), QSize(300, 240));
   lintel::testing::screenshot(window.get(), "custom_button_editor");
+  // The hint stands 4 points above the code's field.
+  EXPECT_TRUE(lintel::testing::drawnPartsApart(window.get(), "custom_button_editor", lintel::testing::parts::kAllRules));
 
   // The editor refuses an empty code and a code the remote could never send.
   struct Refusal {

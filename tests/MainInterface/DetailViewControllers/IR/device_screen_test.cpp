@@ -298,9 +298,10 @@ TEST_F(DeviceScreen, TheGridOpenedAtOneSizeIsWholeAtAnother) {
 
 // A name as long as a device takes is shortened inside its tile with a margin at both sides:
 // its words start and end at least 3 points in from the tile's border (the title's room is
-// inset 4), and keep both its ends; a short name stays whole and centred.
+// inset 4), and keep both its ends; a short name stays whole and centred. Its words, their
+// lowest letters too, end 4 points above the tile's bottom.
 TEST_F(DeviceScreen, ATilesNameKeepsAMarginInsideTheTile) {
-  const char* const names[] = {"WWWWWWWWWWWWWWWWW1", "WWWWWWWWWWWWWWWWW2", "前门大门锁一", "TV"};
+  const char* const names[] = {"WWWWWWWWWWWWWWWWW1", "WWWWWWWWWWWWWWWWW2", "前门大门锁一", "TV", "Playing"};
   IRSceneInfo::DeviceArray devices;
   for (const char* n : names) devices.push_back(device(n, 6));
   writeStore({room("卧室", 0, devices)});
@@ -323,6 +324,9 @@ TEST_F(DeviceScreen, ATilesNameKeepsAMarginInsideTheTile) {
       EXPECT_LE(right, t->width() - 3.0) << "\"" << drawn.toStdString() << "\" ends at x " << right << " of "
                                          << t->width();
       EXPECT_TRUE(drawn.startsWith(whole.left(1)) && drawn.endsWith(whole.right(1))) << drawn.toStdString();
+      const QRectF words = lintel::testing::parts::wordsOf(t);
+      EXPECT_LE(words.bottom(), t->height() - 4.0 + 0.01) << "\"" << drawn.toStdString() << "\" ends at y " << words.bottom()
+                                                         << " of " << t->height();
       if (whole.size() <= 2) {
         EXPECT_EQ(drawn, whole);
       }

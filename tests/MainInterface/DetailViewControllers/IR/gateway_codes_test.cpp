@@ -453,7 +453,7 @@ TEST_F(GatewayCodes, TheChoosersRowsKeepTheEndsOfLongNames) {
 }
 
 // A name at the longest a code takes stays clear of its number, at both phone widths, in the
-// rows as the list first lays them out.
+// rows as the list first lays them out, and of the row's picture at its left.
 TEST_F(GatewayCodes, ALongCodeNameStaysClearOfItsNumber) {
   codes({{3, "MMMMMMMMMMMMMMMMM3"}, {4, "MMMMMMMMMMMMMMMMM4"}, {12, "龙龙龙龙龙MMM2"}});
   for (QSize size : {QSize(320, 568), QSize(375, 667)}) {
@@ -475,6 +475,9 @@ TEST_F(GatewayCodes, ALongCodeNameStaysClearOfItsNumber) {
       EXPECT_EQ(number->drawnText(), number->text()) << row;
     }
     screenshot(window.get(), QStringLiteral("gateway_codes_long_names_%1").arg(size.width()));
+    // The names start 4 points and more right of their rows' pictures.
+    EXPECT_TRUE(lintel::testing::drawnPartsApart(window.get(), "gateway_codes_long_names",
+                                                 lintel::testing::parts::kAllRules));
   }
   window->resize(320, 568);
 }

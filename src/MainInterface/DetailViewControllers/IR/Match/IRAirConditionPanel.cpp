@@ -1,8 +1,10 @@
 #include "MainInterface/DetailViewControllers/IR/Match/IRAirConditionPanel.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <algorithm>
+#include <cmath>
 
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyKit.h"
@@ -31,6 +33,24 @@ const KeySpec kKeys[7] = {
 const char* const kRowLabels[3][2] = {
     {"modeLabel", "mode"}, {"windSpeedLabel", "windSpeed"}, {"windDirectionLabel", "windDir"}};
 const char* const kRowPictures[3] = {"modeImageView", "windSpeedImageView", "windDirectionImageView"};
+
+// The height of a line of `text` in `font` at `pixels` (the font that draws its characters
+// counts: Chinese ones come from a taller font than the Latin one).
+double lineHeight(QFont font, double pixels, const QString& text) {
+  font.setPixelSize(std::max(1, int(std::lround(pixels))));
+  const QFontMetrics fm(font);
+  return std::max(fm.height(), fm.boundingRect(text).height());
+}
+
+// The room a line of "temper" leaves in its row: kPartGap to the key above and to the key below,
+// and a point that centring the line on whole points may give to one side.
+constexpr double kTemperatureRowMargins = 2 * IRAirConditionPanel::kPartGap + 1;
+
+// The least height of the row of `text` ("temper") between the temperature keys: a line at the
+// kit's least size and its margins.
+double leastTemperatureRow(const QString& text) {
+  return lineHeight(QFont(), lintel::platform::kLeastFontSize, text) + kTemperatureRowMargins;
+}
 
 }  // namespace
 
@@ -131,9 +151,12 @@ IRAirConditionPanel::Frames IRAirConditionPanel::frames(double W, double H, bool
   for (int i = 0; i < 4; ++i) *rowKeys[i] = QRectF(g + i * (w + g), y, w, h);
   y += h + gap;
   const double cx = (W - w) / 2;
+  // "temper" keeps kPartGap from the keys above and below it: its row grows to a line at the
+  // least size and the gaps (the panel's foot leaves 0.08 H below the last key for it).
+  const double temperatureRow = std::max(row, leastTemperatureRow(ir_screens::text("temper")));
   f.temperatureUp = QRectF(cx, y, w, h);
-  f.temL = QRectF(cx, y + h, w, row);
-  f.temperatureDown = QRectF(cx, y + h + row, w, h);
+  f.temL = QRectF(cx, y + h, w, temperatureRow);
+  f.temperatureDown = QRectF(cx, y + h + temperatureRow, w, h);
   // The rows and the number keep their proportions of P and W, inside the picture's inner area:
   // where 0.1·P would put them on its bevel or its inner frame line, they start past the line.
   const QRectF area = pictureInnerArea(f.display.size());
@@ -204,7 +227,15 @@ void IRAirConditionPanel::resetFontSize(const Frames& f) {
     l->setFontSize(std::max(double(lintel::platform::kLeastFontSize),
                             std::min(font, ir_study::fittedPixelSize(probe, l->text(), box.size()))));
   };
-  fitted(temL_, f.temL);
+  // "temper" also keeps kPartGap from the keys above and below it: its line is that much lower
+  // than its row.
+  {
+    QFont probe = temL_->font();
+    double size = std::round(std::min(font, ir_study::fittedPixelSize(probe, temL_->text(), f.temL.size())));
+    while (size > lintel::platform::kLeastFontSize && lineHeight(probe, size, temL_->text()) > f.temL.height() - kTemperatureRowMargins)
+      --size;
+    temL_->setFontSize(std::max(double(lintel::platform::kLeastFontSize), size));
+  }
   for (int i = 0; i < 3; ++i) fitted(rowLabels_[i], f.labels[i]);
   // The number is fitted on "22", its own text put back afterwards.
   const QString own = temperatureNumberLabel_->text();

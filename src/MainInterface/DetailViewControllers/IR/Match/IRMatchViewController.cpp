@@ -53,6 +53,9 @@ Button* helpButton(QWidget* parent, const char* name, const char* key) {
 // (the help labels' font: a point is a pixel of the window).
 // The help panel's margin from the window's edges.
 constexpr double kPanelInset = 15;
+// The room between a step's text and the buttons above and below it, and the bar above the
+// first: the words keep clear of the buttons' faces and of the bar's edge.
+constexpr double kTextGap = 4;
 
 double textHeight(const QString& s, double W) {
   QFont f;
@@ -335,17 +338,18 @@ double IRMatchViewController::resettheHelpViewFrame(double W, double duration) {
     if (duration > 0) tracks.push_back(animateGeometry(w, r.toRect()));
     else w->setGeometry(r.toRect());
   };
-  double y = family_.panelContentsLower ? 64 : 0;
+  // The first step's text stands kTextGap below the bar (64 points below it on a lowered panel).
+  double y = family_.panelContentsLower ? 64 : kTextGap;
   // The step texts and buttons keep kPanelInset from the window's edges.
   const double inner = std::max(1.0, W - 2 * kPanelInset);
   const double h1 = textHeight(stepOneLabel_->text(), inner);
   place(stepOneLabel_, QRectF(kPanelInset, y, inner, h1));
-  y += h1;
+  y += h1 + kTextGap;
   place(tapOrLongPressBtn_, QRectF((W - 120) / 2, y, 120, 44));
-  y += 44;
+  y += 44 + kTextGap;
   const double h2 = textHeight(stepTwoLabel_->text(), inner);
   place(stepTwoLabel_, QRectF(kPanelInset, y, inner, h2));
-  y += h2;
+  y += h2 + kTextGap;
   // The pair stands 120 points either side of the test button, bounded by the inset: in a
   // window narrower than 390 points that would put them past it, so each keeps to its side
   // (and both narrow where two would not fit side by side with a gap).
@@ -353,7 +357,7 @@ double IRMatchViewController::resettheHelpViewFrame(double W, double duration) {
   const double last = std::max(kPanelInset, W - kPanelInset - pair);
   place(preBtn_, QRectF(std::clamp((W - 120) / 2 - 120, kPanelInset, last), y, pair, 44));
   place(nextBtn_, QRectF(std::clamp((W - 120) / 2 + 120, kPanelInset, last), y, pair, 44));
-  y += 44;
+  y += 44 + kTextGap;
   const double h3 = textHeight(stepThreeLabel_->text(), inner);
   place(stepThreeLabel_, QRectF(kPanelInset, y, inner, h3));
   y += h3;

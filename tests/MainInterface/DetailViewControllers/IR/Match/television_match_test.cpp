@@ -319,7 +319,8 @@ TEST_F(MatchTest, SteppingGivesEveryCandidateInOrderAndWrapsAtBothEnds) {
 // off its edges (the step texts start that far in too), apart, and step through the candidates
 // when pressed: also when the screen was opened at another
 // width (at 375, or maximised to a desktop's 1280 x 1024) and the window was narrowed or
-// restored since. The set-top box's panel, 64 points lower, is laid out by the same rule.
+// restored since. The set-top box's panel, 64 points lower, is laid out by the same rule. The
+// step texts keep 4 points from the buttons above and below them, the first from the bar.
 TEST_F(MatchTest, PreviousAndNextStayInsideTheWindowAtAnyWidth) {
   constexpr int kInset = 15;
   struct Case {
@@ -362,11 +363,13 @@ TEST_F(MatchTest, PreviousAndNextStayInsideTheWindowAtAnyWidth) {
       EXPECT_EQ(inWindow(step).left(), kInset);
       EXPECT_EQ(inWindow(step).right(), page - 1 - kInset);
     }
+    EXPECT_GE(inWindow(screen->stepOneLabel()).top(), 64 + 4);  // below the bar
     if (page >= 390) {  // where the pair fits, 120 points either side of the test button
       EXPECT_EQ(next.left() - previous.left(), 240);
       EXPECT_EQ(previous.width(), 120);
     }
     screenshot(window.get(), name);
+    EXPECT_TRUE(lintel::testing::drawnPartsApart(window.get(), name, lintel::testing::parts::kAllRules));
     const std::int64_t first = screen->theCurrentMatchIndex();
     tap(screen->nextBtn());
     EXPECT_NE(screen->theCurrentMatchIndex(), first);
