@@ -15,7 +15,8 @@
 //     under a number, or a text over another, fails.
 //   - A text keeps kGap (4 points) from every control and picture that is not its own (a row's
 //     arrow included), as both are drawn whole (what a list cuts, it scrolls), where both lie on
-//     one ground. (Rule kTextBesideParts: not run on the screenshots yet.)
+//     one ground (rule kTextBesideParts). Words on a navigation or tab bar are not judged
+//     against what lies beyond the bar: its edge stands between them.
 //   - A text in a box keeps kGap from the box's edges: the nearest view holding it whose ground
 //     the eye tells from the ground around it (a panel, a card, an alert's box; not a list's
 //     rows beyond it, nor a page as wide as the window), and a picture or a button's face drawn
@@ -23,7 +24,7 @@
 //     panel over a video).
 //   - A kit button's words keep kGap inside its ground's or border's sides (the kit shrinks,
 //     then shortens them inside that room), and inside its top and bottom (rule
-//     kWordsAboveAndBelow: not run on the screenshots yet).
+//     kWordsAboveAndBelow).
 //   - Two buttons whose faces stand closer than kGap (4 points) fail. Controls that meet edge to
 //     edge, with no gap at all (the keys of a keypad, the buttons of an alert's row, drawn with
 //     lines between them), are one pad: its keys are not held apart, and it is judged at the
@@ -50,7 +51,6 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,22 +70,13 @@ namespace parts {
 // The gap two buttons keep between them, and a text or a control from the window's edge.
 inline constexpr double kGap = 4;
 
-// Rules of the check that the screenshots do not run yet (their fixture cases do): what they
-// find on the screens is not all mended. A screenshot's check runs screenRules(): kScreenRules,
-// and every rule with LINTEL_PARTS_RULES=all in the environment (to list what is left to mend).
+// Rules a caller may leave out (`rules` below); a screenshot's check runs them all.
 enum Rule : unsigned {
   kTextBesideParts = 1u << 0,   // a text 4 points from the controls and pictures beside it
   kWordsAboveAndBelow = 1u << 1,  // a button's words 4 points inside its face's top and bottom
 };
-inline constexpr unsigned kScreenRules = 0;
 inline constexpr unsigned kAllRules = kTextBesideParts | kWordsAboveAndBelow;
-inline unsigned screenRules() {
-  static const unsigned rules = [] {
-    const char* v = std::getenv("LINTEL_PARTS_RULES");
-    return v && std::string(v) == "all" ? kAllRules : kScreenRules;
-  }();
-  return rules;
-}
+inline constexpr unsigned kScreenRules = kAllRules;
 
 enum class Kind { Text, Picture, Button, Control };
 
@@ -524,9 +515,9 @@ inline std::string nearSides(const QRectF& inner, const QRectF& outer, bool abov
 }  // namespace parts
 
 // The checks of the top of this file over `screen` as shown now; `name` names it in failures.
-// `rules`: those of parts::Rule it runs besides the others (a screenshot's: screenRules()).
+// `rules`: those of parts::Rule it runs besides the others (a screenshot's: kScreenRules).
 inline ::testing::AssertionResult drawnPartsApart(QWidget* screen, const QString& name,
-                                                  unsigned rules = parts::screenRules()) {
+                                                  unsigned rules = parts::kScreenRules) {
   using namespace parts;
   if (!screen) return ::testing::AssertionSuccess();
   const QWidget* window = screen->window();
