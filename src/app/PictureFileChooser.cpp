@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPalette>
 #include <QStandardPaths>
 #include <memory>
 
@@ -23,6 +24,10 @@ QFileDialog* openPictureFileChooser(QWidget* parent, const QString& title, const
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
+  // Its greyed Open button still reads on the dialog's grey.
+  QPalette palette = dialog->palette();
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6b, 0x6b, 0x70));
+  dialog->setPalette(palette);
   auto done = std::make_shared<bool>(false);
   QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [picked = std::move(picked), done](const QString& path) {
     *done = true;

@@ -484,6 +484,13 @@ inline std::optional<ShownText> shownText(const QWidget* w) {
   }
   if (auto* l = qobject_cast<const QLabel*>(w)) {
     t.text = plain(l->text(), l->textFormat());
+    if (l->buddy()) {
+      // A label with a buddy draws its mnemonic's "&" as the next letter's underline ("&&" as
+      // one "&").
+      t.text.replace(QStringLiteral("&&"), QChar(0x1));
+      t.text.remove(QLatin1Char('&'));
+      t.text.replace(QChar(0x1), QLatin1Char('&'));
+    }
     if (t.text.trimmed().isEmpty()) return std::nullopt;
     auto* kit = qobject_cast<const platform::Label*>(l);
     t.font = kit ? kit->fittedFont() : l->font();

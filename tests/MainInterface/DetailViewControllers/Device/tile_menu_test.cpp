@@ -379,6 +379,8 @@ TEST_F(TileMenu, ThePictureChooserSpeaksChineseAndOpensInThePicturesFolder) {
     EXPECT_EQ(words.buttons, (QStringList{"打开", "取消"}));
     EXPECT_EQ(words.folder, withPictures ? home.pictures() : home.home());
     EXPECT_NE(words.folder, QDir::current().canonicalPath());
+    // Its labels and its greyed Open button read.
+    EXPECT_TRUE(lintel::testing::legible(dialog, QStringLiteral("photo_chooser")));
     dialog->selectFile(photoPath);
     QAbstractButton* openButton = lintel::testing::acceptButtonOf(dialog);
     ASSERT_NE(openButton, nullptr);
