@@ -182,6 +182,8 @@ QWidget* SetDeviceTimerViewController::tableViewViewForHeaderInSection(TableView
     add->setTitle(text("addtimer"));
     add->setTitleColor(kButtonText);
     add->setTitleAdjustsFontSizeToFitWidth(true);
+    // Its words keep 4 points inside the button's picture (they shrink to that).
+    add->setContentEdgeInsets(EdgeInsets{0, 4, 0, 4});
     connect(add, &Button::touchUpInside, this, [this] { addTimerToDevice(); });
     addButton_ = add;
   } else {

@@ -261,6 +261,8 @@ QWidget* ShowSceneTimerViewController::tableViewViewForHeaderInSection(TableView
   add->setTitle(text(isPanelOpen() ? "sureAdd" : "addtimer"));
   add->setTitleColor(kButtonText);
   add->setTitleAdjustsFontSizeToFitWidth(true);
+  // Its words keep 4 points inside the button's picture (they shrink to that).
+  add->setContentEdgeInsets(EdgeInsets{0, 4, 0, 4});
   connect(add, &Button::touchUpInside, this, [this] { addTimerToScene(); });
   addTimerButton_ = add;
   auto* cancel = new Button(header);

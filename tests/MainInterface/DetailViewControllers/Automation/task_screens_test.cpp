@@ -9,6 +9,7 @@
 #include "MainInterface/DetailViewControllers/Automation/SensorLindedTableViewCell.h"
 #include "MainInterface/DetailViewControllers/Automation/ShowLinkedViewController.h"
 #include "platform/table_texts.h"
+#include "MainInterface/DetailViewControllers/Automation/SetDeviceTimerViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/ShowSceneTimerViewController.h"
 #include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
 #include "MainInterface/DetailViewControllers/Device/ModeItemView.h"
@@ -17,6 +18,7 @@
 #include "automation_fixture.h"
 #include "support/screen_checks.h"
 #include "platform/ui/alert_view.h"
+#include "support/drawn_parts.h"
 #include "support/legibility.h"
 #include "support/list_checks.h"
 #include "support/name_room.h"
@@ -206,6 +208,36 @@ TEST_F(SceneTimers, APanelChecksItsNameAndDaysThenAddsTheTaskThatReplacesOneOfTh
 // and no smaller than the time's figures (the strip's margins left "Mo" and "We" 10 points, a
 // few pixels high, though 9 points passes for a size), and each name keeps both of its ends,
 // so the two read apart.
+// The add buttons of a scene's and a device's timer lists draw their words on a picture of a
+// button: in either language and at either phone's width, the words keep 4 points inside it.
+TEST_F(SceneTimers, TheAddButtonsWordsKeepInsideTheirPicture) {
+  struct Restore {
+    std::string language = lintel::platform::currentLanguage();
+    ~Restore() { lintel::platform::setLanguage(language); }
+  } restore;
+  hub->setTheCurrentLoginMode(1);
+  auto lamp = addDevice(0x0101, 0x3001, 1, "Lamp");
+  for (const QSize size : {QSize(320, 568), QSize(375, 667)})
+    for (const char* language : {"en", "zh-Hans"}) {
+      SCOPED_TRACE(std::string(language) + " at " + std::to_string(size.width()));
+      lintel::platform::setLanguage(language);
+      window->resize(size);
+      auto* s = open(5);
+      auto* list = new SetDeviceTimerViewController(0, lamp, {});
+      nav->pushViewController(list, false);
+      settle();
+      for (Button* b : {s->addTimerButton(), list->addButton()}) {
+        ASSERT_NE(b, nullptr);
+        const QRectF words = lintel::testing::parts::wordsOf(b);
+        EXPECT_GE(words.left(), 4) << b->currentTitle().toStdString();
+        EXPECT_LE(words.right(), b->width() - 4) << b->currentTitle().toStdString();
+      }
+      nav->popViewControllerAnimated(false);
+      nav->popViewControllerAnimated(false);
+      settle();
+    }
+}
+
 TEST_F(SceneTimers, RowsWithTwoDigitTimesAndLongNamesReadAt320) {
   InEnglish english;
   const QStringList names = {QString(17, 'M') + "1", QString(17, 'M') + "2"};
