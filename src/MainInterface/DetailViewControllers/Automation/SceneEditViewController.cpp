@@ -80,6 +80,17 @@ void SceneEditViewController::viewWillAppear(bool animated) {
   resetViewFrame();
 }
 
+void SceneEditViewController::viewDidAppear(bool animated) {
+  ZqDefaultViewController::viewDidAppear(animated);
+  // The screen that slid away hides at the end of the push (or the pop back here), and a focus
+  // it held passes along the chain to the name field with the whole name selected: the name
+  // would show as a selection, not as the scene's name. The field is focused by the user alone.
+  if (textField_ && textField_->hasFocus()) {
+    textField_->deselect();
+    textField_->clearFocus();
+  }
+}
+
 void SceneEditViewController::viewDidLayoutSubviews() { resetViewFrame(); }
 
 void SceneEditViewController::resetViewBoundsToAdaptToNewOrientationWithOrientation(InterfaceOrientation o,

@@ -42,6 +42,8 @@ class SceneEditViewController : public ZqDefaultViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  // The name field gives up a focus the screen's appearance handed it.
+  void viewDidAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
   void resetViewBoundsToAdaptToNewOrientationWithOrientation(lintel::platform::InterfaceOrientation o,
                                                              double duration) override;

@@ -1,6 +1,7 @@
 #include "MainInterface/DetailViewControllers/Device/DeviceViewController.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -428,34 +429,42 @@ void DeviceViewController::showPermitJoinView() {
   overlay->setBackgroundColor(QColor(0, 0, 0, 128));
   auto* panel = new View(overlay);
   panel->setObjectName("permitAlertView");
-  panel->resize(120, 120);
-  panel->setBackgroundColor(QColor(0, 0, 0, 153));
+  // An opaque ground, the shade a 60 % black would give over the dimmed white tab: a tile
+  // under the panel must not read through it (the dimming alone leaves its names legible).
+  panel->setBackgroundColor(QColor(0x33, 0x33, 0x33));
   panel->setCornerRadius(5);
   panel->setBorder(0.5, Qt::transparent);
   panel->setUserInteractionEnabled(false);  // a tap on the panel stops the joining too
   auto* indicator = new ActivityIndicatorView(ActivityIndicatorView::WhiteLarge, panel);
   indicator->setObjectName("permitIndicator");
   indicator->resize(37, 37);
-  setCenter(indicator, QPointF(60, 40));
   auto* count = new Label(panel);
   count->setObjectName("showPermitCountLabel");
   count->resize(20, 20);
-  setCenter(count, QPointF(60, 40));
   count->setTextColor(Qt::green);
   count->setAlignment(Qt::AlignCenter);
   count->setAdjustsFontSizeToFitWidth(true);
   auto* wait = new Label(localized("waitJoin"), panel);
   wait->setObjectName("waitJoinLabel");
-  wait->setGeometry(0, 60, 120, 35);
   wait->setTextColor(Qt::white);
   wait->setAlignment(Qt::AlignCenter);
   wait->setAdjustsFontSizeToFitWidth(true);
   auto* stop = new Label(localized("tapToStop"), panel);
   stop->setObjectName("tapToStopLabel");
-  stop->setGeometry(20, 95, 80, 25);
   stop->setTextColor(QColor(211, 211, 211));
   stop->setAlignment(Qt::AlignCenter);
   stop->setAdjustsFontSizeToFitWidth(true);
+  // 120 x 120, wider where a language's words need it: each text keeps 8 points from the
+  // panel's sides at its own size.
+  constexpr int kInset = 8;
+  const int waitWidth = QFontMetrics(wait->font()).horizontalAdvance(wait->text());
+  const int stopWidth = std::max(80, QFontMetrics(stop->font()).horizontalAdvance(stop->text()));
+  const int width = std::max({120, waitWidth + 2 * kInset, stopWidth + 2 * kInset});
+  panel->resize(width, 120);
+  setCenter(indicator, QPointF(width / 2.0, 40));
+  setCenter(count, QPointF(width / 2.0, 40));
+  wait->setGeometry(kInset, 60, width - 2 * kInset, 35);
+  stop->setGeometry((width - stopWidth) / 2, 95, stopWidth, 25);
   permitJoinView_ = overlay;
   permitAlertView_ = panel;
   indictator_ = indicator;

@@ -216,6 +216,12 @@ TEST_F(SceneTab, AManagerTapOnASceneTileFetchesItsMembersAndTheEditorListsThem) 
   EXPECT_EQ(editor->sceneDatasDeviceArray(), (std::vector<std::shared_ptr<DeviceInfo>>{light, socket}));
   EXPECT_EQ(editor->canBeAddedDeviceArray().size(), 1u);
   EXPECT_EQ(editor->selectAndAllCountLabel()->text(), "2/3");
+  EXPECT_EQ(editor->textField()->text(), QString::fromStdString(evening->senceName().value_or("")));
+  advance(1000);  // the push and the loading hud's fade
+  // The tile that held the focus hid at the end of the push: the name shows, not selected.
+  EXPECT_FALSE(editor->textField()->hasSelectedText());
+  EXPECT_FALSE(editor->textField()->hasFocus());
+  screenshot(window.get(), "scene_editor_opened_by_its_tile");
 }
 
 // A scene tile's menu opened as a toast starts to fade out (the toast still holds when the

@@ -272,3 +272,48 @@ TEST_F(DeviceTabTest, TheTabReadsWellOnAPhone) {
   hub->setSelectedIndex(0);
   settle();
 }
+
+// The permit-join panel over a low wide window full of tiles, opened there and made that size
+// while it shows: the screen under it is dimmed over the whole window and no tile's name reads
+// through the panel.
+TEST_F(DeviceTabTest, ThePermitJoinPanelReadsAsAPopUpOverALowWideWindow) {
+  const QSize low(1280, 400);
+  window->resize(low);
+  auto* tab = deviceTabWithLamps(0, 0x2101);
+  ASSERT_NE(tab, nullptr);
+  static const char* const kNames[] = {"Kettle socket", "客厅灯", "Desk lamp", "卧室窗帘", "Hall light",
+                                       "热水壶插座", "Porch light", "书房灯"};
+  std::uint16_t shortAdr = 0x2101;
+  for (int round = 0; round < 3; ++round)
+    for (const char* name : kNames) report(0x0009, shortAdr++, name, 1);
+  advance(1600);  // the hub's reload after the last report
+  settle();
+  struct Case {
+    QSize opened;
+    const char* picture;
+  };
+  for (const Case& c : {Case{low, "device_tab_permit_join_1280x400"},
+                        Case{QSize(375, 667), "device_tab_permit_join_resized_1280x400"}}) {
+    SCOPED_TRACE(c.picture);
+    window->resize(c.opened);
+    settle();
+    advance(500);
+    hub->setTheCurrentLoginMode(1);
+    tab->setTheNavigationView();
+    tab->editButtonClidk();
+    ASSERT_NE(tab->managerSheet(), nullptr);
+    tab->managerSheet()->clickButton(2);  // "permitJoin"
+    settle();
+    ASSERT_TRUE(tab->isPermitJoinShown());
+    window->resize(low);
+    settle();
+    advance(500);
+    EXPECT_EQ(tab->permitJoinView()->geometry(), QRect(QPoint(0, 0), low));
+    lintel::testing::screenshot(window.get(), c.picture);
+    tab->permitJoinTap();
+    settle();
+  }
+  hub->setTheCurrentLoginMode(0);
+  hub->setSelectedIndex(0);
+  settle();
+}
