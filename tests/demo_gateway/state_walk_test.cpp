@@ -49,7 +49,9 @@
 #include <string>
 #include <vector>
 
+#include "Common/ZqSettingAlertView.h"
 #include "MainInterface/DetailViewControllers/Automation/LYSegmentView.h"
+#include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
 #include "demo_app_fixture.h"
 #include "platform/ui/alert_view.h"
@@ -93,22 +95,23 @@ const QString kTyped = QStringLiteral("1234");
 const std::vector<QSize> kSizes = {{375, 667}, {320, 568}, {568, 280}, {375, 900}, {1280, 400}};
 
 // The screen classes of the application a user reaches, and those left out with the reason.
+// (A screen is known by its class's meta-object: the remotes matched by brand, of a television,
+// a DVD player, a set-top box, an IP set-top box, a fan and a projector, are one class,
+// IRMatchRemoteViewController, built by a constructor of each kind; the walk reaches each kind
+// it can from its own brand list, a state under its own title.)
 const std::vector<const char*> kScreenClasses = {
     "AboutViewController", "AddDeviceToSceneViewController", "AddLinkedViewController", "AlarmInfoViewController",
     "BindSceneSwitchDeviceViewController", "DeviceHistoryViewController", "DeviceManageViewController",
-    "DeviceViewController", "DiviradDetailViewController", "DoorLockHistoryViewController",
-    "DoorLockUserManagerViewController", "EditSceneIRDeviceBtnViewController", "EditTimerViewController",
-    "GroupColorPicker", "GroupEditViewController", "GroupShowViewController", "GroupViewController", "HelpHtmlViewController",
-    "HelpInfoViewController", "IRAddDeviceViewController", "IRAddSceneViewController", "IRDeviceViewController",
-    "IRMatchAirConditionViewController", "IRMatchDvdViewController", "IRMatchFanViewController",
-    "IRMatchIPSetViewController", "IRMatchProViewController", "IRMatchSetViewController", "IRMatchTelViewController",
-    "IRMatchTrademarkViewController", "IRSceneViewController", "IRStudyAirConditionViewController",
-    "IRStudyDVDViewController", "IRStudyELampViewController", "IRStudyFanViewController",
-    "IRStudyProjectorViewController", "IRStudySetTopBoxViewController", "IRStudySuccessViewController",
-    "IRStudyTelevisionViewController", "IRStudyTheCustomViewController", "LockHistoryViewController",
-    "PicShowController", "PushSetViewController", "SceneEditViewController", "SceneIRBtnViewController",
-    "SceneIRDevViewController", "SceneViewController", "SelectMainItemViewController",
-    "SensorAlertViewController", "SensorInformationViewController",
+    "DeviceViewController", "DiviradDetailViewController", "DoorLockUserManagerViewController",
+    "EditSceneIRDeviceBtnViewController", "EditTimerViewController", "GroupColorPicker", "GroupEditViewController",
+    "GroupShowViewController", "GroupViewController", "HelpHtmlViewController", "IRAddDeviceViewController",
+    "IRDeviceViewController", "IRMatchAirConditionViewController", "IRMatchRemoteViewController",
+    "IRMatchTrademarkViewController", "IRStudyAirConditionViewController", "IRStudyDVDViewController",
+    "IRStudyELampViewController", "IRStudyFanViewController", "IRStudyProjectorViewController",
+    "IRStudySetTopBoxViewController", "IRStudySuccessViewController", "IRStudyTelevisionViewController",
+    "IRStudyTheCustomViewController", "LockHistoryViewController", "PicShowController", "PushSetViewController",
+    "SceneEditViewController", "SceneIRBtnViewController", "SceneIRDevViewController", "SceneViewController",
+    "SelectMainItemViewController", "SensorAlertViewController", "SensorInformationViewController",
     "SetDeviceTimerViewController", "SettingChooseViewController", "ShowGatewayIRDataViewController",
     "ShowIRDevicesViewController", "ShowLinkedViewController", "ShowSceneTimerViewController",
     "SingleDeviceColorPicker", "SnapshotViewController", "TheDoorLockViewController", "UserEditingViewController",
@@ -120,6 +123,14 @@ const std::map<std::string, const char*> kLeftOut = {
     {"ViewController", "the login screen: the walk starts logged in, and a log out ends it (demo_app_tests logs in)"},
     {"RCodeScannerViewController", "the login screen's QR scanner: before the login (login_screen_tests)"},
     {"InstructionsViewController", "the login screen's first-run pages: before the login (login_screen_tests)"},
+    {"HelpInfoViewController",
+     "the login screen's help: before the login (login_screen_tests); the About tab's menu that would open it "
+     "too is shown by no control"},
+    {"IRSceneViewController", "the infrared rooms: no screen of the application opens it (rooms_test)"},
+    {"IRAddSceneViewController", "a new infrared room: only the infrared rooms open it (rooms_test)"},
+    {"DoorLockHistoryViewController",
+     "no screen of the application opens it: the lock's records open in LockHistoryViewController "
+     "(lock_history_screen_test)"},
 };
 
 // ---- what takes a press ----------------------------------------------------------------------
@@ -189,6 +200,17 @@ std::string kindOf(const QWidget* w) {
       name.contains("decrease", Qt::CaseInsensitive))
     return "stepper";
   return "button";
+}
+
+// The kind of device a control's row or tile stands for ("" for a control of no device).
+std::string deviceKindBehind(const QWidget* w) {
+  for (const QWidget* p = w; p; p = p->parentWidget()) {
+    std::shared_ptr<DeviceInfo> d;
+    if (auto* row = qobject_cast<const EquipListCell*>(p)) d = row->currentDeviceInfo();
+    if (auto* tile = qobject_cast<const ModeItemView*>(p)) d = tile->theDeviceInfo();
+    if (d) return " (device kind " + std::to_string(d->deviceId()) + ")";
+  }
+  return {};
 }
 
 bool insideACell(const QWidget* w) {
@@ -273,7 +295,32 @@ class StateWalkBase : public DemoApp {
   };
   // Whether the state `key` is new to the walk (in the mode walked: a manager's screens show
   // other controls), noting it.
-  bool firstTime(const std::string& key) { return reached_.insert((case_.manager ? "manager: " : "") + key).second; }
+  // A state counts under the title its screen opened with and its alert's title too, the names
+  // of the household left out (the question how to add a television is not the one for a fan,
+  // and the brand list of the one leads elsewhere than that of the other; the screen of one
+  // light is that of another; a list filtered by a press is the list it was).
+  bool firstTime(const std::string& key) {
+    return reached_.insert((case_.manager ? "manager: " : "") + key + titled()).second;
+  }
+  std::string titled() {
+    QString opened;
+    if (ui::ViewController* vc = shownScreen()) {
+      auto at = openedTitles_.find(vc);
+      if (at == openedTitles_.end() || !at->second.first)
+        at = openedTitles_.insert_or_assign(vc, std::pair{QPointer<QObject>(vc), screenTitle()}).first;
+      opened = at->second.second;
+    }
+    QStringList titles{opened};
+    for (const ui::AlertView* a : window()->findChildren<ui::AlertView*>())
+      if (a->isVisible()) titles << a->title();
+    // A menu by its name (a screen's filter menu and its settings menu show on one backing).
+    for (const ZqSettingAlertView* m : window()->findChildren<ZqSettingAlertView*>())
+      if (m->isVisible() && !m->objectName().isEmpty()) titles << m->objectName();
+    QString t = titles.join(QStringLiteral(" / "));
+    for (const QString& name : names_)
+      if (!name.isEmpty()) t.replace(name, QStringLiteral("<name>"));
+    return t.trimmed().isEmpty() ? std::string() : " [" + t.toStdString() + "]";
+  }
 
   void SetUp() override {
     DemoApp::SetUp();
@@ -289,10 +336,23 @@ class StateWalkBase : public DemoApp {
 
   // The long-names run: every name of the demo household at the longest accepted.
   void nameTheHousehold() {
-    if (!lintel::testing::longNamesPass()) return;
-    demo().gateway().renameAll([](const std::string& n) { return lintel::testing::longName(n); });
-    demo().viewers().renameAll(
-        [](const QString& n) { return QString::fromStdString(lintel::testing::longName(n.toStdString())); });
+    if (lintel::testing::longNamesPass()) {
+      demo().gateway().renameAll([](const std::string& n) { return lintel::testing::longName(n); });
+      demo().viewers().renameAll(
+          [](const QString& n) { return QString::fromStdString(lintel::testing::longName(n.toStdString())); });
+    }
+    // The names as they are (the longest first: one may hold another), and what the walk types.
+    QStringList names{kTyped};
+    demo().gateway().renameAll([&](const std::string& n) {
+      names << QString::fromStdString(n);
+      return n;
+    });
+    demo().viewers().renameAll([&](const QString& n) {
+      names << n;
+      return n;
+    });
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    names_ = names;
   }
 
   ui::Window* kit() const { return qobject_cast<ui::Window*>(window()); }
@@ -336,6 +396,41 @@ class StateWalkBase : public DemoApp {
         out.insert(popUpName(c));
     }
     return {out.begin(), out.end()};
+  }
+  // The title of the screen on top (its navigation bar's title, or the words of the view shown
+  // in its place). A screen that shows another part of itself under another title (the device
+  // list filtered by a kind) is not the state it was, though of the same class and pop-ups.
+  QString screenTitle() const { return titleOf(shownScreen()); }
+  // The screen whose title the navigation bar shows: the one on top of a navigation stack (the
+  // tabs of the hub show the hub's); a screen on no stack, itself.
+  ui::ViewController* shownScreen() const {
+    ui::Window* w = kit();
+    if (!w || !w->topViewController()) return nullptr;
+    ui::ViewController* vc = w->topViewController();
+    ui::ViewController* shown = nullptr;
+    for (;;) {
+      if (auto* nav = qobject_cast<ui::NavigationController*>(vc); nav && nav->topViewController()) {
+        vc = nav->topViewController();
+        if (!titleOf(vc).isEmpty()) shown = vc;
+      } else if (auto* tab = qobject_cast<ui::TabBarController*>(vc); tab && tab->selectedViewController()) {
+        vc = tab->selectedViewController();
+      } else {
+        break;
+      }
+    }
+    return shown ? shown : vc;
+  }
+  static QString titleOf(ui::ViewController* vc) {
+    if (!vc) return {};
+    ui::NavigationItem* item = vc->navigationItem();
+    if (!item) return {};
+    QString t = item->title();
+    if (QWidget* v = item->titleView()) {
+      t = ownTextOf(v);
+      for (QWidget* c : v->findChildren<QWidget*>())
+        if (t.isEmpty() && c->isVisible()) t = ownTextOf(c);
+    }
+    return t;
   }
   std::string stateKey() const {
     std::string key = screenClass();
@@ -384,6 +479,10 @@ class StateWalkBase : public DemoApp {
     std::vector<Control> out;
     QWidget* win = window();
     if (!win) return out;
+    // A dialog that is a window of its own (Qt's file chooser) keeps the presses from the
+    // application's window while it shows; its own controls are Qt's.
+    for (QWidget* c : win->findChildren<QWidget*>())
+      if (c->isWindow() && c->isVisible() && c->isModal()) return out;
     const QRect area = win->rect();
     for (QWidget* w : win->findChildren<QWidget*>()) {
       if (!w->isVisible() || !w->isEnabled() || !takesAPress(w) || leftAlone(w)) continue;
@@ -426,20 +525,28 @@ class StateWalkBase : public DemoApp {
     std::vector<Control> out = controls();
     std::set<std::string> ids;
     for (const Control& c : out) ids.insert(c.id);
-    for (QAbstractScrollArea* a : window()->findChildren<QAbstractScrollArea*>()) {
-      QScrollBar* bar = a->verticalScrollBar();
-      if (!a->isVisible() || bar->maximum() <= bar->minimum()) continue;
+    for (const QPointer<QAbstractScrollArea>& a : scrollAreas()) {
+      QPointer<QScrollBar> bar = a ? a->verticalScrollBar() : nullptr;
+      if (!bar || !a->isVisible() || bar->maximum() <= bar->minimum()) continue;
       const int was = bar->value();
       for (int v = bar->minimum();; v = std::min(bar->maximum(), v + std::max(40, bar->pageStep() * 3 / 4))) {
         bar->setValue(v);
         settle(60);
         for (const Control& c : controls())
           if (ids.insert(c.id).second) out.push_back(c);
-        if (v >= bar->maximum()) break;
+        if (!bar || v >= bar->maximum()) break;
       }
+      if (!bar) continue;
       bar->setValue(was);
       settle(60);
     }
+    return out;
+  }
+  // The lists of the window, held so that one that goes while the walk scrolls another (a
+  // pop-up that closes by itself) is seen gone.
+  std::vector<QPointer<QAbstractScrollArea>> scrollAreas() const {
+    std::vector<QPointer<QAbstractScrollArea>> out;
+    for (QAbstractScrollArea* a : window()->findChildren<QAbstractScrollArea*>()) out.emplace_back(a);
     return out;
   }
 
@@ -458,11 +565,11 @@ class StateWalkBase : public DemoApp {
   std::optional<Control> findScrolled(const std::string& id) {
     Cost cost("scrolling to a control out of sight");
     // Out of sight in a list: the lists of the window scrolled through, a page at a time.
-    for (QAbstractScrollArea* a : window()->findChildren<QAbstractScrollArea*>()) {
-      QScrollBar* bar = a->verticalScrollBar();
-      if (!a->isVisible() || bar->maximum() <= bar->minimum()) continue;
+    for (const QPointer<QAbstractScrollArea>& a : scrollAreas()) {
+      QPointer<QScrollBar> bar = a ? a->verticalScrollBar() : nullptr;
+      if (!bar || !a->isVisible() || bar->maximum() <= bar->minimum()) continue;
       const int was = bar->value();
-      for (int v = bar->minimum(); v <= bar->maximum(); v += std::max(40, bar->pageStep() / 2)) {
+      for (int v = bar->minimum(); bar && v <= bar->maximum(); v += std::max(40, bar->pageStep() / 2)) {
         bar->setValue(v);
         settle(60);
         if (findShown(id)) {
@@ -470,9 +577,11 @@ class StateWalkBase : public DemoApp {
           if (std::optional<Control> c = findShown(id)) return c;
         }
       }
+      if (!bar) continue;
       bar->setValue(bar->maximum());
       settle(60);
       if (std::optional<Control> c = findShown(id)) return c;
+      if (!bar) continue;
       bar->setValue(was);
       settle(60);
     }
@@ -488,6 +597,8 @@ class StateWalkBase : public DemoApp {
       return quote == std::string::npos || at == std::string::npos ? i : i.substr(0, quote) + i.substr(at);
     };
     if (id.find("# ") != std::string::npos) return std::nullopt;  // no object name
+    // A tile named by its device is that device's or none (another list shows other devices).
+    if (id.find("#butt \"device ") != std::string::npos) return std::nullopt;
     for (const Control& c : all)
       if (loose(c.id) == loose(id) && c.id.find("(long press)") == id.find("(long press)")) return c;
     return std::nullopt;
@@ -721,7 +832,14 @@ class StateWalkBase : public DemoApp {
         continue;
       }
       trace("back by Escape");
-      QTest::keyClick(window()->windowHandle(), Qt::Key_Escape);
+      // To a dialog that is a window of its own (Qt's file chooser) where one shows.
+      QWidget* dialog = nullptr;
+      for (QWidget* c : window()->findChildren<QWidget*>())
+        if (c->isWindow() && c->isVisible()) dialog = c;
+      if (dialog)
+        QTest::keyClick(dialog, Qt::Key_Escape);
+      else
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Escape);
       settleAfterPress();
       if (done()) break;
       // A touch beside the pop-up (on its backdrop, or on the view of the pop-up's own that
@@ -787,24 +905,39 @@ class StateWalkBase : public DemoApp {
       Cost cost("toasts waited out");
       waitFor([&] { return stateKey().find("#toastLabel") == std::string::npos; }, 5000);
     }
+    // There: the state, its screen under the title it had (a press that filtered a list and
+    // left the screen as it was otherwise is undone by a new start).
+    auto there = [&] {
+      if (stateKey() != key) return false;
+      if (titles_.empty() || screenTitle() == titles_.back()) return true;
+      trace("back in " + key + " under another title: \"" + screenTitle().toStdString() + "\" (was \"" +
+            titles_.back().toStdString() + "\")");
+      return false;
+    };
     auto forward = [&]() {
       const std::string now = stateKey();
-      if (now == key) return true;
+      if (now == key) return there();
       for (std::size_t i = path.size(); i-- > 0;) {
         if (keys[i] != now) continue;
         trace("forward from " + now);
         for (std::size_t j = i; j < path.size(); ++j)
           if (!replay(path[j])) return false;
-        return stateKey() == key;
+        return there();
       }
       return false;
     };
     if (forward()) return true;
-    ancestors_ = keys;
-    const bool back = goBack(key);
-    ancestors_.clear();
-    if (back || forward()) return true;
-    return restart(path, key);
+    if (stateKey() != key) {
+      ancestors_ = keys;
+      const bool back = goBack(key);
+      ancestors_.clear();
+      if ((back && there()) || forward()) return true;
+    }
+    if (!restart(path, key)) return false;
+    // A title the new start did not bring back is not the state's own (it comes with what an
+    // answer fills in): the one it shows now is.
+    if (!titles_.empty()) titles_.back() = screenTitle();
+    return true;
   }
 
   // Where the walk cannot come back to `key` though a new start made every press that led
@@ -832,17 +965,29 @@ class StateWalkBase : public DemoApp {
   }
 
   void walk(const std::vector<Step>& path, const std::vector<std::string>& keys, const std::string& key, int depth) {
+    titles_.push_back(screenTitle());
+    struct Pop {
+      std::vector<QString>& t;
+      ~Pop() { t.pop_back(); }
+    } pop{titles_};
     std::vector<Step> steps;
     // Rows and tiles of one kind beyond the fourth seldom lead anywhere the first did not.
+    // (Rows of devices are of a kind per kind of device: the infrared transponder's row of a
+    // scene opens other screens than a light's.)
     std::map<std::string, int> ofAKind;
     for (const Control& c : controlsScrolledThrough())
-      if (++ofAKind[c.id.substr(0, c.id.find(" \""))] <= kMaxOfAKind || c.kind == "key" ||
+      if (++ofAKind[c.id.substr(0, c.id.find(" \"")) + deviceKindBehind(c.w)] <= kMaxOfAKind || c.kind == "key" ||
           c.id.find("#butt \"") != std::string::npos)  // a tile (each opens its own screen), by its id
                                                      // (a list scrolled on may have let its widget go)
         steps.push_back({c.id, c.longPress, c.kind});
     // The ring first: the ring panel and the call screen are the viewer tab's own states.
     if (depth == 0 && case_.tab == 3) steps.insert(steps.begin(), Step{"ring", false, "ring"});
     if (int(steps.size()) > kMaxPressesPerState) steps.resize(kMaxPressesPerState);
+    if (tracing()) {
+      std::string all;
+      for (const Step& s : steps) all += "\n    " + s.control + (s.longPress ? " (long)" : "");
+      trace("controls of " + key + ":" + all);
+    }
     for (const Step& step : steps) {
       if (overBudget()) return;
       if (!comeBack(path, keys, key)) {
@@ -853,12 +998,14 @@ class StateWalkBase : public DemoApp {
       const std::set<QWidget*> visible = visibleWidgets();
       const auto hitsBefore = hits();
       ++presses_;
+      Step pressed = step;
       const std::size_t markBefore = demoMark();
       if (step.control == "ring") {
         if (!ring()) continue;
       } else {
         std::optional<Control> c = find(step.control);
         if (!c) continue;  // gone with an earlier press (a list filled again)
+        pressed.control = c->id;  // found by its place where its words changed: as it is now
         press(*c);
         settleAfterPress();
       }
@@ -868,10 +1015,11 @@ class StateWalkBase : public DemoApp {
       trace("press " + step.control + (step.longPress ? " (long)" : "") + " in " + key + " -> " + now);
       if (now == key && !reachedTheDemo) continue;
       std::vector<Step> next = path;
-      next.push_back(step);
+      next.push_back(pressed);
       if (now != key && firstTime(now)) {
         log_.push_back({now, next, window()->size(), case_.manager});
-        std::printf("walk: %s%s  <-  %s\n", case_.manager ? "(manager) " : "", now.c_str(), step.control.c_str());
+        std::printf("walk: %s%s  <-  %s%s\n", case_.manager ? "(manager) " : "", now.c_str(), pressed.control.c_str(),
+                    titled().c_str());
         std::fflush(stdout);
         checkState(now);
         if (oneOpenedAtPerState_) openedAtAnotherSize(path, keys, key, step, now);
@@ -887,15 +1035,15 @@ class StateWalkBase : public DemoApp {
       // leads nowhere and sends nothing once does neither twice), the first of its kind in
       // this state (rows and tiles of one kind run one handler).
       if (doublePresses_ && step.control != "ring" && !step.longPress && step.kind != "key" && step.kind != "switch" &&
-          step.kind != "stepper" && pressedTwice_.insert(key + " | " + kindId(step.control)).second) {
+          step.kind != "stepper" && pressedTwice_.insert(key + " | " + kindId(pressed.control)).second) {
         for (int times : {2, 3}) {
           if (overBudget()) return;
-          pressedAgain(key, step, times);
+          pressedAgain(key, pressed, times);
           if (!comeBack(path, keys, key)) {
             movedOnByItself(path, keys, key, depth);
             return;
           }
-          callScreenGone(key, step, times);
+          callScreenGone(key, pressed, times);
         }
       }
     }
@@ -1115,6 +1263,9 @@ class StateWalkBase : public DemoApp {
   }
 
   std::vector<std::string> ancestors_;  // the states a way back may come to, before the one sought
+  std::vector<QString> titles_;          // the titles of the states walked now, the innermost last
+  QStringList names_;                    // the household's names
+  std::map<const QObject*, std::pair<QPointer<QObject>, QString>> openedTitles_;  // each screen's first title
   std::set<std::string> reached_;
   std::set<std::string> known_;    // pop-ups seen covering controls
   std::set<std::string> skipped_;  // object names of controls left alone
