@@ -52,6 +52,8 @@
 #include "Common/ZqSettingAlertView.h"
 #include "MainInterface/DetailViewControllers/Automation/LYSegmentView.h"
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
+#include "MainInterface/DetailViewControllers/IR/Data/IRDeviceInformation.h"
+#include "MainInterface/DetailViewControllers/IR/Data/IRTransponderStore.h"
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
 #include "demo_app_fixture.h"
 #include "platform/ui/alert_view.h"
@@ -327,6 +329,21 @@ class StateWalkBase : public DemoApp {
     if (HasFatalFailure()) return;
     ui::setAnimationSpeed(0);
     nameTheHousehold();
+    furnishTheInfraredRoom();
+  }
+  // The transponder's room holds an air conditioner, as after a user matched one: its own
+  // screen opens from the room's tile only (the devices added by the walk go with each new
+  // start's new home). Its code is none: its keys send nothing, and the screen shows as it is.
+  void furnishTheInfraredRoom() {
+    auto room = std::make_shared<IRSceneInfo>();
+    room->setIRSceneName("SceneName");  // the room the infrared screens make for a transponder without one
+    auto conditioner = std::make_shared<IRAirCondition>();
+    conditioner->setIRDevName(lintel::testing::longName("Air conditioner"));
+    conditioner->setIsCreatedByStudy(false);
+    conditioner->setIsStudySuccess(true);
+    room->IRSceneDeviceArray().push_back(conditioner);
+    const auto uid = demo().gateway().household().transponderUid();
+    ASSERT_TRUE(IRTransponderStore(IRTransponderStore::iRUStringForUid(uid)).writeDatasToLocal({room}));
   }
   void TearDown() override {
     letTheHudGo();
@@ -756,7 +773,8 @@ class StateWalkBase : public DemoApp {
     if (HasFatalFailure()) return false;
     ui::setAnimationSpeed(0);
     nameTheHousehold();
-    if (!start(size)) return false;
+    furnishTheInfraredRoom();
+    if (HasFatalFailure() || !start(size)) return false;
     for (const Step& s : path) {
       if (!replay(s)) return false;
     }
@@ -961,15 +979,23 @@ class StateWalkBase : public DemoApp {
     checkState(now);
     std::vector<std::string> nextKeys = keys;
     nextKeys.push_back(key);
-    if (depth + 1 < kMaxDepth) walk(next, nextKeys, now, depth + 1);
+    if (depth + 1 < kMaxDepth) walk(next, nextKeys, now, depth + 1, screenTitle());
   }
 
-  void walk(const std::vector<Step>& path, const std::vector<std::string>& keys, const std::string& key, int depth) {
-    titles_.push_back(screenTitle());
+  // Walks the state `key` (under `title`), reached by `path`.
+  void walk(const std::vector<Step>& path, const std::vector<std::string>& keys, const std::string& key, int depth,
+            const QString& title) {
+    titles_.push_back(title);
     struct Pop {
       std::vector<QString>& t;
       ~Pop() { t.pop_back(); }
     } pop{titles_};
+    // There first (opening it at another size may have left another state showing): its
+    // controls are the ones to press.
+    if (!comeBack(path, keys, key)) {
+      movedOnByItself(path, keys, key, depth);
+      return;
+    }
     std::vector<Step> steps;
     // Rows and tiles of one kind beyond the fourth seldom lead anywhere the first did not.
     // (Rows of devices are of a kind per kind of device: the infrared transponder's row of a
@@ -1021,11 +1047,12 @@ class StateWalkBase : public DemoApp {
         std::printf("walk: %s%s  <-  %s%s\n", case_.manager ? "(manager) " : "", now.c_str(), pressed.control.c_str(),
                     titled().c_str());
         std::fflush(stdout);
+        const QString title = screenTitle();
         checkState(now);
-        if (oneOpenedAtPerState_) openedAtAnotherSize(path, keys, key, step, now);
+        if (oneOpenedAtPerState_) openedAtAnotherSize(path, keys, key, pressed, now);
         std::vector<std::string> nextKeys = keys;
         nextKeys.push_back(key);
-        if (depth + 1 < kMaxDepth) walk(next, nextKeys, now, depth + 1);
+        if (depth + 1 < kMaxDepth) walk(next, nextKeys, now, depth + 1, title);
       }
       if (!comeBack(path, keys, key)) {
         movedOnByItself(path, keys, key, depth);
@@ -1206,6 +1233,8 @@ class StateWalkBase : public DemoApp {
       ASSERT_FALSE(HasFatalFailure());
       ui::setAnimationSpeed(0);
       nameTheHousehold();
+      furnishTheInfraredRoom();
+      ASSERT_FALSE(HasFatalFailure());
     }
     ASSERT_TRUE(start(size));
     const std::string root = stateKey();
@@ -1213,7 +1242,7 @@ class StateWalkBase : public DemoApp {
       log_.push_back({root, {}, size, case_.manager});
       checkState(root);
     }
-    walk({}, {}, root, 0);
+    walk({}, {}, root, 0, screenTitle());
   }
 
   void report(const std::string& record) {
