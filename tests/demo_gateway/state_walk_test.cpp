@@ -831,6 +831,15 @@ class StateWalkBase : public DemoApp {
           chosen = &c;
           break;
         }
+      // An alert's own first button, its cancel button, whatever its words ("Discard").
+      if (!chosen)
+        for (const Control& c : all)
+          if (!chosen && !c.longPress && c.w->objectName() == "alertButton0")
+            for (const QWidget* p = c.w; p; p = p->parentWidget())
+              if (qobject_cast<const ui::AlertView*>(p)) {
+                chosen = &c;
+                break;
+              }
       if (!chosen)
         for (const Control& c : all)
           if (c.w->objectName() == "backButton" && !c.longPress) {
@@ -908,7 +917,7 @@ class StateWalkBase : public DemoApp {
   // ---- the walk -------------------------------------------------------------------------------
 
   static constexpr int kMaxDepth = 7;
-  static constexpr int kMaxRestarts = 40;
+  static constexpr int kMaxRestarts = 80;
   static constexpr int kMaxPressesPerState = 120;
   static constexpr int kMaxOfAKind = 4;
 
@@ -918,6 +927,17 @@ class StateWalkBase : public DemoApp {
   // walk is now in one of those states (a Back pressed, a pop-up closed by its own button),
   // the steps from there are pressed again; else the user's ways back; else a new start.
   bool comeBack(const std::vector<Step>& path, const std::vector<std::string>& keys, const std::string& key) {
+    // A state that came by itself since the press (a learning the demo answered) and was never
+    // reached: noted and checked where it shows, before the way back.
+    if (const std::string now = stateKey(); now != key && firstTime(now)) {
+      std::vector<Step> next = path;
+      next.push_back({"wait", false, key});
+      log_.push_back({now, next, window()->size(), case_.manager});
+      std::printf("walk: %s%s  <-  (by itself, on the way back to %s)\n", case_.manager ? "(manager) " : "", now.c_str(),
+                  key.c_str());
+      std::fflush(stdout);
+      checkState(now);
+    }
     // A toast goes by itself: the state under it is the one to come back from.
     if (key.find("#toastLabel") == std::string::npos && stateKey().find("#toastLabel") != std::string::npos) {
       Cost cost("toasts waited out");
@@ -1361,8 +1381,13 @@ TEST_F(StateWalkInOneRun, EveryTabInBothModes) {
   // LINTEL_WALK_MODE=normal or manager: that mode's tabs alone (two programs side by side).
   const char* mode = std::getenv("LINTEL_WALK_MODE");
   const std::string only = mode ? mode : "";
+  // LINTEL_WALK_TABS=Area,Scene: those tabs alone (by their names without "Manager"; a walk
+  // cut in parts side by side, each part's records of its own).
+  const char* tabsWanted = std::getenv("LINTEL_WALK_TABS");
+  const QStringList tabs = tabsWanted && *tabsWanted ? QString(tabsWanted).split(',') : QStringList();
   for (const WalkCase& c : kCases) {
     if ((only == "normal" && c.manager) || (only == "manager" && !c.manager)) continue;
+    if (!tabs.isEmpty() && !tabs.contains(QString(c.name).remove("Manager"))) continue;
     case_ = c;
     QElapsedTimer since;
     since.start();
@@ -1372,7 +1397,7 @@ TEST_F(StateWalkInOneRun, EveryTabInBothModes) {
     std::fflush(stdout);
     if (HasFatalFailure() || overBudget()) break;
   }
-  report(only.empty() ? "all_tabs" : only + "_tabs");
+  report((only.empty() ? "all" : only) + "_" + (tabs.isEmpty() ? std::string("tabs") : tabs.join('_').toStdString()));
   EXPECT_FALSE(overBudget()) << "the walk did not finish within its budget";
 }
 
