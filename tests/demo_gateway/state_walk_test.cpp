@@ -927,8 +927,13 @@ class StateWalkBase : public DemoApp {
   // walk is now in one of those states (a Back pressed, a pop-up closed by its own button),
   // the steps from there are pressed again; else the user's ways back; else a new start.
   bool comeBack(const std::vector<Step>& path, const std::vector<std::string>& keys, const std::string& key) {
+    // A toast goes by itself: the state under it is the one to come back from.
+    if (key.find("#toastLabel") == std::string::npos && stateKey().find("#toastLabel") != std::string::npos) {
+      Cost cost("toasts waited out");
+      waitFor([&] { return stateKey().find("#toastLabel") == std::string::npos; }, 5000);
+    }
     // A state that came by itself since the press (a learning the demo answered) and was never
-    // reached: noted and checked where it shows, before the way back.
+    // reached: noted and checked where it shows, before the way back (a toast waited out first).
     if (const std::string now = stateKey(); now != key && firstTime(now)) {
       std::vector<Step> next = path;
       next.push_back({"wait", false, key});
@@ -937,11 +942,6 @@ class StateWalkBase : public DemoApp {
                   key.c_str());
       std::fflush(stdout);
       checkState(now);
-    }
-    // A toast goes by itself: the state under it is the one to come back from.
-    if (key.find("#toastLabel") == std::string::npos && stateKey().find("#toastLabel") != std::string::npos) {
-      Cost cost("toasts waited out");
-      waitFor([&] { return stateKey().find("#toastLabel") == std::string::npos; }, 5000);
     }
     // There: the state, its screen under the title it had (a press that filtered a list and
     // left the screen as it was otherwise is undone by a new start).
