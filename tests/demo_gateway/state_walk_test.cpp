@@ -5,19 +5,22 @@
 // depth first, through the window at window coordinates, and notes each state it reaches: the
 // screen on top (its class) and the pop-ups over it (alerts, sheets, menus, drop-downs,
 // keypads, panels, toasts: each a new view that covers controls the press left reachable).
-// States of one screen class and one set of pop-ups count once (per mode). In each new state it
-// runs every check of the screen passes (lintel::testing::screenshot) with the window at the
-// walk's size and then resized to each other size while the state shows; then it goes back
-// (Back, Cancel, Close, Escape, a touch beside the pop-up; when none brings the state before
-// back, the application is started anew and the presses that led there are made again) and
-// goes on. A state that moves on by itself (a learning the demo answers) is walked from the
-// state it went to.
+// States of one screen class and one set of pop-ups count once (per mode), under the title the
+// screen opened with, the alert's title and the menu's name (the household's names left out).
+// In each new state it runs every check of the screen passes (lintel::testing::screenshot) with
+// the window at the walk's size and then resized to each other size while the state shows; then
+// it goes back (Back, Cancel, Close, an alert's first button, Escape, a touch beside the pop-up;
+// when none brings the state before back, or the screen came back under another title, the
+// application is started anew and the presses that led there are made again) and goes on. A
+// state that moves on by itself (a learning the demo answers) is walked from the state it went
+// to, or noted and checked where the walk finds it on its way back.
 //
-// StateWalkInOneRun (what the CTest entries run): every tab of a mode in one program run, a
-// state reached from an earlier tab not walked again; each new state is also opened at one
-// other size (the press that brought it made again with the window at that size; the sizes in
-// turn). StateWalk.ReachesEveryStateAndChecksIt/<tab>: one tab alone, walked a second time with
-// the window opened at one other size. The cost of each part is printed at the end.
+// StateWalkInOneRun (what the CTest entries run): every tab of a mode (or the tabs
+// LINTEL_WALK_TABS names) in one program run, a state reached from an earlier tab not walked
+// again; each new state is also opened at one other size (the press that brought it made again
+// with the window at that size; the sizes in turn). StateWalk.ReachesEveryStateAndChecksIt/<tab>:
+// one tab alone, walked a second time with the window opened at one other size. The cost of each
+// part is printed at the end.
 //
 // A door viewer rings (as scripts/ring rings it) from the viewer tab, so the ring panel and the
 // call screen are walked too. With LINTEL_LONG_NAMES=1 every name of the household is at the
