@@ -1053,7 +1053,14 @@ class StateWalkBase : public DemoApp {
         if (!ring()) continue;
       } else {
         std::optional<Control> c = find(step.control);
-        if (!c) continue;  // gone with an earlier press (a list filled again)
+        if (!c) {  // gone with an earlier press (a list filled again)
+          if (tracing()) {
+            std::string all;
+            for (const Control& k : controls()) all += "\n    " + k.id;
+            trace("no " + step.control + " in " + stateKey() + " among:" + all);
+          }
+          continue;
+        }
         pressed.control = c->id;  // found by its place where its words changed: as it is now
         press(*c);
         settleAfterPress();
