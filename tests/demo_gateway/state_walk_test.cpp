@@ -5,19 +5,22 @@
 // depth first, through the window at window coordinates, and notes each state it reaches: the
 // screen on top (its class) and the pop-ups over it (alerts, sheets, menus, drop-downs,
 // keypads, panels, toasts: each a new view that covers controls the press left reachable).
-// States of one screen class and one set of pop-ups count once (per mode). In each new state it
-// runs every check of the screen passes (lintel::testing::screenshot) with the window at the
-// walk's size and then resized to each other size while the state shows; then it goes back
-// (Back, Cancel, Close, Escape, a touch beside the pop-up; when none brings the state before
-// back, the application is started anew and the presses that led there are made again) and
-// goes on. A state that moves on by itself (a learning the demo answers) is walked from the
-// state it went to.
+// States of one screen class and one set of pop-ups count once (per mode), under the title the
+// screen opened with, the alert's title and the menu's name (the household's names left out).
+// In each new state it runs every check of the screen passes (lintel::testing::screenshot) with
+// the window at the walk's size and then resized to each other size while the state shows; then
+// it goes back (Back, Cancel, Close, an alert's first button, Escape, a touch beside the pop-up;
+// when none brings the state before back, or the screen came back under another title, the
+// application is started anew and the presses that led there are made again) and goes on. A
+// state that moves on by itself (a learning the demo answers) is walked from the state it went
+// to, or noted and checked where the walk finds it on its way back.
 //
-// StateWalkInOneRun (what the CTest entries run): every tab of a mode in one program run, a
-// state reached from an earlier tab not walked again; each new state is also opened at one
-// other size (the press that brought it made again with the window at that size; the sizes in
-// turn). StateWalk.ReachesEveryStateAndChecksIt/<tab>: one tab alone, walked a second time with
-// the window opened at one other size. The cost of each part is printed at the end.
+// StateWalkInOneRun (what the CTest entries run): every tab of a mode (or the tabs
+// LINTEL_WALK_TABS names) in one program run, a state reached from an earlier tab not walked
+// again; each new state is also opened at one other size (the press that brought it made again
+// with the window at that size; the sizes in turn). StateWalk.ReachesEveryStateAndChecksIt/<tab>:
+// one tab alone, walked a second time with the window opened at one other size. The cost of each
+// part is printed at the end.
 //
 // A door viewer rings (as scripts/ring rings it) from the viewer tab, so the ring panel and the
 // call screen are walked too. With LINTEL_LONG_NAMES=1 every name of the household is at the
@@ -49,7 +52,11 @@
 #include <string>
 #include <vector>
 
+#include "Common/ZqSettingAlertView.h"
 #include "MainInterface/DetailViewControllers/Automation/LYSegmentView.h"
+#include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
+#include "MainInterface/DetailViewControllers/IR/Data/IRDeviceInformation.h"
+#include "MainInterface/DetailViewControllers/IR/Data/IRTransponderStore.h"
 #include "MainInterface/DetailViewControllers/DoorLock/KeyBoardView.h"
 #include "demo_app_fixture.h"
 #include "platform/ui/alert_view.h"
@@ -93,22 +100,23 @@ const QString kTyped = QStringLiteral("1234");
 const std::vector<QSize> kSizes = {{375, 667}, {320, 568}, {568, 280}, {375, 900}, {1280, 400}};
 
 // The screen classes of the application a user reaches, and those left out with the reason.
+// (A screen is known by its class's meta-object: the remotes matched by brand, of a television,
+// a DVD player, a set-top box, an IP set-top box, a fan and a projector, are one class,
+// IRMatchRemoteViewController, built by a constructor of each kind; the walk reaches each kind
+// it can from its own brand list, a state under its own title.)
 const std::vector<const char*> kScreenClasses = {
     "AboutViewController", "AddDeviceToSceneViewController", "AddLinkedViewController", "AlarmInfoViewController",
     "BindSceneSwitchDeviceViewController", "DeviceHistoryViewController", "DeviceManageViewController",
-    "DeviceViewController", "DiviradDetailViewController", "DoorLockHistoryViewController",
-    "DoorLockUserManagerViewController", "EditSceneIRDeviceBtnViewController", "EditTimerViewController",
-    "GroupColorPicker", "GroupEditViewController", "GroupShowViewController", "GroupViewController", "HelpHtmlViewController",
-    "HelpInfoViewController", "IRAddDeviceViewController", "IRAddSceneViewController", "IRDeviceViewController",
-    "IRMatchAirConditionViewController", "IRMatchDvdViewController", "IRMatchFanViewController",
-    "IRMatchIPSetViewController", "IRMatchProViewController", "IRMatchSetViewController", "IRMatchTelViewController",
-    "IRMatchTrademarkViewController", "IRSceneViewController", "IRStudyAirConditionViewController",
-    "IRStudyDVDViewController", "IRStudyELampViewController", "IRStudyFanViewController",
-    "IRStudyProjectorViewController", "IRStudySetTopBoxViewController", "IRStudySuccessViewController",
-    "IRStudyTelevisionViewController", "IRStudyTheCustomViewController", "LockHistoryViewController",
-    "PicShowController", "PushSetViewController", "SceneEditViewController", "SceneIRBtnViewController",
-    "SceneIRDevViewController", "SceneViewController", "SelectMainItemViewController",
-    "SensorAlertViewController", "SensorInformationViewController",
+    "DeviceViewController", "DiviradDetailViewController", "DoorLockUserManagerViewController",
+    "EditSceneIRDeviceBtnViewController", "EditTimerViewController", "GroupColorPicker", "GroupEditViewController",
+    "GroupShowViewController", "GroupViewController", "HelpHtmlViewController", "IRAddDeviceViewController",
+    "IRDeviceViewController", "IRMatchAirConditionViewController", "IRMatchRemoteViewController",
+    "IRMatchTrademarkViewController", "IRStudyAirConditionViewController", "IRStudyDVDViewController",
+    "IRStudyELampViewController", "IRStudyFanViewController", "IRStudyProjectorViewController",
+    "IRStudySetTopBoxViewController", "IRStudySuccessViewController", "IRStudyTelevisionViewController",
+    "IRStudyTheCustomViewController", "LockHistoryViewController", "PicShowController", "PushSetViewController",
+    "SceneEditViewController", "SceneIRBtnViewController", "SceneIRDevViewController", "SceneViewController",
+    "SelectMainItemViewController", "SensorAlertViewController", "SensorInformationViewController",
     "SetDeviceTimerViewController", "SettingChooseViewController", "ShowGatewayIRDataViewController",
     "ShowIRDevicesViewController", "ShowLinkedViewController", "ShowSceneTimerViewController",
     "SingleDeviceColorPicker", "SnapshotViewController", "TheDoorLockViewController", "UserEditingViewController",
@@ -120,6 +128,14 @@ const std::map<std::string, const char*> kLeftOut = {
     {"ViewController", "the login screen: the walk starts logged in, and a log out ends it (demo_app_tests logs in)"},
     {"RCodeScannerViewController", "the login screen's QR scanner: before the login (login_screen_tests)"},
     {"InstructionsViewController", "the login screen's first-run pages: before the login (login_screen_tests)"},
+    {"HelpInfoViewController",
+     "the login screen's help: before the login (login_screen_tests); the About tab's menu that would open it "
+     "too is shown by no control"},
+    {"IRSceneViewController", "the infrared rooms: no screen of the application opens it (rooms_test)"},
+    {"IRAddSceneViewController", "a new infrared room: only the infrared rooms open it (rooms_test)"},
+    {"DoorLockHistoryViewController",
+     "no screen of the application opens it: the lock's records open in LockHistoryViewController "
+     "(lock_history_screen_test)"},
 };
 
 // ---- what takes a press ----------------------------------------------------------------------
@@ -189,6 +205,17 @@ std::string kindOf(const QWidget* w) {
       name.contains("decrease", Qt::CaseInsensitive))
     return "stepper";
   return "button";
+}
+
+// The kind of device a control's row or tile stands for ("" for a control of no device).
+std::string deviceKindBehind(const QWidget* w) {
+  for (const QWidget* p = w; p; p = p->parentWidget()) {
+    std::shared_ptr<DeviceInfo> d;
+    if (auto* row = qobject_cast<const EquipListCell*>(p)) d = row->currentDeviceInfo();
+    if (auto* tile = qobject_cast<const ModeItemView*>(p)) d = tile->theDeviceInfo();
+    if (d) return " (device kind " + std::to_string(d->deviceId()) + ")";
+  }
+  return {};
 }
 
 bool insideACell(const QWidget* w) {
@@ -273,13 +300,53 @@ class StateWalkBase : public DemoApp {
   };
   // Whether the state `key` is new to the walk (in the mode walked: a manager's screens show
   // other controls), noting it.
-  bool firstTime(const std::string& key) { return reached_.insert((case_.manager ? "manager: " : "") + key).second; }
+  // A state counts under the title its screen opened with and its alert's title too, the names
+  // of the household left out (the question how to add a television is not the one for a fan,
+  // and the brand list of the one leads elsewhere than that of the other; the screen of one
+  // light is that of another; a list filtered by a press is the list it was).
+  bool firstTime(const std::string& key) {
+    return reached_.insert((case_.manager ? "manager: " : "") + key + titled()).second;
+  }
+  std::string titled() {
+    QString opened;
+    if (ui::ViewController* vc = shownScreen()) {
+      auto at = openedTitles_.find(vc);
+      if (at == openedTitles_.end() || !at->second.first)
+        at = openedTitles_.insert_or_assign(vc, std::pair{QPointer<QObject>(vc), screenTitle()}).first;
+      opened = at->second.second;
+    }
+    QStringList titles{opened};
+    for (const ui::AlertView* a : window()->findChildren<ui::AlertView*>())
+      if (a->isVisible()) titles << a->title();
+    // A menu by its name (a screen's filter menu and its settings menu show on one backing).
+    for (const ZqSettingAlertView* m : window()->findChildren<ZqSettingAlertView*>())
+      if (m->isVisible() && !m->objectName().isEmpty()) titles << m->objectName();
+    QString t = titles.join(QStringLiteral(" / "));
+    for (const QString& name : names_)
+      if (!name.isEmpty()) t.replace(name, QStringLiteral("<name>"));
+    return t.trimmed().isEmpty() ? std::string() : " [" + t.toStdString() + "]";
+  }
 
   void SetUp() override {
     DemoApp::SetUp();
     if (HasFatalFailure()) return;
     ui::setAnimationSpeed(0);
     nameTheHousehold();
+    furnishTheInfraredRoom();
+  }
+  // The transponder's room holds an air conditioner, as after a user matched one: its own
+  // screen opens from the room's tile only (the devices added by the walk go with each new
+  // start's new home). Its code is none: its keys send nothing, and the screen shows as it is.
+  void furnishTheInfraredRoom() {
+    auto room = std::make_shared<IRSceneInfo>();
+    room->setIRSceneName("SceneName");  // the room the infrared screens make for a transponder without one
+    auto conditioner = std::make_shared<IRAirCondition>();
+    conditioner->setIRDevName(lintel::testing::longName("Air conditioner"));
+    conditioner->setIsCreatedByStudy(false);
+    conditioner->setIsStudySuccess(true);
+    room->IRSceneDeviceArray().push_back(conditioner);
+    const auto uid = demo().gateway().household().transponderUid();
+    ASSERT_TRUE(IRTransponderStore(IRTransponderStore::iRUStringForUid(uid)).writeDatasToLocal({room}));
   }
   void TearDown() override {
     letTheHudGo();
@@ -289,10 +356,23 @@ class StateWalkBase : public DemoApp {
 
   // The long-names run: every name of the demo household at the longest accepted.
   void nameTheHousehold() {
-    if (!lintel::testing::longNamesPass()) return;
-    demo().gateway().renameAll([](const std::string& n) { return lintel::testing::longName(n); });
-    demo().viewers().renameAll(
-        [](const QString& n) { return QString::fromStdString(lintel::testing::longName(n.toStdString())); });
+    if (lintel::testing::longNamesPass()) {
+      demo().gateway().renameAll([](const std::string& n) { return lintel::testing::longName(n); });
+      demo().viewers().renameAll(
+          [](const QString& n) { return QString::fromStdString(lintel::testing::longName(n.toStdString())); });
+    }
+    // The names as they are (the longest first: one may hold another), and what the walk types.
+    QStringList names{kTyped};
+    demo().gateway().renameAll([&](const std::string& n) {
+      names << QString::fromStdString(n);
+      return n;
+    });
+    demo().viewers().renameAll([&](const QString& n) {
+      names << n;
+      return n;
+    });
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    names_ = names;
   }
 
   ui::Window* kit() const { return qobject_cast<ui::Window*>(window()); }
@@ -336,6 +416,41 @@ class StateWalkBase : public DemoApp {
         out.insert(popUpName(c));
     }
     return {out.begin(), out.end()};
+  }
+  // The title of the screen on top (its navigation bar's title, or the words of the view shown
+  // in its place). A screen that shows another part of itself under another title (the device
+  // list filtered by a kind) is not the state it was, though of the same class and pop-ups.
+  QString screenTitle() const { return titleOf(shownScreen()); }
+  // The screen whose title the navigation bar shows: the one on top of a navigation stack (the
+  // tabs of the hub show the hub's); a screen on no stack, itself.
+  ui::ViewController* shownScreen() const {
+    ui::Window* w = kit();
+    if (!w || !w->topViewController()) return nullptr;
+    ui::ViewController* vc = w->topViewController();
+    ui::ViewController* shown = nullptr;
+    for (;;) {
+      if (auto* nav = qobject_cast<ui::NavigationController*>(vc); nav && nav->topViewController()) {
+        vc = nav->topViewController();
+        if (!titleOf(vc).isEmpty()) shown = vc;
+      } else if (auto* tab = qobject_cast<ui::TabBarController*>(vc); tab && tab->selectedViewController()) {
+        vc = tab->selectedViewController();
+      } else {
+        break;
+      }
+    }
+    return shown ? shown : vc;
+  }
+  static QString titleOf(ui::ViewController* vc) {
+    if (!vc) return {};
+    ui::NavigationItem* item = vc->navigationItem();
+    if (!item) return {};
+    QString t = item->title();
+    if (QWidget* v = item->titleView()) {
+      t = ownTextOf(v);
+      for (QWidget* c : v->findChildren<QWidget*>())
+        if (t.isEmpty() && c->isVisible()) t = ownTextOf(c);
+    }
+    return t;
   }
   std::string stateKey() const {
     std::string key = screenClass();
@@ -384,6 +499,10 @@ class StateWalkBase : public DemoApp {
     std::vector<Control> out;
     QWidget* win = window();
     if (!win) return out;
+    // A dialog that is a window of its own (Qt's file chooser) keeps the presses from the
+    // application's window while it shows; its own controls are Qt's.
+    for (QWidget* c : win->findChildren<QWidget*>())
+      if (c->isWindow() && c->isVisible() && c->isModal()) return out;
     const QRect area = win->rect();
     for (QWidget* w : win->findChildren<QWidget*>()) {
       if (!w->isVisible() || !w->isEnabled() || !takesAPress(w) || leftAlone(w)) continue;
@@ -426,20 +545,28 @@ class StateWalkBase : public DemoApp {
     std::vector<Control> out = controls();
     std::set<std::string> ids;
     for (const Control& c : out) ids.insert(c.id);
-    for (QAbstractScrollArea* a : window()->findChildren<QAbstractScrollArea*>()) {
-      QScrollBar* bar = a->verticalScrollBar();
-      if (!a->isVisible() || bar->maximum() <= bar->minimum()) continue;
+    for (const QPointer<QAbstractScrollArea>& a : scrollAreas()) {
+      QPointer<QScrollBar> bar = a ? a->verticalScrollBar() : nullptr;
+      if (!bar || !a->isVisible() || bar->maximum() <= bar->minimum()) continue;
       const int was = bar->value();
       for (int v = bar->minimum();; v = std::min(bar->maximum(), v + std::max(40, bar->pageStep() * 3 / 4))) {
         bar->setValue(v);
         settle(60);
         for (const Control& c : controls())
           if (ids.insert(c.id).second) out.push_back(c);
-        if (v >= bar->maximum()) break;
+        if (!bar || v >= bar->maximum()) break;
       }
+      if (!bar) continue;
       bar->setValue(was);
       settle(60);
     }
+    return out;
+  }
+  // The lists of the window, held so that one that goes while the walk scrolls another (a
+  // pop-up that closes by itself) is seen gone.
+  std::vector<QPointer<QAbstractScrollArea>> scrollAreas() const {
+    std::vector<QPointer<QAbstractScrollArea>> out;
+    for (QAbstractScrollArea* a : window()->findChildren<QAbstractScrollArea*>()) out.emplace_back(a);
     return out;
   }
 
@@ -458,11 +585,11 @@ class StateWalkBase : public DemoApp {
   std::optional<Control> findScrolled(const std::string& id) {
     Cost cost("scrolling to a control out of sight");
     // Out of sight in a list: the lists of the window scrolled through, a page at a time.
-    for (QAbstractScrollArea* a : window()->findChildren<QAbstractScrollArea*>()) {
-      QScrollBar* bar = a->verticalScrollBar();
-      if (!a->isVisible() || bar->maximum() <= bar->minimum()) continue;
+    for (const QPointer<QAbstractScrollArea>& a : scrollAreas()) {
+      QPointer<QScrollBar> bar = a ? a->verticalScrollBar() : nullptr;
+      if (!bar || !a->isVisible() || bar->maximum() <= bar->minimum()) continue;
       const int was = bar->value();
-      for (int v = bar->minimum(); v <= bar->maximum(); v += std::max(40, bar->pageStep() / 2)) {
+      for (int v = bar->minimum(); bar && v <= bar->maximum(); v += std::max(40, bar->pageStep() / 2)) {
         bar->setValue(v);
         settle(60);
         if (findShown(id)) {
@@ -470,9 +597,11 @@ class StateWalkBase : public DemoApp {
           if (std::optional<Control> c = findShown(id)) return c;
         }
       }
+      if (!bar) continue;
       bar->setValue(bar->maximum());
       settle(60);
       if (std::optional<Control> c = findShown(id)) return c;
+      if (!bar) continue;
       bar->setValue(was);
       settle(60);
     }
@@ -488,6 +617,8 @@ class StateWalkBase : public DemoApp {
       return quote == std::string::npos || at == std::string::npos ? i : i.substr(0, quote) + i.substr(at);
     };
     if (id.find("# ") != std::string::npos) return std::nullopt;  // no object name
+    // A tile named by its device is that device's or none (another list shows other devices).
+    if (id.find("#butt \"device ") != std::string::npos) return std::nullopt;
     for (const Control& c : all)
       if (loose(c.id) == loose(id) && c.id.find("(long press)") == id.find("(long press)")) return c;
     return std::nullopt;
@@ -645,7 +776,8 @@ class StateWalkBase : public DemoApp {
     if (HasFatalFailure()) return false;
     ui::setAnimationSpeed(0);
     nameTheHousehold();
-    if (!start(size)) return false;
+    furnishTheInfraredRoom();
+    if (HasFatalFailure() || !start(size)) return false;
     for (const Step& s : path) {
       if (!replay(s)) return false;
     }
@@ -702,6 +834,15 @@ class StateWalkBase : public DemoApp {
           chosen = &c;
           break;
         }
+      // An alert's own first button, its cancel button, whatever its words ("Discard").
+      if (!chosen)
+        for (const Control& c : all)
+          if (!chosen && !c.longPress && c.w->objectName() == "alertButton0")
+            for (const QWidget* p = c.w; p; p = p->parentWidget())
+              if (qobject_cast<const ui::AlertView*>(p)) {
+                chosen = &c;
+                break;
+              }
       if (!chosen)
         for (const Control& c : all)
           if (c.w->objectName() == "backButton" && !c.longPress) {
@@ -721,7 +862,14 @@ class StateWalkBase : public DemoApp {
         continue;
       }
       trace("back by Escape");
-      QTest::keyClick(window()->windowHandle(), Qt::Key_Escape);
+      // To a dialog that is a window of its own (Qt's file chooser) where one shows.
+      QWidget* dialog = nullptr;
+      for (QWidget* c : window()->findChildren<QWidget*>())
+        if (c->isWindow() && c->isVisible()) dialog = c;
+      if (dialog)
+        QTest::keyClick(dialog, Qt::Key_Escape);
+      else
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Escape);
       settleAfterPress();
       if (done()) break;
       // A touch beside the pop-up (on its backdrop, or on the view of the pop-up's own that
@@ -772,7 +920,7 @@ class StateWalkBase : public DemoApp {
   // ---- the walk -------------------------------------------------------------------------------
 
   static constexpr int kMaxDepth = 7;
-  static constexpr int kMaxRestarts = 40;
+  static constexpr int kMaxRestarts = 80;
   static constexpr int kMaxPressesPerState = 120;
   static constexpr int kMaxOfAKind = 4;
 
@@ -787,24 +935,50 @@ class StateWalkBase : public DemoApp {
       Cost cost("toasts waited out");
       waitFor([&] { return stateKey().find("#toastLabel") == std::string::npos; }, 5000);
     }
+    // A state that came by itself since the press (a learning the demo answered) and was never
+    // reached: noted and checked where it shows, before the way back (a toast waited out first).
+    if (const std::string now = stateKey(); now != key && firstTime(now)) {
+      std::vector<Step> next = path;
+      next.push_back({"wait", false, key});
+      log_.push_back({now, next, window()->size(), case_.manager});
+      std::printf("walk: %s%s  <-  (by itself, on the way back to %s)\n", case_.manager ? "(manager) " : "", now.c_str(),
+                  key.c_str());
+      std::fflush(stdout);
+      checkState(now);
+    }
+    // There: the state, its screen under the title it had (a press that filtered a list and
+    // left the screen as it was otherwise is undone by a new start).
+    auto there = [&] {
+      if (stateKey() != key) return false;
+      if (titles_.empty() || screenTitle() == titles_.back()) return true;
+      trace("back in " + key + " under another title: \"" + screenTitle().toStdString() + "\" (was \"" +
+            titles_.back().toStdString() + "\")");
+      return false;
+    };
     auto forward = [&]() {
       const std::string now = stateKey();
-      if (now == key) return true;
+      if (now == key) return there();
       for (std::size_t i = path.size(); i-- > 0;) {
         if (keys[i] != now) continue;
         trace("forward from " + now);
         for (std::size_t j = i; j < path.size(); ++j)
           if (!replay(path[j])) return false;
-        return stateKey() == key;
+        return there();
       }
       return false;
     };
     if (forward()) return true;
-    ancestors_ = keys;
-    const bool back = goBack(key);
-    ancestors_.clear();
-    if (back || forward()) return true;
-    return restart(path, key);
+    if (stateKey() != key) {
+      ancestors_ = keys;
+      const bool back = goBack(key);
+      ancestors_.clear();
+      if ((back && there()) || forward()) return true;
+    }
+    if (!restart(path, key)) return false;
+    // A title the new start did not bring back is not the state's own (it comes with what an
+    // answer fills in): the one it shows now is.
+    if (!titles_.empty()) titles_.back() = screenTitle();
+    return true;
   }
 
   // Where the walk cannot come back to `key` though a new start made every press that led
@@ -828,21 +1002,41 @@ class StateWalkBase : public DemoApp {
     checkState(now);
     std::vector<std::string> nextKeys = keys;
     nextKeys.push_back(key);
-    if (depth + 1 < kMaxDepth) walk(next, nextKeys, now, depth + 1);
+    if (depth + 1 < kMaxDepth) walk(next, nextKeys, now, depth + 1, screenTitle());
   }
 
-  void walk(const std::vector<Step>& path, const std::vector<std::string>& keys, const std::string& key, int depth) {
+  // Walks the state `key` (under `title`), reached by `path`.
+  void walk(const std::vector<Step>& path, const std::vector<std::string>& keys, const std::string& key, int depth,
+            const QString& title) {
+    titles_.push_back(title);
+    struct Pop {
+      std::vector<QString>& t;
+      ~Pop() { t.pop_back(); }
+    } pop{titles_};
+    // There first (opening it at another size may have left another state showing): its
+    // controls are the ones to press.
+    if (!comeBack(path, keys, key)) {
+      movedOnByItself(path, keys, key, depth);
+      return;
+    }
     std::vector<Step> steps;
     // Rows and tiles of one kind beyond the fourth seldom lead anywhere the first did not.
+    // (Rows of devices are of a kind per kind of device: the infrared transponder's row of a
+    // scene opens other screens than a light's.)
     std::map<std::string, int> ofAKind;
     for (const Control& c : controlsScrolledThrough())
-      if (++ofAKind[c.id.substr(0, c.id.find(" \""))] <= kMaxOfAKind || c.kind == "key" ||
+      if (++ofAKind[c.id.substr(0, c.id.find(" \"")) + deviceKindBehind(c.w)] <= kMaxOfAKind || c.kind == "key" ||
           c.id.find("#butt \"") != std::string::npos)  // a tile (each opens its own screen), by its id
                                                      // (a list scrolled on may have let its widget go)
         steps.push_back({c.id, c.longPress, c.kind});
     // The ring first: the ring panel and the call screen are the viewer tab's own states.
     if (depth == 0 && case_.tab == 3) steps.insert(steps.begin(), Step{"ring", false, "ring"});
     if (int(steps.size()) > kMaxPressesPerState) steps.resize(kMaxPressesPerState);
+    if (tracing()) {
+      std::string all;
+      for (const Step& s : steps) all += "\n    " + s.control + (s.longPress ? " (long)" : "");
+      trace("controls of " + key + ":" + all);
+    }
     for (const Step& step : steps) {
       if (overBudget()) return;
       if (!comeBack(path, keys, key)) {
@@ -853,12 +1047,21 @@ class StateWalkBase : public DemoApp {
       const std::set<QWidget*> visible = visibleWidgets();
       const auto hitsBefore = hits();
       ++presses_;
+      Step pressed = step;
       const std::size_t markBefore = demoMark();
       if (step.control == "ring") {
         if (!ring()) continue;
       } else {
         std::optional<Control> c = find(step.control);
-        if (!c) continue;  // gone with an earlier press (a list filled again)
+        if (!c) {  // gone with an earlier press (a list filled again)
+          if (tracing()) {
+            std::string all;
+            for (const Control& k : controls()) all += "\n    " + k.id;
+            trace("no " + step.control + " in " + stateKey() + " among:" + all);
+          }
+          continue;
+        }
+        pressed.control = c->id;  // found by its place where its words changed: as it is now
         press(*c);
         settleAfterPress();
       }
@@ -868,16 +1071,18 @@ class StateWalkBase : public DemoApp {
       trace("press " + step.control + (step.longPress ? " (long)" : "") + " in " + key + " -> " + now);
       if (now == key && !reachedTheDemo) continue;
       std::vector<Step> next = path;
-      next.push_back(step);
+      next.push_back(pressed);
       if (now != key && firstTime(now)) {
         log_.push_back({now, next, window()->size(), case_.manager});
-        std::printf("walk: %s%s  <-  %s\n", case_.manager ? "(manager) " : "", now.c_str(), step.control.c_str());
+        std::printf("walk: %s%s  <-  %s%s\n", case_.manager ? "(manager) " : "", now.c_str(), pressed.control.c_str(),
+                    titled().c_str());
         std::fflush(stdout);
+        const QString title = screenTitle();
         checkState(now);
-        if (oneOpenedAtPerState_) openedAtAnotherSize(path, keys, key, step, now);
+        if (oneOpenedAtPerState_) openedAtAnotherSize(path, keys, key, pressed, now);
         std::vector<std::string> nextKeys = keys;
         nextKeys.push_back(key);
-        if (depth + 1 < kMaxDepth) walk(next, nextKeys, now, depth + 1);
+        if (depth + 1 < kMaxDepth) walk(next, nextKeys, now, depth + 1, title);
       }
       if (!comeBack(path, keys, key)) {
         movedOnByItself(path, keys, key, depth);
@@ -887,15 +1092,15 @@ class StateWalkBase : public DemoApp {
       // leads nowhere and sends nothing once does neither twice), the first of its kind in
       // this state (rows and tiles of one kind run one handler).
       if (doublePresses_ && step.control != "ring" && !step.longPress && step.kind != "key" && step.kind != "switch" &&
-          step.kind != "stepper" && pressedTwice_.insert(key + " | " + kindId(step.control)).second) {
+          step.kind != "stepper" && pressedTwice_.insert(key + " | " + kindId(pressed.control)).second) {
         for (int times : {2, 3}) {
           if (overBudget()) return;
-          pressedAgain(key, step, times);
+          pressedAgain(key, pressed, times);
           if (!comeBack(path, keys, key)) {
             movedOnByItself(path, keys, key, depth);
             return;
           }
-          callScreenGone(key, step, times);
+          callScreenGone(key, pressed, times);
         }
       }
     }
@@ -1058,6 +1263,8 @@ class StateWalkBase : public DemoApp {
       ASSERT_FALSE(HasFatalFailure());
       ui::setAnimationSpeed(0);
       nameTheHousehold();
+      furnishTheInfraredRoom();
+      ASSERT_FALSE(HasFatalFailure());
     }
     ASSERT_TRUE(start(size));
     const std::string root = stateKey();
@@ -1065,7 +1272,7 @@ class StateWalkBase : public DemoApp {
       log_.push_back({root, {}, size, case_.manager});
       checkState(root);
     }
-    walk({}, {}, root, 0);
+    walk({}, {}, root, 0, screenTitle());
   }
 
   void report(const std::string& record) {
@@ -1115,6 +1322,9 @@ class StateWalkBase : public DemoApp {
   }
 
   std::vector<std::string> ancestors_;  // the states a way back may come to, before the one sought
+  std::vector<QString> titles_;          // the titles of the states walked now, the innermost last
+  QStringList names_;                    // the household's names
+  std::map<const QObject*, std::pair<QPointer<QObject>, QString>> openedTitles_;  // each screen's first title
   std::set<std::string> reached_;
   std::set<std::string> known_;    // pop-ups seen covering controls
   std::set<std::string> skipped_;  // object names of controls left alone
@@ -1181,8 +1391,13 @@ TEST_F(StateWalkInOneRun, EveryTabInBothModes) {
   // LINTEL_WALK_MODE=normal or manager: that mode's tabs alone (two programs side by side).
   const char* mode = std::getenv("LINTEL_WALK_MODE");
   const std::string only = mode ? mode : "";
+  // LINTEL_WALK_TABS=Area,Scene: those tabs alone (by their names without "Manager"; a walk
+  // cut in parts side by side, each part's records of its own).
+  const char* tabsWanted = std::getenv("LINTEL_WALK_TABS");
+  const QStringList tabs = tabsWanted && *tabsWanted ? QString(tabsWanted).split(',') : QStringList();
   for (const WalkCase& c : kCases) {
     if ((only == "normal" && c.manager) || (only == "manager" && !c.manager)) continue;
+    if (!tabs.isEmpty() && !tabs.contains(QString(c.name).remove("Manager"))) continue;
     case_ = c;
     QElapsedTimer since;
     since.start();
@@ -1192,7 +1407,7 @@ TEST_F(StateWalkInOneRun, EveryTabInBothModes) {
     std::fflush(stdout);
     if (HasFatalFailure() || overBudget()) break;
   }
-  report(only.empty() ? "all_tabs" : only + "_tabs");
+  report((only.empty() ? "all" : only) + "_" + (tabs.isEmpty() ? std::string("tabs") : tabs.join('_').toStdString()));
   EXPECT_FALSE(overBudget()) << "the walk did not finish within its budget";
 }
 
