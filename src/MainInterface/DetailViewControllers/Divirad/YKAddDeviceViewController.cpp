@@ -38,6 +38,8 @@ YKAddView::YKAddView(const QRect& frame, ViewController*, QWidget* parent) : Vie
   introLabel_->setAlignment(Qt::AlignCenter);
   introLabel_->setFontSize(14);
   introLabel_->setNumberOfLines(0);
+  // In a narrow column it shrinks into its two lines rather than being cut.
+  introLabel_->setAdjustsFontSizeToFitWidth(true);
   boundButton_ = new Button(this);
   boundButton_->setObjectName(QStringLiteral("boundButton"));
   boundButton_->setBackgroundColor(Qt::blue);
@@ -68,10 +70,13 @@ int YKAddView::layOut(int s, int visible) {
   constexpr int kCaption = 35, kFoot = kColumnFoot;
   // Below this a scanner reads no code: a lower sight scrolls instead.
   constexpr int kSmallestCode = 120;
+  constexpr int kIntroSide = 8;
   visible_ = visible;
   // The column is as wide as the screen's shorter side of the moment.
   resize(s, height());
-  introLabel_->setGeometry(0, 40, s, 40);
+  // The instruction keeps 8 points from the column's sides (the column's grey is a box of its
+  // own where the window is wider).
+  introLabel_->setGeometry(kIntroSide, 40, std::max(0, s - 2 * kIntroSide), 40);
   boundButton_->setGeometry((s - 50) / 2, 100, 50, 30);
   const int top = boundButton_->isHidden() ? introLabel_->geometry().bottom() + 1 + 10 : 130;
   const int code = std::max(std::min(s - 80, visible - top - 5 - kCaption - kFoot), std::min(s - 80, kSmallestCode));

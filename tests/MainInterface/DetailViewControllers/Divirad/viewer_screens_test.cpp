@@ -203,7 +203,8 @@ struct OpenedElsewhere {
 constexpr OpenedElsewhere kOpenedElsewhere[] = {{"narrowed", {375, 667}, {320, 568}},
                                                 {"restored", {1280, 1024}, {375, 667}},
                                                 {"turned", {375, 667}, {667, 375}},
-                                                {"maximised", {375, 667}, {1280, 1024}}};
+                                                {"maximised", {375, 667}, {1280, 1024}},
+                                                {"lowered", {375, 667}, {568, 280}}};
 
 class OpenedElsewhereTest : public ViewerScreensTest {
  protected:
@@ -332,7 +333,7 @@ TEST_F(OpenedElsewhereTest, TheBindingScreenFollowsTheWindowAndItsCodeReadsBack)
     // The grey ground covers the sight: no blank band beside or under the column.
     EXPECT_GE(v->height(), sight->height());
     EXPECT_EQ(v->width(), sight->width() < shorter ? sight->width() : shorter);
-    EXPECT_EQ(v->introLabel()->width(), v->width());
+    EXPECT_EQ(v->introLabel()->geometry(), QRect(8, 40, v->width() - 16, 40));
     ASSERT_TRUE(scrollIntoSight(sight, v->introLabel()));
     ASSERT_TRUE(scrollIntoSight(sight, v->boundButton()));
     lintel::testing::screenshot(window.get(), QStringLiteral("binding_%1").arg(c.name));
