@@ -117,6 +117,16 @@ class DeviceTabTest : public lintel::testing::UiTest {
     advance(400);  // the sheet fades out
     hub->setTheCurrentLoginMode(mode);
   }
+  // Opens the permit-join overlay through the manager-mode menu.
+  void openPermitJoin(DeviceViewController* tab) {
+    hub->setTheCurrentLoginMode(1);
+    tab->setTheNavigationView();
+    tab->editButtonClidk();
+    ASSERT_NE(tab->managerSheet(), nullptr);
+    tab->managerSheet()->clickButton(2);  // "permitJoin"
+    settle();
+    ASSERT_TRUE(tab->isPermitJoinShown());
+  }
   // The commands since the mark whose first byte is `command`.
   std::vector<Bytes> sent(std::uint8_t command) const {
     std::vector<Bytes> out;

@@ -298,13 +298,8 @@ TEST_F(DeviceTabTest, ThePermitJoinPanelReadsAsAPopUpOverALowWideWindow) {
     window->resize(c.opened);
     settle();
     advance(500);
-    hub->setTheCurrentLoginMode(1);
-    tab->setTheNavigationView();
-    tab->editButtonClidk();
-    ASSERT_NE(tab->managerSheet(), nullptr);
-    tab->managerSheet()->clickButton(2);  // "permitJoin"
-    settle();
-    ASSERT_TRUE(tab->isPermitJoinShown());
+    openPermitJoin(tab);
+    if (HasFatalFailure()) return;
     window->resize(low);
     settle();
     advance(500);

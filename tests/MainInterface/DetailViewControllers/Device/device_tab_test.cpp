@@ -51,16 +51,6 @@ class DeviceTab : public DeviceTabTest {
       if (t->theDeviceInfo() && t->theDeviceInfo()->uId() == d->uId()) return t;
     return nullptr;
   }
-  // Opens the permit-join overlay through the manager-mode menu.
-  void openPermitJoin() {
-    hub->setTheCurrentLoginMode(1);
-    tab->setTheNavigationView();
-    tab->editButtonClidk();
-    ASSERT_NE(tab->managerSheet(), nullptr);
-    tab->managerSheet()->clickButton(2);  // "permitJoin"
-    settle();
-    ASSERT_TRUE(tab->isPermitJoinShown());
-  }
 
   QPointer<DeviceViewController> tab;
 };
@@ -204,7 +194,7 @@ TEST_F(DeviceTab, TheTypeFilterShowsOneTypedListAndTakesPrecedenceOverSorting) {
 
 TEST_F(DeviceTab, PermitJoinATapAfterTenSecondsHasSentTenCommands) {
   GatewayStage::shared().mark();
-  openPermitJoin();
+  openPermitJoin(tab);
   EXPECT_TRUE(hub->isPermittingJoinGateway());
   EXPECT_EQ(tab->showPermitCountLabel()->text(), "60");
   flush();
@@ -223,7 +213,7 @@ TEST_F(DeviceTab, PermitJoinATapAfterTenSecondsHasSentTenCommands) {
 TEST_F(DeviceTab, PermitJoinSendsSixtyCommandsOneASecondAndAnnouncesNewDevices) {
   report(0x0101, 0x4001, "客厅灯");
   GatewayStage::shared().mark();
-  openPermitJoin();
+  openPermitJoin(tab);
   advance(1000);
   ASSERT_TRUE(waitForSent(kPermitJoin, 1));
   // A device of zone type 44 joins; a device already listed is not announced.
