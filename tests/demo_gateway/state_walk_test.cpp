@@ -42,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextStream>
 #include <algorithm>
@@ -52,6 +53,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/MessageTips.h"
 #include "Common/ZqSettingAlertView.h"
 #include "MainInterface/DetailViewControllers/Automation/LYSegmentView.h"
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
@@ -189,6 +191,16 @@ QString idText(const QWidget* w) {
   return t.size() > 24 ? t.left(12) + QStringLiteral("...") + t.right(12) : t;
 }
 
+// The controls of one class side by side in one view: a remote's keys, a menu's items, a
+// keypad's digits.
+std::string familyOf(const QWidget* w) {
+  const QWidget* parent = w->parentWidget();
+  return std::string(w->metaObject()->className()) + " in " +
+         (parent ? std::string(parent->metaObject()->className()) + "#" + parent->objectName().toStdString() + " " +
+                       QString::number(quintptr(parent), 16).toStdString()
+                 : std::string("(none)"));
+}
+
 // What kind of control: the double-press step leaves out what a user repeats on purpose.
 std::string kindOf(const QWidget* w) {
   if (qobject_cast<const ui::Switch*>(w)) return "switch";
@@ -284,6 +296,7 @@ class StateWalkBase : public DemoApp {
     std::string control;  // a control's id, or "ring" (the door viewer rings)
     bool longPress = false;
     std::string kind;
+    std::string family;  // the controls side by side in one view (a remote's keys, a menu's items)
   };
   struct Control {
     QPointer<QWidget> w;
@@ -291,6 +304,7 @@ class StateWalkBase : public DemoApp {
     std::string id;
     std::string kind;
     bool longPress = false;
+    std::string family;
   };
   struct Reached {
     std::string key;
@@ -412,7 +426,7 @@ class StateWalkBase : public DemoApp {
     for (QWidget* c : w->findChildren<QWidget*>()) {
       if (!c->isVisible()) continue;
       if (qobject_cast<ui::AlertView*>(c) || qobject_cast<ui::ActionSheet*>(c) || qobject_cast<KeyBoardView*>(c) ||
-          known_.count(popUpName(c)) || ui::dropDownFieldOf(c))
+          qobject_cast<MessageTipView*>(c) || known_.count(popUpName(c)) || ui::dropDownFieldOf(c))
         out.insert(popUpName(c));
     }
     return {out.begin(), out.end()};
@@ -420,7 +434,12 @@ class StateWalkBase : public DemoApp {
   // The title of the screen on top (its navigation bar's title, or the words of the view shown
   // in its place). A screen that shows another part of itself under another title (the device
   // list filtered by a kind) is not the state it was, though of the same class and pop-ups.
-  QString screenTitle() const { return titleOf(shownScreen()); }
+  // A counter in it ("3/12", the remote a matching screen shows) is the screen's place in what
+  // it steps through, the same screen with the same controls: it is left out.
+  QString screenTitle() const {
+    static const QRegularExpression counter(QStringLiteral("\\d+\\s*/\\s*\\d+"));
+    return titleOf(shownScreen()).replace(counter, QStringLiteral("#/#"));
+  }
   // The screen whose title the navigation bar shows: the one on top of a navigation stack (the
   // tabs of the hub show the hub's); a screen on no stack, itself.
   ui::ViewController* shownScreen() const {
@@ -467,12 +486,17 @@ class StateWalkBase : public DemoApp {
     waitFor([&] { return !shown<QWidget>("activityBackdrop") && !shown<QWidget>("hudShade"); }, 8000);
     QElapsedTimer t;
     t.start();
-    // (A pop-up that leaves by itself, the ring panel after an answer, goes within 250 ms.)
+    // A pop-up that leaves by itself goes within the 200 ms the state must stay the same; the
+    // ring panel after an answer goes 250 ms after the press, once the call screen shows.
+    auto ringPanelLeaving = [&] {
+      return shown<QWidget>("ConnectView") && window()->findChild<QWidget*>("YKVideoView") &&
+             window()->findChild<QWidget*>("YKVideoView")->isVisible();
+    };
     std::string was = stateKey();
     QElapsedTimer same;
     same.start();
-    while (t.elapsed() < 4000 && same.elapsed() < 300) {
-      settle(75);
+    while (t.elapsed() < 4000 && (same.elapsed() < 200 || ringPanelLeaving())) {
+      settle(50);
       const std::string now = stateKey();
       if (now != was) same.restart();
       was = now;
@@ -515,11 +539,12 @@ class StateWalkBase : public DemoApp {
         const QPoint at = w->mapTo(win, p);
         if (!area.contains(at)) continue;
         if (pressedBy(win->childAt(at), win) != w) continue;
-        Control c{w, p, {}, kindOf(w), false};
+        Control c{w, p, {}, kindOf(w), false, familyOf(w)};
         out.push_back(c);
         if (hasChild<ui::LongPressGestureRecognizer>(w) ||
             (w->parentWidget() && hasChild<ui::LongPressGestureRecognizer>(w->parentWidget()))) {
           c.longPress = true;
+          c.family += " (long press)";
           out.push_back(c);
         }
         break;
@@ -855,6 +880,16 @@ class StateWalkBase : public DemoApp {
             chosen = &c;
             break;
           }
+      // A message tip (a call refused as too soon, a picture filed) goes at a touch anywhere on it.
+      if (!chosen)
+        for (MessageTipView* tip : window()->findChildren<MessageTipView*>())
+          if (tip->isVisible() && tip->tipView()) {
+            trace("back by a touch on the message tip");
+            QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, lintel::testing::windowPoint(tip->tipView()));
+            settleAfterPress();
+            break;
+          }
+      if (!chosen && done()) break;
       if (chosen) {
         trace("back by " + chosen->id);
         press(*chosen);
@@ -923,6 +958,8 @@ class StateWalkBase : public DemoApp {
   static constexpr int kMaxRestarts = 80;
   static constexpr int kMaxPressesPerState = 120;
   static constexpr int kMaxOfAKind = 4;
+  static constexpr int kLargeFamily = 5;
+  static constexpr int kFruitlessOfAFamily = 2;
 
   bool overBudget() const { return budget_.isValid() && budget_.elapsed() > budgetMs_; }
 
@@ -939,7 +976,7 @@ class StateWalkBase : public DemoApp {
     // reached: noted and checked where it shows, before the way back (a toast waited out first).
     if (const std::string now = stateKey(); now != key && firstTime(now)) {
       std::vector<Step> next = path;
-      next.push_back({"wait", false, key});
+      next.push_back({"wait", false, key, {}});
       log_.push_back({now, next, window()->size(), case_.manager});
       std::printf("walk: %s%s  <-  (by itself, on the way back to %s)\n", case_.manager ? "(manager) " : "", now.c_str(),
                   key.c_str());
@@ -995,7 +1032,7 @@ class StateWalkBase : public DemoApp {
     movedOn_.push_back(key + " -> " + now);
     if (!firstTime(now)) return;
     std::vector<Step> next = path;
-    next.push_back({"wait", false, key});
+    next.push_back({"wait", false, key, {}});
     log_.push_back({now, next, window()->size(), case_.manager});
     std::printf("walk: %s%s  <-  (by itself from %s)\n", case_.manager ? "(manager) " : "", now.c_str(), key.c_str());
     std::fflush(stdout);
@@ -1028,10 +1065,16 @@ class StateWalkBase : public DemoApp {
       if (++ofAKind[c.id.substr(0, c.id.find(" \"")) + deviceKindBehind(c.w)] <= kMaxOfAKind || c.kind == "key" ||
           c.id.find("#butt \"") != std::string::npos)  // a tile (each opens its own screen), by its id
                                                      // (a list scrolled on may have let its widget go)
-        steps.push_back({c.id, c.longPress, c.kind});
+        steps.push_back({c.id, c.longPress, c.kind, c.family});
     // The ring first: the ring panel and the call screen are the viewer tab's own states.
-    if (depth == 0 && case_.tab == 3) steps.insert(steps.begin(), Step{"ring", false, "ring"});
+    if (depth == 0 && case_.tab == 3) steps.insert(steps.begin(), Step{"ring", false, "ring", {}});
     if (int(steps.size()) > kMaxPressesPerState) steps.resize(kMaxPressesPerState);
+    // A large family of controls (a remote's keys, a menu's items) whose first presses led
+    // nowhere the walk had not been is left there: its other members run the same handler.
+    // (Rows and tiles have their own rule above: a row of another device leads elsewhere.)
+    std::map<std::string, int> familySize, fruitless;
+    for (const Step& s : steps)
+      if (s.kind != "row" && s.kind != "tile") ++familySize[s.family];
     if (tracing()) {
       std::string all;
       for (const Step& s : steps) all += "\n    " + s.control + (s.longPress ? " (long)" : "");
@@ -1039,6 +1082,11 @@ class StateWalkBase : public DemoApp {
     }
     for (const Step& step : steps) {
       if (overBudget()) return;
+      if (!step.family.empty() && familySize[step.family] >= kLargeFamily && fruitless[step.family] >= kFruitlessOfAFamily) {
+        trace("left: " + step.control + " (its family led nowhere new " + std::to_string(fruitless[step.family]) +
+              " times)");
+        continue;
+      }
       if (!comeBack(path, keys, key)) {
         movedOnByItself(path, keys, key, depth);
         return;
@@ -1069,10 +1117,12 @@ class StateWalkBase : public DemoApp {
       const std::string now = stateKey();
       const bool reachedTheDemo = demoMark() > markBefore;
       trace("press " + step.control + (step.longPress ? " (long)" : "") + " in " + key + " -> " + now);
+      const bool fresh = now != key && firstTime(now);
+      if (!fresh) ++fruitless[step.family];
       if (now == key && !reachedTheDemo) continue;
       std::vector<Step> next = path;
       next.push_back(pressed);
-      if (now != key && firstTime(now)) {
+      if (fresh) {
         log_.push_back({now, next, window()->size(), case_.manager});
         std::printf("walk: %s%s  <-  %s%s\n", case_.manager ? "(manager) " : "", now.c_str(), pressed.control.c_str(),
                     titled().c_str());
@@ -1130,7 +1180,8 @@ class StateWalkBase : public DemoApp {
     std::map<std::string, int> n;
     for (QWidget* c : window()->findChildren<QWidget*>())
       if (c->isVisible() && (qobject_cast<ui::AlertView*>(c) || qobject_cast<ui::ActionSheet*>(c) ||
-                             qobject_cast<KeyBoardView*>(c) || known_.count(popUpName(c)) || ui::dropDownFieldOf(c)))
+                             qobject_cast<KeyBoardView*>(c) || qobject_cast<MessageTipView*>(c) ||
+                             known_.count(popUpName(c)) || ui::dropDownFieldOf(c)))
         ++n[popUpName(c)];
     return n;
   }
@@ -1223,7 +1274,8 @@ class StateWalkBase : public DemoApp {
   }
   // Back where it was pressed, no call screen stays without its call.
   void callScreenGone(const std::string& key, const Step& step, int times) {
-    if (key.find("YKVideoView") != std::string::npos) return;
+    // (In the call's own states the call screen is the state's.)
+    if (key.find("YKVideoView") != std::string::npos || key.rfind("YKVideoCallController", 0) == 0) return;
     findings().context = key + ", after the " + std::string(times == 2 ? "double" : "triple") + " press of " + step.control;
     EXPECT_EQ(callScreens(), 0) << "a call screen stays after its call was hung up (" << step.control << " pressed "
                                 << times << " times in " << key << ")";
