@@ -297,6 +297,7 @@ class StateWalkBase : public DemoApp {
     bool longPress = false;
     std::string kind;
     std::string family;  // the controls side by side in one view (a remote's keys, a menu's items)
+    std::string group;   // rows and tiles: their kind (of device, for a device's)
   };
   struct Control {
     QPointer<QWidget> w;
@@ -305,6 +306,7 @@ class StateWalkBase : public DemoApp {
     std::string kind;
     bool longPress = false;
     std::string family;
+    std::string deviceKind;  // of the device its row or tile stands for (read while it shows)
   };
   struct Reached {
     std::string key;
@@ -319,7 +321,9 @@ class StateWalkBase : public DemoApp {
   // and the brand list of the one leads elsewhere than that of the other; the screen of one
   // light is that of another; a list filtered by a press is the list it was).
   bool firstTime(const std::string& key) {
-    return reached_.insert((case_.manager ? "manager: " : "") + key + titled()).second;
+    const std::string mode = case_.manager ? "manager: " : "";
+    classNew_ = screensAndPopUps_.insert(mode + key).second;
+    return reached_.insert(mode + key + titled()).second;
   }
   std::string titled() {
     QString opened;
@@ -539,7 +543,7 @@ class StateWalkBase : public DemoApp {
         const QPoint at = w->mapTo(win, p);
         if (!area.contains(at)) continue;
         if (pressedBy(win->childAt(at), win) != w) continue;
-        Control c{w, p, {}, kindOf(w), false, familyOf(w)};
+        Control c{w, p, {}, kindOf(w), false, familyOf(w), deviceKindBehind(w)};
         out.push_back(c);
         if (hasChild<ui::LongPressGestureRecognizer>(w) ||
             (w->parentWidget() && hasChild<ui::LongPressGestureRecognizer>(w->parentWidget()))) {
@@ -960,6 +964,7 @@ class StateWalkBase : public DemoApp {
   static constexpr int kMaxOfAKind = 4;
   static constexpr int kLargeFamily = 5;
   static constexpr int kFruitlessOfAFamily = 2;
+  static constexpr int kFruitlessOfAKind = 2;
 
   bool overBudget() const { return budget_.isValid() && budget_.elapsed() > budgetMs_; }
 
@@ -976,7 +981,7 @@ class StateWalkBase : public DemoApp {
     // reached: noted and checked where it shows, before the way back (a toast waited out first).
     if (const std::string now = stateKey(); now != key && firstTime(now)) {
       std::vector<Step> next = path;
-      next.push_back({"wait", false, key, {}});
+      next.push_back({"wait", false, key, {}, {}});
       log_.push_back({now, next, window()->size(), case_.manager});
       std::printf("walk: %s%s  <-  (by itself, on the way back to %s)\n", case_.manager ? "(manager) " : "", now.c_str(),
                   key.c_str());
@@ -1032,7 +1037,7 @@ class StateWalkBase : public DemoApp {
     movedOn_.push_back(key + " -> " + now);
     if (!firstTime(now)) return;
     std::vector<Step> next = path;
-    next.push_back({"wait", false, key, {}});
+    next.push_back({"wait", false, key, {}, {}});
     log_.push_back({now, next, window()->size(), case_.manager});
     std::printf("walk: %s%s  <-  (by itself from %s)\n", case_.manager ? "(manager) " : "", now.c_str(), key.c_str());
     std::fflush(stdout);
@@ -1057,24 +1062,37 @@ class StateWalkBase : public DemoApp {
       return;
     }
     std::vector<Step> steps;
-    // Rows and tiles of one kind beyond the fourth seldom lead anywhere the first did not.
+    // Rows and tiles of one kind beyond the fourth seldom lead anywhere the first did not; and
+    // once two of a kind led to no screen or pop-up the walk had not seen (titles aside: the
+    // screen of another brand, another light's page), the rest of that kind is left.
     // (Rows of devices are of a kind per kind of device: the infrared transponder's row of a
     // scene opens other screens than a light's.)
     std::map<std::string, int> ofAKind;
-    for (const Control& c : controlsScrolledThrough())
-      if (++ofAKind[c.id.substr(0, c.id.find(" \"")) + deviceKindBehind(c.w)] <= kMaxOfAKind || c.kind == "key" ||
-          c.id.find("#butt \"") != std::string::npos)  // a tile (each opens its own screen), by its id
-                                                     // (a list scrolled on may have let its widget go)
-        steps.push_back({c.id, c.longPress, c.kind, c.family});
+    for (const Control& c : controlsScrolledThrough()) {
+      const std::string group =
+          c.id.substr(0, c.id.find(" \"")) + c.deviceKind + (c.longPress ? " (long press)" : "");
+      const bool aTile = c.id.find("#butt \"") != std::string::npos;  // a device's tile, by its id
+      if (++ofAKind[group] <= kMaxOfAKind || c.kind == "key" || aTile)
+        steps.push_back({c.id, c.longPress, c.kind, c.family,
+                         c.kind == "row" || c.kind == "tile" || aTile ? group : std::string()});
+    }
+    // The device tab cut in two parts side by side: the infrared transponder's tile alone (its
+    // screens are the deepest), or every control of the tab but that tile.
+    if (depth == 0 && case_.tab == 2 && !infrared_.empty()) {
+      const std::string tile =
+          "#butt \"device " + std::to_string(demo().gateway().household().transponderUid()) + "\"";
+      std::erase_if(steps, [&](const Step& s) { return (s.control.find(tile) != std::string::npos) != (infrared_ == "only"); });
+    }
     // The ring first: the ring panel and the call screen are the viewer tab's own states.
-    if (depth == 0 && case_.tab == 3) steps.insert(steps.begin(), Step{"ring", false, "ring", {}});
+    if (depth == 0 && case_.tab == 3) steps.insert(steps.begin(), Step{"ring", false, "ring", {}, {}});
     if (int(steps.size()) > kMaxPressesPerState) steps.resize(kMaxPressesPerState);
     // A large family of controls (a remote's keys, a menu's items) whose first presses led
     // nowhere the walk had not been is left there: its other members run the same handler.
-    // (Rows and tiles have their own rule above: a row of another device leads elsewhere.)
-    std::map<std::string, int> familySize, fruitless;
+    // (Rows and tiles have their own rule above: a row of another device leads elsewhere. A
+    // keypad's keys are typed with: its OK comes after its digits.)
+    std::map<std::string, int> familySize, fruitless, groupFruitless;
     for (const Step& s : steps)
-      if (s.kind != "row" && s.kind != "tile") ++familySize[s.family];
+      if (s.group.empty() && s.kind != "key") ++familySize[s.family];
     if (tracing()) {
       std::string all;
       for (const Step& s : steps) all += "\n    " + s.control + (s.longPress ? " (long)" : "");
@@ -1082,6 +1100,10 @@ class StateWalkBase : public DemoApp {
     }
     for (const Step& step : steps) {
       if (overBudget()) return;
+      if (!step.group.empty() && groupFruitless[step.group] >= kFruitlessOfAKind) {
+        trace("left: " + step.control + " (others of its kind led nowhere new)");
+        continue;
+      }
       if (!step.family.empty() && familySize[step.family] >= kLargeFamily && fruitless[step.family] >= kFruitlessOfAFamily) {
         trace("left: " + step.control + " (its family led nowhere new " + std::to_string(fruitless[step.family]) +
               " times)");
@@ -1100,7 +1122,9 @@ class StateWalkBase : public DemoApp {
       if (step.control == "ring") {
         if (!ring()) continue;
       } else {
-        std::optional<Control> c = find(step.control);
+        // (A list's rows come with an answer: a list filled anew after the way back may still be
+        // waiting for it.)
+        std::optional<Control> c = find(step.control, step.kind == "row");
         if (!c) {  // gone with an earlier press (a list filled again)
           if (tracing()) {
             std::string all;
@@ -1118,7 +1142,9 @@ class StateWalkBase : public DemoApp {
       const bool reachedTheDemo = demoMark() > markBefore;
       trace("press " + step.control + (step.longPress ? " (long)" : "") + " in " + key + " -> " + now);
       const bool fresh = now != key && firstTime(now);
+      const bool newScreenOrPopUp = fresh && classNew_;
       if (!fresh) ++fruitless[step.family];
+      if (!newScreenOrPopUp && !step.group.empty()) ++groupFruitless[step.group];
       if (now == key && !reachedTheDemo) continue;
       std::vector<Step> next = path;
       next.push_back(pressed);
@@ -1378,11 +1404,17 @@ class StateWalkBase : public DemoApp {
   QStringList names_;                    // the household's names
   std::map<const QObject*, std::pair<QPointer<QObject>, QString>> openedTitles_;  // each screen's first title
   std::set<std::string> reached_;
+  // The screen classes and pop-ups reached (titles aside), and whether the last state noted was
+  // new to it: what a press of a row, a tile or a family's member must bring for its kind to
+  // be pressed on.
+  std::set<std::string> screensAndPopUps_;
+  bool classNew_ = false;
   std::set<std::string> known_;    // pop-ups seen covering controls
   std::set<std::string> skipped_;  // object names of controls left alone
   std::vector<Reached> log_;
   bool resizeThrough_ = true;
   bool shareStates_ = false;          // the states reached by the tabs walked before count as reached
+  std::string infrared_;              // the device tab: "only" its transponder's tile, "without" it
   bool oneOpenedAtPerState_ = false;  // each new state also opened at another size (in turn)
   int openedTurn_ = 0;
   bool replayedAll_ = false;
@@ -1447,6 +1479,10 @@ TEST_F(StateWalkInOneRun, EveryTabInBothModes) {
   // cut in parts side by side, each part's records of its own).
   const char* tabsWanted = std::getenv("LINTEL_WALK_TABS");
   const QStringList tabs = tabsWanted && *tabsWanted ? QString(tabsWanted).split(',') : QStringList();
+  // LINTEL_WALK_INFRARED=only or without: the device tab's transponder tile alone, or all but it.
+  const char* infrared = std::getenv("LINTEL_WALK_INFRARED");
+  infrared_ = infrared ? infrared : "";
+  ASSERT_TRUE(infrared_.empty() || infrared_ == "only" || infrared_ == "without") << "LINTEL_WALK_INFRARED=" << infrared_;
   for (const WalkCase& c : kCases) {
     if ((only == "normal" && c.manager) || (only == "manager" && !c.manager)) continue;
     if (!tabs.isEmpty() && !tabs.contains(QString(c.name).remove("Manager"))) continue;
@@ -1459,7 +1495,8 @@ TEST_F(StateWalkInOneRun, EveryTabInBothModes) {
     std::fflush(stdout);
     if (HasFatalFailure() || overBudget()) break;
   }
-  report((only.empty() ? "all" : only) + "_" + (tabs.isEmpty() ? std::string("tabs") : tabs.join('_').toStdString()));
+  report((only.empty() ? "all" : only) + "_" + (tabs.isEmpty() ? std::string("tabs") : tabs.join('_').toStdString()) +
+         (infrared_.empty() ? std::string() : "_infrared_" + infrared_));
   EXPECT_FALSE(overBudget()) << "the walk did not finish within its budget";
 }
 
