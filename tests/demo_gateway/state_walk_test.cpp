@@ -6,7 +6,10 @@
 // screen on top (its class) and the pop-ups over it (alerts, sheets, menus, drop-downs,
 // keypads, panels, toasts: each a new view that covers controls the press left reachable).
 // States of one screen class and one set of pop-ups count once (per mode), under the title the
-// screen opened with, the alert's title and the menu's name (the household's names left out).
+// screen opened with, the alert's title and the menu's name (the household's names and a
+// counter such as "1/2" left out). Rows and tiles of one kind are left once two of them led to
+// no screen class or pop-up not seen before, and so is a family of five or more controls side by
+// side (a remote's keys, a menu's items) once two of them led to no new state.
 // In each new state it runs every check of the screen passes (lintel::testing::screenshot) with
 // the window at the walk's size and then resized to each other size while the state shows; then
 // it goes back (Back, Cancel, Close, an alert's first button, Escape, a touch beside the pop-up;
@@ -15,8 +18,9 @@
 // state that moves on by itself (a learning the demo answers) is walked from the state it went
 // to, or noted and checked where the walk finds it on its way back.
 //
-// StateWalkInOneRun (what the CTest entries run): every tab of a mode (or the tabs
-// LINTEL_WALK_TABS names) in one program run, a state reached from an earlier tab not walked
+// StateWalkInOneRun (what the CTest entries run, a part each, state_walk_parts.sh): every tab of
+// a mode (or the tabs LINTEL_WALK_TABS names; LINTEL_WALK_INFRARED=only or without takes the
+// device tab's transponder tile alone or leaves it) in one program run, a state reached from an earlier tab not walked
 // again; each new state is also opened at one other size (the press that brought it made again
 // with the window at that size; the sizes in turn). StateWalk.ReachesEveryStateAndChecksIt/<tab>:
 // one tab alone, walked a second time with the window opened at one other size. The cost of each
