@@ -9,6 +9,7 @@
 #include "platform/queues.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/click_burst.h"
 #include "platform/ui/tip_room.h"
 #include "platform/ui/window.h"
 
@@ -137,6 +138,9 @@ Label* alertWithMSG(const QString& message, const QColor& titleColor, const QCol
     LINTEL_LOGW("toast", "no window for \"%s\"", message.toUtf8().constData());
     return nullptr;
   }
+  // A toast tells what a press came to: the rest of the clicks of that press's burst (a
+  // hurried double click whose answer came between its clicks) repeat nothing.
+  endClickBurst();
   auto* label = new Label;
   label->setObjectName("toastLabel");
   markAsTip(label);

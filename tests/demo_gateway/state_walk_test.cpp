@@ -6,7 +6,10 @@
 // screen on top (its class) and the pop-ups over it (alerts, sheets, menus, drop-downs,
 // keypads, panels, toasts: each a new view that covers controls the press left reachable).
 // States of one screen class and one set of pop-ups count once (per mode), under the title the
-// screen opened with, the alert's title and the menu's name (the household's names left out).
+// screen opened with, the alert's title and the menu's name (the household's names and a
+// counter such as "1/2" left out). Rows and tiles of one kind are left once two of them led to
+// no screen class or pop-up not seen before, and so is a family of five or more controls side by
+// side (a remote's keys, a menu's items) once two of them led to no new state.
 // In each new state it runs every check of the screen passes (lintel::testing::screenshot) with
 // the window at the walk's size and then resized to each other size while the state shows; then
 // it goes back (Back, Cancel, Close, an alert's first button, Escape, a touch beside the pop-up;
@@ -15,8 +18,9 @@
 // state that moves on by itself (a learning the demo answers) is walked from the state it went
 // to, or noted and checked where the walk finds it on its way back.
 //
-// StateWalkInOneRun (what the CTest entries run): every tab of a mode (or the tabs
-// LINTEL_WALK_TABS names) in one program run, a state reached from an earlier tab not walked
+// StateWalkInOneRun (what the CTest entries run, a part each, state_walk_parts.sh): every tab of
+// a mode (or the tabs LINTEL_WALK_TABS names; LINTEL_WALK_INFRARED=only or without takes the
+// device tab's transponder tile alone or leaves it) in one program run, a state reached from an earlier tab not walked
 // again; each new state is also opened at one other size (the press that brought it made again
 // with the window at that size; the sizes in turn). StateWalk.ReachesEveryStateAndChecksIt/<tab>:
 // one tab alone, walked a second time with the window opened at one other size. The cost of each
@@ -42,6 +46,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextStream>
 #include <algorithm>
@@ -52,6 +57,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/MessageTips.h"
 #include "Common/ZqSettingAlertView.h"
 #include "MainInterface/DetailViewControllers/Automation/LYSegmentView.h"
 #include "MainInterface/DetailViewControllers/Device/EquipListCell.h"
@@ -189,6 +195,16 @@ QString idText(const QWidget* w) {
   return t.size() > 24 ? t.left(12) + QStringLiteral("...") + t.right(12) : t;
 }
 
+// The controls of one class side by side in one view: a remote's keys, a menu's items, a
+// keypad's digits.
+std::string familyOf(const QWidget* w) {
+  const QWidget* parent = w->parentWidget();
+  return std::string(w->metaObject()->className()) + " in " +
+         (parent ? std::string(parent->metaObject()->className()) + "#" + parent->objectName().toStdString() + " " +
+                       QString::number(quintptr(parent), 16).toStdString()
+                 : std::string("(none)"));
+}
+
 // What kind of control: the double-press step leaves out what a user repeats on purpose.
 std::string kindOf(const QWidget* w) {
   if (qobject_cast<const ui::Switch*>(w)) return "switch";
@@ -284,6 +300,8 @@ class StateWalkBase : public DemoApp {
     std::string control;  // a control's id, or "ring" (the door viewer rings)
     bool longPress = false;
     std::string kind;
+    std::string family;  // the controls side by side in one view (a remote's keys, a menu's items)
+    std::string group;   // rows and tiles: their kind (of device, for a device's)
   };
   struct Control {
     QPointer<QWidget> w;
@@ -291,6 +309,8 @@ class StateWalkBase : public DemoApp {
     std::string id;
     std::string kind;
     bool longPress = false;
+    std::string family;
+    std::string deviceKind;  // of the device its row or tile stands for (read while it shows)
   };
   struct Reached {
     std::string key;
@@ -305,7 +325,9 @@ class StateWalkBase : public DemoApp {
   // and the brand list of the one leads elsewhere than that of the other; the screen of one
   // light is that of another; a list filtered by a press is the list it was).
   bool firstTime(const std::string& key) {
-    return reached_.insert((case_.manager ? "manager: " : "") + key + titled()).second;
+    const std::string mode = case_.manager ? "manager: " : "";
+    classNew_ = screensAndPopUps_.insert(mode + key).second;
+    return reached_.insert(mode + key + titled()).second;
   }
   std::string titled() {
     QString opened;
@@ -412,7 +434,7 @@ class StateWalkBase : public DemoApp {
     for (QWidget* c : w->findChildren<QWidget*>()) {
       if (!c->isVisible()) continue;
       if (qobject_cast<ui::AlertView*>(c) || qobject_cast<ui::ActionSheet*>(c) || qobject_cast<KeyBoardView*>(c) ||
-          known_.count(popUpName(c)) || ui::dropDownFieldOf(c))
+          qobject_cast<MessageTipView*>(c) || known_.count(popUpName(c)) || ui::dropDownFieldOf(c))
         out.insert(popUpName(c));
     }
     return {out.begin(), out.end()};
@@ -420,7 +442,12 @@ class StateWalkBase : public DemoApp {
   // The title of the screen on top (its navigation bar's title, or the words of the view shown
   // in its place). A screen that shows another part of itself under another title (the device
   // list filtered by a kind) is not the state it was, though of the same class and pop-ups.
-  QString screenTitle() const { return titleOf(shownScreen()); }
+  // A counter in it ("3/12", the remote a matching screen shows) is the screen's place in what
+  // it steps through, the same screen with the same controls: it is left out.
+  QString screenTitle() const {
+    static const QRegularExpression counter(QStringLiteral("\\d+\\s*/\\s*\\d+"));
+    return titleOf(shownScreen()).replace(counter, QStringLiteral("#/#"));
+  }
   // The screen whose title the navigation bar shows: the one on top of a navigation stack (the
   // tabs of the hub show the hub's); a screen on no stack, itself.
   ui::ViewController* shownScreen() const {
@@ -467,12 +494,17 @@ class StateWalkBase : public DemoApp {
     waitFor([&] { return !shown<QWidget>("activityBackdrop") && !shown<QWidget>("hudShade"); }, 8000);
     QElapsedTimer t;
     t.start();
-    // (A pop-up that leaves by itself, the ring panel after an answer, goes within 250 ms.)
+    // A pop-up that leaves by itself goes within the 200 ms the state must stay the same; the
+    // ring panel after an answer goes 250 ms after the press, once the call screen shows.
+    auto ringPanelLeaving = [&] {
+      return shown<QWidget>("ConnectView") && window()->findChild<QWidget*>("YKVideoView") &&
+             window()->findChild<QWidget*>("YKVideoView")->isVisible();
+    };
     std::string was = stateKey();
     QElapsedTimer same;
     same.start();
-    while (t.elapsed() < 4000 && same.elapsed() < 300) {
-      settle(75);
+    while (t.elapsed() < 4000 && (same.elapsed() < 200 || ringPanelLeaving())) {
+      settle(50);
       const std::string now = stateKey();
       if (now != was) same.restart();
       was = now;
@@ -515,11 +547,12 @@ class StateWalkBase : public DemoApp {
         const QPoint at = w->mapTo(win, p);
         if (!area.contains(at)) continue;
         if (pressedBy(win->childAt(at), win) != w) continue;
-        Control c{w, p, {}, kindOf(w), false};
+        Control c{w, p, {}, kindOf(w), false, familyOf(w), deviceKindBehind(w)};
         out.push_back(c);
         if (hasChild<ui::LongPressGestureRecognizer>(w) ||
             (w->parentWidget() && hasChild<ui::LongPressGestureRecognizer>(w->parentWidget()))) {
           c.longPress = true;
+          c.family += " (long press)";
           out.push_back(c);
         }
         break;
@@ -855,6 +888,16 @@ class StateWalkBase : public DemoApp {
             chosen = &c;
             break;
           }
+      // A message tip (a call refused as too soon, a picture filed) goes at a touch anywhere on it.
+      if (!chosen)
+        for (MessageTipView* tip : window()->findChildren<MessageTipView*>())
+          if (tip->isVisible() && tip->tipView()) {
+            trace("back by a touch on the message tip");
+            QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, lintel::testing::windowPoint(tip->tipView()));
+            settleAfterPress();
+            break;
+          }
+      if (!chosen && done()) break;
       if (chosen) {
         trace("back by " + chosen->id);
         press(*chosen);
@@ -923,6 +966,9 @@ class StateWalkBase : public DemoApp {
   static constexpr int kMaxRestarts = 80;
   static constexpr int kMaxPressesPerState = 120;
   static constexpr int kMaxOfAKind = 4;
+  static constexpr int kLargeFamily = 5;
+  static constexpr int kFruitlessOfAFamily = 2;
+  static constexpr int kFruitlessOfAKind = 2;
 
   bool overBudget() const { return budget_.isValid() && budget_.elapsed() > budgetMs_; }
 
@@ -939,7 +985,7 @@ class StateWalkBase : public DemoApp {
     // reached: noted and checked where it shows, before the way back (a toast waited out first).
     if (const std::string now = stateKey(); now != key && firstTime(now)) {
       std::vector<Step> next = path;
-      next.push_back({"wait", false, key});
+      next.push_back({"wait", false, key, {}, {}});
       log_.push_back({now, next, window()->size(), case_.manager});
       std::printf("walk: %s%s  <-  (by itself, on the way back to %s)\n", case_.manager ? "(manager) " : "", now.c_str(),
                   key.c_str());
@@ -995,7 +1041,7 @@ class StateWalkBase : public DemoApp {
     movedOn_.push_back(key + " -> " + now);
     if (!firstTime(now)) return;
     std::vector<Step> next = path;
-    next.push_back({"wait", false, key});
+    next.push_back({"wait", false, key, {}, {}});
     log_.push_back({now, next, window()->size(), case_.manager});
     std::printf("walk: %s%s  <-  (by itself from %s)\n", case_.manager ? "(manager) " : "", now.c_str(), key.c_str());
     std::fflush(stdout);
@@ -1020,18 +1066,37 @@ class StateWalkBase : public DemoApp {
       return;
     }
     std::vector<Step> steps;
-    // Rows and tiles of one kind beyond the fourth seldom lead anywhere the first did not.
+    // Rows and tiles of one kind beyond the fourth seldom lead anywhere the first did not; and
+    // once two of a kind led to no screen or pop-up the walk had not seen (titles aside: the
+    // screen of another brand, another light's page), the rest of that kind is left.
     // (Rows of devices are of a kind per kind of device: the infrared transponder's row of a
     // scene opens other screens than a light's.)
     std::map<std::string, int> ofAKind;
-    for (const Control& c : controlsScrolledThrough())
-      if (++ofAKind[c.id.substr(0, c.id.find(" \"")) + deviceKindBehind(c.w)] <= kMaxOfAKind || c.kind == "key" ||
-          c.id.find("#butt \"") != std::string::npos)  // a tile (each opens its own screen), by its id
-                                                     // (a list scrolled on may have let its widget go)
-        steps.push_back({c.id, c.longPress, c.kind});
+    for (const Control& c : controlsScrolledThrough()) {
+      const std::string group =
+          c.id.substr(0, c.id.find(" \"")) + c.deviceKind + (c.longPress ? " (long press)" : "");
+      const bool aTile = c.id.find("#butt \"") != std::string::npos;  // a device's tile, by its id
+      if (++ofAKind[group] <= kMaxOfAKind || c.kind == "key" || aTile)
+        steps.push_back({c.id, c.longPress, c.kind, c.family,
+                         c.kind == "row" || c.kind == "tile" || aTile ? group : std::string()});
+    }
+    // The device tab cut in two parts side by side: the infrared transponder's tile alone (its
+    // screens are the deepest), or every control of the tab but that tile.
+    if (depth == 0 && case_.tab == 2 && !infrared_.empty()) {
+      const std::string tile =
+          "#butt \"device " + std::to_string(demo().gateway().household().transponderUid()) + "\"";
+      std::erase_if(steps, [&](const Step& s) { return (s.control.find(tile) != std::string::npos) != (infrared_ == "only"); });
+    }
     // The ring first: the ring panel and the call screen are the viewer tab's own states.
-    if (depth == 0 && case_.tab == 3) steps.insert(steps.begin(), Step{"ring", false, "ring"});
+    if (depth == 0 && case_.tab == 3) steps.insert(steps.begin(), Step{"ring", false, "ring", {}, {}});
     if (int(steps.size()) > kMaxPressesPerState) steps.resize(kMaxPressesPerState);
+    // A large family of controls (a remote's keys, a menu's items) whose first presses led
+    // nowhere the walk had not been is left there: its other members run the same handler.
+    // (Rows and tiles have their own rule above: a row of another device leads elsewhere. A
+    // keypad's keys are typed with: its OK comes after its digits.)
+    std::map<std::string, int> familySize, fruitless, groupFruitless;
+    for (const Step& s : steps)
+      if (s.group.empty() && s.kind != "key") ++familySize[s.family];
     if (tracing()) {
       std::string all;
       for (const Step& s : steps) all += "\n    " + s.control + (s.longPress ? " (long)" : "");
@@ -1039,6 +1104,15 @@ class StateWalkBase : public DemoApp {
     }
     for (const Step& step : steps) {
       if (overBudget()) return;
+      if (!step.group.empty() && groupFruitless[step.group] >= kFruitlessOfAKind) {
+        trace("left: " + step.control + " (others of its kind led nowhere new)");
+        continue;
+      }
+      if (!step.family.empty() && familySize[step.family] >= kLargeFamily && fruitless[step.family] >= kFruitlessOfAFamily) {
+        trace("left: " + step.control + " (its family led nowhere new " + std::to_string(fruitless[step.family]) +
+              " times)");
+        continue;
+      }
       if (!comeBack(path, keys, key)) {
         movedOnByItself(path, keys, key, depth);
         return;
@@ -1052,7 +1126,9 @@ class StateWalkBase : public DemoApp {
       if (step.control == "ring") {
         if (!ring()) continue;
       } else {
-        std::optional<Control> c = find(step.control);
+        // (A list's rows come with an answer: a list filled anew after the way back may still be
+        // waiting for it.)
+        std::optional<Control> c = find(step.control, step.kind == "row");
         if (!c) {  // gone with an earlier press (a list filled again)
           if (tracing()) {
             std::string all;
@@ -1069,10 +1145,14 @@ class StateWalkBase : public DemoApp {
       const std::string now = stateKey();
       const bool reachedTheDemo = demoMark() > markBefore;
       trace("press " + step.control + (step.longPress ? " (long)" : "") + " in " + key + " -> " + now);
+      const bool fresh = now != key && firstTime(now);
+      const bool newScreenOrPopUp = fresh && classNew_;
+      if (!fresh) ++fruitless[step.family];
+      if (!newScreenOrPopUp && !step.group.empty()) ++groupFruitless[step.group];
       if (now == key && !reachedTheDemo) continue;
       std::vector<Step> next = path;
       next.push_back(pressed);
-      if (now != key && firstTime(now)) {
+      if (fresh) {
         log_.push_back({now, next, window()->size(), case_.manager});
         std::printf("walk: %s%s  <-  %s%s\n", case_.manager ? "(manager) " : "", now.c_str(), pressed.control.c_str(),
                     titled().c_str());
@@ -1130,7 +1210,8 @@ class StateWalkBase : public DemoApp {
     std::map<std::string, int> n;
     for (QWidget* c : window()->findChildren<QWidget*>())
       if (c->isVisible() && (qobject_cast<ui::AlertView*>(c) || qobject_cast<ui::ActionSheet*>(c) ||
-                             qobject_cast<KeyBoardView*>(c) || known_.count(popUpName(c)) || ui::dropDownFieldOf(c)))
+                             qobject_cast<KeyBoardView*>(c) || qobject_cast<MessageTipView*>(c) ||
+                             known_.count(popUpName(c)) || ui::dropDownFieldOf(c)))
         ++n[popUpName(c)];
     return n;
   }
@@ -1223,7 +1304,8 @@ class StateWalkBase : public DemoApp {
   }
   // Back where it was pressed, no call screen stays without its call.
   void callScreenGone(const std::string& key, const Step& step, int times) {
-    if (key.find("YKVideoView") != std::string::npos) return;
+    // (In the call's own states the call screen is the state's.)
+    if (key.find("YKVideoView") != std::string::npos || key.rfind("YKVideoCallController", 0) == 0) return;
     findings().context = key + ", after the " + std::string(times == 2 ? "double" : "triple") + " press of " + step.control;
     EXPECT_EQ(callScreens(), 0) << "a call screen stays after its call was hung up (" << step.control << " pressed "
                                 << times << " times in " << key << ")";
@@ -1326,11 +1408,17 @@ class StateWalkBase : public DemoApp {
   QStringList names_;                    // the household's names
   std::map<const QObject*, std::pair<QPointer<QObject>, QString>> openedTitles_;  // each screen's first title
   std::set<std::string> reached_;
+  // The screen classes and pop-ups reached (titles aside), and whether the last state noted was
+  // new to it: what a press of a row, a tile or a family's member must bring for its kind to
+  // be pressed on.
+  std::set<std::string> screensAndPopUps_;
+  bool classNew_ = false;
   std::set<std::string> known_;    // pop-ups seen covering controls
   std::set<std::string> skipped_;  // object names of controls left alone
   std::vector<Reached> log_;
   bool resizeThrough_ = true;
   bool shareStates_ = false;          // the states reached by the tabs walked before count as reached
+  std::string infrared_;              // the device tab: "only" its transponder's tile, "without" it
   bool oneOpenedAtPerState_ = false;  // each new state also opened at another size (in turn)
   int openedTurn_ = 0;
   bool replayedAll_ = false;
@@ -1395,6 +1483,10 @@ TEST_F(StateWalkInOneRun, EveryTabInBothModes) {
   // cut in parts side by side, each part's records of its own).
   const char* tabsWanted = std::getenv("LINTEL_WALK_TABS");
   const QStringList tabs = tabsWanted && *tabsWanted ? QString(tabsWanted).split(',') : QStringList();
+  // LINTEL_WALK_INFRARED=only or without: the device tab's transponder tile alone, or all but it.
+  const char* infrared = std::getenv("LINTEL_WALK_INFRARED");
+  infrared_ = infrared ? infrared : "";
+  ASSERT_TRUE(infrared_.empty() || infrared_ == "only" || infrared_ == "without") << "LINTEL_WALK_INFRARED=" << infrared_;
   for (const WalkCase& c : kCases) {
     if ((only == "normal" && c.manager) || (only == "manager" && !c.manager)) continue;
     if (!tabs.isEmpty() && !tabs.contains(QString(c.name).remove("Manager"))) continue;
@@ -1407,7 +1499,8 @@ TEST_F(StateWalkInOneRun, EveryTabInBothModes) {
     std::fflush(stdout);
     if (HasFatalFailure() || overBudget()) break;
   }
-  report((only.empty() ? "all" : only) + "_" + (tabs.isEmpty() ? std::string("tabs") : tabs.join('_').toStdString()));
+  report((only.empty() ? "all" : only) + "_" + (tabs.isEmpty() ? std::string("tabs") : tabs.join('_').toStdString()) +
+         (infrared_.empty() ? std::string() : "_infrared_" + infrared_));
   EXPECT_FALSE(overBudget()) << "the walk did not finish within its budget";
 }
 

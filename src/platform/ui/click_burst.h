@@ -10,7 +10,8 @@
 namespace lintel::platform {
 
 // Ends the click burst in progress. A view that covers or uncovers the window's screens by
-// itself (a panel laid on the window, sliding in or out) calls it too.
+// itself (a panel laid on the window, sliding in or out) calls it too, and so does a toast that
+// tells what a press came to.
 void endClickBurst();
 
 }  // namespace lintel::platform

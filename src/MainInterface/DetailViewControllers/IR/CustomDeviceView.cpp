@@ -8,6 +8,7 @@
 #include "MainInterface/DetailViewControllers/IR/IRScreenKit.h"
 #include "MainInterface/DetailViewControllers/IR/SetCustomDeviceButtonsView.h"
 #include "gateway/JNI_iOS_SDK.h"
+#include "platform/ui/click_burst.h"
 #include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/ui/text_style.h"
@@ -362,6 +363,9 @@ void CustomDeviceView::changeNameBtnClick() {
   renaming_ = true;
   mainQueue().post([self, weak, result] {
     if (self) self->renaming_ = false;
+    // The rename has its answer: the rest of the clicks of a hurried double click rename
+    // nothing more.
+    endClickBurst();
     if (result < 0) {
       ir_screens::toast(text("operaFail"));
       return;

@@ -20,6 +20,7 @@
 #include "fakes/fake_gateway_peers.h"
 #include "gateway/JNI_iOS_SDK.h"
 #include "ir_screens_fixture.h"
+#include "support/click_burst.h"
 #include "platform/plist_file.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
@@ -472,6 +473,25 @@ TEST_F(CustomDeviceTest, ManagerModeRenamesTheDeviceAndAPressWhileTypingActsAtOn
   windowClick(remote()->changeNameBtn());
   EXPECT_EQ(toasts().back(), text("operaFail"));
   EXPECT_EQ(device->deviceName().value_or(""), eighteen.toStdString());
+}
+
+// A hurried double or triple click on "change name": one rename reaches the gateway (the
+// gateway takes it before the second click comes).
+TEST_F(CustomDeviceTest, AHurriedClickOnChangeNameRenamesOnce) {
+  auto device = customDevice();
+  for (int clicks : {2, 3}) {
+    SCOPED_TRACE(clicks);
+    open(device, 1);
+    ASSERT_TRUE(remote()->changeNameBtn()->isVisible());
+    remote()->textField()->setText(QString("客厅%1").arg(clicks));
+    const std::size_t from = mark();
+    lintel::testing::windowClicks(remote()->changeNameBtn(), clicks, 40, [&] { settle(); });
+    settle();
+    EXPECT_EQ(sentSince(from).size(), 1u);
+    EXPECT_EQ(device->deviceName().value_or(""), QString("客厅%1").arg(clicks).toStdString());
+    remote()->hide();
+    advance(500);
+  }
 }
 
 TEST_F(CustomDeviceTest, TheLayoutFollowsTheModeAndTheOrientation) {

@@ -12,6 +12,7 @@
 #include "MainInterface/DetailViewControllers/Sensor/Screens/SensorPageRules.h"
 #include "MainInterface/HubAppBridge.h"
 #include "sensor_screens_fixture.h"
+#include "support/click_burst.h"
 #include "support/screen_checks.h"
 #include "support/scroll_checks.h"
 #include "support/window_wheel.h"
@@ -169,6 +170,33 @@ TEST_F(SensorPage, ADoubleClickOnChangeNameRenamesOnce) {
   flush();
   EXPECT_EQ(sent(0x94).size(), 1u);
   EXPECT_EQ(d->deviceName().value_or(""), "Den");
+}
+
+// A hurried double or triple click whose first click's answer has already come (the gateway
+// answers within the burst): what the answer shows ends the burst, the later clicks rename
+// nothing.
+TEST_F(SensorPage, ClicksOfABurstAfterTheAnswerShowedRenameNothing) {
+  for (int clicks : {2, 3}) {
+    SCOPED_TRACE(clicks);
+    auto d = addDevice(0x0302, std::uint16_t(0x5680 + clicks), 1, "Lounge");
+    hub->setTheCurrentLoginMode(1);
+    auto* page = open(d);
+    page->textField()->clear();
+    typeText(page->textField(), "Den");
+    stage.mark();
+    bool answered = false;
+    lintel::testing::windowClicks(page->changeNameBtn(), clicks, 40, [&] {
+      if (!answered) answered = waitForSent(0x94, 1) && (finish(), toasts().size() == 1);
+    });
+    EXPECT_TRUE(answered) << "the first click's answer did not show";
+    finish();
+    flush();
+    EXPECT_EQ(sent(0x94).size(), 1u);
+    EXPECT_EQ(toasts(), QStringList{text("changeNameSuccess")});
+    advance(3500);
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
 }
 
 TEST_F(SensorPage, RenameOnTheGatewayWithItsChecks) {
