@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/log.h"
+#include "platform/ui/text_style.h"
 
 using namespace lintel::platform;
 
@@ -27,19 +28,27 @@ int itemNeed(const QFontMetrics& fm, const QString& title) {
   return fm.horizontalAdvance(title) + 2 * LYSegmentView::kTitleInset + 1;
 }
 
-// Where an item's title lies: kTitleInset inside the divider at its left (its first point) and
-// the next one at its right (just past it). The title shrinks a point to keep it; an item too
-// narrow for that (a scene task's strip beside its name in a narrow row) gives up the inset
-// before the title shrinks further. At the strip's ends (`outerLeft`, `outerRight`: the item
-// meets its box's edge there) the title keeps kTitleInset from that edge whatever the room: it
-// shrinks instead.
-QRect titleFrame(const QRect& item, QFont font, const QString& title, bool outerLeft = false, bool outerRight = false) {
-  font.setPixelSize(std::max(1, font.pixelSize() - 1));
-  const int spare = (item.width() - 1 - QFontMetrics(font).horizontalAdvance(title)) / 2;
-  const int inset = std::clamp(spare, 0, LYSegmentView::kTitleInset);
-  const int left = outerLeft ? std::max(inset + 1, LYSegmentView::kTitleInset) : inset + 1;
-  const int right = outerRight ? LYSegmentView::kTitleInset : inset;
-  return item.adjusted(left, 0, -right, 0);
+// Where an item's title lies: kTitleInset inside the divider at its left (its first point, or
+// the strip's outline at its start) and the next one at its right (just past it, or the strip's
+// end). The title shrinks to keep that room (its label fits its words to its width), down to the
+// kit's least size; only an item too narrow for its title even at that size gives up the inset,
+// on both sides alike and no more than the title needs, so that the title stays whole.
+QRect titleFrame(const QRect& item, QFont font, const QString& title) {
+  font.setPixelSize(kLeastFontSize);
+  const int room = item.width() - 1 - QFontMetrics(font).horizontalAdvance(title);
+  const int inset = std::clamp(room / 2, 0, LYSegmentView::kTitleInset);
+  return item.adjusted(inset + 1, 0, -inset, 0);
+}
+
+// The largest size, from the full one down to the least, at which `label`'s title fits its width.
+int sizeThatFits(const Label* label) {
+  QFont font = label->font();
+  const int width = label->contentsRect().width();
+  for (int px = kTitleSize; px > kLeastFontSize; --px) {
+    font.setPixelSize(px);
+    if (QFontMetrics(font).horizontalAdvance(label->text()) <= width) return px;
+  }
+  return kLeastFontSize;
 }
 
 void requireTwoTitles(const QStringList& titles) {
@@ -59,7 +68,7 @@ LYOneItemView::LYOneItemView(const QRect& frame, std::int64_t index, const QStri
   titleLabel_->setFontSize(kTitleSize);
   titleLabel_->setAdjustsFontSizeToFitWidth(true);  // narrow days (a timer row's strip) shrink their names
   titleLabel_->setText(title);
-  titleLabel_->setGeometry(titleFrame(rect(), titleLabel_->font(), title));
+  placeTitle();
   titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
   resetTheColors();
 }
@@ -88,11 +97,9 @@ void LYOneItemView::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), background_);
 }
 
-void LYOneItemView::resizeEvent(QResizeEvent*) {
-  const QWidget* box = parentWidget();
-  const bool first = x() <= 0, last = box && geometry().right() >= box->width() - 1;
-  titleLabel_->setGeometry(titleFrame(rect(), titleLabel_->font(), titleLabel_->text(), first, last));
-}
+void LYOneItemView::resizeEvent(QResizeEvent*) { placeTitle(); }
+
+void LYOneItemView::placeTitle() { titleLabel_->setGeometry(titleFrame(rect(), titleLabel_->font(), titleLabel_->text())); }
 
 LYSegmentView::LYSegmentView(const QRect& frame, const QStringList& titles, bool roundRect, QWidget* parent)
     : QWidget(parent), titlesArray_(titles), roundRect_(roundRect) {
@@ -128,7 +135,9 @@ int LYSegmentView::sideInset() const {
   // shrank to a few pixels), the margins give them their room, down to a sliver.
   int need = 0;
   if (!itemViewArray_.empty()) {
-    const QFontMetrics fm(itemViewArray_.front()->titleLabel()->font());
+    QFont font = itemViewArray_.front()->titleLabel()->font();
+    font.setPixelSize(kTitleSize);
+    const QFontMetrics fm(font);
     for (const QString& title : titlesArray_) need = std::max(need, itemNeed(fm, title));
   }
   const int spare = (width() - need * int(itemViewArray_.size())) / 2;
@@ -144,19 +153,54 @@ int LYSegmentView::widthForTitles(const QStringList& titles) {
   return need * int(titles.size()) + 2 * kLeastSideInset;
 }
 
+std::vector<int> LYSegmentView::itemEdges(int width) const {
+  const std::size_t n = itemViewArray_.size();
+  std::vector<int> edges(n + 1);
+  const double w = double(width) / double(n);
+  for (std::size_t i = 0; i <= n; ++i) edges[i] = int(i * w);
+  // What each item needs for its title at the least size, kTitleInset from its dividers.
+  QFont least = itemViewArray_.front()->titleLabel()->font();
+  least.setPixelSize(kLeastFontSize);
+  const QFontMetrics fm(least);
+  std::vector<int> need(n);
+  int total = 0;
+  bool tooNarrow = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    need[i] = itemNeed(fm, titlesArray_[int(i)]);
+    total += need[i];
+    tooNarrow = tooNarrow || edges[i + 1] - edges[i] < need[i];
+  }
+  // Where an equal share leaves a title too little room even at the least size (English days
+  // beside a scene task's name in a narrow row: "We" is wider than "Fr"), each item takes the
+  // room its title needs there and an equal part of what is left. Where even that is too
+  // little, the items stay equal and the titles give up their inset.
+  if (!tooNarrow || total > width) return edges;
+  const int spare = width - total, count = int(n);
+  for (int i = 0; i < count; ++i) edges[i + 1] = edges[i] + need[i] + spare * (i + 1) / count - spare * i / count;
+  return edges;
+}
+
 void LYSegmentView::layoutItems() {
   const int h = 30;
   const int inset = sideInset();
   backView_->setGeometry(inset, (height() - h) / 2, std::max(0, width() - 2 * inset), h);
   backView_->setBorder(0.5, boardColor_);
   if (roundRect_) backView_->setCornerRadius(5);
-  const double w = double(backView_->width()) / double(itemViewArray_.size());
+  const std::vector<int> edges = itemEdges(backView_->width());
   for (std::size_t i = 0; i < itemViewArray_.size(); ++i) {
-    const int x0 = int(i * w), x1 = int((i + 1) * w);
+    const int x0 = edges[i], x1 = edges[i + 1];
     itemViewArray_[i]->setGeometry(x0, 0, x1 - x0, h);
     linesArray_[i]->setGeometry(x1, 0, 1, h);
     linesArray_[i]->raise();
   }
+  // The titles at one size: the largest at which each fits its place (a strip's days read
+  // alike, none a point smaller than its neighbours).
+  int size = kTitleSize;
+  for (auto* item : itemViewArray_) {
+    item->placeTitle();
+    size = std::min(size, sizeThatFits(item->titleLabel()));
+  }
+  for (auto* item : itemViewArray_) item->titleLabel()->setFontSize(size);
   outline_->setGeometry(backView_->rect());
   outline_->setBorder(0.5, boardColor_);
   if (roundRect_) outline_->setCornerRadius(5);

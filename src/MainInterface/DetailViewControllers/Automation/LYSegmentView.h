@@ -9,7 +9,11 @@
 // needs two titles at least: fewer throw std::invalid_argument ("items count error: items
 // count at least 2"). The items share the strip's white back view, which keeps a margin of 15
 // points at each side where the items have the room for their titles at full size; in a
-// narrower strip the margins give that room to the items.
+// narrower strip the margins give that room to the items. The titles are drawn at one size, the
+// largest at which each keeps kTitleInset from its dividers, down to the kit's least; where an
+// equal share holds a title not even at that size, each item takes its title's room and an equal
+// part of what is left (equal items where nothing else would do, the titles then nearer their
+// dividers, whole).
 #pragma once
 
 #include <QColor>
@@ -53,6 +57,9 @@ class LYOneItemView : public QWidget {
   bool isSelected() const { return isSelected_; }
   void setIsSelected(bool on) { isSelected_ = on; }
   void setDelegate(LYItemDelegate* d) { delegate_ = d; }
+  // Lays the title out in the item as it is now: LYSegmentView::kTitleInset from the dividers on
+  // either side, less only where the title does not fit even at the least size.
+  void placeTitle();
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
@@ -96,6 +103,8 @@ class LYSegmentView : public QWidget, public LYItemDelegate {
 
  private:
   void layoutItems();
+  // The items' left edges in a back view `width` wide, and its width after them.
+  std::vector<int> itemEdges(int width) const;
   void resetTheLinesColor();
 
   QStringList titlesArray_;

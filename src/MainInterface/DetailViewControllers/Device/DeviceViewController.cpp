@@ -21,6 +21,7 @@
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/application.h"
+#include "platform/ui/click_burst.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
@@ -473,6 +474,9 @@ void DeviceViewController::showPermitJoinView() {
   layoutPermitJoinView();
   overlay->show();
   overlay->raise();
+  // It covers the window: the rest of the clicks that chose "permitJoin" (a hurried double
+  // click) are not the tap on it that stops the joining.
+  endClickBurst();
 
   indicator->startAnimating();
   hub()->setIsPermittingJoinGateway(true);

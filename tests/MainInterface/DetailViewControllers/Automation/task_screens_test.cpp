@@ -16,6 +16,7 @@
 #include "MainInterface/HubAppBridge.h"
 #include "app/ZqDefaultViewController.h"
 #include "automation_fixture.h"
+#include "day_strip_checks.h"
 #include "support/screen_checks.h"
 #include "platform/ui/alert_view.h"
 #include "support/drawn_parts.h"
@@ -261,13 +262,8 @@ TEST_F(SceneTimers, RowsWithTwoDigitTimesAndLongNamesReadAt320) {
       EXPECT_LE(QFontMetrics(box->titleFont()).horizontalAdvance(box->title()), box->width() - 4) << i;
       EXPECT_GE(QFontInfo(box->titleFont()).pixelSize(), 9) << i;
     }
-    // The first and last days give up a point of their size to keep 4 points inside the strip.
-    const int figures = QFontInfo(row->hmsSegment()->segment(0)->titleFont()).pixelSize();
-    for (auto* day : row->workModeSegment()->itemViewArray()) {
-      EXPECT_GE(QFontInfo(day->titleLabel()->fittedFont()).pixelSize(), std::max(figures - 1, 9))
-          << day->titleLabel()->text().toStdString();
-      EXPECT_EQ(day->titleLabel()->drawnText(), day->titleLabel()->text());
-    }
+    // The days shrink, all alike, down to the least size to keep 4 points from their dividers.
+    expectDaysApartFromTheirDividersAtOneSize(row->workModeSegment());
     EXPECT_GE(QFontInfo(row->titleLabel()->fittedFont()).pixelSize(), 9);
     EXPECT_LE(row->titleLabel()->mapTo(window.get(), QPoint(row->titleLabel()->width(), 0)).x(), 320);
     drawn << row->titleLabel()->drawnText();
@@ -360,6 +356,34 @@ TEST_F(SceneTimers, NamesTimeBoxesAndDayButtonsKeepOffTheEdgeAndApartAtEverySize
     nav->popToRootViewControllerAnimated(false);
     settle();
   }
+}
+
+// Beside a task's name the days keep their share of the row, narrower than their titles need at
+// full size in a phone's window: each title shrinks, all of a strip to one size, and keeps 4
+// points from the dividers on both sides (at 320 "We" and "Su" touched theirs, "Mo" and "Su"
+// a point smaller than the rest).
+TEST_F(SceneTimers, TheDaysBesideATasksNameKeepFromTheirDividersAtOneSize) {
+  const std::string language = currentLanguage();
+  auto task = timerTask("Wake", 5, 6, 45, 0);
+  task->setTaskName(std::string("Morning routine"));
+  scene(5)->sceneTimerTaskArray() = {task};
+  for (const char* lang : {"en", "zh-Hans"}) {
+    setLanguage(lang);
+    for (QSize size : {QSize(320, 568), QSize(375, 667), QSize(568, 280), QSize(1280, 400)}) {
+      SCOPED_TRACE(std::string(lang) + " " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+      window->resize(size);
+      settle();
+      auto* s = open(5);
+      auto* row = qobject_cast<TimerTableViewCell*>(s->timerTableView()->cellForRowAtIndexPath({0, 0}));
+      ASSERT_NE(row, nullptr);
+      ASSERT_TRUE(row->titleLabel()->isVisible());
+      expectDaysApartFromTheirDividersAtOneSize(row->workModeSegment());
+      screenshot(window.get(), QStringLiteral("scene_timers_days_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height()));
+      nav->popToRootViewControllerAnimated(false);
+      settle();
+    }
+  }
+  setLanguage(language);
 }
 
 // Six tasks with long names that differ only at their end make the list scroll in a small

@@ -7,6 +7,7 @@
 #include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
 #include "app/ZqDefaultViewController.h"
 #include "automation_fixture.h"
+#include "day_strip_checks.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/navigation_controller.h"
@@ -545,21 +546,9 @@ TEST_F(TimerScreens, TheDaysOfATimerRowKeepFromTheirDividersAndTakeTheRowsRoom) 
       // Nothing but the strip's own margin after Sunday, to the row's end.
       EXPECT_EQ(strip->geometry().right(), row->contentView()->width() - 5);
       EXPECT_LE(row->contentView()->width() - 1 - back.right(), 4 + strip->sideInset());
-      for (auto* day : strip->itemViewArray()) {
-        lintel::platform::Label* title = day->titleLabel();
-        SCOPED_TRACE(title->text().toStdString());
-        EXPECT_EQ(title->drawnText(), title->text());
-        EXPECT_GE(QFontInfo(title->fittedFont()).pixelSize(), 12);
-        // The title's words in the item: from the divider at its left (its first point, or the
-        // strip's outline) and to the next one (just past its right edge).
-        // A strip narrower than its titles need at full size (English at 320: 207 of 214 points)
-        // keeps 3.
-        const int least = strip->width() >= LYSegmentView::widthForTitles(TimerTableViewCell::dayTitles()) ? 4 : 3;
-        const int advance = QFontMetrics(title->fittedFont()).horizontalAdvance(title->drawnText());
-        const int start = title->x() + (title->width() - advance) / 2;
-        EXPECT_GE(start - 1, least) << "from the divider at its left";
-        EXPECT_GE(day->width() - (start + advance), least) << "from the divider at its right";
-      }
+      // Each title whole, 4 points from its dividers, all of one size; the row's room holds
+      // them at a size that reads.
+      EXPECT_GE(expectDaysApartFromTheirDividersAtOneSize(strip), 12);
       screenshot(window.get(), QString("timer_row_days_%1_%2x%3").arg(language).arg(size.width()).arg(size.height()));
       nav->popToRootViewControllerAnimated(false);
       settle();

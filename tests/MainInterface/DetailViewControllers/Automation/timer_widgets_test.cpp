@@ -1,10 +1,12 @@
 // The week-day strip and the timer row as widgets.
 #include <QTest>
+#include <algorithm>
 #include <stdexcept>
 
 #include "MainInterface/DetailViewControllers/Automation/LYSegmentView.h"
 #include "MainInterface/DetailViewControllers/Automation/TimerTableViewCell.h"
 #include "automation_fixture.h"
+#include "day_strip_checks.h"
 
 using namespace automation_test;
 
@@ -13,6 +15,12 @@ namespace {
 struct ModeLog : LYSegmentControlDelegate {
   std::vector<std::uint64_t> modes;
   void LYSegmentControlModeChanged(std::uint64_t mode) override { modes.push_back(mode); }
+};
+
+struct InEnglishForWidgets {
+  std::string was = lintel::platform::currentLanguage();
+  InEnglishForWidgets() { lintel::platform::setLanguage("en"); }
+  ~InEnglishForWidgets() { lintel::platform::setLanguage(was); }
 };
 
 class TimerWidgets : public AutomationTest {
@@ -92,10 +100,10 @@ TEST_F(TimerWidgets, TheStripsMarginsGiveWayToItsDaysWhereItIsNarrow) {
     const char* language;
     int width;
     bool narrow;  // the margins give way (less than 15 points, at least 2)
-    int leastPx;  // the smallest day title's size
+    int leastPx;  // the day titles' size at least (they keep 4 points from their dividers)
   };
   const Case cases[] = {{"en", 320, false, 14}, {"en", 257, false, 14}, {"en", 207, true, 12},
-                        {"zh-Hans", 207, false, 14}, {"zh-Hans", 154, true, 13}, {"zh-Hans", 320, false, 14}};
+                        {"zh-Hans", 207, false, 14}, {"zh-Hans", 154, true, 12}, {"zh-Hans", 320, false, 14}};
   const std::string was = lintel::platform::currentLanguage();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.width));
@@ -112,14 +120,38 @@ TEST_F(TimerWidgets, TheStripsMarginsGiveWayToItsDaysWhereItIsNarrow) {
       EXPECT_GE(back.left(), 2);
     }
     EXPECT_EQ(back.right(), c.width - 1 - back.left());
-    for (auto* day : s->itemViewArray()) {
-      lintel::platform::Label* title = day->titleLabel();
-      EXPECT_GE(QFontInfo(title->fittedFont()).pixelSize(), c.leastPx) << title->text().toStdString();
-      EXPECT_EQ(title->drawnText(), title->text());
-    }
+    EXPECT_GE(expectDaysApartFromTheirDividersAtOneSize(s), c.leastPx);
     delete s;
   }
   lintel::platform::setLanguage(was);
+}
+
+// Where the days need more than an equal share at the least size ("We" beside "Fr"), each takes
+// its title's room and keeps its inset; a strip narrower than all of them need there keeps its
+// days equal and its titles whole, at the least size, nearer their dividers.
+TEST_F(TimerWidgets, NarrowDaysTakeTheirTitlesRoomAndNarrowerOnesKeepTheirTitlesWhole) {
+  InEnglishForWidgets english;
+  auto* s = new LYSegmentView(QRect(0, 0, 154, 40), TimerTableViewCell::dayTitles(), true, window.get());
+  s->show();
+  window->show();
+  settle();
+  const auto& days = s->itemViewArray();
+  EXPECT_GT(days[2]->width(), days[4]->width());  // "We" wider than "Fr"
+  EXPECT_EQ(days.back()->geometry().right(), s->backView()->width() - 1);
+  EXPECT_EQ(expectDaysApartFromTheirDividersAtOneSize(s), lintel::platform::kLeastFontSize);
+  s->resetSelfFrame(QRect(0, 0, 120, 40));
+  settle();
+  int narrowest = days[0]->width(), widest = narrowest;
+  for (auto* day : days) {
+    lintel::platform::Label* title = day->titleLabel();
+    SCOPED_TRACE(title->text().toStdString());
+    narrowest = std::min(narrowest, day->width());
+    widest = std::max(widest, day->width());
+    EXPECT_EQ(title->drawnText(), title->text());
+    EXPECT_EQ(QFontInfo(title->fittedFont()).pixelSize(), lintel::platform::kLeastFontSize);
+  }
+  EXPECT_LE(widest - narrowest, 1);  // equal but for rounding
+  delete s;
 }
 
 TEST_F(TimerWidgets, AStripOfOneTitleThrows) {

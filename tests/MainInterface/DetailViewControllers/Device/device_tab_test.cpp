@@ -17,6 +17,7 @@
 #include "platform/push_service.h"
 #include "platform/qt/pictures.h"
 #include "platform/user_defaults.h"
+#include "support/click_burst.h"
 #include "support/patience.h"
 
 using namespace lintel::platform;
@@ -208,6 +209,44 @@ TEST_F(DeviceTab, PermitJoinATapAfterTenSecondsHasSentTenCommands) {
   advance(5000);
   flush();
   EXPECT_EQ(sent(kPermitJoin).size(), 10u);
+}
+
+// A hurried double or triple click on the manager menu's "Permit joining", through the window,
+// opens the panel and leaves it counting down: the burst's later clicks fall where the panel now
+// lies and are not the tap that stops the joining they started (it stopped at once, nothing
+// sent). A click after a pause is the user's own and stops it.
+TEST_F(DeviceTab, AHurriedClickOnPermitJoiningLeavesThePanelCounting) {
+  struct Case {
+    QSize size;
+    int clicks;
+  };
+  for (const Case& c : {Case{{375, 667}, 2}, Case{{1280, 400}, 2}, Case{{568, 280}, 3}, Case{{320, 568}, 3}}) {
+    SCOPED_TRACE(std::to_string(c.size.width()) + " x " + std::to_string(c.size.height()) + ", " +
+                 std::to_string(c.clicks) + " clicks");
+    window->resize(c.size);
+    settle();
+    hub->setTheCurrentLoginMode(1);
+    tab->setTheNavigationView();
+    tab->editButtonClidk();
+    settle();
+    ASSERT_NE(tab->managerSheet(), nullptr);
+    QWidget* permit = tab->managerSheet()->findChild<QWidget*>("alertButton2");
+    ASSERT_NE(permit, nullptr);
+    ASSERT_EQ(tab->managerSheet()->buttonTitleAtIndex(2), QString::fromStdString(localizedString("permitJoin")));
+    lintel::testing::windowClicks(permit, c.clicks, 100, [&] {
+      advance(100);
+      settle();
+    });
+    advance(400);
+    EXPECT_TRUE(tab->isPermitJoinShown());
+    EXPECT_TRUE(hub->isPermittingJoinGateway());
+    advance(1000);
+    if (!tab->isPermitJoinShown()) continue;
+    lintel::testing::windowClick(tab->permitJoinView(), QPoint(5, 5));
+    settle();
+    EXPECT_FALSE(tab->isPermitJoinShown());
+    EXPECT_FALSE(hub->isPermittingJoinGateway());
+  }
 }
 
 TEST_F(DeviceTab, PermitJoinSendsSixtyCommandsOneASecondAndAnnouncesNewDevices) {

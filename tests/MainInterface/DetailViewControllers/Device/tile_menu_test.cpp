@@ -2,7 +2,10 @@
 // virtual time.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QScrollArea>
+#include <optional>
 
 #include <QFile>
 #include <QGraphicsEffect>
@@ -389,6 +392,61 @@ TEST_F(TileMenu, ThePictureChooserSpeaksChineseAndOpensInThePicturesFolder) {
     EXPECT_TRUE(QFileInfo::exists(iconPath));
     EXPECT_EQ(t->shownPicture(), iconPath);
   }
+}
+
+// The chooser's drop-downs ("Look in", the file type), opened with a click, list their choices
+// below or above their field, not over it (the list hid the field it drops from), and their
+// headings read (they were a light grey on white), whatever the size of the window the chooser
+// opens over, in either language.
+TEST_F(TileMenu, ThePictureChoosersDropDownsDoNotCoverTheirFields) {
+  hub->setTheCurrentLoginMode(1);
+  ModeItemView* t = deviceTile(makeDevice(0x0162, 0x0F3C, 1, "Projector"));
+  lintel::testing::HomeWithPictures home(true);
+  for (const QSize size : {QSize(375, 667), QSize(320, 568), QSize(568, 280), QSize(1280, 400)})
+    for (const bool chinese : {false, true}) {
+      SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()) + (chinese ? " zh-Hans" : " en"));
+      std::optional<lintel::testing::ChineseApplication> inChinese;
+      if (chinese) inChinese.emplace();
+      window->resize(size);
+      settle();
+      t->btnLong();
+      t->longPressAlert()->clickButton(3);
+      t->changePhotoActionSheet()->clickButton(1);  // "openPhoto"
+      settle();
+      QFileDialog* dialog = nullptr;
+      for (auto* d : window->findChildren<QFileDialog*>("photoLibraryPicker"))
+        if (d->isVisible()) dialog = d;
+      ASSERT_NE(dialog, nullptr);
+      const QList<QComboBox*> boxes = dialog->findChildren<QComboBox*>();
+      ASSERT_EQ(boxes.size(), 2);
+      for (QComboBox* box : boxes) {
+        ASSERT_TRUE(box->isVisible()) << box->objectName().toStdString();
+        QTest::mouseClick(box, Qt::LeftButton);
+        settle();
+        QWidget* list = box->view()->window();
+        ASSERT_TRUE(list->isVisible()) << box->objectName().toStdString();
+        const QRect field(box->mapToGlobal(QPoint(0, 0)), box->size());
+        // It may meet the field on the field's border line, no more.
+        EXPECT_LE(list->geometry().intersected(field).height(), 1)
+            << box->objectName().toStdString() << ": the list at (" << list->x() << ", " << list->y() << ") "
+            << list->width() << " x " << list->height() << " over its field at (" << field.x() << ", " << field.y()
+            << ") " << field.width() << " x " << field.height();
+        // Its headings ("Recent Places", entries that cannot be chosen) read on the list's ground.
+        const QPalette& shown = box->view()->palette();
+        for (int row = 0; row < box->count(); ++row)
+          if (!(box->model()->flags(box->model()->index(row, 0)) & Qt::ItemIsEnabled)) {
+            EXPECT_GE(lintel::testing::contrastRatio(shown.color(QPalette::Disabled, QPalette::Text),
+                                                     shown.color(QPalette::Base)),
+                      4.5)
+                << box->itemText(row).toStdString() << " in " << shown.color(QPalette::Disabled, QPalette::Text).name().toStdString()
+                << " on " << shown.color(QPalette::Base).name().toStdString();
+          }
+        box->hidePopup();
+        settle();
+      }
+      dialog->reject();
+      settle();
+    }
 }
 
 TEST_F(TileMenu, AChooserIconOfASceneIsSavedUnderTheScenesName) {
