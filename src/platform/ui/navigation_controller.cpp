@@ -442,16 +442,20 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
   QPointer<QWidget> leaving = animated && f && f != t && f->isViewLoaded() ? f->view() : nullptr;
   const bool leavingWasTransparent = leaving && leaving->testAttribute(Qt::WA_TransparentForMouseEvents);
   if (leaving) leaving->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-  auto done = [this, f, t, cr, onScreen, removed, id, leaving, leavingWasTransparent] {
+  auto done = [this, f, t, onScreen, removed, id, leaving, leavingWasTransparent] {
     if (leaving && !leavingWasTransparent) leaving->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     if (transition_ != id) return;
     transition_ = 0;
     finishNow_ = nullptr;
+    // The content's frame of this moment, not the one the slide began with: where animations
+    // are instant the end of the slide is posted, and the window may have been resized (and
+    // the screens laid out for it) before it runs.
+    const QRect now = contentRect();
     if (f && f != t && f->isViewLoaded()) {
       f->view()->hide();
-      f->view()->setGeometry(cr);
+      f->view()->setGeometry(now);
     }
-    if (t && t->isViewLoaded()) t->view()->setGeometry(cr);
+    if (t && t->isViewLoaded()) t->view()->setGeometry(now);
     if (onScreen) {
       if (f && f != t) f->endAppearanceTransition();
       if (t) t->endAppearanceTransition();

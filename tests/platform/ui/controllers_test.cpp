@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/notification_center.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/navigation_controller.h"
@@ -256,6 +257,40 @@ TEST_F(ControllersTest, AResizeEndsTheSlideOfAScreenComingInOrLeaving) {
     EXPECT_NE(std::find(log.begin(), log.end(), "B:didDisappear"), log.end());
     settle();
     w.resize(375, 667);
+  }
+}
+
+// Where the animations are instant (as in the screen checks' resizes) the end of a slide is
+// posted: a resize that comes first leaves the screen pushed, and the one a pop uncovers, at
+// the window's new size, not at the size the slide began with.
+TEST_F(ControllersTest, ASlidesEndAfterAResizeKeepsTheNewSize) {
+  Window w;
+  auto* root = new Probe(&log, "A");
+  auto* nav = new NavigationController(root);
+  w.setRootViewController(nav);
+  w.resize(375, 667);
+  w.show();
+  settle();
+  QWidget* content = nav->view()->findChild<QWidget*>("navigationContent");
+  ASSERT_NE(content, nullptr);
+  for (QSize s : {QSize(1280, 400), QSize(568, 280), QSize(375, 667)}) {
+    SCOPED_TRACE(std::to_string(s.width()) + " x " + std::to_string(s.height()));
+    setAnimationSpeed(0);
+    auto* pushed = new Probe(&log, "B");
+    nav->pushViewController(pushed, true);
+    w.resize(s);  // before the slide's posted end
+    settle();
+    EXPECT_EQ(pushed->view()->geometry(), content->rect());
+    EXPECT_EQ(content->width(), s.width());
+
+    nav->popViewControllerAnimated(true);
+    w.resize(s.transposed());
+    settle();
+    EXPECT_EQ(root->view()->geometry(), content->rect());
+    EXPECT_EQ(content->width(), s.height());
+    setAnimationSpeed(1.0);
+    w.resize(375, 667);
+    settle();
   }
 }
 

@@ -1,7 +1,8 @@
 // The keyed remotes of the learning family beside the television (DVD player, fan, projector,
 // set-top box), offscreen against the fake cloud relay: their keys and titles in both modes, the
 // complete key naming and saving the device under its type, a saved device's key sending its
-// frame, the fan's grid at 320 x 568 in both orientations, and the learning prompt's late hide.
+// frame, the fan's grid at 320 x 568 in both orientations, the learning prompt's late hide, and
+// the learning result through a resize that comes with the answer.
 #include <algorithm>
 #include <QFontMetricsF>
 #include <QJsonArray>
@@ -20,6 +21,8 @@
 #include "ir_screens_fixture.h"
 #include "platform/qt/composed_text.h"
 #include "platform/qt/pictures.h"
+#include "platform/queues.h"
+#include "platform/ui/animation.h"
 #include "platform/strings.h"
 
 using namespace ir_test;
@@ -457,4 +460,130 @@ TEST_F(KeyedRemotes, TheResultNamesItsKeyAndKeepsItsButtonsInsideAtEverySize) {
       EXPECT_EQ(nav->topViewController(), dvd);
     }
   }
+}
+
+namespace {
+
+// Resizes the window in a task of its own, posted as the learning's result screen joins the
+// navigation: after its push, before the end of its slide where that end is posted too (with
+// the animations instant, as in the screen checks' resizes).
+class ResizeAsTheResultComes : public QObject {
+ public:
+  ResizeAsTheResultComes(lintel::platform::NavigationController* nav, QWidget* window, QSize size)
+      : window_(window), size_(size) {
+    content_ = nav->view()->findChild<QWidget*>("navigationContent");
+    if (content_) content_->installEventFilter(this);
+  }
+  bool found() const { return content_ != nullptr; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::ChildAdded || posted_) return false;
+    QObject* child = static_cast<QChildEvent*>(e)->child();
+    if (!child || child->objectName() != "IRStudySuccessView") return false;
+    posted_ = true;
+    lintel::platform::mainQueue().post([w = window_, s = size_] {
+      if (w) w->resize(s);
+    });
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> window_;
+  QPointer<QWidget> content_;
+  QSize size_;
+  bool posted_ = false;
+};
+
+}  // namespace
+
+// A key learned with the window at one size and the window resized to another as the demo's
+// answer comes (as the result slides in, with its slide's end after the resize; during the
+// slide; while the learning prompt shows, answered after): the result screen fills the window
+// below the bar, and its three buttons lie inside it, legible, for each remote of the family.
+TEST_F(KeyedRemotes, TheResultFollowsAResizeThatComesWithTheAnswer) {
+  enum class When { SlideEndsAfterTheResize, DuringTheSlide, BeforeTheAnswer };
+  const struct {
+    const char* name;
+    Opener create;
+  } remotes[] = {{"set_top_box", creator<IRStudySetTopBoxViewController>()},
+                 {"dvd", creator<IRStudyDVDViewController>()},
+                 {"television", creator<IRStudyTelevisionViewController>()},
+                 {"fan", creator<IRStudyFanViewController>()},
+                 {"lamp", creator<IRStudyELampViewController>()}};
+  const struct {
+    QSize opened, resized;
+  } sizes[] = {{{375, 667}, {1280, 400}}, {{320, 568}, {568, 280}}, {{1280, 400}, {375, 667}}};
+  const struct {
+    When when;
+    const char* name;
+  } timings[] = {{When::SlideEndsAfterTheResize, "slide ends after the resize"},
+                 {When::DuringTheSlide, "resized during the slide"},
+                 {When::BeforeTheAnswer, "resized before the answer"}};
+  auto sizeName = [](QSize s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); };
+  for (const auto& r : remotes)
+    for (const auto& s : sizes)
+      for (const auto& t : timings) {
+        // Every remote at each size, the three timings for the set-top box (the walk's finding).
+        if (t.when != When::SlideEndsAfterTheResize && std::string_view(r.name) != "set_top_box") continue;
+        const std::string what = std::string(r.name) + " opened at " + sizeName(s.opened) + ", resized to " +
+                                 sizeName(s.resized) + ", " + t.name;
+        SCOPED_TRACE(what);
+        window->resize(s.opened);
+        settle();
+        advance(600);
+        auto* devices = deviceScreen();
+        auto* remote = r.create(devices->iRSceneInfo(), theTransponder);
+        push(remote);
+        advance(400);
+        tap(remote->keyWithTag(1));
+        settle();
+        ASSERT_TRUE(remote->learning().isLearning());
+        if (t.when == When::BeforeTheAnswer) {
+          window->resize(s.resized);
+          settle();
+        }
+        std::unique_ptr<ResizeAsTheResultComes> hook;
+        if (t.when == When::SlideEndsAfterTheResize) {
+          hook = std::make_unique<ResizeAsTheResultComes>(nav, window.get(), s.resized);
+          ASSERT_TRUE(hook->found());
+          lintel::platform::setAnimationSpeed(0);
+        }
+        reportLearnedCode();
+        IRStudySuccessViewController* result = nullptr;
+        ASSERT_TRUE(stage.relay().waitFor(
+            [&] {
+              settle();
+              result = dynamic_cast<IRStudySuccessViewController*>(nav->topViewController());
+              return result != nullptr;
+            },
+            std::chrono::milliseconds(5000)));
+        lintel::platform::setAnimationSpeed(1.0);
+        hook.reset();
+        if (t.when == When::DuringTheSlide) {
+          advance(100);
+          window->resize(s.resized);
+          settle();
+        }
+        advance(600);  // the slide and a turn's animation end
+        ASSERT_EQ(window->size(), s.resized);
+        const QWidget* content = nav->view()->findChild<QWidget*>("navigationContent");
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(result->view()->geometry(), content->rect());
+        const QRect inside = result->view()->rect();
+        for (Button* b : {result->testBtn(), result->reStudy(), result->studyNext()}) {
+          EXPECT_TRUE(inside.contains(b->geometry()))
+              << b->objectName().toStdString() << " at " << b->x() << "," << b->y() << " " << b->width() << "x"
+              << b->height() << " in " << inside.width() << "x" << inside.height();
+          EXPECT_TRUE(lintel::testing::shownInside(b, window.get())) << b->objectName().toStdString();
+        }
+        EXPECT_TRUE(lintel::testing::legible(window.get(), QString::fromStdString(what)));
+        if (std::string_view(r.name) == "set_top_box" && t.when == When::SlideEndsAfterTheResize)
+          screenshot(window.get(), QStringLiteral("set_top_box_result_%1_to_%2")
+                                       .arg(QString::fromStdString(sizeName(s.opened)),
+                                            QString::fromStdString(sizeName(s.resized))));
+        tap(result->reStudy());
+        advance(500);
+        EXPECT_EQ(nav->topViewController(), remote);
+      }
 }
