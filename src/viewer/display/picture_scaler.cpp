@@ -206,17 +206,25 @@ LINTEL_VECTOR void draw_row_vector(const uint16_t* ya, const uint16_t* yb, int w
 // Thirty-two outputs along a row per block, as scale_blocks does sixteen: the first `narrow`
 // blocks take their pairs from the first 64 of their bytes, the first `whole` read their 128
 // bytes whole.
+// With kFetch, the bytes of the row `fetch` that each block would read there are asked into the
+// cache as the block is mixed (a row to come, fetched a little at a time).
+template <bool kFetch = false>
 LINTEL_WIDE inline void scale_wide_blocks(const picture_scaler_t::wide_block_t* blocks, size_t narrow, size_t whole,
-                                   size_t count, const uint8_t* in, uint16_t* out, const int* a, const int* b,
-                                   const int* w) {
+                                          size_t count, const uint8_t* in, uint16_t* out, const int* a, const int* b,
+                                          const int* w, const uint8_t* fetch = nullptr) {
   for (size_t k = 0; k < narrow; ++k) {
     const picture_scaler_t::wide_block_t& block = blocks[k];
+    if (kFetch) __builtin_prefetch(fetch + block.at);
     const __m512i bytes = _mm512_loadu_si512(in + block.at);
     const __m512i pairs = _mm512_permutex2var_epi8(bytes, _mm512_load_si512(block.pick), bytes);
     _mm512_storeu_si512(out + k * kWideBlock, _mm512_maddubs_epi16(pairs, _mm512_load_si512(block.weights)));
   }
   for (size_t k = narrow; k < whole; ++k) {
     const picture_scaler_t::wide_block_t& block = blocks[k];
+    if (kFetch) {
+      __builtin_prefetch(fetch + block.at);
+      __builtin_prefetch(fetch + block.at + 64);
+    }
     const uint8_t* from = in + block.at;
     const __m512i pairs = _mm512_permutex2var_epi8(_mm512_loadu_si512(from), _mm512_load_si512(block.pick),
                                                    _mm512_loadu_si512(from + 64));
@@ -224,6 +232,11 @@ LINTEL_WIDE inline void scale_wide_blocks(const picture_scaler_t::wide_block_t* 
   }
   for (size_t k = whole; k < count; ++k) {
     const picture_scaler_t::wide_block_t& block = blocks[k];
+    if (kFetch) {
+      // Within the row only: its last block may reach past the row's end.
+      __builtin_prefetch(fetch + block.at);
+      if (block.loaded[1] != 0) __builtin_prefetch(fetch + block.at + 64);
+    }
     uint16_t* o = out + k * kWideBlock;
     if (!block.vector) {
       for (size_t i = k * kWideBlock; i < (k + 1) * kWideBlock; ++i)
@@ -361,11 +374,16 @@ struct wide_pass_t {
 };
 
 LINTEL_WIDE inline const uint16_t* mixed_row(const wide_pass_t::columns_t& c, const wide_pass_t::cache_t& cache,
-                                             const uint8_t* plane, ptrdiff_t linesize, int index) {
+                                             const uint8_t* plane, ptrdiff_t linesize, int index, int fetch = -1) {
   const int parity = index & 1;
   uint16_t* mixed = cache.slot[parity];
   if (cache.row[parity] != index) {
-    scale_wide_blocks(c.blocks, c.narrow, c.whole, c.count, plane + index * linesize, mixed, c.a, c.b, c.weight);
+    const uint8_t* row = plane + index * linesize;
+    if (fetch >= 0)
+      scale_wide_blocks<true>(c.blocks, c.narrow, c.whole, c.count, row, mixed, c.a, c.b, c.weight,
+                              plane + fetch * linesize);
+    else
+      scale_wide_blocks(c.blocks, c.narrow, c.whole, c.count, row, mixed, c.a, c.b, c.weight);
     cache.row[parity] = index;
   }
   return mixed;
@@ -391,18 +409,24 @@ LINTEL_WIDE void draw_rows_wide(const wide_pass_t& p) {
   };
   for (int j = p.top; j < p.top + std::min(p.height, p.ahead); ++j) fetch(j);
   for (int j = p.top; j < end; ++j) {
-    if (p.ahead > 0 && j + p.ahead < end) fetch(j + p.ahead);
+    // The rows of the view row `ahead` rows on are fetched a block at a time as this one's rows
+    // are mixed (rows that lie apart are each mixed for one view row alone), not all at once:
+    // so many requests at a time would hold up the mixing.
+    const int later = p.ahead > 0 && j + p.ahead < end ? j + p.ahead : -1;
     if (j / 2 != chroma_row) {
       chroma_row = j / 2;
       const int a = p.chroma_a[chroma_row], b = p.chroma_b[chroma_row];
-      const uint16_t* ua = mixed_row(p.chroma, p.u_cache, p.plane[1], p.linesize[1], a);
-      const uint16_t* ub = mixed_row(p.chroma, p.u_cache, p.plane[1], p.linesize[1], b);
-      const uint16_t* va = mixed_row(p.chroma, p.v_cache, p.plane[2], p.linesize[2], a);
-      const uint16_t* vb = mixed_row(p.chroma, p.v_cache, p.plane[2], p.linesize[2], b);
+      const int fa = later >= 0 ? p.chroma_a[later / 2] : -1, fb = later >= 0 ? p.chroma_b[later / 2] : -1;
+      const uint16_t* ua = mixed_row(p.chroma, p.u_cache, p.plane[1], p.linesize[1], a, fa);
+      const uint16_t* ub = mixed_row(p.chroma, p.u_cache, p.plane[1], p.linesize[1], b, fb);
+      const uint16_t* va = mixed_row(p.chroma, p.v_cache, p.plane[2], p.linesize[2], a, fa);
+      const uint16_t* vb = mixed_row(p.chroma, p.v_cache, p.plane[2], p.linesize[2], b, fb);
       colour_terms_wide(ua, ub, va, vb, p.chroma_weight[chroma_row], p.chroma_padded, p.red, p.green, p.blue);
     }
-    const uint16_t* ya = mixed_row(p.luma, p.luma_cache, p.plane[0], p.linesize[0], p.luma_a[j]);
-    const uint16_t* yb = mixed_row(p.luma, p.luma_cache, p.plane[0], p.linesize[0], p.luma_b[j]);
+    const uint16_t* ya = mixed_row(p.luma, p.luma_cache, p.plane[0], p.linesize[0], p.luma_a[j],
+                                   later >= 0 ? p.luma_a[later] : -1);
+    const uint16_t* yb = mixed_row(p.luma, p.luma_cache, p.plane[0], p.linesize[0], p.luma_b[j],
+                                   later >= 0 ? p.luma_b[later] : -1);
     draw_row_wide<kBgra>(ya + p.left, yb + p.left, p.luma_weight[j], p.red + p.left, p.green + p.left,
                          p.blue + p.left, p.out + (j - p.top) * p.out_stride, p.width);
   }
