@@ -70,6 +70,12 @@ pair_t pair_of(int first, int second, int weight) {
 constexpr int kWideBlock = 32;
 constexpr int kSlack = 32;
 
+// Asks for the `bytes` bytes from `row` to be brought into the cache.
+inline void fetch_row(const uint8_t* row, int bytes) {
+  for (int i = 0; i < bytes; i += 64) __builtin_prefetch(row + i);
+  __builtin_prefetch(row + bytes - 1);
+}
+
 #ifdef LINTEL_PICTURE_SCALER_X86
 bool has_vectors() {
   static const bool yes = __builtin_cpu_supports("avx2");
@@ -200,17 +206,25 @@ LINTEL_VECTOR void draw_row_vector(const uint16_t* ya, const uint16_t* yb, int w
 // Thirty-two outputs along a row per block, as scale_blocks does sixteen: the first `narrow`
 // blocks take their pairs from the first 64 of their bytes, the first `whole` read their 128
 // bytes whole.
-LINTEL_WIDE void scale_wide_blocks(const picture_scaler_t::wide_block_t* blocks, size_t narrow, size_t whole,
-                                   size_t count, const uint8_t* in, uint16_t* out, const int* a, const int* b,
-                                   const int* w) {
+// With kFetch, the bytes of the row `fetch` that each block would read there are asked into the
+// cache as the block is mixed (a row to come, fetched a little at a time).
+template <bool kFetch = false>
+LINTEL_WIDE inline void scale_wide_blocks(const picture_scaler_t::wide_block_t* blocks, size_t narrow, size_t whole,
+                                          size_t count, const uint8_t* in, uint16_t* out, const int* a, const int* b,
+                                          const int* w, const uint8_t* fetch = nullptr) {
   for (size_t k = 0; k < narrow; ++k) {
     const picture_scaler_t::wide_block_t& block = blocks[k];
+    if (kFetch) __builtin_prefetch(fetch + block.at);
     const __m512i bytes = _mm512_loadu_si512(in + block.at);
     const __m512i pairs = _mm512_permutex2var_epi8(bytes, _mm512_load_si512(block.pick), bytes);
     _mm512_storeu_si512(out + k * kWideBlock, _mm512_maddubs_epi16(pairs, _mm512_load_si512(block.weights)));
   }
   for (size_t k = narrow; k < whole; ++k) {
     const picture_scaler_t::wide_block_t& block = blocks[k];
+    if (kFetch) {
+      __builtin_prefetch(fetch + block.at);
+      __builtin_prefetch(fetch + block.at + 64);
+    }
     const uint8_t* from = in + block.at;
     const __m512i pairs = _mm512_permutex2var_epi8(_mm512_loadu_si512(from), _mm512_load_si512(block.pick),
                                                    _mm512_loadu_si512(from + 64));
@@ -218,6 +232,11 @@ LINTEL_WIDE void scale_wide_blocks(const picture_scaler_t::wide_block_t* blocks,
   }
   for (size_t k = whole; k < count; ++k) {
     const picture_scaler_t::wide_block_t& block = blocks[k];
+    if (kFetch) {
+      // Within the row only: its last block may reach past the row's end.
+      __builtin_prefetch(fetch + block.at);
+      if (block.loaded[1] != 0) __builtin_prefetch(fetch + block.at + 64);
+    }
     uint16_t* o = out + k * kWideBlock;
     if (!block.vector) {
       for (size_t i = k * kWideBlock; i < (k + 1) * kWideBlock; ++i)
@@ -277,7 +296,7 @@ LINTEL_WIDE inline void thirty_two_pixels(const uint16_t* ya, const uint16_t* yb
 // The colour terms of a pair of view rows from the colour planes' rows mixed along (`ua`, `ub`
 // of U, `va`, `vb` of V, of the padded width `count`, a multiple of 32), mixed across by
 // `weight`: colour_terms_vector over what mix_chroma_vector gives, 32 colour samples a step.
-LINTEL_WIDE void colour_terms_wide(const uint16_t* ua, const uint16_t* ub, const uint16_t* va, const uint16_t* vb,
+LINTEL_WIDE inline void colour_terms_wide(const uint16_t* ua, const uint16_t* ub, const uint16_t* va, const uint16_t* vb,
                                    int weight, int count, int16_t* red, int16_t* green, int16_t* blue) {
   const __m512i w = _mm512_set1_epi16(static_cast<int16_t>(weight << 7));
   const __m512i two = _mm512_set1_epi16(2), centre = _mm512_set1_epi16(4080), sixteen = _mm512_set1_epi16(16);
@@ -306,7 +325,7 @@ LINTEL_WIDE void colour_terms_wide(const uint16_t* ua, const uint16_t* ub, const
 }
 
 template <bool kBgra>
-LINTEL_WIDE void draw_row_wide(const uint16_t* ya, const uint16_t* yb, int weight, const int16_t* red,
+LINTEL_WIDE inline void draw_row_wide(const uint16_t* ya, const uint16_t* yb, int weight, const int16_t* red,
                                const int16_t* green, const int16_t* blue, uint8_t* out, int width) {
   const __m512i w = _mm512_set1_epi16(static_cast<int16_t>(weight << 7));
   __m512i first, second;
@@ -324,6 +343,92 @@ LINTEL_WIDE void draw_row_wide(const uint16_t* ya, const uint16_t* yb, int weigh
     const __mmask16 m1 = left > 16 ? __mmask16((1u << (left - 16)) - 1) : __mmask16(0);
     _mm512_mask_storeu_epi32(out + 4 * x, m0, first);
     _mm512_mask_storeu_epi32(out + 4 * x + 64, m1, second);
+  }
+}
+
+// What the 512-bit code reads and writes for the view rows of a part, gathered so that one
+// function draws them all, without a call for each row.
+struct wide_pass_t {
+  struct columns_t {
+    const picture_scaler_t::wide_block_t* blocks;
+    size_t narrow, whole, count;
+    const int *a, *b, *weight;
+  };
+  struct cache_t {
+    uint16_t* slot[2];
+    int* row;  // the picture row in each slot
+  };
+  const uint8_t* plane[3];
+  ptrdiff_t linesize[3];
+  int luma_bytes, chroma_bytes;  // a row's visible samples
+  columns_t luma, chroma;
+  cache_t luma_cache, u_cache, v_cache;
+  const int *luma_a, *luma_b, *luma_weight;
+  const int *chroma_a, *chroma_b, *chroma_weight;
+  int chroma_padded;
+  int16_t *red, *green, *blue;
+  int left, top, width, height;
+  uint8_t* out;
+  ptrdiff_t out_stride;
+  int ahead;  // view rows whose picture rows are fetched ahead (0: none)
+};
+
+LINTEL_WIDE inline const uint16_t* mixed_row(const wide_pass_t::columns_t& c, const wide_pass_t::cache_t& cache,
+                                             const uint8_t* plane, ptrdiff_t linesize, int index, int fetch = -1) {
+  const int parity = index & 1;
+  uint16_t* mixed = cache.slot[parity];
+  if (cache.row[parity] != index) {
+    const uint8_t* row = plane + index * linesize;
+    if (fetch >= 0)
+      scale_wide_blocks<true>(c.blocks, c.narrow, c.whole, c.count, row, mixed, c.a, c.b, c.weight,
+                              plane + fetch * linesize);
+    else
+      scale_wide_blocks(c.blocks, c.narrow, c.whole, c.count, row, mixed, c.a, c.b, c.weight);
+    cache.row[parity] = index;
+  }
+  return mixed;
+}
+
+// The view rows of a part, as draw_part's loop draws them with the 512-bit code, in one function.
+template <bool kBgra>
+LINTEL_WIDE void draw_rows_wide(const wide_pass_t& p) {
+  int chroma_row = -1, luma_fetched = -1, chroma_fetched = -1;
+  const int end = p.top + p.height;
+  auto fetch = [&](int j) LINTEL_WIDE {
+    for (int row : {p.luma_a[j], p.luma_b[j]})
+      if (row > luma_fetched) {
+        fetch_row(p.plane[0] + row * p.linesize[0], p.luma_bytes);
+        luma_fetched = row;
+      }
+    for (int row : {p.chroma_a[j / 2], p.chroma_b[j / 2]})
+      if (row > chroma_fetched) {
+        fetch_row(p.plane[1] + row * p.linesize[1], p.chroma_bytes);
+        fetch_row(p.plane[2] + row * p.linesize[2], p.chroma_bytes);
+        chroma_fetched = row;
+      }
+  };
+  for (int j = p.top; j < p.top + std::min(p.height, p.ahead); ++j) fetch(j);
+  for (int j = p.top; j < end; ++j) {
+    // The rows of the view row `ahead` rows on are fetched a block at a time as this one's rows
+    // are mixed (rows that lie apart are each mixed for one view row alone), not all at once:
+    // so many requests at a time would hold up the mixing.
+    const int later = p.ahead > 0 && j + p.ahead < end ? j + p.ahead : -1;
+    if (j / 2 != chroma_row) {
+      chroma_row = j / 2;
+      const int a = p.chroma_a[chroma_row], b = p.chroma_b[chroma_row];
+      const int fa = later >= 0 ? p.chroma_a[later / 2] : -1, fb = later >= 0 ? p.chroma_b[later / 2] : -1;
+      const uint16_t* ua = mixed_row(p.chroma, p.u_cache, p.plane[1], p.linesize[1], a, fa);
+      const uint16_t* ub = mixed_row(p.chroma, p.u_cache, p.plane[1], p.linesize[1], b, fb);
+      const uint16_t* va = mixed_row(p.chroma, p.v_cache, p.plane[2], p.linesize[2], a, fa);
+      const uint16_t* vb = mixed_row(p.chroma, p.v_cache, p.plane[2], p.linesize[2], b, fb);
+      colour_terms_wide(ua, ub, va, vb, p.chroma_weight[chroma_row], p.chroma_padded, p.red, p.green, p.blue);
+    }
+    const uint16_t* ya = mixed_row(p.luma, p.luma_cache, p.plane[0], p.linesize[0], p.luma_a[j],
+                                   later >= 0 ? p.luma_a[later] : -1);
+    const uint16_t* yb = mixed_row(p.luma, p.luma_cache, p.plane[0], p.linesize[0], p.luma_b[j],
+                                   later >= 0 ? p.luma_b[later] : -1);
+    draw_row_wide<kBgra>(ya + p.left, yb + p.left, p.luma_weight[j], p.red + p.left, p.green + p.left,
+                         p.blue + p.left, p.out + (j - p.top) * p.out_stride, p.width);
   }
 }
 #else
@@ -353,12 +458,6 @@ vector_e vector_for(picture_scaler_t::code_t code) {
   if (code == picture_scaler_t::code_t::plain || !has_vectors()) return vector_e::none;
   if (code == picture_scaler_t::code_t::best && has_wide_vectors()) return vector_e::v512;
   return vector_e::v256;
-}
-
-// Asks for the `bytes` bytes from `row` to be brought into the cache.
-inline void fetch_row(const uint8_t* row, int bytes) {
-  for (int i = 0; i < bytes; i += 64) __builtin_prefetch(row + i);
-  __builtin_prefetch(row + bytes - 1);
 }
 
 }  // namespace
@@ -579,6 +678,46 @@ int picture_scaler_t::draw_part(const display_planes_t& planes, int left, int to
   // each run of them is too short for the processor to foresee: the rows of the view row two
   // ahead are fetched into the cache while this one is drawn.
   const int ahead = luma_rows_.in_count > 2 * luma_rows_.out_count ? 2 : 0;
+#ifdef LINTEL_PICTURE_SCALER_X86
+  if (vector == vector_e::v512) {
+    auto columns = [](const columns_t& c) {
+      return wide_pass_t::columns_t{c.wide_blocks.data(), c.narrow_wide_blocks, c.whole_wide_blocks,
+                                    c.wide_blocks.size(), c.a.data(), c.b.data(), c.weight.data()};
+    };
+    auto cache = [](row_cache_t& c) { return wide_pass_t::cache_t{{c.slot[0].data(), c.slot[1].data()}, c.row}; };
+    const wide_pass_t pass{{planes.data[0], planes.data[1], planes.data[2]},
+                           {planes.linesize[0], planes.linesize[1], planes.linesize[2]},
+                           planes.width,
+                           chroma_.in_width,
+                           columns(luma_),
+                           columns(chroma_),
+                           cache(luma_cache_),
+                           cache(u_cache_),
+                           cache(v_cache_),
+                           luma_rows_.a.data(),
+                           luma_rows_.b.data(),
+                           luma_rows_.weight.data(),
+                           chroma_rows_.a.data(),
+                           chroma_rows_.b.data(),
+                           chroma_rows_.weight.data(),
+                           chroma_.padded,
+                           red_.data(),
+                           green_.data(),
+                           blue_.data(),
+                           left,
+                           top,
+                           width,
+                           height,
+                           out,
+                           out_stride,
+                           ahead};
+    if (format == DISPLAY_PIXELS_BGRA)
+      draw_rows_wide<true>(pass);
+    else
+      draw_rows_wide<false>(pass);
+    return 0;
+  }
+#endif
   int luma_fetched = -1, chroma_fetched = -1;
   auto fetch = [&](int j) {
     for (int row : {luma_rows_.a[static_cast<size_t>(j)], luma_rows_.b[static_cast<size_t>(j)]})
