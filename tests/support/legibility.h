@@ -29,7 +29,9 @@
 // (c) and (d) apply with the shipped tables (zh-Hans, en) only.
 // Controls without a text (switches, sliders) are checked for (b) only.
 // A widget under another one (a dimmed backdrop, a pop-up) is not checked: the user does not
-// read it. The failure lists every fault with the screen's name, the widget and the figure.
+// read it. What lies over a text is asked where it shows (a text cut by the foot of a page that
+// scrolls, at the middle of the part in sight). The failure lists every fault with the screen's
+// name, the widget and the figure.
 //
 // The shared screenshot step (screenshot() in ui_test.h) runs it on every picture it takes.
 #pragma once

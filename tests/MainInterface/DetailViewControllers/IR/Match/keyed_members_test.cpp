@@ -1,6 +1,6 @@
 // The other keyed members: set-top boxes (brand path) and IP set-top boxes (brand and model
-// paths) on the set-top box code sets, and the fan's layout with its help panel 64 points
-// lower, across a rotation.
+// paths) on the set-top box code sets, the fan's layout with its help panel 64 points lower,
+// across a rotation, and the naming pop-up over keys that a low window cuts at its foot.
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyViewControllers.h"
 #include "match_fixture.h"
 #include "platform/qt/pictures.h"
