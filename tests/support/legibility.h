@@ -29,7 +29,9 @@
 // (c) and (d) apply with the shipped tables (zh-Hans, en) only.
 // Controls without a text (switches, sliders) are checked for (b) only.
 // A widget under another one (a dimmed backdrop, a pop-up) is not checked: the user does not
-// read it. The failure lists every fault with the screen's name, the widget and the figure.
+// read it. What lies over a text is asked where it shows (a text cut by the foot of a page that
+// scrolls, at the middle of the part in sight). The failure lists every fault with the screen's
+// name, the widget and the figure.
 //
 // The shared screenshot step (screenshot() in ui_test.h) runs it on every picture it takes.
 #pragma once
@@ -1191,7 +1193,11 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
     const ShownText& t = *shown;
     const QRect glyphs = t.rect;
     const QRect textBox = (glyphs & t.available).isEmpty() ? t.available : (glyphs & t.available);
-    const QPoint centre = textBox.center();
+    // What lies over the text is asked where the text shows: the middle of the part of its box
+    // that its parents and the window leave in sight (a key cut by the foot of a page that
+    // scrolls has its middle below the window, where no backdrop reaches).
+    const QRect inSight = clip(w, textBox, screen).shown;
+    const QPoint centre = inSight.isEmpty() ? textBox.center() : w->mapFrom(screen, inSight.center());
     if (const Cover cover = coverAt(w, centre, screen);
         cover.by && (!cover.sibling || inLayer(cover.by, cover.top))) {
       // Under a pop-up, a backdrop or another screen: the user does not read it now, unless it

@@ -709,6 +709,59 @@ TEST_F(LegibilityTest, ATitleUnderAFaintTouchSurfaceIsReadAndUnderABackdropIsNot
   }
 }
 
+// A text cut by the foot of a page that scrolls (a remote's last row of keys in a low window)
+// is judged by what lies over the part of it that shows: under a dimmed backdrop over the
+// whole window it is not read, though the middle of its box lies below the window where no
+// backdrop reaches; with no backdrop, or with the page laid over the backdrop, it is read and
+// a poor contrast fails.
+TEST_F(LegibilityTest, ATextCutByThePagesFootIsJudgedWhereItShows) {
+  enum Backdrop { None, OverTheWindow, UnderThePage };
+  struct Case {
+    const char* what;
+    QColor text;
+    Backdrop backdrop;
+    const char* expected;  // empty: legible
+  };
+  const Case cases[] = {
+      {"black under a backdrop over the window", Qt::black, OverTheWindow, ""},
+      {"grey under a backdrop over the window", QColor(0x6d, 0x6d, 0x6d), OverTheWindow, ""},
+      {"grey with no backdrop", QColor(0x6d, 0x6d, 0x6d), None, "contrast 2."},
+      {"grey on a page laid over the backdrop", QColor(0x6d, 0x6d, 0x6d), UnderThePage, "contrast 2."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget window;
+    window.resize(240, 200);
+    auto* page = new QScrollArea(&window);
+    page->setObjectName("page");
+    page->setFrameShape(QFrame::NoFrame);
+    page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page->setGeometry(window.rect());
+    auto* content = new QWidget;
+    content->resize(page->viewport()->width(), 400);
+    content->setStyleSheet("background: #a9b5bf;");
+    page->setWidget(content);
+    // Its box 30 high from 188: its middle lies below the window.
+    auto* label = new Label("Volume", content);
+    label->setObjectName("volumeLabel");
+    label->setGeometry(20, 188, 100, 30);
+    label->setFontSize(15);
+    label->setTextColor(c.text);
+    label->setAlignment(Qt::AlignCenter);
+    if (c.backdrop != None) {
+      auto* dim = new View(&window);
+      dim->setObjectName("dimmedBackdrop");
+      dim->setBackgroundColor(QColor(0, 0, 0, 102));
+      dim->setGeometry(window.rect());
+      if (c.backdrop == UnderThePage) page->raise();
+    }
+    window.show();
+    settle();
+    ASSERT_GT(QRect(label->mapTo(&window, QPoint(0, 0)), label->size()).center().y(), window.height());
+    expectVerdict(legible(&window, "fixture"), c.expected, "volumeLabel \"Volume\": ");
+  }
+}
+
 namespace {
 
 // A view that scrolls its content by a range of its own, which may stop short of the content

@@ -1,6 +1,6 @@
 // The other keyed members: set-top boxes (brand path) and IP set-top boxes (brand and model
-// paths) on the set-top box code sets, and the fan's layout with its help panel 64 points
-// lower, across a rotation.
+// paths) on the set-top box code sets, the fan's layout with its help panel 64 points lower,
+// across a rotation, and the naming pop-up over keys that a low window cuts at its foot.
 #include "MainInterface/DetailViewControllers/IR/Study/IRStudyViewControllers.h"
 #include "match_fixture.h"
 #include "platform/qt/pictures.h"
@@ -179,4 +179,69 @@ TEST_F(MatchTest, TheDvdByModelSendsKeySeventeenAndLaysItsCrossAroundTheCentre) 
   EXPECT_EQ(frame("leftBtn").x(), qRound((W - w) / 2 - (w + m)));
   EXPECT_EQ(frame("rightBtn").x(), qRound((W - w) / 2 + (w + m)));
   EXPECT_EQ(dvd->findChildren<QLabel*>("volumeLabel").size(), 0);
+}
+
+// The naming pop-up over a remote whose last rows of keys the page scrolls to: in a low window
+// (1280 x 400) the projector's volume row and the set-top box's "0" row are cut by the window's
+// foot. The backdrop covers the whole window, the keys that show lie under it (a touch there
+// lands on the backdrop), and they are drawn dimmed and read as under it, at each size and in
+// both languages: opened at that size, and the pop-up opened at 375 x 667 and the window
+// lowered while it shows.
+TEST_F(MatchTest, TheNamingPopUpCoversTheKeysCutByTheWindowsFoot) {
+  struct LanguageBack {
+    std::string was = pf::currentLanguage();
+    ~LanguageBack() { pf::setLanguage(was); }
+  } back;
+  struct Case {
+    std::int64_t type;
+    QSize opened, shown;
+  };
+  const Case cases[] = {
+      {kIRDeviceProjector, {1280, 400}, {1280, 400}}, {kIRDeviceProjector, {375, 667}, {1280, 400}},
+      {kIRDeviceProjector, {375, 667}, {375, 667}},   {kIRDeviceProjector, {568, 280}, {568, 280}},
+      {kIRDeviceSetTopBox, {1280, 400}, {1280, 400}}, {kIRDeviceSetTopBox, {375, 667}, {1280, 400}},
+      {kIRDeviceSetTopBox, {375, 667}, {375, 667}},   {kIRDeviceSetTopBox, {568, 280}, {568, 280}},
+  };
+  for (const char* language : {"zh-Hans", "en"}) {
+    pf::setLanguage(language);
+    for (const Case& c : cases) {
+      const QString name = QStringLiteral("naming_over_%1_%2_opened_%3x%4_shown_%5x%6")
+                               .arg(c.type == kIRDeviceProjector ? "projector" : "set_top_box", QString::fromLatin1(language))
+                               .arg(c.opened.width()).arg(c.opened.height()).arg(c.shown.width()).arg(c.shown.height());
+      SCOPED_TRACE(name.toStdString());
+      window->resize(c.opened);
+      settle();
+      auto* brands = openBrands(c.type);
+      tapRow(brands->theTrademarkTabelView(), 0);
+      auto* remote = top<IRMatchRemoteViewController>();
+      ASSERT_NE(remote, nullptr);
+      tap(barButton("saveBtn"));
+      ASSERT_NE(openPopUp("IRAddAlertView"), nullptr);
+      window->resize(c.shown);
+      settle();
+      advance(1000);
+      QWidget* backdrop = window->findChild<QWidget*>("IRAddAlertBackdrop");
+      ASSERT_NE(backdrop, nullptr);
+      EXPECT_EQ(QRect(backdrop->mapTo(window.get(), QPoint(0, 0)), backdrop->size()), window->rect());
+      // Every key that shows lies under the backdrop; in the low window some are cut by its foot.
+      int cutByTheFoot = 0;
+      for (const auto& k : remote->keyTable()) {
+        QWidget* key = remote->keyView(k.property);
+        ASSERT_NE(key, nullptr) << k.property;
+        const QRect whole(key->mapTo(window.get(), QPoint(0, 0)), key->size());
+        const QRect shown = lintel::testing::shownRect(key, window.get());
+        if (shown.isEmpty()) continue;
+        cutByTheFoot += shown != whole && whole.bottom() > window->rect().bottom() && shown.bottom() == window->rect().bottom();
+        QWidget* hit = window->childAt(shown.center());
+        EXPECT_TRUE(hit == backdrop || backdrop->isAncestorOf(hit)) << k.property << " at " << shown.center().y();
+      }
+      if (c.shown == QSize(1280, 400)) {
+        EXPECT_GT(cutByTheFoot, 0);
+      }
+      screenshot(window.get(), name);
+      tap(openPopUp("IRAddAlertView")->findChild<QWidget*>("cancelBtn"));
+      advance(400);
+      EXPECT_EQ(openPopUp("IRAddAlertView"), nullptr);
+    }
+  }
 }
