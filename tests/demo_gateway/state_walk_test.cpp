@@ -1075,17 +1075,32 @@ class StateWalkBase : public DemoApp {
     for (const Control& c : controlsScrolledThrough()) {
       const std::string group =
           c.id.substr(0, c.id.find(" \"")) + c.deviceKind + (c.longPress ? " (long press)" : "");
-      const bool aTile = c.id.find("#butt \"") != std::string::npos;  // a device's tile, by its id
+      // A tile (each opens its own screen: every one is pressed), by its id; a device's tile
+      // is of the kind of its device. (A scene's tiles are not of a kind: "All on" and "All
+      // off" lead nowhere new, the user's scenes to their menus.)
+      const bool aTile = c.id.find("#butt \"") != std::string::npos;
+      const bool aDevicesTile = c.id.find("#butt \"device ") != std::string::npos;
       if (++ofAKind[group] <= kMaxOfAKind || c.kind == "key" || aTile)
         steps.push_back({c.id, c.longPress, c.kind, c.family,
-                         c.kind == "row" || c.kind == "tile" || aTile ? group : std::string()});
+                         c.kind == "row" || c.kind == "tile" || aDevicesTile ? group : std::string()});
     }
     // The device tab cut in two parts side by side: the infrared transponder's tile alone (its
     // screens are the deepest), or every control of the tab but that tile.
     if (depth == 0 && case_.tab == 2 && !infrared_.empty()) {
       const std::string tile =
           "#butt \"device " + std::to_string(demo().gateway().household().transponderUid()) + "\"";
-      std::erase_if(steps, [&](const Step& s) { return (s.control.find(tile) != std::string::npos) != (infrared_ == "only"); });
+      const bool only = infrared_.rfind("only", 0) == 0;
+      std::erase_if(steps, [&](const Step& s) { return (s.control.find(tile) != std::string::npos) != only; });
+    }
+    // "only:0,1,2": of the kinds of device the transponder adds, those tiles alone (the
+    // infrared screens cut in two parts in turn).
+    if (const auto colon = infrared_.find(':'); colon != std::string::npos && key == "IRAddDeviceViewController") {
+      const QStringList kinds = QString::fromStdString(infrared_.substr(colon + 1)).split(',');
+      std::erase_if(steps, [&](const Step& s) {
+        if (s.control.rfind("ItemButton#tile", 0) != 0) return false;
+        const std::string n = s.control.substr(15, s.control.find(' ') - 15);
+        return !kinds.contains(QString::fromStdString(n));
+      });
     }
     // The ring first: the ring panel and the call screen are the viewer tab's own states.
     if (depth == 0 && case_.tab == 3) steps.insert(steps.begin(), Step{"ring", false, "ring", {}, {}});
@@ -1483,10 +1498,12 @@ TEST_F(StateWalkInOneRun, EveryTabInBothModes) {
   // cut in parts side by side, each part's records of its own).
   const char* tabsWanted = std::getenv("LINTEL_WALK_TABS");
   const QStringList tabs = tabsWanted && *tabsWanted ? QString(tabsWanted).split(',') : QStringList();
-  // LINTEL_WALK_INFRARED=only or without: the device tab's transponder tile alone, or all but it.
+  // LINTEL_WALK_INFRARED=only or without: the device tab's transponder tile alone, or all but it;
+  // only:0,1,2: the transponder's tile alone, and of the kinds of device it adds those tiles.
   const char* infrared = std::getenv("LINTEL_WALK_INFRARED");
   infrared_ = infrared ? infrared : "";
-  ASSERT_TRUE(infrared_.empty() || infrared_ == "only" || infrared_ == "without") << "LINTEL_WALK_INFRARED=" << infrared_;
+  ASSERT_TRUE(infrared_.empty() || infrared_.rfind("only", 0) == 0 || infrared_ == "without")
+      << "LINTEL_WALK_INFRARED=" << infrared_;
   for (const WalkCase& c : kCases) {
     if ((only == "normal" && c.manager) || (only == "manager" && !c.manager)) continue;
     if (!tabs.isEmpty() && !tabs.contains(QString(c.name).remove("Manager"))) continue;
@@ -1500,7 +1517,7 @@ TEST_F(StateWalkInOneRun, EveryTabInBothModes) {
     if (HasFatalFailure() || overBudget()) break;
   }
   report((only.empty() ? "all" : only) + "_" + (tabs.isEmpty() ? std::string("tabs") : tabs.join('_').toStdString()) +
-         (infrared_.empty() ? std::string() : "_infrared_" + infrared_));
+         (infrared_.empty() ? std::string() : "_infrared_" + QString::fromStdString(infrared_).replace(QRegularExpression("[:,]"), "_").toStdString()));
   EXPECT_FALSE(overBudget()) << "the walk did not finish within its budget";
 }
 
