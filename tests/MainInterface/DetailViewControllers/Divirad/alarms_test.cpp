@@ -497,14 +497,19 @@ TEST_F(AlarmsTest, TheLoadingTipOfAFetchedPictureCoversItsScreenAtEverySize) {
         SCOPED_TRACE(how);
         window->resize(pressedAt);
         settle();
+        // (A list that fits a taller window asks for more and says there is none: that tip
+        // takes the first touch.)
+        ASSERT_TRUE(tapTipsAway(list->view()));
         auto* cell = qobject_cast<AlarmInfoCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
         ASSERT_NE(cell, nullptr);
-        tap(cell);
+        // The user's next press, after a pause: not the rest of the press that closed the
+        // last picture screen (click_burst.h).
+        QTest::mouseClick(lintel::testing::windowOf(cell), Qt::LeftButton, {}, lintel::testing::windowPoint(cell), 1000);
         settle();
         advance(400);  // the push's slide
         settle();
         auto* pager = qobject_cast<PicShowController*>(nav->viewControllers().back());
-        ASSERT_NE(pager, nullptr);
+        ASSERT_NE(pager, nullptr) << "tips over the list: " << tips(list->view()).join(", ").toStdString();
         if (resizedWhileShown) {
           window->resize(size);
           settle();
