@@ -1,5 +1,6 @@
 #include "Common/MessageTips.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPointer>
 
@@ -52,6 +53,24 @@ MessageTipView::MessageTipView(QSize screen, QWidget* parent) : View(parent) {
   Window* window = parent ? qobject_cast<Window*>(parent->window()) : nullptr;
   if (!window) window = Application::sharedApplication().keyWindow();
   if (window) connect(window, &Window::laidOut, this, &MessageTipView::layoutInWindow);
+  // A screen's view takes its size only once its screen is shown (pushed, presented), after a
+  // tip shown as it loads: the tip follows that view, not only the window.
+  if (parent) parent->installEventFilter(this);
+}
+
+bool MessageTipView::event(QEvent* e) {
+  if (e->type() == QEvent::ParentAboutToChange && parentWidget()) parentWidget()->removeEventFilter(this);
+  const bool done = View::event(e);
+  if (e->type() == QEvent::ParentChange && parentWidget()) {
+    parentWidget()->installEventFilter(this);
+    layoutInWindow();
+  }
+  return done;
+}
+
+bool MessageTipView::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == parentWidget() && e->type() == QEvent::Resize && size() != parentWidget()->size()) layoutInWindow();
+  return View::eventFilter(watched, e);
 }
 
 void MessageTipView::layoutInWindow() {

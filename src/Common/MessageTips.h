@@ -7,8 +7,9 @@
 // - LoadMessageView adds a spinner above the text; presentLoadViewTips(vc, text) shows one
 //   until dismissTips(vc), which removes the first one found on the screen.
 // A tap anywhere on either removes it at once. Either covers what it is shown in (the screen's
-// view between its bars, or the window) and takes its size again at every change of the
-// window's size; its box lies in the room between the screen's bars (below the status strip,
+// view between its bars, or the window) and takes its size again at every change of that
+// view's size (a screen's view sized once pushed, after a tip shown as it loaded, too) and of
+// the window's size; its box lies in the room between the screen's bars (below the status strip,
 // clear of the navigation bar and the tab bar, platform/ui/tip_room.h), moved from its place
 // the least that keeps it there.
 #pragma once
@@ -43,6 +44,9 @@ class MessageTipView : public lintel::platform::View {
   // the bars.
   QRect inTheRoom(QRect wanted) const;
   void resizeEvent(QResizeEvent* e) override;
+  // Follows what it is shown in: its parent's resizes, from whichever parent it has.
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   QString message_;
   lintel::platform::View* tipView_ = nullptr;
   lintel::platform::Label* tipLabel_ = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
 #include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/tip_room.h"
 #include "views_fixture.h"
 
 using namespace lintel::platform;
@@ -326,6 +327,62 @@ TEST_F(TipsTest, TipsAndToastsLieBetweenTheBars) {
     dismissTips(tabScreen);
     advance(3500);
   }
+}
+
+namespace {
+// A screen that shows a message tip as its view loads and a loading tip as it appears: both
+// before its navigation controller has given its view the window's room.
+class TippedScreen : public Screen {
+ public:
+  void viewDidLoad() override {
+    Screen::viewDidLoad();
+    message = presentMessageTips(this, QString::fromUtf8("正在获取报警图片..."));
+  }
+  void viewWillAppear(bool animated) override {
+    Screen::viewWillAppear(animated);
+    if (!loading) loading = presentLoadViewTips(this, QString::fromUtf8("正在获取报警图片..."));
+  }
+  QPointer<MessageTipView> message;
+  QPointer<LoadMessageView> loading;
+};
+}  // namespace
+
+// Tips shown by a pushed screen before its view took its size cover that view once it has it,
+// their boxes centred on it between the bars; so pushed with and without the slide, at each
+// window size, and after the window was resized while they show.
+TEST_F(TipsTest, TipsShownAsAScreenLoadsCoverItOnceItIsPushed) {
+  auto inWindow = [&](const QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+  for (QSize size : {QSize(320, 568), QSize(375, 667), QSize(568, 280), QSize(1280, 400)})
+    for (const bool animated : {false, true}) {
+      window->resize(size);
+      settle();
+      auto* pushed = new TippedScreen;
+      nav->pushViewController(pushed, animated);
+      settle();
+      advance(400);  // the slide
+      settle();
+      for (QSize now : {size, QSize(375, 667)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+                     (animated ? ", slid in" : ", pushed") + ", shown at " + std::to_string(now.width()) + " x " +
+                     std::to_string(now.height()));
+        window->resize(now);
+        settle();
+        ASSERT_TRUE(pushed->message && pushed->loading);
+        const QRect screenAt = inWindow(pushed->view());
+        for (MessageTipView* tip : std::vector<MessageTipView*>{pushed->message, pushed->loading}) {
+          SCOPED_TRACE(tip->objectName().toStdString());
+          EXPECT_EQ(tip->geometry(), pushed->view()->rect());
+          const QRect box = inWindow(tip->tipView());
+          EXPECT_TRUE(tipRoomInWindow(tip).contains(box)) << box.x() << "," << box.y() << " " << box.width() << " x "
+                                                          << box.height();
+          EXPECT_LE(std::abs(box.center().x() - screenAt.center().x()), 1);
+          EXPECT_TRUE(box.contains(inWindow(tip->tipLabel())));
+        }
+        EXPECT_TRUE(lintel::testing::tipsLieBetweenTheBars(window.get(), QStringLiteral("pushed screen's tips")));
+      }
+      nav->popViewControllerAnimated(false);
+      settle();
+    }
 }
 
 namespace {

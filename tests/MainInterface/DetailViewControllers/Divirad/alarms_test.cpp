@@ -24,6 +24,7 @@
 #include "platform/queues.h"
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/tip_room.h"
 #include "support/long_names.h"
 #include "support/plist_reader.h"
 #include "support/screen_checks.h"
@@ -467,6 +468,91 @@ TEST_F(AlarmsTest, AShortViewerNameIsNotShrunkBesideRoomInEditingMode) {
   EXPECT_GT(twoLines, 0) << "no row took two lines: the case shows nothing";
   lintel::platform::setLanguage(before);
   window->resize(375, 667);
+  settle();
+}
+
+// An alarm whose picture is still on its way shows the loading tip over the picture screen: the
+// tip covers that screen's view (which takes its size only once pushed, after the tip was
+// added), its box lies whole in the room between the bars, centred on the screen, with its text
+// whole; so with the window at each size when the row is pressed, and resized to it while the
+// tip shows, in both languages.
+TEST_F(AlarmsTest, TheLoadingTipOfAFetchedPictureCoversItsScreenAtEverySize) {
+  serveAlarms(3);
+  cloud.holdFile(QStringLiteral("F1"));
+  const std::string before = lintel::platform::currentLanguage();
+  const QSize sizes[] = {{320, 568}, {375, 667}, {568, 280}, {1280, 400}};
+  for (const char* language : {"zh-Hans", "en"}) {
+    lintel::platform::setLanguage(language);
+    window->resize(375, 667);
+    settle();
+    QPointer<AlarmInfoViewController> list = openList(QStringLiteral("Front door"));
+    advance(500);
+    waitRows(list, 3);
+    ASSERT_TRUE(tapTipsAway(list->view()));
+    for (QSize size : sizes)
+      for (const bool resizedWhileShown : {false, true}) {
+        const QSize pressedAt = resizedWhileShown ? QSize(375, 667) : size;
+        const std::string how = std::string(language) + (resizedWhileShown ? ", resized to " : ", pressed at ") +
+                                std::to_string(size.width()) + " x " + std::to_string(size.height());
+        SCOPED_TRACE(how);
+        window->resize(pressedAt);
+        settle();
+        // (A list that fits a taller window asks for more and says there is none: that tip
+        // takes the first touch.)
+        ASSERT_TRUE(tapTipsAway(list->view()));
+        auto* cell = qobject_cast<AlarmInfoCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+        ASSERT_NE(cell, nullptr);
+        // The user's next press, after a pause: not the rest of the press that closed the
+        // last picture screen (click_burst.h).
+        QTest::mouseClick(lintel::testing::windowOf(cell), Qt::LeftButton, {}, lintel::testing::windowPoint(cell), 1000);
+        settle();
+        advance(400);  // the push's slide
+        settle();
+        auto* pager = qobject_cast<PicShowController*>(nav->viewControllers().back());
+        ASSERT_NE(pager, nullptr) << "tips over the list: " << tips(list->view()).join(", ").toStdString();
+        if (resizedWhileShown) {
+          window->resize(size);
+          settle();
+        }
+        LoadMessageView* tip = pager->view()->findChild<LoadMessageView*>();
+        ASSERT_NE(tip, nullptr);
+        ASSERT_TRUE(tip->isVisible());
+        EXPECT_EQ(tip->message(), tableText("getAlarmImage"));
+        // It covers the screen's view as that view is now.
+        EXPECT_EQ(tip->geometry(), pager->view()->rect());
+        // Its box lies whole in the room between the bars, centred on the screen.
+        const QRect box(tip->tipView()->mapTo(window.get(), QPoint()), tip->tipView()->size());
+        const QRect screen(pager->view()->mapTo(window.get(), QPoint()), pager->view()->size());
+        const QRect room = lintel::platform::tipRoomInWindow(tip);
+        EXPECT_TRUE(room.contains(box)) << lintel::testing::detail::describe(box) << " outside the room "
+                                        << lintel::testing::detail::describe(room);
+        EXPECT_LE(std::abs(box.center().x() - screen.center().x()), 1)
+            << lintel::testing::detail::describe(box) << " on a screen at " << lintel::testing::detail::describe(screen);
+        EXPECT_LE(std::abs(box.center().y() - screen.center().y()), 1)
+            << lintel::testing::detail::describe(box) << " on a screen at " << lintel::testing::detail::describe(screen);
+        // Its text is whole in its label (wrapped within it), the label whole in the window.
+        lintel::platform::Label* label = tip->tipLabel();
+        const QRect needs = QFontMetrics(label->font()).boundingRect(QRect(0, 0, label->width(), 1 << 20), Qt::TextWordWrap,
+                                                                     label->text());
+        EXPECT_LE(needs.width(), label->width());
+        EXPECT_LE(needs.height(), label->height());
+        EXPECT_TRUE(lintel::testing::shownInside(label, window.get()));
+        screenshot(window.get(), QStringLiteral("alarm_picture_loading_%1_%2x%3_%4")
+                                     .arg(resizedWhileShown ? "resized" : "pressed")
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(language));
+        nav->popViewControllerAnimated(false);
+        settle();
+        ASSERT_TRUE(list);
+      }
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
+  lintel::platform::setLanguage(before);
+  window->resize(375, 667);
+  settle();
+  cloud.releaseFile(QStringLiteral("F1"));
   settle();
 }
 
