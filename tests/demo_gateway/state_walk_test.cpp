@@ -773,6 +773,15 @@ class StateWalkBase : public DemoApp {
     openTab(case_.tab);
     if (HasFatalFailure()) return false;
     settleAfterPress();
+    // The scene tab's tiles come with the gateway's answer: its controls are those with them.
+    if (case_.tab == 1) {
+      waitFor([&] {
+        for (const Control& c : controls())
+          if (c.id.find("#butt \"") != std::string::npos) return true;
+        return false;
+      }, 8000);
+      settleAfterPress();
+    }
     // The first visits' offline push questions: each is a state (the push alert), then "cancel".
     if (case_.tab == 3) waitForDemo("\"method\":\"bdylist\"");
     if (case_.tab == 2 || case_.tab == 3) {
