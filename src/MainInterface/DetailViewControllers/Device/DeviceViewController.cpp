@@ -24,6 +24,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
+#include "platform/ui/click_burst.h"
 
 using namespace lintel::platform;
 using lintel::device::SettingAction;
@@ -473,6 +474,8 @@ void DeviceViewController::showPermitJoinView() {
   layoutPermitJoinView();
   overlay->show();
   overlay->raise();
+  // The rest of the burst that opened it reaches nothing (a touch on it stops the joining).
+  endClickBurst();
 
   indicator->startAnimating();
   hub()->setIsPermittingJoinGateway(true);
