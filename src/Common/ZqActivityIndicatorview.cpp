@@ -6,6 +6,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/tip_room.h"
 #include "platform/ui/window.h"
+#include "platform/ui/click_burst.h"
 
 using namespace lintel::platform;
 
@@ -93,6 +94,8 @@ void ZqActivityIndicatorview::startAnimating() {
   window->addSubview(backdrop_);
   layoutInWindow();
   indicatorView_->startAnimating();
+  // The rest of the burst that started it reaches nothing (a touch on it stops it).
+  endClickBurst();
 }
 
 // The backdrop covers the window as it stands (the phone's screen, turned with it); the box is

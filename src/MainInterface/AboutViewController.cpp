@@ -30,6 +30,7 @@
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
+#include "platform/ui/click_burst.h"
 
 using namespace lintel::platform;
 
@@ -127,6 +128,8 @@ void AboutCompanyView::showWithGatewayVersion(const QString& gatewayVersion, con
   backView_->show();
   QWidget::show();
   showing_ = true;
+  // The rest of the burst that opened it reaches nothing (a touch on it closes it).
+  lintel::platform::endClickBurst();
 }
 
 void AboutCompanyView::layoutLines() {

@@ -16,6 +16,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/text_style.h"
 #include "platform/ui/window.h"
+#include "platform/ui/click_burst.h"
 
 namespace ui = lintel::platform;
 
@@ -140,6 +141,8 @@ void ManagerPasswordPopup::showOver(ZqDefaultViewController* screen, std::uint64
   modelView_->show();
   modelView_->raise();
   if (focus) focus->setFocus();
+  // The rest of the burst that opened it reaches nothing (neither its backdrop nor its keys).
+  lintel::platform::endClickBurst();
 }
 
 void ManagerPasswordPopup::layoutOnWindow() {

@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
+#include "platform/ui/click_burst.h"
 #include "platform/ui/scroll_list.h"
 #include "platform/ui/window.h"
 #include "platform/table_texts.h"
@@ -333,6 +334,9 @@ void AlertView::show() {
   setAlpha(this, 1);
   animate(0.2, {darken(this, &shade_)}, {}, this);
   if (!fields_.empty() && fields_[0]) fields_[0]->setFocus();
+  // Laid on the window: the rest of the burst that opened it reaches nothing (neither the
+  // backdrop nor a button that comes under the pointer).
+  endClickBurst();
 }
 
 void AlertView::mousePressEvent(QMouseEvent* e) {
@@ -350,6 +354,7 @@ void AlertView::clickButton(int index) {
 void AlertView::dismissWithClickedButtonIndex(int index, bool animated) {
   if (dismissing_) return;
   dismissing_ = true;
+  endClickBurst();  // it uncovers the screen: the rest of the burst does not reach it
   if (auto* d = delegate_.get()) d->alertViewWillDismissWithButtonIndex(this, index);
   QPointer<AlertView> self(this);
   auto done = [self, index] {
@@ -494,6 +499,7 @@ void ActionSheet::showInView(QWidget* view) {
   panel_->setProperty(
       "slide", QVariant::fromValue(animate(0.3, {animateGeometry(panel_, end)}, {}, nullptr, QEasingCurve(QEasingCurve::OutCubic))));
   animate(0.3, {darken(this, &shade_)}, {}, this, QEasingCurve(QEasingCurve::OutCubic));
+  endClickBurst();  // as the alert's
 }
 
 void ActionSheet::mousePressEvent(QMouseEvent* e) {
@@ -514,6 +520,7 @@ void ActionSheet::clickButton(int index) {
 void ActionSheet::dismissWithClickedButtonIndex(int index, bool animated) {
   if (dismissing_) return;
   dismissing_ = true;
+  endClickBurst();  // as the alert's
   QPointer<ActionSheet> self(this);
   auto done = [self, index] {
     if (!self) return;

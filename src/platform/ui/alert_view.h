@@ -17,6 +17,10 @@
 // the title stays: the alert's "alertButtons" scroll view, the action sheet's
 // "actionSheetButtons" one.
 //
+// Both end the click burst (click_burst.h) as they show and as they are dismissed: the rest of
+// a double or triple click that opened one reaches neither its backdrop nor its buttons, and the
+// rest of one that chose a button does not reach the screen it uncovers.
+//
 // Both delete themselves (later) once dismissed; they live while shown.
 #pragma once
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/ui/application.h"
+#include "platform/ui/click_burst.h"
 #include "platform/ui/window.h"
 
 namespace lintel::platform {
@@ -14,6 +15,9 @@ Backdrop::Backdrop(QWidget* host, QColor colour) {
   if (!top) top = Application::sharedApplication().keyWindow();
   top_ = top;
   if (!top) return;
+  // Laid on the window: the rest of the burst that opened it reaches nothing (neither the
+  // backdrop, which may close it, nor what it carries).
+  endClickBurst();
   setGeometry(top->rect());
   if (auto* window = qobject_cast<Window*>(top)) {
     window->addSubview(this);

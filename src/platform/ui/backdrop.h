@@ -3,7 +3,8 @@
 // bright and takes touches meant for the pop-up. It goes above the window's screens and below
 // its status bar (Window::addSubview), or over the whole of a top-level widget that is no kit
 // window, and follows the window at every change of its size. What it carries lays itself out
-// in the place its host gives it (placeOf), again on followed().
+// in the place its host gives it (placeOf), again on followed(). Made, it ends the click burst
+// in progress (click_burst.h): the rest of a double click that opened a pop-up does not reach it.
 #pragma once
 
 #include <QColor>

@@ -7,6 +7,7 @@
 
 #include "platform/queues.h"
 #include "platform/ui/window.h"
+#include "platform/ui/click_burst.h"
 
 namespace lintel::platform {
 
@@ -174,6 +175,8 @@ void showDropDown(QWidget* list, QWidget* field, int wanted, std::function<void(
   follower->follow(field, wanted, std::move(close));
   list->show();
   follower->place(true);
+  // The rest of the burst that opened it reaches nothing (neither its rows nor its field).
+  endClickBurst();
 }
 
 bool placeDropDown(QWidget* list) {

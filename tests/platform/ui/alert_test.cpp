@@ -11,10 +11,12 @@
 #include "platform/strings.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/backdrop.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ui_types.h"
 #include "platform/ui/window.h"
 #include "support/alert_reach.h"
+#include "support/click_burst.h"
 #include "support/shown_as_drawn.h"
 #include "support/ui_test.h"
 #include "support/window_wheel.h"
@@ -520,4 +522,164 @@ TEST_F(AlertTest, TheCheckFailsAnAlertOutOfReach) {
     settle();
   }
   window->resize(375, 667);
+}
+
+namespace {
+
+// A screen whose one button, as large as the screen, opens a pop-up: an alert (a choice of two,
+// closed by a touch beside it as well), an action sheet without a cancel button (closed by a
+// touch beside it, as a tile's icon sheet) or a bare kit backdrop that a touch closes (as the
+// backdrops of the keypads and the naming pop-ups).
+enum class PopUp { Alert, Sheet, Backdrop };
+
+struct PopUpOpener {
+  PopUpOpener(Window* window, Recorder* rec, PopUp kind) : kind(kind), window(window), rec(rec) {
+    auto* screen = new ViewController;
+    window->setRootViewController(screen);
+    button = new Button(screen->view());
+    button->setObjectName("opener");
+    button->setGeometry(screen->view()->rect());
+    button->show();
+    QObject::connect(button, &Button::clicked, button, [this] { open(); });
+  }
+  void open() {
+    ++opened;
+    switch (kind) {
+      case PopUp::Sheet: {
+        auto* s = new ActionSheet(QString(), rec, QString(), QString(), {t("openCamera"), t("openPhoto")});
+        s->showInView();
+        popUp = s;
+        break;
+      }
+      case PopUp::Alert: {
+        auto* a = new AlertView(t("alert"), t("sureToDelete"), rec, t("cancel"), {t("sure")});
+        a->setDismissOnTapOutside(true);
+        a->show();
+        popUp = a;
+        break;
+      }
+      case PopUp::Backdrop: {
+        auto* b = new Backdrop(button);
+        b->setObjectName("testBackdrop");
+        Recorder* r = rec;
+        QObject::connect(b, &View::tapped, b, [b, r] {
+          r->calls.push_back("backdropTapped");
+          b->hide();
+          b->deleteLater();
+        });
+        popUp = b;
+        break;
+      }
+    }
+  }
+  // The pop-up's first button other than cancel (none on a bare backdrop).
+  QWidget* firstButton() const {
+    if (!popUp || kind == PopUp::Backdrop) return nullptr;
+    return popUp->findChild<QWidget*>(kind == PopUp::Sheet ? "actionSheetButton0" : "alertButton1");
+  }
+  int shown() const {
+    const char* name = kind == PopUp::Sheet ? "actionSheet" : kind == PopUp::Alert ? "alertView" : "testBackdrop";
+    int n = 0;
+    for (QWidget* p : window->findChildren<QWidget*>(name)) n += p->isVisible();
+    return n;
+  }
+  void close() {
+    if (auto* s = qobject_cast<ActionSheet*>(popUp.data())) s->dismissWithClickedButtonIndex(-1, false);
+    if (auto* a = qobject_cast<AlertView*>(popUp.data())) a->dismissWithClickedButtonIndex(-1, false);
+    if (auto* b = qobject_cast<Backdrop*>(popUp.data())) delete b;
+  }
+
+  PopUp kind;
+  Window* window;
+  Recorder* rec;
+  Button* button = nullptr;
+  QPointer<QWidget> popUp;
+  int opened = 0;
+};
+
+}  // namespace
+
+// One press, one pop-up: a button that opens an alert, an action sheet or a pop-up on a kit
+// backdrop, clicked twice or three times as a hurried user does, opens one pop-up, which stays.
+// The later clicks of the burst reach nothing: not the backdrop, which would close it, nor the
+// pop-up's buttons, wherever they land. The next click after a pause is the user's next one and
+// acts on the pop-up.
+TEST_F(AlertTest, TheRestOfTheBurstThatOpenedAPopUpReachesNothing) {
+  struct Case {
+    PopUp kind;
+    bool onButton;  // the clicks land where the pop-up's first button comes, else beside it
+    int clicks;
+    std::vector<std::string> afterAPause;
+  };
+  const std::vector<std::string> alertSure{"clicked1", "will1", "did1"}, sheetFirst{"sheet0", "sheetDid0"};
+  for (const Case& c : {Case{PopUp::Alert, true, 2, alertSure}, Case{PopUp::Alert, true, 3, alertSure},
+                        Case{PopUp::Alert, false, 2, {"will0", "did0"}}, Case{PopUp::Alert, false, 3, {"will0", "did0"}},
+                        Case{PopUp::Sheet, true, 2, sheetFirst}, Case{PopUp::Sheet, true, 3, sheetFirst},
+                        Case{PopUp::Sheet, false, 2, {"sheetDid-1"}}, Case{PopUp::Sheet, false, 3, {"sheetDid-1"}},
+                        Case{PopUp::Backdrop, false, 2, {"backdropTapped"}},
+                        Case{PopUp::Backdrop, false, 3, {"backdropTapped"}}}) {
+    SCOPED_TRACE(std::string(c.kind == PopUp::Sheet ? "action sheet" : c.kind == PopUp::Alert ? "alert" : "backdrop") +
+                 (c.onButton ? ", on its button, " : ", beside it, ") + std::to_string(c.clicks) + " clicks");
+    rec.calls.clear();
+    PopUpOpener opener(window.get(), &rec, c.kind);
+    settle();
+    QPoint at(6, 120);
+    if (c.onButton) {
+      // Where the pop-up's button comes: shown once and closed.
+      opener.open();
+      advance(400);
+      ASSERT_NE(opener.firstButton(), nullptr);
+      at = opener.firstButton()->mapTo(window.get(), opener.firstButton()->rect().center());
+      opener.close();
+      settle();
+      ASSERT_EQ(opener.shown(), 0);
+      opener.opened = 0;
+      rec.calls.clear();
+    }
+    lintel::testing::windowClicks(opener.button, c.clicks, 100, [this] {
+      advance(100);
+      settle();
+    }, opener.button->mapFrom(window.get(), at));
+    advance(400);
+    settle();
+    EXPECT_EQ(opener.opened, 1);
+    EXPECT_EQ(opener.shown(), 1) << "the pop-up closed";
+    EXPECT_EQ(rec.calls, std::vector<std::string>{}) << "a later click of the burst reached the pop-up";
+    // After a pause, a click at the same point acts on the pop-up.
+    lintel::testing::windowClick(window.get(), at);
+    advance(400);
+    settle();
+    EXPECT_EQ(rec.calls, c.afterAPause);
+    EXPECT_EQ(opener.shown(), 0);
+    EXPECT_EQ(opener.opened, 1);
+  }
+}
+
+// The clicks of a burst after the one that chose a pop-up's button reach nothing either: not
+// the screen the pop-up uncovers as it goes (its button here would open the pop-up again).
+TEST_F(AlertTest, TheRestOfTheBurstThatClosedAPopUpDoesNotReachTheScreenBelow) {
+  for (const PopUp kind : {PopUp::Alert, PopUp::Sheet}) {
+    SCOPED_TRACE(kind == PopUp::Sheet ? "action sheet" : "alert");
+    rec.calls.clear();
+    PopUpOpener opener(window.get(), &rec, kind);
+    settle();
+    opener.open();
+    advance(400);
+    ASSERT_NE(opener.firstButton(), nullptr);
+    const QPoint at = opener.firstButton()->mapTo(window.get(), opener.firstButton()->rect().center());
+    // Each press 150 ms after the one before: the third lands after the pop-up has gone.
+    lintel::testing::windowClicks(window.get(), 3, 150, [this] {
+      advance(150);
+      settle();
+    }, at);
+    advance(400);
+    settle();
+    const std::vector<std::string> chosen =
+        kind == PopUp::Sheet ? std::vector<std::string>{"sheet0", "sheetDid0"} : std::vector<std::string>{"clicked1", "will1", "did1"};
+    EXPECT_EQ(rec.calls, chosen);
+    EXPECT_EQ(opener.opened, 1) << "a later click of the burst reached the screen below";
+    EXPECT_EQ(opener.shown(), 0);
+    opener.close();
+    settle();
+  }
 }

@@ -25,6 +25,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
+#include "platform/ui/click_burst.h"
 
 using namespace lintel::platform;
 using lintel::device::SettingAction;

@@ -9,6 +9,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
+#include "platform/ui/click_burst.h"
 
 using namespace lintel::platform;
 
@@ -52,6 +53,8 @@ ImagePickerView::ImagePickerView(ZqDefaultViewController* viewController) : theV
   if (window_) window_->installEventFilter(this);
   show();
   raise();
+  // The rest of the burst that opened it reaches nothing (its backdrop would close it).
+  endClickBurst();
 }
 
 void ImagePickerView::layoutInWindow() {

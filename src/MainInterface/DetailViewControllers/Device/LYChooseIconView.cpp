@@ -14,6 +14,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
+#include "platform/ui/click_burst.h"
 
 using namespace lintel::platform;
 
@@ -186,6 +187,8 @@ void LYChooseIconView::showWithType(int kind) {
   backdrop->show();
   QWidget::show();
   raise();
+  // The rest of the burst that opened it reaches nothing (its backdrop would close it).
+  lintel::platform::endClickBurst();
 }
 
 void LYChooseIconView::layoutInWindow() {

@@ -13,6 +13,7 @@
 #include "platform/ui/alert_view.h"
 #include "platform/ui/fading.h"
 #include "platform/ui/ui_types.h"
+#include "support/click_burst.h"
 #include "support/shown_as_drawn.h"
 
 using namespace lintel::platform;
@@ -280,4 +281,47 @@ TEST_F(SceneTab, ATileMenuOpenedWhileAToastFadesShowsWholeOnceTheFadeEnds) {
   }
   window->resize(320, 568);
   settle();
+}
+
+// "Change icon" in a scene tile's menu, clicked twice or three times as a hurried user does:
+// the icon sheet opens once and stays. The later clicks of the burst reach nothing: not the
+// sheet's backdrop, which lies where the menu's button was and would close it, nor a row of the
+// sheet. After a pause, a touch beside it closes it.
+TEST_F(SceneTab, ChangeIconClickedTwiceOrThreeTimesOpensTheIconSheetOnceAndItStays) {
+  open();
+  advance(2000);
+  report(5, "Evening");
+  tab->reloadSceneTableView();
+  setMode(1);
+  const auto sheetsShown = [&] {
+    int n = 0;
+    for (ActionSheet* s : window->findChildren<ActionSheet*>("tileIconSheet")) n += s->isVisible();
+    return n;
+  };
+  for (const int clicks : {2, 3}) {
+    SCOPED_TRACE(std::to_string(clicks) + " clicks");
+    ModeItemView* t = tile(2);
+    ASSERT_NE(t, nullptr);
+    longPress(t->butt(), 1000, QPoint(30, 30));
+    const auto menus = window->findChildren<AlertView*>("tileMenu");
+    ASSERT_EQ(menus.size(), 1);
+    advance(400);
+    auto* changeIcon = menus.front()->findChild<Button*>("alertButton3");
+    ASSERT_NE(changeIcon, nullptr);
+    EXPECT_EQ(changeIcon->title(), text("changeBackIcon"));
+    lintel::testing::windowClicks(changeIcon, clicks, 100, [this] {
+      advance(100);
+      settle();
+    });
+    advance(500);
+    settle();
+    EXPECT_EQ(sheetsShown(), 1) << "the icon sheet closed (or a second one opened)";
+    EXPECT_TRUE(window->findChildren<AlertView*>("tileMenu").isEmpty());
+    ASSERT_NE(t->changePhotoActionSheet(), nullptr) << "a row of the sheet was chosen";
+    screenshot(window.get(), "scene_tile_icon_sheet_after_a_burst");
+    lintel::testing::windowClick(window.get(), QPoint(6, 120));
+    advance(500);
+    settle();
+    EXPECT_EQ(sheetsShown(), 0) << "the sheet stays after a touch beside it";
+  }
 }

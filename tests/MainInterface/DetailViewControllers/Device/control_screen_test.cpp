@@ -14,6 +14,7 @@
 #include "support/screen_checks.h"
 #include "platform/qt/pictures.h"
 #include "platform/strings.h"
+#include "support/click_burst.h"
 #include "support/patience.h"
 
 using namespace lintel::platform;
@@ -450,6 +451,32 @@ TEST_F(ControlScreenTest, ASwatchBecomesTheColourPickersChartAndTheMarkerShowsTh
     nav->popViewControllerAnimated(false);
     settle();
     stage.mark();
+  }
+}
+
+// The palette's button clicked twice or three times as a hurried user does: one palette opens
+// and stays; the later clicks of the burst reach neither its backdrop (which would close it) nor
+// a swatch. After a pause, a swatch is picked and closes it.
+TEST_F(ControlScreenTest, ThePalettesButtonClickedTwiceOrThreeTimesOpensOnePaletteThatStays) {
+  auto* s = open(makeDevice(0x0210, 0x0611, 1, "彩色灯泡", 1));
+  for (const int clicks : {2, 3}) {
+    SCOPED_TRACE(std::to_string(clicks) + " clicks");
+    lintel::testing::windowClicks(s->changePhotoBtn(), clicks, 100, [this] {
+      advance(100);
+      settle();
+    });
+    advance(400);
+    settle();
+    const auto palettes = window->findChildren<ImagePickerView*>();
+    ASSERT_EQ(palettes.size(), 1) << "no palette stays, or two opened";
+    QPointer<ImagePickerView> palette = palettes.front();
+    EXPECT_TRUE(palette->isVisible());
+    tap(palette->swatch(clicks));
+    advance(400);
+    settle();
+    EXPECT_TRUE(palette.isNull());
+    EXPECT_EQ(s->colorPicker()->theCurrentImage(),
+              imageNamed(QString("img_pigment%1").arg(clicks, 2, 10, QChar('0'))).toImage());
   }
 }
 
