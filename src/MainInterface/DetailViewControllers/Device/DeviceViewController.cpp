@@ -25,7 +25,6 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "platform/user_defaults.h"
-#include "platform/ui/click_burst.h"
 
 using namespace lintel::platform;
 using lintel::device::SettingAction;
