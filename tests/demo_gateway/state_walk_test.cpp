@@ -16,7 +16,8 @@
 // when none brings the state before back, or the screen came back under another title, the
 // application is started anew and the presses that led there are made again) and goes on. A
 // state that moves on by itself (a learning the demo answers) is walked from the state it went
-// to, or noted and checked where the walk finds it on its way back.
+// to, or noted and checked where the walk finds it on its way back (and walked from there when it
+// is a screen of a class not seen before: a learned key's result).
 //
 // StateWalkInOneRun (what the CTest entries run, a part each, state_walk_parts.sh): every tab of
 // a mode (or the tabs LINTEL_WALK_TABS names; LINTEL_WALK_INFRARED=only or without takes the
@@ -38,8 +39,10 @@
 // one-tab walk with LINTEL_WALK_PRESSES=double): a control whose press led somewhere or reached
 // the demo (the first of its kind in a state) is pressed again there and then, twice within
 // 100 ms and three times, and the step fails where one action brought more than one screen,
-// more than one pop-up, a call screen left without its call, or more than one call, learning,
-// login, save or upgrade at the demo. Keys, switches and steppers are left out, by kind.
+// more than one pop-up, a call screen left without its call, more than one call, learning,
+// login, save or upgrade at the demo, or a learning or save at the gateway that one press of the
+// control does not send (a later click on what the first one uncovered). Keys, switches and
+// steppers are left out, by kind.
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QDir>
@@ -992,7 +995,10 @@ class StateWalkBase : public DemoApp {
     }
     // A state that came by itself since the press (a learning the demo answered) and was never
     // reached: noted and checked where it shows, before the way back (a toast waited out first).
+    // A screen of a class not seen before (a learned key's result) is walked from there too: its
+    // controls are the user's next presses.
     if (const std::string now = stateKey(); now != key && firstTime(now)) {
+      const bool newScreen = classNew_ && now.find(" + ") == std::string::npos;
       std::vector<Step> next = path;
       next.push_back({"wait", false, key, {}, {}});
       log_.push_back({now, next, window()->size(), case_.manager});
@@ -1000,6 +1006,9 @@ class StateWalkBase : public DemoApp {
                   key.c_str());
       std::fflush(stdout);
       checkState(now);
+      std::vector<std::string> nextKeys = keys;
+      nextKeys.push_back(key);
+      if (newScreen && int(nextKeys.size()) < kMaxDepth) walk(next, nextKeys, now, int(nextKeys.size()), screenTitle());
     }
     // There: the state, its screen under the title it had (a press that filtered a list and
     // left the screen as it was otherwise is undone by a new start).
@@ -1168,6 +1177,10 @@ class StateWalkBase : public DemoApp {
       if (screenClass() == key.substr(0, key.find(" + "))) notePopUps(visible, before, hitsBefore);
       const std::string now = stateKey();
       const bool reachedTheDemo = demoMark() > markBefore;
+      // What the gateway heard of the press itself: a burst of it may send no other action.
+      std::set<std::string> sentByOnePress;
+      for (const auto& [action, line] : actionsSince(markBefore))
+        if (action->atOnce) sentByOnePress.insert(action->part);
       trace("press " + step.control + (step.longPress ? " (long)" : "") + " in " + key + " -> " + now);
       const bool fresh = now != key && firstTime(now);
       const bool newScreenOrPopUp = fresh && classNew_;
@@ -1199,7 +1212,7 @@ class StateWalkBase : public DemoApp {
           step.kind != "stepper" && pressedTwice_.insert(key + " | " + kindId(pressed.control)).second) {
         for (int times : {2, 3}) {
           if (overBudget()) return;
-          pressedAgain(key, pressed, times);
+          pressedAgain(key, pressed, times, sentByOnePress);
           if (!comeBack(path, keys, key)) {
             movedOnByItself(path, keys, key, depth);
             return;
@@ -1246,22 +1259,40 @@ class StateWalkBase : public DemoApp {
     return n;
   }
   // What one action may start once at the demo: a call, a learning, a login, a save, an upgrade.
-  static const std::vector<std::pair<std::string, std::string>>& actions() {
-    static const std::vector<std::pair<std::string, std::string>> a = {
-        {"call", "the phone took the call over"},
-        {"learning", "learn a key with"},
-        {"login", "login as "},
-        {"save", "store infrared code"},
-        {"save", "new scene "},
-        {"save", "new timer "},
-        {"save", "rename "},
-        {"save", "is now called"},
-        {"save", "keeps its new motion-alarm settings"},
-        {"upgrade", "firmware checksum"},
+  // `atOnce`: the gateway hears it from the press itself (one frame, noted as it comes), so a
+  // single press that led on has sent it by the time its state settled; the rest come later
+  // (a call through the viewer's cloud, a login after a new connection, an upgrade's checksum
+  // after its pieces).
+  struct Action {
+    std::string what;
+    std::string part;
+    bool atOnce;
+  };
+  static const std::vector<Action>& actions() {
+    static const std::vector<Action> a = {
+        {"call", "the phone took the call over", false},
+        {"learning", "learn a key with", true},
+        {"login", "login as ", false},
+        {"save", "store infrared code", true},
+        {"save", "new scene ", true},
+        {"save", "new timer ", true},
+        {"save", "rename ", true},
+        {"save", "is now called", false},
+        {"save", "keeps its new motion-alarm settings", false},
+        {"upgrade", "firmware checksum", false},
     };
     return a;
   }
-  void pressedAgain(const std::string& key, const Step& step, int times) {
+  // The lines the demo noted since `mark` that tell of an action, each with its action.
+  std::vector<std::pair<const Action*, std::string>> actionsSince(std::size_t mark) {
+    std::vector<std::pair<const Action*, std::string>> found;
+    const auto lines = demoLines();
+    for (std::size_t i = mark; i < lines.size(); ++i)
+      for (const Action& a : actions())
+        if (lines[i].find(a.part) != std::string::npos) found.emplace_back(&a, lines[i]);
+    return found;
+  }
+  void pressedAgain(const std::string& key, const Step& step, int times, const std::set<std::string>& sentByOnePress) {
     Cost cost("double and triple presses");
     std::optional<Control> c = find(step.control);
     if (!c || !c->w) return;
@@ -1304,16 +1335,18 @@ class StateWalkBase : public DemoApp {
     }
     EXPECT_LE(callScreens(), 1) << how << ": " << callScreens() << " call screens";
     std::map<std::string, int> counts;
-    const auto lines = demoLines();
-    for (std::size_t i = mark; i < lines.size(); ++i)
-      for (const auto& [what, part] : actions())
-        if (lines[i].find(part) != std::string::npos) ++counts[what];
+    const auto sent = actionsSince(mark);
+    for (const auto& [action, line] : sent) ++counts[action->what];
     std::string counted;
     for (const auto& [what, n] : counts) counted += " " + what + " " + std::to_string(n);
     trace(how + ": screens +" + std::to_string(screens) + ", call screens " + std::to_string(callScreens()) + "," +
           counted);
     for (const auto& [what, n] : counts)
       EXPECT_LE(n, 1) << how << ": the demo received " << n << " of " << what << " for one action:" << demoLinesFrom(mark);
+    // Nor an action one press does not send (a later click on what the first one uncovered).
+    for (const auto& [action, line] : sent)
+      EXPECT_TRUE(!action->atOnce || sentByOnePress.count(action->part))
+          << how << ": the demo received " << action->what << " (\"" << line << "\"), which one press does not send";
     // One Hang up ends the call the presses made: no call screen stays behind without a call.
     if (callScreens() > 0) {
       for (QWidget* hangUp : window()->findChildren<QWidget*>("liveButton10000"))
