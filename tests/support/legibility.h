@@ -1234,7 +1234,7 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
     {
       // A neighbour drawn over part of its text (a picture, a badge): that part cannot be read.
       // One that covers all of it with a ground of its own (a list dropped down over it, a
-      // panel) is laid over it: the user reads that instead.
+      // panel, not a control) is laid over it: the user reads that instead.
       int samples = 0, under = 0;
       bool panel = true;
       const QWidget* neighbour = nullptr;
@@ -1256,7 +1256,9 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
           if (ground < 0.9) panel = false;
           if (!neighbour) neighbour = n.top;
         }
-      if (neighbour && panel && under == samples) continue;
+      // (A control is no panel: a bar drawn over a button's words, as a talk bar over a call's
+      // buttons in a low window, hides them from sight and from the finger.)
+      if (neighbour && panel && under == samples && !qobject_cast<const QAbstractButton*>(neighbour)) continue;
       if (neighbour && under * 10 >= samples) {
         fault(w, t.text, "covered by " + describe(neighbour, {}) + " over " + std::to_string(100 * under / samples) +
                              " % of its text");

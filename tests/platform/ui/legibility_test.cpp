@@ -1193,7 +1193,7 @@ TEST_F(LegibilityTest, AGridOrPageLeftAsAnotherWindowHadItFails) {
 TEST_F(LegibilityTest, ReadsWhatNoBackdropOrPopUpHides) {
   setLanguage("en");
   const QString name = "MMMMMMMMMMMMMMMMM1";
-  enum Over { Nothing, Dim, HalfUnderPicture, Fading, TextBox, OpaqueTextBox };
+  enum Over { Nothing, Dim, HalfUnderPicture, Fading, TextBox, OpaqueTextBox, UnderBar };
   struct Case {
     const char* what;
     bool field;         // the text in a line edit (else a label)
@@ -1212,6 +1212,8 @@ TEST_F(LegibilityTest, ReadsWhatNoBackdropOrPopUpHides) {
       {"a label half under a picture beside it", false, false, 1, HalfUnderPicture, "covered by sidePicture over"},
       {"a label under a translucent box that holds text", false, false, 1, TextBox, "reads through messageBox"},
       {"a label under an opaque box that holds text", false, false, 1, OpaqueTextBox, ""},
+      {"a label wholly under a button's opaque face beside it (a bar over a call's buttons)", false, false, 1, UnderBar,
+       "covered by talkBar over 100 %"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1251,6 +1253,13 @@ TEST_F(LegibilityTest, ReadsWhatNoBackdropOrPopUpHides) {
       picture->setImage(square);
       picture->setContentMode(ImageView::ScaleToFill);
       picture->show();
+    }
+    if (c.over == UnderBar) {
+      auto* bar = new Button(s.backdrop);
+      bar->setObjectName("talkBar");
+      bar->setGeometry(s.label->geometry().adjusted(-4, -4, 4, 4));
+      bar->setBackgroundColor(QColor(0x33, 0x99, 0xff));
+      bar->show();
     }
     if (c.over == TextBox || c.over == OpaqueTextBox) {
       auto* box = new View(&s.window);
