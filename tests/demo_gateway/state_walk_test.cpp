@@ -999,15 +999,16 @@ class StateWalkBase : public DemoApp {
     // controls are the user's next presses.
     if (const std::string now = stateKey(); now != key && firstTime(now)) {
       const bool newScreen = classNew_ && now.find(" + ") == std::string::npos;
-      std::vector<Step> next = path;
-      next.push_back({"wait", false, key, {}, {}});
+      // Reached by the last press and a wait for the state it led to to move on.
+      std::vector<Step> next = lastPress_.path;
+      std::vector<std::string> nextKeys = lastPress_.keys;
+      next.push_back({"wait", false, lastPress_.ledTo, {}, {}});
+      nextKeys.push_back(lastPress_.ledTo);
       log_.push_back({now, next, window()->size(), case_.manager});
       std::printf("walk: %s%s  <-  (by itself, on the way back to %s)\n", case_.manager ? "(manager) " : "", now.c_str(),
                   key.c_str());
       std::fflush(stdout);
       checkState(now);
-      std::vector<std::string> nextKeys = keys;
-      nextKeys.push_back(key);
       if (newScreen && int(nextKeys.size()) < kMaxDepth) walk(next, nextKeys, now, int(nextKeys.size()), screenTitle());
     }
     // There: the state, its screen under the title it had (a press that filtered a list and
@@ -1177,6 +1178,11 @@ class StateWalkBase : public DemoApp {
       if (screenClass() == key.substr(0, key.find(" + "))) notePopUps(visible, before, hitsBefore);
       const std::string now = stateKey();
       const bool reachedTheDemo = demoMark() > markBefore;
+      lastPress_.path = path;
+      lastPress_.path.push_back(pressed);
+      lastPress_.keys = keys;
+      lastPress_.keys.push_back(key);
+      lastPress_.ledTo = now;
       // What the gateway heard of the press itself: a burst of it may send no other action.
       std::set<std::string> sentByOnePress;
       for (const auto& [action, line] : actionsSince(markBefore))
@@ -1470,6 +1476,13 @@ class StateWalkBase : public DemoApp {
   // be pressed on.
   std::set<std::string> screensAndPopUps_;
   bool classNew_ = false;
+  // The walk's last press: the steps to it (it the last), the states each was pressed in, and
+  // the state it led to (what a state that came by itself came from).
+  struct {
+    std::vector<Step> path;
+    std::vector<std::string> keys;
+    std::string ledTo;
+  } lastPress_;
   std::set<std::string> known_;    // pop-ups seen covering controls
   std::set<std::string> skipped_;  // object names of controls left alone
   std::vector<Reached> log_;
