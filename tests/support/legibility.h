@@ -1157,6 +1157,13 @@ inline ::testing::AssertionResult composedTextReads(const QString& text, const Q
   return ::testing::AssertionFailure() << "\"" << text.toStdString() << "\": " << what;
 }
 
+// The control (a button) whose words `w` shows: `w` itself or the view it lies in, below `screen`.
+inline const QWidget* controlOf(const QWidget* w, const QWidget* screen) {
+  for (const QWidget* v = w; v && v != screen; v = v->parentWidget())
+    if (qobject_cast<const QAbstractButton*>(v)) return v;
+  return nullptr;
+}
+
 // Runs the check over `screen` as drawn now; `name` names it in failures (the screenshot's name).
 inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) {
   using namespace legibility;
@@ -1200,6 +1207,14 @@ inline ::testing::AssertionResult legible(QWidget* screen, const QString& name) 
     const QPoint centre = inSight.isEmpty() ? textBox.center() : w->mapFrom(screen, inSight.center());
     if (const Cover cover = coverAt(w, centre, screen);
         cover.by && (!cover.sibling || inLayer(cover.by, cover.top))) {
+      // A control's words under another control that is no layer laid over the screen (a talk
+      // bar over a call's buttons in a low window): hidden from sight and from the finger.
+      if (const QWidget* own = controlOf(w, screen);
+          own && !inLayer(cover.by, cover.top) && qobject_cast<const QAbstractButton*>(cover.top) &&
+          !cover.top->isAncestorOf(own) && !own->isAncestorOf(cover.top)) {
+        fault(w, t.text, "covered by the control " + describe(cover.top, {}) + " drawn over its own");
+        continue;
+      }
       // Under a pop-up, a backdrop or another screen: the user does not read it now, unless it
       // reads through a box that holds text.
       // (Its own strength counts: a sheet faded out to nothing shows through nothing.)

@@ -1193,7 +1193,7 @@ TEST_F(LegibilityTest, AGridOrPageLeftAsAnotherWindowHadItFails) {
 TEST_F(LegibilityTest, ReadsWhatNoBackdropOrPopUpHides) {
   setLanguage("en");
   const QString name = "MMMMMMMMMMMMMMMMM1";
-  enum Over { Nothing, Dim, HalfUnderPicture, Fading, TextBox, OpaqueTextBox, UnderBar };
+  enum Over { Nothing, Dim, HalfUnderPicture, Fading, TextBox, OpaqueTextBox, UnderBar, UnderBarInKey };
   struct Case {
     const char* what;
     bool field;         // the text in a line edit (else a label)
@@ -1214,6 +1214,8 @@ TEST_F(LegibilityTest, ReadsWhatNoBackdropOrPopUpHides) {
       {"a label under an opaque box that holds text", false, false, 1, OpaqueTextBox, ""},
       {"a label wholly under a button's opaque face beside it (a bar over a call's buttons)", false, false, 1, UnderBar,
        "covered by talkBar over 100 %"},
+      {"a key's title wholly under a button's opaque face beside the key", false, false, 1, UnderBarInKey,
+       "covered by the control talkBar"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1254,10 +1256,19 @@ TEST_F(LegibilityTest, ReadsWhatNoBackdropOrPopUpHides) {
       picture->setContentMode(ImageView::ScaleToFill);
       picture->show();
     }
-    if (c.over == UnderBar) {
+    if (c.over == UnderBarInKey) {
+      auto* key = new Button(s.backdrop);
+      key->setObjectName("soundOffKey");
+      key->setGeometry(s.label->geometry());
+      s.label->setParent(key);
+      s.label->setGeometry(key->rect());
+      s.label->show();
+      key->show();
+    }
+    if (c.over == UnderBar || c.over == UnderBarInKey) {
       auto* bar = new Button(s.backdrop);
       bar->setObjectName("talkBar");
-      bar->setGeometry(s.label->geometry().adjusted(-4, -4, 4, 4));
+      bar->setGeometry(QRect(s.label->mapTo(s.backdrop, QPoint(0, 0)), s.label->size()).adjusted(-4, -4, 4, 4));
       bar->setBackgroundColor(QColor(0x33, 0x99, 0xff));
       bar->show();
     }
