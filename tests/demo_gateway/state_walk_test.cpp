@@ -44,6 +44,7 @@
 // control does not send (a later click on what the first one uncovered). Keys, switches and
 // steppers are left out, by kind.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -957,8 +958,31 @@ class StateWalkBase : public DemoApp {
     for (QWidget* c : window()->findChildren<QWidget*>())
       if (c->isWindow() && c->isVisible()) target = c;
     lintel::testing::screenshot(target, name);
+    EXPECT_TRUE(popUpListsInTheRoom(name));
     ++pictures_;
     findings().context.clear();
+  }
+  // A list that came with a press over the screen and that the screen lays by hand (the kit's
+  // drop-downs have their own check in every screenshot) keeps the room a drop-down keeps:
+  // 4 points inside the window's edges, below the status bar.
+  ::testing::AssertionResult popUpListsInTheRoom(const QString& name) {
+    QWidget* win = window();
+    const int m = ui::kDropDownWindowMargin;
+    const int top = qobject_cast<ui::Window*>(win) ? std::max(m, ui::Window::kStatusBarHeight) : m;
+    const QRect room(m, top, std::max(0, win->width() - 2 * m), std::max(0, win->height() - top - m));
+    std::vector<std::string> faults;
+    for (QWidget* c : win->findChildren<QWidget*>()) {
+      if (!c->isVisible() || !qobject_cast<QAbstractScrollArea*>(c) || ui::dropDownFieldOf(c) || !known_.count(popUpName(c)))
+        continue;
+      const QRect placed(c->mapTo(win, QPoint(0, 0)), c->size());
+      if (!room.contains(placed))
+        faults.push_back(popUpName(c) + " at " + lintel::testing::detail::rectText(placed) +
+                         " lies outside the window's room " + lintel::testing::detail::rectText(room));
+    }
+    if (faults.empty()) return ::testing::AssertionSuccess();
+    auto r = ::testing::AssertionFailure() << "screen \"" << name.toStdString() << "\": a list laid over it by hand:";
+    for (const std::string& f : faults) r << "\n  " << f;
+    return r;
   }
   void checkState(const std::string& key) {
     const QSize opened = window()->size();
