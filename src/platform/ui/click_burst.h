@@ -1,5 +1,6 @@
 // One press, one screen. The clicks of a burst (presses each within the double-click interval
-// of the one before, by the events' own time stamps) that changed the screens end with the
+// and distance of the one before, by the events' own time stamps and places: what the platform
+// reads as a double or triple click) that changed the screens end with the
 // change: every push, pop, presentation and dismissal calls endClickBurst(), and the burst's
 // later presses, with their double clicks, drags and releases, reach nothing. A double or
 // triple click on what opens or closes a screen then does not act on the screen that comes up

@@ -60,10 +60,16 @@ class ClickBurstGuard : public QObject {
       case QEvent::MouseButtonPress: {
         const auto* e = static_cast<QMouseEvent*>(event);
         const quint64 at = e->timestamp();
-        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-        const bool inBurst = havePress_ && at >= lastPress_ && at - lastPress_ <= quint64(interval);
+        const QPoint where = e->globalPosition().toPoint();
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        // A burst is what the platform reads as a double click: presses at one spot, each soon
+        // after the one before. A click elsewhere (Back right after a keypad's OK) is the user's
+        // next one, however soon it comes.
+        const bool inBurst = havePress_ && at >= lastPress_ && at - lastPress_ <= quint64(hints->mouseDoubleClickInterval()) &&
+                             (where - lastWhere_).manhattanLength() <= hints->mouseDoubleClickDistance();
         havePress_ = true;
         lastPress_ = at;
+        lastWhere_ = where;
         swallowing_ = ended_ && inBurst;
         if (!swallowing_) ended_ = false;
         return swallowing_;
@@ -85,6 +91,7 @@ class ClickBurstGuard : public QObject {
  private:
   using QObject::QObject;
   quint64 lastPress_ = 0;
+  QPoint lastWhere_;
   bool havePress_ = false;
   bool ended_ = false;
   bool swallowing_ = false;

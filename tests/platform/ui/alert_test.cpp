@@ -1,11 +1,14 @@
 // Alert views and action sheets: indexes, delegates, dismissal, their place in the room below
 // the status bar and their buttons scrolling where that room is too low.
 #include <QGraphicsEffect>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleHints>
+#include <QTest>
 #include <functional>
 
 #include "platform/strings.h"
@@ -652,6 +655,36 @@ TEST_F(AlertTest, TheRestOfTheBurstThatOpenedAPopUpReachesNothing) {
     EXPECT_EQ(rec.calls, c.afterAPause);
     EXPECT_EQ(opener.shown(), 0);
     EXPECT_EQ(opener.opened, 1);
+  }
+}
+
+// A click elsewhere soon after is no part of the burst: the pop-up's button, then the button
+// that opens it 300 ms later (as Back right after a keypad's OK) acts, as the platform reads
+// two clicks at two places as two clicks.
+TEST_F(AlertTest, AClickElsewhereSoonAfterTheBurstActs) {
+  for (const PopUp kind : {PopUp::Alert, PopUp::Sheet}) {
+    SCOPED_TRACE(kind == PopUp::Sheet ? "action sheet" : "alert");
+    rec.calls.clear();
+    PopUpOpener opener(window.get(), &rec, kind);
+    settle();
+    opener.open();
+    advance(400);
+    ASSERT_NE(opener.firstButton(), nullptr);
+    const QPoint at = opener.firstButton()->mapTo(window.get(), opener.firstButton()->rect().center());
+    const QPoint elsewhere = opener.button->mapTo(window.get(), opener.button->rect().center());
+    ASSERT_GT((elsewhere - at).manhattanLength(), QGuiApplication::styleHints()->mouseDoubleClickDistance());
+    lintel::testing::windowClick(window.get(), at);
+    advance(300);
+    settle();
+    // The next press 300 ms after the last, by the events' own time stamps.
+    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, elsewhere, 300);
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, elsewhere, 1);
+    advance(400);
+    settle();
+    EXPECT_EQ(opener.opened, 2) << "the click elsewhere reached nothing";
+    opener.close();
+    settle();
   }
 }
 
