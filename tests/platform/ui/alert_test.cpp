@@ -658,61 +658,52 @@ TEST_F(AlertTest, TheRestOfTheBurstThatOpenedAPopUpReachesNothing) {
   }
 }
 
-// A click elsewhere soon after is no part of the burst: the pop-up's button, then the button
-// that opens it 300 ms later (as Back right after a keypad's OK) acts, as the platform reads
-// two clicks at two places as two clicks.
-TEST_F(AlertTest, AClickElsewhereSoonAfterTheBurstActs) {
-  for (const PopUp kind : {PopUp::Alert, PopUp::Sheet}) {
-    SCOPED_TRACE(kind == PopUp::Sheet ? "action sheet" : "alert");
-    rec.calls.clear();
-    PopUpOpener opener(window.get(), &rec, kind);
-    settle();
-    opener.open();
-    advance(400);
-    ASSERT_NE(opener.firstButton(), nullptr);
-    const QPoint at = opener.firstButton()->mapTo(window.get(), opener.firstButton()->rect().center());
-    const QPoint elsewhere = opener.button->mapTo(window.get(), opener.button->rect().center());
-    ASSERT_GT((elsewhere - at).manhattanLength(), QGuiApplication::styleHints()->mouseDoubleClickDistance());
-    lintel::testing::windowClick(window.get(), at);
-    advance(300);
-    settle();
-    // The next press 300 ms after the last, by the events' own time stamps.
-    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
-    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, elsewhere, 300);
-    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, elsewhere, 1);
-    advance(400);
-    settle();
-    EXPECT_EQ(opener.opened, 2) << "the click elsewhere reached nothing";
-    opener.close();
-    settle();
-  }
-}
-
 // The clicks of a burst after the one that chose a pop-up's button reach nothing either: not
-// the screen the pop-up uncovers as it goes (its button here would open the pop-up again).
-TEST_F(AlertTest, TheRestOfTheBurstThatClosedAPopUpDoesNotReachTheScreenBelow) {
+// the screen the pop-up uncovers as it goes (its button here would open the pop-up again). A
+// click elsewhere soon after is no part of the burst (as Back right after a keypad's OK): the
+// platform reads two clicks at two places as two clicks, and it acts.
+TEST_F(AlertTest, TheRestOfTheBurstThatClosedAPopUpReachesNothingWhereAClickElsewhereActs) {
   for (const PopUp kind : {PopUp::Alert, PopUp::Sheet}) {
-    SCOPED_TRACE(kind == PopUp::Sheet ? "action sheet" : "alert");
-    rec.calls.clear();
-    PopUpOpener opener(window.get(), &rec, kind);
-    settle();
-    opener.open();
-    advance(400);
-    ASSERT_NE(opener.firstButton(), nullptr);
-    const QPoint at = opener.firstButton()->mapTo(window.get(), opener.firstButton()->rect().center());
-    // Each press 150 ms after the one before: the third lands after the pop-up has gone.
-    lintel::testing::windowClicks(window.get(), 3, 150, [this] {
-      advance(150);
+    for (const bool elsewhere : {false, true}) {
+      SCOPED_TRACE(std::string(kind == PopUp::Sheet ? "action sheet" : "alert") +
+                   (elsewhere ? ", then a click elsewhere" : ", three clicks at one spot"));
+      rec.calls.clear();
+      PopUpOpener opener(window.get(), &rec, kind);
       settle();
-    }, at);
-    advance(400);
-    settle();
-    const std::vector<std::string> chosen =
-        kind == PopUp::Sheet ? std::vector<std::string>{"sheet0", "sheetDid0"} : std::vector<std::string>{"clicked1", "will1", "did1"};
-    EXPECT_EQ(rec.calls, chosen);
-    EXPECT_EQ(opener.opened, 1) << "a later click of the burst reached the screen below";
-    EXPECT_EQ(opener.shown(), 0);
-    opener.close();
-    settle();
+      opener.open();
+      advance(400);
+      ASSERT_NE(opener.firstButton(), nullptr);
+      const QPoint at = opener.firstButton()->mapTo(window.get(), opener.firstButton()->rect().center());
+      if (elsewhere) {
+        const QPoint opens = opener.button->mapTo(window.get(), opener.button->rect().center());
+        ASSERT_GT((opens - at).manhattanLength(), QGuiApplication::styleHints()->mouseDoubleClickDistance());
+        lintel::testing::windowClick(window.get(), at);
+        advance(300);
+        settle();
+        // The next press 300 ms after the last, by the events' own time stamps.
+        QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+        QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, opens, 300);
+        QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, opens, 1);
+      } else {
+        // Each press 150 ms after the one before: the third lands after the pop-up has gone.
+        lintel::testing::windowClicks(window.get(), 3, 150, [this] {
+          advance(150);
+          settle();
+        }, at);
+      }
+      advance(400);
+      settle();
+      const std::vector<std::string> chosen = kind == PopUp::Sheet ? std::vector<std::string>{"sheet0", "sheetDid0"}
+                                                                   : std::vector<std::string>{"clicked1", "will1", "did1"};
+      EXPECT_EQ(rec.calls, chosen);
+      if (elsewhere) {
+        EXPECT_EQ(opener.opened, 2) << "the click elsewhere reached nothing";
+      } else {
+        EXPECT_EQ(opener.opened, 1) << "a later click of the burst reached the screen below";
+        EXPECT_EQ(opener.shown(), 0);
+      }
+      opener.close();
+      settle();
+    }
   }
 }
