@@ -967,17 +967,11 @@ class StateWalkBase : public DemoApp {
   // 4 points inside the window's edges, below the status bar.
   ::testing::AssertionResult popUpListsInTheRoom(const QString& name) {
     QWidget* win = window();
-    const int m = ui::kDropDownWindowMargin;
-    const int top = qobject_cast<ui::Window*>(win) ? std::max(m, ui::Window::kStatusBarHeight) : m;
-    const QRect room(m, top, std::max(0, win->width() - 2 * m), std::max(0, win->height() - top - m));
     std::vector<std::string> faults;
     for (QWidget* c : win->findChildren<QWidget*>()) {
       if (!c->isVisible() || !qobject_cast<QAbstractScrollArea*>(c) || ui::dropDownFieldOf(c) || !known_.count(popUpName(c)))
         continue;
-      const QRect placed(c->mapTo(win, QPoint(0, 0)), c->size());
-      if (!room.contains(placed))
-        faults.push_back(popUpName(c) + " at " + lintel::testing::detail::rectText(placed) +
-                         " lies outside the window's room " + lintel::testing::detail::rectText(room));
+      lintel::testing::detail::outsideTheRoom(c, win, popUpName(c), faults);
     }
     if (faults.empty()) return ::testing::AssertionSuccess();
     auto r = ::testing::AssertionFailure() << "screen \"" << name.toStdString() << "\": a list laid over it by hand:";

@@ -27,17 +27,30 @@ inline std::string rectText(const QRect& r) {
          std::to_string(r.height()) + ")";
 }
 
+// The room a drop-down keeps in `window`: kDropDownWindowMargin points inside its edges, below
+// the status bar.
+inline QRect dropDownRoom(const QWidget* window) {
+  const int m = platform::kDropDownWindowMargin;
+  int top = m;
+  if (qobject_cast<const platform::Window*>(window)) top = std::max(top, platform::Window::kStatusBarHeight);
+  return QRect(m, top, std::max(0, window->width() - 2 * m), std::max(0, window->height() - top - m));
+}
+
+// A fault where `list` (shown in `window`) lies outside the room a drop-down keeps.
+inline void outsideTheRoom(const QWidget* list, const QWidget* window, const std::string& name,
+                           std::vector<std::string>& faults) {
+  const QRect placed(list->mapTo(window, QPoint(0, 0)), list->size());
+  const QRect room = dropDownRoom(window);
+  if (!room.contains(placed))
+    faults.push_back(name + " at " + rectText(placed) + " lies outside the window's room " + rectText(room) + " (" +
+                     std::to_string(platform::kDropDownWindowMargin) + " points inside its edges, below the status bar)");
+}
+
 inline void dropDownFaults(const QWidget* list, const QWidget* field, QWidget* window, std::vector<std::string>& faults) {
   if (!list || !list->isVisible() || list->window() != window) return;
   const std::string name = legibility::describe(list, {});
   const QRect placed(list->mapTo(window, QPoint(0, 0)), list->size());
-  const int m = platform::kDropDownWindowMargin;
-  int top = m;
-  if (qobject_cast<const platform::Window*>(window)) top = std::max(top, platform::Window::kStatusBarHeight);
-  const QRect room(m, top, std::max(0, window->width() - 2 * m), std::max(0, window->height() - top - m));
-  if (!room.contains(placed))
-    faults.push_back(name + " at " + rectText(placed) + " lies outside the window's room " + rectText(room) + " (" +
-                     std::to_string(m) + " points inside its edges, below the status bar)");
+  outsideTheRoom(list, window, name, faults);
   if (!field) {
     faults.push_back(name + " shows without its field");
     return;
