@@ -358,9 +358,12 @@ TEST_F(DemoApp, BackRightAfterTheLockPadsOKLeavesNoBareWrongPasswordOnTheDeviceL
 TEST_F(DemoApp, LeavingANewRemoteWithALearnedKeyAsksAndSavesIt) {
   logIn();
   // The transponder's devices (none yet), then adding one: a lamp remote, learned key by key.
+  const std::size_t mark = demoMark();
   ASSERT_NO_FATAL_FAILURE(learnALampKey());
   auto* keep = waitOnScreen<lintel::platform::Button>("studyNext");
-  ASSERT_NE(keep, nullptr) << "the learning result screen did not come";
+  ASSERT_NE(keep, nullptr) << "the learning result screen did not come; the window shows: "
+                           << shownTexts().join(QStringLiteral(" | ")).toStdString() << "\nthe demo heard:\n"
+                           << demoLinesFrom(mark);
   ASSERT_TRUE(waitFor([&] { return reachable(keep); })) << "the keep key stayed covered";
   click(keep);
   auto* back = waitOnScreen<lintel::platform::Button>("leftBarButton");

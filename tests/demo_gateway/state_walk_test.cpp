@@ -947,8 +947,22 @@ class StateWalkBase : public DemoApp {
   // ---- checks ---------------------------------------------------------------------------------
 
   static std::string sizeText(QSize s) { return std::to_string(s.width()) + " x " + std::to_string(s.height()); }
+  // A toast is read as the user reads it: risen, at the strength it holds while it shows (0.9).
+  // One still rising, fading out, or faded and about to go (its removal still queued) is
+  // waited for, until it holds or has gone.
+  void waitForToastsAtRest() {
+    auto atRest = [&] {
+      for (QWidget* t : window()->findChildren<QWidget*>(QStringLiteral("toastLabel")))
+        if (t->isVisible() && ui::alpha(t) < 0.85) return false;
+      return true;
+    };
+    if (atRest()) return;
+    Cost cost("toasts waited for at rest");
+    waitFor(atRest, 4000);
+  }
   void checkAt(const std::string& key, const std::string& how) {
     Cost cost("checks");
+    waitForToastsAtRest();
     const std::string size = sizeText(window()->size());
     findings().context = key + ", " + how + " " + size;
     const QString name = QString::fromStdString("walk " + key + " " + how + " " + size);
