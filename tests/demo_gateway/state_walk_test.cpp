@@ -327,11 +327,14 @@ class StateWalkBase : public DemoApp {
   // A state counts under the title its screen opened with and its alert's title too, the names
   // of the household left out (the question how to add a television is not the one for a fan,
   // and the brand list of the one leads elsewhere than that of the other; the screen of one
-  // light is that of another; a list filtered by a press is the list it was).
-  bool firstTime(const std::string& key) {
+  // light is that of another; a list filtered by a press is the list it was). A screen opened
+  // from a device's row or tile counts per kind of device (`deviceKind`): one screen class
+  // shows each kind's own controls (a scene's step of a colour light has a delay list, that of
+  // a device of no known kind a Back only).
+  bool firstTime(const std::string& key, const std::string& deviceKind = {}) {
     const std::string mode = case_.manager ? "manager: " : "";
     classNew_ = screensAndPopUps_.insert(mode + key).second;
-    return reached_.insert(mode + key + titled()).second;
+    return reached_.insert(mode + key + deviceKind + titled()).second;
   }
   std::string titled() {
     QString opened;
@@ -1188,6 +1191,7 @@ class StateWalkBase : public DemoApp {
       const auto hitsBefore = hits();
       ++presses_;
       Step pressed = step;
+      std::string pressedKind;  // the kind of device of the row or tile pressed
       const std::size_t markBefore = demoMark();
       if (step.control == "ring") {
         if (!ring()) continue;
@@ -1204,6 +1208,7 @@ class StateWalkBase : public DemoApp {
           continue;
         }
         pressed.control = c->id;  // found by its place where its words changed: as it is now
+        pressedKind = c->deviceKind;
         press(*c);
         settleAfterPress();
       }
@@ -1220,7 +1225,8 @@ class StateWalkBase : public DemoApp {
       for (const auto& [action, line] : actionsSince(markBefore))
         if (action->atOnce) sentByOnePress.insert(action->part);
       trace("press " + step.control + (step.longPress ? " (long)" : "") + " in " + key + " -> " + now);
-      const bool fresh = now != key && firstTime(now);
+      const bool newScreen = screenClass() != key.substr(0, key.find(" + "));
+      const bool fresh = now != key && firstTime(now, newScreen ? pressedKind : std::string());
       const bool newScreenOrPopUp = fresh && classNew_;
       if (!fresh) ++fruitless[step.family];
       if (!newScreenOrPopUp && !step.group.empty()) ++groupFruitless[step.group];
