@@ -69,6 +69,10 @@ class DemoApp : public ::testing::Test {
  protected:
   static constexpr int kDeadlineMs = lintel::testing::kPatienceMs;
 
+  // What a case's application finds in its settings beside the demo's, written before it
+  // starts: it reads some of them (the saved accounts) at launch only.
+  virtual void moreSettings(lintel::platform::UserDefaults&) {}
+
   void SetUp() override {
     // A home of the case's own, as a new process on a new home has it: no settings, no
     // documents (the infrared devices, the notices, the saved accounts of an earlier case).
@@ -82,6 +86,7 @@ class DemoApp : public ::testing::Test {
     });
     ASSERT_TRUE(demo_->listening());
     ASSERT_TRUE(demo_->writeSettings(lintel::platform::UserDefaults::standardUserDefaults()));
+    moreSettings(lintel::platform::UserDefaults::standardUserDefaults());
     ASSERT_TRUE(demo_->writeCustomDevice(lintel::platform::homeDirectory()));
     app_ = std::make_shared<AppDelegate>();
     ::ViewController::connectToApplication(*app_);

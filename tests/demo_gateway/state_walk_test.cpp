@@ -383,6 +383,19 @@ class StateWalkBase : public DemoApp {
     ui::setAnimationSpeed(1.0);
   }
 
+  // Eight more saved accounts beside the demo's, as on a phone that has reached nine gateways:
+  // the account switch offers nine, more than its alert shows at once.
+  void moreSettings(lintel::platform::UserDefaults& settings) override {
+    lintel::platform::Array accounts = settings.arrayForKey(DetailTabBarViewController::kSavedAccountsKey);
+    accounts_.clear();
+    for (const char* other : {"bob", "carol", "dave", "erin", "frank", "grace", "heidi", "ivan"}) {
+      const std::string name = lintel::testing::longName(other);
+      accounts_ << QString::fromStdString(name);
+      accounts.push_back(lintel::platform::Value(lintel::platform::Dictionary{
+          {"usernamekey", lintel::platform::Value(name)}, {"userpasskey", lintel::platform::Value("p")}}));
+    }
+    settings.setObject(lintel::platform::Value(std::move(accounts)), DetailTabBarViewController::kSavedAccountsKey);
+  }
   // The long-names run: every name of the demo household at the longest accepted.
   void nameTheHousehold() {
     if (lintel::testing::longNamesPass()) {
@@ -392,6 +405,7 @@ class StateWalkBase : public DemoApp {
     }
     // The names as they are (the longest first: one may hold another), and what the walk types.
     QStringList names{kTyped};
+    names << accounts_;
     demo().gateway().renameAll([&](const std::string& n) {
       names << QString::fromStdString(n);
       return n;
@@ -520,6 +534,11 @@ class StateWalkBase : public DemoApp {
 
   // ---- the controls ---------------------------------------------------------------------------
 
+  static bool inAnAlert(const QWidget* w) {
+    for (const QWidget* p = w; p; p = p->parentWidget())
+      if (qobject_cast<const ui::AlertView*>(p)) return true;
+    return false;
+  }
   bool leftAlone(const QWidget* w) const {
     const QString name = w->objectName();
     if (name.startsWith("tabBarItem")) return true;  // the walk is per tab
@@ -531,6 +550,8 @@ class StateWalkBase : public DemoApp {
     const QString text = textOf(w);
     for (const QString& word : words)
       if (!word.isEmpty() && text == word) return true;
+    if (inAnAlert(w) && (accounts_.contains(text) || text == QLatin1String(lintel::demo::DemoHousehold::kAccount)))
+      return true;
     return skipped_.count(name.toStdString()) > 0;
   }
 
@@ -1507,6 +1528,7 @@ class StateWalkBase : public DemoApp {
   std::vector<std::string> ancestors_;  // the states a way back may come to, before the one sought
   std::vector<QString> titles_;          // the titles of the states walked now, the innermost last
   QStringList names_;                    // the household's names
+  QStringList accounts_;                 // the other saved accounts (a press on one switches to it)
   std::map<const QObject*, std::pair<QPointer<QObject>, QString>> openedTitles_;  // each screen's first title
   std::set<std::string> reached_;
   // The screen classes and pop-ups reached (titles aside), and whether the last state noted was
