@@ -1159,6 +1159,11 @@ class StateWalkBase : public DemoApp {
         steps.push_back({c.id, c.longPress, c.kind, c.family,
                          c.kind == "row" || c.kind == "tile" || aDevicesTile ? group : std::string()});
     }
+    // A save last: what it keeps changes the screen it leaves for (a device saved in a scene
+    // opens as the scene's member, to be looked at only), and the controls beside it are to be
+    // pressed on the screen as it was.
+    std::stable_partition(steps.begin(), steps.end(),
+                          [](const Step& s) { return s.control.find("#saveButton ") == std::string::npos; });
     // The device tab cut in two parts side by side: the infrared transponder's tile alone (its
     // screens are the deepest), or every control of the tab but that tile.
     if (depth == 0 && case_.tab == 2 && !infrared_.empty()) {
