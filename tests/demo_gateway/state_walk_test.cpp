@@ -74,6 +74,7 @@
 #include "platform/ui/collection_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/drop_down.h"
+#include "platform/ui/fading.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar_controller.h"
@@ -511,6 +512,7 @@ class StateWalkBase : public DemoApp {
   void settleAfterPress() {
     Cost cost("settling after a press");
     settle(60);
+    checkLoadingBoxes();
     // The loading HUD goes by itself once what it waits for has come: a state is what stays.
     waitFor([&] { return !shown<QWidget>("activityBackdrop") && !shown<QWidget>("hudShade"); }, 8000);
     QElapsedTimer t;
@@ -529,6 +531,30 @@ class StateWalkBase : public DemoApp {
       const std::string now = stateKey();
       if (now != was) same.restart();
       was = now;
+    }
+  }
+
+  // A loading box goes by itself once what it waits for has come, so no state holds it: its
+  // words are read once per text, over the window as it shows then, at the size of the moment.
+  void checkLoadingBoxes() {
+    auto inABox = [](const QWidget* label) {
+      if (label->objectName() == QLatin1String("hudLabel")) return true;
+      for (const QWidget* p = label; p; p = p->parentWidget())
+        if (p->objectName() == QLatin1String("activityBackdrop")) return true;
+      return false;
+    };
+    for (const char* name : {"messageLabel", "hudLabel"}) {
+      for (QWidget* label : window()->findChildren<QWidget*>(QLatin1String(name))) {
+        const QString words = textOf(label);
+        if (!inABox(label) || !label->isVisible() || words.trimmed().isEmpty() || ui::isFading(label)) continue;
+        if (!loadingBoxesRead_.insert(words.toStdString()).second) continue;
+        Cost cost("checks");
+        const std::string size = sizeText(window()->size());
+        findings().context = "the loading box \"" + words.toStdString() + "\", at " + size;
+        lintel::testing::screenshot(window(), QString::fromStdString("walk loading box " + words.toStdString() + " " + size));
+        ++pictures_;
+        findings().context.clear();
+      }
     }
   }
 
@@ -1559,6 +1585,7 @@ class StateWalkBase : public DemoApp {
   bool replayedAll_ = false;
   std::vector<std::string> movedOn_;  // states the walk found moved on by themselves  // the last new start made every press of its path
   std::set<std::string> pressedTwice_;  // state and control kind
+  std::set<std::string> loadingBoxesRead_;  // the loading boxes' words checked
   bool doublePresses_ = [] {
     const char* v = std::getenv("LINTEL_WALK_PRESSES");
     return v && std::string(v) == "double";
