@@ -435,16 +435,25 @@ inline bool sameGround(QColor a, QColor b) {
 // around it (a panel, a card, an alert's box), or a picture or a button's face drawn under it.
 struct Box {
   const QWidget* widget = nullptr;
-  QRectF rect;  // window coordinates, as drawn whole
+  QRectF rect;             // window coordinates, as drawn whole
+  bool sidesOnly = false;  // held through a list that scrolls up and down: its left and right only
 };
 
 // The nearest view holding `text` that is a box: its ground tells from the ground around it
-// (the next one above it, where that is a picture or unknown it does). None beyond a list (its
-// rows run to its edges; what it cuts it scrolls) or a page (as wide as the window and at
-// least half as tall: its edges are the window's).
+// (the next one above it, where that is a picture, a dimming backdrop or unknown it does). None beyond a list that
+// scrolls across (what it cuts it scrolls) or a page (as wide as the window and at least half
+// as tall: its edges are the window's); beyond a list that scrolls up and down only (an
+// alert's buttons that do not fit), the box's left and right sides only: what the list cuts
+// above and below it scrolls, its sides it does not.
 inline std::optional<Box> boxHolding(const QWidget* text, const QWidget* window) {
+  bool sidesOnly = false;
   for (const QWidget* a = text->parentWidget(); a && a != window; a = a->parentWidget()) {
-    if (legibility::scrollAreaOf(a)) return std::nullopt;
+    if (const QAbstractScrollArea* list = legibility::scrollAreaOf(a)) {
+      const QScrollBar* across = list->horizontalScrollBar();
+      if (across && across->maximum() > across->minimum()) return std::nullopt;
+      sidesOnly = true;
+      continue;
+    }
     const auto ground = solidGroundOf(a);
     if (!ground) continue;
     const QRectF r(QPointF(a->mapTo(window, QPoint(0, 0))), QSizeF(a->size()));
@@ -453,11 +462,16 @@ inline std::optional<Box> boxHolding(const QWidget* text, const QWidget* window)
     std::optional<QColor> around;
     for (const QWidget* b = a->parentWidget(); b && !around; b = b->parentWidget()) {
       if (auto* iv = qobject_cast<const platform::ImageView*>(b); iv && !iv->image().isNull()) break;
+      // A backdrop that dims what lies beneath (an alert's): the box stands out of it.
+      if (auto* view = qobject_cast<const platform::View*>(b); view && view->backgroundColor().alphaF() >= 0.1) {
+        around = solidGroundOf(b);
+        break;
+      }
       around = solidGroundOf(b);
       if (b == window) break;
     }
     if (around && sameGround(*around, *ground)) continue;
-    return Box{a, r};
+    return Box{a, r, sidesOnly};
   }
   return std::nullopt;
 }
@@ -584,7 +598,7 @@ inline ::testing::AssertionResult drawnPartsApart(QWidget* screen, const QString
           !onAGroundOver(t.widget, p.widget))
         boxes.push_back(Box{p.widget, p.whole});
     for (const Box& box : boxes)
-      if (const std::string near = nearSides(t.whole, box.rect); !near.empty())
+      if (const std::string near = nearSides(t.whole, box.rect, !box.sidesOnly); !near.empty())
         faults.push_back(describe(t) + " lies nearer than " + std::to_string(int(kGap)) + " points to the edge of its box " +
                          legibility::describe(box.widget, {}) + " " + rectText(box.rect) + " (" + near + " points)");
   }

@@ -114,6 +114,34 @@ QScrollArea* listOfNames(QWidget* parent, QRect at, int rows, int scrolled) {
   return list;
 }
 
+// An alert's box over a dimmed screen, its names in a list that scrolls up and down (six
+// buttons of 44 points in 150), each name `inset` points inside the box's sides, as the
+// account switch lays them.
+void alertWithScrollingNames(QWidget* v, int inset) {
+  auto* backdrop = new View(v);
+  backdrop->setBackgroundColor(QColor(0, 0, 0, 102));
+  backdrop->setGeometry(v->rect());
+  backdrop->show();
+  auto* box = new View(backdrop);
+  box->setObjectName("alertBox");
+  box->setBackgroundColor(Qt::white);
+  box->setGeometry(10, 90, v->width() - 20, 200);
+  box->show();
+  auto* list = new QScrollArea(box);
+  list->setObjectName("alertButtons");
+  list->setFrameShape(QFrame::NoFrame);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setGeometry(0, 50, box->width(), 150);
+  list->viewport()->setAutoFillBackground(false);
+  auto* page = new QWidget;
+  page->resize(box->width(), 6 * 44);
+  for (int r = 0; r < 6; ++r)
+    text(page, QStringLiteral("WWWWWWWWWWWWW%1").arg(r), {inset, r * 44, box->width() - 2 * inset, 44}, "nameLabel");
+  list->setWidget(page);
+  list->show();
+}
+
 // A button whose words take its whole frame, over its ground's edges (a title rectangle of
 // its own).
 class EdgeToEdgeTitleButton : public Button {
@@ -339,6 +367,9 @@ TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
       {"that caption 8 points inside it", [](QWidget* v) { panelWithText(v, QColor(0xEE, 0xEE, 0xEE), 8); }, ""},
       {"that caption 1 point inside a panel of the screen's own white", [](QWidget* v) { panelWithText(v, Qt::white, 1); },
        ""},
+      {"an alert's names in a list that scrolls up and down, 1 point inside its box's side",
+       [](QWidget* v) { alertWithScrollingNames(v, 1); }, "edge of its box alertBox"},
+      {"those names 8 points inside it", [](QWidget* v) { alertWithScrollingNames(v, 8); }, ""},
       {"a text 2 points inside the background picture it lies on", [](QWidget* v) {
          picture(v, {16, 100, 288, 60}, "background")->setContentMode(ImageView::ScaleToFill);
          text(v, QStringLiteral("Living room"), {18, 110, 200, 40}, "caption")->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
