@@ -588,8 +588,16 @@ inline ::testing::AssertionResult drawnPartsApart(QWidget* screen, const QString
   // A text in a box keeps the gap from its edges: the view holding it that lays a ground of its
   // own, and a picture or a button's face drawn under it (unless it lies on a ground of its
   // own over that).
+  // (A button that draws its words only, on no ground, border or picture of its own, is a text
+  // there: an alert's or a sheet's buttons.)
+  auto wordsOnly = [](const Part& p) {
+    auto* b = qobject_cast<const platform::Button*>(p.widget);
+    const auto state = b ? platform::ControlState(b->state()) : platform::ControlState{};
+    return b && p.kind == Kind::Button && !hasGroundOrBorder(b) && platform::drawnPictures(b).empty() &&
+           b->image(state).isNull() && b->backgroundImage(state).isNull();
+  };
   for (const Part& t : all) {
-    if (t.kind != Kind::Text) continue;
+    if (t.kind != Kind::Text && !wordsOnly(t)) continue;
     std::vector<Box> boxes;
     if (auto held = boxHolding(t.widget, window)) boxes.push_back(*held);
     for (const Part& p : all)

@@ -115,9 +115,10 @@ QScrollArea* listOfNames(QWidget* parent, QRect at, int rows, int scrolled) {
 }
 
 // An alert's box over a dimmed screen, its names in a list that scrolls up and down (six
-// buttons of 44 points in 150), each name `inset` points inside the box's sides, as the
-// account switch lays them.
-void alertWithScrollingNames(QWidget* v, int inset) {
+// rows of 44 points in 150), each name `inset` points inside the box's sides, as the account
+// switch lays them: labels, or (`buttons`) the alert's own buttons, words on no ground, each
+// name longer than its button and shortened to it.
+void alertWithScrollingNames(QWidget* v, int inset, bool buttons = false) {
   auto* backdrop = new View(v);
   backdrop->setBackgroundColor(QColor(0, 0, 0, 102));
   backdrop->setGeometry(v->rect());
@@ -136,8 +137,18 @@ void alertWithScrollingNames(QWidget* v, int inset) {
   list->viewport()->setAutoFillBackground(false);
   auto* page = new QWidget;
   page->resize(box->width(), 6 * 44);
-  for (int r = 0; r < 6; ++r)
-    text(page, QStringLiteral("WWWWWWWWWWWWW%1").arg(r), {inset, r * 44, box->width() - 2 * inset, 44}, "nameLabel");
+  for (int r = 0; r < 6; ++r) {
+    if (!buttons) {
+      text(page, QStringLiteral("WWWWWWWWWWWWW%1").arg(r), {inset, r * 44, box->width() - 2 * inset, 44}, "nameLabel");
+      continue;
+    }
+    auto* b = new Button(page);
+    b->setObjectName(QStringLiteral("alertButton%1").arg(r));
+    b->setTitle(QString(26, 'W') + QString::number(r));
+    b->setContentEdgeInsets(EdgeInsets{0, double(inset), 0, double(inset)});
+    b->setGeometry(0, r * 44, box->width(), 44);
+    b->show();
+  }
   list->setWidget(page);
   list->show();
 }
@@ -370,6 +381,9 @@ TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
       {"an alert's names in a list that scrolls up and down, 1 point inside its box's side",
        [](QWidget* v) { alertWithScrollingNames(v, 1); }, "edge of its box alertBox"},
       {"those names 8 points inside it", [](QWidget* v) { alertWithScrollingNames(v, 8); }, ""},
+      {"an alert's buttons in that list, their shortened names at its box's side",
+       [](QWidget* v) { alertWithScrollingNames(v, 0, true); }, "edge of its box alertBox"},
+      {"those buttons' names 6 points inside it", [](QWidget* v) { alertWithScrollingNames(v, 6, true); }, ""},
       {"a text 2 points inside the background picture it lies on", [](QWidget* v) {
          picture(v, {16, 100, 288, 60}, "background")->setContentMode(ImageView::ScaleToFill);
          text(v, QStringLiteral("Living room"), {18, 110, 200, 40}, "caption")->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
