@@ -19,6 +19,7 @@
 #include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/qt/pictures.h"
+#include "platform/ui/click_burst.h"
 #include "platform/strings.h"
 #include "platform/ui/gestures.h"
 #include "platform/ui/navigation_controller.h"
@@ -429,6 +430,9 @@ void ModeItemView::changeImage() {
 
 void ModeItemView::enterToSetColor() {
   if (!theDeviceInfo_) return;
+  // The colour screen comes a moment later: the rest of this tap's burst (its double and triple
+  // clicks, landing on the tile uncovered while this button hides) opens nothing more.
+  endClickBurst();
   QPointer<ZqDefaultViewController> owner = theViewController_;
   std::shared_ptr<DeviceInfo> device = theDeviceInfo_;
   mainQueue().postAfter(Millis(600), [owner, device] {

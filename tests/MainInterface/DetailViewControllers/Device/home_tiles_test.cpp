@@ -9,6 +9,7 @@
 #include "device_fixture.h"
 #include "device_gateway_stage.h"
 #include "platform/ui/text_style.h"
+#include "support/click_burst.h"
 #include "support/screen_checks.h"
 
 using namespace lintel::platform;
@@ -195,6 +196,31 @@ TEST_F(TilesTest, ManagerModeOpensTheControlScreenAndTheColourButtonOpensItToo) 
   EXPECT_EQ(lamp->deviceState(), 1);
   drainGlobalQueues();
   EXPECT_TRUE(stage.commandsSinceMark().empty());
+}
+
+// A double or triple click on a colour light's colour button opens one colour screen: the button
+// hides as the first touch begins, and the rest of the burst lands on the tile beneath it,
+// which in manager mode opens the same screen at once.
+TEST_F(TilesTest, AHurriedClickOnTheColourButtonOpensOneColourScreen) {
+  auto lamp = makeDevice(0x0105, 0x0301, 1, "彩灯", 1);
+  fillRow(tileItems(std::vector<std::shared_ptr<DeviceInfo>>{lamp}), 0, 2);
+  hub->setTheCurrentLoginMode(1);
+  for (int clicks : {2, 3}) {
+    SCOPED_TRACE(std::to_string(clicks) + " clicks");
+    const std::size_t before = nav->viewControllers().size();
+    lintel::testing::windowClicks(tile(0)->ColorSetButton(), clicks, 40, [&] {
+      advance(40);
+      settle();
+    });
+    advance(700);
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), before + 1);
+    EXPECT_NE(dynamic_cast<SingleDeviceColorPicker*>(nav->topViewController()), nullptr);
+    while (nav->viewControllers().size() > before) nav->popViewControllerAnimated(false);
+    settle();
+    advance(1000);  // the pause before the next burst, the button shown again
+    settle();
+  }
 }
 
 TEST_F(TilesTest, SceneTilesSwitchEverythingOrRunTheScene) {
