@@ -118,7 +118,8 @@ QScrollArea* listOfNames(QWidget* parent, QRect at, int rows, int scrolled) {
 // rows of 44 points in 150), each name `inset` points inside the box's sides, as the account
 // switch lays them: labels, or (`buttons`) the alert's own buttons, words on no ground, each
 // name longer than its button and shortened to it.
-void alertWithScrollingNames(QWidget* v, int inset, bool buttons = false) {
+// An alert's white box, `height` points tall, on a backdrop that dims the whole of `v`.
+View* alertBoxOverABackdrop(QWidget* v, int height) {
   auto* backdrop = new View(v);
   backdrop->setBackgroundColor(QColor(0, 0, 0, 102));
   backdrop->setGeometry(v->rect());
@@ -126,8 +127,14 @@ void alertWithScrollingNames(QWidget* v, int inset, bool buttons = false) {
   auto* box = new View(backdrop);
   box->setObjectName("alertBox");
   box->setBackgroundColor(Qt::white);
-  box->setGeometry(10, 90, v->width() - 20, 200);
+  box->setCornerRadius(12);
+  box->setGeometry(10, 90, v->width() - 20, height);
   box->show();
+  return box;
+}
+
+void alertWithScrollingNames(QWidget* v, int inset, bool buttons = false) {
+  View* box = alertBoxOverABackdrop(v, 200);
   auto* list = new QScrollArea(box);
   list->setObjectName("alertButtons");
   list->setFrameShape(QFrame::NoFrame);
@@ -407,16 +414,7 @@ TEST_F(DrawnPartsTest, FailsPartsThatOverlapTouchOrLieOnTheWindowsEdge) {
        ""},
       {"an alert's box over the picture of the screen behind it", [](QWidget* v) {
          picture(v, {16, 100, 288, 200}, "background")->setContentMode(ImageView::ScaleToFill);
-         auto* backdrop = new View(v);
-         backdrop->setBackgroundColor(QColor(0, 0, 0, 102));
-         backdrop->setGeometry(v->rect());
-         backdrop->show();
-         auto* alert = new View(backdrop);
-         alert->setObjectName("alertBox");
-         alert->setBackgroundColor(Qt::white);
-         alert->setCornerRadius(12);
-         alert->setGeometry(10, 90, v->width() - 20, 140);
-         alert->show();
+         View* alert = alertBoxOverABackdrop(v, 140);
          text(alert, QStringLiteral("Switch account"), {10, 12, alert->width() - 20, 30}, "titleLabel")->setAlignment(Qt::AlignCenter);
        },
        ""},
